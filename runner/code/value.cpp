@@ -1,0 +1,175 @@
+#include "code/value.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/memory_manager.h"
+
+// Memory-manager source tags of the code module's blocks.
+static const char* const kTagCodeMain = "Files/Code/Code_Main";
+static const char* const kTagVmExec = "Files/Code/VM_Exec";
+
+// Bit 31 of CountedString::length: the text is constant and the record never frees it.
+static constexpr uint32_t kConstantTextBit = 0x80000000u;
+
+// A memory-manager copy of length bytes of text plus a terminating NUL; null when out of memory.
+static char* Text_Copy(const char* text, size_t length) {
+    char* copy = static_cast<char*>(MemoryManager::Alloc(length + 1, kTagVmExec, __LINE__, false));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+// Lengths are 31-bit: longer texts are clipped so the record's sign stays meaningful.
+static int32_t Text_RecordLength(size_t length) {
+    return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+}
+
+void CountedString::Init(const char* source) {
+    count = 1;
+    text = nullptr;
+    length = 0;
+    if (source == nullptr) return;
+    const size_t bytes = std::strlen(source);
+    text = Text_Copy(source, bytes);
+    if (text != nullptr) length = Text_RecordLength(bytes);
+}
+
+// A new record holding its own copy of text, or null when the record cannot be made.
+static CountedString* CountedString_Create(const char* text) {
+    // Held while the text is copied: the allocator's out-of-memory handler may throw.
+    std::unique_ptr<CountedString> record(new (std::nothrow) CountedString);
+    if (record != nullptr) record->Init(text);
+    return record.release();
+}
+
+// Drops one reference under the string lock (the collector thread releases strings
+// too); the last one frees the text unless it is constant, then the record.
+static void CountedString_Release(CountedString* record) {
+    StringLock_Enter();
+    if (--record->count == 0) {
+        if (record->length >= 0 && record->text != nullptr)
+            MemoryManager::Free(const_cast<char*>(record->text));
+        record->text = nullptr;
+        record->length = 0;
+        std::unique_ptr<CountedString> last(record);
+    }
+    StringLock_Leave();
+}
+
+void Value_Free(RValue* v) {
+    switch (Value_Kind(v)) {
+        case VALUE_STRING:
+            if (v->str != nullptr) CountedString_Release(v->str);
+            v->str = nullptr;
+            break;
+        case VALUE_ARRAY:
+            // Arrays are freed only by the collector; the payload stays for its callers.
+            if (v->arr != nullptr) {
+                --v->arr->count;
+                Array_SetOwner(v->arr);
+            }
+            break;
+        case VALUE_PTR:
+            if ((v->flags & VALUE_FLAG_OWNED) != 0 && v->ptr != nullptr) {
+                std::unique_ptr<ValueOwnedObject> owned(static_cast<ValueOwnedObject*>(v->ptr));
+                // A second release of the same value must not destroy the object again.
+                v->ptr = nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Value_TakeArrayReference(RefDynamicArrayOfRValue* array) {
+    ++array->count;
+    Array_SetOwner(array);
+    GC_WriteBarrier(GCRoot_Top(), Array_AsObject(array));
+}
+
+void Value_TakeObjectReference(QBObjectBase* object) {
+    GC_WriteBarrier(GCRoot_Top(), object);
+}
+
+void Value_InitString(RValue* v, const char* text) {
+    v->str = CountedString_Create(text);
+    v->kind = VALUE_STRING;
+}
+
+void Value_MakeString(RValue* v, const char* text) {
+    CountedString* record = new (std::nothrow) CountedString;
+    if (record != nullptr) {
+        record->text = text;
+        record->count = 1;
+        record->length = 0;
+        if (text != nullptr) {
+            const uint32_t bytes = static_cast<uint32_t>(Text_RecordLength(std::strlen(text)));
+            record->length = static_cast<int32_t>(bytes | kConstantTextBit);
+        }
+    }
+    v->str = record;
+    v->kind = VALUE_STRING;
+}
+
+void Value_InitOwnedPtr(RValue* v, std::unique_ptr<ValueOwnedObject> object) {
+    v->ptr = object.release();
+    v->flags = VALUE_FLAG_OWNED;
+    v->kind = VALUE_PTR;
+}
+
+// Stores a freshly made record in v, releasing the old content only afterwards, so the
+// text or record it was made from may have belonged to v.
+static void Value_ReplaceWithRecord(RValue* v, CountedString* record) {
+    Value_Destroy(v);
+    v->str = record;
+    v->flags = 0;
+    v->kind = VALUE_STRING;
+}
+
+void Value_SetString(RValue* v, const char* text) {
+    Value_ReplaceWithRecord(v, CountedString_Create(text));
+}
+
+void Value_SetStringRecord(RValue* v, const CountedString* record) {
+    CountedString* copy = record != nullptr ? CountedString_Create(record->text) : nullptr;
+    Value_ReplaceWithRecord(v, copy);
+}
+
+void* Code_Alloc(size_t size) {
+    return MemoryManager::Alloc(size, kTagCodeMain, __LINE__, false);
+}
+
+void* Code_Realloc(void* block, size_t size) {
+    return MemoryManager::Realloc(block, size, kTagCodeMain, __LINE__);
+}
+
+void Code_Free(void* block) {
+    MemoryManager::Free(block);
+}
+
+char* Code_StrDup(const char* text) {
+    if (text == nullptr) return nullptr;
+    return Text_Copy(text, std::strlen(text));
+}
+
+char* String_Concat(const char* a, const char* b) {
+    if (a == nullptr) return Code_StrDup(b);
+    if (b == nullptr) return Code_StrDup(a);
+    const size_t lengthA = std::strlen(a);
+    const size_t lengthB = std::strlen(b);
+    char* joined =
+        static_cast<char*>(MemoryManager::Alloc(lengthA + lengthB + 1, kTagVmExec, __LINE__, false));
+    if (joined == nullptr) return nullptr;
+    std::memcpy(joined, a, lengthA);
+    std::memcpy(joined + lengthA, b, lengthB + 1);
+    return joined;
+}
+
+size_t Text_BoundedLength(const char* text, size_t n) {
+    if (text == nullptr) return 0;
+    size_t index = 0;
+    while (index < n && text[index] != '\0') ++index;
+    return index;
+}

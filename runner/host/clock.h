@@ -1,0 +1,18 @@
+// The host's monotonic clock and timer waits, with a stepped clock for tests.
+#pragma once
+
+#include <cstdint>
+
+// Microseconds of the monotonic clock (or of the stepped clock while it is on).
+int64_t Host_ClockMicros();
+// Blocks the calling thread for the given microseconds (a stepped clock advances
+// instead and records the wait).
+void Host_WaitMicros(int64_t micros);
+
+// Stepped clock for tests: time moves only when told to, by timer waits, and by
+// `stepPerRead` microseconds on every read (so a spin loop on the clock ends).
+void Host_UseSteppedClock(bool on, int64_t stepPerRead = 0);
+void Host_AdvanceSteppedClock(int64_t micros);
+// The waits made on the stepped clock since it was switched on, in order.
+int Host_SteppedWaitCount();
+int64_t Host_SteppedWait(int index);

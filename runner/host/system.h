@@ -1,0 +1,10 @@
+// Facts about the machine and the process environment.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Number of processors the process may run on (at least 1).
+int Host_ProcessorCount();
+// Value of an environment variable, or nothing when it is not set.
+std::optional<std::string> Host_GetEnv(const char* name);

@@ -1,0 +1,21 @@
+#include "platform/environment.h"
+
+#include <atomic>
+
+#include "host/system.h"
+
+namespace {
+std::atomic<bool> g_Validating{true};
+ValidationSwapFunction g_SwapHook = nullptr;
+}  // namespace
+
+std::optional<std::string> GetEnvUTF8(const char* name) { return Host_GetEnv(name); }
+
+void Runtime_SetValidationMode(bool validating) {
+    g_Validating = validating;
+    if (g_SwapHook != nullptr) g_SwapHook(validating);
+}
+
+bool Runtime_IsValidating() { return g_Validating; }
+
+void Runtime_SetValidationSwapHook(ValidationSwapFunction hook) { g_SwapHook = hook; }

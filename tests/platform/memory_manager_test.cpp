@@ -1,0 +1,516 @@
+#include "platform/memory_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "code/console.h"
+#include "code/script_error.h"
+#include "platform/bucket.h"
+#include "platform/memory_stats.h"
+
+namespace {
+
+constexpr const char* kFile = "tests/platform/memory_manager_test";
+
+class MemoryManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { MemoryManager::Enable(); }
+};
+
+bool AllBytesAre(const void* block, size_t size, unsigned char value) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != value) return false;
+    return true;
+}
+
+TEST_F(MemoryManagerTest, RequestSizeChoosesPoolOrTrackedBlock) {
+    struct Case {
+        size_t size;
+        MemoryBlockKind kind;
+        size_t reportedSize;  // element size for pool blocks
+    };
+    const Case cases[] = {
+        {1, MemoryBlockKind::Pool, 8},
+        {5, MemoryBlockKind::Pool, 8},
+        {8, MemoryBlockKind::Pool, 8},
+        {9, MemoryBlockKind::Pool, 16},
+        {17, MemoryBlockKind::Pool, 32},
+        {100, MemoryBlockKind::Pool, 128},
+        {512, MemoryBlockKind::Pool, 512},
+        {513, MemoryBlockKind::Tracked, 513},
+        {16383, MemoryBlockKind::Tracked, 16383},
+        {16384, MemoryBlockKind::Pool, 16384},
+        {16385, MemoryBlockKind::Tracked, 16385},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const int32_t blocksBefore = MemoryManager::GetTrackedBlockCount();
+        void* block = MemoryManager::Alloc(c.size, kFile, __LINE__, false);
+        ASSERT_NE(block, nullptr);
+        const MemoryBlockInfo info = MemoryManager::Describe(block);
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_EQ(info.size, c.reportedSize);
+        if (c.kind == MemoryBlockKind::Pool) {
+            // Pool elements are aligned to their element size.
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % c.reportedSize, 0u);
+        } else {
+            EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocksBefore + 1);
+        }
+        std::memset(block, 0x5A, c.size);  // the whole request is usable
+        EXPECT_TRUE(MemoryManager::IsManagedBlock(block));
+        MemoryManager::Free(block);
+        EXPECT_FALSE(MemoryManager::IsManagedBlock(block));
+        EXPECT_EQ(MemoryManager::Describe(block).kind, MemoryBlockKind::None);
+    }
+}
+
+TEST_F(MemoryManagerTest, ZeroSizeAndNullAreHarmless) {
+    EXPECT_EQ(MemoryManager::Alloc(0, kFile, __LINE__, true), nullptr);
+    EXPECT_EQ(MemoryManager::AllocAligned(0, 64, kFile, __LINE__, true), nullptr);
+    MemoryManager::Free(nullptr);
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(nullptr));
+    // Alignments that are not a power of two are refused.
+    EXPECT_EQ(MemoryManager::AllocAligned(16, 0, kFile, __LINE__, false), nullptr);
+    EXPECT_EQ(MemoryManager::AllocAligned(16, 48, kFile, __LINE__, false), nullptr);
+}
+
+TEST_F(MemoryManagerTest, ClearZeroesRecycledMemory) {
+    for (size_t size : {24u, 700u, 16384u}) {
+        SCOPED_TRACE(size);
+        void* dirty = MemoryManager::Alloc(size, kFile, __LINE__, false);
+        std::memset(dirty, 0xAB, size);
+        MemoryManager::Free(dirty);
+        // Pools hand the last freed element out first, so this reuses the dirty bytes.
+        void* clean = MemoryManager::Alloc(size, kFile, __LINE__, true);
+        EXPECT_TRUE(AllBytesAre(clean, size, 0));
+        MemoryManager::Free(clean);
+        void* fromRealloc = MemoryManager::Realloc(nullptr, size, kFile, __LINE__);
+        EXPECT_TRUE(AllBytesAre(fromRealloc, size, 0));
+        MemoryManager::Free(fromRealloc);
+    }
+}
+
+TEST_F(MemoryManagerTest, ReallocKeepsContentAndZeroFillsGrowth) {
+    struct Case {
+        size_t from;
+        size_t to;
+    };
+    // Pool to pool, pool to tracked, tracked to tracked, tracked to pool, shrinking.
+    const Case cases[] = {{16, 40},    {100, 600}, {600, 20000}, {20000, 64},
+                          {2000, 100}, {513, 512}, {9, 8},       {16384, 16385}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(c.from, kFile, __LINE__, false));
+        const size_t held = MemoryManager::Describe(block).size;  // a pool element holds its element size
+        for (size_t i = 0; i < held; ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
+        auto* moved = static_cast<unsigned char*>(MemoryManager::Realloc(block, c.to, kFile, __LINE__));
+        ASSERT_NE(moved, nullptr);
+        const size_t kept = std::min(held, c.to);
+        for (size_t i = 0; i < kept; ++i) {
+            ASSERT_EQ(moved[i], static_cast<unsigned char>(i * 7 + 1)) << i;
+        }
+        if (c.to > held) {
+            EXPECT_TRUE(AllBytesAre(moved + held, c.to - held, 0));
+        }
+        EXPECT_GE(MemoryManager::Describe(moved).size, c.to);
+        MemoryManager::Free(moved);
+    }
+}
+
+TEST_F(MemoryManagerTest, ReallocGrowthBeyondOldSizeIsZero) {
+    // A tracked block whose neighbour memory is dirty: the grown part must still be zero.
+    auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(1000, kFile, __LINE__, false));
+    std::memset(block, 0xEE, 1000);
+    auto* grown = static_cast<unsigned char*>(MemoryManager::Realloc(block, 5000, kFile, __LINE__));
+    EXPECT_TRUE(AllBytesAre(grown, 1000, 0xEE));
+    EXPECT_TRUE(AllBytesAre(grown + 1000, 4000, 0));
+    MemoryManager::Free(grown);
+
+    // A pool element grows from its element size (a 10-byte request holds 16 bytes).
+    auto* small = static_cast<unsigned char*>(MemoryManager::Alloc(10, kFile, __LINE__, false));
+    std::memset(small, 0x11, 16);
+    auto* bigger = static_cast<unsigned char*>(MemoryManager::Realloc(small, 48, kFile, __LINE__));
+    EXPECT_TRUE(AllBytesAre(bigger, 16, 0x11));
+    EXPECT_TRUE(AllBytesAre(bigger + 16, 32, 0));
+    MemoryManager::Free(bigger);
+}
+
+TEST_F(MemoryManagerTest, ReallocToSameSizeOrZero) {
+    void* element = MemoryManager::Alloc(10, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::Realloc(element, 16, kFile, __LINE__), element);  // same 16-byte element
+    void* tracked = MemoryManager::Alloc(3000, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::Realloc(tracked, 3000, kFile, __LINE__), tracked);
+
+    const int32_t blocks = MemoryManager::GetTrackedBlockCount();
+    EXPECT_EQ(MemoryManager::Realloc(tracked, 0, kFile, __LINE__), nullptr);
+    EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocks - 1);
+    EXPECT_EQ(MemoryManager::Realloc(element, 0, kFile, __LINE__), nullptr);
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(element));
+
+    void* holder = MemoryManager::Alloc(40, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::ReallocPtr(&holder, 0, kFile, __LINE__), nullptr);
+    EXPECT_EQ(holder, nullptr);
+}
+
+TEST_F(MemoryManagerTest, AlignedBlocksAtSeveralAlignments) {
+    auto exercise = [] {
+        for (size_t alignment : {1u, 8u, 16u, 64u, 256u, 4096u, 65536u}) {
+            for (size_t size : {1u, 100u, 3000u, 20000u}) {
+                SCOPED_TRACE(testing::Message() << "alignment " << alignment << " size " << size);
+                auto* block = static_cast<unsigned char*>(
+                    MemoryManager::AllocAligned(size, alignment, kFile, __LINE__, true));
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+                EXPECT_TRUE(AllBytesAre(block, size, 0));
+                EXPECT_TRUE(MemoryManager::IsManagedBlock(block));
+                const MemoryBlockInfo info = MemoryManager::Describe(block);
+                if (info.kind == MemoryBlockKind::Aligned) {
+                    EXPECT_EQ(info.size, size);
+                    uint32_t marker = 0;
+                    uint32_t offset = 0;
+                    std::memcpy(&marker, block - 8, 4);
+                    std::memcpy(&offset, block - 4, 4);
+                    EXPECT_EQ(marker, 0x1234ABCDu);
+                    EXPECT_NE(offset & 0x80000000u, 0u);
+                    EXPECT_LT(offset & 0x7FFFFFFFu, alignment);
+                }
+                for (size_t i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(i);
+                auto* moved =
+                    static_cast<unsigned char*>(MemoryManager::Realloc(block, size * 2, kFile, __LINE__));
+                ASSERT_NE(moved, nullptr);
+                for (size_t i = 0; i < size; ++i) {
+                    ASSERT_EQ(moved[i], static_cast<unsigned char>(i));
+                }
+                // A block whose start was already aligned is an ordinary block holding the
+                // padded size; growth is zero beyond what the old block held.
+                if (size * 2 > info.size) {
+                    EXPECT_TRUE(AllBytesAre(moved + info.size, size * 2 - info.size, 0));
+                }
+                MemoryManager::Free(moved);
+
+                void* again = MemoryManager::AllocAligned(size, alignment, kFile, __LINE__, false);
+                MemoryManager::Free(again);
+                EXPECT_FALSE(MemoryManager::IsManagedBlock(again));
+            }
+        }
+    };
+    exercise();  // the first pass makes the pool blocks it needs
+    const int64_t trackedBefore = MemoryManager::GetTrackedBytes();
+    const int64_t elementsBefore = MemoryManager::GetPoolElementsInUse();
+    exercise();
+    EXPECT_EQ(MemoryManager::GetTrackedBytes(), trackedBefore);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), elementsBefore);
+}
+
+TEST_F(MemoryManagerTest, StatisticsFollowAllocations) {
+    const int64_t bytes = MemoryManager::GetTrackedBytes();
+    const int32_t blocks = MemoryManager::GetTrackedBlockCount();
+    void* tracked = MemoryManager::Alloc(100000, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::GetTrackedBytes(), bytes + 100000);
+    EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocks + 1);
+    EXPECT_GE(MemoryManager::GetPeakTrackedBytes(), bytes + 100000);
+    MemoryManager::Free(tracked);
+    EXPECT_EQ(MemoryManager::GetTrackedBytes(), bytes);
+    EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocks);
+    EXPECT_GE(MemoryManager::GetPeakTrackedBytes(), bytes + 100000);
+
+    // Make sure the 64-byte pool has a block, then watch its free bytes.
+    void* warm = MemoryManager::Alloc(64, kFile, __LINE__, false);
+    const size_t poolBytes = MemoryManager::GetPoolBytes();
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    void* element = MemoryManager::Alloc(50, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes - 64);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse + 1);
+    MemoryManager::Free(element);
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+    MemoryManager::Free(warm);
+}
+
+TEST_F(MemoryManagerTest, DumpStatsReportsKeysAndConsoleLines) {
+    void* keep = MemoryManager::Alloc(64, kFile, __LINE__, false);  // pools hold free bytes now
+    std::map<std::string, int64_t> reported;
+    Console_BeginCapture();
+    MemoryManager::DumpStats(
+        [](void* user, const char* key, int64_t value) {
+            (*static_cast<std::map<std::string, int64_t>*>(user))[key] = value;
+        },
+        &reported, false);
+    const std::string text = Console_EndCapture();
+    const MemoryStats stats = MemoryStats_Compute();
+    ASSERT_EQ(reported.count("totalUsed"), 1u);
+    ASSERT_EQ(reported.count("free"), 1u);
+    ASSERT_EQ(reported.count("peakUsage"), 1u);
+    EXPECT_EQ(reported["free"], stats.free);
+    EXPECT_EQ(reported["peakUsage"], stats.peak);
+    EXPECT_GE(reported["peakUsage"], reported["totalUsed"]);
+    EXPECT_THAT(text, testing::ContainsRegex(
+                          "Total memory used = [0-9]+ \\(0x[0-9a-f]+\\) bytes [0-9]+\\.[0-9][0-9]MB\n"));
+    EXPECT_THAT(
+        text, testing::ContainsRegex("Free memory = [0-9]+ \\(0x[0-9a-f]+\\) bytes [0-9]+\\.[0-9][0-9]MB\n"));
+    EXPECT_THAT(text, testing::ContainsRegex(
+                          "Peak memory used = [0-9]+ \\(0x[0-9a-f]+\\) bytes [0-9]+\\.[0-9][0-9]MB\n"));
+
+    Console_BeginCapture();
+    MemoryManager::DumpStats(nullptr, nullptr, true);
+    EXPECT_EQ(Console_EndCapture(), "");
+    MemoryManager::Free(keep);
+}
+
+struct FailureRecord {
+    std::string text;
+    bool fatal = false;
+    int calls = 0;
+};
+FailureRecord g_Failure;
+
+TEST_F(MemoryManagerTest, FailedAllocationReportsAndKeepsOldBlock) {
+    MemoryManager::SetErrorHandler([](const char* text, bool fatal) {
+        g_Failure.text = text;
+        g_Failure.fatal = fatal;
+        ++g_Failure.calls;
+    });
+    void* tracked = MemoryManager::Alloc(5000, kFile, __LINE__, false);  // so the figures are not 0
+    const size_t impossible = SIZE_MAX - 8;  // size + header overflows: refused before the C heap
+    Console_BeginCapture();
+    EXPECT_EQ(MemoryManager::Alloc(impossible, kFile, __LINE__, false), nullptr);
+    const std::string console = Console_EndCapture();
+    EXPECT_EQ(g_Failure.calls, 1);
+    EXPECT_TRUE(g_Failure.fatal);
+    EXPECT_EQ(g_Failure.text,
+              "Memory allocation failed: Attempting to allocate 18446744073709551607 bytes\n");
+    EXPECT_THAT(console, testing::HasSubstr("Peak memory used = "));
+
+    // No report for aligned requests; a failed realloc leaves the old block alone.
+    EXPECT_EQ(MemoryManager::AllocAligned(impossible, 64, kFile, __LINE__, false), nullptr);
+    EXPECT_EQ(g_Failure.calls, 1);
+    auto* block = static_cast<char*>(MemoryManager::Alloc(30, kFile, __LINE__, false));
+    std::strcpy(block, "still here");
+    Console_BeginCapture();
+    EXPECT_EQ(MemoryManager::Realloc(block, impossible, kFile, __LINE__), nullptr);
+    Console_EndCapture();
+    EXPECT_EQ(g_Failure.calls, 2);
+    EXPECT_STREQ(block, "still here");
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(block));
+    MemoryManager::Free(block);
+    MemoryManager::Free(tracked);
+
+    // The runner's handler raises the text as a runtime error.
+    MemoryManager::SetErrorHandler(MemoryManager_ErrorCallback);
+    Console_BeginCapture();
+    EXPECT_THROW(MemoryManager::Alloc(impossible, kFile, __LINE__, false), QBQVLException);
+    Console_EndCapture();
+    MemoryManager::SetErrorHandler(nullptr);
+}
+
+TEST_F(MemoryManagerTest, IsManagedBlockNeverGuesses) {
+    auto* element = static_cast<char*>(MemoryManager::Alloc(32, kFile, __LINE__, false));
+    auto* tracked = static_cast<char*>(MemoryManager::Alloc(4000, kFile, __LINE__, false));
+    int onStack = 0;
+    void* foreign = std::malloc(64);
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(element));
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(tracked));
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(element + 8));
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(tracked + 32));
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(&onStack));
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(foreign));
+    std::free(foreign);
+    MemoryManager::Free(element);
+    MemoryManager::Free(tracked);
+}
+
+using MemoryManagerDeathTest = MemoryManagerTest;
+
+TEST_F(MemoryManagerDeathTest, BadFreesStopTheProcessNamingTheAddress) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<char*>(MemoryManager::Alloc(16, kFile, __LINE__, false));
+            MemoryManager::Free(p + 8);
+        },
+        "0x[0-9a-f]+ is inside a pool block but not the start of an element");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Alloc(16, kFile, __LINE__, false);
+            MemoryManager::Free(p);
+            MemoryManager::Free(p);
+        },
+        "0x[0-9a-f]+ is freed twice");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Alloc(5000, kFile, __LINE__, false);
+            MemoryManager::Free(p);
+            MemoryManager::Free(p);
+        },
+        "0x[0-9a-f]+ was not handed out by the memory manager or is already freed");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<char*>(MemoryManager::Alloc(5000, kFile, __LINE__, false));
+            MemoryManager::Free(p + 16);
+        },
+        "0x[0-9a-f]+ was not handed out by the memory manager");
+    EXPECT_DEATH(
+        {
+            int local = 0;
+            MemoryManager::Free(&local);
+        },
+        "was not handed out by the memory manager");
+    EXPECT_DEATH(
+        {
+            auto* p =
+                static_cast<unsigned char*>(MemoryManager::AllocAligned(5000, 4096, kFile, __LINE__, false));
+            uint32_t offset = 0;
+            std::memcpy(&offset, p - 4, 4);
+            MemoryManager::Free(p - (offset & 0x7FFFFFFFu));  // the block under the aligned address
+        },
+        "holds an aligned block");
+}
+
+TEST_F(MemoryManagerDeathTest, ReallocOfUnknownBlockIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<char*>(MemoryManager::Alloc(64, kFile, __LINE__, false));
+            MemoryManager::Realloc(p + 4, 128, kFile, __LINE__);
+        },
+        "Why are we reallocing a block that we didn't alloc\\?!");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Alloc(3000, kFile, __LINE__, false);
+            MemoryManager::Free(p);
+            MemoryManager::Realloc(p, 128, kFile, __LINE__);
+        },
+        "Why are we reallocing a block that we didn't alloc\\?!");
+}
+
+// Runs in a fresh process: before Enable every block is a tracked system block, and
+// such blocks stay valid (and are freed correctly) after the pools come on.
+TEST(MemoryManagerStartupDeathTest, BlocksBeforeEnableAreTracked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            void* early = MemoryManager::Alloc(8, kFile, __LINE__, false);
+            bool ok = MemoryManager::Describe(early).kind == MemoryBlockKind::Tracked;
+            MemoryManager::Enable();
+            void* late = MemoryManager::Alloc(8, kFile, __LINE__, false);
+            ok = ok && MemoryManager::Describe(late).kind == MemoryBlockKind::Pool;
+            const int32_t blocks = MemoryManager::GetTrackedBlockCount();
+            MemoryManager::Free(early);
+            ok = ok && MemoryManager::GetTrackedBlockCount() == blocks - 1;
+            MemoryManager::Free(late);
+            std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MemoryManagerTest, UntrackedPoolsServeTheirOwners) {
+    void* cell = g_ValueCellPool.Alloc(true);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(cell) % 16, 0u);
+    EXPECT_TRUE(AllBytesAre(cell, 16, 0));
+    EXPECT_EQ(g_ValueCellPool.GetElementSize(), 16u);
+    const int32_t freeCells = g_ValueCellPool.FreeCount();
+    // An element of an allocator pool or a tracked block is not this pool's.
+    void* other = MemoryManager::Alloc(16, kFile, __LINE__, false);
+    EXPECT_FALSE(g_ValueCellPool.Free(other));
+    MemoryManager::Free(other);
+    EXPECT_TRUE(g_ValueCellPool.Free(cell));
+    EXPECT_EQ(g_ValueCellPool.FreeCount(), freeCells + 1);
+    EXPECT_TRUE(g_ValueCellPool.Validate());
+
+    // The interpreter's stack pool counts in the pool bytes.
+    void* stack = g_InterpreterStackPool.Alloc(false);
+    const size_t poolBytes = MemoryManager::GetPoolBytes();
+    EXPECT_TRUE(g_InterpreterStackPool.Free(stack));
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes + 32768);
+}
+
+TEST_F(MemoryManagerTest, CStyleEntries) {
+    char* copy = Mem_StrDup("json text");
+    EXPECT_STREQ(copy, "json text");
+    EXPECT_EQ(Mem_StrDup(nullptr), nullptr);
+    auto* zeros = static_cast<int*>(Mem_Calloc(50, sizeof(int)));
+    EXPECT_TRUE(AllBytesAre(zeros, 50 * sizeof(int), 0));
+    EXPECT_EQ(Mem_Calloc(SIZE_MAX / 2, 4), nullptr);  // count x size overflows
+    copy = static_cast<char*>(Mem_Realloc(copy, 1000));
+    EXPECT_STREQ(copy, "json text");
+    Mem_Free(copy);
+    Mem_Free(zeros);
+    void* raw = Mem_Malloc(100);
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(raw));
+    Mem_Free(raw);
+}
+
+struct Record : MemoryManaged {
+    int64_t a;
+    double b;
+    char name[40];
+};
+
+TEST_F(MemoryManagerTest, ManagedRecordsLiveInTheAllocator) {
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    Record* record = new Record;
+    EXPECT_EQ(MemoryManager::Describe(record).kind, MemoryBlockKind::Pool);
+    EXPECT_EQ(record->a, 0);  // records come cleared
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse + 1);
+    delete record;
+    auto* many = new Record[100];
+    EXPECT_EQ(MemoryManager::Describe(many).kind, MemoryBlockKind::Tracked);
+    delete[] many;
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+}
+
+TEST(MemoryManagerStress, ThreadsAllocateAndFreeConcurrently) {
+    MemoryManager::Enable();
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    const int64_t trackedBytes = MemoryManager::GetTrackedBytes();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 3000;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            std::vector<unsigned char*> live;
+            for (int i = 0; i < kRounds; ++i) {
+                const size_t size = static_cast<size_t>(1 + (i * 37 + t * 101) % 1200);
+                auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(size, kFile, __LINE__, false));
+                std::memset(block, t + 1, size);
+                live.push_back(block);
+                if (i % 3 == 2) {
+                    unsigned char* old = live[live.size() / 2];
+                    if (old[0] != t + 1) ++failures;  // another thread wrote into this block
+                    live[live.size() / 2] =
+                        static_cast<unsigned char*>(MemoryManager::Realloc(old, size + 40, kFile, __LINE__));
+                }
+                if (live.size() > 64) {
+                    if (live.front()[0] != t + 1) ++failures;
+                    MemoryManager::Free(live.front());
+                    live.erase(live.begin());
+                }
+            }
+            for (unsigned char* block : live) MemoryManager::Free(block);
+        });
+    }
+    // The string lock is separate: holding it does not stop the allocating threads
+    // (were it the allocator lock, this join would never return).
+    StringLock_Enter();
+    for (std::thread& thread : threads) thread.join();
+    StringLock_Leave();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+    // Pool blocks made during the run stay (they are never returned); everything else is back.
+    EXPECT_GE(MemoryManager::GetTrackedBytes(), trackedBytes);
+}
+
+}  // namespace

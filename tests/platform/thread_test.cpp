@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/mutex.h"
+#include "platform/thread.h"
+
+namespace {
+
+TEST(Thread, StartRunsFunctionOffTheMainThreadAndJoins) {
+    Thread_SetTLS(Thread_AllocTLS(), 1);
+    ASSERT_TRUE(Thread_IsMainThread());
+    static std::atomic<int> sawMain;
+    sawMain = -1;
+    for (int kind : {0, 1, 2, 7}) {
+        ThreadRecord record;
+        int payload = 41;
+        ASSERT_TRUE(Thread_Start(
+            &record,
+            [](ThreadRecord* r) {
+                sawMain = Thread_IsMainThread() ? 1 : 0;
+                return *static_cast<int*>(r->data) + 1;
+            },
+            &payload, "test", kind));
+        Thread_Join(&record);
+        EXPECT_FALSE(record.running);
+        EXPECT_EQ(record.exitCode, 42);
+        EXPECT_EQ(sawMain, 0);
+    }
+    EXPECT_TRUE(Thread_IsMainThread());
+}
+
+TEST(Thread, StopFlagEndsALoopingThread) {
+    ThreadRecord record;
+    static std::atomic<int> loops;
+    loops = 0;
+    ASSERT_TRUE(Thread_Start(
+        &record,
+        [](ThreadRecord* r) {
+            while (!r->stop) {
+                ++loops;
+                Thread_Sleep(1);
+            }
+            return 0;
+        },
+        nullptr, "loop", ThreadPriority_Normal));
+    Thread_Sleep(5);
+    Thread_StopAndJoin(&record);
+    EXPECT_FALSE(record.running);
+    EXPECT_GT(loops.load(), 0);
+}
+
+TEST(ThreadMutex, IsRecursiveAndExcludesOtherThreads) {
+    Mutex mutex;
+    Mutex_Init(&mutex, "TestMutex");
+    static Mutex* shared;
+    static long counter;
+    shared = &mutex;
+    counter = 0;
+    ASSERT_TRUE(Mutex_Lock(&mutex));
+    ASSERT_TRUE(Mutex_Lock(&mutex));  // the holder may enter again
+    Mutex_Unlock(&mutex);
+    Mutex_Unlock(&mutex);
+    ThreadRecord records[4];
+    for (ThreadRecord& record : records) {
+        ASSERT_TRUE(Thread_Start(
+            &record,
+            [](ThreadRecord*) {
+                for (int i = 0; i < 10000; ++i) {
+                    MutexGuard guard(shared);
+                    ++counter;
+                }
+                return 0;
+            },
+            nullptr, "adder", ThreadPriority_Normal));
+    }
+    for (ThreadRecord& record : records) Thread_Join(&record);
+    EXPECT_EQ(counter, 40000);
+    Mutex_Destroy(&mutex);
+    EXPECT_EQ(mutex.section, nullptr);
+}
+
+}  // namespace
