@@ -44,10 +44,12 @@ TEST(Thread, StopFlagEndsALoopingThread) {
             return 0;
         },
         nullptr, "loop", ThreadPriority_Normal));
-    Thread_Sleep(5);
+    // Stop only once the loop is known to run, so a slow start cannot hide a thread
+    // that ignores its stop flag.
+    for (int waited = 0; loops.load() == 0 && waited < 5000; ++waited) Thread_Sleep(1);
+    ASSERT_GT(loops.load(), 0);
     Thread_StopAndJoin(&record);
     EXPECT_FALSE(record.running);
-    EXPECT_GT(loops.load(), 0);
 }
 
 TEST(ThreadMutex, IsRecursiveAndExcludesOtherThreads) {
