@@ -159,12 +159,12 @@ void RunCountingJobs() {
 
 TEST(JobWorkerThreads, JobsRunOnceAndTheirRecordsAreReleased) {
     MemoryManager::Enable();
-    RunCountingJobs();  // makes the pool blocks the jobs need (pool blocks are never returned)
+    // Job records and small rings are pool elements: the count in use comes back to
+    // where it was. (Tracked blocks are not compared: how deep the rings grow, and so
+    // whether a new pool block is carved, depends on scheduling.)
     const int64_t inUse = MemoryManager::GetPoolElementsInUse();
-    const int32_t blocks = MemoryManager::GetTrackedBlockCount();
     RunCountingJobs();
     EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
-    EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocks);
 }
 
 struct SlowJob {
