@@ -1,5 +1,6 @@
-// The engine allocator against the C library's malloc/free, the allocator lock against
-// std::recursive_mutex, and job submission latency and throughput.
+// The engine allocator against the C library's malloc/free (one thread, several threads,
+// blocks freed across threads), the allocator lock against std::recursive_mutex, and job
+// submission latency and throughput.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -74,6 +75,35 @@ void BM_AllocFreeMixed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Blocks freed on a thread other than the one that allocated them: each thread
+// allocates 1,024 blocks, leaves them in a shared slot and frees the batch it finds there
+// (mostly another thread's).
+template <typename Heap>
+void BM_CrossThreadFree(benchmark::State& state) {
+    static std::mutex slotLock;
+    static std::vector<void*> slot;
+    static std::atomic<int> running{0};
+    MemoryManager::Enable();
+    running.fetch_add(1);
+    const auto size = static_cast<size_t>(state.range(0));
+    std::vector<void*> blocks;
+    for (auto _ : state) {
+        blocks.resize(kBatch);
+        for (void*& block : blocks) block = Heap::Alloc(size);
+        {
+            std::lock_guard<std::mutex> guard(slotLock);
+            std::swap(blocks, slot);
+        }
+        for (void* block : blocks) Heap::Free(block);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    std::lock_guard<std::mutex> guard(slotLock);
+    if (running.fetch_sub(1) == 1) {  // the last thread out frees what is left
+        for (void* block : slot) Heap::Free(block);
+        slot.clear();
+    }
+}
+
 #define SIZES ->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
 BENCHMARK_TEMPLATE(BM_AllocFree, ManagerHeap) SIZES;
 BENCHMARK_TEMPLATE(BM_AllocFree, CHeap) SIZES;
@@ -83,6 +113,8 @@ BENCHMARK_TEMPLATE(BM_AllocFreeMixed, ManagerHeap);
 BENCHMARK_TEMPLATE(BM_AllocFreeMixed, CHeap);
 BENCHMARK_TEMPLATE(BM_AllocFreeBatch, ManagerHeap)->Arg(64)->Threads(4);
 BENCHMARK_TEMPLATE(BM_AllocFreeBatch, CHeap)->Arg(64)->Threads(4);
+BENCHMARK_TEMPLATE(BM_CrossThreadFree, ManagerHeap)->Arg(64)->Threads(2)->Threads(4);
+BENCHMARK_TEMPLATE(BM_CrossThreadFree, CHeap)->Arg(64)->Threads(2)->Threads(4);
 
 // The allocator lock against the engine mutex's lock, uncontended.
 void BM_RecursiveLock(benchmark::State& state) {

@@ -1,14 +1,12 @@
 #include "platform/bucket.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/memory_internal.h"
 #include "platform/pool_index.h"
 
-// Pool block layout: [0, 8) link to the previous block, [8, 16) owning pool (tracked
-// pools), then the payload of PoolBytes + ElementSize bytes holding the elements, then
-// one in-use bit per element so that a second free of an element is caught.
-static constexpr size_t kBlockHeaderBytes = 16;
 static constexpr unsigned char kPayloadFill = 0x78;
 
 static void* LoadLink(const void* element) {
@@ -21,55 +19,51 @@ static void StoreLink(void* element, void* next) {
     std::memcpy(element, &next, sizeof next);
 }
 
-uintptr_t CBucketBase::FirstElement(uintptr_t blockStart) const {
-    return (blockStart + kBlockHeaderBytes + elementSize_) & ~(uintptr_t{elementSize_} - 1);
-}
-
-uint64_t* CBucketBase::InUseBits(uintptr_t blockStart) const {
-    return reinterpret_cast<uint64_t*>(blockStart + kBlockHeaderBytes + poolBytes_ + elementSize_);
-}
-
-int64_t CBucketBase::ElementIndex(uintptr_t blockStart, const void* address) const {
-    const auto p = reinterpret_cast<uintptr_t>(address);
-    const uintptr_t first = FirstElement(blockStart);
-    if (p < first) return -1;
-    const uintptr_t offset = p - first;
-    if ((offset & (elementSize_ - 1)) != 0) return -1;
-    const size_t index = offset >> elementShift_;
-    return index < elementsPerBlock_ ? static_cast<int64_t>(index) : -1;
+static void SetFlag(uint8_t* flag, uint8_t value) {
+    std::atomic_ref<uint8_t>(*flag).store(value, std::memory_order_relaxed);
 }
 
 bool CBucketBase::MakeBlock() {
-    auto* block = static_cast<unsigned char*>(MemoryManager_AllocPoolBlock(BlockBytes()));
+    auto* block = static_cast<unsigned char*>(MemoryManager_AllocPoolBlock(blockBytes_));
     if (block == nullptr) return false;
     const auto start = reinterpret_cast<uintptr_t>(block);
-    std::memset(block + kBlockHeaderBytes, kPayloadFill, poolBytes_ + elementSize_);
-    std::memset(InUseBits(start), 0, BlockBytes() - (kBlockHeaderBytes + poolBytes_ + elementSize_));
-    if (tracked_ && !PoolIndex_Insert(start, start + BlockBytes() - 1, this)) {
-        MemoryManager_FreePoolBlock(block);
-        return false;
-    }
+    std::memset(block + kHeaderBytes, kPayloadFill, poolBytes_ + elementSize_);
+    std::memset(InUseFlags(start), 0, elementsPerBlock_);
     std::memcpy(block, &blocks_, sizeof blocks_);
     CBucketBase* owner = tracked_ ? this : nullptr;
     std::memcpy(block + 8, &owner, sizeof owner);
+    // Indexed last: from then on the block is visible to lock-free lookups.
+    if (tracked_ && !IndexBlock(start)) {
+        MemoryManager_FreePoolBlock(block);
+        return false;
+    }
     blocks_ = start;
     // Pushed first to last, so the last element is handed out first.
     const uintptr_t first = FirstElement(start);
-    const size_t count = ElementsPerBlock();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < elementsPerBlock_; ++i) {
         auto* element = reinterpret_cast<void*>(first + i * elementSize_);
         StoreLink(element, freeList_);
         freeList_ = element;
     }
-    freeCount_ += static_cast<int32_t>(count);
+    freeCount_ += static_cast<int32_t>(elementsPerBlock_);
     return true;
+}
+
+bool CBucketBase::IndexBlock(uintptr_t start) {
+    const PoolIndexEntry entry{start,
+                               start + blockBytes_ - 1,
+                               this,
+                               FirstElement(start),
+                               InUseFlags(start),
+                               static_cast<uint32_t>(elementsPerBlock_),
+                               elementShift_};
+    return PoolIndex_Insert(entry);
 }
 
 uintptr_t CBucketBase::ChainBlockOf(const void* address) const {
     const auto p = reinterpret_cast<uintptr_t>(address);
-    const size_t bytes = BlockBytes();
     for (uintptr_t block = blocks_; block != 0;) {
-        if (p >= block && p - block < bytes) return block;
+        if (p >= block && p - block < blockBytes_) return block;
         std::memcpy(&block, reinterpret_cast<const void*>(block), sizeof block);
     }
     return 0;
@@ -77,7 +71,7 @@ uintptr_t CBucketBase::ChainBlockOf(const void* address) const {
 
 uintptr_t CBucketBase::BlockOf(const void* element) {
     const auto p = reinterpret_cast<uintptr_t>(element);
-    if (hotBlock_ != 0 && p >= hotBlock_ && p - hotBlock_ < BlockBytes()) return hotBlock_;
+    if (hotBlock_ != 0 && p >= hotBlock_ && p - hotBlock_ < blockBytes_) return hotBlock_;
     uintptr_t block = 0;
     if (tracked_) {
         const PoolIndexEntry* entry = PoolIndex_Find(element);
@@ -90,38 +84,70 @@ uintptr_t CBucketBase::BlockOf(const void* element) {
     return block;
 }
 
+uint8_t* CBucketBase::FreeListFlag(void* element) {
+    uint8_t* flag = InUseFlag(BlockOf(element), element);
+    if (flag == nullptr) MemoryManager_Fatal("CBucket: free list element %p is misplaced\n", element);
+    return flag;
+}
+
 void* CBucketBase::AllocUnderLock(bool clear) {
-    if (freeList_ == nullptr && !MakeBlock()) return nullptr;
-    void* element = freeList_;
-    freeList_ = LoadLink(element);
-    ++handedOut_;
-    --freeCount_;
-    const uintptr_t block = BlockOf(element);
-    const int64_t index = ElementIndex(block, element);
-    if (index < 0) MemoryManager_Fatal("CBucket: free list element %p is misplaced\n", element);
-    InUseBits(block)[index / 64] |= uint64_t{1} << (index % 64);
-    if (clear) std::memset(element, 0, elementSize_);
-    return element;
+    PoolElement taken;
+    if (TakeFree(&taken, 1) == 0) return nullptr;
+    if (std::atomic_ref<uint8_t>(*taken.inUse).load(std::memory_order_relaxed) != kElementFree)
+        MemoryManager_Fatal("MemoryManager: %p was freed twice (it is in use but on a free list)\n",
+                            taken.element);
+    SetFlag(taken.inUse, kElementTakenUnowned);
+    if (clear) std::memset(taken.element, 0, elementSize_);
+    return taken.element;
+}
+
+int CBucketBase::TakeFree(PoolElement* out, int count) {
+    int taken = std::min(count, static_cast<int>(stackCount_));
+    stackCount_ -= taken;
+    if (taken > 0) std::memcpy(out, stack_ + stackCount_, static_cast<size_t>(taken) * sizeof(PoolElement));
+    while (taken < count) {
+        if (freeList_ == nullptr && !MakeBlock()) break;
+        void* element = freeList_;
+        freeList_ = LoadLink(element);
+        out[taken++] = PoolElement{element, FreeListFlag(element)};
+    }
+    handedOut_ += taken;
+    freeCount_ -= taken;
+    return taken;
+}
+
+bool CBucketBase::EnsureStack() {
+    if (stack_ == nullptr)
+        stack_ =
+            static_cast<PoolElement*>(std::malloc(static_cast<size_t>(stackCapacity_) * sizeof(PoolElement)));
+    return stack_ != nullptr;
+}
+
+void CBucketBase::GiveFree(const PoolElement* elements, int count) {
+    // What the stack cannot hold goes on the free list (no memory for the stack: all of it).
+    const int stacked = EnsureStack() ? std::min(count, static_cast<int>(stackCapacity_ - stackCount_)) : 0;
+    for (int i = 0; i < count - stacked; ++i) {
+        StoreLink(elements[i].element, freeList_);
+        freeList_ = elements[i].element;
+    }
+    if (stacked > 0)
+        std::memcpy(stack_ + stackCount_, elements + (count - stacked),
+                    static_cast<size_t>(stacked) * sizeof(PoolElement));
+    stackCount_ += stacked;
+    handedOut_ -= count;
+    freeCount_ += count;
 }
 
 void CBucketBase::FreeInBlock(uintptr_t blockStart, void* element) {
-    const int64_t index = ElementIndex(blockStart, element);
-    if (index < 0)
+    uint8_t* flag = InUseFlag(blockStart, element);
+    if (flag == nullptr)
         MemoryManager_Fatal(
             "MemoryManager::Free: %p is inside a pool block but not the start of an element\n", element);
-    uint64_t& word = InUseBits(blockStart)[index / 64];
-    const uint64_t bit = uint64_t{1} << (index % 64);
-    if ((word & bit) == 0) MemoryManager_Fatal("MemoryManager::Free: %p is freed twice\n", element);
-    word &= ~bit;
-    StoreLink(element, freeList_);
-    freeList_ = element;
-    --handedOut_;
-    ++freeCount_;
-}
-
-bool CBucketBase::IsElementInUse(uintptr_t blockStart, const void* address) const {
-    const int64_t index = ElementIndex(blockStart, address);
-    return index >= 0 && (InUseBits(blockStart)[index / 64] >> (index % 64) & 1) != 0;
+    // An exchange, so that of two threads freeing the same element exactly one wins.
+    if (ElementFlagIsFree(std::atomic_ref<uint8_t>(*flag).exchange(kElementFree, std::memory_order_relaxed)))
+        MemoryManager_Fatal("MemoryManager::Free: %p is freed twice\n", element);
+    const PoolElement freed{element, flag};
+    GiveFree(&freed, 1);
 }
 
 void* CBucketBase::Alloc(bool clear) {
@@ -150,15 +176,27 @@ void CBucketBase::Reset() {
     freeList_ = nullptr;
     handedOut_ = 0;
     hotBlock_ = 0;
+    stackCount_ = 0;
+}
+
+// A free element must lie in one of the pool's blocks, with its own flag marked free.
+bool CBucketBase::IsSoundFreeElement(void* element, const uint8_t* expectedFlag) const {
+    const uintptr_t block = ChainBlockOf(element);
+    uint8_t* flag = block != 0 ? InUseFlag(block, element) : nullptr;
+    return flag != nullptr && (expectedFlag == nullptr || flag == expectedFlag) &&
+           std::atomic_ref<uint8_t>(*flag).load(std::memory_order_relaxed) == kElementFree;
 }
 
 bool CBucketBase::Validate() {
     RecursiveLockGuard guard(MemoryManager_Lock());
     int64_t checked = 0;
+    for (int32_t i = 0; i < stackCount_; ++i) {
+        if (!IsSoundFreeElement(stack_[i].element, stack_[i].inUse) || ++checked > freeCount_)
+            MemoryManager_Fatal("CBucket::Validate: free element %p is corrupt (after %lld checked)\n",
+                                stack_[i].element, static_cast<long long>(checked));
+    }
     for (void* element = freeList_; element != nullptr; element = LoadLink(element)) {
-        const uintptr_t block = ChainBlockOf(element);
-        const int64_t index = block != 0 ? ElementIndex(block, element) : -1;
-        if (index < 0 || (InUseBits(block)[index / 64] >> (index % 64) & 1) != 0 || ++checked > freeCount_)
+        if (!IsSoundFreeElement(element, nullptr) || ++checked > freeCount_)
             MemoryManager_Fatal("CBucket::Validate: free list element %p is corrupt (after %lld checked)\n",
                                 element, static_cast<long long>(checked));
     }

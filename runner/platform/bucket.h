@@ -1,12 +1,41 @@
 // CBucket: a pool of equal elements carved from large blocks that are never returned.
-// Tracked pools serve MemoryManager::Alloc and are found through the pool index;
-// untracked pools (member value cells, interpreter stacks) are used directly by
-// their owners. Every operation takes the allocator lock.
+// Tracked pools serve MemoryManager::Alloc (through the per-thread caches) and are
+// found through the pool index; untracked pools (member value cells, interpreter
+// stacks) are used directly by their owners. Every operation takes the allocator lock.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+
+// A free element on its way to or from a thread cache, with its in-use flag.
+struct PoolElement {
+    void* element;
+    uint8_t* inUse;
+};
+
+// The values of a pool element's in-use flag (one byte per element, so that threads
+// touching neighbouring elements never write the same memory). Each thread with a cache
+// has an id from 1 to kMaxPoolThreadId and stamps it on the elements it hands out, so
+// that it can free its own elements with a plain store; a free from any other thread
+// takes an atomic exchange. Every element leaving a free list must carry the free value
+// its list expects, so even two frees racing on two threads are caught.
+inline constexpr uint8_t kElementFree = 0;
+// Free: freed by a thread other than the one that handed it out; lies in the freeing
+// thread's cache until that cache gives it back.
+inline constexpr uint8_t kElementFreedElsewhere = 0xFF;
+// Handed out by a thread without a cache, or by CBucket::Alloc.
+inline constexpr uint8_t kElementTakenUnowned = 0xFE;
+// The id of a thread without a cache; never stamped on an element.
+inline constexpr uint8_t kNoPoolThreadId = 0xFD;
+inline constexpr uint8_t kMaxPoolThreadId = 0xFC;
+
+// True for the two free values of an in-use flag.
+inline bool ElementFlagIsFree(uint8_t flag) {
+    return flag == kElementFree || flag == kElementFreedElsewhere;
+}
 
 class CBucketBase {
 public:
@@ -24,10 +53,10 @@ public:
     // Hands out one element (zeroed whole when clear); null when no block can be made.
     void* Alloc(bool clear);
 
-    // Elements handed out and elements on the free list.
+    // Elements handed out (to callers or to thread caches) and elements lying free here.
     int32_t HandedOut() const { return handedOut_; }
     int32_t FreeCount() const { return freeCount_; }
-    // Bytes lying free in the pool.
+    // Bytes lying free here.
     size_t FreeBytes() const { return static_cast<size_t>(freeCount_) * elementSize_; }
     // Elements carved from one pool block.
     size_t ElementsPerBlock() const { return elementsPerBlock_; }
@@ -36,8 +65,11 @@ public:
     void* AllocUnderLock(bool clear);
     // Frees an element of the pool block starting at blockStart (fatal when misplaced or free).
     void FreeInBlock(uintptr_t blockStart, void* element);
-    // True when address is an element of that block that is handed out.
-    bool IsElementInUse(uintptr_t blockStart, const void* address) const;
+    // Moves up to count free elements to out, still marked kElementFree; the number
+    // moved (0 when the list is empty and no block can be made).
+    int TakeFree(PoolElement* out, int count);
+    // Puts count elements back on the free list; each is already marked kElementFree.
+    void GiveFree(const PoolElement* elements, int count);
 
 protected:
     constexpr CBucketBase(size_t elementSize, size_t poolBytes, bool tracked)
@@ -45,32 +77,64 @@ protected:
           poolBytes_(poolBytes),
           elementShift_(static_cast<unsigned>(std::countr_zero(elementSize))),
           elementsPerBlock_(poolBytes / elementSize - 1),
-          // header, payload, then one in-use bit per element in whole 64-bit words
-          blockBytes_(16 + poolBytes + elementSize + (poolBytes / elementSize - 1 + 63) / 64 * 8),
-          tracked_(tracked) {}
+          // header, payload, then one in-use byte per element
+          blockBytes_(kHeaderBytes + poolBytes + elementSize + (poolBytes / elementSize - 1)),
+          tracked_(tracked),
+          // room for 32 batches of the small pools' thread caches
+          stackCapacity_(static_cast<int32_t>(std::min<size_t>(poolBytes / elementSize - 1, 4096))) {}
     ~CBucketBase() = default;
 
 private:
-    size_t BlockBytes() const { return blockBytes_; }
-    uintptr_t FirstElement(uintptr_t blockStart) const;
-    uint64_t* InUseBits(uintptr_t blockStart) const;
+    // Pool block layout: [0, 8) link to the previous block, [8, 16) owning pool (tracked
+    // pools), then the payload of PoolBytes + ElementSize bytes holding the elements,
+    // then one in-use flag byte per element.
+    static constexpr size_t kHeaderBytes = 16;
+
+    uintptr_t FirstElement(uintptr_t blockStart) const {
+        return (blockStart + kHeaderBytes + elementSize_) & ~(uintptr_t{elementSize_} - 1);
+    }
+    uint8_t* InUseFlags(uintptr_t blockStart) const {
+        return reinterpret_cast<uint8_t*>(blockStart + kHeaderBytes + poolBytes_ + elementSize_);
+    }
+    // The in-use flag of the element at address in the pool block starting at
+    // blockStart, or null when address is not an element's start.
+    uint8_t* InUseFlag(uintptr_t blockStart, const void* address) const {
+        const auto p = reinterpret_cast<uintptr_t>(address);
+        const uintptr_t first = FirstElement(blockStart);
+        const uintptr_t offset = p - first;
+        if (p < first || (offset & (elementSize_ - 1)) != 0) return nullptr;
+        const size_t index = offset >> elementShift_;
+        if (index >= elementsPerBlock_) return nullptr;
+        return InUseFlags(blockStart) + index;
+    }
     bool MakeBlock();
+    bool IndexBlock(uintptr_t start);
     uintptr_t ChainBlockOf(const void* address) const;
     uintptr_t BlockOf(const void* element);
-    // Index of element in its block, or -1 when it is not at an element boundary.
-    int64_t ElementIndex(uintptr_t blockStart, const void* address) const;
+    // The in-use flag of an element taken from the free list (fatal when misplaced).
+    uint8_t* FreeListFlag(void* element);
+    // Makes the stack's memory on first use; false when there is none.
+    bool EnsureStack();
+    // True when element lies in a block of this pool, is marked free and (unless
+    // expectedFlag is null) has that flag.
+    bool IsSoundFreeElement(void* element, const uint8_t* expectedFlag) const;
 
     uintptr_t blocks_ = 0;      // newest pool block; each block's first word links to the previous
     void* freeList_ = nullptr;  // each free element's first 8 bytes point to the next
     int32_t handedOut_ = 0;
     int32_t freeCount_ = 0;
-    uintptr_t hotBlock_ = 0;  // the block of the last element handed out
+    uintptr_t hotBlock_ = 0;  // the block of the last element taken from the free list
     const size_t elementSize_;
     const size_t poolBytes_;
     const unsigned elementShift_;  // element sizes are powers of two: shifts, not divisions
     const size_t elementsPerBlock_;
     const size_t blockBytes_;
     const bool tracked_;
+    // Free elements with their flags, kept as a stack beside the free list so that thread
+    // caches move whole batches with one copy (C run-time memory, made on first use).
+    PoolElement* stack_ = nullptr;
+    int32_t stackCount_ = 0;
+    const int32_t stackCapacity_;
 };
 
 template <size_t ElementSize, size_t PoolBytes, bool Tracked>

@@ -1,14 +1,23 @@
-// Entries shared by the allocator's own units (pools, index, manager); not for the
-// rest of the engine.
+// Entries shared by the allocator's own units (pools, index, thread caches, manager);
+// not for the rest of the engine.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/recursive_lock.h"
 
-// The allocator lock: every allocator entry holds it (re-entrant).
+class CBucketBase;
+
+// The allocator's pools: 8, 16, 32, 64, 128, 256 and 512 bytes, then 16,384 bytes.
+inline constexpr int kMemoryPoolCount = 8;
+
+// The allocator lock: every allocator entry but the thread caches' fast paths holds it
+// (re-entrant).
 RecursiveLock& MemoryManager_Lock();
-// A tracked system block for a pool block: never from a pool, no out-of-memory report.
+// The allocator pool of a slot (0 to kMemoryPoolCount - 1).
+CBucketBase& MemoryManager_Pool(int slot);
+// A tracked system block for a pool block: never from a pool, no out-of-memory report;
+// aligned to, and padded to a whole number of, pool index chunks.
 void* MemoryManager_AllocPoolBlock(size_t bytes);
 // Gives back a pool block that could not be put to use.
 void MemoryManager_FreePoolBlock(void* block);

@@ -14,6 +14,7 @@
 #include "platform/memory_internal.h"
 #include "platform/memory_stats.h"
 #include "platform/pool_index.h"
+#include "platform/pool_thread_cache.h"
 
 namespace {
 
@@ -32,8 +33,9 @@ constinit BlockRegistry g_Registry;
 constinit int64_t g_TrackedBytes = 0;
 constinit int64_t g_PeakBytes = 0;
 constinit int32_t g_TrackedBlocks = 0;
-constinit bool g_PoolsEnabled = false;
-constinit bool g_PoolsInitialised = false;
+// Read without the lock by allocations that miss their thread cache.
+constinit std::atomic<bool> g_PoolsEnabled{false};
+constinit std::atomic<bool> g_PoolsInitialised{false};
 constinit std::atomic<bool> g_Corrupt{false};
 constinit std::atomic<MemoryErrorHandler> g_ErrorHandler{nullptr};
 
@@ -45,8 +47,14 @@ constinit CBucket<128, 524288, true> g_Pool128;
 constinit CBucket<256, 1048576, true> g_Pool256;
 constinit CBucket<512, 2097152, true> g_Pool512;
 constinit CBucket<16384, 262144, true> g_Pool16384;
-constinit CBucketBase* const g_Pools[] = {&g_Pool8,   &g_Pool16,  &g_Pool32,  &g_Pool64,
-                                          &g_Pool128, &g_Pool256, &g_Pool512, &g_Pool16384};
+constinit CBucketBase* const g_Pools[kMemoryPoolCount] = {&g_Pool8,   &g_Pool16,  &g_Pool32,  &g_Pool64,
+                                                          &g_Pool128, &g_Pool256, &g_Pool512, &g_Pool16384};
+constexpr size_t kPoolElementSizes[kMemoryPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+
+// This thread's free elements. Constant-initialised and trivially destructible, so an
+// access is a plain thread-local load; its return at thread exit is arranged by the
+// cache itself when it starts.
+constinit thread_local PoolThreadCache t_Cache;
 
 // The pool serving a request: the smallest of 8..512 that fits, the 16,384-byte pool
 // for exactly that size, otherwise none (-1).
@@ -60,21 +68,34 @@ void WriteWord32(unsigned char* at, uint32_t value) {
     std::memcpy(at, &value, sizeof value);
 }
 
-void* PoolAlloc(size_t size, bool clear) {
-    if (!g_PoolsEnabled) return nullptr;
-    if (!g_PoolsInitialised) {
-        for (CBucketBase* pool : g_Pools) pool->Reset();
-        g_PoolsInitialised = true;
-    }
-    const int slot = PoolSlotForSize(size);
-    return slot < 0 ? nullptr : g_Pools[slot]->AllocUnderLock(clear);
+// The pools forget any state on their first use (once, under the lock).
+void InitialisePools() {
+    if (g_PoolsInitialised.load(std::memory_order_acquire)) return;
+    RecursiveLockGuard guard(g_Lock);
+    if (g_PoolsInitialised.load(std::memory_order_relaxed)) return;
+    for (CBucketBase* pool : g_Pools) pool->Reset();
+    g_PoolsInitialised.store(true, std::memory_order_release);
 }
 
-void* TrackedAlloc(size_t size, bool clear) {
-    if (size > SIZE_MAX - kHeaderBytes) return nullptr;
-    auto* raw = static_cast<unsigned char*>(clear ? std::calloc(1, size + kHeaderBytes)
-                                                  : std::malloc(size + kHeaderBytes));
-    if (raw == nullptr) return nullptr;
+// An element from this thread's cache, refilled from the shared pool when empty; null
+// when pools are off, no pool serves the size or no pool block can be made.
+void* PoolAlloc(size_t size, bool clear) {
+    const int slot = PoolSlotForSize(size);
+    if (slot < 0) return nullptr;
+    void* element = t_Cache.Pop(slot);
+    if (element == nullptr) {
+        // A cache holds elements only once pools are on, so the switch is read only here.
+        if (!g_PoolsEnabled.load(std::memory_order_acquire)) return nullptr;
+        InitialisePools();
+        element = t_Cache.PopSlow(slot);
+        if (element == nullptr) return nullptr;
+    }
+    if (clear) std::memset(element, 0, kPoolElementSizes[slot]);
+    return element;
+}
+
+// Writes the header in front of a new C run-time block and records it (lock held).
+void* RecordTracked(unsigned char* raw, size_t size) {
     unsigned char* block = raw + kHeaderBytes;
     std::memset(raw, 0, 8);
     WriteWord32(raw + 8, static_cast<uint32_t>(size));
@@ -90,8 +111,26 @@ void* TrackedAlloc(size_t size, bool clear) {
     return block;
 }
 
+void* TrackedAlloc(size_t size, bool clear) {
+    if (size > SIZE_MAX - kHeaderBytes) return nullptr;
+    auto* raw = static_cast<unsigned char*>(clear ? std::calloc(1, size + kHeaderBytes)
+                                                  : std::malloc(size + kHeaderBytes));
+    return raw == nullptr ? nullptr : RecordTracked(raw, size);
+}
+
+// A tracked block whose allocation starts on a pool index chunk and fills whole chunks,
+// so that no other block shares a chunk with it.
+void* PoolBlockAlloc(size_t size) {
+    constexpr size_t kChunk = kPoolIndexChunkBytes;
+    if (size > SIZE_MAX - kHeaderBytes - kChunk) return nullptr;
+    const size_t bytes = (size + kHeaderBytes + kChunk - 1) & ~(kChunk - 1);
+    auto* raw = static_cast<unsigned char*>(std::aligned_alloc(kChunk, bytes));
+    return raw == nullptr ? nullptr : RecordTracked(raw, size);
+}
+
 void* SystemAlloc(size_t size, bool clear) {
     if (void* element = PoolAlloc(size, clear)) return element;
+    RecursiveLockGuard guard(g_Lock);
     return TrackedAlloc(size, clear);
 }
 
@@ -103,12 +142,26 @@ void ReleaseTracked(void* block, const BlockRecord& record) {
     std::free(raw);
 }
 
-// Frees any live block; everything else is a fatal error (never guessed at).
-void FreeLocked(void* block) {
-    if (const PoolIndexEntry* entry = PoolIndex_Find(block)) {
-        entry->owner->FreeInBlock(entry->start, block);
-        return;
-    }
+// The pool of an element size given as its power of two (8..512, then 16,384).
+int PoolSlotForShift(uint32_t shift) {
+    return shift <= 9 ? static_cast<int>(shift) - 3 : 7;
+}
+
+// Frees a pool element without the lock; its in-use flag tells a live element from a
+// free one (see bucket.h).
+void FreePoolElement(const PoolIndexEntry& entry, void* element) {
+    uint8_t* flag = entry.InUseFlag(element);
+    if (flag == nullptr)
+        MemoryManager_Fatal(
+            "MemoryManager::Free: %p is inside a pool block but not the start of an element\n", element);
+    t_Cache.Free(PoolSlotForShift(entry.elementShift), element, flag);
+}
+
+void FreeBlock(void* block);
+
+// Frees a system or aligned block; any other address is a fatal error (never guessed at).
+[[gnu::noinline]] void FreeSystemBlock(void* block) {
+    RecursiveLockGuard guard(g_Lock);
     BlockRecord* record = g_Registry.Find(block);
     if (record == nullptr)
         MemoryManager_Fatal(
@@ -123,17 +176,28 @@ void FreeLocked(void* block) {
     void* base = record->base;
     g_Registry.Remove(block);
     if (BlockRecord* under = g_Registry.Find(base)) under->holdsAligned = false;
-    FreeLocked(base);
+    FreeBlock(base);
+}
+
+void FreeBlock(void* block) {
+    if (const PoolIndexEntry* entry = PoolIndex_Find(block))
+        FreePoolElement(*entry, block);
+    else
+        FreeSystemBlock(block);
 }
 
 // The size a live block was asked with (a pool element counts as its element size);
 // false for an address that is no live block.
 bool LiveBlockSize(const void* block, size_t* size) {
     if (const PoolIndexEntry* entry = PoolIndex_Find(block)) {
-        if (!entry->owner->IsElementInUse(entry->start, block)) return false;
-        *size = entry->owner->GetElementSize();
+        uint8_t* flag = entry->InUseFlag(block);
+        if (flag == nullptr ||
+            ElementFlagIsFree(std::atomic_ref<uint8_t>(*flag).load(std::memory_order_relaxed)))
+            return false;
+        *size = size_t{1} << entry->elementShift;
         return true;
     }
+    RecursiveLockGuard guard(g_Lock);
     const BlockRecord* record = g_Registry.Find(block);
     if (record == nullptr || (record->kind == BlockKind::Tracked && record->holdsAligned)) return false;
     *size = record->size;
@@ -153,6 +217,14 @@ void ReportOutOfMemory(size_t size) {
     handler(text, true);
 }
 
+// Alloc past an empty thread cache: refill it, or make a tracked block; the report when
+// that fails.
+[[gnu::noinline]] void* AllocSlow(size_t size, bool clear) {
+    void* block = SystemAlloc(size, clear);
+    if (block == nullptr) ReportOutOfMemory(size);
+    return block;
+}
+
 }  // namespace
 
 ValueCellBucket g_ValueCellPool;
@@ -162,14 +234,17 @@ RecursiveLock& MemoryManager_Lock() {
     return g_Lock;
 }
 
+CBucketBase& MemoryManager_Pool(int slot) {
+    return *g_Pools[slot];
+}
+
 void* MemoryManager_AllocPoolBlock(size_t bytes) {
     RecursiveLockGuard guard(g_Lock);
-    return TrackedAlloc(bytes, false);
+    return PoolBlockAlloc(bytes);
 }
 
 void MemoryManager_FreePoolBlock(void* block) {
-    RecursiveLockGuard guard(g_Lock);
-    FreeLocked(block);
+    FreeSystemBlock(block);
 }
 
 void MemoryManager_Fatal(const char* format, ...) {
@@ -200,13 +275,15 @@ MemoryStats MemoryStats_Compute() {
 
 void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear) {
     if (size == 0) return nullptr;
-    void* block;
-    {
-        RecursiveLockGuard guard(g_Lock);
-        block = SystemAlloc(size, clear);
+    // The common case inline: an element from this thread's cache.
+    const int slot = PoolSlotForSize(size);
+    if (slot >= 0) {
+        if (void* element = t_Cache.Pop(slot)) {
+            if (clear) std::memset(element, 0, kPoolElementSizes[slot]);
+            return element;
+        }
     }
-    if (block == nullptr) ReportOutOfMemory(size);
-    return block;
+    return AllocSlow(size, clear);
 }
 
 void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*file*/, int /*line*/,
@@ -223,7 +300,7 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*f
         // tracked block can get here; C run-time blocks are at least 8-byte aligned, so
         // the marker lies inside the block.
         if (!g_Registry.Insert(result, BlockRecord{block, size, BlockKind::Aligned, false})) {
-            FreeLocked(block);
+            FreeBlock(block);
             return nullptr;
         }
         g_Registry.Find(block)->holdsAligned = true;
@@ -235,27 +312,27 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*f
 }
 
 void MemoryManager::Free(void* block) {
-    if (block == nullptr) return;
-    RecursiveLockGuard guard(g_Lock);
-    FreeLocked(block);
+    if (block != nullptr) FreeBlock(block);
 }
 
+// Needs the lock only to read a system block's record: a block being reallocated
+// belongs to the caller, so nothing can change it in between (a racing free of it is
+// still caught as a double free).
 void* MemoryManager::Realloc(void* block, size_t size, const char* file, int line) {
     if (block == nullptr) return Alloc(size, file, line, true);
-    RecursiveLockGuard guard(g_Lock);
     size_t oldSize = 0;
     if (!LiveBlockSize(block, &oldSize))
         MemoryManager_Fatal("Why are we reallocing a block that we didn't alloc?!\n(address %p)\n", block);
     if (size == oldSize) return block;
     if (size == 0) {
-        FreeLocked(block);
+        FreeBlock(block);
         return nullptr;
     }
     auto* grown = static_cast<unsigned char*>(Alloc(size, file, line, false));
     if (grown == nullptr) return nullptr;
     if (size > oldSize) std::memset(grown + oldSize, 0, size - oldSize);
     std::memcpy(grown, block, std::min(size, oldSize));
-    FreeLocked(block);
+    FreeBlock(block);
     return grown;
 }
 
@@ -265,10 +342,8 @@ void* MemoryManager::ReallocPtr(void** block, size_t size, const char* file, int
 }
 
 bool MemoryManager::IsManagedBlock(const void* address) {
-    if (address == nullptr) return false;
-    RecursiveLockGuard guard(g_Lock);
     size_t size = 0;
-    return LiveBlockSize(address, &size);
+    return address != nullptr && LiveBlockSize(address, &size);
 }
 
 MemoryBlockInfo MemoryManager::Describe(const void* address) {
@@ -283,16 +358,19 @@ MemoryBlockInfo MemoryManager::Describe(const void* address) {
     return info;
 }
 
+// Elements in thread caches lie free: they count here, not as handed out.
 size_t MemoryManager::GetPoolBytes() {
     RecursiveLockGuard guard(g_Lock);
     size_t bytes = g_InterpreterStackPool.FreeBytes();
-    for (const CBucketBase* pool : g_Pools) bytes += pool->FreeBytes();
+    for (int slot = 0; slot < kMemoryPoolCount; ++slot) {
+        const int64_t free = g_Pools[slot]->FreeCount() + PoolThreadCache::CachedCount(slot);
+        bytes += static_cast<size_t>(free) * kPoolElementSizes[slot];
+    }
     return bytes;
 }
 
 void MemoryManager::Enable() {
-    RecursiveLockGuard guard(g_Lock);
-    g_PoolsEnabled = true;
+    g_PoolsEnabled.store(true, std::memory_order_release);
 }
 
 void MemoryManager::LogEvent(const char* /*format*/, ...) {
@@ -318,10 +396,13 @@ int32_t MemoryManager::GetTrackedBlockCount() {
     return g_TrackedBlocks;
 }
 
+// The shared pools count what they gave to thread caches as handed out; the caches'
+// own counts take those back out.
 int64_t MemoryManager::GetPoolElementsInUse() {
     RecursiveLockGuard guard(g_Lock);
     int64_t count = 0;
-    for (const CBucketBase* pool : g_Pools) count += pool->HandedOut();
+    for (int slot = 0; slot < kMemoryPoolCount; ++slot)
+        count += g_Pools[slot]->HandedOut() - PoolThreadCache::CachedCount(slot);
     return count;
 }
 

@@ -1,54 +1,56 @@
 #include "platform/pool_index.h"
 
 #include <cstdlib>
-#include <cstring>
 
-namespace {
+using namespace pool_index_map;
 
-constinit PoolIndexEntry* g_Entries = nullptr;
-constinit size_t g_Count = 0;
-constinit size_t g_Capacity = 0;
+// Leaves come zeroed from calloc (the system hands out untouched pages lazily, so a
+// leaf costs only the pages its blocks touch).
+constinit std::atomic<uintptr_t*> pool_index_map::g_Root[kRootSlots] = {};
 
-// Starts at 16 entries and grows by half when the next insertion would fill it.
-bool EnsureRoom() {
-    if (g_Count + 1 < g_Capacity) return true;
-    size_t capacity = g_Capacity == 0 ? 16 : g_Capacity + g_Capacity / 2;
-    auto* entries = static_cast<PoolIndexEntry*>(std::realloc(g_Entries, capacity * sizeof(PoolIndexEntry)));
-    if (entries == nullptr) return false;
-    g_Entries = entries;
-    g_Capacity = capacity;
-    return true;
+static constinit std::atomic<size_t> g_Count{0};
+
+static size_t RootSlot(uintptr_t address) {
+    return address >> (kChunkShift + kLeafBits);
 }
 
-}  // namespace
-
-bool PoolIndex_Insert(uintptr_t start, uintptr_t last, CBucketBase* owner) {
-    if (!EnsureRoom()) return false;
-    size_t at = 0;
-    while (at < g_Count && g_Entries[at].start <= start) ++at;
-    std::memmove(&g_Entries[at + 1], &g_Entries[at], (g_Count - at) * sizeof(PoolIndexEntry));
-    g_Entries[at] = PoolIndexEntry{start, last, owner};
-    ++g_Count;
-    return true;
+static size_t LeafSlot(uintptr_t address) {
+    return (address >> kChunkShift) & (kLeafSlots - 1);
 }
 
-const PoolIndexEntry* PoolIndex_Find(const void* address) {
-    const auto p = reinterpret_cast<uintptr_t>(address);
-    // Binary search for the first block whose last byte is not below p; blocks do
-    // not overlap, so p lies in that block exactly when the block starts at or before p.
-    size_t low = 0;
-    size_t high = g_Count;
-    while (low < high) {
-        size_t mid = low + (high - low) / 2;
-        if (g_Entries[mid].last < p)
-            low = mid + 1;
-        else
-            high = mid;
+// The leaf covering address, made when missing (allocator lock held); null on no memory.
+static uintptr_t* LeafFor(uintptr_t address) {
+    std::atomic<uintptr_t*>& root = g_Root[RootSlot(address)];
+    uintptr_t* leaf = root.load(std::memory_order_acquire);
+    if (leaf != nullptr) return leaf;
+    leaf = static_cast<uintptr_t*>(std::calloc(kLeafSlots, sizeof(uintptr_t)));
+    if (leaf != nullptr) root.store(leaf, std::memory_order_release);
+    return leaf;
+}
+
+bool PoolIndex_Insert(const PoolIndexEntry& entry) {
+    if (entry.last < entry.start || RootSlot(entry.last) >= kRootSlots) return false;
+    const uintptr_t firstChunk = entry.start & ~(kPoolIndexChunkBytes - 1);
+    for (uintptr_t chunk = firstChunk; chunk <= entry.last; chunk += kPoolIndexChunkBytes) {
+        uintptr_t* leaf = LeafFor(chunk);
+        if (leaf == nullptr ||
+            std::atomic_ref<uintptr_t>(leaf[LeafSlot(chunk)]).load(std::memory_order_relaxed) != 0)
+            return false;
     }
-    if (low < g_Count && g_Entries[low].start <= p) return &g_Entries[low];
-    return nullptr;
+    auto* record = static_cast<PoolIndexEntry*>(std::malloc(sizeof(PoolIndexEntry)));
+    if (record == nullptr) return false;
+    *record = entry;
+    // The record is complete before any slot names it (release), so a lookup that finds
+    // it also sees its fields.
+    for (uintptr_t chunk = firstChunk; chunk <= entry.last; chunk += kPoolIndexChunkBytes) {
+        uintptr_t* leaf = g_Root[RootSlot(chunk)].load(std::memory_order_relaxed);
+        std::atomic_ref<uintptr_t>(leaf[LeafSlot(chunk)])
+            .store(reinterpret_cast<uintptr_t>(record), std::memory_order_release);
+    }
+    g_Count.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 size_t PoolIndex_Count() {
-    return g_Count;
+    return g_Count.load(std::memory_order_relaxed);
 }

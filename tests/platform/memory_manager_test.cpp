@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "code/console.h"
 #include "code/script_error.h"
 #include "platform/bucket.h"
+#include "platform/memory_internal.h"
 #include "platform/memory_stats.h"
+#include "platform/pool_index.h"
 
 namespace {
 
@@ -276,6 +280,7 @@ struct FailureRecord {
 FailureRecord g_Failure;
 
 TEST_F(MemoryManagerTest, FailedAllocationReportsAndKeepsOldBlock) {
+    g_Failure = FailureRecord{};
     MemoryManager::SetErrorHandler([](const char* text, bool fatal) {
         g_Failure.text = text;
         g_Failure.fatal = fatal;
@@ -377,6 +382,41 @@ TEST_F(MemoryManagerDeathTest, BadFreesStopTheProcessNamingTheAddress) {
         "holds an aligned block");
 }
 
+// A freed element may lie in this thread's cache, in another live thread's cache or back
+// in the shared pool; a second free is caught in each case.
+TEST_F(MemoryManagerDeathTest, DoubleFreesAreCaughtWhereverTheElementLies) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Alloc(100, kFile, __LINE__, false);
+            std::thread([p] { MemoryManager::Free(p); }).join();  // that thread's cache went back
+            MemoryManager::Free(p);
+        },
+        "0x[0-9a-f]+ is freed twice");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Alloc(24, kFile, __LINE__, false);
+            std::promise<void> freed;
+            std::promise<void> done;
+            std::thread holder([&] {
+                MemoryManager::Free(p);  // stays in this live thread's cache
+                freed.set_value();
+                done.get_future().wait();
+            });
+            freed.get_future().wait();
+            MemoryManager::Free(p);
+            done.set_value();
+            holder.join();
+        },
+        "0x[0-9a-f]+ is freed twice");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<char*>(MemoryManager::Alloc(16384, kFile, __LINE__, false));
+            std::thread([p] { MemoryManager::Free(p + 4096); }).join();
+        },
+        "0x[0-9a-f]+ is inside a pool block but not the start of an element");
+}
+
 TEST_F(MemoryManagerDeathTest, ReallocOfUnknownBlockIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -468,6 +508,155 @@ TEST_F(MemoryManagerTest, ManagedRecordsLiveInTheAllocator) {
     auto* many = new Record[100];
     EXPECT_EQ(MemoryManager::Describe(many).kind, MemoryBlockKind::Tracked);
     delete[] many;
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+}
+
+TEST_F(MemoryManagerTest, PoolIndexFindsOnlyAddressesInsidePoolBlocks) {
+    void* element = MemoryManager::Alloc(64, kFile, __LINE__, false);
+    const PoolIndexEntry* entry = PoolIndex_Find(element);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->owner, &MemoryManager_Pool(3));
+    EXPECT_EQ(PoolIndex_Find(reinterpret_cast<void*>(entry->start)), entry);
+    EXPECT_EQ(PoolIndex_Find(reinterpret_cast<void*>(entry->last)), entry);
+    // The system header before the block shares its first chunk; the padding after it
+    // shares its last one (or the next chunk holds another block).
+    EXPECT_EQ(PoolIndex_Find(reinterpret_cast<void*>(entry->start - 1)), nullptr);
+    EXPECT_NE(PoolIndex_Find(reinterpret_cast<void*>(entry->last + 1)), entry);
+    EXPECT_EQ(PoolIndex_Find(nullptr), nullptr);
+    EXPECT_EQ(PoolIndex_Find(reinterpret_cast<void*>(uintptr_t{1} << 60)), nullptr);
+    void* tracked = MemoryManager::Alloc(3000, kFile, __LINE__, false);
+    EXPECT_EQ(PoolIndex_Find(tracked), nullptr);
+    MemoryManager::Free(tracked);
+    MemoryManager::Free(element);
+}
+
+// While a thread lives, the free elements it caches count as free but are not on the
+// shared free list; when it ends they go back there.
+TEST_F(MemoryManagerTest, ThreadCacheGoesBackToThePoolWhenTheThreadEnds) {
+    CBucketBase& pool32 = MemoryManager_Pool(2);
+    MemoryManager::Free(MemoryManager::Alloc(32, kFile, __LINE__, false));  // the pool has a block
+    ASSERT_GE(pool32.FreeCount(), 64);  // so the worker's refill makes no new block
+    const size_t poolBytes = MemoryManager::GetPoolBytes();
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    const int32_t sharedBefore = pool32.FreeCount();
+    std::promise<void> cached;
+    std::promise<void> finish;
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20; ++i) blocks.push_back(MemoryManager::Alloc(20, kFile, __LINE__, false));
+        for (void* block : blocks) MemoryManager::Free(block);
+        cached.set_value();
+        finish.get_future().wait();
+    });
+    cached.get_future().wait();
+    const int32_t sharedWhileCached = pool32.FreeCount();
+    EXPECT_LE(sharedWhileCached, sharedBefore - 20);
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+    finish.set_value();
+    worker.join();
+    EXPECT_EQ(pool32.FreeCount(), sharedBefore);
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+}
+
+// Frees a block from a thread-local destructor that runs after the thread's cache has
+// been returned (it was constructed before the cache started), then allocates again.
+struct FreeAtThreadExit {
+    void* block = nullptr;
+    ~FreeAtThreadExit() {
+        MemoryManager::Free(block);
+        MemoryManager::Free(MemoryManager::Alloc(40, kFile, __LINE__, true));
+    }
+};
+
+TEST_F(MemoryManagerTest, BlocksFreedAfterTheThreadCacheIsReturnedGoToThePool) {
+    MemoryManager::Free(MemoryManager::Alloc(40, kFile, __LINE__, false));
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    const size_t poolBytes = MemoryManager::GetPoolBytes();
+    std::thread([] {
+        static thread_local FreeAtThreadExit holder;
+        FreeAtThreadExit& early = holder;  // constructed before the first allocation
+        early.block = MemoryManager::Alloc(40, kFile, __LINE__, false);
+    }).join();
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes);
+}
+
+// Blocks allocated on one thread and freed on another, concurrently, in every pool and
+// as system blocks; each block keeps its owner's bytes until it is freed.
+TEST(MemoryManagerStress, ThreadsFreeEachOthersBlocks) {
+    MemoryManager::Enable();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 4000;
+    std::mutex exchangeLock;
+    std::vector<unsigned char*> exchange;
+    std::atomic<int> failures{0};
+    auto run = [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const size_t sizes[] = {8, 16, 30, 64, 100, 250, 500, 16384, 700};
+                for (int i = 0; i < kRounds; ++i) {
+                    const size_t size = sizes[(i + t) % std::size(sizes)];
+                    auto* block =
+                        static_cast<unsigned char*>(MemoryManager::Alloc(size, kFile, __LINE__, false));
+                    block[0] = static_cast<unsigned char>(size & 0xFF);
+                    std::memset(block + 1, t + 1, size - 1);
+                    unsigned char* other = nullptr;
+                    {
+                        std::lock_guard<std::mutex> guard(exchangeLock);
+                        exchange.push_back(block);
+                        if (i % 2 == 1) {
+                            other = exchange.front();
+                            exchange.erase(exchange.begin());
+                        }
+                    }
+                    if (other == nullptr) continue;
+                    const size_t otherSize = MemoryManager::Describe(other).size;
+                    if (otherSize == 0 || other[1] == 0 || other[1] > kThreads) ++failures;
+                    MemoryManager::Free(other);
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (unsigned char* block : exchange) MemoryManager::Free(block);
+        exchange.clear();
+    };
+    run();  // makes the pool blocks the run needs
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    const size_t poolBytes = MemoryManager::GetPoolBytes();
+    const int32_t trackedBlocks = MemoryManager::GetTrackedBlockCount();
+    run();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+    EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes);
+    EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), trackedBlocks);
+}
+
+// More threads alive at once than there are thread cache ids: the threads left without
+// a cache work on the shared pools, and blocks still move freely between all of them.
+TEST(MemoryManagerStress, ThreadsBeyondTheCacheIdsUseTheSharedPools) {
+    MemoryManager::Enable();
+    constexpr int kThreads = 300;
+    const int64_t inUse = MemoryManager::GetPoolElementsInUse();
+    std::vector<unsigned char*> blocks(kThreads);
+    std::barrier allAllocated(kThreads);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            blocks[t] = static_cast<unsigned char*>(MemoryManager::Alloc(48, kFile, __LINE__, false));
+            std::memset(blocks[t], t & 0xFF, 48);
+            allAllocated.arrive_and_wait();
+            unsigned char* neighbour = blocks[(t + 1) % kThreads];
+            if (neighbour[47] != ((t + 1) % kThreads & 0xFF)) ++failures;
+            MemoryManager::Free(neighbour);
+            MemoryManager::Free(MemoryManager::Alloc(48, kFile, __LINE__, false));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
 }
 
