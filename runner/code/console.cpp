@@ -1,71 +1,183 @@
 #include "code/console.h"
 
-#include <cstdarg>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
-// The output console formats into this many bytes, the debug console's printf into 1,024.
-static constexpr size_t kOutputBytes = 4096;
-static constexpr size_t kDebugBytes = 1024;
+#include "run/command_line.h"
 
-// Capture state shared by both consoles; the collector and worker threads may print too.
-struct CaptureState {
+// The in-memory console starts with this much room.
+static constexpr size_t kErrStreamCapacity = 102400;
+// Growth beyond the piece being appended, so that a run of small pieces grows rarely.
+static constexpr size_t kErrStreamSlack = 1024;
+
+static std::atomic<bool> s_newerRuntime{true};
+
+// Capture state and the lock that keeps lines whole; the collector and the job workers
+// print too.
+struct ConsoleState {
     std::mutex lock;
     bool capturing = false;
-    std::string text;
+    std::string captured;
 };
 
-static CaptureState& Capture() {
-    static CaptureState state;
+static ConsoleState& State() {
+    static ConsoleState state;
     return state;
 }
 
-// Writes a finished text (never a format) to the stream, or to the capture while one runs.
-static void Console_Write(FILE* stream, const char* text) {
-    CaptureState& capture = Capture();
-    {
-        std::lock_guard<std::mutex> guard(capture.lock);
-        if (capture.capturing) {
-            capture.text += text;
-            return;
+std::string Console_FormatV(const char* format, va_list args) {
+    if (format == nullptr) return {};
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+std::string Console_Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = Console_FormatV(format, args);
+    va_end(args);
+    return text;
+}
+
+// Appends the text unchanged to a log file, opened and closed for this line.
+static void AppendToFile(const std::optional<std::string>& path, const std::string& text) {
+    if (!path || path->empty()) return;
+    FILE* file = std::fopen(path->c_str(), "a+");
+    if (file == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+// Every CR LF or LF CR pair becomes one line feed.
+static std::string JoinLineBreakPairs(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool pair = (c == '\r' || c == '\n') && i + 1 < text.size() &&
+                          (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c;
+        if (pair) {
+            out += '\n';
+            ++i;
+        } else {
+            out += c;
         }
     }
-    std::fputs(text, stream);
-    std::fflush(stream);
+    return out;
+}
+
+// Writes a finished text to standard output, or to the capture while one runs.
+static void WriteStandardOutput(ConsoleState& state, const std::string& text) {
+    if (state.capturing) {
+        state.captured += text;
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void tagIConsole::Output(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    OutputV(format, args);
+    va_end(args);
+}
+
+void TConsole::OutputV(const char* format, va_list args) {
+    if (format == nullptr) return;
+    const std::string text = Console_FormatV(format, args);
+    ConsoleState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!s_newerRuntime.load()) {
+        WriteStandardOutput(state, text);
+        return;
+    }
+    if (g_CommandLineOptions.outputDebugString) {
+        // The debugger output of this platform is the error stream.
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+    AppendToFile(isDebug_ ? g_CommandLineOptions.debugOutputFile : g_CommandLineOptions.outputFile, text);
+    WriteStandardOutput(state, JoinLineBreakPairs(text));
+}
+
+TErrStreamConsole::TErrStreamConsole() {
+    text_.reserve(kErrStreamCapacity);
+}
+
+void TErrStreamConsole::OutputV(const char* format, va_list args) {
+    if (format == nullptr) return;
+    Append(Console_FormatV(format, args).c_str());
+}
+
+void TErrStreamConsole::Append(const char* text) {
+    if (text == nullptr) return;
+    const std::string_view piece(text);
+    if (text_.size() + piece.size() + 2 >= text_.capacity())
+        text_.reserve(text_.capacity() + piece.size() + kErrStreamSlack);
+    text_ += piece;
+}
+
+tagIConsole& Console_Output() {
+    static TConsole console(false);
+    return console;
+}
+
+tagIConsole& Console_Debug() {
+    static TConsole console(true);
+    return console;
+}
+
+tagIConsole& Console_Verbose() {
+    static TConsole log(true);
+    static DummyConsole discard;
+    if (g_CommandLineOptions.verboseLog) return log;
+    return discard;
 }
 
 void OutputConsole_Printf(const char* format, ...) {
-    if (format == nullptr) return;
-    char text[kOutputBytes];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Console_Output().OutputV(format, args);
     va_end(args);
-    Console_Write(stdout, text);
 }
 
 void DebugConsole_Printf(const char* format, ...) {
-    if (format == nullptr) return;
-    char text[kDebugBytes];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    Console_Debug().OutputV(format, args);
     va_end(args);
-    Console_Write(stderr, text);
+}
+
+void Console_SetNewerRuntime(bool newer) {
+    s_newerRuntime = newer;
+}
+
+bool Console_IsNewerRuntime() {
+    return s_newerRuntime.load();
 }
 
 void Console_BeginCapture() {
-    CaptureState& capture = Capture();
-    std::lock_guard<std::mutex> guard(capture.lock);
-    capture.capturing = true;
-    capture.text.clear();
+    ConsoleState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.capturing = true;
+    state.captured.clear();
 }
 
 std::string Console_EndCapture() {
-    CaptureState& capture = Capture();
-    std::lock_guard<std::mutex> guard(capture.lock);
-    capture.capturing = false;
+    ConsoleState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.capturing = false;
     std::string text;
-    text.swap(capture.text);
+    text.swap(state.captured);
     return text;
 }

@@ -1,31 +1,305 @@
+// The collector's interface around the collection steps (gc_collect.cpp): the write
+// barrier and holder stack, remembered-set entries, what constructors need, the
+// switches, the life cycle and the statistics.
 #include "code/gc.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
-// Holders of the member writes in progress. Main thread only, like all compiled code.
-static std::vector<QBObjectBase*>& HolderStack() {
+#include "code/array.h"
+#include "code/gc_generation.h"
+#include "code/gc_state.h"
+#include "code/global_struct.h"
+#include "code/object.h"
+#include "code/object_container.h"
+#include "code/object_table.h"
+#include "code/ptr_hash_map.h"
+#include "code/struct.h"
+#include "code/value.h"
+#include "code/var_hash_map.h"
+
+namespace {
+
+std::vector<QBObjectBase*>& HolderStack() {
     static std::vector<QBObjectBase*> stack;
     return stack;
 }
 
-void GC_WriteBarrier(QBObjectBase* /*holder*/, QBObjectBase* /*stored*/) {
-    // Nothing to keep sound until objects are collected.
+std::vector<GCShutdownHook>& ShutdownHooks() {
+    static std::vector<GCShutdownHook> hooks;
+    return hooks;
+}
+
+// The barrier's test: stored may still be found dead by the collection in progress.
+bool MayBeCollected(const GCState& s, const QBObjectBase* stored) {
+    return GC_IsMarking(s) && GC_InCollectedRange(s, stored) && stored->markCounter != s.counter &&
+           stored->generation <= s.target;
+}
+
+// True when the collection in progress will promote object: a collection of generation 2
+// or more promotes the objects of generations below G - 1 that existed when it started
+// (objects made during it have survived nothing), once its compaction reaches them.
+bool WillBePromoted(const GCState& s, const QBObjectBase* object) {
+    if (!s.inProgress || s.target < 2 || object->generation >= s.target - 1 ||
+        object->creationCounter == s.counter)
+        return false;
+    if (s.phase == GCPhase::Compact)
+        return object->tableIndex >= s.cursor && object->tableIndex < s.compactEnd;
+    return s.phase != GCPhase::Done && s.phase != GCPhase::Idle;
+}
+
+// The generation the barrier judges an object by: the one it will have once the
+// collection in progress is over, so that no old-to-young reference goes unremembered
+// when the holder is promoted and the object stored in it is not.
+int32_t BarrierGeneration(const GCState& s, const QBObjectBase* object) {
+    const int32_t g = GC_ClampGeneration(object->generation);
+    return WillBePromoted(s, object) ? g + 1 : g;
+}
+
+// Puts object in the remembered set that generation will have once the collection in
+// progress is over. Until its sweep ends, sets 0 to G - 2 are still to move up one
+// generation with their objects: an entry for set p (1 to G - 1) goes into set p - 1 now,
+// and one for set 0 waits in a side list (its set is emptied by the move).
+void RememberAfterCollection(GCState& s, int32_t generation, QBObjectBase* object) {
+    const bool shiftToCome = s.inProgress && s.target >= 2 && s.phase != GCPhase::Compact &&
+                             s.phase != GCPhase::Done && s.phase != GCPhase::Idle;
+    if (!shiftToCome || generation >= s.target) {
+        GC_GetGeneration(generation)->Remember(object);
+    } else if (generation == 0) {
+        s.youngAfterShift.push_back(object);
+    } else {
+        GC_GetGeneration(generation - 1)->Remember(object);
+    }
+}
+
+// Runs the barrier for every object holder refers to through its prototype, members and
+// slots (a holder whose generation was raised).
+void RememberChildren(QBObjectBase* holder) {
+    GC_WriteBarrier(holder, holder->prototype);
+    const auto child = [holder](const RValue* v) {
+        const uint32_t kind = Value_Kind(v);
+        if (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) GC_WriteBarrier(holder, v->obj);
+        if (kind == VALUE_ARRAY) GC_WriteBarrier(holder, v->arr);
+    };
+    if (holder->members != nullptr)
+        holder->members->ForEach([&child](int32_t, RValue* cell) { child(cell); });
+    for (uint32_t i = 0; holder->slots != nullptr && i < holder->slotCount; ++i) child(&holder->slots[i]);
+}
+
+}  // namespace
+
+// ---- Write barrier and holder stack ----------------------------------------------------------
+
+void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
+    GCState& s = GC_State();
+    if (!s.on || holder == nullptr || stored == nullptr) return;
+    bool queued = false;
+    // Incremental part: nothing marked may come to refer to an object still to be found.
+    if (MayBeCollected(s, stored) && (GCMark_IsMarked(holder) || !GC_InCollectedRange(s, holder))) {
+        GC_MarkObject(stored, true);
+        queued = true;
+    }
+    // Generational part: an older holder makes stored a root of its generation's collections.
+    const int32_t storedGeneration = BarrierGeneration(s, stored);
+    const int32_t holderGeneration = BarrierGeneration(s, holder);
+    if (storedGeneration >= holderGeneration) return;
+    RememberAfterCollection(s, storedGeneration, stored);
+    if (!queued && MayBeCollected(s, stored)) GC_MarkObject(stored, true);
+    for (int32_t g = storedGeneration + 1; g < holderGeneration; ++g) RememberAfterCollection(s, g, holder);
 }
 
 void GCRoot_Push(QBObjectBase* object) {
-    HolderStack().push_back(object);
+    if (GC_State().on) HolderStack().push_back(object);
 }
 
 void GCRoot_Pop(int n) {
     std::vector<QBObjectBase*>& stack = HolderStack();
     if (n <= 0) return;
-    const std::size_t drop =
-        static_cast<std::size_t>(n) < stack.size() ? static_cast<std::size_t>(n) : stack.size();
+    const size_t drop = std::min(static_cast<size_t>(n), stack.size());
     stack.resize(stack.size() - drop);
 }
 
 QBObjectBase* GCRoot_Top() {
     const std::vector<QBObjectBase*>& stack = HolderStack();
     return stack.empty() ? nullptr : stack.back();
+}
+
+// ---- Remembered sets ------------------------------------------------------------------
+
+void GC_ForgetObject(QBObjectBase* object) {
+    if (object == nullptr) return;
+    // Every set: an object is only ever in sets up to its own generation, but a stale
+    // entry would outlive the object.
+    for (int32_t r = 0; r < GC_GENERATION_COUNT; ++r) GC_GetGeneration(r)->RemoveObject(object);
+    std::vector<QBObjectBase*>& young = GC_State().youngAfterShift;
+    young.erase(std::remove(young.begin(), young.end(), object), young.end());
+    GCMark_Unqueue(object);
+}
+
+void GC_RememberInGeneration(int32_t generation, QBObjectBase* object) {
+    if (object == nullptr || generation < 0 || generation >= GC_GENERATION_COUNT) return;
+    if (object->generation < generation) {
+        // A root of generation g's collections must not be freed by a younger one, and
+        // what it already holds must stay remembered at its new age.
+        object->generation = generation;
+        GC_IncludeIndex(generation, object->tableIndex);
+        RememberChildren(object);
+    }
+    GC_GetGeneration(generation)->Remember(object);
+}
+
+// ---- Construction support -----------------------------------------------------------------
+
+bool GC_IsOn() {
+    return GC_State().on;
+}
+
+int32_t GC_GetCreationGeneration() {
+    return GC_State().creationGeneration;
+}
+
+void GC_SetCreationGeneration(int32_t generation) {
+    GC_State().creationGeneration = GC_ClampGeneration(generation);
+}
+
+uint32_t GC_GetCollectionCounter() {
+    return GC_State().counter;
+}
+
+void GC_AdoptNewObject(QBObjectBase* object) {
+    GCState& s = GC_State();
+    if (!s.on || object == nullptr) return;
+    object->generation = s.creationGeneration;
+    object->creationCounter = s.counter;
+    ++s.madeObjects;
+    GC_IncludeIndex(s.creationGeneration, object->tableIndex);
+}
+
+void GC_IncludeIndex(int32_t generation, int32_t index) {
+    if (index < 0 || generation < 0 || generation >= GC_GENERATION_COUNT) return;
+    GC_GetGeneration(generation)->IncludeIndex(index);
+}
+
+void GC_GetCollectedRange(int32_t* start, int32_t* end) {
+    const GCState& s = GC_State();
+    *start = s.rangeStart;
+    *end = s.rangeEnd;
+}
+
+bool GC_IsCollectionInProgress() {
+    return GC_State().inProgress;
+}
+
+// ---- Switches --------------------------------------------------------------------------
+
+void GC_SetCollectorOn(bool on) {
+    GCState& s = GC_State();
+    if (!on) GCCollect_Settle();
+    s.on = on;
+}
+
+void GC_SetAutomatic(bool on) {
+    GC_State().automatic = on;
+}
+
+bool GC_IsAutomatic() {
+    return GC_State().automatic;
+}
+
+void GC_RequestCollection() {
+    GCState& s = GC_State();
+    s.requested = true;
+    s.nextGeneration = 3;
+}
+
+void GC_SetThreadedFreeingWanted(bool on) {
+    GC_State().threadedWanted = on;
+}
+
+bool GC_IsThreadedFreeingWanted() {
+    return GC_State().threadedWanted;
+}
+
+void GC_SetTargetFrameTime(int64_t micros) {
+    GC_State().targetFrameTime = std::max<int64_t>(0, micros);
+}
+
+int64_t GC_GetTargetFrameTime() {
+    return GC_State().targetFrameTime;
+}
+
+void GC_SetHeadless(bool headless) {
+    GCState& s = GC_State();
+    s.headless = headless;
+    if (headless) s.automatic = false;
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------
+
+void GC_Reset() {
+    GCState& s = GC_State();
+    if (!s.on || s.busy) return;
+    GCCollect_Settle();
+    GC_WaitForThread();
+    s.nextGeneration = 0;
+    s.gcFrame = 0;
+    for (int32_t r = 0; r < GC_GENERATION_COUNT; ++r) GC_GetGeneration(r)->ResetFigures();
+    // The remembered sets are kept: they name only live objects, and an object that an
+    // older one refers to must stay a root of its generation for as long as both live.
+    // The bounds are taken again from the table, so every object stays collectable.
+    for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+        const QBObjectBase* object = GCObjectTable_Get(i);
+        if (object != nullptr) GC_IncludeIndex(GC_ClampGeneration(object->generation), i);
+    }
+}
+
+void GC_Shutdown() {
+    GCState& s = GC_State();
+    if (!s.on || s.busy) return;
+    GCThread_Stop();
+    if (QBObjectBase* global = GlobalStruct_Get()) {
+        for (int32_t r = 0; r < GC_GENERATION_COUNT; ++r) GC_GetGeneration(r)->RemoveObject(global);
+    }
+    GlobalStruct_Clear();
+    GCContainer_Forget();
+    Struct_ForgetPlainPrototype();
+    for (GCShutdownHook hook : ShutdownHooks()) hook();
+}
+
+void GC_AddShutdownHook(GCShutdownHook hook) {
+    std::vector<GCShutdownHook>& hooks = ShutdownHooks();
+    if (hook != nullptr && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+// ---- Statistics -----------------------------------------------------------------------------
+
+void GC_GetStats(GCStats* stats) {
+    const GCState& s = GC_State();
+    *stats = GCStats{};
+    if (s.finished) {
+        const GCGeneration* record = GC_GetGeneration(s.generationCollected);
+        stats->objectsTouched = record->touched;
+        stats->objectsCollected = record->collected;
+        stats->traversalTime = record->traversalTime;
+    }
+    stats->collectionTime = GCThread_GetCollectionTime();
+    stats->gcFrame = s.gcFrame;
+    stats->generationCollected = s.generationCollected;
+    for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i) {
+        const QBObjectBase* object = GCObjectTable_Get(i);
+        if (object != nullptr) ++stats->numObjectsInGeneration[GC_ClampGeneration(object->generation)];
+    }
+}
+
+bool GC_LastCallFinished() {
+    return GC_State().finished;
+}
+
+int32_t GC_GetNextGeneration() {
+    return GC_State().nextGeneration;
+}
+
+int32_t GC_GetMarkedCount() {
+    return GC_State().markedCount;
 }

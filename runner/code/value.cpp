@@ -1,8 +1,11 @@
 #include "code/value.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
+#include "code/array.h"
 #include "platform/memory_manager.h"
 
 // Memory-manager source tags of the code module's blocks.
@@ -21,7 +24,7 @@ static char* Text_Copy(const char* text, size_t length) {
     return copy;
 }
 
-// Lengths are 31-bit: longer texts are clipped so the record's sign stays meaningful.
+// Lengths and capacities are 31-bit: larger ones are clipped so the record's sign stays meaningful.
 static int32_t Text_RecordLength(size_t length) {
     return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
 }
@@ -30,32 +33,46 @@ void CountedString::Init(const char* source) {
     count = 1;
     text = nullptr;
     length = 0;
+    capacity = 0;
     if (source == nullptr) return;
     const size_t bytes = std::strlen(source);
     text = Text_Copy(source, bytes);
-    if (text != nullptr) length = Text_RecordLength(bytes);
+    if (text == nullptr) return;
+    length = Text_RecordLength(bytes);
+    capacity = Text_RecordLength(bytes + 1);
+}
+
+// Gives a record (or a text block) back to the memory manager.
+struct MemoryManagerFree {
+    void operator()(void* block) const { MemoryManager::Free(block); }
+};
+using RecordHolder = std::unique_ptr<CountedString, MemoryManagerFree>;
+using TextHolder = std::unique_ptr<char, MemoryManagerFree>;
+
+// An uninitialised record from the memory manager's pools, or null when out of memory.
+static CountedString* CountedString_Alloc() {
+    void* block = MemoryManager::Alloc(sizeof(CountedString), kTagVmExec, __LINE__, false);
+    return block != nullptr ? new (block) CountedString : nullptr;
 }
 
 // A new record holding its own copy of text, or null when the record cannot be made.
 static CountedString* CountedString_Create(const char* text) {
     // Held while the text is copied: the allocator's out-of-memory handler may throw.
-    std::unique_ptr<CountedString> record(new (std::nothrow) CountedString);
+    RecordHolder record(CountedString_Alloc());
     if (record != nullptr) record->Init(text);
     return record.release();
 }
 
 // Drops one reference under the string lock (the collector thread releases strings
-// too); the last one frees the text unless it is constant, then the record.
+// too); the last one frees the text unless it is constant, then the record. Once the
+// count is 0 no one else can reach the record, so the frees happen outside the lock.
 static void CountedString_Release(CountedString* record) {
     StringLock_Enter();
-    if (--record->count == 0) {
-        if (record->length >= 0 && record->text != nullptr)
-            MemoryManager::Free(const_cast<char*>(record->text));
-        record->text = nullptr;
-        record->length = 0;
-        std::unique_ptr<CountedString> last(record);
-    }
+    const bool last = --record->count == 0;
     StringLock_Leave();
+    if (!last) return;
+    if (record->length >= 0 && record->text != nullptr) MemoryManager::Free(const_cast<char*>(record->text));
+    MemoryManager::Free(record);
 }
 
 void Value_Free(RValue* v) {
@@ -86,7 +103,7 @@ void Value_Free(RValue* v) {
 void Value_TakeArrayReference(RefDynamicArrayOfRValue* array) {
     ++array->count;
     Array_SetOwner(array);
-    GC_WriteBarrier(GCRoot_Top(), Array_AsObject(array));
+    GC_WriteBarrier(GCRoot_Top(), array);
 }
 
 void Value_TakeObjectReference(QBObjectBase* object) {
@@ -99,11 +116,12 @@ void Value_InitString(RValue* v, const char* text) {
 }
 
 void Value_MakeString(RValue* v, const char* text) {
-    CountedString* record = new (std::nothrow) CountedString;
+    CountedString* record = CountedString_Alloc();
     if (record != nullptr) {
         record->text = text;
         record->count = 1;
         record->length = 0;
+        record->capacity = 0;  // constant text is never written
         if (text != nullptr) {
             const uint32_t bytes = static_cast<uint32_t>(Text_RecordLength(std::strlen(text)));
             record->length = static_cast<int32_t>(bytes | kConstantTextBit);
@@ -135,6 +153,70 @@ void Value_SetString(RValue* v, const char* text) {
 void Value_SetStringRecord(RValue* v, const CountedString* record) {
     CountedString* copy = record != nullptr ? CountedString_Create(record->text) : nullptr;
     Value_ReplaceWithRecord(v, copy);
+}
+
+char* String_AllocText(size_t length) {
+    if (length > INT32_MAX) return nullptr;
+    char* text = static_cast<char*>(MemoryManager::Alloc(length + 1, kTagVmExec, __LINE__, false));
+    if (text != nullptr) text[length] = '\0';
+    return text;
+}
+
+bool Value_SetStringTakeText(RValue* v, char* text, int32_t length) {
+    // Owned from here on, whatever happens: the allocator's out-of-memory handler may throw.
+    TextHolder owned(text);
+    if (length < 0) return false;
+    CountedString* record = CountedString_Alloc();
+    if (record == nullptr) return false;
+    record->text = owned.release();
+    record->count = 1;
+    record->length = record->text != nullptr ? length : 0;
+    record->capacity = record->text != nullptr ? Text_RecordLength(static_cast<size_t>(length) + 1) : 0;
+    Value_ReplaceWithRecord(v, record);
+    return true;
+}
+
+// True when text lies inside the record's own block, which growing would move or free.
+static bool Text_LiesInRecord(const CountedString* record, size_t used, const char* text) {
+    const size_t extent = std::max(static_cast<size_t>(record->capacity), used + 1);
+    const auto start = reinterpret_cast<uintptr_t>(record->text);
+    const auto at = reinterpret_cast<uintptr_t>(text);
+    return at >= start && at - start < extent;
+}
+
+// Moves the record's text into a block of at least needed bytes, doubling so that a run of
+// appends copies each byte a bounded number of times. False when memory runs out.
+static bool CountedString_Grow(CountedString* record, size_t used, size_t needed) {
+    if (needed <= static_cast<size_t>(record->capacity)) return true;
+    size_t size = std::bit_ceil(std::max<size_t>(needed, 16));
+    if (size > INT32_MAX) size = needed;
+    char* grown = static_cast<char*>(MemoryManager::Alloc(size, kTagVmExec, __LINE__, false));
+    if (grown == nullptr) return false;
+    std::memcpy(grown, record->text, used);
+    MemoryManager::Free(const_cast<char*>(record->text));
+    record->text = grown;
+    record->capacity = Text_RecordLength(size);
+    return true;
+}
+
+bool Value_AppendTextInPlace(RValue* v, const char* text, size_t length) {
+    if (Value_Kind(v) != VALUE_STRING || text == nullptr) return false;
+    CountedString* record = v->str;
+    // Count 1: no other value shares the record, so changing it is invisible; a constant
+    // record's text is never written.
+    if (record == nullptr || record->count != 1 || record->length < 0 || record->text == nullptr)
+        return false;
+    const size_t used = String_Length(record);
+    if (used >= INT32_MAX || length >= static_cast<size_t>(INT32_MAX) - used) return false;
+    if (Text_LiesInRecord(record, used, text)) return false;
+    if (!CountedString_Grow(record, used, used + length + 1)) return false;
+    char* block = const_cast<char*>(record->text);
+    std::memcpy(block + used, text, length);
+    block[used + length] = '\0';
+    record->length = static_cast<int32_t>(used + length);
+    v->flags = 0;
+    v->kind = VALUE_STRING;  // as a new string would: marks go
+    return true;
 }
 
 void* Code_Alloc(size_t size) {

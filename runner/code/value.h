@@ -8,13 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
-#include "code/array.h"
 #include "code/gc.h"
 #include "code/value_convert.h"
 
 struct CountedString;
+// The array record (code/array.h, which builds on this header).
+struct RefDynamicArrayOfRValue;
+// Take and drop one reference to an array (code/array.h); the count never frees it.
+void Array_IncRef(RefDynamicArrayOfRValue* array);
+void Array_DecRef(RefDynamicArrayOfRValue* array);
 
 // Kind numbers (the low 24 bits of RValue::kind).
 enum ValueKind : uint32_t {
@@ -66,11 +71,14 @@ struct RValue {
 };
 static_assert(sizeof(RValue) == 16, "values are copied as 16 bytes by compiled code and element blocks");
 
-// The string record shared by string values.
+// The string record shared by string values. Records live in the memory manager's pools.
 struct CountedString {
     const char* text;  // NUL-terminated UTF-8, or null
     int32_t count;     // values sharing the record; 1 when made
     int32_t length;    // byte length; negative (bit 31) marks constant text never freed
+    // Bytes known to be usable in the text block (NUL included); 0 when unknown. Lets a
+    // sole owner append in place; never more than the block really holds.
+    int32_t capacity;
 
     // Fills the record with its own copy of text (count 1); null text gives no text.
     void Init(const char* source);
@@ -196,6 +204,29 @@ void Value_SetString(RValue* v, const char* text);
 // string without record.
 void Value_SetStringRecord(RValue* v, const CountedString* record);
 
+// A memory-manager text block for a string of length bytes, its NUL already written at
+// text[length], to be filled in place and handed to Value_SetStringTakeText. Null when
+// memory runs out or length does not fit a record (31 bits).
+char* String_AllocText(size_t length);
+// A string (flags 0) whose new record takes over text: a memory-manager block of at least
+// length + 1 bytes whose first NUL is text[length]. The old content is released afterwards,
+// so text may have been built from v's own. False when length is negative or the record
+// cannot be made: text is then freed and v left as it was.
+bool Value_SetStringTakeText(RValue* v, char* text, int32_t length);
+// Appends length bytes of text to the string value v in place when v is the only holder of
+// a record owning its text, growing the block geometrically; flags become 0. False, with v
+// unchanged, when it cannot (shared or constant record, no text, text lying in v's own
+// block, out of memory): the caller then builds a new string.
+bool Value_AppendTextInPlace(RValue* v, const char* text, size_t length);
+
+// The byte length of a record's text from its length field (0 for a null record or text).
+inline size_t String_Length(const CountedString* record) {
+    if (record == nullptr || record->text == nullptr) return 0;
+    const int32_t length = record->length & 0x7FFFFFFF;
+    // The clipped length of a text past 31 bits says nothing: measure it.
+    return length == 0x7FFFFFFF ? std::strlen(record->text) : static_cast<size_t>(length);
+}
+
 // ---- Copies ---------------------------------------------------------------------
 
 // Copy-constructs dst (fresh storage) from src: kind, flags, payload, reference taken.
@@ -228,9 +259,9 @@ inline void Value_Assign(RValue* dst, const RValue* src) {
     // unshared in between (dst may hold the same array, or the array src lies in).
     RefDynamicArrayOfRValue* const pinned =
         (snapshot.kind & VALUE_KIND_MASK) == VALUE_ARRAY ? snapshot.arr : nullptr;
-    if (pinned != nullptr) ++pinned->count;
+    if (pinned != nullptr) Array_IncRef(pinned);
     Value_Destroy(dst);
-    if (pinned != nullptr) --pinned->count;
+    if (pinned != nullptr) Array_DecRef(pinned);
     dst->kind = snapshot.kind;
     dst->flags = snapshot.flags;
     if (Value_IsCountedKind(snapshot.kind)) {

@@ -11,6 +11,7 @@
 
 #include "code/array.h"
 #include "code/script_error.h"
+#include "platform/memory_manager.h"
 
 namespace {
 
@@ -235,6 +236,9 @@ struct ElementArray {
     ~ElementArray() {
         for (int32_t i = 0; i < array.length; ++i) Value_Destroy(&array.elements[i]);
         Code_Free(array.elements);
+        // The array's own destructor releases what it still holds: nothing, now.
+        array.elements = nullptr;
+        array.length = 0;
     }
     RefDynamicArrayOfRValue array;
 };
@@ -529,8 +533,7 @@ TEST_F(ValueTest, ConversionsRefuseOtherKindsWithScriptErrors) {
     EXPECT_EQ(messageOf([&] { Value_AsInt32(&undefined); }), "I32 argument is undefined");
     EXPECT_EQ(messageOf([&] { Value_AsInt64(&arrayValue); }), "INT64 argument is array");
     EXPECT_FALSE(Value_AsBool(&undefined));
-    // Text parsing belongs to the full conversions: until then text is refused, never misread.
-    EXPECT_EQ(messageOf([&] { Value_AsReal(&text); }), "unable to convert string \"12\" to number");
+    EXPECT_EQ(Value_AsReal(&text), 12.0);
     Value_Destroy(&text);
 }
 
@@ -605,6 +608,106 @@ TEST(StringReleaseStress, ConcurrentReleasesFreeOnce) {
     EXPECT_EQ(source.str->count, 1);
     EXPECT_STREQ(source.str->text, "shared between threads");
     Value_Destroy(&source);
+}
+
+// A string taking over a filled block keeps that very block (no copy), knows its length,
+// and frees block and record exactly once when released.
+TEST_F(ValueTest, TakeTextOwnsTheBlockAndFreesItOnce) {
+    char* text = String_AllocText(5);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text[5], '\0');
+    std::memcpy(text, "hello", 5);
+    RValue v{};
+    Value_InitReal(&v, 1.0);
+    v.flags = 7;
+    ASSERT_TRUE(Value_SetStringTakeText(&v, text, 5));
+    EXPECT_EQ(Value_Kind(&v), VALUE_STRING);
+    EXPECT_EQ(v.flags, 0u);
+    EXPECT_EQ(v.str->text, text);
+    EXPECT_EQ(v.str->count, 1);
+    EXPECT_EQ(v.str->length, 5);
+    EXPECT_EQ(String_Length(v.str), 5u);
+    CountedString* record = v.str;
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(record));  // records come from the memory manager
+
+    // Built from v's own text: the old record goes only once the new one is stored.
+    char* doubled = String_AllocText(10);
+    std::memcpy(doubled, v.str->text, 5);
+    std::memcpy(doubled + 5, v.str->text, 5);
+    ASSERT_TRUE(Value_SetStringTakeText(&v, doubled, 10));
+    EXPECT_EQ(TextOf(v), "hellohello");
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(text));
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(record));
+
+    RValue copy{};
+    Value_Copy(&copy, &v);
+    Value_Destroy(&v);
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(doubled));  // the copy still holds it
+    Value_Destroy(&copy);
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(doubled));
+}
+
+TEST_F(ValueTest, TakeTextRefusalsFreeTheTextAndKeepTheValue) {
+    RValue v = MakeString("kept");
+    char* text = String_AllocText(3);
+    EXPECT_FALSE(Value_SetStringTakeText(&v, text, -1));  // would read as constant text
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(text));
+    EXPECT_EQ(TextOf(v), "kept");
+    ASSERT_TRUE(Value_SetStringTakeText(&v, nullptr, 4));
+    EXPECT_EQ(v.str->text, nullptr);
+    EXPECT_EQ(String_Length(v.str), 0u);
+    Value_Destroy(&v);
+    EXPECT_EQ(String_AllocText(size_t{INT32_MAX} + 1), nullptr);
+}
+
+// Appending in place is allowed only where no one could see the change: one holder, a
+// text the record owns, and a piece that does not lie in the block being grown.
+TEST_F(ValueTest, AppendInPlaceOnlyForTheSoleOwnerOfItsText) {
+    RValue s = MakeString("");
+    s.flags = 4;
+    s.kind |= 0x01000000u;
+    CountedString* record = s.str;
+    std::string expected;
+    int moves = 0;
+    for (int i = 0; i < 64; ++i) {
+        const char* before = s.str->text;
+        ASSERT_TRUE(Value_AppendTextInPlace(&s, "piece", 5));
+        expected += "piece";
+        if (s.str->text != before) ++moves;
+    }
+    EXPECT_EQ(s.str, record);
+    EXPECT_EQ(TextOf(s), expected);
+    EXPECT_EQ(s.str->length, 320);
+    EXPECT_GE(s.str->capacity, 321);
+    EXPECT_LE(moves, 7);  // the block doubles: 16, 32, ..., 512
+    EXPECT_EQ(s.flags, 0u);
+    EXPECT_EQ(s.kind, static_cast<uint32_t>(VALUE_STRING));
+
+    // A second holder: both keep the old text.
+    RValue shared{};
+    Value_Copy(&shared, &s);
+    EXPECT_FALSE(Value_AppendTextInPlace(&s, "x", 1));
+    EXPECT_EQ(TextOf(shared), expected);
+    Value_Destroy(&shared);
+
+    // The piece lying in the block that would move.
+    EXPECT_FALSE(Value_AppendTextInPlace(&s, s.str->text + 300, 5));
+    EXPECT_EQ(TextOf(s), expected);
+    Value_Destroy(&s);
+
+    static const char kLiteral[] = "literal";
+    RValue constant{};
+    Value_MakeString(&constant, kLiteral);
+    EXPECT_FALSE(Value_AppendTextInPlace(&constant, "x", 1));
+    EXPECT_STREQ(kLiteral, "literal");
+    Value_Destroy(&constant);
+
+    RValue noText = MakeString(nullptr);
+    RValue noRecord{};
+    noRecord.kind = VALUE_STRING;
+    RValue number{};
+    for (RValue* v : {&noText, &noRecord, &number}) EXPECT_FALSE(Value_AppendTextInPlace(v, "x", 1));
+    Value_Destroy(&noText);
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+// The collector and member access against Lua 5.4, side by side:
+// - churn: make N small structs with 4 members, drop them, collect; per object;
+// - the longest single collection step (the tick's GC_Collect(-1) with the default
+//   budget) while 100,000 objects stay alive and every tick makes new garbage;
+// - member get and set by slot id against Lua table field access.
+// Lua runs both as script code (what a game's scripts would be) and through its C API.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "code/array.h"
+#include "code/gc.h"
+#include "code/global_struct.h"
+#include "code/member_names.h"
+#include "code/object.h"
+#include "code/object_table.h"
+#include "code/struct.h"
+#include "code/value.h"
+#include "lua.hpp"
+#include "platform/memory_manager.h"
+
+namespace {
+
+struct MemberIds {
+    int32_t a = Variable_GetSlotId("a");
+    int32_t b = Variable_GetSlotId("b");
+    int32_t c = Variable_GetSlotId("c");
+    int32_t d = Variable_GetSlotId("d");
+};
+
+const MemberIds& Ids() {
+    static const MemberIds ids;
+    return ids;
+}
+
+// A struct with four number members, written by slot id as compiled code does.
+QBObjectBase* MakeSmallStruct(double value) {
+    QBObjectBase* object = Struct_CreateObject();
+    const MemberIds& ids = Ids();
+    Value_SetReal(object->GetOwnVarRef(ids.a), value);
+    Value_SetReal(object->GetOwnVarRef(ids.b), value);
+    Value_SetReal(object->GetOwnVarRef(ids.c), value);
+    Value_SetReal(object->GetOwnVarRef(ids.d), value);
+    return object;
+}
+
+// The pause benchmark runs a frame every millisecond (a tick, then the rest of the frame
+// as a sleep); the collector thread paces its rests on the frame period.
+double BenchFrameRate() {
+    return 1000.0;
+}
+
+void UseThread(bool threaded) {
+    GC_SetFrameRateSource(BenchFrameRate);
+    GC_SetThreadedFreeingWanted(threaded);
+    if (threaded) GC_StartThread();
+    GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
+}
+
+// ---- Churn ---------------------------------------------------------------------------------
+
+// Argument 0: objects per round; argument 1: 1 = freed by the collector thread.
+void BM_RunnerChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    UseThread(state.range(1) != 0);
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(MakeSmallStruct(i));
+        GC_Collect(0);  // a complete collection of the young generation
+        GC_WaitForThread();
+    }
+    state.counters["per_object"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RunnerChurn)->Args({10000, 1})->Args({10000, 0})->Args({100000, 1})->Args({100000, 0});
+
+lua_State* NewLua() {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    return L;
+}
+
+void BM_LuaScriptChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    lua_State* L = NewLua();
+    luaL_loadstring(L,
+                    "local n = ...\n"
+                    "for i = 1, n do local t = {a = i, b = i, c = i, d = i} end\n"
+                    "collectgarbage()\n");
+    for (auto _ : state) {
+        lua_pushvalue(L, -1);
+        lua_pushinteger(L, n);
+        lua_call(L, 1, 0);
+    }
+    lua_close(L);
+    state.counters["per_object"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LuaScriptChurn)->Arg(10000)->Arg(100000);
+
+void BM_LuaApiChurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    lua_State* L = NewLua();
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            lua_createtable(L, 0, 4);
+            lua_pushnumber(L, i);
+            lua_setfield(L, -2, "a");
+            lua_pushnumber(L, i);
+            lua_setfield(L, -2, "b");
+            lua_pushnumber(L, i);
+            lua_setfield(L, -2, "c");
+            lua_pushnumber(L, i);
+            lua_setfield(L, -2, "d");
+            lua_pop(L, 1);
+        }
+        lua_gc(L, LUA_GCCOLLECT);
+    }
+    lua_close(L);
+    state.counters["per_object"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LuaApiChurn)->Arg(10000)->Arg(100000);
+
+// ---- Longest step with 100,000 live objects ---------------------------------------------------
+
+constexpr int kLiveObjects = 100000;
+constexpr int kGarbagePerTick = 1000;
+constexpr int kTicks = 3000;
+constexpr auto kRestOfFrame = std::chrono::microseconds(1000);
+
+double MicrosSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Longest, 99.9th and 99th percentile and mean of the pauses, as counters. The machine
+// may be shared: the percentiles show what preemption does to the longest one.
+void ReportPauses(benchmark::State& state, std::vector<double> pauses) {
+    std::sort(pauses.begin(), pauses.end());
+    const auto at = [&pauses](double q) { return pauses[static_cast<size_t>(q * (pauses.size() - 1))]; };
+    double total = 0.0;
+    for (double p : pauses) total += p;
+    state.counters["longest_us"] = pauses.back();
+    state.counters["p999_us"] = at(0.999);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["mean_us"] = total / static_cast<double>(pauses.size());
+}
+
+// The live objects hang from an array in a member of the global struct, as a game's
+// global list of entities would. Each tick makes 1,000 dead structs and runs the tick's
+// collection step; then the rest of the frame passes. Argument: 1 = collector thread.
+void BM_RunnerLongestStep100k(benchmark::State& state) {
+    UseThread(state.range(0) != 0);
+    GC_SetCreationGeneration(4);
+    QBObjectBase* global = GlobalStruct_Get() != nullptr ? GlobalStruct_Get() : GlobalStruct_Create(1, 0);
+    GC_SetCreationGeneration(0);
+    RefDynamicArrayOfRValue* list = Array_Create();
+    RValue listValue{};
+    listValue.arr = list;
+    listValue.kind = VALUE_ARRAY;
+    global->AddValue("entities", &listValue, 0);
+    Array_DecRef(list);
+    Array_Grow(list, kLiveObjects);
+    GCRoot_Push(list);
+    for (int i = 0; i < kLiveObjects; ++i) {
+        RValue v{};
+        v.obj = MakeSmallStruct(i);
+        v.kind = VALUE_OBJECT;
+        Value_Assign(Array_GetElementPtr(list, i), &v);
+    }
+    GCRoot_Pop(1);
+
+    std::vector<double> pauses;
+    int finished = 0;
+    int generations = 0;
+    int32_t highestLive = 0;
+    for (auto _ : state) {
+        for (int tick = 0; tick < kTicks; ++tick) {
+            for (int i = 0; i < kGarbagePerTick; ++i) MakeSmallStruct(i);
+            const auto start = std::chrono::steady_clock::now();
+            GC_Collect(-1);
+            pauses.push_back(MicrosSince(start));
+            if (GC_LastCallFinished()) {
+                ++finished;
+                GCStats stats;
+                GC_GetStats(&stats);
+                generations |= 1 << stats.generationCollected;
+            }
+            highestLive = std::max(highestLive, GCObjectTable_LiveCount());
+            std::this_thread::sleep_for(kRestOfFrame);
+        }
+    }
+    ReportPauses(state, pauses);
+    state.counters["collections"] = finished;
+    state.counters["generations_mask"] = generations;
+    state.counters["highest_live"] = highestLive;
+    global->AddReal("entities", 0.0, 0);
+    GC_FullCollect();
+}
+BENCHMARK(BM_RunnerLongestStep100k)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Lua's incremental collector under the same load: one LUA_GCSTEP per tick.
+void BM_LuaLongestStep100k(benchmark::State& state) {
+    lua_State* L = NewLua();
+    luaL_dostring(L,
+                  "entities = {}\n"
+                  "for i = 1, 100000 do entities[i] = {a = i, b = i, c = i, d = i} end\n"
+                  "function tick() for i = 1, 1000 do local t = {a = i, b = i, c = i, d = i} end end\n");
+    std::vector<double> pauses;
+    for (auto _ : state) {
+        for (int tick = 0; tick < kTicks; ++tick) {
+            lua_getglobal(L, "tick");
+            lua_call(L, 0, 0);
+            const auto start = std::chrono::steady_clock::now();
+            lua_gc(L, LUA_GCSTEP, 0);
+            pauses.push_back(MicrosSince(start));
+            std::this_thread::sleep_for(kRestOfFrame);
+        }
+    }
+    state.counters["highest_kb"] = lua_gc(L, LUA_GCCOUNT);
+    lua_close(L);
+    ReportPauses(state, pauses);
+}
+BENCHMARK(BM_LuaLongestStep100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- Member get and set ---------------------------------------------------------------------
+
+void BM_RunnerMemberGetSet(benchmark::State& state) {
+    QBObjectBase* object = MakeSmallStruct(0);
+    const int32_t id = Ids().c;
+    for (auto _ : state) {
+        RValue* cell = object->FindOrAllocSlot(id);  // get
+        const double value = Value_AsReal(cell);
+        Value_SetReal(object->FindOrAllocSlot(id), value + 1.0);  // set
+    }
+    benchmark::DoNotOptimize(object->FindOrAllocSlot(id)->real);
+}
+BENCHMARK(BM_RunnerMemberGetSet);
+
+void BM_LuaScriptFieldGetSet(benchmark::State& state) {
+    lua_State* L = NewLua();
+    luaL_loadstring(L,
+                    "local n = ...\n"
+                    "local t = {a = 0, b = 0, c = 0, d = 0}\n"
+                    "for i = 1, n do t.c = t.c + 1 end\n");
+    constexpr int kRounds = 1000;
+    for (auto _ : state) {
+        lua_pushvalue(L, -1);
+        lua_pushinteger(L, kRounds);
+        lua_call(L, 1, 0);
+    }
+    lua_close(L);
+    state.SetItemsProcessed(state.iterations() * kRounds);
+    state.counters["per_get_set"] = benchmark::Counter(
+        kRounds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LuaScriptFieldGetSet);
+
+void BM_LuaApiFieldGetSet(benchmark::State& state) {
+    lua_State* L = NewLua();
+    luaL_dostring(L, "t = {a = 0, b = 0, c = 0, d = 0}");
+    lua_getglobal(L, "t");
+    for (auto _ : state) {
+        lua_getfield(L, -1, "c");
+        const lua_Number value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        lua_pushnumber(L, value + 1.0);
+        lua_setfield(L, -2, "c");
+    }
+    lua_close(L);
+}
+BENCHMARK(BM_LuaApiFieldGetSet);
+
+}  // namespace
+
+// The collector thread is stopped and joined before the process ends.
+int main(int argc, char** argv) {
+    MemoryManager::Enable();  // the runner turns the allocator's pools on at start-up
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    GC_Shutdown();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,51 @@
+// The argument checks of built-in functions: each reads argument index of the argument
+// array as the type a built-in needs and refuses other kinds with a script error naming
+// the built-in (CurrentBuiltinName), the argument's position from 1 and its kind, e.g.
+// "draw_text argument 2 incorrect type (array) expecting a Number (QBGR)". When error
+// raising returns (errors trapped) the caller gets the neutral result given per check.
+// Texts that start with a digit (or "-" and a digit, for floats) and objects are read as
+// numbers by the script-object rules. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct QBObjectBase;
+struct RValue;
+struct RefDynamicArrayOfRValue;
+
+// The name of the built-in being called: set around each built-in call and named by every
+// argument-check message ("<unknown>" while null).
+extern const char* CurrentBuiltinName;
+
+// A truth value: bools not 0.0, numbers above 0.5, integers above 0, non-null pointers and
+// objects; undefined false. Refused: "... expecting a Boolean (QBGB)", false.
+bool Arg_GetBool(const RValue* args, int index);
+// A 32-bit float (out-of-range reals become infinities). Refused: "(QBGF)", 0.
+float Arg_GetFloat(const RValue* args, int index);
+// A 32-bit integer: reals truncated to 64 bits, then the low 32 bits. Refused: "(QBGI32)", 0.
+int32_t Arg_GetInt32(const RValue* args, int index);
+// An unsigned 32-bit integer: negative reals wrap through a 32-bit integer. Refused:
+// "(QBGU32)", 0.
+uint32_t Arg_GetUInt32(const RValue* args, int index);
+// A 64-bit integer: reals truncated; hexadecimal texts keep all 64 bits. Refused:
+// "... expecting a Number", 0.
+int64_t Arg_GetNumber(const RValue* args, int index);
+// A double. Refused: "(QBGR)", 0.
+double Arg_GetReal(const RValue* args, int index);
+// A 64-bit pointer or number (bools refused). Refused: "... expecting a Number or Pointer", -1.
+int64_t Arg_GetPtrOrNumber(const RValue* args, int index);
+// A pointer value's pointer. Refused: "... expecting a Pointer", null.
+void* Arg_GetPointer(const RValue* args, int index);
+// A text, never null: a string's own text (empty without one), or the text of a number,
+// array, undefined, object, integer, bool or reference (valid until the end of the frame).
+// Refused: "... expecting a String (QBGS)", the empty text.
+const char* Arg_GetString(const RValue* args, int index);
+// A struct: a value whose kind word is exactly object, holding an object that is not an
+// instance. Refused: "... needs to be a struct", null.
+QBObjectBase* Arg_GetStruct(const RValue* args, int index);
+// An array record; forWriting also refuses immutable arrays. Refused: "%s :: argument %d is
+// not an array" or "%s :: argument %d cannot be an immutable array" (0-based index), null.
+RefDynamicArrayOfRValue* Arg_GetArray(const RValue* args, int index, bool forWriting);
+// The argument itself when it is callable (Value_IsCallable). Refused: "%s :: argument %d is
+// neither a method or a function" (0-based index), null.
+const RValue* Arg_GetCallable(const RValue* args, int index, QBObjectBase* self, QBObjectBase* other);

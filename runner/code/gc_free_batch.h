@@ -1,0 +1,83 @@
+// The free batch: what the collector thread leaves for the main thread when it frees a
+// batch of dead objects. String and array releases touch counts that only the main
+// thread may change, and the free lists of objects and value cells belong to the main
+// thread, so the thread only records them here; GC_ProcessFreedBatch finishes them.
+//
+// The thread fills the batch while a batch is out; the main thread reads it only after
+// the thread has counted the batch as freed. Nothing else touches it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "code/gc.h"
+#include "code/value.h"
+
+// A value whose release must happen on the main thread. The value is copied, because
+// the storage it came from (a slot array, an array's elements) may be freed before the
+// main thread gets to it.
+struct GCDeferredValue {
+    RValue value;
+};
+
+// Released objects of one kind waiting to be parked on the kind's free list, linked
+// through their next-free / previous-free fields, newest first.
+struct GCKindBatchList {
+    QBObjectBase* head = nullptr;
+    QBObjectBase* tail = nullptr;
+    int32_t count = 0;
+};
+
+struct GCFreeBatch {
+    // Value cells to give back to the value-cell pool, linked through their first word.
+    void* cellHead = nullptr;
+    void* cellTail = nullptr;
+    int32_t cellCount = 0;
+    // Releases of strings, arrays and owned pointers, done by the main thread, last first.
+    std::vector<GCDeferredValue> deferred;
+    // Arrays freed in this batch. They are deleted only once every batch of the same
+    // collection has been finished by the main thread, whose deferred releases may still
+    // name them (a dead struct holding a dead array may sit in a later batch).
+    std::vector<QBObjectBase*> arrays;
+    // Kinds 0, 2 and 4 are parked instead of deleted.
+    GCKindBatchList kinds[GC_OBJECT_KIND_COUNT];
+};
+
+// True when releasing v must wait for the main thread: strings, arrays and owned
+// pointers (whose destructors may touch engine state).
+inline bool GCFreeBatch_MustDefer(const RValue* v) {
+    const uint32_t kind = Value_Kind(v);
+    return kind == VALUE_STRING || kind == VALUE_ARRAY ||
+           (kind == VALUE_PTR && (v->flags & VALUE_FLAG_OWNED) != 0);
+}
+
+// Adds a value cell to the batch's cell list (its first word becomes the link).
+inline void GCFreeBatch_AddCell(GCFreeBatch* batch, void* cell) {
+    *static_cast<void**>(cell) = nullptr;
+    if (batch->cellTail == nullptr) {
+        batch->cellHead = cell;
+    } else {
+        *static_cast<void**>(batch->cellTail) = cell;
+    }
+    batch->cellTail = cell;
+    ++batch->cellCount;
+}
+
+// Records v for release by the main thread and leaves v undefined. When cell is not
+// null it is the pool cell v lives in: it joins the cell list at once (v is copied).
+inline void GCFreeBatch_DeferValue(GCFreeBatch* batch, RValue* v, void* cell) {
+    batch->deferred.push_back(GCDeferredValue{*v});
+    v->i64 = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+    if (cell != nullptr) GCFreeBatch_AddCell(batch, cell);
+}
+
+// Queues an array object for deletion when the next batch starts.
+inline void GCFreeBatch_AddArray(GCFreeBatch* batch, QBObjectBase* array) {
+    batch->arrays.push_back(array);
+}
+
+// Puts a released object of kind 0, 2 or 4 at the head of its kind's batch list; other
+// kinds (and out-of-range kinds) are refused with false and stay the caller's.
+bool GCFreeBatch_ParkObject(GCFreeBatch* batch, QBObjectBase* object);

@@ -1,0 +1,262 @@
+#include "code/object_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "code/gc.h"
+#include "code/value.h"
+
+static const char* const kTagCodeMain = "Files/Code/Code_Main";
+static constexpr uint32_t kInitialCapacity = 128;
+
+static GCObjectTable s_table;
+static GCCollectedRangeSource s_rangeSource = nullptr;
+// Per-kind free lists of parked objects, linked through nextFree / prevFree.
+static QBObjectBase* s_freeHeads[OBJECT_KIND_COUNT] = {};
+static int32_t s_freeCounts[OBJECT_KIND_COUNT] = {};
+
+// Pushes an index on the free-index stack. The stack is only a hint (the scans find
+// every free slot), so an index that does not fit is dropped.
+static void FreeStack_Push(GCObjectTable& t, uint32_t index) {
+    if (t.freeCount < t.capacity) t.freeIndices[t.freeCount++] = index;
+}
+
+// Grows both arrays to newCapacity; new slots are empty and their indices go on the
+// stack from the highest down, so the lowest new index is taken first. False when out of memory.
+static bool Table_Grow(GCObjectTable& t, uint32_t newCapacity) {
+    void* slots =
+        MemoryManager::Realloc(t.slots, newCapacity * sizeof(QBObjectBase*), kTagCodeMain, __LINE__);
+    if (slots == nullptr) return false;
+    t.slots = static_cast<QBObjectBase**>(slots);
+    void* stack =
+        MemoryManager::Realloc(t.freeIndices, newCapacity * sizeof(uint32_t), kTagCodeMain, __LINE__);
+    if (stack == nullptr) return false;  // the slots grew; the old capacity still stands
+    t.freeIndices = static_cast<uint32_t*>(stack);
+    const uint32_t oldCapacity = t.capacity;
+    std::memset(static_cast<void*>(t.slots + oldCapacity), 0,
+                (newCapacity - oldCapacity) * sizeof(QBObjectBase*));
+    t.capacity = newCapacity;
+    for (uint32_t i = newCapacity; i > oldCapacity; --i) FreeStack_Push(t, i - 1);
+    return true;
+}
+
+static GCObjectTable& Table() {
+    if (s_table.slots == nullptr) Table_Grow(s_table, kInitialCapacity);
+    return s_table;
+}
+
+const GCObjectTable& GCObjectTable_State() {
+    return Table();
+}
+
+int32_t GCObjectTable_Capacity() {
+    return static_cast<int32_t>(Table().capacity);
+}
+
+int32_t GCObjectTable_LiveCount() {
+    return static_cast<int32_t>(Table().liveCount);
+}
+
+QBObjectBase* GCObjectTable_Get(int32_t index) {
+    const GCObjectTable& t = Table();
+    if (index < 0 || static_cast<uint32_t>(index) >= t.capacity) return nullptr;
+    return t.slots[index];
+}
+
+// The collected range clipped to the table: [start, end) with start <= end <= capacity.
+static void Table_CollectedRange(const GCObjectTable& t, uint32_t* start, uint32_t* end) {
+    int32_t s = 0;
+    int32_t e = 0;
+    (s_rangeSource != nullptr ? s_rangeSource : GC_GetCollectedRange)(&s, &e);
+    const int64_t cap = t.capacity;
+    *start = static_cast<uint32_t>(std::clamp<int64_t>(s, 0, cap));
+    *end = static_cast<uint32_t>(std::clamp<int64_t>(e, *start, cap));
+}
+
+// The first empty slot in [from, to), or -1.
+static int64_t Table_ScanEmpty(const GCObjectTable& t, uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i < to; ++i)
+        if (t.slots[i] == nullptr) return i;
+    return -1;
+}
+
+// An empty slot outside the collected range, or -1 when there is none.
+static int64_t Table_FindEmpty(GCObjectTable& t, uint32_t start, uint32_t end) {
+    while (t.freeCount > 0) {
+        const uint32_t index = t.freeIndices[--t.freeCount];
+        const bool collected = index >= start && index < end;
+        if (index < t.capacity && !collected && t.slots[index] == nullptr) return index;
+    }
+    const uint32_t hint = std::min(t.searchHint, t.capacity);
+    int64_t found = Table_ScanEmpty(t, hint, std::min(start, t.capacity));
+    if (found < 0) found = Table_ScanEmpty(t, std::max(end, hint), t.capacity);
+    if (found < 0) found = Table_ScanEmpty(t, 0, start);
+    if (found < 0) found = Table_ScanEmpty(t, end, hint);
+    return found;
+}
+
+int32_t GCObjectTable_Add(QBObjectBase* object) {
+    GCObjectTable& t = Table();
+    if (object->tableIndex >= 0 && GCObjectTable_Get(object->tableIndex) == object) return object->tableIndex;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    Table_CollectedRange(t, &start, &end);
+    const uint32_t reserved = end - start;
+    if (t.capacity - reserved <= t.liveCount) Table_Grow(t, (t.capacity + reserved) * 3 / 2);
+    const int64_t found = Table_FindEmpty(t, start, end);
+    if (found < 0) return -1;  // out of memory: the object stays unregistered
+    const uint32_t index = static_cast<uint32_t>(found);
+    t.slots[index] = object;
+    ++t.liveCount;
+    t.searchHint = index;
+    object->tableIndex = static_cast<int32_t>(index);
+    return object->tableIndex;
+}
+
+void GCObjectTable_Remove(QBObjectBase* object) {
+    if (object == nullptr) return;
+    GCObjectTable& t = Table();
+    const int32_t index = object->tableIndex;
+    object->tableIndex = -1;
+    if (index < 0 || static_cast<uint32_t>(index) >= t.capacity || t.slots[index] != object) return;
+    t.slots[index] = nullptr;
+    FreeStack_Push(t, static_cast<uint32_t>(index));
+    t.searchHint = std::min(t.searchHint, static_cast<uint32_t>(index));
+    --t.liveCount;
+}
+
+void GCObjectTable_Move(int32_t from, int32_t to) {
+    GCObjectTable& t = Table();
+    QBObjectBase* object = GCObjectTable_Get(from);
+    if (object == nullptr || to < 0 || static_cast<uint32_t>(to) >= t.capacity || t.slots[to] != nullptr)
+        return;
+    t.slots[to] = object;
+    t.slots[from] = nullptr;
+    object->tableIndex = to;
+}
+
+void GCObjectTable_ClearFreeIndexStack() {
+    Table().freeCount = 0;
+}
+
+void GCObjectTable_SetRangeSourceForTest(GCCollectedRangeSource source) {
+    s_rangeSource = source;
+}
+
+// ---- Per-kind free lists ---------------------------------------------------------------
+
+static bool Kind_InRange(int32_t kind) {
+    return kind >= 0 && kind < OBJECT_KIND_COUNT;
+}
+
+void Object_ParkOnFreeList(QBObjectBase* object) {
+    object->prevFree = nullptr;
+    object->nextFree = nullptr;
+    Object_PushFreeList(object->objectKind, object, object, 1);
+}
+
+void Object_PushFreeList(int32_t kind, QBObjectBase* head, QBObjectBase* tail) {
+    if (head == nullptr || tail == nullptr) return;
+    int32_t n = 1;
+    for (QBObjectBase* o = head; o != tail && o->nextFree != nullptr; o = o->nextFree) ++n;
+    Object_PushFreeList(kind, head, tail, n);
+}
+
+void Object_PushFreeList(int32_t kind, QBObjectBase* head, QBObjectBase* tail, int32_t n) {
+    if (!Kind_InRange(kind) || head == nullptr || tail == nullptr) return;
+    QBObjectBase* oldHead = s_freeHeads[kind];
+    tail->nextFree = oldHead;
+    if (oldHead != nullptr) oldHead->prevFree = tail;
+    head->prevFree = nullptr;
+    s_freeHeads[kind] = head;
+    s_freeCounts[kind] += n;
+}
+
+QBObjectBase* Object_FreeListHead(int32_t kind) {
+    return Kind_InRange(kind) ? s_freeHeads[kind] : nullptr;
+}
+
+int32_t Object_FreeListCount(int32_t kind) {
+    return Kind_InRange(kind) ? s_freeCounts[kind] : 0;
+}
+
+// Unlinks the head of kind's free list and returns it (null when empty).
+static QBObjectBase* FreeList_Pop(int32_t kind) {
+    if (!Kind_InRange(kind)) return nullptr;
+    QBObjectBase* object = s_freeHeads[kind];
+    if (object == nullptr) return nullptr;
+    s_freeHeads[kind] = object->nextFree;
+    if (object->nextFree != nullptr) object->nextFree->prevFree = nullptr;
+    object->nextFree = nullptr;
+    object->prevFree = nullptr;
+    --s_freeCounts[kind];
+    return object;
+}
+
+int32_t Object_DeleteSomeParked(int32_t n) {
+    int32_t deleted = 0;
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT && deleted < n; ++kind) {
+        while (deleted < n) {
+            QBObjectBase* object = FreeList_Pop(kind);
+            if (object == nullptr) break;
+            Object_Delete(object);
+            ++deleted;
+        }
+    }
+    return deleted;
+}
+
+void Object_DeleteParked() {
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind)
+        while (QBObjectBase* object = FreeList_Pop(kind)) Object_Delete(object);
+}
+
+// ---- Allocation --------------------------------------------------------------------------
+
+// Gives the object a slot array of count values of the default kind (none for 0).
+static bool Object_MakeSlots(QBObjectBase* object, uint32_t count, uint32_t defaultKind) {
+    if (count == 0) return true;
+    auto* slots =
+        static_cast<RValue*>(MemoryManager::Alloc(count * sizeof(RValue), kTagCodeMain, __LINE__, true));
+    if (slots == nullptr) return false;
+    // Every slot reads as the default kind, undefined included: a zero-filled slot
+    // would read as the number 0 instead.
+    for (uint32_t i = 0; i < count; ++i) slots[i].kind = defaultKind;
+    object->slots = slots;
+    object->slotCount = count;
+    object->slotCapacity = count;
+    return true;
+}
+
+// Readies a parked object for a new life as a fresh one of the kind.
+static void Object_Reset(QBObjectBase* object, uint32_t defaultKind, int32_t kind) {
+    object->nextFree = nullptr;
+    object->prevFree = nullptr;
+    object->prototype = nullptr;
+    object->className = nullptr;
+    object->getOwnProperty = nullptr;
+    object->deleteProperty = nullptr;
+    object->defineOwnProperty = nullptr;
+    object->markCounter = 0;
+    object->defaultMemberKind = defaultKind;
+    object->objectKind = kind;
+}
+
+QBObjectBase* Object_Alloc(uint32_t slotCount, uint32_t defaultMemberKind, int32_t kind, bool withSlotArray) {
+    QBObjectBase* object = FreeList_Pop(kind);
+    if (object != nullptr) {
+        Object_Reset(object, defaultMemberKind, kind);
+    } else {
+        object = new QBObjectBase(slotCount, defaultMemberKind);
+        object->objectKind = kind;
+    }
+    if (withSlotArray && object->slots == nullptr) Object_MakeSlots(object, slotCount, defaultMemberKind);
+    GCObjectTable_Add(object);
+    GC_AdoptNewObject(object);
+    object->flags = OBJECT_FLAG_EXTENSIBLE;
+    return object;
+}
+
+void GC_ThreadFreeObject(QBObjectBase* object, GCFreeBatch* batch) {
+    if (object != nullptr) object->ThreadFree(false, batch);
+}

@@ -1,0 +1,125 @@
+// Freeing dead objects: on the collector thread and on the main thread, with the
+// releases of shared strings and arrays finished by the main thread.
+#include <vector>
+
+#include "code/array.h"
+#include "code/object_table.h"
+#include "code/struct.h"
+#include "code/value_cell_pool.h"
+#include "gc_test_support.h"
+
+namespace {
+
+using gctest::CollectNow;
+using gctest::EngineList;
+using gctest::GcTest;
+using gctest::TrackedObject;
+using gctest::Tracker;
+
+class GcThread : public GcTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        GcTest::SetUp();
+        GC_SetThreadedFreeingWanted(GetParam());
+        if (GetParam()) GC_StartThread();
+    }
+};
+
+// Dead objects hold the only references to shared strings and arrays but one: after the
+// collection every count is back to that one, whichever thread freed the objects. The
+// dead arrays lie below the structs in the table, so a sweep that freed an array before
+// the struct holding it would read freed memory.
+TEST_P(GcThread, FreeingReleasesSharedValuesExactlyOnce) {
+    EXPECT_EQ(GC_IsThreadRunning(), GetParam());
+    EngineList roots;
+    RValue text{};
+    Value_InitString(&text, "shared text");
+    RefDynamicArrayOfRValue* shared = Array_Create();
+    roots.Add(shared);
+    RValue sharedValue{};
+    sharedValue.arr = shared;
+    sharedValue.kind = VALUE_ARRAY;
+
+    for (int i = 0; i < 200; ++i) {
+        RefDynamicArrayOfRValue* deadArray = Array_Create();
+        ASSERT_TRUE(Array_Grow(deadArray, 2));
+        Value_Assign(Array_GetElementPtr(deadArray, 0), &text);
+        Value_Assign(Array_GetElementPtr(deadArray, 1), &sharedValue);
+        RValue deadArrayValue{};
+        deadArrayValue.arr = deadArray;
+        deadArrayValue.kind = VALUE_ARRAY;
+        QBObjectBase* object = i % 2 == 0 ? static_cast<QBObjectBase*>(Struct_CreateObject())
+                                          : static_cast<QBObjectBase*>(new TrackedObject(10000 + i));
+        object->AddValue("text", &text, 0);
+        object->AddValue("shared", &sharedValue, 0);
+        object->AddValue("array", &deadArrayValue, 0);
+        Array_DecRef(deadArray);  // the struct's member holds the only reference now
+    }
+    EXPECT_EQ(text.str->count, 1 + 400);
+    EXPECT_EQ(shared->count, 1 + 400);
+    const int32_t parkedBefore = Object_FreeListCount(OBJECT_KIND_PLAIN);
+    const int32_t cellsBefore = VarPool_FreeListCount();
+
+    CollectNow(0);
+    EXPECT_EQ(text.str->count, 1);
+    EXPECT_EQ(shared->count, 1);
+    EXPECT_EQ(Object_FreeListCount(OBJECT_KIND_PLAIN), parkedBefore + 100);
+    EXPECT_GE(VarPool_FreeListCount(), cellsBefore + 600);
+    for (int i = 1; i < 200; i += 2) EXPECT_FALSE(Tracker::IsAlive(10000 + i));
+    Value_Destroy(&text);
+}
+
+TEST_P(GcThread, ShutdownStopsAndJoinsTheThreadAndLoadMayStartItAgain) {
+    new TrackedObject(20000);
+    GC_Collect(0);  // hands a batch over when threaded
+    GC_Shutdown();
+    EXPECT_FALSE(GC_IsThreadRunning());
+    EXPECT_FALSE(Tracker::IsAlive(20000));
+    GC_StartThread();
+    EXPECT_TRUE(GC_IsThreadRunning());
+    new TrackedObject(20001);
+    CollectNow(0);
+    EXPECT_FALSE(Tracker::IsAlive(20001));
+}
+
+// The tick's collections never wait for the thread: a step that finds the last batch
+// still out returns with the collection in progress, and a later one finishes it. Every
+// 50 ticks the test lets the thread catch up (as the rest of a frame would) and checks
+// that the garbage of those ticks is gone.
+TEST_P(GcThread, CollectionsKeepUpWithChurnOverManyTicks) {
+    EngineList roots;
+    std::vector<int> rooted;
+    int id = 30000;
+    int checks = 0;
+    for (int tick = 1; tick <= 400; ++tick) {
+        for (int i = 0; i < 100; ++i) {
+            auto* object = new TrackedObject(id++);
+            object->AddString("name", "garbage", 0);
+        }
+        if (tick % 50 == 0) {
+            rooted.push_back(id);
+            roots.Add(new TrackedObject(id++));
+        }
+        GC_Collect(-1);
+        if (tick % 50 != 0) continue;
+        GC_WaitForThread();
+        for (int step = 0; step < 100 && GC_IsCollectionInProgress(); ++step) {
+            GC_Collect(-1);
+            GC_WaitForThread();
+        }
+        CollectNow(0);
+        EXPECT_LT(GCObjectTable_LiveCount(), 200 + static_cast<int32_t>(rooted.size())) << tick;
+        ++checks;
+    }
+    EXPECT_EQ(checks, 8);
+    GC_FullCollect();
+    EXPECT_GE(Tracker::DeathCount(), 40000);
+    for (int kept : rooted) EXPECT_TRUE(Tracker::IsAlive(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Freeing, GcThread, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("CollectorThread") : std::string("MainThread");
+                         });
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "code/ptr_hash_map.h"
+#include "code/value.h"
+#include "code/var_hash_map.h"
+
+namespace {
+
+// Distinct fake cells: the maps only store the pointers.
+RValue g_cells[64];
+
+int g_callbackCalls = 0;
+int32_t g_callbackId = 0;
+RValue* g_callbackCell = nullptr;
+
+void CountVarCallback(int32_t id, RValue* cell) {
+    ++g_callbackCalls;
+    g_callbackId = id;
+    g_callbackCell = cell;
+}
+
+void* g_callbackKey = nullptr;
+void* g_callbackValue = nullptr;
+void CountPtrCallback(void* key, void* value) {
+    ++g_callbackCalls;
+    g_callbackKey = key;
+    g_callbackValue = value;
+}
+
+// The multiplicative inverse of an odd number modulo 2^32 (Newton's iteration).
+uint32_t InverseMod32(uint32_t a) {
+    uint32_t x = a;
+    for (int i = 0; i < 5; ++i) x *= 2u - a * x;
+    return x;
+}
+
+// Ids with the same home entry in a map of the given mask.
+std::vector<int32_t> IdsWithHome(uint32_t home, uint32_t mask, int n) {
+    std::vector<int32_t> ids;
+    for (int32_t id = 100000; static_cast<int>(ids.size()) < n; ++id)
+        if ((VarHashMap_HashOf(id) & mask) == home) ids.push_back(id);
+    return ids;
+}
+
+// Entry index of id in the map, or -1.
+int64_t EntryOf(const VarHashMap& map, int32_t id) {
+    for (uint32_t i = 0; i < map.capacity; ++i)
+        if (map.entries[i].hash != 0 && map.entries[i].id == id) return i;
+    return -1;
+}
+
+TEST(VarHashMap, ThresholdAndGrowthFollowSixtyPercentInSinglePrecision) {
+    EXPECT_EQ(HashMap_Threshold(8), 4u);
+    EXPECT_EQ(HashMap_Threshold(16), 9u);  // 16 x 0.6 = 9.6, truncated
+    EXPECT_EQ(HashMap_Threshold(32), 19u);
+
+    VarHashMap map(16);
+    ASSERT_EQ(map.capacity, 16u);
+    for (int32_t i = 0; i < 10; ++i) map.Insert(100000 + i, &g_cells[i]);
+    EXPECT_EQ(map.capacity, 16u) << "count 9 before the tenth insertion is not above the threshold";
+    EXPECT_EQ(map.count, 10u);
+    map.Insert(100010, &g_cells[10]);  // finds the count (10) above 9: grows first
+    EXPECT_EQ(map.capacity, 32u);
+    EXPECT_EQ(map.growThreshold, 19u);
+    EXPECT_EQ(map.count, 11u);
+    for (int32_t i = 0; i <= 10; ++i) EXPECT_EQ(map.Find(100000 + i), &g_cells[i]) << i;
+}
+
+TEST(VarHashMap, ReplacingAnIdCallsTheCallbackOnceAndKeepsTheCount) {
+    VarHashMap map(8);
+    map.callback = CountVarCallback;
+    map.Insert(100001, &g_cells[0]);
+    map.Insert(100002, &g_cells[1]);
+    g_callbackCalls = 0;
+    map.Insert(100001, &g_cells[2]);
+    EXPECT_EQ(g_callbackCalls, 1);
+    EXPECT_EQ(g_callbackId, 100001);
+    EXPECT_EQ(g_callbackCell, &g_cells[0]) << "the callback sees the replaced cell";
+    EXPECT_EQ(map.count, 2u);
+    EXPECT_EQ(map.Find(100001), &g_cells[2]);
+    EXPECT_EQ(map.Find(100002), &g_cells[1]);
+}
+
+TEST(VarHashMap, IdsSharingAHashAreTwoMembers) {
+    // Clearing the top bit folds k and k + 2^31 onto one stored hash.
+    const int32_t a = 100005;
+    const int32_t b = static_cast<int32_t>(static_cast<uint32_t>(a) + 0x80000000u);
+    ASSERT_EQ(VarHashMap_HashOf(a), VarHashMap_HashOf(b));
+
+    VarHashMap map(8);
+    map.Insert(a, &g_cells[0]);
+    EXPECT_EQ(map.Find(b), nullptr) << "a different id with the same hash is not a hit";
+    map.Insert(b, &g_cells[1]);
+    EXPECT_EQ(map.count, 2u) << "the second id is a new member, not a replacement";
+    EXPECT_EQ(map.Find(a), &g_cells[0]);
+    EXPECT_EQ(map.Find(b), &g_cells[1]);
+    EXPECT_TRUE(map.Remove(a));
+    EXPECT_EQ(map.Find(a), nullptr);
+    EXPECT_EQ(map.Find(b), &g_cells[1]);
+}
+
+TEST(VarHashMap, AnIdWhoseHashComputesToZeroIsStoredAndFound) {
+    // 1 - k x C = 0 (mod 2^32) for k = C^-1; with the top bit folded also k + 2^31.
+    const uint32_t inverse = InverseMod32(0x61C8864Fu);
+    const int32_t ids[] = {static_cast<int32_t>(inverse), static_cast<int32_t>(inverse + 0x80000000u)};
+    for (const int32_t id : ids) {
+        ASSERT_EQ(Hash_Int(static_cast<uint32_t>(id)) & 0x7FFFFFFFu, 0u);
+        EXPECT_NE(VarHashMap_HashOf(id), 0u);
+        VarHashMap map(8);
+        map.Insert(id, &g_cells[0]);
+        for (int32_t i = 0; i < 20; ++i) map.Insert(200000 + i, &g_cells[1 + i]);  // grows twice
+        EXPECT_EQ(map.count, 21u);
+        EXPECT_EQ(map.Find(id), &g_cells[0]) << "the entry must survive growth";
+        EXPECT_TRUE(map.Remove(id));
+        EXPECT_EQ(map.Find(id), nullptr);
+        EXPECT_EQ(map.count, 20u);
+    }
+}
+
+TEST(VarHashMap, RemoveShiftsTheFollowingEntriesBackAcrossTheWrap) {
+    struct Case {
+        uint32_t home;
+        int removed;  // which of the three same-home ids is removed
+    };
+    const Case cases[] = {{2, 0}, {2, 1}, {2, 2}, {7, 0}, {7, 1}, {6, 0}};
+    for (const Case& c : cases) {
+        VarHashMap map(8);
+        map.callback = CountVarCallback;
+        const std::vector<int32_t> ids = IdsWithHome(c.home, map.mask, 3);
+        for (int i = 0; i < 3; ++i) map.Insert(ids[i], &g_cells[i]);
+        g_callbackCalls = 0;
+        ASSERT_TRUE(map.Remove(ids[c.removed])) << c.home;
+        EXPECT_EQ(g_callbackCalls, 1);
+        EXPECT_EQ(g_callbackCell, &g_cells[c.removed]);
+        EXPECT_EQ(map.count, 2u);
+        EXPECT_FALSE(map.Remove(ids[c.removed])) << "a second removal finds nothing";
+        // The two left occupy the home entry and the next one, with no gap.
+        int placed = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (i == c.removed) continue;
+            EXPECT_EQ(map.Find(ids[i]), &g_cells[i]);
+            EXPECT_EQ(EntryOf(map, ids[i]), (c.home + placed) & map.mask) << "home " << c.home << " id " << i;
+            ++placed;
+        }
+        EXPECT_EQ(map.entries[(c.home + 2) & map.mask].hash, 0u) << "the last moved-from entry is cleared";
+    }
+}
+
+TEST(VarHashMap, RandomOperationsAgreeWithAStandardMap) {
+    std::mt19937 random(1234);
+    VarHashMap map(8);
+    std::unordered_map<int32_t, RValue*> expected;
+    const uint32_t inverse = InverseMod32(0x61C8864Fu);
+    // A small id space with hash twins and the zero-hash ids, so probes collide a lot.
+    std::vector<int32_t> idSpace;
+    for (int32_t i = 0; i < 40; ++i) {
+        idSpace.push_back(100000 + i);
+        idSpace.push_back(static_cast<int32_t>(static_cast<uint32_t>(100000 + i) + 0x80000000u));
+    }
+    idSpace.push_back(static_cast<int32_t>(inverse));
+    idSpace.push_back(static_cast<int32_t>(inverse + 0x80000000u));
+    for (int step = 0; step < 20000; ++step) {
+        const int32_t id = idSpace[random() % idSpace.size()];
+        RValue* cell = &g_cells[random() % 64];
+        switch (random() % 3) {
+            case 0:
+                map.Insert(id, cell);
+                expected[id] = cell;
+                break;
+            case 1:
+                EXPECT_EQ(map.Remove(id), expected.erase(id) == 1);
+                break;
+            default: {
+                const auto found = expected.find(id);
+                EXPECT_EQ(map.Find(id), found == expected.end() ? nullptr : found->second);
+            }
+        }
+        ASSERT_EQ(map.count, expected.size()) << "step " << step;
+    }
+    for (const auto& [id, cell] : expected) EXPECT_EQ(map.Find(id), cell);
+    size_t visited = 0;
+    map.ForEach([&](int32_t id, RValue* cell) {
+        ++visited;
+        EXPECT_EQ(expected.at(id), cell);
+    });
+    EXPECT_EQ(visited, expected.size());
+}
+
+TEST(PtrHashMap, InsertReplaceRemoveAndClearCallTheCallbackAsDocumented) {
+    PtrHashMap map(8);
+    map.callback = CountPtrCallback;
+    int keys[3];
+    map.Insert(&keys[0], &g_cells[0]);
+    map.Insert(&keys[1], &g_cells[1]);
+    g_callbackCalls = 0;
+    map.Insert(&keys[0], &g_cells[2]);
+    EXPECT_EQ(g_callbackCalls, 1);
+    EXPECT_EQ(g_callbackKey, &keys[0]);
+    EXPECT_EQ(g_callbackValue, &g_cells[0]);
+    EXPECT_EQ(map.count, 2u);
+    EXPECT_EQ(map.Find(&keys[0]), &g_cells[2]);
+    EXPECT_FALSE(map.Contains(&keys[2]));
+
+    g_callbackCalls = 0;
+    EXPECT_TRUE(map.Remove(&keys[1]));
+    EXPECT_FALSE(map.Remove(&keys[1]));
+    EXPECT_EQ(g_callbackCalls, 1);
+    EXPECT_EQ(map.count, 1u);
+
+    map.Insert(&keys[2], &g_cells[3]);
+    g_callbackCalls = 0;
+    map.Clear(false);
+    EXPECT_EQ(g_callbackCalls, 0);
+    EXPECT_EQ(map.count, 0u);
+    map.Insert(&keys[0], &g_cells[0]);
+    map.Insert(&keys[1], &g_cells[1]);
+    map.Clear(true);
+    EXPECT_EQ(g_callbackCalls, 2) << "a clear with callbacks visits every live entry";
+    EXPECT_EQ(map.capacity, 8u);
+}
+
+TEST(PtrHashMap, RebuildKeepsEveryEntryAndRefusesACapacityTooSmall) {
+    PtrHashMap map(8);
+    std::vector<int> keys(100);
+    for (int& key : keys) map.Insert(&key, &key);
+    EXPECT_EQ(map.count, 100u);
+    EXPECT_EQ(map.capacity, 256u);
+    for (int i = 0; i < 90; ++i) EXPECT_TRUE(map.Remove(&keys[i]));
+    EXPECT_FALSE(map.Rebuild(8)) << "10 entries do not fit a capacity of 8 with room to probe";
+    EXPECT_EQ(map.capacity, 256u);
+    EXPECT_TRUE(map.Rebuild(HashMap_NextPowerOfTwo(17)));
+    EXPECT_EQ(map.capacity, 32u);
+    EXPECT_EQ(map.growThreshold, 19u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(map.Find(&keys[i]), i < 90 ? nullptr : &keys[i]) << i;
+}
+
+TEST(PtrHashMap, RandomOperationsAgreeWithAStandardMap) {
+    std::mt19937 random(99);
+    PtrHashMap map(8);
+    std::unordered_map<void*, void*> expected;
+    // Keys 64 bytes apart: the pointer hash drops the low 6 bits, so neighbours are apart.
+    alignas(64) static char space[64 * 200];
+    for (int step = 0; step < 20000; ++step) {
+        void* key = &space[64 * (random() % 200) + (random() % 2) * 8];  // 8 apart: same hash
+        void* value = &g_cells[random() % 64];
+        switch (random() % 3) {
+            case 0:
+                map.Insert(key, value);
+                expected[key] = value;
+                break;
+            case 1:
+                EXPECT_EQ(map.Remove(key), expected.erase(key) == 1);
+                break;
+            default: {
+                const auto found = expected.find(key);
+                EXPECT_EQ(map.Find(key), found == expected.end() ? nullptr : found->second);
+            }
+        }
+        ASSERT_EQ(map.count, expected.size()) << "step " << step;
+    }
+}
+
+}  // namespace

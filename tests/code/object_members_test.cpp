@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "code/array.h"
+#include "code/gc_roots.h"
+#include "code/member_names.h"
+#include "code/object.h"
+#include "code/object_container.h"
+#include "code/object_table.h"
+#include "code/property.h"
+#include "code/ptr_hash_map.h"
+#include "code/script_error.h"
+#include "code/script_ref.h"
+#include "code/struct.h"
+#include "code/temp_arena.h"
+#include "code/value.h"
+
+namespace {
+
+int32_t Id(const char* name) {
+    return Variable_GetSlotId(name);
+}
+
+QBObjectBase* NewStruct(uint32_t defaultKind = VALUE_UNSET) {
+    return Object_Alloc(0, defaultKind, OBJECT_KIND_PLAIN, false);
+}
+
+TEST(MemberNames, EachNameHasOneSlotIdComparedByText) {
+    const int32_t a = Variable_GetSlotId("members_alpha");
+    std::string copy = "members_alpha";  // different storage, same text
+    EXPECT_EQ(Variable_GetSlotId(copy.c_str()), a);
+    EXPECT_GE(a, VARIABLE_SLOT_BASE);
+    EXPECT_NE(Variable_GetSlotId("members_beta"), a);
+    EXPECT_STREQ(Variable_GetNameById(a), "members_alpha");
+    EXPECT_EQ(Variable_FindSlotId("members_never_used"), -1);
+    EXPECT_STREQ(Variable_GetNameById(VARIABLE_SLOT_BASE + 1000000), "<unknown variable>");
+    EXPECT_STREQ(Variable_GetNameById(-5), "<unknown variable>");
+    EXPECT_EQ(Variable_GetSlotId(nullptr), -1);
+}
+
+TEST(ObjectMembers, LookupFindsThePrototypesCellAndMakesAbsentMembersOnTheStructItself) {
+    QBObjectBase* grand = NewStruct();
+    QBObjectBase* proto = NewStruct();
+    QBObjectBase* object = NewStruct(VALUE_UNDEFINED);
+    proto->SetPrototype(grand);
+    object->SetPrototype(proto);
+    grand->AddReal("lookup_g", 3.0, 0);
+    proto->AddReal("lookup_p", 5.0, 0);
+
+    RValue* fromProto = object->GetVarRef(Id("lookup_p"));
+    EXPECT_EQ(fromProto, proto->FindOwnVar(Id("lookup_p")));
+    EXPECT_EQ(fromProto->real, 5.0);
+    EXPECT_EQ(object->GetVarRef(Id("lookup_g")), grand->FindOwnVar(Id("lookup_g")));
+    EXPECT_EQ(object->FindOwnVar(Id("lookup_p")), nullptr) << "reading through the chain makes nothing";
+
+    RValue* made = object->GetVarRef(Id("lookup_absent"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, object->FindOwnVar(Id("lookup_absent")));
+    EXPECT_EQ(Value_Kind(made), VALUE_UNDEFINED) << "the struct's default member kind";
+    EXPECT_EQ(proto->FindOwnVar(Id("lookup_absent")), nullptr);
+    EXPECT_EQ(grand->FindOwnVar(Id("lookup_absent")), nullptr);
+    // GetOwnVarRef ignores the chain.
+    RValue* own = object->GetOwnVarRef(Id("lookup_p"));
+    EXPECT_NE(own, fromProto);
+    EXPECT_EQ(Value_Kind(own), VALUE_UNDEFINED);
+}
+
+TEST(ObjectMembers, NewMembersTakeTheDefaultKindOfTheirObject) {
+    const uint32_t kinds[] = {VALUE_UNSET, VALUE_UNDEFINED, VALUE_NUMBER, VALUE_NULL};
+    for (const uint32_t kind : kinds) {
+        QBObjectBase* object = NewStruct(kind);
+        RValue* cell = object->GetOwnVarRef(Id("default_kind"));
+        EXPECT_EQ(cell->kind, kind);
+        EXPECT_EQ(cell->i64, 0);
+        // A slot array takes the default kind too, undefined included.
+        QBObjectBase* slotted = Object_Alloc(4, kind, OBJECT_KIND_PLAIN, true);
+        ASSERT_EQ(slotted->slotCount, 4u);
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(slotted->slots[i].kind, kind) << kind << " slot " << i;
+    }
+}
+
+TEST(ObjectMembers, APrototypeCycleEndsTheLookupInsteadOfHanging) {
+    QBObjectBase* a = NewStruct();
+    QBObjectBase* b = NewStruct();
+    a->SetPrototype(b);
+    b->SetPrototype(a);
+    RValue* cell = a->GetVarRef(Id("cycle_missing"));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell, a->FindOwnVar(Id("cycle_missing")));
+    EXPECT_EQ(b->FindOwnVar(Id("cycle_missing")), nullptr);
+}
+
+TEST(ObjectMembers, FindOrAllocSlotUsesTheSlotArrayOnlyForIdsInsideIt) {
+    QBObjectBase* object = Object_Alloc(3, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+    EXPECT_EQ(object->FindOrAllocSlot(0), &object->slots[0]);
+    EXPECT_EQ(object->FindOrAllocSlot(2), &object->slots[2]);
+    // Outside the slot array (a member name's id, a bad id): the member map, never out of bounds.
+    const int32_t ids[] = {3, -1, Id("slot_outside")};
+    for (const int32_t id : ids) {
+        RValue* cell = object->FindOrAllocSlot(id);
+        ASSERT_NE(cell, nullptr) << id;
+        EXPECT_EQ(cell, object->FindOwnVar(id)) << id;
+    }
+    QBObjectBase* mapOnly = NewStruct();
+    RValue* cell = mapOnly->FindOrAllocSlot(0);
+    EXPECT_EQ(cell, mapOnly->FindOwnVar(0));
+}
+
+TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
+    QBObjectBase* object = NewStruct();
+    QBObjectBase* child = NewStruct();
+    RValue text{};
+    Value_InitString(&text, "shared");
+    object->AddString("add_string", "hello", 7);
+    object->AddValue("add_value", &text, 6);
+    object->AddInt("add_int", -4, 1);
+    object->AddReal("add_real", 2.5, 2);
+    object->AddObject("add_object", child, 4);
+    object->AddInt64("add_int64", INT64_C(1) << 40, 0);
+    object->AddBool("add_bool", true, 3);
+
+    struct Expect {
+        const char* name;
+        uint32_t kind;
+        uint32_t flags;
+    };
+    const Expect expected[] = {{"add_string", VALUE_STRING, 7}, {"add_value", VALUE_STRING, 6},
+                               {"add_int", VALUE_NUMBER, 1},    {"add_real", VALUE_NUMBER, 2},
+                               {"add_object", VALUE_OBJECT, 4}, {"add_int64", VALUE_INT64, 0},
+                               {"add_bool", VALUE_BOOL, 3}};
+    for (const Expect& e : expected) {
+        const RValue* cell = object->FindOwnVar(Id(e.name));
+        ASSERT_NE(cell, nullptr) << e.name;
+        EXPECT_EQ(Value_Kind(cell), e.kind) << e.name;
+        EXPECT_EQ(cell->flags, e.flags) << e.name;
+    }
+    EXPECT_STREQ(object->FindOwnVar(Id("add_string"))->str->text, "hello");
+    EXPECT_EQ(object->FindOwnVar(Id("add_int"))->real, -4.0);
+    EXPECT_EQ(object->FindOwnVar(Id("add_int64"))->i64, INT64_C(1) << 40);
+    EXPECT_EQ(object->FindOwnVar(Id("add_bool"))->real, 1.0);
+    EXPECT_EQ(object->FindOwnVar(Id("add_object"))->obj, child);
+    EXPECT_EQ(text.str->count, 2) << "AddValue takes a reference";
+    EXPECT_EQ(object->FindOwnVar(Id("add_value"))->str, text.str);
+
+    // Replacing a string with its own text; the old record is released, not leaked.
+    object->AddString("add_string", object->FindOwnVar(Id("add_string"))->str->text, 7);
+    EXPECT_STREQ(object->FindOwnVar(Id("add_string"))->str->text, "hello");
+    object->AddInt("add_value", 1, 0);
+    EXPECT_EQ(text.str->count, 1) << "overwriting a member releases what it held";
+    Value_Destroy(&text);
+}
+
+TEST(ObjectMembers, AnObjectThatIsNotExtensibleTakesNoMembersFromTheSetters) {
+    QBObjectBase* object = NewStruct();
+    object->flags &= ~OBJECT_FLAG_EXTENSIBLE;
+    object->AddInt("sealed_int", 1, 0);
+    object->AddString("sealed_string", "x", 0);
+    EXPECT_EQ(object->FindOwnVar(Id("sealed_int")), nullptr);
+    EXPECT_EQ(object->FindOwnVar(Id("sealed_string")), nullptr);
+}
+
+TEST(ObjectMembers, HasVarAndNameLookupsNeverCreateForUnknownNames) {
+    QBObjectBase* object = NewStruct();
+    object->AddInt("hasvar_set", 1, 0);
+    object->GetOwnVarRef(Id("hasvar_unset"));  // made with the default kind: unset
+    EXPECT_TRUE(object->HasVar("hasvar_set"));
+    EXPECT_FALSE(object->HasVar("hasvar_unset"));
+    EXPECT_FALSE(object->HasVar("hasvar_name_never_seen"));
+    EXPECT_EQ(Variable_FindSlotId("hasvar_name_never_seen"), -1) << "HasVar does not register names";
+    EXPECT_EQ(object->FindVarRefByName("findvar_name_never_seen"), nullptr);
+    EXPECT_EQ(object->GetVarRefByName("hasvar_set"), object->FindOwnVar(Id("hasvar_set")));
+}
+
+int g_getterCalls = 0;
+QBObjectBase* g_getterSelf = nullptr;
+void CountingGetter(RValue* result, QBObjectBase* self, QBObjectBase*, int, RValue*) {
+    ++g_getterCalls;
+    g_getterSelf = self;
+    Value_SetString(result, std::to_string(g_getterCalls).c_str());
+}
+
+TEST(ObjectMembers, APropertyMemberIsReadThroughItsGetterOnEveryLookup) {
+    QBObjectBase* proto = NewStruct();
+    QBObjectBase* object = NewStruct();
+    object->SetPrototype(proto);
+    proto->AddObject("computed", Property_Create(nullptr, CountingGetter, nullptr), 0);
+    g_getterCalls = 0;
+
+    RValue* first = object->GetVarRef(Id("computed"));
+    RValue* second = object->GetVarRef(Id("computed"));
+    EXPECT_EQ(g_getterCalls, 2);
+    EXPECT_EQ(g_getterSelf, object) << "an unbound property calls with the self of the access";
+    ASSERT_EQ(Value_Kind(first), VALUE_STRING);
+    EXPECT_STREQ(first->str->text, "1");
+    EXPECT_STREQ(second->str->text, "2");
+    EXPECT_NE(first, proto->FindOwnVar(Id("computed"))) << "the result lives in a temporary cell";
+    EXPECT_TRUE(Value_IsPropertyObject(proto->FindOwnVar(Id("computed"))));
+    TempArena_Reset();  // releases the two strings (the leak checker sees it otherwise)
+}
+
+void SelfNameGetter(RValue* result, QBObjectBase* self, QBObjectBase*, int, RValue*) {
+    Value_SetString(result, self != nullptr && self->className != nullptr ? self->className : "");
+}
+
+TEST(ObjectMembers, InitManagedSharesOnePrototypeOfPropertiesPerClass) {
+    static QBObjectBase* cache = nullptr;
+    const ObjectPropertySpec properties[] = {{"managed_name", SelfNameGetter, nullptr}};
+    QBObjectBase* a = NewStruct();
+    QBObjectBase* b = NewStruct();
+    a->flags &= ~OBJECT_FLAG_EXTENSIBLE;
+    a->InitManaged(&cache, "Thing", "[[Thing]]", properties, 1);
+    b->InitManaged(&cache, "Thing", "[[Thing]]", properties, 1);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(a->prototype, cache);
+    EXPECT_EQ(b->prototype, cache) << "the prototype is made once";
+    EXPECT_STREQ(a->className, "Thing");
+    EXPECT_STREQ(cache->className, "[[Thing]]");
+    EXPECT_NE(a->flags & OBJECT_FLAG_EXTENSIBLE, 0u);
+    EXPECT_TRUE(Value_IsPropertyObject(cache->FindOwnVar(Id("managed_name"))));
+    const bool kept =
+        GCContainer_Get() != nullptr ? GCContainer_Get()->map->Contains(cache) : GCRoots_IsRegistered(cache);
+    EXPECT_TRUE(kept) << "the prototype lives for the run";
+
+    RValue* name = a->GetVarRef(Id("managed_name"));
+    ASSERT_EQ(Value_Kind(name), VALUE_STRING);
+    EXPECT_STREQ(name->str->text, "Thing") << "the getter runs with the object as self";
+    TempArena_Reset();
+
+    QBObjectBase* plain = NewStruct();
+    plain->InitManaged(nullptr, "NoCache", nullptr, nullptr, 0);
+    EXPECT_STREQ(plain->className, "NoCache");
+    EXPECT_EQ(plain->prototype, nullptr);
+}
+
+int g_disposeCalls = 0;
+QBObjectBase* g_disposeSelf = nullptr;
+void CountingDispose(RValue*, QBObjectBase* self, QBObjectBase*, int, RValue*) {
+    ++g_disposeCalls;
+    g_disposeSelf = self;
+}
+
+void RaisingDispose(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    Runtime_Error("dispose failed");
+}
+
+TEST(ObjectMembers, GetDisposeMethodGivesOnlyAnObjectMemberWhileTheGameRuns) {
+    QBObjectBase* object = NewStruct();
+    EXPECT_EQ(object->GetDisposeMethod(), nullptr);
+    object->AddInt("@@Dispose@@", 3, 0);
+    EXPECT_EQ(object->GetDisposeMethod(), nullptr) << "a number is no dispose method";
+    RValue method{};
+    Method_Create(&method, CountingDispose, nullptr);
+    object->AddValue("@@Dispose@@", &method, 0);
+    EXPECT_EQ(object->GetDisposeMethod(), object->FindOwnVar(Id("@@Dispose@@")));
+    Object_SetGameRunning(false);
+    EXPECT_EQ(object->GetDisposeMethod(), nullptr);
+    Object_SetGameRunning(true);
+}
+
+TEST(ObjectMembers, ReleaseCallsTheDisposeMemberOnceAndOnlyWhenAsked) {
+    RValue method{};
+    Method_Create(&method, CountingDispose, nullptr);
+    QBObjectBase* proto = NewStruct();
+    proto->AddValue("dispose", &method, 0);
+
+    QBObjectBase* object = NewStruct();
+    object->SetPrototype(proto);
+    EXPECT_EQ(object->GetReleaseDisposeMethod(), proto->FindOwnVar(Id("dispose")))
+        << "found through the chain";
+    g_disposeCalls = 0;
+    object->Release(false);
+    EXPECT_EQ(g_disposeCalls, 1);
+    EXPECT_EQ(g_disposeSelf, object);
+
+    QBObjectBase* quiet = NewStruct();
+    quiet->SetPrototype(proto);
+    quiet->Release(false, false);
+    EXPECT_EQ(g_disposeCalls, 1) << "the collector's release calls no script code";
+
+    QBObjectBase* done = NewStruct();
+    done->SetPrototype(proto);
+    done->flags |= OBJECT_FLAG_DISPOSED;
+    done->Release(false);
+    EXPECT_EQ(g_disposeCalls, 1) << "a dispose already called is not called again";
+
+    // A dispose that raises a script error: the object is still released, then the error goes on.
+    RValue raising{};
+    Method_Create(&raising, RaisingDispose, nullptr);
+    QBObjectBase* failing = NewStruct();
+    failing->AddValue("dispose", &raising, 0);
+    const int32_t parked = Object_FreeListCount(OBJECT_KIND_PLAIN);
+    EXPECT_THROW(failing->Release(false), QBQVLException);
+    EXPECT_EQ(failing->tableIndex, -1);
+    EXPECT_EQ(Object_FreeListCount(OBJECT_KIND_PLAIN), parked + 1);
+
+    // Only plain objects without a slot array look for it.
+    QBObjectBase* slotted = Object_Alloc(2, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+    slotted->SetPrototype(proto);
+    EXPECT_EQ(slotted->GetReleaseDisposeMethod(), nullptr);
+}
+
+}  // namespace

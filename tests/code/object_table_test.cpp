@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "code/member_names.h"
+#include "code/object.h"
+#include "code/object_table.h"
+#include "code/script_ref.h"
+#include "code/value.h"
+
+namespace {
+
+int32_t g_rangeStart = 0;
+int32_t g_rangeEnd = 0;
+void FixedRange(int32_t* start, int32_t* end) {
+    *start = g_rangeStart;
+    *end = g_rangeEnd;
+}
+
+// Installs a collected range for the table for the scope of a test.
+struct CollectedRange {
+    CollectedRange(int32_t start, int32_t end) {
+        g_rangeStart = start;
+        g_rangeEnd = end;
+        GCObjectTable_SetRangeSourceForTest(FixedRange);
+    }
+    ~CollectedRange() { GCObjectTable_SetRangeSourceForTest(nullptr); }
+};
+
+QBObjectBase* NewPlain(int32_t kind = OBJECT_KIND_PLAIN) {
+    return Object_Alloc(0, VALUE_UNSET, kind, false);
+}
+
+TEST(ObjectTable, GrowsWhenTheLiveCountReachesCapacityLessTheCollectedRange) {
+    const CollectedRange range(0, 100);
+    std::vector<QBObjectBase*> made;
+    int growths = 0;
+    while (made.size() < 200 || growths == 0) {
+        const int32_t capacity = GCObjectTable_Capacity();
+        const int32_t live = GCObjectTable_LiveCount();
+        QBObjectBase* object = NewPlain();
+        if (live >= capacity - 100) {
+            EXPECT_EQ(GCObjectTable_Capacity(), (capacity + 100) * 3 / 2) << "live " << live;
+            ++growths;
+        } else {
+            ASSERT_EQ(GCObjectTable_Capacity(), capacity) << "live " << live;
+        }
+        EXPECT_GE(object->tableIndex, 100) << "never inside the collected range";
+        EXPECT_EQ(GCObjectTable_Get(object->tableIndex), object);
+        made.push_back(object);
+    }
+    EXPECT_GE(GCObjectTable_LiveCount(), 200);
+    for (QBObjectBase* object : made) object->Release(false, false);
+}
+
+TEST(ObjectTable, AFreedIndexIsHandedOutAgainUnlessItIsBeingCollected) {
+    QBObjectBase* a = NewPlain();
+    QBObjectBase* b = NewPlain();
+    const int32_t freed = a->tableIndex;
+    const int32_t live = GCObjectTable_LiveCount();
+    a->Release(false, false);
+    EXPECT_EQ(a->tableIndex, -1);
+    EXPECT_EQ(GCObjectTable_Get(freed), nullptr);
+    EXPECT_EQ(GCObjectTable_LiveCount(), live - 1);
+    EXPECT_LE(GCObjectTable_State().searchHint, static_cast<uint32_t>(freed)) << "the hint is lowered";
+
+    QBObjectBase* c = NewPlain(OBJECT_KIND_ACCESSOR);
+    EXPECT_EQ(c->tableIndex, freed) << "the free-index stack is taken first";
+
+    c->Release(false, false);
+    {
+        const CollectedRange range(freed, freed + 1);
+        QBObjectBase* d = NewPlain(OBJECT_KIND_ACCESSOR);
+        EXPECT_NE(d->tableIndex, freed) << "an index inside the collected range is dropped";
+        EXPECT_EQ(GCObjectTable_Get(d->tableIndex), d);
+        d->Release(false, false);
+    }
+    b->Release(false, false);
+}
+
+TEST(ObjectTable, MoveAndGetRefuseBadIndices) {
+    EXPECT_EQ(GCObjectTable_Get(-1), nullptr);
+    EXPECT_EQ(GCObjectTable_Get(GCObjectTable_Capacity()), nullptr);
+    QBObjectBase* a = NewPlain();
+    QBObjectBase* b = NewPlain();
+    const int32_t ia = a->tableIndex;
+    GCObjectTable_Move(ia, b->tableIndex);  // taken: refused
+    EXPECT_EQ(GCObjectTable_Get(ia), a);
+    GCObjectTable_Move(ia, GCObjectTable_Capacity());  // outside: refused
+    EXPECT_EQ(a->tableIndex, ia);
+    const int32_t ib = b->tableIndex;
+    b->Release(false, false);
+    GCObjectTable_Move(ia, ib);
+    EXPECT_EQ(a->tableIndex, ib);
+    EXPECT_EQ(GCObjectTable_Get(ib), a);
+    EXPECT_EQ(GCObjectTable_Get(ia), nullptr);
+    a->Release(false, false);
+}
+
+TEST(ObjectFreeLists, KindsZeroTwoAndFourAreParkedAndReused) {
+    const int32_t kinds[] = {OBJECT_KIND_PLAIN, OBJECT_KIND_ACCESSOR, OBJECT_KIND_PROPERTY};
+    for (const int32_t kind : kinds) {
+        QBObjectBase* object = Object_Alloc(2, VALUE_UNDEFINED, kind, true);
+        object->AddString("parked_text", "gone", 0);
+        object->className = "Parked";
+        object->flags &= ~OBJECT_FLAG_EXTENSIBLE;
+        const int32_t parked = Object_FreeListCount(kind);
+        object->Release(false, false);
+        EXPECT_EQ(Object_FreeListHead(kind), object) << kind;
+        EXPECT_EQ(Object_FreeListCount(kind), parked + 1);
+        EXPECT_EQ(object->tableIndex, -1);
+        EXPECT_EQ(object->slots, nullptr);
+        EXPECT_EQ(object->members, nullptr);
+
+        QBObjectBase* reused = Object_Alloc(3, VALUE_NUMBER, kind, true);
+        EXPECT_EQ(reused, object) << "kind " << kind << " comes back from its free list";
+        EXPECT_EQ(Object_FreeListCount(kind), parked);
+        EXPECT_EQ(reused->objectKind, kind);
+        EXPECT_EQ(reused->flags, static_cast<uint32_t>(OBJECT_FLAG_EXTENSIBLE));
+        EXPECT_EQ(reused->className, nullptr);
+        EXPECT_EQ(reused->prototype, nullptr);
+        EXPECT_EQ(reused->nextFree, nullptr);
+        EXPECT_EQ(reused->defaultMemberKind, static_cast<uint32_t>(VALUE_NUMBER));
+        ASSERT_EQ(reused->slotCount, 3u);
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(reused->slots[i].kind, static_cast<uint32_t>(VALUE_NUMBER));
+        EXPECT_EQ(reused->FindOwnVar(Variable_GetSlotId("parked_text")), nullptr);
+        EXPECT_EQ(GCObjectTable_Get(reused->tableIndex), reused);
+        reused->Release(false, false);
+    }
+}
+
+TEST(ObjectFreeLists, OtherKindsAreDeletedAndParkedObjectsCanBeDeleted) {
+    const int32_t methods = Object_FreeListCount(OBJECT_KIND_METHOD);
+    RValue method{};
+    Method_Create(&method, nullptr, nullptr);
+    method.obj->Release(false, false);  // deleted: the leak checker would see it otherwise
+    EXPECT_EQ(Object_FreeListCount(OBJECT_KIND_METHOD), methods);
+
+    const int32_t containers = Object_FreeListCount(OBJECT_KIND_CONTAINER);
+    NewPlain(OBJECT_KIND_CONTAINER)->Release(false, false);  // a plain record of a kind not recycled
+    EXPECT_EQ(Object_FreeListCount(OBJECT_KIND_CONTAINER), containers);
+
+    NewPlain()->Release(false, false);
+    NewPlain(OBJECT_KIND_PROPERTY)->Release(false, false);
+    ASSERT_GT(Object_FreeListCount(OBJECT_KIND_PLAIN), 0);
+    EXPECT_EQ(Object_DeleteSomeParked(1), 1);
+    Object_DeleteParked();
+    for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind) {
+        EXPECT_EQ(Object_FreeListCount(kind), 0) << kind;
+        EXPECT_EQ(Object_FreeListHead(kind), nullptr) << kind;
+    }
+}
+
+TEST(ObjectFreeLists, ABatchChainIsSplicedInFrontOfTheList) {
+    QBObjectBase* a = NewPlain();
+    QBObjectBase* b = NewPlain();
+    QBObjectBase* c = NewPlain();
+    c->Release(false, false);  // already parked
+    GCObjectTable_Remove(a);
+    GCObjectTable_Remove(b);
+    a->nextFree = b;
+    b->prevFree = a;
+    const int32_t before = Object_FreeListCount(OBJECT_KIND_PLAIN);
+    Object_PushFreeList(OBJECT_KIND_PLAIN, a, b);
+    EXPECT_EQ(Object_FreeListCount(OBJECT_KIND_PLAIN), before + 2);
+    EXPECT_EQ(Object_FreeListHead(OBJECT_KIND_PLAIN), a);
+    EXPECT_EQ(b->nextFree, c);
+    EXPECT_EQ(c->prevFree, b);
+    Object_PushFreeList(OBJECT_KIND_COUNT, a, b);  // out of range: ignored
+    Object_DeleteParked();
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "host/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+const MessageBoxButton kButtons[] = {{3, "Abort"}, {1063, "Copy"}};
+
+// Under the drivers that show nothing the box answers at once instead of waiting for a
+// click that can never come (a display may well be there: the driver decides).
+TEST(MessageBox, OffscreenAndDummyDriversAnswerUnavailableAtOnce) {
+    for (const char* driver : {"offscreen", "dummy"}) {
+        ScopedEnv env("SDL_VIDEODRIVER", driver);
+        EXPECT_FALSE(MessageBox_IsDisplayAvailable()) << driver;
+        EXPECT_EQ(MessageBox_Show("Code Error", "text\r\nmore", kButtons, 2), MESSAGE_BOX_UNAVAILABLE)
+            << driver;
+        EXPECT_FALSE(MessageBox_SetClipboardText("copied")) << driver;
+        // The video that the box started for itself is ended again.
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << driver;
+    }
+}
+
+TEST(MessageBox, WithoutAnyDisplayTheBoxIsUnavailable) {
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    ScopedEnv x11("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    EXPECT_EQ(MessageBox_Show("Code Error", "text", kButtons, 2), MESSAGE_BOX_UNAVAILABLE);
+}
+
+TEST(MessageBox, AScriptAnswersInsteadOfSdlAndSeesWhatTheBoxWouldShow) {
+    std::string seen;
+    int buttons = 0;
+    MessageBoxScript script;
+    script.show = [&](const char* title, const char* text, const std::vector<MessageBoxButton>& list) {
+        seen = std::string(title) + "|" + text;
+        buttons = static_cast<int>(list.size());
+        return list.empty() ? MESSAGE_BOX_CLOSED : list.back().id;
+    };
+    MessageBox_SetScript(script);
+    EXPECT_EQ(MessageBox_Show("Code Error", "a\r\nb", kButtons, 2), 1063);
+    EXPECT_EQ(seen, "Code Error|a\r\nb");
+    EXPECT_EQ(buttons, 2);
+    // Null texts read as empty, and a null button list as no buttons.
+    EXPECT_EQ(MessageBox_Show(nullptr, nullptr, nullptr, 5), MESSAGE_BOX_CLOSED);
+    EXPECT_EQ(seen, "|");
+    EXPECT_EQ(buttons, 0);
+    MessageBox_SetScript({});
+}
+
+}  // namespace
