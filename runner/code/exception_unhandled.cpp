@@ -13,6 +13,7 @@
 #include "code/object_container.h"
 #include "code/script_error.h"
 #include "code/script_ref.h"
+#include "code/value.h"
 
 // The row around a runtime error's report.
 static constexpr size_t kHashRowLength = 92;
@@ -25,15 +26,6 @@ static RValue& Handler() {
     }();
     return handler;
 }
-
-// Values released on every exit, also when a script error passes.
-struct LocalValue {
-    RValue value{};
-    LocalValue() { Value_InitUnset(&value); }
-    ~LocalValue() { Value_Destroy(&value); }
-    LocalValue(const LocalValue&) = delete;
-    LocalValue& operator=(const LocalValue&) = delete;
-};
 
 void Exception_SetUnhandledHandler(const RValue* handler, RValue* previous) {
     RValue& current = Handler();

@@ -271,6 +271,16 @@ inline void Value_Assign(RValue* dst, const RValue* src) {
     }
 }
 
+// A local value that starts unset and is released at the end of its scope, also
+// when a script error passes through.
+struct LocalValue {
+    RValue value{};
+    LocalValue() { Value_InitUnset(&value); }
+    ~LocalValue() { Value_Destroy(&value); }
+    LocalValue(const LocalValue&) = delete;
+    LocalValue& operator=(const LocalValue&) = delete;
+};
+
 // ---- Reading as numbers ------------------------------------------------------------
 
 // The value as a double (conversion errors are script errors).

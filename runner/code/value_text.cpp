@@ -126,15 +126,6 @@ private:
     int32_t position_;
 };
 
-// A local value released at the end of its scope (also when a script error passes).
-struct LocalValue {
-    RValue value{};
-    LocalValue() { Value_InitUnset(&value); }
-    ~LocalValue() { Value_Destroy(&value); }
-    LocalValue(const LocalValue&) = delete;
-    LocalValue& operator=(const LocalValue&) = delete;
-};
-
 bool ValueText_IsVisited(const void* object) {
     return VisitedSet_Contains(State().visited, object);
 }
