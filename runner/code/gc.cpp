@@ -185,6 +185,16 @@ void GC_GetCollectedRange(int32_t* start, int32_t* end) {
     const GCState& s = GC_State();
     *start = s.rangeStart;
     *end = s.rangeEnd;
+    if (!s.inProgress) return;
+    // The slots a sweep has passed, and those a compaction has packed, are free to use
+    // again: only what the walk has still to reach stays reserved, so the table does not
+    // grow for the whole range while a long sweep or compaction runs over many steps.
+    if (s.phase == GCPhase::Sweep) {
+        *start = std::max(s.rangeStart, std::min(s.cursor, s.rangeEnd));
+    } else if (s.phase == GCPhase::Compact) {
+        *start = std::min(s.compactPlaced + 1, s.compactEnd);
+        *end = s.compactEnd;
+    }
 }
 
 bool GC_IsCollectionInProgress() {

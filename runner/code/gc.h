@@ -52,7 +52,7 @@ void GC_FullCollect();
 // progress, and runs its phases (mark, dispose, sweep, compaction) within the step budget
 // (to completion with force). A step always first does a quota's worth of work (three
 // times the objects made per step) so that collecting keeps up with allocation, but
-// never runs past 8 budgets (at least 500 microseconds).
+// never runs past 6 budgets (at least 500 microseconds).
 void GC_MarkSweep(int32_t generation, int32_t frame, bool force);
 // Removes object from the remembered sets of generations 0 to its own, before its owner
 // releases it outside a collection.
@@ -76,8 +76,9 @@ uint32_t GC_GetCollectionCounter();
 void GC_AdoptNewObject(QBObjectBase* object);
 // Widens the index bounds of generation with index.
 void GC_IncludeIndex(int32_t generation, int32_t index);
-// The object-table indices [start, end) of the collection in progress; both 0 when idle.
-// New objects must be placed outside them.
+// The object-table indices [start, end) the collection in progress still reserves (its
+// range, less what its sweep or compaction has already walked); both 0 when idle. New
+// objects must be placed outside them.
 void GC_GetCollectedRange(int32_t* start, int32_t* end);
 // True while a collection has started and not finished.
 bool GC_IsCollectionInProgress();

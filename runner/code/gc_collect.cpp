@@ -2,42 +2,27 @@
 // mark again, sweep, compact), each within the step budget, resuming in the next tick:
 // scripts run between the steps, and the write barrier keeps the marking sound. No step
 // does work proportional to the heap at once, so a pause stays near the budget even
-// with hundreds of thousands of live objects.
+// with hundreds of thousands of live objects. The walks after marking are gc_sweep.cpp.
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <vector>
 
-#include "code/console.h"
 #include "code/gc.h"
 #include "code/gc_generation.h"
 #include "code/gc_state.h"
-#include "code/member_names.h"
 #include "code/object.h"
 #include "code/object_table.h"
 #include "code/ptr_hash_map.h"
-#include "code/script_ref.h"
-#include "code/value.h"
 #include "platform/timing.h"
 
 namespace {
 
-// Phase generation after marking: every generation counts as collected.
-constexpr int32_t kSweepPhase = GC_GENERATION_COUNT;
 constexpr double kQuotaFactor = 3.0;
 constexpr double kQuotaSmoothing = 0.02;
-// Units of work between two readings of the clock in the dispose, sweep and compaction
-// walks (an index looked at is one unit; taking an object out or moving it costs more).
-constexpr int32_t kWorkPerClockCheck = 256;
-constexpr int32_t kObjectWork = 8;
 // However much a step owes, it stops this many times its budget (at least 500
 // microseconds) after it started.
-constexpr int64_t kHardLimitFactor = 8;
+constexpr int64_t kHardLimitFactor = 6;
 constexpr int64_t kHardLimitFloor = 500;
-constexpr uint32_t kFullWord = 0xFFFFFFFFu;
 
-// Marks GC_MarkSweep as running, so a dispose method cannot start another collection;
-// cleared on every exit, an exception from a dispose method included.
 class BusyScope {
 public:
     explicit BusyScope(GCState& s) : s_(s) { s_.busy = true; }
@@ -52,62 +37,6 @@ private:
 // Counts the work of a walk and, every kWorkPerClockCheck units, tells whether the step
 // is out of time. Only the objects the walk handles count against what the step owes
 // (GC_StepOutOfTime); looking at empty slots and live objects costs time, not progress.
-class Budget {
-public:
-    Budget(const GCState& s, bool force) : s_(s), force_(force) {}
-    // units of time; handled is 1 when the walk took care of an object.
-    bool Spend(int32_t units, int32_t handled = 0) {
-        work_ += units;
-        handled_ += handled;
-        if (force_ || work_ < kWorkPerClockCheck) return false;
-        work_ = 0;
-        return GC_StepOutOfTime(s_, handled_);
-    }
-
-private:
-    const GCState& s_;
-    bool force_;
-    int32_t work_ = 0;
-    int64_t handled_ = 0;
-};
-
-// Bits set in word (without the processor's popcount instruction, which this build does
-// not assume).
-int32_t CountBits(uint32_t word) {
-    word = word - ((word >> 1) & 0x55555555u);
-    word = (word & 0x33333333u) + ((word >> 2) & 0x33333333u);
-    return static_cast<int32_t>((((word + (word >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
-}
-
-// The first index from `from` below end whose mark bit is clear (end when none); the
-// marked indices passed over are added to *marked. Reads the bitmap a word at a time.
-int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t* marked) {
-    int32_t i = from;
-    while (i < end) {
-        const size_t w = static_cast<size_t>(i) >> 5;
-        const uint32_t word = w < s.bitmap.size() ? s.bitmap[w] : 0u;
-        const uint32_t bits = word >> (i & 31);
-        const int32_t wordEnd = std::min(end, static_cast<int32_t>((w + 1) << 5));
-        const int32_t n = wordEnd - i;
-        const uint32_t inRange = n >= 32 ? kFullWord : ((1u << n) - 1u);
-        const uint32_t clear = ~bits & inRange;
-        if (clear != 0) {
-            const int32_t offset = std::countr_zero(clear);
-            *marked += CountBits(bits & ((1u << offset) - 1u));
-            return i + offset;
-        }
-        *marked += CountBits(bits & inRange);
-        i = wordEnd;
-    }
-    return end;
-}
-
-// The object in slot index of the table, or null (read afresh: the table may have grown).
-QBObjectBase* SlotAt(int32_t index) {
-    const GCObjectTable& table = GCObjectTable_State();
-    return static_cast<uint32_t>(index) < table.capacity ? table.slots[index] : nullptr;
-}
-
 // ---- Mark ---------------------------------------------------------------------------------
 
 // A new collection: counter, range (the bounds of generations 0 to g), and generation g's
@@ -176,187 +105,6 @@ bool StepMark(GCState& s, bool force) {
     return GCMark_Drain(force);
 }
 
-// ---- Dispose --------------------------------------------------------------------------------
-
-void InvokeDispose(QBObjectBase* object, const RValue& callee) {
-    if (Value_Kind(&callee) == VALUE_UNSET) return;
-    RValue result;
-    result.i64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    Callback_InvokeSelf(object, &result, &callee, 0, nullptr);
-    Value_Destroy(&result);
-}
-
-// Calls the dispose methods ("@@Dispose@@", and the "dispose" member the main-thread
-// release would call) of a dead object that has one not yet called. The object is queued
-// for marking: it and what it refers to live until a later collection. False when it
-// has none.
-bool DisposeObject(QBObjectBase* object) {
-    const RValue* method = object->GetDisposeMethod();
-    const RValue* release = object->GetReleaseDisposeMethod();
-    if (method == nullptr && release == nullptr) return false;
-    RValue unset;
-    Value_InitUnset(&unset);
-    unset.flags = 0;
-    // Copied: a call may rewrite the members.
-    const RValue first = method != nullptr ? *method : unset;
-    const RValue second = release != nullptr ? *release : unset;
-    object->flags |= OBJECT_FLAG_DISPOSED;
-    GC_MarkObject(object, true);
-    InvokeDispose(object, first);
-    InvokeDispose(object, second);
-    return true;
-}
-
-// False while no member can hold a dispose method: neither "@@Dispose@@" nor "dispose"
-// has ever been used as a member name, so the dispose pass would find nothing.
-bool AnyDisposeMethodPossible() {
-    return Variable_FindSlotId("@@Dispose@@") >= 0 || Variable_FindSlotId("dispose") >= 0;
-}
-
-// The dispose pass over the collected range. The table is read again by index after
-// every call, because a dispose method may make objects and grow the table.
-bool StepDispose(GCState& s, bool force) {
-    Budget budget(s, force);
-    while (s.cursor < s.rangeEnd) {
-        int64_t marked = 0;
-        const int32_t i = NextUnmarked(s, s.cursor, s.rangeEnd, &marked);
-        if (budget.Spend(1 + static_cast<int32_t>((i - s.cursor) >> 5))) {
-            s.cursor = i;
-            return false;
-        }
-        if (i >= s.rangeEnd) break;
-        s.cursor = i + 1;
-        QBObjectBase* object = SlotAt(i);
-        if (object == nullptr || object->generation > s.target || GCMark_IsMarked(object) ||
-            (object->flags & (OBJECT_FLAG_DISPOSED | OBJECT_FLAG_QUEUED)) != 0)
-            continue;
-        if (budget.Spend(DisposeObject(object) ? kWorkPerClockCheck : 2, 1)) return false;
-    }
-    s.cursor = s.rangeEnd;
-    return true;
-}
-
-// ---- Sweep ----------------------------------------------------------------------------------
-
-// Every unmarked object of generations 0 to g in the range leaves the remembered sets and
-// the table (its weak references cleared) and is condemned, to be freed by the thread or
-// by later steps.
-bool StepSweep(GCState& s, bool force) {
-    const int32_t g = s.target;
-    GCGeneration* record = GC_GetGeneration(g);
-    Budget budget(s, force);
-    while (s.cursor < s.rangeEnd && s.sweepSeen < s.sweepLimit) {
-        int64_t marked = 0;
-        const int32_t i = NextUnmarked(s, s.cursor, s.rangeEnd, &marked);
-        s.sweepSeen += marked;
-        if (budget.Spend(1 + static_cast<int32_t>((i - s.cursor) >> 5))) {
-            s.cursor = i;
-            return false;
-        }
-        if (i >= s.rangeEnd) break;
-        s.cursor = i + 1;
-        QBObjectBase* object = SlotAt(i);
-        if (object == nullptr) continue;
-        ++s.sweepSeen;
-        if (object->generation > g || GCMark_IsMarked(object)) continue;  // older, or made alive
-        if (object->tableIndex != i) {
-            DebugConsole_Printf("Entry in wrong slot - entry = %d, actual = %d\n", object->tableIndex, i);
-            continue;
-        }
-        for (int32_t r = 0; r <= g; ++r) GC_GetGeneration(r)->RemoveObject(object);
-        object->ClearWeakRefs();
-        GCObjectTable_Remove(object);
-        GCThread_Condemn(object);
-        ++record->collected;
-        if (budget.Spend(kObjectWork, 1)) return false;
-    }
-    s.cursor = s.rangeEnd;
-    return true;
-}
-
-void BeginSweep(GCState& s) {
-    GCMark_ClearGrayStack();  // fully processed: this only drops the entries
-    s.threadedInEffect = s.threadedWanted && GC_IsThreadRunning();
-    s.phaseGeneration = kSweepPhase;
-    GCThread_OpenGarbage();
-    GC_GetGeneration(s.target)->collected = 0;
-    s.cursor = s.rangeStart;
-    s.sweepSeen = 0;
-    s.sweepLimit = GCObjectTable_LiveCount();
-    s.phase = GCPhase::Sweep;
-}
-
-// The remembered sets of generations below g - 1 move up one generation, as their
-// objects are promoted; then generation 0's set receives what the barrier kept aside
-// for it during the collection.
-void ShiftRememberedSets(GCState& s, int32_t g) {
-    for (int32_t r = g - 2; r >= 0; --r) {
-        PtrHashMap* from = GC_GetGeneration(r)->remembered;
-        PtrHashMap* to = GC_GetGeneration(r + 1)->remembered;
-        from->ForEach([to](void* key, void* value) { to->Insert(key, value); });
-        from->Clear(true);
-    }
-    for (QBObjectBase* object : s.youngAfterShift) GC_GetGeneration(0)->Remember(object);
-    s.youngAfterShift.clear();
-}
-
-// ---- Promotion and compaction ---------------------------------------------------------------
-
-// Packs the range of generations 0 to g towards its start. The range stays reserved (new
-// objects are placed outside it) until the packing is done.
-void BeginCompaction(GCState& s, int32_t g) {
-    int32_t lowest = INT_MAX;
-    int32_t highest = -1;
-    for (int32_t r = 0; r <= g; ++r) {
-        GCGeneration* record = GC_GetGeneration(r);
-        lowest = std::min(lowest, record->lowest);
-        highest = std::max(highest, record->highest);
-        record->ClearBounds();
-    }
-    highest = std::min(highest, GCObjectTable_Capacity() - 1);
-    if (highest < lowest) {
-        s.cursor = 0;
-        s.compactEnd = 0;
-    } else {
-        s.cursor = lowest;
-        s.compactEnd = highest + 1;
-        s.compactPlaced = lowest - 1;
-        s.rangeStart = std::min(s.rangeStart, lowest);
-        s.rangeEnd = std::max(s.rangeEnd, highest + 1);
-    }
-    s.phase = GCPhase::Compact;
-}
-
-// Promotes the objects of generations below g - 1 that existed when the collection
-// started by one and moves each object down to the first empty slot after the last one
-// placed, its table index updated.
-bool StepCompact(GCState& s, bool force) {
-    const int32_t g = s.target;
-    Budget budget(s, force);
-    while (s.cursor < s.compactEnd) {
-        const int32_t m = s.cursor++;
-        QBObjectBase* object = SlotAt(m);
-        if (object == nullptr) {
-            if (budget.Spend(1)) return false;
-            continue;
-        }
-        // Objects made during this collection have survived none: they stay where they are.
-        if (object->generation < g - 1 && object->creationCounter != s.counter) ++object->generation;
-        int32_t position = m;
-        if (s.compactPlaced + 1 < m) {
-            GCObjectTable_Move(m, s.compactPlaced + 1);
-            if (GCObjectTable_Get(s.compactPlaced + 1) == object) position = s.compactPlaced + 1;
-        }
-        s.compactPlaced = position;
-        GC_GetGeneration(GC_ClampGeneration(object->generation))->IncludeIndex(position);
-        if (budget.Spend(4, 1)) return false;
-    }
-    GCObjectTable_ClearFreeIndexStack();
-    return true;
-}
-
 // ---- End of a collection --------------------------------------------------------------------
 
 // The figures of generation g's record and of its reference collection.
@@ -396,7 +144,7 @@ bool RunPhases(GCState& s, int32_t frame, bool force) {
                 if (!StepMark(s, force)) return false;
                 if (s.disposeDone) {
                     s.phase = GCPhase::SweepWait;
-                } else if (AnyDisposeMethodPossible()) {
+                } else if (GCSweep_AnyDisposeMethodPossible()) {
                     s.phase = GCPhase::Dispose;
                     s.cursor = s.rangeStart;
                 } else {
@@ -405,7 +153,7 @@ bool RunPhases(GCState& s, int32_t frame, bool force) {
                 }
                 break;
             case GCPhase::Dispose:
-                if (!StepDispose(s, force)) return false;
+                if (!GCSweep_StepDispose(s, force)) return false;
                 // Mark once more: what the dispose methods kept alive, and whatever scripts
                 // stored in engine structures while the pass ran over several steps.
                 s.disposeDone = true;
@@ -414,20 +162,20 @@ bool RunPhases(GCState& s, int32_t frame, bool force) {
             case GCPhase::SweepWait:
                 // The previous collection's garbage must be freed before this one's.
                 if (!GCThread_Pump(force)) return false;
-                BeginSweep(s);
+                GCSweep_Begin(s);
                 break;
             case GCPhase::Sweep:
-                if (!StepSweep(s, force)) return false;
+                if (!GCSweep_Step(s, force)) return false;
                 GCThread_SealGarbage();
-                ShiftRememberedSets(s, s.target);
+                GCSweep_ShiftRememberedSets(s, s.target);
                 if (s.target > 1) {
-                    BeginCompaction(s, s.target);
+                    GCSweep_BeginCompaction(s, s.target);
                 } else {
                     s.phase = GCPhase::Done;
                 }
                 break;
             case GCPhase::Compact:
-                if (!StepCompact(s, force)) return false;
+                if (!GCSweep_StepCompact(s, force)) return false;
                 s.phase = GCPhase::Done;
                 break;
             case GCPhase::Done:

@@ -82,7 +82,8 @@ void GCGeneration::ClearBounds() {
 }
 
 void GCGeneration::RemoveObject(QBObjectBase* object) {
-    if (object != nullptr) remembered->Remove(object);
+    // Most sets are empty most of the time; the sweep asks for every dead object.
+    if (object != nullptr && remembered->count != 0) remembered->Remove(object);
 }
 
 void GCGeneration::Remember(QBObjectBase* object) {

@@ -131,6 +131,23 @@ inline void GC_EndCollection(GCState& s) {
 // a collection of generation 2 or more has already remembered what its promotion needs).
 void GCCollect_Settle();
 
+// ---- The walks after marking (gc_sweep.cpp); each returns false when out of time -------------
+
+// False while no member can hold a dispose method (the names were never used).
+bool GCSweep_AnyDisposeMethodPossible();
+// The dispose pass: calls the dispose methods of dead objects and queues them for marking.
+bool GCSweep_StepDispose(GCState& s, bool force);
+// Starts the sweep (the previous sweep's garbage is freed).
+void GCSweep_Begin(GCState& s);
+// The sweep: dead objects leave the remembered sets and the table and are condemned.
+bool GCSweep_Step(GCState& s, bool force);
+// Moves the remembered sets of generations below g - 1 up one generation.
+void GCSweep_ShiftRememberedSets(GCState& s, int32_t g);
+// Starts promotion and compaction of the range of generations 0 to g.
+void GCSweep_BeginCompaction(GCState& s, int32_t g);
+// Promotes and packs the range.
+bool GCSweep_StepCompact(GCState& s, bool force);
+
 // ---- Marking (gc_mark.cpp) ------------------------------------------------------------
 
 // Sizes the bitmap to the object table (new words clear); whole clears it too.

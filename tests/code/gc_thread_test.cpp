@@ -69,6 +69,39 @@ TEST_P(GcThread, FreeingReleasesSharedValuesExactlyOnce) {
     Value_Destroy(&text);
 }
 
+// A sweep over many steps frees its garbage in several batches. A dead array may be
+// freed in an early batch while the dead struct holding it comes in a later one, whose
+// release of that reference still reads the array: arrays are deleted only after every
+// batch of their collection is finished.
+TEST_P(GcThread, ArraysOutliveEveryBatchOfTheirCollection) {
+    std::vector<RefDynamicArrayOfRValue*> arrays;
+    for (int i = 0; i < 300; ++i) {
+        RefDynamicArrayOfRValue* array = Array_Create();
+        ASSERT_TRUE(Array_Grow(array, 1));
+        arrays.push_back(array);
+    }
+    for (RefDynamicArrayOfRValue* array : arrays) {
+        RValue held{};
+        held.arr = array;
+        held.kind = VALUE_ARRAY;
+        Struct_CreateObject()->AddValue("array", &held, 0);  // the struct sits above its array
+        Array_DecRef(array);
+    }
+    // Each reading of the clock takes 100 microseconds and the budget is 0: a step
+    // takes out a few dozen objects, and freeing follows step by step.
+    Host_UseSteppedClock(true, 100);
+    GC_SetTargetFrameTime(0);
+    int steps = 0;
+    do {
+        GC_Collect(-1);
+        ++steps;
+    } while (GC_IsCollectionInProgress() && steps < 10000);
+    Host_UseSteppedClock(false);
+    GC_WaitForThread();
+    EXPECT_GT(steps, 5);
+    EXPECT_TRUE(GC_LastCallFinished());
+}
+
 TEST_P(GcThread, ShutdownStopsAndJoinsTheThreadAndLoadMayStartItAgain) {
     new TrackedObject(20000);
     GC_Collect(0);  // hands a batch over when threaded
