@@ -24,19 +24,6 @@ void SetBit(uint32_t* bitmap, int32_t capacity, int32_t index) {
     if (index >= 0 && index < capacity) bitmap[index >> 5] |= 1u << (index & 31);
 }
 
-// The managed object a value refers to for marking (array, object, accessor), or null.
-QBObjectBase* ReferencedObject(const RValue* value) {
-    switch (Value_Kind(value)) {
-        case VALUE_ARRAY:
-            return value->arr;
-        case VALUE_OBJECT:
-        case VALUE_ACCESSOR:
-            return value->obj;
-        default:
-            return nullptr;
-    }
-}
-
 // MarkSelf of the object a member value refers to, for kinds object and accessor.
 void MarkSelfOfValue(const RValue* value, uint32_t* bitmap, int32_t capacity) {
     const uint32_t kind = Value_Kind(value);
@@ -154,7 +141,7 @@ void GC_MarkObject(QBObjectBase* object, bool force) {
 
 void GC_MarkValue(const RValue* value) {
     if (value == nullptr) return;
-    GC_MarkObject(ReferencedObject(value), false);
+    GC_MarkObject(Value_ReferencedObject(value), false);
 }
 
 // ---- Marking operations of every managed object ---------------------------------------------

@@ -52,8 +52,7 @@ static uint32_t PrototypeWalkLimit() {
     return static_cast<uint32_t>(GCObjectTable_LiveCount()) + 64;
 }
 
-// The managed object a value refers to (object, accessor or array), or null.
-static QBObjectBase* Value_ReferencedObject(const RValue* v) {
+QBObjectBase* Value_ReferencedObject(const RValue* v) {
     switch (Value_Kind(v)) {
         case VALUE_OBJECT:
         case VALUE_ACCESSOR:

@@ -194,6 +194,8 @@ struct QBObjectBase : CInstanceBase {
     // Frees slot array and member map values (into the batch on the collector thread) and
     // drops the prototype. With keepMap a small map is kept empty for reuse.
     void FreeMembers(bool keepMap, GCFreeBatch* batch);
+    // True for method objects (kind 3), the only callable objects.
+    bool IsScriptRef() const { return objectKind == OBJECT_KIND_METHOD; }
     // True for kinds that are parked for reuse instead of deleted (0, 2, 4).
     static bool IsRecycledKind(int32_t kind) {
         return kind == OBJECT_KIND_PLAIN || kind == OBJECT_KIND_ACCESSOR || kind == OBJECT_KIND_PROPERTY;
@@ -203,6 +205,9 @@ struct QBObjectBase : CInstanceBase {
 // Registers a newly constructed object: object table, generation, creation counter and
 // kind. Every constructor of a subclass calls it once its own fields are set.
 void Object_Register(QBObjectBase* object, int32_t kind);
+// The managed object a value refers to (object, accessor or array), or null: what a
+// stored copy of the value must tell the write barrier and the marker about.
+QBObjectBase* Value_ReferencedObject(const RValue* value);
 // Deletes an object (its virtual destructor). Only the release paths call it.
 void Object_Delete(QBObjectBase* object);
 

@@ -1,34 +1,40 @@
 #include "code/object_prototype.h"
 
 #include "code/gc.h"
-#include "code/member_names.h"
 #include "code/object_container.h"
 #include "code/script_ref.h"
 #include "code/struct.h"
 #include "code/struct_text.h"
 #include "code/value.h"
-#include "code/var_hash_map.h"
 
 // Member flags of "toString": configurable and writable, not enumerable.
 static constexpr uint32_t kHiddenMemberFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
 static QBObjectBase* s_defaultPrototype = nullptr;
+static QBObjectBase* s_methodPrototype = nullptr;
 
-void JS_OrdinaryGetOwnProperty(QBObjectBase* object, RValue* out, const char* name) {
-    Value_InitUnset(out);
-    if (object == nullptr || object->members == nullptr) return;
-    const RValue* cell = object->members->Find(Variable_GetSlotId(name));
-    if (cell != nullptr) *out = *cell;
+// The construct hook of native constructor functions: `new` of them gives a plain object
+// without calling the function.
+static void Function_ConstructPlain(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    Object_CreatePlain(result);
 }
 
 QBObjectBase* Function_CreateObject(BuiltinHandler handler, int32_t length, bool isConstructor) {
+    QBObjectBase* prototype = MethodPrototype_Get();
     RValue made{};
-    Method_Create(&made, handler, nullptr);
-    QBObjectBase* function = made.obj;
+    Value_InitUnset(&made);
+    CScriptRef_Make(&made);
+    auto* function = static_cast<CScriptRef*>(made.obj);
+    function->nativeHandler = handler;
+    JS_SetPrototype(function, prototype);
     function->className = "Function";
     function->flags |= OBJECT_FLAG_EXTENSIBLE;
-    if (isConstructor) function->flags |= OBJECT_FLAG_CONSTRUCTOR;
-    function->getOwnProperty = JS_OrdinaryGetOwnProperty;
+    JS_SetOrdinaryHooks(function);
+    function->hasInstance = JS_HasInstance;
+    if (isConstructor) {
+        function->flags |= OBJECT_FLAG_CONSTRUCTOR;
+        function->construct = Function_ConstructPlain;
+    }
     function->AddReal("length", length, 0);
     return function;
 }
@@ -37,7 +43,7 @@ QBObjectBase* ObjectPrototype_Create() {
     QBObjectBase* prototype = Struct_CreateObject();
     prototype->className = "Object";
     prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
-    prototype->getOwnProperty = JS_OrdinaryGetOwnProperty;
+    JS_SetOrdinaryHooks(prototype);
     prototype->AddObject("toString", Function_CreateObject(Object_ToString, 0, false), kHiddenMemberFlags);
     return prototype;
 }
@@ -55,12 +61,32 @@ void ObjectPrototype_Forget() {
     s_defaultPrototype = nullptr;
 }
 
+QBObjectBase* MethodPrototype_Get() {
+    if (s_methodPrototype == nullptr) {
+        QBObjectBase* prototype = Struct_CreateObject();
+        prototype->className = "[[Method]]";
+        prototype->flags |= OBJECT_FLAG_EXTENSIBLE;
+        prototype->getOwnProperty = JS_OrdinaryGetOwnProperty;
+        GCContainer_KeepForRun(prototype);
+        GC_AddShutdownHook(MethodPrototype_Forget);
+        // Kept before its "toString" is made: that function object takes it as prototype.
+        s_methodPrototype = prototype;
+        prototype->AddObject("toString", Function_CreateObject(Method_ToString, 0, false),
+                             kHiddenMemberFlags);
+    }
+    return s_methodPrototype;
+}
+
+void MethodPrototype_Forget() {
+    s_methodPrototype = nullptr;
+}
+
 void Object_CreatePlain(RValue* out) {
     QBObjectBase* prototype = ObjectPrototype_Get();
     Struct_Create(out);
     QBObjectBase* object = out->obj;
-    object->SetPrototype(prototype);
+    JS_SetPrototype(object, prototype);
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "Object";
-    object->getOwnProperty = JS_OrdinaryGetOwnProperty;
+    JS_SetOrdinaryHooks(object);
 }

@@ -4,14 +4,6 @@
 #include "code/gc_free_batch.h"
 #include "code/value.h"
 
-// Keeps the holder stack balanced when a handler raises a script error.
-struct HolderScope {
-    explicit HolderScope(QBObjectBase* holder) { GCRoot_Push(holder); }
-    ~HolderScope() { GCRoot_Pop(1); }
-    HolderScope(const HolderScope&) = delete;
-    HolderScope& operator=(const HolderScope&) = delete;
-};
-
 // value := undefined, without releasing (fresh storage).
 static void Value_InitUndefined(RValue* v) {
     v->i64 = 0;
@@ -66,25 +58,19 @@ void Method_Create(RValue* value, BuiltinHandler handler, QBObjectBase* self) {
     value->kind = VALUE_OBJECT;
 }
 
+void CScriptRef_Make(RValue* value) {
+    auto* method = new CScriptRef();
+    Value_Destroy(value);
+    value->obj = method;
+    value->flags = 0;
+    value->kind = VALUE_OBJECT;
+}
+
+bool Object_IsScriptRef(const QBObjectBase* object) {
+    return object != nullptr && object->objectKind == OBJECT_KIND_METHOD;
+}
+
 bool JS_IsCallable(const RValue* value) {
     return value != nullptr && Value_Kind(value) == VALUE_OBJECT && value->obj != nullptr &&
            value->obj->objectKind == OBJECT_KIND_METHOD;
-}
-
-int Callback_Invoke(QBObjectBase* self, QBObjectBase* other, RValue* result, const RValue* value, int argc,
-                    RValue* args) {
-    if (!JS_IsCallable(value)) return 1;
-    auto* method = static_cast<CScriptRef*>(value->obj);
-    if (Value_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj != nullptr)
-        self = method->boundSelf.obj;
-    // result is left as the caller gave it: a handler that writes nothing leaves it so.
-    if (method->nativeHandler != nullptr) {
-        HolderScope holder(self);
-        method->nativeHandler(result, self, other, argc, args);
-    }
-    return 0;
-}
-
-int Callback_InvokeSelf(QBObjectBase* self, RValue* result, const RValue* value, int argc, RValue* args) {
-    return Callback_Invoke(self, self, result, value, argc, args);
 }

@@ -1,10 +1,26 @@
-// Method objects (kind 3): a callable value. This is the least form the managed objects
-// need: a method wraps a native handler, optionally bound to a self; script and
-// compiled-function calls arrive with the compiled-code interface.
+// Method objects (kind 3): a callable value. A method calls a compiled function, a native
+// handler or (once the interpreter exists) a script, optionally bound to a self; as a
+// script-object function it also carries a has-instance hook (instanceof) and a construct
+// hook (`new` of native functions). The calls themselves are in code/method_call.h.
 #pragma once
 
+#include "code/method_call.h"
 #include "code/object.h"
 #include "code/value.h"
+
+// The script record a method runs through the interpreter (code/script records).
+struct CScript;
+
+// A compiled script body: (self, other, result, argument count, argument pointers); it
+// returns result.
+using CompiledFunction = RValue* (*)(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+                                     RValue** args);
+// instanceof: (function, value) -> 0 not an instance, 1 instance, 2 the function's internal
+// slot 0 holds no object.
+using ScriptRefHasInstanceHook = int (*)(QBObjectBase* function, RValue* value);
+// `new` through the function: (result, function, other, argument count, arguments).
+using ScriptRefConstructHook = void (*)(RValue* result, QBObjectBase* function, QBObjectBase* other, int argc,
+                                        RValue* args);
 
 class CScriptRef : public QBObjectBase {
 public:
@@ -18,23 +34,22 @@ public:
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCFreeBatch* batch) override;
 
-    void* compiledFunction = nullptr;        // the compiled function (compiled-code interface)
-    void* script = nullptr;                  // the script record
-    BuiltinHandler nativeHandler = nullptr;  // a native handler, or null
-    RValue scope;                            // outer scope of interpreted calls (undefined)
-    RValue boundSelf;                        // kind object when bound: every call uses it as self
-    QBObjectBase* staticObject = nullptr;    // prototype given by `new`
+    CompiledFunction compiledFunction = nullptr;     // the compiled function, or null
+    CScript* script = nullptr;                       // the script record (interpreted calls), or null
+    BuiltinHandler nativeHandler = nullptr;          // a native handler, or null
+    RValue scope;                                    // outer scope of interpreted calls (undefined)
+    RValue boundSelf;                                // kind object when bound: every call uses it as self
+    QBObjectBase* staticObject = nullptr;            // prototype given by `new`
+    ScriptRefHasInstanceHook hasInstance = nullptr;  // instanceof; null: not a function for it
+    ScriptRefConstructHook construct = nullptr;      // `new` of native functions; null: none
 };
 
 // value := kind object holding a new method over handler, bound to self when self is
 // not null (with the write barrier). The old content of value is released.
 void Method_Create(RValue* value, BuiltinHandler handler, QBObjectBase* self);
+// value := kind object holding a new empty method object. The old content is released.
+void CScriptRef_Make(RValue* value);
+// True for a method object (object kind 3); false for null.
+bool Object_IsScriptRef(const QBObjectBase* object);
 // True only for an object value holding a method object.
 bool JS_IsCallable(const RValue* value);
-// Calls a method value with self and other (a bound self wins); 1 when value is no method
-// (nothing called), else 0. result receives the method's result; it is not reset first, so
-// a handler that writes nothing leaves the caller's value.
-int Callback_Invoke(QBObjectBase* self, QBObjectBase* other, RValue* result, const RValue* value, int argc,
-                    RValue* args);
-// Callback_Invoke with self as both self and other.
-int Callback_InvokeSelf(QBObjectBase* self, RValue* result, const RValue* value, int argc, RValue* args);

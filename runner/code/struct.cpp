@@ -1,5 +1,6 @@
 #include "code/struct.h"
 
+#include "code/js_object.h"
 #include "code/object_container.h"
 #include "code/object_table.h"
 #include "code/script_ref.h"
@@ -27,6 +28,8 @@ void Object_InitPlainStruct(RValue* value) {
     if (s_plainPrototype == nullptr) {
         QBObjectBase* proto = Struct_CreateObject();
         proto->className = "[[Object]]";
+        // Its own members ("toString") are seen through its own hook: it has no prototype.
+        proto->getOwnProperty = JS_OrdinaryGetOwnProperty;
         RValue printer{};
         Method_Create(&printer, Object_ToString, nullptr);
         proto->AddValue("toString", &printer, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
@@ -36,7 +39,8 @@ void Object_InitPlainStruct(RValue* value) {
     }
     QBObjectBase* object = value->obj;
     object->className = "Object";
-    object->SetPrototype(s_plainPrototype);
+    JS_SetOrdinaryHooks(object);
+    JS_SetPrototype(object, s_plainPrototype);
 }
 
 QBObjectBase* Struct_GetPlainPrototype() {

@@ -296,13 +296,15 @@ TEST_F(GcGeneration, MostlyEmptyRememberedSetsShrinkBeforeACollection) {
     GC_SetCreationGeneration(0);
     roots.Add(old);
     std::vector<TrackedObject*> young;
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) names.push_back(std::string("m").append(std::to_string(i)));
     for (int i = 0; i < 400; ++i) {
         young.push_back(new TrackedObject(400 + i));
-        Link(old, ("m" + std::to_string(i)).c_str(), young.back());
+        Link(old, names[i].c_str(), young.back());
     }
     PtrHashMap* set = GC_GetGeneration(0)->remembered;
     EXPECT_GE(set->capacity, 512u);
-    for (int i = 0; i < 400; ++i) old->AddReal(("m" + std::to_string(i)).c_str(), 0.0, 0);
+    for (int i = 0; i < 400; ++i) old->AddReal(names[i].c_str(), 0.0, 0);
     CollectNow(1);  // frees them all (generation 1 traces the old holder afresh)
     EXPECT_LE(set->count, 1u);
     CollectNow(1);  // trims generation 0's set before it starts

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/array.h"
+#include "code/js_object.h"
 #include "code/member_names.h"
 #include "code/object.h"
 #include "code/object_table.h"
@@ -114,9 +115,12 @@ std::string ErrorOf(F&& f) {
     return "(no error)";
 }
 
-// A new registered struct.
+// A new registered struct with the standard struct hooks, as compiled code's structs have
+// them: the script-object conversions see members only through the hooks.
 inline QBObjectBase* NewStruct() {
-    return Object_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+    QBObjectBase* object = Object_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+    JS_SetOrdinaryHooks(object);
+    return object;
 }
 
 // Gives object a member holding a method over handler (flags 6, as prototype methods have).

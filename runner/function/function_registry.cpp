@@ -1,0 +1,116 @@
+#include "function/function_registry.h"
+
+#include <cstring>
+
+#include "code/console.h"
+#include "code/value.h"
+#include "platform/memory_manager.h"
+#include "script/script.h"
+
+namespace {
+
+// The process-wide table. The entries live in one memory-manager block that may move
+// when it grows, so nothing outside keeps a pointer across a registration.
+struct FunctionTable {
+    BuiltinFunction* entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+FunctionTable g_functions;
+
+}  // namespace
+
+// Makes room for one more entry; false (table unchanged) when memory runs out.
+static bool Function_Grow() {
+    if (g_functions.count < g_functions.capacity) return true;
+    const int32_t capacity = g_functions.capacity + FUNCTION_TABLE_GROWTH;
+    void* block =
+        MemoryManager::Realloc(g_functions.entries, sizeof(BuiltinFunction) * capacity, __FILE__, __LINE__);
+    if (block == nullptr) return false;
+    g_functions.entries = static_cast<BuiltinFunction*>(block);
+    g_functions.capacity = capacity;
+    return true;
+}
+
+// The index of the first built-in called name, or -1.
+static int32_t Function_FindBuiltin(const char* name) {
+    for (int32_t i = 0; i < g_functions.count; ++i) {
+        if (std::strcmp(g_functions.entries[i].name, name) == 0) return i;
+    }
+    return -1;
+}
+
+bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount) {
+    if (name == nullptr) {
+        OutputConsole_Printf("Function_Add: a built-in without a name was not registered\n");
+        return false;
+    }
+    // A cut name would bind to the wrong function or to none; refuse it whole instead.
+    const size_t length = Text_BoundedLength(name, FUNCTION_NAME_SIZE);
+    if (length >= static_cast<size_t>(FUNCTION_NAME_SIZE)) {
+        OutputConsole_Printf(
+            "Function_Add: built-in name \"%.63s...\" is longer than %d bytes; not registered\n", name,
+            FUNCTION_NAME_SIZE - 1);
+        return false;
+    }
+    if (!Function_Grow()) {
+        OutputConsole_Printf("Function_Add: out of memory registering \"%s\"\n", name);
+        return false;
+    }
+    BuiltinFunction& entry = g_functions.entries[g_functions.count];
+    std::memset(entry.name, 0, sizeof(entry.name));
+    std::memcpy(entry.name, name, length);
+    entry.handler = handler;
+    entry.argumentCount = argumentCount;
+    ++g_functions.count;
+    return true;
+}
+
+bool Function_Find(const char* name, int32_t* id) {
+    int32_t found = -1;
+    if (name != nullptr && name[0] != '\0') {
+        const int32_t script = Script_FindByFullName(name);
+        if (script >= 0) {
+            found = FUNCTION_ID_SCRIPT_BASE + script;
+        } else {
+            const int32_t extension = Extension_FindFunctionId(name);
+            found = extension >= 0 ? FUNCTION_ID_EXTENSION_BASE + extension : Function_FindBuiltin(name);
+        }
+    }
+    if (id != nullptr) *id = found;
+    return found >= 0;
+}
+
+void Function_GetInfo(int32_t id, const BuiltinFunction** entry, BuiltinHandler* handler,
+                      int32_t* argumentCount) {
+    const BuiltinFunction* found = Function_GetEntry(id);
+    if (found == nullptr) return;
+    if (entry != nullptr) *entry = found;
+    if (handler != nullptr) *handler = found->handler;
+    if (argumentCount != nullptr) *argumentCount = found->argumentCount;
+}
+
+void Function_Replace(const char* name, BuiltinHandler handler) {
+    if (name == nullptr) return;
+    const int32_t index = Function_FindBuiltin(name);
+    if (index >= 0) g_functions.entries[index].handler = handler;
+}
+
+void Function_Clear() {
+    MemoryManager::Free(g_functions.entries);
+    g_functions = FunctionTable{};
+}
+
+int32_t Function_GetCount() {
+    return g_functions.count;
+}
+
+int32_t Function_GetCapacity() {
+    return g_functions.capacity;
+}
+
+const BuiltinFunction* Function_GetEntry(int32_t id) {
+    if (id < 0 || id >= g_functions.count) return nullptr;
+    return &g_functions.entries[id];
+}

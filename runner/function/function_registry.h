@@ -1,0 +1,53 @@
+// The built-in function registry: the one table of every built-in that game code can
+// call, in registration order. A built-in's id is its index in the table; ids are given
+// once (entries are only appended) and are the same on every start of the process. The
+// same id space names scripts (100000 + script index) and extension functions
+// (500000 + extension function id), so one lookup by name tells what a name calls.
+//
+// Main thread only: built-ins are registered at start-up and the table is only read
+// afterwards (Function_Replace changes handlers, never names, counts or ids).
+#pragma once
+
+#include <cstdint>
+
+#include "code/object.h"
+
+// Bytes of a built-in's name field: 63 characters and the terminating zero.
+constexpr int32_t FUNCTION_NAME_SIZE = 64;
+// Entries added to the table each time it is full.
+constexpr int32_t FUNCTION_TABLE_GROWTH = 500;
+// First function id of scripts (100000 + script index) and of extension functions.
+constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
+
+// One entry of the table.
+struct BuiltinFunction {
+    char name[FUNCTION_NAME_SIZE];  // script-visible name, compared byte for byte
+    BuiltinHandler handler;         // the native function that implements it
+    int32_t argumentCount;          // arguments expected; -1 = any number
+};
+
+// Appends a built-in; its id is the count before the call. A second registration of a
+// name adds a second entry. A missing name, or one of FUNCTION_NAME_SIZE bytes or more,
+// is refused (never cut) with a message on the output console: false, nothing added.
+bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount);
+// True and the function id of the script, extension function or built-in called name
+// (a script shadows both others, an extension function a built-in); false and -1 for
+// none, a null or an empty name.
+bool Function_Find(const char* name, int32_t* id);
+// For a built-in id (0 to count - 1): the entry, its handler and argument count (null
+// outputs are skipped). Any other id leaves all outputs as they were.
+void Function_GetInfo(int32_t id, const BuiltinFunction** entry, BuiltinHandler* handler,
+                      int32_t* argumentCount);
+// Gives the first built-in called name a new handler (its argument count stays); nothing
+// when no entry has the name.
+void Function_Replace(const char* name, BuiltinHandler handler);
+// Releases the table (shutdown): count and capacity 0.
+void Function_Clear();
+// Number of registered built-ins.
+int32_t Function_GetCount();
+// Entries the table can hold before it grows (0 before the first registration).
+int32_t Function_GetCapacity();
+// The entry of a built-in id, or null outside 0 to count - 1 (the call by index and the
+// profiler read entries directly; never keep the pointer across a registration).
+const BuiltinFunction* Function_GetEntry(int32_t id);

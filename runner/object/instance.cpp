@@ -1,0 +1,82 @@
+#include "object/instance.h"
+
+#include "code/gc.h"
+#include "code/object_table.h"
+#include "code/value.h"
+#include "object/instance_map.h"
+#include "object/object_record.h"
+
+static InstanceEngineHooks g_hooks;
+
+void Instance_SetEngineHooks(const InstanceEngineHooks& hooks) {
+    g_hooks = hooks;
+}
+
+const InstanceEngineHooks& Instance_GetEngineHooks() {
+    return g_hooks;
+}
+
+CInstance::CInstance(float px, float py, int32_t instanceId, int32_t index, bool addToLists)
+    : QBObjectBase(0, VALUE_UNSET),
+      id(instanceId),
+      x(px),
+      y(py),
+      xstart(px),
+      ystart(py),
+      xprevious(px),
+      yprevious(py) {
+    for (int32_t& alarm : alarms) alarm = -1;
+    Object_Register(this, OBJECT_KIND_INSTANCE);
+    LinkToObject(index, addToLists);
+}
+
+CInstance::~CInstance() {
+    // The release paths detach the instance on the main thread before it is freed; only
+    // an instance deleted directly still names engine structures here.
+    if (!detached_) DetachFromEngine();
+}
+
+void CInstance::Free(bool keepMap) {
+    QBObjectBase::Free(keepMap);  // detaches through ClearWeakRefs
+    Object_Delete(this);
+}
+
+void CInstance::ThreadFree(bool keepMap, GCFreeBatch* batch) {
+    // The sweep already detached the instance on the main thread.
+    FreeMembers(keepMap, batch);
+    Object_Delete(this);
+}
+
+void CInstance::ClearWeakRefs() {
+    DetachFromEngine();
+    QBObjectBase::ClearWeakRefs();
+}
+
+void CInstance::DetachFromEngine() {
+    if (detached_) return;
+    detached_ = true;
+    Instance_Unregister(this);
+    ReleaseParts();
+    if (previousObject != nullptr) previousObject->RemoveInstance(this);
+    previousObject = nullptr;
+}
+
+void CInstance::LinkToObject(int32_t index, bool addToLists) {
+    objectIndex = index;
+    if (object != nullptr) object->RemoveInstance(this);
+    object = Object_FindRecord(index);
+    if (object != nullptr && addToLists) object->AddInstance(this);
+}
+
+PathTimeLineState* CInstance::GetPathTimeLine() {
+    if (pathTimeLine == nullptr) pathTimeLine = std::make_unique<PathTimeLineState>();
+    return pathTimeLine.get();
+}
+
+void Instance_Destroy(CInstance* instance) {
+    if (instance == nullptr) return;
+    instance->ClearWeakRefs();
+    GC_ForgetObject(instance);
+    GCObjectTable_Remove(instance);
+    Object_Delete(instance);
+}

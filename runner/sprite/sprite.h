@@ -1,0 +1,140 @@
+// Sprites: the image assets that instances show and collide with, and the one table
+// that holds every sprite by index. This unit holds the record with the fields the
+// instance and collision code read (size, origin, bounding box, frame count, kind,
+// playback speed, sequence, nine-slice data), the nine-slice settings struct, the
+// sprite's scaled bounding box, and the table's lookups and life cycle. Frames, masks,
+// textures, drawing and the SPRT chunk reader come with the sprite loader.
+#pragma once
+
+#include <cstdint>
+
+#include "code/object.h"
+
+class GCRootProxy;
+struct CSequence;
+
+// What a sprite's frames are made of.
+enum SpriteKind : int32_t {
+    SPRITE_KIND_BITMAP = 0,
+    SPRITE_KIND_VECTOR = 1,
+    SPRITE_KIND_SKELETON = 2,
+};
+
+// How a sprite's bounding box is found.
+enum BBoxMode : int32_t {
+    BBOX_MODE_AUTOMATIC = 0,  // from the frames' pixels
+    BBOX_MODE_FULL = 1,       // the whole frame
+    BBOX_MODE_MANUAL = 2,
+};
+
+// How a nine-slice area is filled.
+enum NineSliceTileMode : int32_t {
+    NINE_SLICE_STRETCH = 0,
+    NINE_SLICE_REPEAT = 1,
+    NINE_SLICE_MIRROR = 2,
+    NINE_SLICE_BLANK = 3,
+    NINE_SLICE_HIDE = 4,
+};
+
+// Frame count of a skeleton sprite (its frames are the animation's).
+constexpr int32_t SPRITE_SKELETON_FRAME_COUNT = 2147483647;
+
+// A rectangle in frame pixels or in pixels relative to an instance's position.
+struct SpriteRect {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+// Nine-slice settings: a managed struct (kind 20) that scripts may hold and share
+// between sprites. Its script properties and mesh cache come with sprite drawing.
+class CNineSliceData : public QBObjectBase {
+public:
+    // A registered struct: margins 0, not enabled, every tile mode stretch.
+    CNineSliceData();
+
+    void Free(bool keepMap) override;
+    void ThreadFree(bool keepMap, GCFreeBatch* batch) override;
+
+    int32_t left = 0;  // width of the left column in frame pixels
+    int32_t top = 0;   // height of the top row
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool enabled = false;
+    int32_t tileModes[5] = {};  // left, top, right, bottom, centre (NineSliceTileMode)
+    bool meshDirty = true;      // the drawn mesh must be rebuilt
+};
+
+// One sprite. Has no base class; the table owns it.
+class CSprite : public MemoryManaged {
+public:
+    // A record with the defaults: 1 x 1, origin (0, 0), box (0, 0, 0, 0), no frames.
+    CSprite();
+    // Drops the nine-slice struct (the collector frees it once nothing refers to it).
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // The box relative to an instance's position for the given scales: the sprite's box
+    // around its origin, mapped through the nine-slice columns and rows when nine-slice is
+    // enabled, mirrored by negative scales, each side in order (smaller first).
+    void ComputeBoundingBox(SpriteRect* out, float xscale, float yscale) const;
+    // Attaches a nine-slice struct (or none). While attached, the struct is kept alive
+    // by the sprite's collector proxy.
+    void SetNineSlice(CNineSliceData* data);
+    // True when the sprite has nine-slice data and it is switched on.
+    bool HasEnabledNineSlice() const { return nineSlice != nullptr && nineSlice->enabled; }
+
+    const char* name = nullptr;     // the table's copy
+    CSequence* sequence = nullptr;  // the sequence whose frames it shows, or null (not owned here)
+    CNineSliceData* nineSlice = nullptr;
+    GCRootProxy* proxy = nullptr;  // keeps the nine-slice struct alive; null without one
+    int32_t bboxMode = BBOX_MODE_AUTOMATIC;
+    SpriteRect bbox;  // frame pixels, inclusive on all four sides
+    int32_t frameCount = 0;
+    int32_t width = 1;
+    int32_t height = 1;
+    int32_t xOrigin = 0;
+    int32_t yOrigin = 0;
+    int32_t index = -1;  // its slot in the table
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
+    int32_t kind = SPRITE_KIND_BITMAP;
+    bool precise = true;      // per-pixel collision masks
+    bool rotatedBox = false;  // collisions use the rotated bounding box
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    bool perFrameMasks = true;
+};
+
+// ---- The sprite table ------------------------------------------------------------------
+
+// The sprite in slot index, or null for an index outside the table or an empty slot.
+CSprite* Sprite_Get(int32_t index);
+// True when index names a sprite.
+bool Sprite_Exists(int32_t index);
+// The sprite's name, or "<undefined>" for an invalid index or an empty slot.
+const char* Sprite_GetName(int32_t index);
+// Number of slots (deleted sprites leave empty slots; the table never shrinks).
+int32_t Sprite_GetCount();
+// Number of slots holding a sprite.
+int32_t Sprite_CountLive();
+// Appends a new empty sprite named "__newsprite<index>"; its index, or -1 when the table
+// cannot grow.
+int32_t Sprite_AddEmpty();
+// Deletes the sprite of a slot; the slot stays empty for the rest of the run. False for
+// an invalid index or an empty slot.
+bool Sprite_Delete(int32_t index);
+// Deletes every sprite and name and empties the table (before the chunks are read).
+void Sprite_ResetTable();
+// Frees every sprite at shutdown (as Sprite_ResetTable).
+void Sprite_FreeAll();
+
+// ---- Options the collision code shares -------------------------------------------------
+
+// The integer collision mode (bit 27 of the options flag word): boxes end one pixel
+// earlier. The options reader sets it; off until then.
+void Collision_SetIntegerMode(bool on);
+bool Collision_IsIntegerMode();

@@ -1,0 +1,252 @@
+#include "variable/builtin_variable.h"
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "code/console.h"
+#include "code/member_names.h"
+#include "code/script_error.h"
+#include "code/str_hash_map.h"
+#include "code/value.h"
+#include "host/message_box.h"
+#include "platform/timing.h"
+
+namespace {
+
+// Slots of the name map when it is made.
+constexpr uint32_t kNameMapCapacity = 128;
+constexpr const char* kUnknownBuiltin = "<unknown built-in variable>";
+
+struct BuiltinTable {
+    BuiltinVariable entries[BUILTIN_VARIABLE_MAX] = {};
+    int32_t count = 0;
+    int32_t firstGlobalId = 0;
+    std::unique_ptr<StrHashMap> names;  // name -> id; keys are the entries' own copies
+    int32_t changes = 0;
+};
+
+// The table, made on first use and kept for the whole process.
+BuiltinTable& Table() {
+    static BuiltinTable* table = new BuiltinTable;
+    return *table;
+}
+
+// Frees every entry's name and the map; the table is empty.
+void Table_Empty(BuiltinTable& t) {
+    for (int32_t i = 0; i < t.count; ++i) Code_Free(t.entries[i].name);
+    std::memset(static_cast<void*>(t.entries), 0, sizeof t.entries);
+    t.count = 0;
+    t.names.reset();
+    ++t.changes;
+}
+
+// Says a registration was refused: on the output console, and in a message box (which
+// never blocks where no one could answer it).
+void Table_Refuse(const char* text) {
+    OutputConsole_Printf("%s\n", text);
+    const MessageBoxButton ok{0, "OK"};
+    MessageBox_Show("", text, &ok, 1);
+}
+
+// ---- The variables built so far: fixed values, the clock and the error flag -------------
+
+bool GV_PointerInvalid(CInstance*, int32_t, RValue* out) {
+    out->i64 = -1;
+    out->kind = VALUE_PTR;
+    return true;
+}
+bool GV_PointerNull(CInstance*, int32_t, RValue* out) {
+    out->ptr = nullptr;
+    out->kind = VALUE_PTR;
+    return true;
+}
+bool GV_Undefined(CInstance*, int32_t, RValue* out) {
+    out->i64 = 0;
+    out->kind = VALUE_UNDEFINED;
+    return true;
+}
+bool GV_NaN(CInstance*, int32_t, RValue* out) {
+    Variable_ReturnNumber(out, std::bit_cast<double>(uint64_t{0x7FF8000000000000}));
+    return true;
+}
+bool GV_Infinity(CInstance*, int32_t, RValue* out) {
+    Variable_ReturnNumber(out, std::numeric_limits<double>::infinity());
+    return true;
+}
+bool GV_CurrentTime(CInstance*, int32_t, RValue* out) {
+    Variable_ReturnNumber(out, static_cast<double>(Timing_Time() / 1000));
+    return true;
+}
+bool GV_ErrorOccurred(CInstance*, int32_t, RValue* out) {
+    Variable_ReturnNumber(out, Error_Occurred() ? 1.0 : 0.0);
+    return true;
+}
+bool SV_ErrorOccurred(CInstance*, int32_t, RValue* value) {
+    Error_SetOccurred(Variable_ValueToNumber(value) >= 0.5);
+    return true;
+}
+
+}  // namespace
+
+// ---- The table ---------------------------------------------------------------------------
+
+void Variable_BuiltIn_Init() {
+    BuiltinTable& t = Table();
+    Table_Empty(t);
+    t.names = std::make_unique<StrHashMap>(kNameMapCapacity);
+    t.firstGlobalId = 0;
+    Variable_BuiltIn_RegisterInstance();
+    Variable_BuiltIn_RegisterGlobals();
+}
+
+void Variable_BuiltIn_RegisterInstance() {
+    // The instance group (position, motion, image, path, timeline, physics ...) acts on
+    // instances and rooms that do not exist yet; it is registered with them.
+}
+
+void Variable_BuiltIn_RegisterGlobals() {
+    Table().firstGlobalId = Table().count;
+    // The global variables whose values exist already, in the group's order. The rest
+    // (arguments, room, views, input, the header's values ...) join with their subsystems.
+    Variable_AddBuiltin("pointer_invalid", GV_PointerInvalid, nullptr);
+    Variable_AddBuiltin("pointer_null", GV_PointerNull, nullptr);
+    Variable_AddBuiltin("undefined", GV_Undefined, nullptr);
+    Variable_AddBuiltin("NaN", GV_NaN, nullptr);
+    Variable_AddBuiltin("infinity", GV_Infinity, nullptr);
+    Variable_AddBuiltin("current_time", GV_CurrentTime, nullptr);
+    Variable_AddBuiltin("error_occurred", GV_ErrorOccurred, SV_ErrorOccurred);
+}
+
+bool Variable_AddBuiltin(const char* name, BuiltinGetter getter, BuiltinSetter setter) {
+    BuiltinTable& t = Table();
+    if (t.count >= BUILTIN_VARIABLE_MAX) {
+        Table_Refuse("INTERNAL ERROR: Adding too many variables");
+        return false;
+    }
+    if (name == nullptr || getter == nullptr) {
+        Table_Refuse("INTERNAL ERROR: built-in variable without a name or getter");
+        return false;
+    }
+    if (t.names == nullptr) t.names = std::make_unique<StrHashMap>(kNameMapCapacity);
+    char* copy = Code_StrDup(name);
+    if (copy == nullptr || !t.names->Insert(copy, t.count)) {
+        Code_Free(copy);
+        Table_Refuse("INTERNAL ERROR: out of memory adding a built-in variable");
+        return false;
+    }
+    t.entries[t.count] = BuiltinVariable{copy, getter, setter, setter != nullptr};
+    ++t.count;
+    ++t.changes;
+    return true;
+}
+
+int32_t Variable_FindBuiltinId(const char* name) {
+    const BuiltinTable& t = Table();
+    int32_t id = -1;
+    if (name == nullptr || t.names == nullptr || !t.names->Find(name, &id)) return -1;
+    return id;
+}
+
+const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id) {
+    const BuiltinTable& t = Table();
+    return id >= 0 && id < t.count && id < VARIABLE_BUILTIN_LIMIT ? &t.entries[id] : nullptr;
+}
+
+const char* Variable_GetBuiltinName(int32_t id) {
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    return entry != nullptr ? entry->name : kUnknownBuiltin;
+}
+
+bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
+    Value_InitUnset(out);
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    return entry != nullptr && entry->getter(self, arrayIndex, out);
+}
+
+bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    return entry != nullptr && entry->setter != nullptr && entry->setter(self, arrayIndex, value);
+}
+
+void Variable_FreeBuiltins() {
+    Table_Empty(Table());
+}
+
+int32_t Variable_GetBuiltinCount() {
+    return Table().count;
+}
+
+int32_t Variable_GetFirstGlobalId() {
+    return Table().firstGlobalId;
+}
+
+bool Variable_IsInstanceBuiltin(int32_t id) {
+    return id >= 0 && id < Table().firstGlobalId;
+}
+
+uint32_t Variable_GetBuiltinMapCapacity() {
+    const BuiltinTable& t = Table();
+    return t.names != nullptr ? t.names->capacity : 0;
+}
+
+int32_t Variable_BuiltinChangeCount() {
+    return Table().changes;
+}
+
+// ---- Conversions -------------------------------------------------------------------------
+
+double Variable_ValueToNumber(const RValue* value) {
+    return Value_AsReal(value);
+}
+
+int32_t Variable_RoundToInt32(double d) {
+    if (std::isnan(d)) return INT32_MIN;
+    double r = std::floor(d);
+    const double fraction = d - r;  // exact: 0 <= fraction < 1
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+    if (r < -2147483648.0 || r > 2147483647.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+int32_t Variable_TruncToInt32(double d) {
+    return Real_TruncToInt32(d);
+}
+
+float Variable_NarrowToFloat(double d) {
+    // Beyond the largest float by half a unit or more, round-to-nearest gives the
+    // infinity; the cast itself would be undefined there.
+    constexpr double kOverflow = 0x1.ffffffp127;
+    if (d >= kOverflow) return std::numeric_limits<float>::infinity();
+    if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
+    if (d > FLT_MAX) return FLT_MAX;
+    if (d < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(d);
+}
+
+bool Variable_FlagRuleR(double d) {
+    return Variable_RoundToInt32(d) >= 1;
+}
+
+bool Variable_FlagRuleS(double d) {
+    return Variable_RoundToInt32(static_cast<double>(Variable_NarrowToFloat(d))) != 0;
+}
+
+bool Variable_FlagRuleH(double d) {
+    return d > 0.5;
+}
+
+int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount) {
+    return arrayIndex >= 0 && arrayIndex < slotCount ? arrayIndex : 0;
+}
+
+void Variable_ReturnNumber(RValue* out, double d) {
+    Value_InitReal(out, d);
+}
+
+void Variable_ReturnFloat(RValue* out, float f) {
+    Value_InitReal(out, static_cast<double>(f));
+}

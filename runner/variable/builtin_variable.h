@@ -1,0 +1,101 @@
+// The built-in variable table: the variables the runner itself provides to scripts
+// (x, room, mouse_x ...), each a name with a getter and, when writable, a setter. An
+// entry's index is the variable's id (below 10000, so a slot id below 10000 always means
+// a built-in variable). Ids below the first global id form the instance group (they act
+// on the instance running the code); ids from it on form the global group (self is
+// ignored). Names are found through a hash map and compared by text, so a member name
+// whose hash merely equals a built-in's is never taken for it.
+//
+// Also here: the conversions every getter and setter follows (numbers to integers,
+// flags and 32-bit floats), so each variable states only its rule.
+//
+// Main thread only. The table is filled at start-up, before any game code runs.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+struct RValue;
+
+// Entries the table can hold.
+constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
+
+// Produces the variable's value into out (which holds nothing counted); false on failure.
+using BuiltinGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
+// Takes a new value; false on failure.
+using BuiltinSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
+
+// One entry of the table.
+struct BuiltinVariable {
+    char* name;            // the script-visible name (the table's own copy)
+    BuiltinGetter getter;  // produces the value
+    BuiltinSetter setter;  // takes a new value; null for a read-only variable
+    bool canSet;           // true exactly when there is a setter
+};
+
+// ---- The table ---------------------------------------------------------------------------
+
+// Start-up: a new name map, an empty table, then both groups registered (instance group,
+// then the global group after recording the first global id). Run again on a relaunch,
+// it gives every name the same id as before.
+void Variable_BuiltIn_Init();
+// The registrars of the instance group and of the global group (the second records the
+// first global id before it registers anything).
+void Variable_BuiltIn_RegisterInstance();
+void Variable_BuiltIn_RegisterGlobals();
+// Appends an entry whose id is the count before the call. A full table (500 entries) shows
+// "INTERNAL ERROR: Adding too many variables" and adds nothing; a null name or getter is
+// refused with a message too. False when nothing was added.
+bool Variable_AddBuiltin(const char* name, BuiltinGetter getter, BuiltinSetter setter);
+// The id of the built-in variable called name (hash and text equal), or -1.
+int32_t Variable_FindBuiltinId(const char* name);
+// The entry's name, or "<unknown built-in variable>" for an id outside the table.
+const char* Variable_GetBuiltinName(int32_t id);
+// The entry of id, or null outside the table.
+const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id);
+// Reads variable id into out (first made unset, so out must hold nothing counted): the
+// getter's result; false for an id outside the table.
+bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out);
+// Writes variable id: the setter's result; false for an id outside the table or a
+// read-only variable (nothing changes).
+bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
+// Shutdown: frees every name and the name map; the table is empty (count 0).
+void Variable_FreeBuiltins();
+
+// Entries in use (ids 0 to count - 1).
+int32_t Variable_GetBuiltinCount();
+// The first id of the global group.
+int32_t Variable_GetFirstGlobalId();
+// True for an id of the instance group (0 <= id < first global id).
+bool Variable_IsInstanceBuiltin(int32_t id);
+// Slots of the name map (128 when made, doubling as names are added).
+uint32_t Variable_GetBuiltinMapCapacity();
+// A count that grows whenever the table changes (an entry added, the table emptied), so
+// cached failed name lookups know to ask again.
+int32_t Variable_BuiltinChangeCount();
+
+// ---- Conversions of getters and setters --------------------------------------------------
+
+// A setter's incoming value as a number: a real directly, any other kind through
+// Value_GetReal (which raises its error for a value without a number).
+double Variable_ValueToNumber(const RValue* value);
+// Rounded to the nearest integer, halves to the even neighbour; NaN or a result outside
+// the signed 32-bit range gives -2147483648.
+int32_t Variable_RoundToInt32(double d);
+// Truncated toward zero; NaN or outside the signed 32-bit range gives -2147483648.
+int32_t Variable_TruncToInt32(double d);
+// Narrowed to single precision (round to nearest; beyond the float range an infinity).
+float Variable_NarrowToFloat(double d);
+// Flag rule R: the number rounded to a 32-bit integer is 1 or more.
+bool Variable_FlagRuleR(double d);
+// Flag rule S: the number narrowed to single precision, then rounded, is not 0.
+bool Variable_FlagRuleS(double d);
+// Flag rule H: the number is greater than 0.5.
+bool Variable_FlagRuleH(double d);
+// The slot a multi-slot variable uses: arrayIndex when 0 <= arrayIndex < slotCount, else 0
+// (the no-index marker included).
+int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount);
+// A getter's number result (kind real).
+void Variable_ReturnNumber(RValue* out, double d);
+// A getter's result for a field stored as a 32-bit float: the float widened back.
+void Variable_ReturnFloat(RValue* out, float f);

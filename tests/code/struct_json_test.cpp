@@ -1,0 +1,181 @@
+// Structs and values as json-c objects: every kind's JSON form, members through the
+// prototype chain with own members winning, getters, and structures that must not
+// recurse forever.
+#include <gtest/gtest.h>
+#include <json-c/json.h>
+
+#include <memory>
+#include <string>
+
+#include "code/object_prototype.h"
+#include "code/property.h"
+#include "code/script_error.h"
+#include "code/script_ref.h"
+#include "code/struct_json.h"
+#include "value_cases.h"
+
+namespace {
+
+using namespace valuecases;
+
+struct JsonRelease {
+    void operator()(json_object* object) const { json_object_put(object); }
+};
+using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
+
+QBObjectBase* NewPlain() {
+    RValue out = Undef();
+    Object_CreatePlain(&out);
+    return out.obj;
+}
+
+void Set(QBObjectBase* object, const char* name, const RValue& value) {
+    object->AddValue(name, &value, 7);
+}
+
+// The JSON text of a value (json-c's plain form), "null" for JSON null.
+std::string Text(const RValue& value) {
+    JsonPtr json(Value_ToJsonObject(&value));
+    return json_object_to_json_string_ext(json.get(), JSON_C_TO_STRING_PLAIN);
+}
+
+// The text of one member of a struct's JSON, or "<absent>".
+std::string MemberText(json_object* json, const char* name) {
+    json_object* member = nullptr;
+    if (!json_object_object_get_ex(json, name, &member)) return "<absent>";
+    return json_object_to_json_string_ext(member, JSON_C_TO_STRING_PLAIN);
+}
+
+void Nothing(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {}
+
+QBObjectBase* g_getterSelf = nullptr;
+void GetSeven(RValue* result, QBObjectBase* self, QBObjectBase*, int, RValue*) {
+    g_getterSelf = self;
+    Value_SetReal(result, 7);
+}
+
+TEST(StructJson, EveryKindHasItsJsonForm) {
+    Pool pool;
+    RefDynamicArrayOfRValue* array = NewArray({Num(1), pool.Str("two")});
+    RValue arrayValue = Arr(array);
+    RValue method = Undef();
+    Method_Create(&method, Nothing, nullptr);
+    struct Case {
+        RValue value;
+        const char* text;
+    } cases[] = {
+        {Num(1.5), "1.5"},
+        {Num(NaN()), "\"@@nan$$\""},
+        {Num(Inf()), "\"@@infinity$$\""},
+        {Num(-Inf()), "\"@@-infinity$$\""},
+        {I32(-4), "-4"},
+        {I64(1LL << 40), "1099511627776"},
+        {Bool(1), "true"},
+        {Bool(0), "false"},
+        {pool.Str("a \"quoted\" text"), "\"a \\\"quoted\\\" text\""},
+        {Pool::NoRecord(), "\"\""},
+        {arrayValue, "[1.0,\"two\"]"},
+        {Undef(), "null"},
+        {Null(), "null"},
+        {method, "null"},
+        {Obj(nullptr), "null"},
+        {Ptr(&pool), "null"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(c.value), c.text) << c.text;
+    Value_Destroy(&arrayValue);
+}
+
+TEST(StructJson, MembersComeFromTheChainAndOwnMembersWin) {
+    Pool pool;
+    QBObjectBase* proto = NewPlain();
+    Set(proto, "shared", pool.Str("from the prototype"));
+    Set(proto, "inherited", Num(3));
+    QBObjectBase* object = NewPlain();
+    ASSERT_TRUE(JS_SetPrototype(object, proto));
+    Set(object, "shared", pool.Str("own"));
+    Set(object, "unsetMember", Unset());
+    RValue method = Undef();
+    Method_Create(&method, Nothing, nullptr);
+    Set(object, "method", method);
+    const RValue property = Obj(Property_Create(nullptr, GetSeven, nullptr));
+    Set(object, "computed", property);
+    QBObjectBase* inner = NewPlain();
+    Set(inner, "deep", Bool(1));
+    Set(object, "inner", Obj(inner));
+
+    g_getterSelf = nullptr;
+    JsonPtr json(Struct_ToJson(object));
+    ASSERT_NE(json, nullptr);
+    EXPECT_EQ(MemberText(json.get(), "shared"), "\"own\"");
+    EXPECT_EQ(MemberText(json.get(), "inherited"), "3.0");
+    EXPECT_EQ(MemberText(json.get(), "unsetMember"), "<absent>");
+    EXPECT_EQ(MemberText(json.get(), "method"), "<absent>");
+    EXPECT_EQ(MemberText(json.get(), "toString"), "<absent>") << "the default prototype's method";
+    EXPECT_EQ(MemberText(json.get(), "computed"), "7.0");
+    EXPECT_EQ(g_getterSelf, object) << "getters run with the struct as self";
+    EXPECT_EQ(MemberText(json.get(), "inner"), "{\"deep\":true}");
+    EXPECT_EQ(json_object_object_length(json.get()), 4);
+
+    JsonPtr empty(Struct_ToJson(NewPlain()));
+    EXPECT_STREQ(json_object_to_json_string_ext(empty.get(), JSON_C_TO_STRING_PLAIN), "{}");
+}
+
+TEST(StructJson, SharedStructsAreWrittenTwiceButCyclesAreRefused) {
+    QBObjectBase* shared = NewPlain();
+    Set(shared, "v", Num(1));
+    QBObjectBase* twice = NewPlain();
+    Set(twice, "a", Obj(shared));
+    Set(twice, "b", Obj(shared));
+    JsonPtr json(Struct_ToJson(twice));
+    EXPECT_EQ(MemberText(json.get(), "a"), "{\"v\":1.0}");
+    EXPECT_EQ(MemberText(json.get(), "b"), "{\"v\":1.0}");
+
+    QBObjectBase* loop = NewPlain();
+    QBObjectBase* back = NewPlain();
+    Set(loop, "next", Obj(back));
+    Set(back, "next", Obj(loop));
+    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(loop)); }),
+              "Struct_ToJson: recursive struct found");
+
+    // A struct reached again through an array of its own.
+    RefDynamicArrayOfRValue* array = NewArray({Obj(loop)});
+    QBObjectBase* holder = NewPlain();
+    RValue arrayValue = Arr(array);
+    Set(holder, "list", arrayValue);
+    Set(back, "next", Obj(holder));
+    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(holder)); }),
+              "Struct_ToJson: recursive struct found");
+    Value_Destroy(&arrayValue);
+
+    // With errors trapped the conversion goes on and the looping member is null.
+    Error_SetTrapped(true);
+    Set(back, "next", Obj(loop));
+    JsonPtr trapped(Struct_ToJson(loop));
+    Error_SetTrapped(false);
+    Error_SetRaised(false);
+    ASSERT_NE(trapped, nullptr);
+    EXPECT_EQ(MemberText(trapped.get(), "next"), "{\"next\":null}");
+}
+
+TEST(StructJson, ADeepChainIsRefusedInsteadOfExhaustingTheStack) {
+    QBObjectBase* head = NewPlain();
+    QBObjectBase* tail = head;
+    for (int i = 0; i < 5000; ++i) {
+        QBObjectBase* next = NewPlain();
+        Set(tail, "next", Obj(next));
+        tail = next;
+    }
+    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(head)); }), "Struct_ToJson: nesting is too deep");
+
+    QBObjectBase* shallow = NewPlain();
+    QBObjectBase* end = shallow;
+    for (int i = 0; i < 100; ++i) {
+        QBObjectBase* next = NewPlain();
+        Set(end, "next", Obj(next));
+        end = next;
+    }
+    JsonPtr json(Struct_ToJson(shallow));
+    EXPECT_NE(json, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The instance-id map: lookups by id, registration, keeping instances alive, and the
+// deletion of every instance at shutdown.
+#include "code/object_table.h"
+#include "instance_test_support.h"
+
+namespace {
+
+using insttest::CollectAll;
+using insttest::InstanceTest;
+using insttest::MakeObject;
+using insttest::Watch;
+
+TEST_F(InstanceTest, InstancesAreFoundByIdAndNegativeIdsFindNothing) {
+    EXPECT_EQ(Instance_FindById(0), nullptr) << "an empty map";
+    auto* a = new CInstance(0, 0, 100000, -1, false);
+    auto* b = new CInstance(0, 0, 100512, -1, false);  // the same bucket as a
+    auto* zero = new CInstance(0, 0, 0, -1, false);
+    Instance_Register(a);
+    Instance_Register(b);
+    Instance_Register(zero);
+    Instance_Register(a);  // a second registration changes nothing
+    EXPECT_EQ(Instance_GetMapCount(), 3);
+    EXPECT_EQ(Instance_FindById(100000), a);
+    EXPECT_EQ(Instance_FindById(100512), b);
+    EXPECT_EQ(Instance_FindById(0), zero);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Instance_FindById(-100000), nullptr);
+    EXPECT_EQ(Instance_FindById(INT32_MIN), nullptr);
+
+    EXPECT_TRUE(Instance_Unregister(a));
+    EXPECT_FALSE(Instance_Unregister(a));
+    EXPECT_EQ(Instance_FindById(100000), nullptr);
+    EXPECT_EQ(Instance_FindById(100512), b) << "the chain stays intact";
+    EXPECT_EQ(Instance_GetMapCount(), 2);
+}
+
+TEST_F(InstanceTest, AnInstanceIsFoundUntilUnregisteredEvenAfterItsIdChanges) {
+    auto* inst = new CInstance(0, 0, 5, -1, false);
+    Instance_Register(inst);
+    inst->id = 6;  // the map still files it under the id it was entered with
+    EXPECT_EQ(Instance_FindById(5), inst);
+    EXPECT_TRUE(Instance_Unregister(inst));
+    EXPECT_EQ(Instance_FindById(5), nullptr);
+    EXPECT_EQ(Instance_GetMapCount(), 0);
+}
+
+TEST_F(InstanceTest, TheMapKeepsItsInstancesAliveAndLetsThemGoOnceOut) {
+    auto* inst = new CInstance(0, 0, 9, -1, false);
+    Watch watch(inst);
+    Instance_Register(inst);
+    CollectAll();
+    ASSERT_TRUE(watch.Alive()) << "an id must never lead to a freed instance";
+    EXPECT_EQ(Instance_FindById(9), inst);
+
+    Instance_Unregister(inst);
+    CollectAll();
+    EXPECT_FALSE(watch.Alive());
+}
+
+TEST_F(InstanceTest, AnInstanceReleasedByItsOwnerLeavesTheMap) {
+    auto* inst = new CInstance(0, 0, 9, -1, false);
+    Instance_Register(inst);
+    inst->Release(false);
+    EXPECT_EQ(Instance_FindById(9), nullptr);
+    EXPECT_EQ(Instance_GetMapCount(), 0);
+}
+
+TEST_F(InstanceTest, DeletingAllEmptiesTheMapTheObjectListsAndTheObjectTable) {
+    CObjectKW* object = MakeObject(0);
+    const int32_t liveBefore = GCObjectTable_LiveCount();
+    auto* a = new CInstance(0, 0, 1, 0, true);
+    auto* b = new CInstance(0, 0, 513, 0, true);
+    auto* c = new CInstance(0, 0, 511, 0, true);
+    for (CInstance* i : {a, b, c}) Instance_Register(i);
+    Watch watchA(a);
+    Watch watchC(c);
+    const int32_t liveWithWatches = GCObjectTable_LiveCount();
+
+    Instance_DeleteAll();
+    EXPECT_EQ(Instance_GetMapCount(), 0);
+    EXPECT_EQ(Instance_FindById(1), nullptr);
+    EXPECT_EQ(Instance_FindById(511), nullptr);
+    EXPECT_EQ(object->instances.Count(), 0);
+    EXPECT_EQ(object->recursiveInstances.Count(), 0);
+    EXPECT_FALSE(watchA.Alive()) << "weak references see the deletion";
+    EXPECT_FALSE(watchC.Alive());
+    EXPECT_EQ(GCObjectTable_LiveCount(), liveWithWatches - 3);
+    EXPECT_GE(GCObjectTable_LiveCount(), liveBefore);
+    CollectAll();  // nothing left for the collector to free twice
+}
+
+}  // namespace
