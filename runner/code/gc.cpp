@@ -21,9 +21,12 @@
 
 namespace {
 
+// The holder stack. At namespace scope (an empty vector is constant-initialised), so the
+// push and pop around every call and constructor take no initialisation guard.
+std::vector<QBObjectBase*> s_holderStack;
+
 std::vector<QBObjectBase*>& HolderStack() {
-    static std::vector<QBObjectBase*> stack;
-    return stack;
+    return s_holderStack;
 }
 
 std::vector<GCShutdownHook>& ShutdownHooks() {
@@ -94,6 +97,10 @@ void RememberChildren(QBObjectBase* holder) {
 void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     GCState& s = GC_State();
     if (!s.on || holder == nullptr || stored == nullptr) return;
+    // Between collections only the generational part can apply, and only when the holder
+    // is older than what it now refers to: most stores end here.
+    if (!s.inProgress && GC_ClampGeneration(stored->generation) >= GC_ClampGeneration(holder->generation))
+        return;
     bool queued = false;
     // Incremental part: nothing marked may come to refer to an object still to be found.
     if (MayBeCollected(s, stored) && (GCMark_IsMarked(holder) || !GC_InCollectedRange(s, holder))) {
@@ -109,15 +116,27 @@ void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     for (int32_t g = storedGeneration + 1; g < holderGeneration; ++g) RememberAfterCollection(s, g, holder);
 }
 
+// Appends to the holder stack when it is full (out of line: the common push stays a few
+// instructions, with no registers to save).
+[[gnu::noinline]] void HolderStack_Grow(QBObjectBase* object) {
+    HolderStack().push_back(object);
+}
+
 void GCRoot_Push(QBObjectBase* object) {
-    if (GC_State().on) HolderStack().push_back(object);
+    if (!GC_State().on) return;
+    std::vector<QBObjectBase*>& stack = HolderStack();
+    if (stack.size() == stack.capacity()) {
+        HolderStack_Grow(object);
+        return;
+    }
+    stack.push_back(object);
 }
 
 void GCRoot_Pop(int n) {
     std::vector<QBObjectBase*>& stack = HolderStack();
     if (n <= 0) return;
     const size_t drop = std::min(static_cast<size_t>(n), stack.size());
-    stack.resize(stack.size() - drop);
+    stack.erase(stack.end() - static_cast<std::ptrdiff_t>(drop), stack.end());
 }
 
 QBObjectBase* GCRoot_Top() {

@@ -16,6 +16,7 @@
 #include "code/ptr_hash_map.h"
 #include "code/script_ref.h"
 #include "code/value.h"
+#include "platform/prefetch.h"
 #include "platform/timing.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr int32_t kSweepPhase = GC_GENERATION_COUNT;
 constexpr int32_t kWorkPerClockCheck = 256;
 constexpr int32_t kObjectWork = 8;
 constexpr uint32_t kFullWord = 0xFFFFFFFFu;
+// The sweep reads every object of the range (generation, mark, weak references): objects
+// spread over the heap, loaded this many table slots ahead of the one being looked at.
+constexpr int32_t kPrefetchAhead = 8;
 
 class Budget {
 public:
@@ -58,6 +62,11 @@ int32_t CountBits(uint32_t word) {
 // The first index from `from` below end whose mark bit is clear (end when none); the
 // marked indices passed over are added to *marked. Reads the bitmap a word at a time.
 int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t* marked) {
+    // The common case in a sweep of young garbage: the very next index is unmarked.
+    if (from < end) {
+        const size_t w = static_cast<size_t>(from) >> 5;
+        if (w >= s.bitmap.size() || ((s.bitmap[w] >> (from & 31)) & 1u) == 0) return from;
+    }
     int32_t i = from;
     while (i < end) {
         const size_t w = static_cast<size_t>(i) >> 5;
@@ -82,6 +91,11 @@ int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t* marke
 QBObjectBase* SlotAt(int32_t index) {
     const GCObjectTable& table = GCObjectTable_State();
     return static_cast<uint32_t>(index) < table.capacity ? table.slots[index] : nullptr;
+}
+
+// Starts loading the record of the object in slot index, if any.
+void PrefetchSlot(int32_t index) {
+    Prefetch_Range(SlotAt(index), sizeof(QBObjectBase));
 }
 
 // ---- Dispose --------------------------------------------------------------------------------
@@ -168,6 +182,7 @@ bool GCSweep_Step(GCState& s, bool force) {
         }
         if (i >= s.rangeEnd) break;
         s.cursor = i + 1;
+        if (i + kPrefetchAhead < s.rangeEnd) PrefetchSlot(i + kPrefetchAhead);
         QBObjectBase* object = SlotAt(i);
         if (object == nullptr) continue;
         ++s.sweepSeen;

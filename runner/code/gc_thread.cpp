@@ -31,6 +31,8 @@
 #include "code/object_table.h"
 #include "code/value.h"
 #include "code/value_cell_pool.h"
+#include "code/var_hash_map.h"
+#include "platform/prefetch.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
 
@@ -46,6 +48,13 @@ constexpr size_t kMainThreadChunk = 64;
 // count as one object handled.
 constexpr int64_t kValuesPerClockCheck = 256;
 constexpr int64_t kValuesPerObject = 4;
+// Freeing an object reads the object, its member map and then the cells the map names:
+// thousands of dead objects spread over the heap, each a few cache misses that a plain
+// loop would take one after the other. The loop starts loading each of them this many
+// objects ahead, each stage reading what the stage before has brought in.
+constexpr size_t kPrefetchObjectAhead = 12;
+constexpr size_t kPrefetchMapAhead = 8;
+constexpr size_t kPrefetchCellsAhead = 4;
 
 struct CollectorThread {
     ThreadRecord record;
@@ -89,9 +98,41 @@ void DeleteArrays(std::vector<QBObjectBase*>& arrays) {
     arrays.clear();
 }
 
+// Starts loading an object's record (the member map pointer is in its second cache line).
+void PrefetchObject(const QBObjectBase* object) {
+    Prefetch_Range(object, sizeof(QBObjectBase));
+}
+
+// Starts loading an object's member map.
+void PrefetchMap(const QBObjectBase* object) {
+    if (object != nullptr && object->members != nullptr) object->members->Prefetch();
+}
+
+// Starts loading the cells of an object's member map.
+void PrefetchCells(const QBObjectBase* object) {
+    if (object != nullptr && object->members != nullptr) object->members->PrefetchCells();
+}
+
 // The freeing itself: the thread's part of a batch (also run on the main thread).
-void FreeObjects(CollectorThread& c) {
-    for (QBObjectBase* object : c.toFree) GC_ThreadFreeObject(object, &c.batch);
+// Objects of the recycled kinds keep their small member map, emptied: they are parked
+// for reuse, and a reused struct would otherwise make a new map for its first member.
+// following, when given (main thread only: the thread must not read what the main thread
+// is still condemning), holds at its end the chunk freed next, which is loaded ahead too.
+void FreeObjects(CollectorThread& c, const std::deque<QBObjectBase*>* following) {
+    const size_t n = c.toFree.size();
+    const size_t nextCount = following != nullptr ? std::min(kMainThreadChunk, following->size()) : 0;
+    const size_t nextStart = following != nullptr ? following->size() - nextCount : 0;
+    const auto ahead = [&](size_t j) -> const QBObjectBase* {
+        if (j < n) return c.toFree[j];
+        return j - n < nextCount ? (*following)[nextStart + (j - n)] : nullptr;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        PrefetchObject(ahead(i + kPrefetchObjectAhead));
+        PrefetchMap(ahead(i + kPrefetchMapAhead));
+        PrefetchCells(ahead(i + kPrefetchCellsAhead));
+        QBObjectBase* object = c.toFree[i];
+        if (object != nullptr) object->ThreadFree(QBObjectBase::IsRecycledKind(object->objectKind), &c.batch);
+    }
 }
 
 bool BatchOut(const CollectorThread& c) {
@@ -163,7 +204,7 @@ bool FreeOnMainThread(CollectorThread& c, bool force, int64_t* handled) {
         const size_t n = std::min(kMainThreadChunk, c.pending.size());
         c.toFree.assign(c.pending.end() - static_cast<std::ptrdiff_t>(n), c.pending.end());
         c.pending.resize(c.pending.size() - n);
-        FreeObjects(c);
+        FreeObjects(c, &c.pending);
         c.batchUnfinished = true;
         if (!FinishBatch(c, force, handled)) return false;
         *handled += static_cast<int64_t>(n);
@@ -202,7 +243,7 @@ int GC_ThreadMain(ThreadRecord* record) {
         int64_t deadline = start;
         if (!first) deadline = start + std::min({FramePeriod(c), start - previousStart, kCycleLimit});
         DeleteArrays(c.deleteArrays);
-        FreeObjects(c);
+        FreeObjects(c, nullptr);
         {
             std::lock_guard<std::mutex> hold(c.lock);
             c.freed.fetch_add(1, std::memory_order_release);

@@ -77,20 +77,29 @@ void QBObjectBase::CreateVarMap() {
     if (members == nullptr) members = new VarHashMap(kMemberMapCapacity);
 }
 
-RValue* QBObjectBase::GetOwnVarRef(int32_t id) {
-    CreateVarMap();
-    RValue* cell = members->Find(id);
+// The own member cell of id, made when absent: a pool cell of the default member kind
+// with a null payload. Null only when memory runs out. (The body of GetOwnVarRef, called
+// directly where the base behaviour is meant, so the member accesses of compiled code
+// take no virtual call.)
+static RValue* Object_OwnCell(QBObjectBase* object, int32_t id) {
+    if (object->members == nullptr) object->CreateVarMap();
+    VarHashMap* map = object->members;
+    RValue* cell = map->Find(id);
     if (cell != nullptr) return cell;
     cell = VarPool_Alloc();
     if (cell == nullptr) return nullptr;
     cell->i64 = 0;
     cell->flags = 0;
-    cell->kind = defaultMemberKind;
-    if (!members->Insert(id, cell)) {  // the map could not grow: give the cell back
+    cell->kind = object->defaultMemberKind;
+    if (!map->InsertNew(id, cell)) {  // the map could not grow: give the cell back
         VarPool_Free(cell, nullptr);
         return nullptr;
     }
     return cell;
+}
+
+RValue* QBObjectBase::GetOwnVarRef(int32_t id) {
+    return Object_OwnCell(this, id);
 }
 
 RValue* QBObjectBase::GetVarRef(int32_t id) {
@@ -115,7 +124,7 @@ RValue* QBObjectBase::GetVarRef(int32_t id) {
 
 RValue* QBObjectBase::FindOrAllocSlot(int32_t id) {
     if (slots != nullptr && id >= 0 && static_cast<uint32_t>(id) < slotCount) return &slots[id];
-    return GetOwnVarRef(id);
+    return Object_OwnCell(this, id);
 }
 
 RValue* QBObjectBase::FindOwnVar(int32_t id) {
@@ -378,10 +387,9 @@ static void Object_FreeSlotArray(QBObjectBase* object, GCFreeBatch* batch) {
 void QBObjectBase::FreeMembers(bool keepMap, GCFreeBatch* batch) {
     Object_FreeSlotArray(this, batch);
     if (members != nullptr) {
-        members->ForEach([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
-        if (keepMap && members->capacity <= kKeptMapCapacity) {
-            members->Clear();
-        } else {
+        // Emptied entry by entry: a kept map is then ready for reuse with no clear.
+        members->Drain([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
+        if (!keepMap || members->capacity > kKeptMapCapacity) {
             std::unique_ptr<VarHashMap> drop(members);
             members = nullptr;
         }

@@ -2,10 +2,13 @@
 
 #include "code/gc.h"
 #include "code/object_container.h"
+#include "code/object_table.h"
 #include "code/script_ref.h"
 #include "code/struct.h"
 #include "code/struct_text.h"
 #include "code/value.h"
+#include "code/var_hash_map.h"
+#include "platform/prefetch.h"
 
 // Member flags of "toString": configurable and writable, not enumerable.
 static constexpr uint32_t kHiddenMemberFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -81,12 +84,27 @@ void MethodPrototype_Forget() {
     s_methodPrototype = nullptr;
 }
 
+// Plain objects are made in runs (a constructor called in a loop), mostly from parked
+// objects whose records and member maps went cold while they waited. While one is built,
+// this starts loading the parked object three places on, and the member map of the one
+// two places on (whose record the previous call brought in): by the time they are handed
+// out, the loads are done.
+static void Object_PrefetchParked() {
+    const QBObjectBase* first = Object_FreeListHead(OBJECT_KIND_PLAIN);
+    const QBObjectBase* second = first != nullptr ? first->nextFree : nullptr;
+    if (second == nullptr) return;
+    if (second->members != nullptr) second->members->Prefetch();
+    Prefetch_Range(second->nextFree, sizeof(QBObjectBase));
+}
+
 void Object_CreatePlain(RValue* out) {
     QBObjectBase* prototype = ObjectPrototype_Get();
     Struct_Create(out);
     QBObjectBase* object = out->obj;
-    JS_SetPrototype(object, prototype);
+    // A new object cannot be on the default prototype's chain: no cycle test is needed.
+    object->SetPrototype(prototype);
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "Object";
     JS_SetOrdinaryHooks(object);
+    Object_PrefetchParked();
 }

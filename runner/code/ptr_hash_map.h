@@ -1,10 +1,12 @@
-// PtrHashMap: pointer key to pointer value, the same Robin Hood design as VarHashMap.
-// Backs the object container, the collector's remembered sets and engine caches.
+// PtrHashMap: pointer key to pointer value, on the shared Robin Hood table
+// (platform/robin_hood_table.h) like VarHashMap. Backs the object container, the
+// collector's remembered sets and engine caches.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/memory_manager.h"
+#include "platform/robin_hood_table.h"
 
 // The stored hash of a pointer key: ((key >> 6) x 7 + 1) with the top bit cleared, never 0.
 inline uint32_t PtrHashMap_HashOf(const void* key) {
@@ -22,24 +24,34 @@ struct PtrHashEntry {
 // Called with (key, value) of an entry that is replaced, removed, or cleared with callbacks.
 using PtrHashMapCallback = void (*)(void* key, void* value);
 
-struct PtrHashMap : MemoryManaged {
-    uint32_t capacity = 0;
-    uint32_t count = 0;
-    uint32_t mask = 0;
-    uint32_t growThreshold = 0;
-    PtrHashEntry* entries = nullptr;  // memory-manager block of capacity entries
+// Pointer keys, compared as addresses; entries always in a memory-manager block.
+struct PtrHashTraits {
+    using Entry = PtrHashEntry;
+    using Key = const void*;
+    static constexpr const char* kTag = "Files/Code/Code_Main";
+    static constexpr uint32_t kInlineCapacity = 0;
+    static uint32_t HashOf(const void* key) { return PtrHashMap_HashOf(key); }
+    static bool Matches(const PtrHashEntry& e, const void* key) { return e.key == key; }
+};
+
+struct PtrHashMap : MemoryManaged, private RobinHoodTable<PtrHashTraits> {
+    using RobinHoodTable::capacity;
+    using RobinHoodTable::count;
+    using RobinHoodTable::entries;  // memory-manager block of capacity entries
+    using RobinHoodTable::growThreshold;
+    using RobinHoodTable::mask;
     PtrHashMapCallback callback = nullptr;
 
     // An empty map of the given capacity (rounded up to a power of two, at least 8).
-    explicit PtrHashMap(uint32_t initialCapacity);
-    ~PtrHashMap();
-    PtrHashMap(const PtrHashMap&) = delete;
-    PtrHashMap& operator=(const PtrHashMap&) = delete;
+    explicit PtrHashMap(uint32_t initialCapacity) : RobinHoodTable(initialCapacity) {}
 
     // The value stored for key, or null.
-    void* Find(const void* key) const;
+    void* Find(const void* key) const {
+        const int64_t index = IndexOf(key);
+        return index < 0 ? nullptr : entries[index].value;
+    }
     // True when key is present.
-    bool Contains(const void* key) const;
+    bool Contains(const void* key) const { return IndexOf(key) >= 0; }
     // Inserts or replaces (the callback sees the replaced entry; the count is unchanged);
     // false when the map could not grow (out of memory) and nothing was stored.
     bool Insert(void* key, void* value);
@@ -49,23 +61,11 @@ struct PtrHashMap : MemoryManaged {
     void Clear(bool withCallback);
     // Re-inserts every entry into a new array of the given capacity (a power of two, at
     // least 8 and above the count); false and unchanged when that cannot hold the entries.
-    bool Rebuild(uint32_t newCapacity);
+    using RobinHoodTable::Rebuild;
 
     // Calls f(key, value) for every live entry in entry order. f must not change the map.
     template <class F>
     void ForEach(F&& f) const {
-        for (uint32_t i = 0; i < capacity; ++i)
-            if (entries[i].hash != 0) f(entries[i].key, entries[i].value);
+        ForEachEntry([&f](const PtrHashEntry& e) { f(e.key, e.value); });
     }
-
-private:
-    // Doubles the capacity and re-places every entry (nothing when out of memory).
-    void Grow();
-    // Robin Hood placement of an entry whose key is known to be absent.
-    void Place(PtrHashEntry entry);
-    // The entry index of key, or -1.
-    int64_t IndexOf(const void* key) const;
 };
-
-// The next power of two at or above n (n = 0 gives 1).
-uint32_t HashMap_NextPowerOfTwo(uint32_t n);

@@ -1,8 +1,11 @@
 #include "code/script_ref.h"
 
+#include <unordered_map>
+
 #include "code/gc.h"
 #include "code/gc_free_batch.h"
 #include "code/value.h"
+#include "script/script.h"
 
 // value := undefined, without releasing (fresh storage).
 static void Value_InitUndefined(RValue* v) {
@@ -44,18 +47,105 @@ void CScriptRef::ThreadFree(bool keepMap, GCFreeBatch* batch) {
     Object_Delete(this);
 }
 
-void Method_Create(RValue* value, BuiltinHandler handler, QBObjectBase* self) {
+// A new method object bound to self when self is not null (with the write barrier).
+static CScriptRef* Method_New(QBObjectBase* self) {
     auto* method = new CScriptRef();
-    method->nativeHandler = handler;
     if (self != nullptr) {
         method->boundSelf.obj = self;
         method->boundSelf.kind = VALUE_OBJECT;
         GC_WriteBarrier(method, self);
     }
-    Value_Destroy(value);
+    return method;
+}
+
+// value := kind object holding method, without releasing value.
+static void Value_HoldMethod(RValue* value, CScriptRef* method) {
     value->obj = method;
     value->flags = 0;
     value->kind = VALUE_OBJECT;
+}
+
+void Method_Create(RValue* value, BuiltinHandler handler, QBObjectBase* self) {
+    CScriptRef* method = Method_New(self);
+    method->nativeHandler = handler;
+    Value_Destroy(value);
+    Value_HoldMethod(value, method);
+}
+
+void Method_Create(RValue* value, std::nullptr_t, QBObjectBase* self) {
+    CScriptRef* method = Method_New(self);
+    Value_Destroy(value);
+    Value_HoldMethod(value, method);
+}
+
+// ---- Methods over compiled functions ------------------------------------------------------
+
+namespace {
+
+// What the last search for a function found: a script index (checked on use, since the
+// table can be rebuilt), or -1 with the table's size at the time of the search.
+struct ScriptLookup {
+    int32_t index = -1;
+    int32_t scriptCount = 0;
+};
+
+std::unordered_map<CompiledFunction, ScriptLookup>& ScriptsByFunction() {
+    static std::unordered_map<CompiledFunction, ScriptLookup> map;
+    return map;
+}
+
+// True when script index runs function.
+bool Script_Runs(int32_t index, CompiledFunction function) {
+    const CScript* script = Script_GetByIndex(index);
+    return script != nullptr && script->compiled != nullptr && script->compiled->function == function;
+}
+
+}  // namespace
+
+// The first script (lowest index) whose compiled entry runs function, or -1.
+static int32_t Script_SearchByFunction(CompiledFunction function) {
+    const int32_t count = Script_GetCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (Script_Runs(i, function)) return i;
+    return -1;
+}
+
+// The script that runs function, or null; each function is searched for once while the
+// table stays the same.
+static CScript* Script_ForFunction(CompiledFunction function) {
+    auto [it, added] = ScriptsByFunction().try_emplace(function);
+    ScriptLookup& lookup = it->second;
+    const bool stale =
+        lookup.index >= 0 ? !Script_Runs(lookup.index, function) : lookup.scriptCount != Script_GetCount();
+    if (added || stale) {
+        lookup.index = Script_SearchByFunction(function);
+        lookup.scriptCount = Script_GetCount();
+    }
+    return lookup.index >= 0 ? Script_GetByIndex(lookup.index) : nullptr;
+}
+
+// method runs script: its constructor flag and static object.
+static void Method_BindScript(CScriptRef* method, CScript* script) {
+    method->script = script;
+    if (script->IsConstructor()) method->flags |= OBJECT_FLAG_CONSTRUCTOR;
+    method->staticObject = Script_MakeStaticObject(script);
+    GC_WriteBarrier(method, method->staticObject);
+}
+
+void Value_InitMethod(RValue* value, CompiledFunction function, QBObjectBase* self) {
+    CScriptRef* method = Method_New(self);
+    method->compiledFunction = function;
+    if (function != nullptr) {
+        if (CScript* script = Script_ForFunction(function)) Method_BindScript(method, script);
+    }
+    Value_HoldMethod(value, method);
+}
+
+void Method_Create(RValue* value, CompiledFunction function, QBObjectBase* self) {
+    RValue made;
+    Value_InitMethod(&made, function, self);
+    Value_Destroy(value);
+    *value = made;
 }
 
 void CScriptRef_Make(RValue* value) {

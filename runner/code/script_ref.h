@@ -4,6 +4,8 @@
 // hook (`new` of native functions). The calls themselves are in code/method_call.h.
 #pragma once
 
+#include <cstddef>
+
 #include "code/method_call.h"
 #include "code/object.h"
 #include "code/value.h"
@@ -47,6 +49,15 @@ public:
 // value := kind object holding a new method over handler, bound to self when self is
 // not null (with the write barrier). The old content of value is released.
 void Method_Create(RValue* value, BuiltinHandler handler, QBObjectBase* self);
+// value := kind object holding a new method over a compiled function, bound to self when
+// self is not null (with the write barrier). When function is a script's, the method
+// runs that script: it takes the script's constructor flag and static object. The old
+// content of value is released.
+void Method_Create(RValue* value, CompiledFunction function, QBObjectBase* self);
+// A method without callee (calling it does nothing); the old content is released.
+void Method_Create(RValue* value, std::nullptr_t function, QBObjectBase* self);
+// Method_Create on fresh storage (nothing released).
+void Value_InitMethod(RValue* value, CompiledFunction function, QBObjectBase* self);
 // value := kind object holding a new empty method object. The old content is released.
 void CScriptRef_Make(RValue* value);
 // True for a method object (object kind 3); false for null.

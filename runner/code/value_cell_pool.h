@@ -6,16 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-struct RValue;
-struct GCFreeBatch;
+#include "code/gc_free_batch.h"
+#include "code/value.h"
 
 // A cell (contents unspecified), from the free list or else the bucket; null when out of memory.
-RValue* VarPool_Alloc();
+inline RValue* VarPool_Alloc();
 // Releases the cell's value and gives the cell back. Main thread (no batch): the value is
 // released and the cell goes onto the pool's free list. Collector thread (batch): a
 // string, array or owned pointer is deferred to the main thread with its cell; any other
 // value is dropped and the cell joins the batch's cell list. Null is ignored.
-void VarPool_Free(RValue* cell, GCFreeBatch* batch);
+inline void VarPool_Free(RValue* cell, GCFreeBatch* batch);
 // Puts a chain of cells linked through their first word (head..tail, count cells) in
 // front of the pool's free list (main thread).
 void VarPool_PushFreeList(void* head, void* tail, int32_t count);
@@ -23,3 +23,49 @@ void VarPool_PushFreeList(void* head, void* tail, int32_t count);
 size_t VarPool_GetBytes();
 // Cells on the pool's free list.
 int32_t VarPool_FreeListCount();
+
+// ---- Inline definitions ---------------------------------------------------------------------
+// Every member a struct gets takes a cell and every member freed gives one back: the
+// common paths are inline, the rest stays in the source.
+
+// The pool's own free list of returned cells, linked through their first word. Only the
+// main thread touches it; the collector thread builds its batch's list instead.
+struct VarPoolFreeList {
+    void* head = nullptr;
+    int32_t count = 0;
+};
+extern VarPoolFreeList g_VarPoolFreeList;
+
+// A cell from the bucket (the free list is empty); null when out of memory.
+RValue* VarPool_AllocFromBucket();
+
+// The link word of a cell on a list.
+inline void*& VarPool_CellNext(void* cell) {
+    return *static_cast<void**>(cell);
+}
+
+inline RValue* VarPool_Alloc() {
+    VarPoolFreeList& list = g_VarPoolFreeList;
+    void* cell = list.head;
+    if (cell == nullptr) return VarPool_AllocFromBucket();
+    list.head = VarPool_CellNext(cell);
+    --list.count;
+    return static_cast<RValue*>(cell);
+}
+
+inline void VarPool_Free(RValue* cell, GCFreeBatch* batch) {
+    if (cell == nullptr) return;
+    if (batch != nullptr) {
+        if (GCFreeBatch_MustDefer(cell)) {
+            GCFreeBatch_DeferValue(batch, cell, cell);
+        } else {
+            GCFreeBatch_AddCell(batch, cell);
+        }
+        return;
+    }
+    Value_Free(cell);
+    VarPoolFreeList& list = g_VarPoolFreeList;
+    VarPool_CellNext(cell) = list.head;
+    list.head = cell;
+    ++list.count;
+}

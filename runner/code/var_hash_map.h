@@ -1,11 +1,13 @@
-// VarHashMap: an object's member map from slot id to value cell. Open addressing with
-// Robin Hood probing; the capacity is a power of two and doubles once the count passes
-// 60 % of it. A stored hash of 0 marks an empty entry, so real hashes are never 0.
+// VarHashMap: an object's member map from slot id to value cell, on the shared Robin Hood
+// table (platform/robin_hood_table.h): capacity a power of two, doubling once the count
+// passes 60 % of it, a stored hash of 0 marking an empty entry.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/memory_manager.h"
+#include "platform/prefetch.h"
+#include "platform/robin_hood_table.h"
 
 struct RValue;
 
@@ -18,10 +20,6 @@ inline uint32_t VarHashMap_HashOf(int32_t id) {
     const uint32_t hash = Hash_Int(static_cast<uint32_t>(id)) & 0x7FFFFFFFu;
     return hash != 0 ? hash : 1u;
 }
-// The grow threshold of a capacity: capacity x 0.6 in single precision, truncated.
-inline uint32_t HashMap_Threshold(uint32_t capacity) {
-    return static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
-}
 
 struct VarHashEntry {
     RValue* cell;   // the member's value cell
@@ -32,43 +30,68 @@ struct VarHashEntry {
 // Called with an entry that is replaced by an insertion of the same id, or removed.
 using VarHashMapCallback = void (*)(int32_t id, RValue* cell);
 
-struct VarHashMap : MemoryManaged {
-    uint32_t capacity = 0;
-    uint32_t count = 0;
-    uint32_t mask = 0;
-    uint32_t growThreshold = 0;
-    VarHashEntry* entries = nullptr;  // inlineEntries, or a memory-manager block once grown
+// Member maps are keyed by slot id. Most objects have a few members: a map of 8 keeps
+// its entries in place, so making and freeing one costs a single allocation.
+struct VarHashTraits {
+    using Entry = VarHashEntry;
+    using Key = int32_t;
+    static constexpr const char* kTag = "Files/Code/Code_Main";
+    static constexpr uint32_t kInlineCapacity = 8;
+    static uint32_t HashOf(int32_t id) { return VarHashMap_HashOf(id); }
+    static bool Matches(const VarHashEntry& e, int32_t id) { return e.id == id; }
+};
+
+struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
+    using RobinHoodTable::capacity;
+    using RobinHoodTable::count;
+    using RobinHoodTable::entries;  // in place while the capacity is 8, else a memory-manager block
+    using RobinHoodTable::growThreshold;
+    using RobinHoodTable::mask;
     VarHashMapCallback callback = nullptr;
-    // Most objects have a few members: a map of 8 keeps its entries in place, so making
-    // and freeing one costs a single allocation.
-    VarHashEntry inlineEntries[8] = {};
 
     // An empty map of the given capacity (rounded up to a power of two, at least 8).
-    explicit VarHashMap(uint32_t initialCapacity);
-    ~VarHashMap();
-    VarHashMap(const VarHashMap&) = delete;
-    VarHashMap& operator=(const VarHashMap&) = delete;
+    explicit VarHashMap(uint32_t initialCapacity) : RobinHoodTable(initialCapacity) {}
 
     // The cell stored for id, or null. Ids are compared, not just their hashes.
-    RValue* Find(int32_t id) const;
+    RValue* Find(int32_t id) const {
+        const int64_t index = IndexOf(id);
+        return index < 0 ? nullptr : entries[index].cell;
+    }
     // Inserts or replaces (the callback sees the replaced entry; the count is unchanged);
     // false when the map could not grow (out of memory) and nothing was stored.
     bool Insert(int32_t id, RValue* cell);
+    // Inserts an id known to be absent (the lookup that found it missing came just
+    // before); false when the map could not grow and nothing was stored.
+    bool InsertNew(int32_t id, RValue* cell) {
+        return InsertAbsent(VarHashEntry{cell, id, VarHashMap_HashOf(id)});
+    }
     // Removes id (callback on its entry, later entries shifted back); false when absent.
     bool Remove(int32_t id);
     // Empties every entry without callbacks; capacity kept.
-    void Clear();
+    void Clear() { ClearEntries(); }
+    // Empties every entry without callbacks, handing each (id, cell) to f once it is out of
+    // the map; capacity kept.
+    template <class F>
+    void Drain(F&& f) {
+        DrainEntries([&f](const VarHashEntry& e) { f(e.id, e.cell); });
+    }
+
+    // Starts loading the map (its head and the entries kept in place) into the cache, for
+    // loops over many objects whose maps went cold.
+    void Prefetch() const { Prefetch_Range(this, sizeof(VarHashMap)); }
+    // Starts loading every live entry's cell, for writing (the map's entries must be loaded).
+    void PrefetchCells() const {
+        uint32_t left = count;
+        for (uint32_t i = 0; left > 0 && i < capacity; ++i) {
+            if (entries[i].hash == 0) continue;
+            Prefetch_ForWrite(entries[i].cell);
+            --left;
+        }
+    }
 
     // Calls f(id, cell) for every live entry in entry order.
     template <class F>
     void ForEach(F&& f) const {
-        for (uint32_t i = 0; i < capacity; ++i)
-            if (entries[i].hash != 0) f(entries[i].id, entries[i].cell);
+        ForEachEntry([&f](const VarHashEntry& e) { f(e.id, e.cell); });
     }
-
-private:
-    // Doubles the capacity and re-places every entry (nothing when out of memory).
-    void Grow();
-    // Robin Hood placement of an entry whose key is known to be absent.
-    void Place(VarHashEntry entry);
 };

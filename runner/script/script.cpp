@@ -1,29 +1,30 @@
 #include "script/script.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
 #include <vector>
 
+#include "code/console.h"
 #include "code/gc.h"
 #include "code/object_container.h"
 #include "code/struct.h"
+#include "script/script_table.h"
 
 namespace {
-
-// The process-wide table: scripts by index and a copy of each script's name (null for an
-// index without script).
-struct ScriptTable {
-    std::vector<std::unique_ptr<CScript>> scripts;
-    std::vector<std::unique_ptr<std::string>> names;
-};
 
 ScriptTable g_scripts;
 
 }  // namespace
 
+ScriptTable& Script_Table() {
+    return g_scripts;
+}
+
 CScript::~CScript() = default;
+
+bool CScript::Compile() {
+    compiled = CompiledCode_GetEntry(CodeIndex());
+    return compiled != nullptr && compiled->function != nullptr;
+}
 
 // The script index of an index or script reference (100000 taken off).
 static int32_t Script_IndexOf(int32_t indexOrRef) {
@@ -81,8 +82,21 @@ int32_t Script_FindByFullName(const char* text) {
     return -1;
 }
 
-int32_t Extension_FindFunctionId(const char* /*name*/) {
-    return -1;
+CScript* Script_FindByFunction(CompiledFunction function) {
+    if (function == nullptr) return nullptr;
+    for (const std::unique_ptr<CScript>& script : g_scripts.scripts) {
+        if (script != nullptr && script->compiled != nullptr && script->compiled->function == function) {
+            return script.get();
+        }
+    }
+    return nullptr;
+}
+
+CScript* Script_FindByCodeIndex(int32_t codeIndex) {
+    for (const std::unique_ptr<CScript>& script : g_scripts.scripts) {
+        if (script != nullptr && script->CodeIndex() == codeIndex) return script.get();
+    }
+    return nullptr;
 }
 
 void Script_Reset(int32_t count) {

@@ -11,6 +11,7 @@
 #include "code/temp_arena.h"
 #include "code/value.h"
 #include "code/value_convert.h"
+#include "object/instance.h"
 #include "value_cases.h"
 
 using namespace valuecases;
@@ -221,7 +222,7 @@ TEST_F(ArgumentCheck, StringGivesTextsValidUntilTheEndOfTheFrame) {
 
 TEST_F(ArgumentCheck, StructNeedsAnObjectKindWordThatIsNoInstance) {
     QBObjectBase* structure = NewStruct();
-    QBObjectBase* instance = Object_Alloc(0, VALUE_UNSET, OBJECT_KIND_INSTANCE, false);
+    QBObjectBase* instance = new CInstance(0.0f, 0.0f, 100001, -1, false);
     RValue marked = Obj(structure);
     marked.kind |= 0x01000000;  // a data structure's mark in the upper byte
     const std::string instanceRefused = "draw_text argument 1 incorrect type (struct) needs to be a struct";

@@ -1,11 +1,13 @@
 // Freeing dead objects: on the collector thread and on the main thread, with the
 // releases of shared strings and arrays finished by the main thread.
+#include <string>
 #include <vector>
 
 #include "code/array.h"
 #include "code/object_table.h"
 #include "code/struct.h"
 #include "code/value_cell_pool.h"
+#include "code/var_hash_map.h"
 #include "gc_test_support.h"
 
 namespace {
@@ -100,6 +102,44 @@ TEST_P(GcThread, ArraysOutliveEveryBatchOfTheirCollection) {
     GC_WaitForThread();
     EXPECT_GT(steps, 5);
     EXPECT_TRUE(GC_LastCallFinished());
+}
+
+// A dead struct is parked for reuse together with its member map when the map is still
+// the small one (eight entries held in place), emptied, so that its next life makes no
+// map; a map that grew is freed. Either way every cell goes back to the pool and the
+// reused struct starts with no members.
+TEST_P(GcThread, ParkedStructsKeepOnlyASmallMemberMapAndItIsEmpty) {
+    struct Case {
+        int members;
+        bool mapKept;
+    };
+    const Case cases[] = {{1, true}, {5, true}, {6, false}, {12, false}};
+    for (const Case& c : cases) {
+        QBObjectBase* object = Struct_CreateObject();
+        for (int i = 0; i < c.members; ++i) object->AddReal(("parked_" + std::to_string(i)).c_str(), i, 0);
+        const int32_t cellsBefore = VarPool_FreeListCount();
+        CollectNow(0);
+        ASSERT_EQ(Object_FreeListHead(OBJECT_KIND_PLAIN), object) << c.members;
+        EXPECT_EQ(VarPool_FreeListCount(), cellsBefore + c.members) << "every cell is returned";
+        if (c.mapKept) {
+            ASSERT_NE(object->members, nullptr) << c.members;
+            EXPECT_EQ(object->members->count, 0u);
+            EXPECT_EQ(object->members->capacity, 8u);
+            for (uint32_t i = 0; i < object->members->capacity; ++i)
+                EXPECT_EQ(object->members->entries[i].hash, 0u);
+        } else {
+            EXPECT_EQ(object->members, nullptr) << c.members;
+        }
+
+        QBObjectBase* reused = Struct_CreateObject();
+        ASSERT_EQ(reused, object) << "parked and reused";
+        EXPECT_EQ(reused->FindOwnVar(Variable_GetSlotId("parked_0")), nullptr);
+        reused->AddReal("parked_1", 7.5, 0);
+        const RValue* cell = reused->FindOwnVar(Variable_GetSlotId("parked_1"));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->real, 7.5);
+        CollectNow(0);  // the reused struct is garbage again: the next case starts clean
+    }
 }
 
 TEST_P(GcThread, ShutdownStopsAndJoinsTheThreadAndLoadMayStartItAgain) {

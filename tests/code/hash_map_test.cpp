@@ -2,11 +2,14 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "code/ptr_hash_map.h"
+#include "code/str_hash_map.h"
 #include "code/value.h"
 #include "code/var_hash_map.h"
 
@@ -190,6 +193,104 @@ TEST(VarHashMap, RandomOperationsAgreeWithAStandardMap) {
         EXPECT_EQ(expected.at(id), cell);
     });
     EXPECT_EQ(visited, expected.size());
+}
+
+TEST(VarHashMap, InsertNewAndDrainKeepTheMapUsable) {
+    // Enough ids to grow out of the eight entries kept in place, then back to a drained map.
+    struct Case {
+        int ids;
+        uint32_t capacity;
+    };
+    const Case cases[] = {{3, 8u}, {5, 8u}, {6, 16u}, {11, 32u}};
+    for (const Case& c : cases) {
+        VarHashMap map(8);
+        map.callback = CountVarCallback;
+        for (int32_t i = 0; i < c.ids; ++i) ASSERT_TRUE(map.InsertNew(100000 + i * 7, &g_cells[i]));
+        EXPECT_EQ(map.capacity, c.capacity) << c.ids;
+        EXPECT_EQ(map.count, static_cast<uint32_t>(c.ids));
+        for (int32_t i = 0; i < c.ids; ++i) EXPECT_EQ(map.Find(100000 + i * 7), &g_cells[i]) << c.ids;
+
+        g_callbackCalls = 0;
+        std::map<int32_t, RValue*> drained;
+        map.Drain([&](int32_t id, RValue* cell) {
+            EXPECT_EQ(map.Find(id), nullptr) << "an entry is out of the map when handed over";
+            EXPECT_TRUE(drained.emplace(id, cell).second) << "each entry once";
+        });
+        EXPECT_EQ(g_callbackCalls, 0) << "draining is no removal";
+        EXPECT_EQ(drained.size(), static_cast<size_t>(c.ids));
+        for (int32_t i = 0; i < c.ids; ++i) EXPECT_EQ(drained[100000 + i * 7], &g_cells[i]);
+        EXPECT_EQ(map.count, 0u);
+        EXPECT_EQ(map.capacity, c.capacity) << "the capacity stays";
+        for (uint32_t i = 0; i < map.capacity; ++i) EXPECT_EQ(map.entries[i].hash, 0u) << i;
+
+        map.Insert(100001, &g_cells[40]);
+        EXPECT_EQ(map.Find(100001), &g_cells[40]);
+        EXPECT_EQ(map.count, 1u);
+    }
+}
+
+TEST(StrHashMap, NamesMatchByHashAndTextAndReplacingNeverGrows) {
+    // Two names of one hash (MurmurHash3 with the top bit cleared) are two keys.
+    const char* a = "name_4098";
+    const char* b = "name_102701";
+    ASSERT_EQ(String_Hash(a), String_Hash(b));
+    StrHashMap map(8);
+    ASSERT_TRUE(map.Insert(a, 1));
+    int32_t value = 0;
+    EXPECT_FALSE(map.Find(b, &value)) << "the same hash with other text is not a hit";
+    ASSERT_TRUE(map.Insert(b, 2));
+    EXPECT_EQ(map.count, 2u);
+    ASSERT_TRUE(map.Find(a, &value));
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(map.Find(b, &value));
+    EXPECT_EQ(value, 2);
+    const std::string copy = a;  // equal text at another address is the same key
+    ASSERT_TRUE(map.Find(copy.c_str(), &value));
+    EXPECT_EQ(value, 1);
+
+    // Fill up to the grow threshold (count 5 in 8 entries), then replace: no growth.
+    const char* more[] = {"m1", "m2", "m3"};
+    for (const char* name : more) ASSERT_TRUE(map.Insert(name, 3));
+    ASSERT_EQ(map.count, 5u);
+    ASSERT_EQ(map.capacity, 8u);
+    EXPECT_TRUE(map.Insert(copy.c_str(), 9));
+    EXPECT_EQ(map.capacity, 8u) << "a replacement finds its key before any growth";
+    EXPECT_EQ(map.count, 5u);
+    ASSERT_TRUE(map.Find(a, &value));
+    EXPECT_EQ(value, 9);
+    EXPECT_TRUE(map.Insert("m4", 4));  // a new key with the count above the threshold grows
+    EXPECT_EQ(map.capacity, 16u);
+    EXPECT_EQ(map.growThreshold, 9u);
+
+    EXPECT_FALSE(map.Insert(nullptr, 1));
+    EXPECT_FALSE(map.Find(nullptr, &value));
+    EXPECT_EQ(map.count, 6u);
+}
+
+TEST(StrHashMap, ManyNamesAgreeWithAStandardMap) {
+    std::mt19937 random(7);
+    StrHashMap map(8);
+    std::vector<std::string> names;  // the map does not own its keys: they live here
+    for (int i = 0; i < 3000; ++i) names.push_back("slot_" + std::to_string(i));
+    std::unordered_map<std::string, int32_t> expected;
+    for (int step = 0; step < 20000; ++step) {
+        const std::string& name = names[random() % names.size()];
+        if (random() % 2 == 0) {
+            const int32_t value = static_cast<int32_t>(random() % 100000);
+            ASSERT_TRUE(map.Insert(name.c_str(), value));
+            expected[name] = value;
+        } else {
+            int32_t value = -1;
+            const auto found = expected.find(name);
+            EXPECT_EQ(map.Find(name.c_str(), &value), found != expected.end());
+            if (found != expected.end()) {
+                EXPECT_EQ(value, found->second);
+            }
+        }
+        ASSERT_EQ(map.count, expected.size()) << "step " << step;
+    }
+    EXPECT_EQ(map.capacity & (map.capacity - 1), 0u) << "a power of two";
+    EXPECT_LE(map.count, map.growThreshold + 1) << "grown before passing 60 %";
 }
 
 TEST(PtrHashMap, InsertReplaceRemoveAndClearCallTheCallbackAsDocumented) {

@@ -1,0 +1,115 @@
+// The calls of compiled code: the pieces of every compiled function's entry and exit
+// (argument list, array owner, call depth), and how compiled code calls built-in
+// functions by table index, extension functions, method values and scripts' function
+// objects. code/compiled_support.h wraps these in the form hand-written functions use.
+//
+// Main thread only: the stack-trace head, the current array owner, the call depth and
+// CurrentBuiltinName are process-wide and follow the nesting of calls.
+#pragma once
+
+#include <cstdint>
+
+#include "code/array.h"
+#include "code/code.h"
+#include "code/object.h"
+#include "code/value.h"
+
+// ---- Argument lists -------------------------------------------------------------------
+
+// Arguments a list keeps inside itself before it takes a memory-manager block.
+constexpr int32_t ARGLIST_INLINE_COUNT = 4;
+
+// A compiled function's own copy of its arguments: max(argc, declared) values, the first
+// argc copied from the caller (references taken), the rest undefined.
+struct ArgList {
+    int32_t count = 0;            // values in the list
+    RValue** pointers = nullptr;  // pointer i names value i; null when count is 0
+    void* block = nullptr;        // memory-manager block of a long list, else null
+    // Short lists: the pointers, then the values.
+    RValue* inlinePointers[ARGLIST_INLINE_COUNT];
+    RValue inlineValues[ARGLIST_INLINE_COUNT];
+};
+
+// Fills list with max(argc, declared) values: copies of args[0..argc) (a null args or
+// pointer reads as undefined), then undefined ones. A negative count counts as 0.
+void ArgList_Init(ArgList* list, int argc, int declared, RValue** args);
+// Releases every value (left undefined) and frees the block; the list becomes empty.
+void ArgList_Free(ArgList* list);
+// Argument i, or a shared undefined value for i outside the list (never written).
+const RValue* ArgList_Get(const ArgList* list, int i);
+
+// ---- Array owner and call stack -----------------------------------------------------------
+
+// Writes the current array owner into slot.
+void ArrayOwner_Get(ArrayOwner* slot);
+// The current array owner := the slot's content.
+void ArrayOwner_Restore(const ArrayOwner* slot);
+// The text given where a call-stack text is asked for: always empty.
+const char* CallStack_GetText();
+// value := kind object holding a struct of n unset slots with class text "Locals" (the
+// local-variable object of interpreted and method calls). Old content released.
+void Locals_Create(RValue* value, int32_t n);
+
+// ---- Depth of compiled calls -------------------------------------------------------------
+
+// Compiled calls nested at most this deep by default: deep enough for any game, shallow
+// enough that the native stack holds it (sanitizer builds included).
+constexpr int32_t COMPILED_CALL_DEFAULT_MAX_DEPTH = 1000;
+
+// Compiled function calls running now.
+int32_t CompiledCall_GetDepth();
+// The depth limit (at least 1).
+int32_t CompiledCall_GetMaxDepth();
+void CompiledCall_SetMaxDepth(int32_t depth);
+// Enters one compiled call named name: past the limit, raises the script error "Stack
+// overflow: compiled code nested deeper than %d calls in %s" (thrown even while errors
+// are trapped, since the call cannot go on) and changes nothing.
+void CompiledCall_Enter(const char* name);
+// Leaves one compiled call.
+void CompiledCall_Leave();
+
+// The static object of the code running now (where a member read continues when the
+// object has no prototype): the innermost compiled frame's. Makes object current and
+// returns the one it replaces (frames put it back when they end).
+QBObjectBase* CompiledCall_SwapStaticObject(QBObjectBase* object);
+// The current one, or null.
+QBObjectBase* CompiledCall_GetStaticObject();
+
+// ---- Calls ---------------------------------------------------------------------------------
+
+// Calls built-in index with argc values: the arguments are copied bit for bit into a
+// contiguous array (no references taken; the handler must not release them), result is
+// released and set to undefined, and CurrentBuiltinName is the entry's name for the
+// call. An index outside the table raises "attempting to call invalid built-in function
+// with index %d"; an entry that expects a fixed number of arguments (other than -1 and
+// 0, the count of the internal functions that take a list of any length) called with
+// another number raises "%s :: wrong number of arguments: %d given, %d expected".
+// Returns result (a null result drops the built-in's result, as in the other calls).
+RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
+                            RValue** args);
+// Calls extension function id (500000 and above) with copies of the arguments: an
+// external-library function through DLL_Call, a function bound to script code through
+// Extension_CallById; any other id calls nothing. Returns result.
+RValue* Extension_CallFromCode(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t id,
+                               RValue** args);
+// Calls a method value: a number-like callee names a built-in (0 to count - 1) or a
+// script (100000 + index) and becomes its unbound method, else "attempting to call
+// invalid function with script index %d"; a callee that is no method object raises
+// "argument is not a method, unable to call". result is reset to undefined; a compiled
+// method is called directly with its bound self (when bound) and the caller's argument
+// pointers, any other through Method_Call with copies. Returns result.
+RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+                         const RValue* callee, RValue** args);
+// The static object of script reference n (a script's, else the code record's with code
+// index n - 100000), made on first use and kept; null below 100000 or when nothing has
+// that number.
+QBObjectBase* Script_GetMethodObject(int32_t n);
+
+// ---- The runtime's own name records ------------------------------------------------------
+
+// The internal functions the compiled-code helpers call ("@@NewQVLObject@@" for `new`,
+// "@@NewQVLArray@@" for array literals); bound with the game's references.
+extern SlotRef g_NewQVLObjectRef;
+extern SlotRef g_NewQVLArrayRef;
+// The null-terminated list of those records (CompiledCode_BindReferences binds it).
+SlotRef* const* CompiledCall_RuntimeReferences();

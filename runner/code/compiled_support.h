@@ -1,0 +1,343 @@
+// The form every hand-written compiled function follows. A frame declared first does the
+// whole entry and exit protocol; locals declared after it are released before it ends;
+// built-ins, scripts and methods are called through small helpers; variables are read and
+// written by slot id. A script error passing through leaves the runtime as it was.
+//
+//     RValue* qvl_Script_add_bonus(QBObjectBase* self, QBObjectBase* other, RValue* result,
+//                                  int argc, RValue** args) {
+//         CompiledFrame f("qvl_Script_add_bonus", self, other, result, argc, args, 1,
+//                         kScript_add_bonus.id);
+//         Local hp;
+//         f.line(3); Member_Get(f.self, kVar_hp, hp);                  // var hp = self.hp
+//         f.line(4); Builtin(f, kFn_max, result, hp, f.arg(0));        // return max(hp, bonus)
+//         return result;
+//     }
+//
+// Object events and room creation code take the short form: CompiledFrame f(name, self, other).
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "code/array.h"
+#include "code/code.h"
+#include "code/compiled_call.h"
+#include "code/gc.h"
+#include "code/script_ref.h"
+#include "code/stack_trace.h"
+#include "code/value.h"
+#include "code/variable_access.h"
+#include "code/with_block.h"
+
+// ---- The frame ---------------------------------------------------------------------------
+
+class CompiledFrame {
+public:
+    // A script or global script: entry protocol with declared parameters; scriptRef
+    // (100000 + script index, or -1) makes the script's static object exist.
+    CompiledFrame(const char* name, QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+                  RValue** args, int declared, int32_t scriptRef = -1)
+        : self(self), other(other), result(result), depth_(name), trace_(name, self) {
+        ArgList_Init(&args_.list, argc, declared, args);
+        if (result != nullptr) {
+            Value_Destroy(result);
+            result->i64 = 0;
+            result->flags = 0;
+            result->kind = VALUE_UNDEFINED;
+        }
+        if (scriptRef >= 0) trace_.SetStaticObject(Script_GetMethodObject(scriptRef));
+    }
+    // Object event or room creation code: self and other only.
+    CompiledFrame(const char* name, QBObjectBase* self, QBObjectBase* other)
+        : self(self), other(other), depth_(name), trace_(name, self) {}
+    CompiledFrame(const CompiledFrame&) = delete;
+    CompiledFrame& operator=(const CompiledFrame&) = delete;
+
+    // Records the source line of the statement about to run (error reports show it).
+    void line(int32_t n) { trace_.frame.line = n; }
+    // Argument i; beyond the list a shared undefined value.
+    const RValue& arg(int i) const { return *ArgList_Get(&args_.list, i); }
+    // Argument i for writing (a parameter assigned to); i must be below argCount().
+    RValue& argRef(int i) { return *args_.list.pointers[i]; }
+    // The arguments the function holds: max(passed, declared).
+    int argCount() const { return args_.list.count; }
+
+    QBObjectBase* self;  // changes inside with-blocks
+    QBObjectBase* other;
+    RValue* result = nullptr;  // script form only
+
+private:
+    // Each part undoes its own step, so a part that fails leaves the earlier ones undone
+    // too; members end in reverse order: arguments, then frame and array owner, then depth.
+    struct Depth {
+        explicit Depth(const char* name) { CompiledCall_Enter(name); }
+        ~Depth() { CompiledCall_Leave(); }
+    };
+    struct Trace {
+        Trace(const char* name, QBObjectBase* self) {
+            ArrayOwner_Get(&savedOwner);
+            StackTrace_Push(&frame, name, 0);
+            Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(self));
+            savedStatic = CompiledCall_SwapStaticObject(nullptr);
+        }
+        ~Trace() {
+            CompiledCall_SwapStaticObject(savedStatic);
+            StackTrace_Pop(&frame);
+            ArrayOwner_Restore(&savedOwner);
+        }
+        void SetStaticObject(QBObjectBase* object) { CompiledCall_SwapStaticObject(object); }
+        StackTraceFrame frame{};
+        ArrayOwner savedOwner = 0;
+        QBObjectBase* savedStatic = nullptr;
+    };
+    struct Args {
+        ArgList list{};
+        ~Args() { ArgList_Free(&list); }
+    };
+
+    Depth depth_;
+    Trace trace_;
+    Args args_;
+};
+
+// ---- Locals and temporaries -----------------------------------------------------------------
+
+// A local value: unset at first, released when it goes out of scope.
+class Local {
+public:
+    Local() {
+        Value_InitUnset(&v);
+        v.flags = 0;
+    }
+    explicit Local(double d) {
+        v.flags = 0;
+        Value_InitReal(&v, d);
+    }
+    explicit Local(int32_t i) {
+        v.flags = 0;
+        Value_InitInt(&v, i);
+    }
+    // A string literal, used in place (never copied or freed).
+    template <size_t N>
+    explicit Local(const char (&text)[N]) {
+        v.flags = 0;
+        Value_InitUnset(&v);
+        Value_MakeString(&v, text);
+    }
+    ~Local() { Value_Destroy(&v); }
+    Local(const Local&) = delete;
+
+    // Assignment copies (references taken).
+    Local& operator=(const RValue& other) {
+        Value_Assign(&v, &other);
+        return *this;
+    }
+    Local& operator=(const Local& other) {
+        Value_Assign(&v, &other.v);
+        return *this;
+    }
+    Local& operator=(double d) {
+        Value_SetReal(&v, d);
+        return *this;
+    }
+    // Takes over a value an operator produced (its reference is not taken again).
+    Local& Take(RValue produced) {
+        Value_Destroy(&v);
+        v = produced;
+        return *this;
+    }
+
+    RValue* operator&() { return &v; }
+    const RValue* operator&() const { return &v; }
+    operator RValue&() { return v; }
+    operator const RValue&() const { return v; }
+    // The value as a number and as a truth value (conversion errors are script errors).
+    double Real() const { return Value_AsReal(&v); }
+    bool Truthy() const { return Value_AsBool(&v); }
+
+    RValue v;
+};
+
+// ---- Argument packs (internal) ------------------------------------------------------------------
+
+namespace compiled_detail {
+
+// The argument pointers of one call: values passed by reference are used in place, numbers
+// and string literals become temporaries released after the call. Arguments are taken in
+// the order written (they are evaluated before the call, left to right as listed).
+template <size_t N>
+class ArgPack {
+public:
+    template <typename... A>
+    explicit ArgPack(A&&... a) {
+        for (RValue& t : temps_) {
+            t.flags = 0;
+            Value_InitUnset(&t);
+        }
+        size_t i = 0;
+        (Put(i++, std::forward<A>(a)), ...);
+    }
+    ~ArgPack() {
+        for (RValue& t : temps_) Value_Destroy(&t);
+    }
+    ArgPack(const ArgPack&) = delete;
+    ArgPack& operator=(const ArgPack&) = delete;
+    RValue** Pointers() { return N == 0 ? nullptr : pointers_.data(); }
+
+private:
+    void Put(size_t i, RValue* v) { pointers_[i] = v; }
+    // Callees never write their arguments: handlers get bit copies, compiled code copies.
+    void Put(size_t i, const RValue* v) { pointers_[i] = const_cast<RValue*>(v); }
+    void Put(size_t i, RValue& v) { pointers_[i] = &v; }
+    void Put(size_t i, const RValue& v) { pointers_[i] = const_cast<RValue*>(&v); }
+    void Put(size_t i, Local& v) { pointers_[i] = &v.v; }
+    void Put(size_t i, const Local& v) { pointers_[i] = const_cast<RValue*>(&v.v); }
+    void Put(size_t i, double d) {
+        Temp(i, [d](RValue* t) { Value_InitReal(t, d); });
+    }
+    void Put(size_t i, int d) {
+        Temp(i, [d](RValue* t) { Value_InitInt(t, d); });
+    }
+    void Put(size_t i, bool b) {
+        Temp(i, [b](RValue* t) { Value_InitBool(t, b); });
+    }
+    template <size_t M>
+    void Put(size_t i, const char (&text)[M]) {
+        Temp(i, [&text](RValue* t) { Value_MakeString(t, text); });
+    }
+    template <typename Init>
+    void Temp(size_t i, Init init) {
+        init(&temps_[i]);
+        pointers_[i] = &temps_[i];
+    }
+
+    std::array<RValue, N> temps_;
+    std::array<RValue*, N> pointers_{};
+};
+
+}  // namespace compiled_detail
+
+// ---- Calls -----------------------------------------------------------------------------------
+
+// Built-in fn (by its bound id) with the frame's self and other: out := its result.
+template <typename... A>
+RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
+    compiled_detail::ArgPack<sizeof...(A)> pack(std::forward<A>(a)...);
+    return Builtin_CallByIndex(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
+}
+
+// A script called directly by its compiled function: out := its result.
+template <typename... A>
+RValue* Script(CompiledFrame& f, CompiledFunction fn, RValue* out, A&&... a) {
+    compiled_detail::ArgPack<sizeof...(A)> pack(std::forward<A>(a)...);
+    return fn(f.self, f.other, out, static_cast<int>(sizeof...(A)), pack.Pointers());
+}
+
+// A method value (or a function number) called with the frame's self and other.
+template <typename... A>
+RValue* CallValue(CompiledFrame& f, const RValue& callee, RValue* out, A&&... a) {
+    compiled_detail::ArgPack<sizeof...(A)> pack(std::forward<A>(a)...);
+    return Method_CallValue(f.self, f.other, out, static_cast<int>(sizeof...(A)), &callee, pack.Pointers());
+}
+
+// `new constructor(a...)`: out := the new struct.
+template <typename... A>
+RValue* New(CompiledFrame& f, RValue* out, const RValue& constructor, A&&... a) {
+    return Builtin(f, g_NewQVLObjectRef, out, constructor, std::forward<A>(a)...);
+}
+
+// `[a...]`: out := a new array of the values in order.
+template <typename... A>
+RValue* NewArray(CompiledFrame& f, RValue* out, A&&... a) {
+    return Builtin(f, g_NewQVLArrayRef, out, std::forward<A>(a)...);
+}
+
+// `function () {...}` / `method(self, fn)`: out := a method over fn, bound to self when given.
+inline RValue* MakeMethod(RValue* out, CompiledFunction fn, QBObjectBase* boundSelf) {
+    Method_Create(out, fn, boundSelf);
+    return out;
+}
+
+// ---- Variables by slot id --------------------------------------------------------------------
+
+// out := member var of object (a struct or instance; built-in variables of instances
+// included); a member that does not exist raises "Unable to get variable ...".
+inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out) {
+    RValue target{};
+    target.obj = object;
+    target.kind = VALUE_OBJECT;
+    Variable_GetOnValueChecked(&target, var.id, ARRAY_NO_INDEX, &out);
+    return &out;
+}
+// member var of object := value.
+inline void Member_Set(QBObjectBase* object, const SlotRef& var, const RValue& value) {
+    Object_SetVar(object, var.id, ARRAY_NO_INDEX, &value);
+}
+// out := var of the first active instance that target selects (object index, instance
+// id, -3 all) or of the global struct (-5).
+inline RValue* Target_Get(int32_t target, const SlotRef& var, RValue& out) {
+    Variable_GetOnInstances(target, var.id, ARRAY_NO_INDEX, &out);
+    return &out;
+}
+// var := value on every instance target selects.
+inline void Target_Set(int32_t target, const SlotRef& var, const RValue& value) {
+    Variable_SetOnInstances(target, var.id, ARRAY_NO_INDEX, &value);
+}
+// out := global var (unset when it was never written).
+inline RValue* Global_Get(const SlotRef& var, RValue& out) {
+    Variable_GetGlobal(var.id, ARRAY_NO_INDEX, &out);
+    return &out;
+}
+// global var := value.
+inline void Global_Set(const SlotRef& var, const RValue& value) {
+    Variable_SetGlobal(var.id, ARRAY_NO_INDEX, &value);
+}
+
+// ---- Arrays ------------------------------------------------------------------------------------
+
+// array[index] := value: the array is made writable (a private copy of a shared array the
+// code does not own) and held on the collector's holder stack for the write.
+inline void Element_Set(RValue& array, int32_t index, const RValue& value) {
+    RValue* element = Value_ArrayWritableRef(&array, index);
+    struct Pop {
+        ~Pop() { GCRoot_Pop(1); }
+    } pop;
+    Value_Assign(element, &value);
+}
+// out := array[index] (an index outside the array raises a script error).
+inline RValue* Element_Get(RValue& array, int32_t index, RValue& out) {
+    Value_Assign(&out, Value_ArrayElementRef(&array, index));
+    return &out;
+}
+
+// ---- With-blocks -----------------------------------------------------------------------------
+
+// `with (target)`: for (WithScope w(f, target); w.Next();) { ...f.self is each one... }
+// Self and other are put back when the scope ends, also when an error passes through.
+class WithScope {
+public:
+    WithScope(CompiledFrame& f, const RValue& target) : f_(f) {
+        remaining_ = With_Begin(&block_, &f.self, &f.other, &target) > 0;
+    }
+    ~WithScope() { With_End(&block_, &f_.self, &f_.other); }
+    WithScope(const WithScope&) = delete;
+    WithScope& operator=(const WithScope&) = delete;
+
+    // True while there is an instance to run the body for (the first call gives the first).
+    bool Next() {
+        if (first_) {
+            first_ = false;
+            return remaining_;
+        }
+        return remaining_ && (remaining_ = With_Next(&block_, &f_.self));
+    }
+
+private:
+    CompiledFrame& f_;
+    WithBlock block_;
+    bool first_ = true;
+    bool remaining_ = false;
+};

@@ -1,0 +1,97 @@
+#include "code/global_variables.h"
+
+#include "code/array.h"
+#include "code/gc.h"
+#include "code/global_struct.h"
+#include "code/member_names.h"
+#include "code/object.h"
+#include "code/script_ref.h"
+#include "code/value.h"
+#include "code/value_serialise.h"
+#include "code/variable_access.h"
+#include "code/variable_names.h"
+#include "function/function_registry.h"
+
+// The flags a global gets when it is written for the first time.
+static constexpr uint32_t kFirstWriteFlags = 7;
+
+namespace {
+
+// The global struct on the collector's holder stack for one scope.
+class GlobalHolderScope {
+public:
+    explicit GlobalHolderScope(QBObjectBase* global) { GCRoot_Push(global); }
+    ~GlobalHolderScope() { GCRoot_Pop(1); }
+    GlobalHolderScope(const GlobalHolderScope&) = delete;
+    GlobalHolderScope& operator=(const GlobalHolderScope&) = delete;
+};
+
+}  // namespace
+
+// The global's own cell for id (slot array, else member map), or null; nothing is made.
+static RValue* GlobalCell(QBObjectBase* global, int32_t id) {
+    if (global->slots != nullptr && static_cast<uint32_t>(id) < global->slotCount) return &global->slots[id];
+    return global->FindOwnVar(id);
+}
+
+// The name a global id has: a global index names an entry of the global-name list, a slot
+// id a member name.
+static const char* GlobalName(int32_t id) {
+    if (id < VARIABLE_SLOT_BASE) return VariableNames_GetGlobalName(id);
+    return MemberNames_GetSlotName(static_cast<uint32_t>(id - VARIABLE_SLOT_BASE));
+}
+
+// result := a method over the built-in function the global's name names; false when the
+// name names none (scripts and extension functions are not built-ins).
+static bool MethodOfBuiltinNamed(int32_t id, RValue* result) {
+    const char* name = GlobalName(id);
+    int32_t function = -1;
+    if (name == nullptr || !Function_Find(name, &function)) return false;
+    const BuiltinFunction* entry = Function_GetEntry(function);
+    if (entry == nullptr || entry->handler == nullptr) return false;
+    Method_Create(result, entry->handler, nullptr);
+    return true;
+}
+
+bool Variable_GetGlobal(int32_t id, int32_t index, RValue* result, bool write, bool grow) {
+    QBObjectBase* global = GlobalStruct_Get();
+    if (global == nullptr || id < 0) return false;
+    RValue* cell = write ? global->FindOrAllocSlot(id) : GlobalCell(global, id);
+    LocalValue absent;  // a global never written reads as this unset value
+    if (cell == nullptr) cell = &absent.value;
+    if (write && Value_Kind(cell) != VALUE_ARRAY) {
+        RefDynamicArrayOfRValue* array = Array_Create();
+        Value_Destroy(cell);
+        cell->arr = array;
+        cell->flags = 0;
+        cell->kind = VALUE_ARRAY;
+        GC_WriteBarrier(global, array);
+    }
+    const bool produced = Variable_AccessCell(global, cell, index, result, write, grow);
+    if (Value_Kind(result) == VALUE_UNSET && MethodOfBuiltinNamed(id, result)) return true;
+    return produced;
+}
+
+void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
+    QBObjectBase* global = GlobalStruct_Get();
+    if (global == nullptr || id < 0 || value == nullptr) return;
+    GlobalHolderScope holder(global);
+    LocalValue copy;
+    RValue* cell = GlobalCell(global, id);
+    if (cell == nullptr) {
+        // A new member may move the map the value lies in: read it from a copy.
+        if (global->members != nullptr) {
+            Value_Copy(&copy.value, value);
+            value = &copy.value;
+        }
+        cell = global->FindOrAllocSlot(id);
+    }
+    const uint32_t flags = Value_Kind(cell) == VALUE_UNSET ? kFirstWriteFlags : cell->flags;
+    Array_SetElement(cell, value, global, index);
+    // A property setter run by the store may have moved the member: find it again.
+    if (RValue* stored = GlobalCell(global, id)) stored->flags = flags;
+}
+
+int32_t Global_IsFlagged(int32_t id) {
+    return Variable_IsGlobalId(id) ? 1 : 0;
+}

@@ -1,0 +1,256 @@
+#include "code/variable_access.h"
+
+#include "code/array.h"
+#include "code/gc.h"
+#include "code/member_names.h"
+#include "code/object_table.h"
+#include "code/property.h"
+#include "code/script_error.h"
+#include "code/value.h"
+#include "code/value_convert.h"
+#include "multiplayer/rollback_protection.h"
+#include "object/instance.h"
+#include "object/instance_map.h"
+#include "object/object_record.h"
+#include "variable/builtin_variable.h"
+
+static QBObjectBase* s_accessedObject = nullptr;
+static bool s_notFound = false;
+static StaticObjectHook s_staticObjectHook = nullptr;
+
+namespace {
+
+// Makes an object the current accessed object for one scope and restores the previous
+// one on every exit (an error raised by a property getter included).
+class AccessedObjectScope {
+public:
+    explicit AccessedObjectScope(QBObjectBase* object) : previous_(s_accessedObject) {
+        s_accessedObject = object;
+    }
+    ~AccessedObjectScope() { s_accessedObject = previous_; }
+    AccessedObjectScope(const AccessedObjectScope&) = delete;
+    AccessedObjectScope& operator=(const AccessedObjectScope&) = delete;
+    void Set(QBObjectBase* object) { s_accessedObject = object; }
+
+private:
+    QBObjectBase* previous_;
+};
+
+// Keeps an object on the collector's holder stack for one scope.
+class HolderScope {
+public:
+    explicit HolderScope(QBObjectBase* holder) { GCRoot_Push(holder); }
+    ~HolderScope() { GCRoot_Pop(1); }
+    HolderScope(const HolderScope&) = delete;
+    HolderScope& operator=(const HolderScope&) = delete;
+};
+
+}  // namespace
+
+QBObjectBase* Variable_GetCurrentAccessedObject() {
+    return s_accessedObject;
+}
+
+bool Variable_GetNotFound() {
+    return s_notFound;
+}
+
+void Variable_SetNotFound(bool notFound) {
+    s_notFound = notFound;
+}
+
+void Variable_SetStaticObjectHook(StaticObjectHook hook) {
+    s_staticObjectHook = hook;
+}
+
+// ---- One object ------------------------------------------------------------------------
+
+// The object's own cell for id (slot array, else member map), or null; nothing is made.
+static RValue* OwnCell(QBObjectBase* object, int32_t id) {
+    if (object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount) return &object->slots[id];
+    return object->FindOwnVar(id);
+}
+
+// The first object after object on its prototype chain (the static object of the running
+// code when object has no prototype) that has a cell for id, with that cell; null when
+// none has. A chain longer than the number of live objects is a cycle and ends the walk.
+static QBObjectBase* FindInChain(QBObjectBase* object, int32_t id, RValue** cell) {
+    QBObjectBase* holder = object->prototype;
+    if (holder == nullptr && s_staticObjectHook != nullptr) holder = s_staticObjectHook();
+    uint32_t links = static_cast<uint32_t>(GCObjectTable_LiveCount()) + 64;
+    for (; holder != nullptr && holder != object && links-- > 0; holder = holder->prototype) {
+        if ((*cell = OwnCell(holder, id)) != nullptr) return holder;
+    }
+    *cell = nullptr;
+    return nullptr;
+}
+
+// True for an instance and an id of the instance group of the built-in variables.
+static bool IsInstanceBuiltin(const QBObjectBase* object, int32_t id) {
+    return object->objectKind == OBJECT_KIND_INSTANCE && Variable_IsInstanceBuiltin(id);
+}
+
+// The own cell of id, made when absent. value is read after the cell is made: when it
+// lies in the object's member map, a new member may move it, so it is copied first.
+static RValue* MakeOwnCell(QBObjectBase* object, int32_t id, const RValue** value, LocalValue* copy) {
+    if (value != nullptr && object->members != nullptr) {
+        Value_Copy(&copy->value, *value);
+        *value = &copy->value;
+    }
+    return object->FindOrAllocSlot(id);
+}
+
+bool Object_GetVar(QBObjectBase* object, int32_t id, int32_t index, RValue* result, bool write, bool grow) {
+    Value_Destroy(result);
+    Value_InitUnset(result);
+    result->flags = 0;
+    if (object == nullptr || id < 0) return false;
+    if (IsInstanceBuiltin(object, id))
+        return Variable_GetBuiltin(static_cast<CInstance*>(object), id, index, result);
+    AccessedObjectScope accessed(object);
+    RValue* cell = OwnCell(object, id);
+    if (cell == nullptr) {
+        QBObjectBase* holder = FindInChain(object, id, &cell);
+        if (holder != nullptr) {
+            accessed.Set(holder);
+            return Array_AccessElement(result, cell, object, index, write, grow);
+        }
+        if (!write) return false;
+        cell = MakeOwnCell(object, id, nullptr, nullptr);
+        RefDynamicArrayOfRValue* array = Array_Create();
+        Value_Destroy(cell);
+        cell->arr = array;
+        cell->flags = 0;
+        cell->kind = VALUE_ARRAY;
+        GC_WriteBarrier(object, array);
+    }
+    return Array_AccessElement(result, cell, object, index, write, grow);
+}
+
+// The instance a ref value names, or null.
+static CInstance* RefInstance(const RValue* value) {
+    if (value->kind != VALUE_REF) return nullptr;
+    return Instance_FindById(static_cast<int32_t>(value->i64 & 0xFFFFFFFF));
+}
+
+// True for an instance whose object definition carries the managed bit.
+static bool IsManagedInstance(const QBObjectBase* object) {
+    if (object == nullptr || object->objectKind != OBJECT_KIND_INSTANCE) return false;
+    const CObjectKW* definition = static_cast<const CInstance*>(object)->object;
+    return definition != nullptr && (definition->flags & OBJECT_DEF_MANAGED) != 0;
+}
+
+// The object name of an instance for the rollback errors.
+static const char* InstanceObjectName(const QBObjectBase* object) {
+    const CObjectKW* definition = static_cast<const CInstance*>(object)->object;
+    return definition != nullptr ? definition->GetName() : "<undefined>";
+}
+
+// The rollback checks of a write into a managed instance: true when the write is refused
+// (its error raised).
+static bool RollbackRefusesWrite(QBObjectBase* object, int32_t id, const RValue* value) {
+    if (!Rollback_IsProtectionOn() || !IsManagedInstance(object)) return false;
+    if (Rollback_GetReadOnlyCount() > 0) {
+        Runtime_Error("Writing to variable '%s' in managed object '%s' which is read-only. %s",
+                      Variable_GetNameById(id), InstanceObjectName(object), Rollback_GetErrorText());
+        return true;
+    }
+    CInstance* referenced = RefInstance(value);
+    if (referenced != nullptr && !IsManagedInstance(referenced)) {
+        Runtime_Error("Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.",
+                      InstanceObjectName(referenced), Variable_GetNameById(id), InstanceObjectName(object));
+        return true;
+    }
+    return false;
+}
+
+// Writes an instance built-in through its setter; a read-only one raises.
+static bool SetInstanceBuiltin(CInstance* instance, int32_t id, int32_t index, const RValue* value) {
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    if (entry == nullptr || !entry->canSet) {
+        Runtime_Error("unable to set built in variable %s\n", Variable_GetBuiltinName(id));
+        return false;
+    }
+    // Setters only read the value; the table's signature predates const.
+    return entry->setter(instance, index, const_cast<RValue*>(value));
+}
+
+bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue* value) {
+    if (object == nullptr || id < 0 || value == nullptr) return false;
+    if (RollbackRefusesWrite(object, id, value)) return true;
+    if (IsInstanceBuiltin(object, id))
+        return SetInstanceBuiltin(static_cast<CInstance*>(object), id, index, value);
+    HolderScope holder(object);
+    LocalValue copy;
+    RValue* cell = OwnCell(object, id);
+    if (cell == nullptr) {
+        RValue* inherited = nullptr;
+        FindInChain(object, id, &inherited);
+        // A property the prototype defines takes the write through its setter.
+        cell = inherited != nullptr && Value_IsPropertyObject(inherited)
+                   ? inherited
+                   : MakeOwnCell(object, id, &value, &copy);
+    }
+    Array_SetElement(cell, value, object, index);
+    return true;
+}
+
+bool Variable_AccessCell(QBObjectBase* holder, RValue* cell, int32_t index, RValue* result, bool write,
+                         bool grow) {
+    AccessedObjectScope accessed(holder);
+    return Array_AccessElement(result, cell, holder, index, write, grow);
+}
+
+// ---- What a value names ----------------------------------------------------------------
+
+// True for the kinds a value names instances by: number, int32, int64, bool and ref.
+static bool IsNumberLike(const RValue* value) {
+    switch (Value_Kind(value)) {
+        case VALUE_NUMBER:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_REF:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The object an object value holds, or null.
+static QBObjectBase* HeldObject(const RValue* value) {
+    return Value_Kind(value) == VALUE_OBJECT ? value->obj : nullptr;
+}
+
+bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t index, RValue* result) {
+    if (QBObjectBase* object = HeldObject(target)) return Object_GetVar(object, id, index, result);
+    if (IsNumberLike(target))
+        return Variable_GetOnInstancesChecked(Value_GetInt32(target), id, index, result);
+    return false;
+}
+
+bool Variable_GetOnValueChecked(const RValue* target, int32_t id, int32_t index, RValue* result, bool write,
+                                bool grow) {
+    if (Value_Kind(target) != VALUE_OBJECT)
+        return Variable_GetOnInstances(Value_GetInt32(target), id, index, result, write, grow);
+    QBObjectBase* object = target->obj;
+    if (object != nullptr && Object_GetVar(object, id, index, result, write, grow)) return true;
+    const int32_t number = object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE
+                               ? static_cast<CInstance*>(object)->id
+                               : TARGET_SELF;
+    if (!Variable_ReportIndexError(number, id, index))
+        Runtime_Error("Unable to get variable %s from object %p\n", Variable_GetNameById(id),
+                      static_cast<void*>(object));
+    return false;
+}
+
+bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t index, const RValue* value) {
+    if (QBObjectBase* object = HeldObject(target)) return Object_SetVar(object, id, index, value);
+    if (IsNumberLike(target)) return Variable_SetOnInstances(Value_GetInt32(target), id, index, value);
+    return false;
+}
+
+bool Variable_SetElementOnValue(const RValue* target, int32_t id, int32_t index, const RValue* value) {
+    if (Value_Kind(target) == VALUE_OBJECT) return Object_SetVar(target->obj, id, index, value);
+    return Variable_SetElementOnInstances(Value_GetInt32(target), id, index, value);
+}

@@ -1,0 +1,76 @@
+// Variable access by slot id: how compiled code and the interpreter read and write a
+// member of a struct or instance (through the prototype chain, with the instance's
+// built-in variables and property objects), a member of whatever a value names, and the
+// shared state of those paths (the object whose variable is being accessed, the
+// "not found" flag).
+//
+// Slot ids: below 10000 a built-in variable; from 100000 a script variable. Array index
+// ARRAY_NO_INDEX (-2147483648) means the whole value.
+//
+// Compiled code includes this one header: the paths by target number (object index,
+// instance id, -3 all, -4 none, -5 global) and the global variables come with it.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "code/global_variables.h"
+#include "code/variable_targets.h"
+
+struct QBObjectBase;
+struct RValue;
+
+// ---- Shared state ----------------------------------------------------------------------
+
+// The object whose variable is being read (the holder a nested array write names to the
+// collector), or null outside an access.
+QBObjectBase* Variable_GetCurrentAccessedObject();
+// True when the last lookup by object index or instance id found no instance.
+bool Variable_GetNotFound();
+// Sets or clears the "not found" flag.
+void Variable_SetNotFound(bool notFound);
+// The static object of the code being run: where a read continues when the object has no
+// prototype. The code runner installs it; until then there is none.
+using StaticObjectHook = QBObjectBase* (*)();
+void Variable_SetStaticObjectHook(StaticObjectHook hook);
+
+// ---- One object ------------------------------------------------------------------------
+
+// The object's GetVar: reads variable id of object into result (first made unset). On an
+// instance an instance built-in goes to its getter; otherwise the own slot, else the first
+// object of the prototype chain that has it. With write the variable is prepared for a
+// nested array write (made an array on the object itself when absent) and result is a
+// ptr to the element. False when nothing was produced (an undeclared member read).
+bool Object_GetVar(QBObjectBase* object, int32_t id, int32_t index, RValue* result, bool write = false,
+                   bool grow = false);
+// The object's SetVar: writes value into variable id (element index) of object. An
+// instance built-in goes to its setter ("unable to set built in variable %s\n" when it
+// has none); a member only the prototype has as a property object calls the property's
+// setter; anything else is stored in the object's own slot (made when absent). Refused
+// with an error for a managed instance during a read-only rollback phase. True when written.
+bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue* value);
+
+// Array_AccessElement of a variable cell of holder (holder as self), with holder as the
+// current accessed object for the duration.
+bool Variable_AccessCell(QBObjectBase* holder, RValue* cell, int32_t index, RValue* result, bool write,
+                         bool grow);
+
+// ---- What a value names ----------------------------------------------------------------
+
+// Reads variable id of what target names: a number-like target (number, int32, int64,
+// bool, ref) as a target number through Variable_GetOnInstancesChecked, an object
+// directly; other kinds read nothing (false).
+bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t index, RValue* result);
+// Variable_GetOnValue for member reads: an object target directly, any other value as a
+// 32-bit integer through Variable_GetOnInstances (which reports its own errors; values
+// without a number raise their conversion error). An object read that produced nothing
+// raises "Unable to get variable %s from object %p\n".
+bool Variable_GetOnValueChecked(const RValue* target, int32_t id, int32_t index, RValue* result,
+                                bool write = false, bool grow = false);
+// Writes variable id of what target names: numbers through Variable_SetOnInstances, an
+// object directly; other kinds write nothing (false).
+bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t index, const RValue* value);
+// Writes element index of variable id of what target names: an object directly, anything
+// else through Variable_SetElementOnInstances with the target as a 32-bit integer.
+bool Variable_SetElementOnValue(const RValue* target, int32_t id, int32_t index, const RValue* value);

@@ -1,0 +1,27 @@
+// Native libraries (the game's extension .so files): resolving a name inside the game's
+// own folder, opening, looking up exports and closing. The only code of the runner that
+// loads native code. A library is only ever opened by a full path that
+// Host_LibraryResolveInFolder produced, so nothing outside the game's folder (no system
+// search path, no save area, no symbolic link leading out) can supply code that runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// An open library; null for none.
+using HostLibrary = void*;
+
+// The canonical full path of the regular file named by relativeName inside folder, or
+// nothing when there is no such file, the name is absolute, or the file (after symbolic
+// links are followed) lies outside folder. '\\' in the name counts as a separator.
+std::optional<std::string> Host_LibraryResolveInFolder(const char* folder, const char* relativeName);
+// Opens the library at fullPath with every symbol bound at once; null and *error (when
+// given) set to the system's explanation when it cannot be loaded.
+HostLibrary Host_LibraryOpen(const char* fullPath, std::string* error);
+// The address of the export called name, or null.
+void* Host_LibrarySymbol(HostLibrary library, const char* name);
+// Drops one reference to the library (the system unloads it at the last one).
+void Host_LibraryClose(HostLibrary library);
+// The machine number (ELF e_machine) of the code of this runner.
+uint16_t Host_LibraryOwnMachine();

@@ -1,0 +1,421 @@
+// The calls of compiled code: argument lists, built-ins by table index (with their
+// checks), method values, scripts' static objects, methods over compiled functions, the
+// locals object and the depth limit of compiled calls.
+#include "code/compiled_call.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/argument_check.h"
+#include "code/compiled_support.h"
+#include "code/internal_functions.h"
+#include "code/object_prototype.h"
+#include "code/script_error.h"
+#include "code/script_exception.h"
+#include "code/script_ref.h"
+#include "code/stack_trace.h"
+#include "code/struct.h"
+#include "extension/extension_load.h"
+#include "function/function_registry.h"
+#include "script/script.h"
+
+namespace {
+
+RValue Number(double d) {
+    RValue v{};
+    Value_InitReal(&v, d);
+    return v;
+}
+
+RValue Text(const char* text) {
+    RValue v{};
+    v.flags = 0;
+    Value_InitString(&v, text);
+    return v;
+}
+
+// The message of the script error that fn raises, or "<no error>".
+template <typename Fn>
+std::string ErrorOf(Fn fn) {
+    try {
+        fn();
+    } catch (const QBQVLException& error) {
+        return error.message();
+    }
+    return "<no error>";
+}
+
+// ---- Test built-ins ------------------------------------------------------------------------
+
+struct BuiltinLog {
+    int calls = 0;
+    QBObjectBase* self = nullptr;
+    QBObjectBase* other = nullptr;
+    std::string name;             // CurrentBuiltinName while it ran
+    std::vector<int32_t> counts;  // reference counts of string arguments while it ran
+    uint32_t resultKindOnEntry = 0;
+};
+BuiltinLog g_log;
+
+void Sum(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
+    ++g_log.calls;
+    g_log.self = self;
+    g_log.other = other;
+    g_log.name = CurrentBuiltinName != nullptr ? CurrentBuiltinName : "";
+    g_log.resultKindOnEntry = Value_Kind(result);
+    double sum = 0;
+    g_log.counts.clear();
+    for (int i = 0; i < argc; ++i) {
+        if (Value_Kind(&args[i]) == VALUE_STRING) {
+            g_log.counts.push_back(args[i].str->count);
+        } else {
+            sum += Value_AsReal(&args[i]);
+        }
+    }
+    Value_SetReal(result, sum);
+}
+
+void Raises(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    ++g_log.calls;
+    Runtime_Error("builtin failed");
+}
+
+class CompiledCallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Function_Clear();
+        InternalFunctions_Register();
+        Function_Add("cc_sum2", Sum, 2);
+        Function_Add("cc_sum_any", Sum, -1);
+        Function_Add("cc_raises", Raises, 0);
+        Script_Clear();
+        Exception_Reset();
+        Error_ResetStateForTest();
+        g_log = BuiltinLog{};
+    }
+    void TearDown() override {
+        CompiledCall_SetMaxDepth(COMPILED_CALL_DEFAULT_MAX_DEPTH);
+        Exception_Reset();
+        Error_ResetStateForTest();
+        Script_Clear();
+        Function_Clear();
+    }
+    static int32_t IdOf(const char* name) {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        return id;
+    }
+};
+
+// ---- Argument lists ---------------------------------------------------------------------------
+
+TEST_F(CompiledCallTest, ArgListHoldsCopiesOfPassedAndUndefinedDeclared) {
+    RValue text = Text("shared");
+    RValue one = Number(1);
+    for (int passed : {1, 6}) {
+        RValue* args[6] = {&one, &text, &one, &one, &one, &one};
+        ArgList list;
+        ArgList_Init(&list, passed, 3, args);
+        EXPECT_EQ(list.count, passed > 3 ? passed : 3);
+        EXPECT_EQ(ArgList_Get(&list, 0)->real, 1.0);
+        if (passed == 1) {
+            // Missing arguments read as undefined, also beyond the list.
+            EXPECT_EQ(Value_Kind(ArgList_Get(&list, 1)), VALUE_UNDEFINED);
+            EXPECT_EQ(Value_Kind(ArgList_Get(&list, 2)), VALUE_UNDEFINED);
+            EXPECT_EQ(text.str->count, 1);
+        } else {
+            // Extra arguments are kept too, each a counted copy.
+            EXPECT_EQ(ArgList_Get(&list, 1)->str, text.str);
+            EXPECT_EQ(text.str->count, 2);
+            EXPECT_EQ(ArgList_Get(&list, 5)->real, 1.0);
+        }
+        EXPECT_EQ(Value_Kind(ArgList_Get(&list, 7)), VALUE_UNDEFINED);
+        EXPECT_EQ(Value_Kind(ArgList_Get(&list, -1)), VALUE_UNDEFINED);
+        ArgList_Free(&list);
+        EXPECT_EQ(text.str->count, 1);
+        EXPECT_EQ(list.count, 0);
+    }
+    // A caller that passes a count without pointers gives undefined values.
+    ArgList list;
+    ArgList_Init(&list, 2, 0, nullptr);
+    EXPECT_EQ(Value_Kind(ArgList_Get(&list, 1)), VALUE_UNDEFINED);
+    ArgList_Free(&list);
+    Value_Destroy(&text);
+}
+
+// ---- Built-ins by index ---------------------------------------------------------------------
+
+TEST_F(CompiledCallTest, BuiltinGetsBitCopiesAndItsNameWhileItRuns) {
+    QBObjectBase* self = Struct_CreateObject();
+    QBObjectBase* other = Struct_CreateObject();
+    RValue text = Text("argument");
+    RValue two = Number(2);
+    RValue* args[] = {&text, &two};
+    RValue result = Text("old result");
+    CountedString* oldResult = result.str;
+    ++oldResult->count;  // keep the record readable after the call releases it
+    CurrentBuiltinName = "outer";
+
+    Builtin_CallByIndex(self, other, &result, 2, IdOf("cc_sum2"), args);
+
+    EXPECT_EQ(g_log.calls, 1);
+    EXPECT_EQ(g_log.self, self);
+    EXPECT_EQ(g_log.other, other);
+    EXPECT_EQ(g_log.name, "cc_sum2");
+    EXPECT_EQ(g_log.counts, (std::vector<int32_t>{1}));  // no reference taken for the call
+    EXPECT_EQ(g_log.resultKindOnEntry, static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(oldResult->count, 1);  // the old result was released
+    EXPECT_EQ(result.real, 2.0);
+    EXPECT_STREQ(CurrentBuiltinName, "outer");
+
+    // The name is put back when the built-in raises too.
+    EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(self, other, &result, 0, IdOf("cc_raises"), nullptr); }),
+              "builtin failed");
+    EXPECT_STREQ(CurrentBuiltinName, "outer");
+    CurrentBuiltinName = nullptr;
+    --oldResult->count;
+    RValue dropped{};
+    dropped.str = oldResult;
+    dropped.kind = VALUE_STRING;
+    Value_Destroy(&dropped);
+    Value_Destroy(&text);
+}
+
+TEST_F(CompiledCallTest, BadIndexOrArgumentCountIsAScriptErrorNotACall) {
+    RValue one = Number(1);
+    RValue* args[] = {&one, &one, &one};
+    RValue result = Number(5);
+    struct Case {
+        int32_t index;
+        int argc;
+        const char* error;
+    };
+    const int32_t count = Function_GetCount();
+    const Case cases[] = {
+        {-1, 0, "attempting to call invalid built-in function with index -1"},
+        {count, 0, nullptr},
+        {1 << 30, 0, nullptr},
+        {IdOf("cc_sum2"), 1, "cc_sum2 :: wrong number of arguments: 1 given, 2 expected"},
+        {IdOf("cc_sum2"), 3, "cc_sum2 :: wrong number of arguments: 3 given, 2 expected"},
+        {IdOf("cc_sum2"), -1, "cc_sum2 :: wrong number of arguments: -1 given, 2 expected"},
+    };
+    for (const Case& c : cases) {
+        const std::string expected =
+            c.error != nullptr
+                ? c.error
+                : "attempting to call invalid built-in function with index " + std::to_string(c.index);
+        EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, c.argc, c.index, args); }),
+                  expected);
+        EXPECT_EQ(Value_Kind(&result), VALUE_UNDEFINED);
+    }
+    EXPECT_EQ(g_log.calls, 0);
+
+    // -1 takes any number; 0 is the internal functions' "a list of any length".
+    Builtin_CallByIndex(nullptr, nullptr, &result, 3, IdOf("cc_sum_any"), args);
+    EXPECT_EQ(result.real, 3.0);
+    Builtin_CallByIndex(nullptr, nullptr, &result, 3, IdOf("@@NewQVLArray@@"), args);
+    ASSERT_EQ(Value_Kind(&result), VALUE_ARRAY);
+    EXPECT_EQ(result.arr->length, 3);
+    Value_Destroy(&result);
+}
+
+// ---- Extension functions -------------------------------------------------------------------
+
+TEST_F(CompiledCallTest, ExtensionCallsGoByTheFunctionsKind) {
+    Extension_SetCallEntry(0, EXTENSION_CALL_EXTERNAL, -1);  // defined, but no loaded export
+    Extension_SetCallEntry(1, EXTENSION_CALL_SCRIPT, -1);
+    RValue text = Text("argument");
+    RValue* args[] = {&text};
+    struct Case {
+        int32_t id;
+        bool reachedDllCall;  // DLL_Call makes the result the real 0 first
+    };
+    const Case cases[] = {{500000, true}, {500001, false}, {500002, false}, {499999, false}, {0, false}};
+    for (const Case& c : cases) {
+        RValue result = Number(9);
+        Extension_CallFromCode(nullptr, nullptr, &result, 1, c.id, args);
+        EXPECT_EQ(result.real, c.reachedDllCall ? 0.0 : 9.0) << c.id;
+        EXPECT_EQ(text.str->count, 1) << "the copies were released";
+    }
+    Extension_Unload();
+    Value_Destroy(&text);
+}
+
+// ---- Method values ----------------------------------------------------------------------------
+
+struct CompiledLog {
+    int calls = 0;
+    QBObjectBase* self = nullptr;
+    int argc = 0;
+};
+CompiledLog g_compiled;
+
+RValue* CountingBody(QBObjectBase* self, QBObjectBase*, RValue* result, int argc, RValue** args) {
+    ++g_compiled.calls;
+    g_compiled.self = self;
+    g_compiled.argc = argc;
+    Value_SetReal(result, argc > 0 ? Value_AsReal(args[0]) * 10 : -1);
+    return result;
+}
+
+const CompiledFunctionEntry kCountingEntry{"qvl_Script_cc_counting", CountingBody};
+
+TEST_F(CompiledCallTest, CallingNumbersAndNonMethods) {
+    RValue one = Number(1);
+    RValue* args[] = {&one, &one};
+    RValue result{};
+    Value_InitUnset(&result);
+
+    // The number of a built-in calls it.
+    RValue callee = Number(IdOf("cc_sum2"));
+    Method_CallValue(nullptr, nullptr, &result, 2, &callee, args);
+    EXPECT_EQ(result.real, 2.0);
+    EXPECT_EQ(g_log.calls, 1);
+
+    // A script's number calls its compiled function.
+    CScript* script = Script_Add(3, "qvl_Script_cc_counting", 0);
+    script->compiled = &kCountingEntry;
+    callee = Number(100003);
+    Method_CallValue(nullptr, nullptr, &result, 1, &callee, args);
+    EXPECT_EQ(result.real, 10.0);
+
+    RValue undefined{};
+    undefined.kind = VALUE_UNDEFINED;
+    RValue structure{};
+    structure.obj = Struct_CreateObject();
+    structure.kind = VALUE_OBJECT;
+    struct Case {
+        RValue callee;
+        const char* error;
+    };
+    Case cases[] = {
+        {Number(99999), "attempting to call invalid function with script index 99999"},
+        {Number(100007), "attempting to call invalid function with script index 100007"},
+        {Number(-1), "attempting to call invalid function with script index -1"},
+        {Text("cc_sum2"), "argument is not a method, unable to call"},
+        {undefined, "argument is not a method, unable to call"},
+        {structure, "argument is not a method, unable to call"},
+    };
+    for (Case& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { Method_CallValue(nullptr, nullptr, &result, 0, &c.callee, nullptr); }),
+                  c.error);
+        Value_Destroy(&c.callee);
+    }
+    Value_Destroy(&result);
+}
+
+TEST_F(CompiledCallTest, BoundMethodsRunWithTheirSelf) {
+    QBObjectBase* bound = Struct_CreateObject();
+    QBObjectBase* caller = Struct_CreateObject();
+    RValue seven = Number(7);
+    RValue* args[] = {&seven};
+    RValue result{};
+    Value_InitUnset(&result);
+
+    RValue compiled{};
+    Method_Create(&compiled, CountingBody, bound);
+    Method_CallValue(caller, caller, &result, 1, &compiled, args);
+    EXPECT_EQ(g_compiled.self, bound);
+    EXPECT_EQ(result.real, 70.0);
+
+    RValue unbound{};
+    Method_Create(&unbound, CountingBody, nullptr);
+    Method_CallValue(caller, caller, &result, 1, &unbound, args);
+    EXPECT_EQ(g_compiled.self, caller);
+
+    // A native method goes through the method call with copies of the arguments.
+    RValue native{};
+    Method_Create(&native, Sum, bound);
+    RValue text = Text("copied");
+    RValue* textArgs[] = {&text};
+    Method_CallValue(caller, caller, &result, 1, &native, textArgs);
+    EXPECT_EQ(g_log.self, bound);
+    EXPECT_EQ(g_log.counts, (std::vector<int32_t>{2}));
+    EXPECT_EQ(text.str->count, 1);
+    Value_Destroy(&text);
+    Value_Destroy(&result);
+}
+
+TEST_F(CompiledCallTest, MethodOverAScriptTakesItsConstructorFlagAndStaticObject) {
+    CScript* script = Script_Add(2, "qvl_Script_cc_counting", SCRIPT_CODE_CONSTRUCTOR | 2u);
+    script->compiled = &kCountingEntry;
+    RValue method{};
+    Method_Create(&method, CountingBody, nullptr);
+    auto* ref = static_cast<CScriptRef*>(method.obj);
+    EXPECT_EQ(ref->compiledFunction, &CountingBody);
+    EXPECT_NE(ref->flags & OBJECT_FLAG_CONSTRUCTOR, 0u);
+    EXPECT_EQ(ref->staticObject, Script_MakeStaticObject(script));
+    EXPECT_EQ(ref->script, script);
+    EXPECT_EQ(Value_Kind(&ref->boundSelf), VALUE_UNDEFINED);
+
+    // A function no script runs is a plain method; so is every function once the table is
+    // rebuilt without that script.
+    Script_Clear();
+    Script_Add(0, "qvl_Script_other", 0);
+    Method_Create(&method, CountingBody, nullptr);
+    ref = static_cast<CScriptRef*>(method.obj);
+    EXPECT_EQ(ref->staticObject, nullptr);
+    EXPECT_EQ(ref->flags & OBJECT_FLAG_CONSTRUCTOR, 0u);
+    EXPECT_EQ(ref->script, nullptr);
+}
+
+TEST_F(CompiledCallTest, ScriptMethodObjects) {
+    EXPECT_EQ(Script_GetMethodObject(99999), nullptr);
+    EXPECT_EQ(Script_GetMethodObject(100000), nullptr);  // nothing has that number
+    CScript* script = Script_Add(0, "qvl_Script_cc_counting", 0);
+    QBObjectBase* object = Script_GetMethodObject(100000);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object, Script_MakeStaticObject(script));
+    EXPECT_EQ(Script_GetMethodObject(100000), object);
+}
+
+// ---- Locals, call stack ---------------------------------------------------------------------
+
+TEST_F(CompiledCallTest, LocalsObjectHasItsSlotsUnset) {
+    RValue locals = Number(1);
+    Locals_Create(&locals, 3);
+    ASSERT_EQ(Value_Kind(&locals), VALUE_OBJECT);
+    EXPECT_STREQ(locals.obj->className, "Locals");
+    ASSERT_EQ(locals.obj->slotCount, 3u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(Value_Kind(&locals.obj->slots[i]), VALUE_UNSET);
+    EXPECT_STREQ(CallStack_GetText(), "");
+}
+
+// ---- The depth limit --------------------------------------------------------------------------
+
+int g_recursions = 0;
+
+RValue* Recurse(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, RValue** args) {
+    CompiledFrame f("qvl_Script_cc_recurse", self, other, result, argc, args, 0);
+    Local temp;
+    ++g_recursions;
+    f.line(4);
+    Script(f, Recurse, &temp);
+    return result;
+}
+
+TEST_F(CompiledCallTest, RunawayRecursionIsAScriptErrorAndLeavesNothingBehind) {
+    CompiledCall_SetMaxDepth(50);
+    QBObjectBase* self = Struct_CreateObject();
+    const ArrayOwner owner = 1234;
+    Array_SetCurrentOwner(owner);
+    RValue result{};
+    Value_InitUnset(&result);
+    for (bool trapped : {false, true}) {
+        g_recursions = 0;
+        Error_SetTrapped(trapped);
+        EXPECT_EQ(ErrorOf([&] { Recurse(self, self, &result, 0, nullptr); }),
+                  "Stack overflow: compiled code nested deeper than 50 calls in qvl_Script_cc_recurse");
+        Error_SetTrapped(false);
+        EXPECT_EQ(g_recursions, 50);
+        EXPECT_EQ(CompiledCall_GetDepth(), 0);
+        EXPECT_EQ(StackTrace_GetHead(), nullptr);
+        EXPECT_EQ(Array_GetCurrentOwner(), owner);
+    }
+    Array_SetCurrentOwner(0);
+    Value_Destroy(&result);
+}
+
+}  // namespace

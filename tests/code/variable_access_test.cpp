@@ -1,0 +1,548 @@
+// Variable access by slot id: members through the prototype chain with built-in variables
+// and property objects, the paths by target number (object index, instance id, -3, -4,
+// -5), the globals, the read error reports and the rollback protection of managed
+// instances.
+#include "code/variable_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../object/instance_test_support.h"
+#include "code/array.h"
+#include "code/global_struct.h"
+#include "code/member_names.h"
+#include "code/property.h"
+#include "code/script_error.h"
+#include "code/script_ref.h"
+#include "code/struct.h"
+#include "code/value.h"
+#include "code/variable_names.h"
+#include "function/function_registry.h"
+#include "multiplayer/rollback_protection.h"
+#include "variable/builtin_variable.h"
+
+namespace {
+
+using insttest::MakeObject;
+
+// A value that releases itself.
+struct Local {
+    RValue v{};
+    Local() { Value_InitUnset(&v); }
+    explicit Local(double d) { Value_InitReal(&v, d); }
+    explicit Local(const char* text) {
+        v.flags = 0;
+        Value_InitString(&v, text);
+    }
+    ~Local() { Value_Destroy(&v); }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+};
+
+RValue ObjectValue(QBObjectBase* object) {
+    RValue v{};
+    v.obj = object;
+    v.kind = VALUE_OBJECT;
+    return v;
+}
+
+// The message of the script error that fn raises, or "<no error>".
+template <typename Fn>
+std::string ErrorOf(Fn fn) {
+    try {
+        fn();
+    } catch (const QBQVLException& error) {
+        return error.message();
+    }
+    return "<no error>";
+}
+
+// ---- Test built-in variables: x (writable) and id (read-only) of the instance group ----
+
+bool GetX(CInstance* self, int32_t, RValue* out) {
+    Variable_ReturnFloat(out, self->x);
+    return true;
+}
+bool SetX(CInstance* self, int32_t, RValue* value) {
+    self->x = Variable_NarrowToFloat(Variable_ValueToNumber(value));
+    return true;
+}
+bool GetId(CInstance* self, int32_t, RValue* out) {
+    Variable_ReturnNumber(out, self->id);
+    return true;
+}
+
+// ---- A property whose accessors log what they saw -----------------------------------------
+
+struct PropertyLog {
+    QBObjectBase* getSelf = nullptr;
+    QBObjectBase* setSelf = nullptr;
+    double stored = -1.0;
+    int sets = 0;
+};
+PropertyLog g_property;
+
+void PropertyGet(RValue* result, QBObjectBase* self, QBObjectBase*, int, RValue*) {
+    g_property.getSelf = self;
+    Value_SetReal(result, 77.0);
+}
+void PropertySet(RValue*, QBObjectBase* self, QBObjectBase*, int, RValue* args) {
+    g_property.setSelf = self;
+    g_property.stored = args[0].real;
+    ++g_property.sets;
+}
+
+void BuiltinFunction(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    Value_SetReal(result, 1.0);
+}
+
+// The instance pending lists the step keeps (object changes this step): filled by a test.
+std::vector<CInstance*> g_pending;
+void WalkPending(PendingInstanceVisitor visit, void* context) {
+    for (CInstance* instance : g_pending) visit(instance, context);
+}
+
+class VariableAccessTest : public insttest::InstanceTest {
+protected:
+    void SetUp() override {
+        insttest::InstanceTest::SetUp();
+        Error_ResetStateForTest();
+        Array_ClearIndexError();
+        Variable_FreeBuiltins();
+        Variable_AddBuiltin("x", GetX, SetX);
+        Variable_AddBuiltin("id", GetId, nullptr);
+        Variable_BuiltIn_RegisterGlobals();  // the instance group ends here
+        VariableNames_Init(2, 0, 0);
+        VariableNames_AddGlobal("vat_builtin_fn");
+        VariableNames_AddGlobal("vat_score");
+        Function_Clear();
+        Function_Add("vat_builtin_fn", BuiltinFunction, 0);
+        GlobalStruct_Create(2, 0);
+        g_property = PropertyLog{};
+        g_pending.clear();
+        Variable_SetPendingListsWalker(WalkPending);
+        xId = Variable_FindBuiltinId("x");
+        idId = Variable_FindBuiltinId("id");
+    }
+    void TearDown() override {
+        Variable_SetPendingListsWalker(nullptr);
+        Rollback_ResetProtection();
+        Function_Clear();
+        VariableNames_Init(0, 0, 0);
+        Variable_BuiltIn_Init();  // first global id back to the registered table's
+        Variable_FreeBuiltins();
+        Array_ClearIndexError();
+        Error_ResetStateForTest();
+        insttest::InstanceTest::TearDown();
+    }
+    // A registered instance of object with an id, in its object's lists unless pending.
+    CInstance* Spawn(int32_t id, int32_t object, bool inLists = true) {
+        auto* instance = new CInstance(0, 0, id, object, inLists);
+        Instance_Register(instance);
+        return instance;
+    }
+    static double Real(QBObjectBase* object, int32_t id) {
+        const RValue* cell = object->FindOwnVar(id);
+        return cell != nullptr && Value_Kind(cell) == VALUE_NUMBER ? cell->real : -999.0;
+    }
+    int32_t xId = -1;
+    int32_t idId = -1;
+    const int32_t hp = Variable_GetSlotId("vat_hp");
+    const int32_t missing = Variable_GetSlotId("vat_never_set");
+};
+
+// ---- One object ---------------------------------------------------------------------------
+
+TEST_F(VariableAccessTest, PrototypeIsReadWriteCreatesOwnMemberUnlessThePrototypesMemberIsAProperty) {
+    QBObjectBase* proto = Struct_CreateObject();
+    QBObjectBase* object = Struct_CreateObject();
+    object->SetPrototype(proto);
+    Local ten(10.0);
+    ASSERT_TRUE(Object_SetVar(proto, hp, ARRAY_NO_INDEX, &ten.v));
+
+    Local read;
+    ASSERT_TRUE(Object_GetVar(object, hp, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 10.0) << "read through the prototype";
+    EXPECT_EQ(object->FindOwnVar(hp), nullptr) << "a read creates nothing";
+
+    Local twenty(20.0);
+    ASSERT_TRUE(Object_SetVar(object, hp, ARRAY_NO_INDEX, &twenty.v));
+    EXPECT_EQ(Real(object, hp), 20.0) << "the write made an own member";
+    EXPECT_EQ(Real(proto, hp), 10.0) << "the prototype keeps its value";
+
+    const int32_t prop = Variable_GetSlotId("vat_prop");
+    RValue property = ObjectValue(Property_Create(nullptr, PropertyGet, PropertySet));
+    proto->AddValue("vat_prop", &property, 0);
+    Local five(5.0);
+    ASSERT_TRUE(Object_SetVar(object, prop, ARRAY_NO_INDEX, &five.v));
+    EXPECT_EQ(g_property.sets, 1);
+    EXPECT_EQ(g_property.stored, 5.0);
+    EXPECT_EQ(g_property.setSelf, object) << "an unbound property runs with the accessing object";
+    EXPECT_EQ(object->FindOwnVar(prop), nullptr) << "the setter took the write";
+    ASSERT_TRUE(Object_GetVar(object, prop, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 77.0);
+    EXPECT_EQ(g_property.getSelf, object);
+    EXPECT_EQ(Variable_GetCurrentAccessedObject(), nullptr) << "restored after the access";
+}
+
+TEST_F(VariableAccessTest, UndeclaredMemberReadIsFalseAndUnsetAndTheCheckedFormReportsIt) {
+    QBObjectBase* object = Struct_CreateObject();
+    Local read(3.0);
+    EXPECT_FALSE(Object_GetVar(object, missing, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(Value_Kind(&read.v), VALUE_UNSET);
+
+    RValue target = ObjectValue(object);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Unable to get variable vat_never_set from object %p\n",
+                  static_cast<void*>(object));
+    EXPECT_EQ(ErrorOf([&] { Variable_GetOnValueChecked(&target, missing, ARRAY_NO_INDEX, &read.v); }),
+              expected);
+    Local text("not an object");
+    EXPECT_FALSE(Variable_GetOnValue(&text.v, missing, ARRAY_NO_INDEX, &read.v))
+        << "other kinds read nothing";
+    RValue undefined{};
+    undefined.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(ErrorOf([&] { Variable_GetOnValueChecked(&undefined, missing, ARRAY_NO_INDEX, &read.v); }),
+              "I32 argument is undefined")
+        << "a value naming no instance is refused";
+
+    // A read for a nested write makes the member an array on the object itself.
+    Local element;
+    ASSERT_TRUE(Object_GetVar(object, missing, 2, &element.v, true, true));
+    ASSERT_EQ(Value_Kind(&element.v), VALUE_PTR);
+    const RValue* member = object->FindOwnVar(missing);
+    ASSERT_NE(member, nullptr);
+    ASSERT_EQ(Value_Kind(member), VALUE_ARRAY);
+    EXPECT_EQ(member->arr->length, 3);
+    EXPECT_EQ(element.v.ptr, &member->arr->elements[2]);
+}
+
+TEST_F(VariableAccessTest, InstanceBuiltinsGoThroughGetterAndSetterAndReadOnlyOnesRefuse) {
+    MakeObject(5);
+    CInstance* a = Spawn(100001, 5);
+    Local seven(7.5);
+    EXPECT_TRUE(Object_SetVar(a, xId, ARRAY_NO_INDEX, &seven.v));
+    EXPECT_EQ(a->x, 7.5f);
+    EXPECT_EQ(a->FindOwnVar(xId), nullptr) << "no member named x was made";
+    Local read;
+    ASSERT_TRUE(Object_GetVar(a, idId, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 100001.0);
+
+    EXPECT_EQ(ErrorOf([&] { Object_SetVar(a, idId, ARRAY_NO_INDEX, &seven.v); }),
+              "unable to set built in variable id\n");
+    Error_SetTrapped(true);
+    EXPECT_FALSE(Object_SetVar(a, idId, ARRAY_NO_INDEX, &seven.v));
+    Error_SetTrapped(false);
+    EXPECT_EQ(a->id, 100001);
+
+    // On a struct, and for a global built-in's id on an instance, the id is a plain member.
+    QBObjectBase* object = Struct_CreateObject();
+    EXPECT_TRUE(Object_SetVar(object, xId, ARRAY_NO_INDEX, &seven.v));
+    EXPECT_EQ(Real(object, xId), 7.5);
+    const int32_t globalBuiltin = Variable_FindBuiltinId("undefined");
+    ASSERT_GE(globalBuiltin, Variable_GetFirstGlobalId());
+    EXPECT_TRUE(Object_SetVar(a, globalBuiltin, ARRAY_NO_INDEX, &seven.v));
+    ASSERT_TRUE(Object_GetVar(a, globalBuiltin, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 7.5);
+}
+
+// A write whose value lies in the member map that the write makes grow: the value must be
+// read before the map moves (AddressSanitizer sees a stale read otherwise).
+TEST_F(VariableAccessTest, WriteOfAMemberIntoANewMemberOfTheSameObjectSurvivesTheMapGrowing) {
+    QBObjectBase* object = Struct_CreateObject();
+    const char* names[] = {"vat_m0", "vat_m1", "vat_m2", "vat_m3", "vat_m4", "vat_m5", "vat_m6", "vat_m7"};
+    Local text("kept across the growth");
+    ASSERT_TRUE(Object_SetVar(object, Variable_GetSlotId(names[0]), ARRAY_NO_INDEX, &text.v));
+    for (int i = 1; i < 8; ++i) {
+        const RValue* source = object->FindOwnVar(Variable_GetSlotId(names[i - 1]));
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(Object_SetVar(object, Variable_GetSlotId(names[i]), ARRAY_NO_INDEX, source));
+    }
+    const RValue* last = object->FindOwnVar(Variable_GetSlotId(names[7]));
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(Value_Kind(last), VALUE_STRING);
+    EXPECT_STREQ(last->str->text, "kept across the growth");
+}
+
+// ---- Target numbers -------------------------------------------------------------------------
+
+TEST_F(VariableAccessTest, WriteByObjectIndexReachesEveryActiveInstanceOfItAndItsDescendants) {
+    CObjectKW* parent = MakeObject(5);
+    MakeObject(6, parent);
+    MakeObject(7);
+    CInstance* own = Spawn(100001, 5);
+    CInstance* child = Spawn(100002, 6);
+    CInstance* unrelated = Spawn(100003, 7);
+    CInstance* deactivated = Spawn(100004, 5);
+    deactivated->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
+    CInstance* destroyed = Spawn(100005, 6);
+    destroyed->instanceFlags |= INSTANCE_FLAG_DESTROY_PENDING;
+    CInstance* changed = Spawn(100006, 6, false);  // its object changed this step
+    g_pending = {changed, own};                    // own is listed twice: written once
+
+    Local value(42.0);
+    EXPECT_TRUE(Variable_SetOnInstances(5, hp, ARRAY_NO_INDEX, &value.v));
+    for (CInstance* reached : {own, child, changed}) EXPECT_EQ(Real(reached, hp), 42.0) << reached->id;
+    for (CInstance* skipped : {unrelated, deactivated, destroyed})
+        EXPECT_EQ(skipped->FindOwnVar(hp), nullptr) << skipped->id;
+
+    // The element form, and a built-in through an object index reaches its setter.
+    Local nine(9.0);
+    EXPECT_TRUE(Variable_SetElementOnInstances(5, hp, 1, &nine.v));
+    EXPECT_TRUE(Variable_SetElementOnInstances(5, xId, ARRAY_NO_INDEX, &nine.v));
+    for (CInstance* reached : {own, child, changed}) {
+        const RValue* member = reached->FindOwnVar(hp);
+        ASSERT_EQ(Value_Kind(member), VALUE_ARRAY);
+        EXPECT_EQ(member->arr->elements[1].real, 9.0);
+        EXPECT_EQ(reached->x, 9.0f);
+    }
+    EXPECT_EQ(unrelated->x, 0.0f);
+
+    // A read by object index takes the first active instance.
+    Local read;
+    ASSERT_TRUE(Variable_GetOnInstances(6, xId, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 9.0);
+    RValue number{};
+    Value_InitReal(&number, 5.0);
+    ASSERT_TRUE(Variable_GetOnValue(&number, idId, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 100001.0);
+}
+
+TEST_F(VariableAccessTest, ReadOfAnInstanceOnlyInThePendingListsFindsIt) {
+    CObjectKW* parent = MakeObject(5);
+    MakeObject(6, parent);
+    CInstance* changed = Spawn(100006, 6, false);
+    g_pending = {changed};
+    EXPECT_EQ(Instance_FirstActiveOfObject(5), changed);
+    EXPECT_EQ(Instance_FindByIdOrObject(5), changed);
+    changed->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
+    EXPECT_EQ(Instance_FirstActiveOfObject(5), nullptr);
+    EXPECT_TRUE(Variable_GetNotFound());
+}
+
+TEST_F(VariableAccessTest, DestroyedOrMissingInstanceById) {
+    MakeObject(5);
+    CInstance* gone = Spawn(100050, 5);
+    gone->instanceFlags |= INSTANCE_FLAG_DELETED;
+    Local value(1.0);
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(Variable_SetOnInstances(100050, hp, ARRAY_NO_INDEX, &value.v)); }),
+              "<no error>");
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(Variable_SetElementOnInstances(100050, hp, 0, &value.v)); }),
+              "<no error>");
+    EXPECT_EQ(gone->FindOwnVar(hp), nullptr);
+    EXPECT_EQ(ErrorOf([&] { Variable_SetOnInstances(100099, hp, ARRAY_NO_INDEX, &value.v); }),
+              "Unable to find any instance for object index '100099'");
+    EXPECT_EQ(ErrorOf([&] { EXPECT_TRUE(Variable_SetElementOnInstances(100099, hp, 0, &value.v)); }),
+              "<no error>");
+
+    Local read(5.0);
+    EXPECT_TRUE(Variable_GetOnInstances(100050, hp, ARRAY_NO_INDEX, &read.v)) << "true, nothing read";
+    EXPECT_EQ(Value_Kind(&read.v), VALUE_UNSET);
+    EXPECT_FALSE(Variable_GetByTarget(100050, hp, ARRAY_NO_INDEX, &read.v));
+    EXPECT_TRUE(Variable_GetNotFound());
+    EXPECT_EQ(ErrorOf([&] { Variable_GetOnInstancesChecked(100050, hp, ARRAY_NO_INDEX, &read.v); }),
+              "Unable to find any instance for object index '100050' name '<undefined>'");
+    EXPECT_EQ(ErrorOf([&] { Instance_FindByIdOrObject(100050); }),
+              "Unable to find any instance for object index '100050' name '<undefined>'");
+}
+
+TEST_F(VariableAccessTest, SelectionsThatFindNoInstanceReportWithTheirOwnTexts) {
+    MakeObject(5)->SetName("obj_enemy");
+    MakeObject(8);  // no name
+    Local value(1.0);
+    Local read;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"write, named object", [&] { Variable_SetOnInstances(5, hp, ARRAY_NO_INDEX, &value.v); },
+         "Unable to find any instance for object index '5' name 'obj_enemy'"},
+        {"write, unnamed object", [&] { Variable_SetOnInstances(8, hp, ARRAY_NO_INDEX, &value.v); },
+         "Unable to find any instance for object index '8' name '(null)'"},
+        {"write, all", [&] { Variable_SetOnInstances(TARGET_ALL, hp, ARRAY_NO_INDEX, &value.v); },
+         "Unable to find any instance for object index '-3'"},
+        {"element write stays silent", [&] { Variable_SetElementOnInstances(5, hp, 0, &value.v); },
+         "<no error>"},
+        {"read, object", [&] { Variable_GetOnInstances(5, hp, ARRAY_NO_INDEX, &read.v); },
+         "Unable to find any instance for object index '5' name 'obj_enemy'"},
+        {"checked read, unknown object",
+         [&] { Variable_GetOnInstancesChecked(9, hp, ARRAY_NO_INDEX, &read.v); },
+         "Unable to find any instance for object index '9' name '<undefined>'"},
+        {"read, noone",
+         [&] { EXPECT_TRUE(Variable_GetOnInstances(TARGET_NOONE, hp, ARRAY_NO_INDEX, &read.v)); },
+         "<no error>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.run), c.error) << c.what;
+    EXPECT_EQ(Value_Kind(&read.v), VALUE_UNDEFINED) << "noone reads undefined";
+
+    // An instance that exists but lacks the member: the plain read error.
+    CInstance* a = Spawn(100001, 5);
+    EXPECT_EQ(ErrorOf([&] { Variable_GetOnInstances(5, missing, ARRAY_NO_INDEX, &read.v); }),
+              "Variable Get 5 (" + std::to_string(missing) + ", -2147483648)");
+    (void)a;
+}
+
+TEST_F(VariableAccessTest, IndexOutOfRangeOfAReadIsReportedFromThePendingRecord) {
+    MakeObject(5);
+    CInstance* a = Spawn(100001, 5);
+    Local one(1.0);
+    ASSERT_TRUE(Object_SetVar(a, hp, 1, &one.v));  // hp = [0, 1]
+    Local read;
+    const std::string id = std::to_string(hp);
+    EXPECT_EQ(ErrorOf([&] { Variable_GetOnInstances(5, hp, 10, &read.v); }),
+              "Variable Index [10] out of range [2] - 5." + id + "(" + id + ",10)");
+    EXPECT_FALSE(Array_GetIndexError().pending) << "reported once";
+    ASSERT_TRUE(Variable_GetOnInstances(100001, hp, 1, &read.v));
+    EXPECT_EQ(read.v.real, 1.0);
+}
+
+TEST_F(VariableAccessTest, AllInstancesAndGlobalTargets) {
+    MakeObject(5);
+    MakeObject(7);
+    CInstance* a = Spawn(100001, 5);
+    CInstance* b = Spawn(100002, 7);
+    CInstance* off = Spawn(100003, 7);
+    off->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
+    Local value(3.0);
+    EXPECT_TRUE(Variable_SetOnInstances(TARGET_ALL, hp, ARRAY_NO_INDEX, &value.v));
+    EXPECT_EQ(Real(a, hp), 3.0);
+    EXPECT_EQ(Real(b, hp), 3.0);
+    EXPECT_EQ(off->FindOwnVar(hp), nullptr);
+    Local read;
+    ASSERT_TRUE(Variable_GetByTarget(TARGET_ALL, hp, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 3.0);
+
+    EXPECT_TRUE(Variable_SetOnInstances(TARGET_GLOBAL, 1, ARRAY_NO_INDEX, &value.v));
+    ASSERT_TRUE(Variable_GetOnInstances(TARGET_GLOBAL, 1, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 3.0);
+    EXPECT_FALSE(Variable_SetOnInstances(-7, hp, ARRAY_NO_INDEX, &value.v)) << "selects nothing";
+}
+
+// ---- Globals --------------------------------------------------------------------------------
+
+TEST_F(VariableAccessTest, UnsetGlobalNamedLikeABuiltinFunctionReadsAsItsMethod) {
+    Local read;
+    ASSERT_TRUE(Variable_GetGlobal(0, ARRAY_NO_INDEX, &read.v));  // "vat_builtin_fn", never written
+    ASSERT_EQ(Value_Kind(&read.v), VALUE_OBJECT);
+    ASSERT_TRUE(Object_IsScriptRef(read.v.obj));
+    EXPECT_EQ(static_cast<CScriptRef*>(read.v.obj)->nativeHandler, BuiltinFunction);
+
+    Variable_GetGlobal(1, ARRAY_NO_INDEX, &read.v);  // "vat_score": no built-in of that name
+    EXPECT_EQ(Value_Kind(&read.v), VALUE_UNSET);
+    Local value(2.0);
+    Variable_SetGlobal(0, ARRAY_NO_INDEX, &value.v);
+    ASSERT_TRUE(Variable_GetGlobal(0, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 2.0) << "a written global reads its own value";
+}
+
+TEST_F(VariableAccessTest, FirstGlobalWriteGetsFlagsSevenAndLaterWritesKeepTheFlags) {
+    QBObjectBase* global = GlobalStruct_Get();
+    const int32_t member = Variable_GetSlotId("vat_global_member");
+    for (int32_t id : {1, member}) {
+        Local first(1.0);
+        Variable_SetGlobal(id, ARRAY_NO_INDEX, &first.v);
+        RValue* cell = global->FindOrAllocSlot(id);
+        EXPECT_EQ(cell->flags, 7u) << id;
+        cell->flags = 1;
+        Local second(2.0);
+        second.v.flags = 4;
+        Variable_SetGlobal(id, ARRAY_NO_INDEX, &second.v);
+        cell = global->FindOrAllocSlot(id);
+        EXPECT_EQ(cell->flags, 1u) << id;
+        EXPECT_EQ(cell->real, 2.0) << id;
+    }
+    // An element write into an unset global makes it an array, flagged as a first write.
+    Local element(5.0);
+    const int32_t list = Variable_GetSlotId("vat_global_list");
+    Variable_SetGlobal(list, 2, &element.v);
+    const RValue* cell = global->FindOwnVar(list);
+    ASSERT_EQ(Value_Kind(cell), VALUE_ARRAY);
+    EXPECT_EQ(cell->flags, 7u);
+    EXPECT_EQ(cell->arr->elements[2].real, 5.0);
+    EXPECT_EQ(Global_IsFlagged(100000), 0);
+    EXPECT_EQ(Global_IsFlagged(-1), 0);
+}
+
+// ---- Names in error reports ---------------------------------------------------------------
+
+TEST_F(VariableAccessTest, TypeNameOfWhatATargetNames) {
+    MakeObject(5)->SetName("obj_player");
+    CInstance* a = Spawn(100001, 5);
+    QBObjectBase* plain = Struct_CreateObject();
+    plain->className = "___struct___42";
+    QBObjectBase* script = Struct_CreateObject();
+    script->className = "qvl_Script_Vector";
+    QBObjectBase* nameless = Struct_CreateObject();
+    nameless->className = nullptr;
+    Local method;
+    Method_Create(&method.v, BuiltinFunction, nullptr);
+    struct Case {
+        int32_t target;
+        QBObjectBase* self;
+        const char* name;
+        bool notFound;
+    };
+    const Case cases[] = {
+        {5, nullptr, "obj_player", false},
+        {100001, nullptr, "obj_player", false},
+        {TARGET_SELF, a, "obj_player", false},
+        {TARGET_SELF, plain, "struct", false},
+        {TARGET_SELF, script, "Vector", false},
+        {TARGET_SELF, method.v.obj, "function", false},
+        {TARGET_SELF, nameless, "<unknown_object>", true},
+        {TARGET_NOONE, nullptr, "<unknown_object>", true},
+        {6, nullptr, "<unknown_object>", true},
+    };
+    for (const Case& c : cases) {
+        Variable_SetNotFound(false);
+        EXPECT_STREQ(Object_TypeName(c.target, c.self, nullptr), c.name) << c.target;
+        EXPECT_EQ(Variable_GetNotFound(), c.notFound) << c.target;
+    }
+}
+
+// ---- Rollback protection ------------------------------------------------------------------
+
+TEST_F(VariableAccessTest, ManagedInstancesRefuseWritesWhileReadOnlyAndReferencesToUnmanagedOnes) {
+    CObjectKW* managed = MakeObject(5);
+    managed->SetName("obj_managed");
+    managed->flags |= OBJECT_DEF_MANAGED;
+    MakeObject(6)->SetName("obj_free");
+    CInstance* a = Spawn(100001, 5);
+    Spawn(100002, 6);
+    Local value(1.0);
+    RValue reference{};
+    reference.i64 = 100002;
+    reference.kind = VALUE_REF;
+
+    // Off: no checks at all.
+    {
+        const RollbackReadOnlyScope readOnly;
+        EXPECT_TRUE(Object_SetVar(a, hp, ARRAY_NO_INDEX, &value.v));
+        EXPECT_TRUE(Object_SetVar(a, missing, ARRAY_NO_INDEX, &reference));
+    }
+    Rollback_SetProtection(true);
+    Local other(2.0);
+    {
+        const RollbackReadOnlyScope readOnly;
+        EXPECT_EQ(
+            ErrorOf([&] { Object_SetVar(a, hp, ARRAY_NO_INDEX, &other.v); }),
+            "Writing to variable 'vat_hp' in managed object 'obj_managed' which is read-only. No error");
+    }
+    EXPECT_EQ(Rollback_GetReadOnlyCount(), 0);
+    EXPECT_EQ(Real(a, hp), 1.0) << "the refused write changed nothing";
+    EXPECT_EQ(ErrorOf([&] { Object_SetVar(a, hp, ARRAY_NO_INDEX, &reference); }),
+              "Writing reference to unmanaged object 'obj_free' to variable 'vat_hp' in managed object "
+              "'obj_managed'.");
+    EXPECT_TRUE(Object_SetVar(a, hp, ARRAY_NO_INDEX, &other.v)) << "outside a read-only phase";
+    EXPECT_EQ(Real(a, hp), 2.0);
+    Rollback_LeaveReadOnly();
+    EXPECT_EQ(Rollback_GetReadOnlyCount(), 0) << "the counter never goes below 0";
+}
+
+}  // namespace
