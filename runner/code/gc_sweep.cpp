@@ -95,7 +95,7 @@ QBObjectBase* SlotAt(int32_t index) {
 
 // Starts loading the record of the object in slot index, if any.
 void PrefetchSlot(int32_t index) {
-    Prefetch_Range(SlotAt(index), sizeof(QBObjectBase));
+    Prefetch_Record<sizeof(QBObjectBase)>(SlotAt(index));
 }
 
 // ---- Dispose --------------------------------------------------------------------------------

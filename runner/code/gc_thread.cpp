@@ -100,7 +100,7 @@ void DeleteArrays(std::vector<QBObjectBase*>& arrays) {
 
 // Starts loading an object's record (the member map pointer is in its second cache line).
 void PrefetchObject(const QBObjectBase* object) {
-    Prefetch_Range(object, sizeof(QBObjectBase));
+    Prefetch_Record<sizeof(QBObjectBase)>(object);
 }
 
 // Starts loading an object's member map.

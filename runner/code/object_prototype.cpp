@@ -94,7 +94,7 @@ static void Object_PrefetchParked() {
     const QBObjectBase* second = first != nullptr ? first->nextFree : nullptr;
     if (second == nullptr) return;
     if (second->members != nullptr) second->members->Prefetch();
-    Prefetch_Range(second->nextFree, sizeof(QBObjectBase));
+    Prefetch_Record<sizeof(QBObjectBase)>(second->nextFree);
 }
 
 void Object_CreatePlain(RValue* out) {

@@ -78,13 +78,13 @@ struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
 
     // Starts loading the map (its head and the entries kept in place) into the cache, for
     // loops over many objects whose maps went cold.
-    void Prefetch() const { Prefetch_Range(this, sizeof(VarHashMap)); }
-    // Starts loading every live entry's cell, for writing (the map's entries must be loaded).
+    void Prefetch() const { Prefetch_Record<sizeof(VarHashMap)>(this); }
+    // Starts loading every live entry's cell (the map's entries must be loaded).
     void PrefetchCells() const {
         uint32_t left = count;
         for (uint32_t i = 0; left > 0 && i < capacity; ++i) {
             if (entries[i].hash == 0) continue;
-            Prefetch_ForWrite(entries[i].cell);
+            Prefetch_Line(entries[i].cell);
             --left;
         }
     }

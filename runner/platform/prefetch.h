@@ -5,22 +5,30 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <utility>
 
 // The cache line size the hints assume.
 inline constexpr size_t kPrefetchLineBytes = 64;
 
-// Starts loading every cache line of [address, address + bytes) (nothing for null).
-inline void Prefetch_Range(const void* address, size_t bytes) {
-    if (address == nullptr || bytes == 0) return;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(address) & ~(uintptr_t{kPrefetchLineBytes} - 1);
-    const uintptr_t last =
-        (reinterpret_cast<uintptr_t>(address) + bytes - 1) & ~(uintptr_t{kPrefetchLineBytes} - 1);
-    for (uintptr_t line = first; line <= last; line += kPrefetchLineBytes)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
+// Starts loading the cache line of address.
+inline void Prefetch_Line(const void* address) {
+    __builtin_prefetch(address);
+    // An empty statement that counts as an effect: a compiler takes a hint alone for no
+    // effect at all, and would delete a loop, or a call of a function, that only hints.
+    asm volatile("");
 }
 
-// Starts loading the cache line of address for writing (nothing for null).
-inline void Prefetch_ForWrite(const void* address) {
-    if (address != nullptr) __builtin_prefetch(address, 1);
+// Starts loading every cache line of the Bytes bytes at address (nothing for null).
+// Straight-line hints, one per line, and one for the last byte (for a record that does
+// not start on a line).
+template <size_t Bytes>
+inline void Prefetch_Record(const void* address) {
+    static_assert(Bytes > 0);
+    if (address == nullptr) return;
+    const char* bytes = static_cast<const char*>(address);
+    [bytes]<size_t... Line>(std::index_sequence<Line...>) {
+        (Prefetch_Line(bytes + Line * kPrefetchLineBytes), ...);
+    }
+    (std::make_index_sequence<(Bytes + kPrefetchLineBytes - 1) / kPrefetchLineBytes>{});
+    Prefetch_Line(bytes + Bytes - 1);
 }
