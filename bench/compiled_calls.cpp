@@ -6,9 +6,10 @@
 // - a built-in variable read and written on an instance by slot id (the table's getter
 //   and setter, and the compiled-code helpers Member_Get / Member_Set), and a script
 //   global read and written by id; Lua: a global read and written;
-// - a script with two arguments, compiled in the game's form (its frame, argument list and
-//   result), called through a method value (Method_CallValue) and directly; Lua: a Lua
-//   function with two arguments called with lua_pcall.
+// - a script with two arguments, compiled in the game's form (its frame with the script's
+//   own reference, argument list and result), called through a method value
+//   (Method_CallValue) and directly; Lua: a Lua function with two arguments called with
+//   lua_pcall.
 // Every side adds two numbers or moves one number, so what differs is the call itself.
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "object/object_record.h"
+#include "script/script.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -65,10 +67,14 @@ bool SetX(CInstance* self, int32_t, RValue* value) {
     return true;
 }
 
-// The script add(a, b) as hand-written compiled code writes it.
+// The script's name record: script index 0.
+SlotRef g_ScriptBenchAdd{"qvl_Script_bench_add", FUNCTION_ID_SCRIPT_BASE + 0};
+
+// The script add(a, b) as hand-written compiled code writes it (the frame names the
+// script's own reference, as every script's does, so its static object is current).
 RValue* qvl_Script_bench_add(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
                              RValue** args) {
-    CompiledFrame f("qvl_Script_bench_add", self, other, result, argc, args, 2);
+    CompiledFrame f("qvl_Script_bench_add", self, other, result, argc, args, 2, g_ScriptBenchAdd.id);
     f.line(2);
     Value_SetReal(result, Value_AsReal(&f.arg(0)) + Value_AsReal(&f.arg(1)));
     return result;
@@ -79,8 +85,12 @@ SlotRef g_FnBenchAdd{"bench_add", -1};
 SlotRef g_VarX{"x", -1};
 SlotRef g_GlobalScore{"bench_score", -1};
 
+const CompiledFunctionEntry kScriptBenchAddEntry{"qvl_Script_bench_add", qvl_Script_bench_add,
+                                                 &g_ScriptBenchAdd};
+
 // The runtime made once for every benchmark: the built-in, the variable tables, an object
-// with one instance, the global struct and a method value over the compiled script.
+// with one instance, the global struct, the script record and a method value over the
+// compiled script.
 struct Runtime {
     CInstance* instance = nullptr;
     RValue method{};
@@ -101,6 +111,8 @@ struct Runtime {
         Object_InsertRecord(std::make_unique<CObjectKW>(0));
         instance = new CInstance(0.0f, 0.0f, 100001, 0, true);
         Instance_Register(instance);
+        Script_Clear();
+        Script_Add(0, "qvl_Script_bench_add", 0)->compiled = &kScriptBenchAddEntry;
         Value_InitUnset(&method);
         method.flags = 0;
         Method_Create(&method, qvl_Script_bench_add, nullptr);

@@ -18,9 +18,6 @@
 // Argument arrays up to this size live on the native stack; longer ones (rare) on the heap.
 static constexpr int kStackArguments = 16;
 
-// What an argument outside a list reads as.
-static const RValue kUndefinedArgument{{0}, 0, VALUE_UNDEFINED};
-
 // v := undefined, flags 0 (fresh storage: nothing released).
 static void Value_MakeUndefined(RValue* v) {
     v->i64 = 0;
@@ -100,54 +97,19 @@ private:
 
 // ---- Argument lists ----------------------------------------------------------------------
 
-void ArgList_Init(ArgList* list, int argc, int declared, RValue** args) {
-    if (argc < 0) argc = 0;
-    const int n = argc > declared ? argc : (declared > 0 ? declared : 0);
-    list->count = n;
-    list->block = nullptr;
-    list->pointers = nullptr;
-    if (n == 0) return;
-    RValue* values = list->inlineValues;
-    list->pointers = list->inlinePointers;
-    if (n > ARGLIST_INLINE_COUNT) {
-        // One block: n pointers followed by n values.
-        list->block = Code_Alloc(static_cast<size_t>(n) * (sizeof(RValue*) + sizeof(RValue)));
-        list->pointers = static_cast<RValue**>(list->block);
-        values = reinterpret_cast<RValue*>(list->pointers + n);
-    }
-    for (int i = 0; i < n; ++i) {
-        const RValue* source = i < argc ? CallerArgument(args, i) : nullptr;
-        if (source != nullptr) {
-            Value_Copy(&values[i], source);
-        } else {
-            Value_MakeUndefined(&values[i]);
-        }
-        list->pointers[i] = &values[i];
-    }
+const RValue g_UndefinedArgument{{0}, 0, VALUE_UNDEFINED};
+
+RValue* ArgList_AllocBlock(ArgList* list, int n) {
+    list->block = Code_Alloc(static_cast<size_t>(n) * sizeof(RValue));
+    return static_cast<RValue*>(list->block);
 }
 
-void ArgList_Free(ArgList* list) {
-    for (int i = 0; i < list->count; ++i) Value_ResetUndefined(list->pointers[i]);
+void ArgList_FreeBlock(ArgList* list) {
     Code_Free(list->block);
     list->block = nullptr;
-    list->pointers = nullptr;
-    list->count = 0;
 }
 
-const RValue* ArgList_Get(const ArgList* list, int i) {
-    if (i < 0 || i >= list->count) return &kUndefinedArgument;
-    return list->pointers[i];
-}
-
-// ---- Array owner, call stack, locals --------------------------------------------------------
-
-void ArrayOwner_Get(ArrayOwner* slot) {
-    *slot = Array_GetCurrentOwner();
-}
-
-void ArrayOwner_Restore(const ArrayOwner* slot) {
-    Array_SetCurrentOwner(*slot);
-}
+// ---- Call stack, locals ------------------------------------------------------------------
 
 const char* CallStack_GetText() {
     return "";
@@ -165,47 +127,23 @@ void Locals_Create(RValue* value, int32_t n) {
 
 // ---- Depth of compiled calls ---------------------------------------------------------------
 
-static int32_t s_depth = 0;
-static int32_t s_maxDepth = COMPILED_CALL_DEFAULT_MAX_DEPTH;
-
-int32_t CompiledCall_GetDepth() {
-    return s_depth;
-}
-
-int32_t CompiledCall_GetMaxDepth() {
-    return s_maxDepth;
-}
+CompiledCallState g_CompiledCall;
 
 void CompiledCall_SetMaxDepth(int32_t depth) {
-    s_maxDepth = depth > 0 ? depth : 1;
+    g_CompiledCall.maxDepth = depth > 0 ? depth : 1;
 }
 
-void CompiledCall_Enter(const char* name) {
-    if (s_depth >= s_maxDepth) {
-        const std::string message =
-            Console_Format("Stack overflow: compiled code nested deeper than %d calls in %s",
-                           static_cast<int>(s_maxDepth), name != nullptr ? name : "<unknown>");
-        Runtime_ErrorText(message.c_str());
-        // Trapped errors return, but the call cannot go on: it must not run.
-        throw QBQVLException(message);
-    }
-    ++s_depth;
-}
-
-void CompiledCall_Leave() {
-    if (s_depth > 0) --s_depth;
-}
-
-static QBObjectBase* s_staticObject = nullptr;
-
-QBObjectBase* CompiledCall_SwapStaticObject(QBObjectBase* object) {
-    QBObjectBase* previous = s_staticObject;
-    s_staticObject = object;
-    return previous;
+void CompiledCall_Overflow(const char* name) {
+    const std::string message =
+        Console_Format("Stack overflow: compiled code nested deeper than %d calls in %s",
+                       static_cast<int>(g_CompiledCall.maxDepth), name != nullptr ? name : "<unknown>");
+    Runtime_ErrorText(message.c_str());
+    // Trapped errors return, but the call cannot go on: it must not run.
+    throw QBQVLException(message);
 }
 
 QBObjectBase* CompiledCall_GetStaticObject() {
-    return s_staticObject;
+    return g_CompiledCall.staticObject;
 }
 
 // ---- Built-in functions -------------------------------------------------------------------
@@ -228,19 +166,8 @@ static const BuiltinFunction* Builtin_CheckedEntry(int32_t index, int argc) {
     return entry;
 }
 
-RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
-                            RValue** args) {
-    if (result == nullptr) {
-        LocalValue dropped;
-        Builtin_CallByIndex(self, other, &dropped.value, argc, index, args);
-        return nullptr;
-    }
-    Value_ResetUndefined(result);
-    const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
-    if (entry == nullptr) return result;
-    ArgumentBlock block(argc);
-    RValue* values = block.Get();
-    // Bit copies: the handler borrows the caller's values and must not release them.
+// Bit copies of argc arguments into values (no references: the handler borrows them).
+static void CopyArgumentBits(RValue* values, int argc, RValue** args) {
     for (int i = 0; i < argc; ++i) {
         const RValue* source = CallerArgument(args, i);
         if (source != nullptr) {
@@ -249,6 +176,63 @@ RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* res
             Value_MakeUndefined(&values[i]);
         }
     }
+}
+
+// True when result is also one of the arguments (x = f(x) written as one value). Resetting
+// the result before the call would hand the callee undefined, or a released string, for
+// that argument; such calls write a fresh result that the value takes afterwards.
+static bool ResultIsArgument(const RValue* result, int argc, RValue** args) {
+    if (args == nullptr) return false;
+    for (int i = 0; i < argc; ++i) {
+        if (args[i] == result) return true;
+    }
+    return false;
+}
+
+// Calls handler with bit copies of the arguments in a heap block (lists too long for the
+// stack; rare).
+static void CallHandlerWithLongList(const BuiltinFunction* entry, QBObjectBase* self, QBObjectBase* other,
+                                    RValue* result, int argc, RValue** args) {
+    ArgumentBlock block(argc);
+    CopyArgumentBits(block.Get(), argc, args);
+    BuiltinNameScope name(entry->name);
+    entry->handler(result, self, other, argc, block.Get());
+}
+
+// The rare forms of a built-in call, kept apart so the common one stays short: no result
+// wanted, the result among the arguments, more arguments than the stack array holds.
+[[gnu::noinline]] static RValue* Builtin_CallRare(QBObjectBase* self, QBObjectBase* other, RValue* result,
+                                                  int argc, int32_t index, RValue** args) {
+    if (result == nullptr || ResultIsArgument(result, argc, args)) {
+        LocalValue fresh;
+        Builtin_CallByIndex(self, other, &fresh.value, argc, index, args);
+        if (result == nullptr) return nullptr;
+        Value_Assign(result, &fresh.value);
+        return result;
+    }
+    Value_ResetUndefined(result);
+    const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
+    if (entry != nullptr) CallHandlerWithLongList(entry, self, other, result, argc, args);
+    return result;
+}
+
+RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
+                            RValue** args) {
+    if (result == nullptr || argc > kStackArguments)
+        return Builtin_CallRare(self, other, result, argc, index, args);
+    RValue values[kStackArguments];
+    for (int i = 0; i < argc; ++i) {
+        const RValue* source = CallerArgument(args, i);
+        if (source == result) return Builtin_CallRare(self, other, result, argc, index, args);
+        if (source != nullptr) {
+            values[i] = *source;  // a bit copy: the handler borrows the caller's value
+        } else {
+            Value_MakeUndefined(&values[i]);
+        }
+    }
+    Value_ResetUndefined(result);
+    const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
+    if (entry == nullptr) return result;
     BuiltinNameScope name(entry->name);
     entry->handler(result, self, other, argc, argc > 0 ? values : nullptr);
     return result;
@@ -295,9 +279,33 @@ static bool FunctionNumber_IsValid(int32_t n) {
     return n >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(n);
 }
 
-RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
-                         const RValue* callee, RValue** args) {
-    if (argc < 0) argc = 0;
+// JS_IsCallable, inline for the common call: a method object held by an object value.
+static bool IsMethodValue(const RValue* value) {
+    return value != nullptr && Value_Kind(value) == VALUE_OBJECT && value->obj != nullptr &&
+           value->obj->objectKind == OBJECT_KIND_METHOD;
+}
+
+// Calls a compiled method: with its bound self when it has one, and the caller's pointers.
+static RValue* CallCompiledMethod(CScriptRef* method, QBObjectBase* self, QBObjectBase* other, RValue* result,
+                                  int argc, RValue** args) {
+    if (Value_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj != nullptr)
+        self = method->boundSelf.obj;
+    method->compiledFunction(self, other, result, argc, args);
+    return result;
+}
+
+// Method_CallValue in full: no result wanted, the result among the arguments, function
+// numbers, errors, methods over native code.
+[[gnu::noinline]] static RValue* Method_CallValueGeneral(QBObjectBase* self, QBObjectBase* other,
+                                                         RValue* result, int argc, const RValue* callee,
+                                                         RValue** args) {
+    if (result == nullptr || ResultIsArgument(result, argc, args)) {
+        LocalValue fresh;
+        Method_CallValue(self, other, &fresh.value, argc, callee, args);
+        if (result == nullptr) return nullptr;
+        Value_Assign(result, &fresh.value);
+        return result;
+    }
     LocalValue made;
     if (callee != nullptr && Value_IsFunctionNumber(callee)) {
         const int32_t n = Value_GetInt32(callee);
@@ -307,28 +315,41 @@ RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result
         }
         callee = &made.value;
     }
-    if (callee == nullptr || !JS_IsCallable(callee)) {
+    if (!IsMethodValue(callee)) {
         Runtime_Error("argument is not a method, unable to call");
         return result;
     }
     auto* method = static_cast<CScriptRef*>(callee->obj);
     Value_ResetUndefined(result);
-    if (method->compiledFunction != nullptr) {
-        if (Value_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj != nullptr)
-            self = method->boundSelf.obj;
-        method->compiledFunction(self, other, result, argc, args);
-        return result;
-    }
+    if (method->compiledFunction != nullptr)
+        return CallCompiledMethod(method, self, other, result, argc, args);
     ArgumentCopies copies(argc, args);
     Method_Call(self, other, result, method, argc, argc > 0 ? copies.Get() : nullptr);
     return result;
+}
+
+RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+                         const RValue* callee, RValue** args) {
+    if (argc < 0) argc = 0;
+    // The common call, a method value over compiled code, goes straight to it.
+    if (result != nullptr && IsMethodValue(callee)) {
+        auto* method = static_cast<CScriptRef*>(callee->obj);
+        if (method->compiledFunction != nullptr && !ResultIsArgument(result, argc, args)) {
+            Value_ResetUndefined(result);
+            return CallCompiledMethod(method, self, other, result, argc, args);
+        }
+    }
+    return Method_CallValueGeneral(self, other, result, argc, callee, args);
 }
 
 QBObjectBase* Script_GetMethodObject(int32_t n) {
     if (n < FUNCTION_ID_SCRIPT_BASE) return nullptr;
     const int32_t index = n - FUNCTION_ID_SCRIPT_BASE;
     // Scripts keep their static object in their record; other code in its code record.
-    if (CScript* script = Script_GetByIndex(index)) return Script_MakeStaticObject(script);
+    if (CScript* script = Script_GetByIndex(index)) {
+        // Every call of a script asks: once made, the object is read straight from the record.
+        return script->staticObject != nullptr ? script->staticObject : Script_MakeStaticObject(script);
+    }
     CCode* code = Code_FindByIndex(index);
     return code != nullptr ? code->GetStaticObject() : nullptr;
 }

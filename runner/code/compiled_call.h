@@ -16,34 +16,34 @@
 
 // ---- Argument lists -------------------------------------------------------------------
 
-// Arguments a list keeps inside itself before it takes a memory-manager block.
-constexpr int32_t ARGLIST_INLINE_COUNT = 4;
+// Arguments a list keeps inside itself before it takes a memory-manager block: enough for
+// nearly every script, small enough that deep recursion still fits the native stack.
+constexpr int32_t ARGLIST_INLINE_COUNT = 6;
 
 // A compiled function's own copy of its arguments: max(argc, declared) values, the first
-// argc copied from the caller (references taken), the rest undefined.
+// argc copied from the caller (references taken), the rest undefined. The inline values
+// are left uninitialised until ArgList_Init fills the ones in use.
 struct ArgList {
-    int32_t count = 0;            // values in the list
-    RValue** pointers = nullptr;  // pointer i names value i; null when count is 0
-    void* block = nullptr;        // memory-manager block of a long list, else null
-    // Short lists: the pointers, then the values.
-    RValue* inlinePointers[ARGLIST_INLINE_COUNT];
-    RValue inlineValues[ARGLIST_INLINE_COUNT];
+    int32_t count = 0;                          // values in the list
+    RValue* values = nullptr;                   // value i is values[i]
+    void* block = nullptr;                      // memory-manager block of a long list, else null
+    RValue inlineValues[ARGLIST_INLINE_COUNT];  // a short list's values
 };
 
 // Fills list with max(argc, declared) values: copies of args[0..argc) (a null args or
 // pointer reads as undefined), then undefined ones. A negative count counts as 0.
-void ArgList_Init(ArgList* list, int argc, int declared, RValue** args);
-// Releases every value (left undefined) and frees the block; the list becomes empty.
-void ArgList_Free(ArgList* list);
+inline void ArgList_Init(ArgList* list, int argc, int declared, RValue** args);
+// Releases every value and frees the block; the list becomes empty.
+inline void ArgList_Free(ArgList* list);
 // Argument i, or a shared undefined value for i outside the list (never written).
-const RValue* ArgList_Get(const ArgList* list, int i);
+inline const RValue* ArgList_Get(const ArgList* list, int i);
 
 // ---- Array owner and call stack -----------------------------------------------------------
 
 // Writes the current array owner into slot.
-void ArrayOwner_Get(ArrayOwner* slot);
+inline void ArrayOwner_Get(ArrayOwner* slot);
 // The current array owner := the slot's content.
-void ArrayOwner_Restore(const ArrayOwner* slot);
+inline void ArrayOwner_Restore(const ArrayOwner* slot);
 // The text given where a call-stack text is asked for: always empty.
 const char* CallStack_GetText();
 // value := kind object holding a struct of n unset slots with class text "Locals" (the
@@ -57,21 +57,21 @@ void Locals_Create(RValue* value, int32_t n);
 constexpr int32_t COMPILED_CALL_DEFAULT_MAX_DEPTH = 1000;
 
 // Compiled function calls running now.
-int32_t CompiledCall_GetDepth();
+inline int32_t CompiledCall_GetDepth();
 // The depth limit (at least 1).
-int32_t CompiledCall_GetMaxDepth();
+inline int32_t CompiledCall_GetMaxDepth();
 void CompiledCall_SetMaxDepth(int32_t depth);
 // Enters one compiled call named name: past the limit, raises the script error "Stack
 // overflow: compiled code nested deeper than %d calls in %s" (thrown even while errors
 // are trapped, since the call cannot go on) and changes nothing.
-void CompiledCall_Enter(const char* name);
+inline void CompiledCall_Enter(const char* name);
 // Leaves one compiled call.
-void CompiledCall_Leave();
+inline void CompiledCall_Leave();
 
 // The static object of the code running now (where a member read continues when the
 // object has no prototype): the innermost compiled frame's. Makes object current and
 // returns the one it replaces (frames put it back when they end).
-QBObjectBase* CompiledCall_SwapStaticObject(QBObjectBase* object);
+inline QBObjectBase* CompiledCall_SwapStaticObject(QBObjectBase* object);
 // The current one, or null.
 QBObjectBase* CompiledCall_GetStaticObject();
 
@@ -84,7 +84,9 @@ QBObjectBase* CompiledCall_GetStaticObject();
 // with index %d"; an entry that expects a fixed number of arguments (other than -1 and
 // 0, the count of the internal functions that take a list of any length) called with
 // another number raises "%s :: wrong number of arguments: %d given, %d expected".
-// Returns result (a null result drops the built-in's result, as in the other calls).
+// Returns result (a null result drops the built-in's result, as in the other calls). A
+// result that is also one of the arguments (x = f(x)) is replaced only after the call, so
+// the handler reads that argument as it was.
 RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
                             RValue** args);
 // Calls extension function id (500000 and above) with copies of the arguments: an
@@ -97,7 +99,9 @@ RValue* Extension_CallFromCode(QBObjectBase* self, QBObjectBase* other, RValue* 
 // invalid function with script index %d"; a callee that is no method object raises
 // "argument is not a method, unable to call". result is reset to undefined; a compiled
 // method is called directly with its bound self (when bound) and the caller's argument
-// pointers, any other through Method_Call with copies. Returns result.
+// pointers, any other through Method_Call with copies. Returns result (a null result
+// drops the callee's result; a result that is also an argument is replaced only after the
+// call, as in Builtin_CallByIndex).
 RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
                          const RValue* callee, RValue** args);
 // The static object of script reference n (a script's, else the code record's with code
@@ -113,3 +117,91 @@ extern SlotRef g_NewQVLObjectRef;
 extern SlotRef g_NewQVLArrayRef;
 // The null-terminated list of those records (CompiledCode_BindReferences binds it).
 SlotRef* const* CompiledCall_RuntimeReferences();
+
+// ---- Inline definitions --------------------------------------------------------------------
+// Every compiled function runs the pieces above on entry and exit, so they are a handful
+// of loads and stores here; only the rare cases (a long argument list, runaway recursion)
+// leave for the source file.
+
+// What an argument outside a list reads as.
+extern const RValue g_UndefinedArgument;
+
+// The state compiled frames save and restore. Process-wide, main thread only; read and
+// written only through the functions above.
+struct CompiledCallState {
+    int32_t depth = 0;                                   // compiled calls running now
+    int32_t maxDepth = COMPILED_CALL_DEFAULT_MAX_DEPTH;  // the limit, at least 1
+    QBObjectBase* staticObject = nullptr;                // the innermost frame's static object
+};
+extern CompiledCallState g_CompiledCall;
+
+// Gives a list of n values (more than fit inside it) a memory-manager block; returns it.
+RValue* ArgList_AllocBlock(ArgList* list, int n);
+// Frees a long list's block.
+void ArgList_FreeBlock(ArgList* list);
+// Raises the stack-overflow error of CompiledCall_Enter.
+[[noreturn]] void CompiledCall_Overflow(const char* name);
+
+inline void ArgList_Init(ArgList* list, int argc, int declared, RValue** args) {
+    if (argc < 0) argc = 0;
+    const int n = argc > declared ? argc : (declared > 0 ? declared : 0);
+    list->count = n;
+    list->block = nullptr;
+    RValue* values = n > ARGLIST_INLINE_COUNT ? ArgList_AllocBlock(list, n) : list->inlineValues;
+    list->values = values;
+    // The arguments given (a missing pointer reads as undefined), then undefined ones for
+    // the declared parameters beyond them.
+    const int given = args != nullptr ? argc : 0;
+    int i = 0;
+    for (; i < given; ++i) {
+        const RValue* source = args[i] != nullptr ? args[i] : &g_UndefinedArgument;
+        // Value_Copy as one 16-byte move, then the reference of a counted kind.
+        values[i] = *source;
+        if (Value_IsCountedKind(values[i].kind)) Value_CopyCounted(&values[i], source);
+    }
+    for (; i < n; ++i) values[i] = g_UndefinedArgument;
+}
+
+inline void ArgList_Free(ArgList* list) {
+    for (RValue *value = list->values, *end = value + list->count; value != end; ++value)
+        Value_Destroy(value);
+    if (list->block != nullptr) ArgList_FreeBlock(list);
+    list->count = 0;
+}
+
+inline const RValue* ArgList_Get(const ArgList* list, int i) {
+    // One unsigned comparison also sends negative indices to the shared value.
+    if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(list->count)) return &g_UndefinedArgument;
+    return &list->values[i];
+}
+
+inline void ArrayOwner_Get(ArrayOwner* slot) {
+    *slot = Array_GetCurrentOwner();
+}
+
+inline void ArrayOwner_Restore(const ArrayOwner* slot) {
+    Array_SetCurrentOwner(*slot);
+}
+
+inline int32_t CompiledCall_GetDepth() {
+    return g_CompiledCall.depth;
+}
+
+inline int32_t CompiledCall_GetMaxDepth() {
+    return g_CompiledCall.maxDepth;
+}
+
+inline void CompiledCall_Enter(const char* name) {
+    if (g_CompiledCall.depth >= g_CompiledCall.maxDepth) CompiledCall_Overflow(name);
+    ++g_CompiledCall.depth;
+}
+
+inline void CompiledCall_Leave() {
+    if (g_CompiledCall.depth > 0) --g_CompiledCall.depth;
+}
+
+inline QBObjectBase* CompiledCall_SwapStaticObject(QBObjectBase* object) {
+    QBObjectBase* previous = g_CompiledCall.staticObject;
+    g_CompiledCall.staticObject = object;
+    return previous;
+}

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "code/array.h"
@@ -61,7 +62,7 @@ public:
     // Argument i; beyond the list a shared undefined value.
     const RValue& arg(int i) const { return *ArgList_Get(&args_.list, i); }
     // Argument i for writing (a parameter assigned to); i must be below argCount().
-    RValue& argRef(int i) { return *args_.list.pointers[i]; }
+    RValue& argRef(int i) { return args_.list.values[i]; }
     // The arguments the function holds: max(passed, declared).
     int argCount() const { return args_.list.count; }
 
@@ -89,12 +90,13 @@ private:
             ArrayOwner_Restore(&savedOwner);
         }
         void SetStaticObject(QBObjectBase* object) { CompiledCall_SwapStaticObject(object); }
-        StackTraceFrame frame{};
-        ArrayOwner savedOwner = 0;
-        QBObjectBase* savedStatic = nullptr;
+        // All three are written by the constructor before anything can read them.
+        StackTraceFrame frame;
+        ArrayOwner savedOwner;
+        QBObjectBase* savedStatic;
     };
     struct Args {
-        ArgList list{};
+        ArgList list;  // not value-initialised: ArgList_Init writes only what is used
         ~Args() { ArgList_Free(&list); }
     };
 
@@ -165,29 +167,37 @@ public:
 
 namespace compiled_detail {
 
+// True for the arguments a call makes a temporary value for: numbers, bools and string
+// literals (everything else is a value passed by reference and used in place).
+template <typename T>
+constexpr bool kIsTemporaryArgument =
+    std::is_arithmetic_v<std::remove_cvref_t<T>> || std::is_array_v<std::remove_cvref_t<T>>;
+
 // The argument pointers of one call: values passed by reference are used in place, numbers
 // and string literals become temporaries released after the call. Arguments are taken in
-// the order written (they are evaluated before the call, left to right as listed).
-template <size_t N>
+// the order written (they are evaluated before the call, left to right as listed). Which
+// arguments are temporaries is known when the call compiles, so a call of values only
+// makes and releases nothing.
+template <typename... A>
 class ArgPack {
 public:
-    template <typename... A>
     explicit ArgPack(A&&... a) {
-        for (RValue& t : temps_) {
-            t.flags = 0;
-            Value_InitUnset(&t);
-        }
         size_t i = 0;
         (Put(i++, std::forward<A>(a)), ...);
     }
     ~ArgPack() {
-        for (RValue& t : temps_) Value_Destroy(&t);
+        for (size_t i = 0; i < N; ++i) {
+            if (kTemporary[i]) Value_Destroy(&temps_[i]);
+        }
     }
     ArgPack(const ArgPack&) = delete;
     ArgPack& operator=(const ArgPack&) = delete;
     RValue** Pointers() { return N == 0 ? nullptr : pointers_.data(); }
 
 private:
+    static constexpr size_t N = sizeof...(A);
+    static constexpr std::array<bool, N> kTemporary{kIsTemporaryArgument<A>...};
+
     void Put(size_t i, RValue* v) { pointers_[i] = v; }
     // Callees never write their arguments: handlers get bit copies, compiled code copies.
     void Put(size_t i, const RValue* v) { pointers_[i] = const_cast<RValue*>(v); }
@@ -210,12 +220,13 @@ private:
     }
     template <typename Init>
     void Temp(size_t i, Init init) {
+        temps_[i].flags = 0;
         init(&temps_[i]);
         pointers_[i] = &temps_[i];
     }
 
-    std::array<RValue, N> temps_;
-    std::array<RValue*, N> pointers_{};
+    std::array<RValue, N> temps_;  // entry i is made only for a temporary argument i
+    std::array<RValue*, N> pointers_;
 };
 
 }  // namespace compiled_detail
@@ -225,21 +236,21 @@ private:
 // Built-in fn (by its bound id) with the frame's self and other: out := its result.
 template <typename... A>
 RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
-    compiled_detail::ArgPack<sizeof...(A)> pack(std::forward<A>(a)...);
+    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
     return Builtin_CallByIndex(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
 }
 
 // A script called directly by its compiled function: out := its result.
 template <typename... A>
 RValue* Script(CompiledFrame& f, CompiledFunction fn, RValue* out, A&&... a) {
-    compiled_detail::ArgPack<sizeof...(A)> pack(std::forward<A>(a)...);
+    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
     return fn(f.self, f.other, out, static_cast<int>(sizeof...(A)), pack.Pointers());
 }
 
 // A method value (or a function number) called with the frame's self and other.
 template <typename... A>
 RValue* CallValue(CompiledFrame& f, const RValue& callee, RValue* out, A&&... a) {
-    compiled_detail::ArgPack<sizeof...(A)> pack(std::forward<A>(a)...);
+    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
     return Method_CallValue(f.self, f.other, out, static_cast<int>(sizeof...(A)), &callee, pack.Pointers());
 }
 
@@ -266,10 +277,8 @@ inline RValue* MakeMethod(RValue* out, CompiledFunction fn, QBObjectBase* boundS
 // out := member var of object (a struct or instance; built-in variables of instances
 // included); a member that does not exist raises "Unable to get variable ...".
 inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out) {
-    RValue target{};
-    target.obj = object;
-    target.kind = VALUE_OBJECT;
-    Variable_GetOnValueChecked(&target, var.id, ARRAY_NO_INDEX, &out);
+    if (object == nullptr || !Object_GetVar(object, var.id, ARRAY_NO_INDEX, &out))
+        Variable_ReportUnableToGet(object, var.id, ARRAY_NO_INDEX);
     return &out;
 }
 // member var of object := value.
@@ -288,12 +297,12 @@ inline void Target_Set(int32_t target, const SlotRef& var, const RValue& value) 
 }
 // out := global var (unset when it was never written).
 inline RValue* Global_Get(const SlotRef& var, RValue& out) {
-    Variable_GetGlobal(var.id, ARRAY_NO_INDEX, &out);
+    Variable_GetGlobalValue(var.id, &out);
     return &out;
 }
 // global var := value.
 inline void Global_Set(const SlotRef& var, const RValue& value) {
-    Variable_SetGlobal(var.id, ARRAY_NO_INDEX, &value);
+    Variable_SetGlobalValue(var.id, &value);
 }
 
 // ---- Arrays ------------------------------------------------------------------------------------

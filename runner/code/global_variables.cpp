@@ -5,15 +5,13 @@
 #include "code/global_struct.h"
 #include "code/member_names.h"
 #include "code/object.h"
+#include "code/property.h"
 #include "code/script_ref.h"
 #include "code/value.h"
 #include "code/value_serialise.h"
 #include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "function/function_registry.h"
-
-// The flags a global gets when it is written for the first time.
-static constexpr uint32_t kFirstWriteFlags = 7;
 
 namespace {
 
@@ -53,9 +51,10 @@ static bool MethodOfBuiltinNamed(int32_t id, RValue* result) {
     return true;
 }
 
-bool Variable_GetGlobal(int32_t id, int32_t index, RValue* result, bool write, bool grow) {
-    QBObjectBase* global = GlobalStruct_Get();
-    if (global == nullptr || id < 0) return false;
+// Variable_GetGlobal past the plain whole-value read: array elements, nested writes,
+// property objects, globals never written.
+[[gnu::noinline]] static bool GetGlobalGeneral(QBObjectBase* global, int32_t id, int32_t index,
+                                               RValue* result, bool write, bool grow) {
     RValue* cell = write ? global->FindOrAllocSlot(id) : GlobalCell(global, id);
     LocalValue absent;  // a global never written reads as this unset value
     if (cell == nullptr) cell = &absent.value;
@@ -72,9 +71,25 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* result, bool write, b
     return produced;
 }
 
-void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
+bool Variable_GetGlobal(int32_t id, int32_t index, RValue* result, bool write, bool grow) {
     QBObjectBase* global = GlobalStruct_Get();
-    if (global == nullptr || id < 0 || value == nullptr) return;
+    if (global == nullptr || id < 0) return false;
+    if (!write && index == ARRAY_NO_INDEX) {
+        // The common read, a whole global holding a plain value, is just a copy.
+        RValue* cell = GlobalCell(global, id);
+        if (cell != nullptr && Global_IsPlainRead(cell)) {
+            Value_Assign(result, cell);
+            return true;
+        }
+    }
+    return GetGlobalGeneral(global, id, index, result, write, grow);
+}
+
+// Variable_SetGlobal past the plain whole-value write: array elements, counted objects and
+// arrays (the collector hears of them with the global struct as holder), property
+// setters, new globals.
+[[gnu::noinline]] static void SetGlobalGeneral(QBObjectBase* global, int32_t id, int32_t index,
+                                               const RValue* value) {
     GlobalHolderScope holder(global);
     LocalValue copy;
     RValue* cell = GlobalCell(global, id);
@@ -86,10 +101,26 @@ void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
         }
         cell = global->FindOrAllocSlot(id);
     }
-    const uint32_t flags = Value_Kind(cell) == VALUE_UNSET ? kFirstWriteFlags : cell->flags;
+    const uint32_t flags = Value_Kind(cell) == VALUE_UNSET ? GLOBAL_FIRST_WRITE_FLAGS : cell->flags;
     Array_SetElement(cell, value, global, index);
     // A property setter run by the store may have moved the member: find it again.
     if (RValue* stored = GlobalCell(global, id)) stored->flags = flags;
+}
+
+void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value) {
+    QBObjectBase* global = GlobalStruct_Get();
+    if (global == nullptr || id < 0 || value == nullptr) return;
+    RValue* cell = GlobalCell(global, id);
+    if (cell != nullptr && index == ARRAY_NO_INDEX && Global_IsPlainStore(cell) &&
+        Global_IsPlainStore(value)) {
+        // The common write, a plain value over a plain value, calls no setter and tells
+        // the collector nothing, so it needs neither the holder nor a second lookup.
+        const uint32_t flags = Value_Kind(cell) == VALUE_UNSET ? GLOBAL_FIRST_WRITE_FLAGS : cell->flags;
+        Value_Assign(cell, value);
+        cell->flags = flags;
+        return;
+    }
+    SetGlobalGeneral(global, id, index, value);
 }
 
 int32_t Global_IsFlagged(int32_t id) {

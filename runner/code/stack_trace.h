@@ -1,6 +1,9 @@
 // The script call stack of compiled code: every compiled function pushes a frame on
 // entry, keeps its current source line in it and pops it on every exit. Error reports
 // and the call-stack built-in walk the frames from the innermost one outward.
+//
+// Push and pop are inline (below the interface): they run twice in every compiled call
+// and are three stores each.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +16,34 @@ struct StackTraceFrame {
 };
 
 // frame := {previous = head, name, line}; head := frame.
-void StackTrace_Push(StackTraceFrame* frame, const char* name, int32_t line);
+inline void StackTrace_Push(StackTraceFrame* frame, const char* name, int32_t line);
 // head := frame's previous (the frame must be the innermost one).
-void StackTrace_Pop(StackTraceFrame* frame);
+inline void StackTrace_Pop(StackTraceFrame* frame);
 // The innermost frame, or null when no compiled function runs.
-StackTraceFrame* StackTrace_GetHead();
+inline StackTraceFrame* StackTrace_GetHead();
 // Where the head is kept: the compiled-code descriptor hands this address to the loader,
 // and code that catches an error restores the head it saved.
 StackTraceFrame** StackTrace_HeadAddress();
 // Number of frames from the innermost one outward.
 int32_t StackTrace_Depth();
+
+// ---- Inline definitions ----------------------------------------------------------------
+
+// The head itself. Process-wide and main-thread only: the frames follow the nesting of
+// compiled calls. Read and written only through the functions above.
+extern StackTraceFrame* g_StackTraceHead;
+
+inline void StackTrace_Push(StackTraceFrame* frame, const char* name, int32_t line) {
+    frame->previous = g_StackTraceHead;
+    frame->name = name;
+    frame->line = line;
+    g_StackTraceHead = frame;
+}
+
+inline void StackTrace_Pop(StackTraceFrame* frame) {
+    g_StackTraceHead = frame->previous;
+}
+
+inline StackTraceFrame* StackTrace_GetHead() {
+    return g_StackTraceHead;
+}

@@ -235,13 +235,17 @@ bool Variable_GetOnValueChecked(const RValue* target, int32_t id, int32_t index,
         return Variable_GetOnInstances(Value_GetInt32(target), id, index, result, write, grow);
     QBObjectBase* object = target->obj;
     if (object != nullptr && Object_GetVar(object, id, index, result, write, grow)) return true;
+    Variable_ReportUnableToGet(object, id, index);
+    return false;
+}
+
+void Variable_ReportUnableToGet(QBObjectBase* object, int32_t id, int32_t index) {
     const int32_t number = object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE
                                ? static_cast<CInstance*>(object)->id
                                : TARGET_SELF;
     if (!Variable_ReportIndexError(number, id, index))
         Runtime_Error("Unable to get variable %s from object %p\n", Variable_GetNameById(id),
                       static_cast<void*>(object));
-    return false;
 }
 
 bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t index, const RValue* value) {

@@ -68,6 +68,10 @@ bool Variable_GetOnValue(const RValue* target, int32_t id, int32_t index, RValue
 // raises "Unable to get variable %s from object %p\n".
 bool Variable_GetOnValueChecked(const RValue* target, int32_t id, int32_t index, RValue* result,
                                 bool write = false, bool grow = false);
+// The error of a member read of object that produced nothing (object may be null): the
+// pending array-index error when there is one, else "Unable to get variable %s from
+// object %p\n". Variable_GetOnValueChecked raises it; so does compiled code's Member_Get.
+void Variable_ReportUnableToGet(QBObjectBase* object, int32_t id, int32_t index);
 // Writes variable id of what target names: numbers through Variable_SetOnInstances, an
 // object directly; other kinds write nothing (false).
 bool Variable_SetOnValue(const RValue* target, int32_t id, int32_t index, const RValue* value);

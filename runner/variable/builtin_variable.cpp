@@ -1,7 +1,6 @@
 #include "variable/builtin_variable.h"
 
 #include <bit>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,27 +20,25 @@ namespace {
 constexpr uint32_t kNameMapCapacity = 128;
 constexpr const char* kUnknownBuiltin = "<unknown built-in variable>";
 
-struct BuiltinTable {
-    BuiltinVariable entries[BUILTIN_VARIABLE_MAX] = {};
-    int32_t count = 0;
-    int32_t firstGlobalId = 0;
+// The part of the table that lookups do not read.
+struct BuiltinNames {
     std::unique_ptr<StrHashMap> names;  // name -> id; keys are the entries' own copies
     int32_t changes = 0;
 };
 
-// The table, made on first use and kept for the whole process.
-BuiltinTable& Table() {
-    static BuiltinTable* table = new BuiltinTable;
-    return *table;
+// The names, made on first use and kept for the whole process.
+BuiltinNames& Names() {
+    static BuiltinNames* names = new BuiltinNames;
+    return *names;
 }
 
 // Frees every entry's name and the map; the table is empty.
-void Table_Empty(BuiltinTable& t) {
+void Table_Empty(BuiltinVariableTable& t) {
     for (int32_t i = 0; i < t.count; ++i) Code_Free(t.entries[i].name);
     std::memset(static_cast<void*>(t.entries), 0, sizeof t.entries);
     t.count = 0;
-    t.names.reset();
-    ++t.changes;
+    Names().names.reset();
+    ++Names().changes;
 }
 
 // Says a registration was refused: on the output console, and in a message box (which
@@ -92,12 +89,14 @@ bool SV_ErrorOccurred(CInstance*, int32_t, RValue* value) {
 
 }  // namespace
 
+constinit BuiltinVariableTable g_BuiltinVariables{};
+
 // ---- The table ---------------------------------------------------------------------------
 
 void Variable_BuiltIn_Init() {
-    BuiltinTable& t = Table();
+    BuiltinVariableTable& t = g_BuiltinVariables;
     Table_Empty(t);
-    t.names = std::make_unique<StrHashMap>(kNameMapCapacity);
+    Names().names = std::make_unique<StrHashMap>(kNameMapCapacity);
     t.firstGlobalId = 0;
     Variable_BuiltIn_RegisterInstance();
     Variable_BuiltIn_RegisterGlobals();
@@ -109,7 +108,7 @@ void Variable_BuiltIn_RegisterInstance() {
 }
 
 void Variable_BuiltIn_RegisterGlobals() {
-    Table().firstGlobalId = Table().count;
+    g_BuiltinVariables.firstGlobalId = g_BuiltinVariables.count;
     // The global variables whose values exist already, in the group's order. The rest
     // (arguments, room, views, input, the header's values ...) join with their subsystems.
     Variable_AddBuiltin("pointer_invalid", GV_PointerInvalid, nullptr);
@@ -122,7 +121,8 @@ void Variable_BuiltIn_RegisterGlobals() {
 }
 
 bool Variable_AddBuiltin(const char* name, BuiltinGetter getter, BuiltinSetter setter) {
-    BuiltinTable& t = Table();
+    BuiltinVariableTable& t = g_BuiltinVariables;
+    BuiltinNames& n = Names();
     if (t.count >= BUILTIN_VARIABLE_MAX) {
         Table_Refuse("INTERNAL ERROR: Adding too many variables");
         return false;
@@ -131,29 +131,24 @@ bool Variable_AddBuiltin(const char* name, BuiltinGetter getter, BuiltinSetter s
         Table_Refuse("INTERNAL ERROR: built-in variable without a name or getter");
         return false;
     }
-    if (t.names == nullptr) t.names = std::make_unique<StrHashMap>(kNameMapCapacity);
+    if (n.names == nullptr) n.names = std::make_unique<StrHashMap>(kNameMapCapacity);
     char* copy = Code_StrDup(name);
-    if (copy == nullptr || !t.names->Insert(copy, t.count)) {
+    if (copy == nullptr || !n.names->Insert(copy, t.count)) {
         Code_Free(copy);
         Table_Refuse("INTERNAL ERROR: out of memory adding a built-in variable");
         return false;
     }
     t.entries[t.count] = BuiltinVariable{copy, getter, setter, setter != nullptr};
     ++t.count;
-    ++t.changes;
+    ++n.changes;
     return true;
 }
 
 int32_t Variable_FindBuiltinId(const char* name) {
-    const BuiltinTable& t = Table();
+    const BuiltinNames& n = Names();
     int32_t id = -1;
-    if (name == nullptr || t.names == nullptr || !t.names->Find(name, &id)) return -1;
+    if (name == nullptr || n.names == nullptr || !n.names->Find(name, &id)) return -1;
     return id;
-}
-
-const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id) {
-    const BuiltinTable& t = Table();
-    return id >= 0 && id < t.count && id < VARIABLE_BUILTIN_LIMIT ? &t.entries[id] : nullptr;
 }
 
 const char* Variable_GetBuiltinName(int32_t id) {
@@ -161,47 +156,20 @@ const char* Variable_GetBuiltinName(int32_t id) {
     return entry != nullptr ? entry->name : kUnknownBuiltin;
 }
 
-bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
-    Value_InitUnset(out);
-    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
-    return entry != nullptr && entry->getter(self, arrayIndex, out);
-}
-
-bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
-    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
-    return entry != nullptr && entry->setter != nullptr && entry->setter(self, arrayIndex, value);
-}
-
 void Variable_FreeBuiltins() {
-    Table_Empty(Table());
-}
-
-int32_t Variable_GetBuiltinCount() {
-    return Table().count;
-}
-
-int32_t Variable_GetFirstGlobalId() {
-    return Table().firstGlobalId;
-}
-
-bool Variable_IsInstanceBuiltin(int32_t id) {
-    return id >= 0 && id < Table().firstGlobalId;
+    Table_Empty(g_BuiltinVariables);
 }
 
 uint32_t Variable_GetBuiltinMapCapacity() {
-    const BuiltinTable& t = Table();
-    return t.names != nullptr ? t.names->capacity : 0;
+    const BuiltinNames& n = Names();
+    return n.names != nullptr ? n.names->capacity : 0;
 }
 
 int32_t Variable_BuiltinChangeCount() {
-    return Table().changes;
+    return Names().changes;
 }
 
 // ---- Conversions -------------------------------------------------------------------------
-
-double Variable_ValueToNumber(const RValue* value) {
-    return Value_AsReal(value);
-}
 
 int32_t Variable_RoundToInt32(double d) {
     if (std::isnan(d)) return INT32_MIN;
@@ -216,17 +184,6 @@ int32_t Variable_TruncToInt32(double d) {
     return Real_TruncToInt32(d);
 }
 
-float Variable_NarrowToFloat(double d) {
-    // Beyond the largest float by half a unit or more, round-to-nearest gives the
-    // infinity; the cast itself would be undefined there.
-    constexpr double kOverflow = 0x1.ffffffp127;
-    if (d >= kOverflow) return std::numeric_limits<float>::infinity();
-    if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
-    if (d > FLT_MAX) return FLT_MAX;
-    if (d < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(d);
-}
-
 bool Variable_FlagRuleR(double d) {
     return Variable_RoundToInt32(d) >= 1;
 }
@@ -237,16 +194,4 @@ bool Variable_FlagRuleS(double d) {
 
 bool Variable_FlagRuleH(double d) {
     return d > 0.5;
-}
-
-int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount) {
-    return arrayIndex >= 0 && arrayIndex < slotCount ? arrayIndex : 0;
-}
-
-void Variable_ReturnNumber(RValue* out, double d) {
-    Value_InitReal(out, d);
-}
-
-void Variable_ReturnFloat(RValue* out, float f) {
-    Value_InitReal(out, static_cast<double>(f));
 }

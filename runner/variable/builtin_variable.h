@@ -10,12 +10,19 @@
 // flags and 32-bit floats), so each variable states only its rule.
 //
 // Main thread only. The table is filled at start-up, before any game code runs.
+//
+// Every variable access of compiled code passes through the lookups and conversions
+// here, so the short ones are inline (at the end of this header).
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
+#include <limits>
+
+#include "code/member_names.h"
+#include "code/value.h"
 
 class CInstance;
-struct RValue;
 
 // Entries the table can hold.
 constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
@@ -52,22 +59,22 @@ int32_t Variable_FindBuiltinId(const char* name);
 // The entry's name, or "<unknown built-in variable>" for an id outside the table.
 const char* Variable_GetBuiltinName(int32_t id);
 // The entry of id, or null outside the table.
-const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id);
+inline const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id);
 // Reads variable id into out (first made unset, so out must hold nothing counted): the
 // getter's result; false for an id outside the table.
-bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out);
+inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out);
 // Writes variable id: the setter's result; false for an id outside the table or a
 // read-only variable (nothing changes).
-bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
+inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
 // Shutdown: frees every name and the name map; the table is empty (count 0).
 void Variable_FreeBuiltins();
 
 // Entries in use (ids 0 to count - 1).
-int32_t Variable_GetBuiltinCount();
+inline int32_t Variable_GetBuiltinCount();
 // The first id of the global group.
-int32_t Variable_GetFirstGlobalId();
+inline int32_t Variable_GetFirstGlobalId();
 // True for an id of the instance group (0 <= id < first global id).
-bool Variable_IsInstanceBuiltin(int32_t id);
+inline bool Variable_IsInstanceBuiltin(int32_t id);
 // Slots of the name map (128 when made, doubling as names are added).
 uint32_t Variable_GetBuiltinMapCapacity();
 // A count that grows whenever the table changes (an entry added, the table emptied), so
@@ -78,14 +85,14 @@ int32_t Variable_BuiltinChangeCount();
 
 // A setter's incoming value as a number: a real directly, any other kind through
 // Value_GetReal (which raises its error for a value without a number).
-double Variable_ValueToNumber(const RValue* value);
+inline double Variable_ValueToNumber(const RValue* value);
 // Rounded to the nearest integer, halves to the even neighbour; NaN or a result outside
 // the signed 32-bit range gives -2147483648.
 int32_t Variable_RoundToInt32(double d);
 // Truncated toward zero; NaN or outside the signed 32-bit range gives -2147483648.
 int32_t Variable_TruncToInt32(double d);
 // Narrowed to single precision (round to nearest; beyond the float range an infinity).
-float Variable_NarrowToFloat(double d);
+inline float Variable_NarrowToFloat(double d);
 // Flag rule R: the number rounded to a 32-bit integer is 1 or more.
 bool Variable_FlagRuleR(double d);
 // Flag rule S: the number narrowed to single precision, then rounded, is not 0.
@@ -94,8 +101,75 @@ bool Variable_FlagRuleS(double d);
 bool Variable_FlagRuleH(double d);
 // The slot a multi-slot variable uses: arrayIndex when 0 <= arrayIndex < slotCount, else 0
 // (the no-index marker included).
-int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount);
+inline int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount);
 // A getter's number result (kind real).
-void Variable_ReturnNumber(RValue* out, double d);
+inline void Variable_ReturnNumber(RValue* out, double d);
 // A getter's result for a field stored as a 32-bit float: the float widened back.
-void Variable_ReturnFloat(RValue* out, float f);
+inline void Variable_ReturnFloat(RValue* out, float f);
+
+// ---- Inline definitions --------------------------------------------------------------------
+
+// The entries and the two numbers every lookup reads. A plain array with a constant
+// initial state, so it exists before any start-up code runs and never needs tearing
+// down; the names map and the rest of the table live in the source file.
+struct BuiltinVariableTable {
+    BuiltinVariable entries[BUILTIN_VARIABLE_MAX];
+    int32_t count;          // entries in use
+    int32_t firstGlobalId;  // the first id of the global group
+};
+extern BuiltinVariableTable g_BuiltinVariables;
+
+inline const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id) {
+    const BuiltinVariableTable& t = g_BuiltinVariables;
+    return id >= 0 && id < t.count && id < VARIABLE_BUILTIN_LIMIT ? &t.entries[id] : nullptr;
+}
+
+inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
+    Value_InitUnset(out);
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    return entry != nullptr && entry->getter(self, arrayIndex, out);
+}
+
+inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    return entry != nullptr && entry->setter != nullptr && entry->setter(self, arrayIndex, value);
+}
+
+inline int32_t Variable_GetBuiltinCount() {
+    return g_BuiltinVariables.count;
+}
+
+inline int32_t Variable_GetFirstGlobalId() {
+    return g_BuiltinVariables.firstGlobalId;
+}
+
+inline bool Variable_IsInstanceBuiltin(int32_t id) {
+    return id >= 0 && id < g_BuiltinVariables.firstGlobalId;
+}
+
+inline double Variable_ValueToNumber(const RValue* value) {
+    return Value_AsReal(value);
+}
+
+inline float Variable_NarrowToFloat(double d) {
+    // Beyond the largest float by half a unit or more, round-to-nearest gives the
+    // infinity; the cast itself would be undefined there.
+    constexpr double kOverflow = 0x1.ffffffp127;
+    if (d >= kOverflow) return std::numeric_limits<float>::infinity();
+    if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
+    if (d > FLT_MAX) return FLT_MAX;
+    if (d < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(d);
+}
+
+inline int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount) {
+    return arrayIndex >= 0 && arrayIndex < slotCount ? arrayIndex : 0;
+}
+
+inline void Variable_ReturnNumber(RValue* out, double d) {
+    Value_InitReal(out, d);
+}
+
+inline void Variable_ReturnFloat(RValue* out, float f) {
+    Value_InitReal(out, static_cast<double>(f));
+}

@@ -114,8 +114,9 @@ protected:
 TEST_F(CompiledCallTest, ArgListHoldsCopiesOfPassedAndUndefinedDeclared) {
     RValue text = Text("shared");
     RValue one = Number(1);
-    for (int passed : {1, 6}) {
-        RValue* args[6] = {&one, &text, &one, &one, &one, &one};
+    // 6 fit inside the list; 9 take a memory-manager block.
+    for (int passed : {1, 6, 9}) {
+        RValue* args[9] = {&one, &text, &one, &one, &one, &one, &one, &one, &one};
         ArgList list;
         ArgList_Init(&list, passed, 3, args);
         EXPECT_EQ(list.count, passed > 3 ? passed : 3);
@@ -129,9 +130,10 @@ TEST_F(CompiledCallTest, ArgListHoldsCopiesOfPassedAndUndefinedDeclared) {
             // Extra arguments are kept too, each a counted copy.
             EXPECT_EQ(ArgList_Get(&list, 1)->str, text.str);
             EXPECT_EQ(text.str->count, 2);
-            EXPECT_EQ(ArgList_Get(&list, 5)->real, 1.0);
+            EXPECT_EQ(ArgList_Get(&list, passed - 1)->real, 1.0);
         }
-        EXPECT_EQ(Value_Kind(ArgList_Get(&list, 7)), VALUE_UNDEFINED);
+        EXPECT_EQ(list.block != nullptr, passed > ARGLIST_INLINE_COUNT);
+        EXPECT_EQ(Value_Kind(ArgList_Get(&list, 9)), VALUE_UNDEFINED);
         EXPECT_EQ(Value_Kind(ArgList_Get(&list, -1)), VALUE_UNDEFINED);
         ArgList_Free(&list);
         EXPECT_EQ(text.str->count, 1);
@@ -219,6 +221,23 @@ TEST_F(CompiledCallTest, BadIndexOrArgumentCountIsAScriptErrorNotACall) {
     ASSERT_EQ(Value_Kind(&result), VALUE_ARRAY);
     EXPECT_EQ(result.arr->length, 3);
     Value_Destroy(&result);
+}
+
+TEST_F(CompiledCallTest, LongArgumentListsReachTheBuiltinWhole) {
+    RValue values[20];
+    RValue* args[20];
+    for (int i = 0; i < 20; ++i) {
+        values[i] = Number(i + 1);
+        args[i] = &values[i];
+    }
+    RValue result{};
+    Value_InitUnset(&result);
+    Builtin_CallByIndex(nullptr, nullptr, &result, 20, IdOf("cc_sum_any"), args);
+    EXPECT_EQ(result.real, 210.0);
+    EXPECT_STREQ(CurrentBuiltinName, nullptr) << "the name is put back";
+    // The result may be dropped.
+    EXPECT_EQ(Builtin_CallByIndex(nullptr, nullptr, nullptr, 20, IdOf("cc_sum_any"), args), nullptr);
+    EXPECT_EQ(g_log.calls, 2);
 }
 
 // ---- Extension functions -------------------------------------------------------------------
@@ -338,6 +357,53 @@ TEST_F(CompiledCallTest, BoundMethodsRunWithTheirSelf) {
     Value_Destroy(&result);
 }
 
+// x = f(x) written with one value as result and argument: the callee reads the argument as
+// it was and the value takes the result afterwards. Resetting the result first would hand
+// the callee undefined, or a string already released.
+TEST_F(CompiledCallTest, ResultThatIsAlsoAnArgumentIsReadBeforeItIsReplaced) {
+    RValue one = Number(1);
+    RValue x = Number(2);
+    RValue* args[] = {&x, &one};
+    Builtin_CallByIndex(nullptr, nullptr, &x, 2, IdOf("cc_sum2"), args);
+    EXPECT_EQ(x.real, 3.0);
+
+    RValue text = Text("its only holder");
+    RValue* textArgs[] = {&text};
+    Builtin_CallByIndex(nullptr, nullptr, &text, 1, IdOf("cc_sum_any"), textArgs);
+    EXPECT_EQ(g_log.counts, (std::vector<int32_t>{1})) << "the handler saw the string, still held";
+    EXPECT_EQ(Value_Kind(&text), VALUE_NUMBER);
+
+    RValue method{};
+    Method_Create(&method, CountingBody, nullptr);
+    RValue y = Number(7);
+    RValue* yArgs[] = {&y};
+    Method_CallValue(nullptr, nullptr, &y, 1, &method, yArgs);
+    EXPECT_EQ(y.real, 70.0);
+
+    // The compiled-code helpers pass the same pointers.
+    SlotRef sum2{"cc_sum2", IdOf("cc_sum2")};
+    CompiledFrame f("qvl_Script_cc_caller", nullptr, nullptr);
+    Local z(5.0);
+    Builtin(f, sum2, &z, z, 1.0);
+    EXPECT_EQ(z.v.real, 6.0);
+    CallValue(f, method, &z, z);
+    EXPECT_EQ(z.v.real, 60.0);
+}
+
+TEST_F(CompiledCallTest, MethodValueCallMayDropItsResult) {
+    g_compiled = CompiledLog{};
+    RValue method{};
+    Method_Create(&method, CountingBody, nullptr);
+    RValue seven = Number(7);
+    RValue* args[] = {&seven};
+    EXPECT_EQ(Method_CallValue(nullptr, nullptr, nullptr, 1, &method, args), nullptr);
+    EXPECT_EQ(g_compiled.calls, 1);
+    RValue callee = Number(IdOf("cc_sum2"));
+    RValue* pair[] = {&seven, &seven};
+    EXPECT_EQ(Method_CallValue(nullptr, nullptr, nullptr, 2, &callee, pair), nullptr);
+    EXPECT_EQ(g_log.calls, 1);
+}
+
 TEST_F(CompiledCallTest, MethodOverAScriptTakesItsConstructorFlagAndStaticObject) {
     CScript* script = Script_Add(2, "qvl_Script_cc_counting", SCRIPT_CODE_CONSTRUCTOR | 2u);
     script->compiled = &kCountingEntry;
@@ -386,13 +452,16 @@ TEST_F(CompiledCallTest, LocalsObjectHasItsSlotsUnset) {
 // ---- The depth limit --------------------------------------------------------------------------
 
 int g_recursions = 0;
+// Far past any limit the test sets: only the depth limit may end the recursion (the bound
+// only tells the compiler the function can return).
+constexpr int kRecursionBound = 1 << 20;
 
 RValue* Recurse(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, RValue** args) {
     CompiledFrame f("qvl_Script_cc_recurse", self, other, result, argc, args, 0);
     Local temp;
     ++g_recursions;
     f.line(4);
-    Script(f, Recurse, &temp);
+    if (g_recursions < kRecursionBound) Script(f, Recurse, &temp);
     return result;
 }
 

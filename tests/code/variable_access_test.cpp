@@ -469,6 +469,66 @@ TEST_F(VariableAccessTest, FirstGlobalWriteGetsFlagsSevenAndLaterWritesKeepTheFl
     EXPECT_EQ(Global_IsFlagged(-1), 0);
 }
 
+// Whole-global reads and writes in both forms, the inline one compiled code uses and the
+// general one, for each kind that takes its own path: plain values are copied (a string's
+// references counted), an array read gives the array the current owner, a property object
+// in the slot runs its accessors, and an unset global reads as the built-in of its name.
+TEST_F(VariableAccessTest, WholeGlobalAccessIsTheSameInlineAndGeneral) {
+    struct Form {
+        const char* name;
+        std::function<void(int32_t, RValue*)> get;
+        std::function<void(int32_t, const RValue*)> set;
+    };
+    const Form forms[] = {
+        {"inline", [](int32_t id, RValue* out) { Variable_GetGlobalValue(id, out); },
+         [](int32_t id, const RValue* value) { Variable_SetGlobalValue(id, value); }},
+        {"general", [](int32_t id, RValue* out) { Variable_GetGlobal(id, ARRAY_NO_INDEX, out); },
+         [](int32_t id, const RValue* value) { Variable_SetGlobal(id, ARRAY_NO_INDEX, value); }},
+    };
+    for (const Form& form : forms) {
+        QBObjectBase* global = GlobalStruct_Create(2, 0);
+        g_property = PropertyLog{};
+        Local text("a global text");
+        form.set(1, &text.v);
+        EXPECT_EQ(text.v.str->count, 2) << form.name;
+        EXPECT_EQ(global->slots[1].flags, 7u) << form.name;
+        Local read;
+        form.get(1, &read.v);
+        EXPECT_EQ(read.v.str, text.v.str) << form.name;
+        EXPECT_EQ(text.v.str->count, 3) << form.name;
+        Local four(4.0);
+        form.set(1, &four.v);
+        EXPECT_EQ(text.v.str->count, 2) << form.name << ": the global let go of the text";
+        EXPECT_EQ(global->slots[1].flags, 7u) << form.name << ": kept from the first write";
+
+        Local array;
+        Value_Destroy(&array.v);
+        array.v.arr = Array_Create();
+        array.v.kind = VALUE_ARRAY;
+        form.set(1, &array.v);
+        array.v.arr->owner = 0;
+        Array_SetCurrentOwner(0x55);
+        form.get(1, &read.v);
+        Array_SetCurrentOwner(0);
+        EXPECT_EQ(read.v.arr, array.v.arr) << form.name;
+        EXPECT_EQ(array.v.arr->owner, 0x55) << form.name << ": an array read gives it the owner";
+
+        form.set(1, &four.v);
+        global->slots[1] = ObjectValue(Property_Create(nullptr, PropertyGet, PropertySet));
+        form.get(1, &read.v);
+        EXPECT_EQ(read.v.real, 77.0) << form.name;
+        EXPECT_EQ(g_property.getSelf, global) << form.name;
+        form.set(1, &four.v);
+        EXPECT_EQ(g_property.sets, 1) << form.name;
+        EXPECT_EQ(g_property.stored, 4.0) << form.name;
+        EXPECT_TRUE(Value_IsPropertyObject(&global->slots[1])) << form.name << ": the setter took the write";
+
+        form.get(0, &read.v);  // "vat_builtin_fn", never written
+        ASSERT_EQ(Value_Kind(&read.v), VALUE_OBJECT) << form.name;
+        EXPECT_TRUE(Object_IsScriptRef(read.v.obj)) << form.name;
+    }
+}
+
 // ---- Names in error reports ---------------------------------------------------------------
 
 TEST_F(VariableAccessTest, TypeNameOfWhatATargetNames) {
