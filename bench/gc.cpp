@@ -19,6 +19,7 @@
 #include "code/object_table.h"
 #include "code/struct.h"
 #include "code/value.h"
+#include "collector_bench_main.h"
 #include "lua.hpp"
 #include "platform/memory_manager.h"
 
@@ -275,13 +276,6 @@ BENCHMARK(BM_LuaApiFieldGetSet);
 
 }  // namespace
 
-// The collector thread is stopped and joined before the process ends.
 int main(int argc, char** argv) {
-    MemoryManager::Enable();  // the runner turns the allocator's pools on at start-up
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    GC_Shutdown();
-    benchmark::Shutdown();
-    return 0;
+    return CollectorBench_Main(argc, argv);
 }

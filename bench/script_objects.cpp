@@ -17,6 +17,7 @@
 #include "code/script_ref.h"
 #include "code/struct.h"
 #include "code/value.h"
+#include "collector_bench_main.h"
 #include "function/function_registry.h"
 #include "lua.hpp"
 #include "platform/memory_manager.h"
@@ -238,11 +239,5 @@ BENCHMARK(BM_LuaScriptMethodCall);
 }  // namespace
 
 int main(int argc, char** argv) {
-    MemoryManager::Enable();  // the runner turns the allocator's pools on at start-up
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    GC_Shutdown();
-    benchmark::Shutdown();
-    return 0;
+    return CollectorBench_Main(argc, argv);
 }
