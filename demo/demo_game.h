@@ -1,0 +1,28 @@
+// The bundled demo game's compiled half: one object, o_counter, whose Create event sets
+// global.frame_count to 0 and whose Step event adds 1 to it every frame. Its compiled
+// functions and name records are generated from demo_functions.def, the list that also makes
+// the demo data file's code entries.
+#pragma once
+
+#include "code/code.h"
+#include "code/value.h"
+
+class QBObjectBase;
+
+// The name records of the demo's global variables (ids bound at load).
+#define QVL_FUNCTION(name)
+#define QVL_GLOBAL(name) extern SlotRef g_demoGlobal_##name;
+#include "demo_functions.def"
+#undef QVL_FUNCTION
+#undef QVL_GLOBAL
+
+// The demo's compiled functions.
+#define QVL_FUNCTION(name) \
+    RValue* name(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, RValue** args);
+#define QVL_GLOBAL(name)
+#include "demo_functions.def"
+#undef QVL_FUNCTION
+#undef QVL_GLOBAL
+
+// Fills the descriptor with the demo's tables (install with CompiledCode_SetGame).
+void Demo_CompiledCodeInit(CompiledCodeInfo* info);

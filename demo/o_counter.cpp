@@ -1,0 +1,24 @@
+// o_counter: counts the frames the game has run in global.frame_count.
+#include "code/compiled_support.h"
+#include "code/operators.h"
+#include "demo_game.h"
+
+// Create: global.frame_count = 0
+RValue* qvl_Object_o_counter_Create_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
+    CompiledFrame f("qvl_Object_o_counter_Create_0", self, other);
+    Local zero(0.0);
+    f.line(1);
+    Global_Set(g_demoGlobal_frame_count, zero);
+    return nullptr;
+}
+
+// Step: global.frame_count += 1
+RValue* qvl_Object_o_counter_Step_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
+    CompiledFrame f("qvl_Object_o_counter_Step_0", self, other);
+    Local count;
+    f.line(1);
+    Global_Get(g_demoGlobal_frame_count, count);
+    Value_AddAssignInt(&count, 1);
+    Global_Set(g_demoGlobal_frame_count, count);
+    return nullptr;
+}
