@@ -1,0 +1,33 @@
+// The CODE chunk: a count and the file offsets of the code entries. An entry is
+// {name, bytecode length, ...}: in the old layout (format version below 15) the bytecode
+// follows at entry + 8; in the new layout entry + 8 holds a u16 local count and a u16
+// argument word, entry + 12 the offset of the bytecode relative to that field, entry + 16
+// the code's start inside a shared bytecode block.
+//
+// This program runs compiled code: code records bind the compiled-function table by
+// index, so the first pass checks that entry i's name is the trace name of compiled
+// function i and refuses a file whose code does not match the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "script/image_reader.h"
+
+// First pass: checks every entry (record and bytecode inside the file; in the old layout,
+// whose bytecode the full pass rewrites, inside the chunk) and its name against the
+// compiled-function table when a compiled game is loaded; keeps the entry offsets in
+// *offsets. False with *error set: "damaged data file: CODE: ..." or "data file does not
+// match the compiled game: ...".
+bool CODE_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, bool newLayout,
+               std::vector<uint32_t>* offsets, std::string* error);
+// Full pass: in the old layout rewrites every entry's instruction words to the new
+// opcodes (once per word, however many entries share it); the new layout is left as it
+// is. The entries must have passed CODE_Load.
+void CODE_FixUp(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSize, bool newLayout,
+                const std::vector<uint32_t>& offsets);
+// The new opcode of an old one (index old & 31).
+uint8_t CODE_NewOpcode(uint8_t oldOpcode);

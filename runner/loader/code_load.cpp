@@ -1,0 +1,108 @@
+// The first pass (Code_Load).
+#include <span>
+
+#include "code/code.h"
+#include "code/console.h"
+#include "code/variable_names.h"
+#include "extension/extension_chunk.h"
+#include "extension/extension_load.h"
+#include "loader/chunk_order.h"
+#include "loader/code_chunk.h"
+#include "loader/loader.h"
+#include "loader/loader_internal.h"
+#include "loader/reference_chunks.h"
+#include "loader/table_chunks.h"
+#include "option/header.h"
+#include "run/init_functions.h"
+#include "support/load_save.h"
+
+// Makes image the loader's image of the run, forgetting what was read from another.
+static void TakeImage(uint8_t* image, size_t size) {
+    LoaderState& s = Loader_State();
+    if (s.image == image && s.size == size) {
+        Loader_ForgetTables();
+        return;
+    }
+    std::string path = std::move(s.path);
+    s = LoaderState{};
+    s.path = std::move(path);
+    s.image = image;
+    s.size = size;
+}
+
+// The header: read, the layout flag set, the save area named, the built-ins registered.
+static bool ReadHeader(const ChunkInfo& chunk, std::string* error) {
+    LoaderState& s = Loader_State();
+    Console_Verbose().Output("Get Header Information\n");
+    const std::string name = Chunk_Name(chunk.id);
+    if (!Header_LoadFirstPass(ImageSpan{s.image, s.size}, chunk.payloadOffset, chunk.payloadSize,
+                              name.c_str(), error))
+        return false;
+    s.formatVersion = Header_FormatVersion();
+    s.newLayout = s.formatVersion >= 15;
+    s.headerRead = true;
+    VariableNames_SetNewLayout(s.newLayout);
+    const GameHeader& header = Header_Get();
+    if (header.gameName.has_value()) LoadSave_InitSaveDirectory(header.gameName->c_str());
+    Console_Verbose().Output("InitQVLFunctions\n");
+    InitQVLFunctions();
+    return true;
+}
+
+// Reads the EXTN chunk and loads its packages.
+static bool ReadExtensions(const ChunkInfo& chunk, std::string* error) {
+    const LoaderState& s = Loader_State();
+    if (!Extension_ReadChunk(ImageSpan{s.image, s.size}, chunk.payloadOffset, chunk.payloadSize, error)) {
+        *error = "damaged data file: " + *error;
+        return false;
+    }
+    Extension_Load();
+    return true;
+}
+
+// Hands one chunk to its first-pass reader (identifiers it does not read are skipped).
+static bool ReadChunk(const ChunkInfo& chunk, std::string* error) {
+    LoaderState& s = Loader_State();
+    const ImageSpan image{s.image, s.size};
+    if (chunk.id == Chunk_Id("STRG")) {
+        Console_Verbose().Output("ID_STRG\n");
+        return STRG_Load(image, chunk.payloadOffset, chunk.payloadSize, &s.stringOffsets, error);
+    }
+    if (chunk.id == Chunk_Id("CODE")) {
+        Console_Verbose().Output("Code_Load()\n");
+        s.hasCodeChunk = true;
+        return CODE_Load(image, chunk.payloadOffset, chunk.payloadSize, s.newLayout, &s.codeOffsets, error);
+    }
+    if (chunk.id == Chunk_Id("VARI")) {
+        Console_Verbose().Output("VARI_Load()\n");
+        return VARI_Load(std::span<uint8_t>(s.image, s.size), chunk.payloadOffset, chunk.payloadSize, error);
+    }
+    if (chunk.id == Chunk_Id("EXTN")) return ReadExtensions(chunk, error);
+    if (Chunk_IsHeader(chunk.id)) return ReadHeader(chunk, error);
+    return true;
+}
+
+bool Code_Load(uint8_t* image, size_t size) {
+    TakeImage(image, size);
+    LoaderState& s = Loader_State();
+    if (image == nullptr || !DataFile_SizeWordMatches(ImageSpan{image, size})) {
+        const uint32_t word = image != nullptr && size >= 8 ? DataFile_Word(image, 4) : 0;
+        return Loader_Refuse(
+            Console_Format("Error attempting to load wad file with unexpected size %d szFORM %d\n",
+                           static_cast<int>(size), static_cast<int>(word)));
+    }
+    std::string error;
+    if (!DataFile_ListChunks(ImageSpan{image, size}, &s.chunks, &error) ||
+        !ChunkOrder_Check(s.chunks, &error))
+        return Loader_RefuseDamaged(error);
+    // Occurrence words of the variable and function references lie in the code's bytecode.
+    if (const ChunkInfo* code = DataFile_FindChunk(s.chunks, Chunk_Id("CODE"))) {
+        s.codePayloadOffset = code->payloadOffset;
+        s.codePayloadSize = code->payloadSize;
+    }
+    for (const ChunkInfo& chunk : s.chunks) {
+        if (chunk.payloadSize == 0) continue;
+        if (!ReadChunk(chunk, &error)) return Loader_Refuse(error);
+    }
+    return true;
+}

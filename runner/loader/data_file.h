@@ -1,0 +1,44 @@
+// The data file's container: "FORM", a size word, then chunks of {four letters, payload
+// size, payload} one after another up to the end of the file. Listing the chunks checks
+// that every header and every payload lies inside the file, so the readers that follow
+// can trust the chunk bounds they are given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/image_reader.h"
+
+// A chunk identifier: its four letters read as one little-endian word.
+constexpr uint32_t Chunk_Id(const char (&letters)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(letters[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(letters[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(letters[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(letters[3])) << 24;
+}
+
+// The identifier as four letters (bytes outside printable ASCII shown as '?').
+std::string Chunk_Name(uint32_t id);
+
+// One chunk of the file.
+struct ChunkInfo {
+    uint32_t id = 0;
+    size_t headerOffset = 0;   // where its identifier lies
+    size_t payloadOffset = 0;  // headerOffset + 8
+    size_t payloadSize = 0;
+};
+
+// The little-endian word at offset of image (the caller has checked offset + 4 <= size).
+uint32_t DataFile_Word(const uint8_t* image, size_t offset);
+// Writes value as a little-endian word at offset of image.
+void DataFile_PutWord(uint8_t* image, size_t offset, uint32_t value);
+
+// True when the image is longer than 8 bytes and its size word (offset 4) is size - 8.
+bool DataFile_SizeWordMatches(ImageSpan image);
+// Lists the chunks from offset 8 to the end of the image. False, with *error naming the
+// chunk, when a chunk header or payload runs past the end of the file.
+bool DataFile_ListChunks(ImageSpan image, std::vector<ChunkInfo>* chunks, std::string* error);
+// The first chunk with that identifier, or null.
+const ChunkInfo* DataFile_FindChunk(const std::vector<ChunkInfo>& chunks, uint32_t id);

@@ -1,0 +1,58 @@
+// Occurrence chains of the VARI and FUNC chunks. Each name's occurrences in the bytecode
+// are threaded through the bytecode itself: the word at each occurrence holds, before
+// binding, the distance to the next one; binding overwrites it with the name's id. The
+// walk checks every word against the bytecode area (the CODE chunk's payload) before it
+// reads or writes it, and counts every word against a budget of the area's word count,
+// so a damaged chain can neither write outside that area nor loop for ever.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "script/image_reader.h"
+
+// Where the chain's word lies and how it is read and rewritten.
+enum class ChainKind {
+    FunctionOld,  // word at occurrence + 4; next += word; word := id
+    FunctionNew,  // word at occurrence;     next += word; word := id
+    VariableOld,  // word at occurrence + 4; next += low 29 bits; top 5 kept, low 27 := id
+    VariableNew,  // word at occurrence + 4; next += low 28 bits; top 5 kept, low 27 := id
+};
+
+// The area occurrence words may lie in and the words the chains may still patch.
+class OccurrenceArea {
+public:
+    // An area of the image from begin to end (bytes); the budget is its word count.
+    OccurrenceArea(uint8_t* image, size_t begin, size_t end);
+
+    // Patches count occurrences of a name whose first occurrence is at first with id.
+    // False with *error set ("occurrence 3 at offset 812 lies outside ...") when a word
+    // lies outside the area or the budget is spent; words patched before stay patched.
+    bool Patch(ChainKind kind, uint32_t first, uint32_t count, int32_t id, std::string* error);
+
+private:
+    uint8_t* image_;
+    size_t begin_;
+    size_t end_;
+    uint64_t budget_;
+};
+
+// One entry of a VARI or FUNC chunk as read from the payload.
+struct ReferenceEntry {
+    uint32_t index = 0;      // entry number, for messages
+    uint32_t nameWord = 0;   // string reference of the name
+    uint32_t countWord = 0;  // occurrence count (signed in the file)
+    uint32_t firstWord = 0;  // file offset of the first occurrence
+};
+
+// Looks a name up: its id, or a negative number for a name that cannot be bound.
+using ReferenceFind = int32_t (*)(const char* name, int32_t kind);
+
+// Binds one entry: reads its name through reader, finds its id with find(name, findKind)
+// and patches its occurrences in area. False with *error set: "damaged data file: <chunk>:
+// entry N: ..." for a bad name reference, a negative count or a chain leaving the area;
+// "Error on load\nUnable to find <noun> <name>\n" for a name find cannot bind.
+bool Reference_Bind(ImageReader& reader, OccurrenceArea& area, ChainKind kind, const ReferenceEntry& entry,
+                    ReferenceFind find, int32_t findKind, const char* chunk, const char* noun,
+                    std::string* error);

@@ -1,0 +1,112 @@
+#include "loader/runner_load_game.h"
+
+#include <cstring>
+#include <string>
+
+#include "code/code.h"
+#include "code/console.h"
+#include "loader/debug_side_file.h"
+#include "loader/loader_internal.h"
+#include "loader/loader_state.h"
+#include "option/options_ini.h"
+#include "run/command_line.h"
+#include "support/file_support.h"
+#include "support/load_save.h"
+
+// Room for any path the resolvers give.
+static constexpr size_t kPathBytes = 4096;
+
+namespace {
+// Where the data file was found.
+struct Located {
+    std::string path;
+    bool inBundle = true;
+};
+}  // namespace
+
+// Resolves the game path in the bundle, else in the save area.
+static bool Locate(const std::string& gamePath, Located* located) {
+    LoadSave_SetDataFilePath(gamePath.c_str());
+    char resolved[kPathBytes] = {};
+    if (LoadSave_FileExists(gamePath.c_str())) {
+        LoadSave_BundlePath(resolved, sizeof resolved, gamePath.c_str());
+    } else {
+        LoadSave_SavePath(resolved, sizeof resolved, gamePath.c_str());
+        Console_Verbose().Output("not in bundle\n");
+        located->inBundle = false;
+    }
+    located->path = resolved[0] != '\0' ? resolved : gamePath;
+    Console_Verbose().Output("RunnerLoadGame() - %s\n", located->path.c_str());
+    return true;
+}
+
+// "options.ini" beside the data file, applied when it exists.
+static void ReadOptionsFile(const std::string& path) {
+    Console_Verbose().Output("QBG Game launching. Game file: %s\n", path.c_str());
+    size_t separator = path.rfind('/');
+    if (separator == std::string::npos) separator = path.rfind('\\');
+    if (separator == std::string::npos) return;
+    const std::string ini = path.substr(0, separator) + "/options.ini";
+    Console_Verbose().Output("Checking if INIFile exists at %s\n", ini.c_str());
+    if (!Path_IsFile(ini.c_str())) return;
+    Console_Verbose().Output("INIFile %s Exists, loading....\n", ini.c_str());
+    int32_t size = 0;
+    LoadSaveBlock text = LoadSave_ReadWholeFile(ini.c_str(), &size);
+    if (text != nullptr) GameFile_ParseOptionsText(std::string(text.get(), static_cast<size_t>(size)));
+}
+
+// The debug side file: the path with its extension replaced by ".qbdebug". Only a '.' in
+// the file's own name counts (one in a folder name would name another file).
+static void ReadDebugSideFile(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return;
+    const std::string side = path.substr(0, dot) + ".qbdebug";
+    if (!LoadSave_FileExists(side.c_str())) return;
+    int32_t size = 0;
+    LoadSaveBlock block = LoadSave_ReadBundleFile(side.c_str(), &size);
+    if (block == nullptr) return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block.get());
+    DebugSideFile_Load(std::vector<uint8_t>(bytes, bytes + size));
+}
+
+// Reads the data file whole into the loader; false when nothing could be read.
+static bool ReadImage(const Located& located) {
+    Console_Verbose().Output("Reading File %s\n", located.path.c_str());
+    int32_t size = 0;
+    LoadSaveBlock block = located.inBundle ? LoadSave_ReadBundleFile(located.path.c_str(), &size)
+                                           : LoadSave_ReadSaveFile(located.path.c_str(), &size);
+    if (block == nullptr) {
+        OutputConsole_Printf("FAILED to load File %s\n", located.path.c_str());
+        return false;
+    }
+    Console_Verbose().Output("Loaded File %s(%d)\n", located.path.c_str(), static_cast<int>(size));
+    const uint8_t* image = Loader_AdoptBlock(std::move(block), static_cast<size_t>(size));
+    if (size >= 4 && (std::memcmp(image, "FORM", 4) == 0 || std::memcmp(image, "MROF", 4) == 0))
+        Console_Verbose().Output("IFF wad found\n");
+    return true;
+}
+
+// The refusal when no data file can be had.
+static bool Unable(const std::string& gamePath) {
+    Loader_Shutdown();
+    return Loader_Refuse("Unable to find game!!: " + gamePath);
+}
+
+bool RunnerLoadGame() {
+    std::optional<std::string>& gamePath = g_CommandLineOptions.gamePath;
+    Console_Verbose().Output("RunnerLoadGame: %s\n", gamePath.has_value() ? gamePath->c_str() : "(null)");
+    CompiledCode_Load();
+    // No game path: with "-headless" nothing can be asked for; there is no open-file dialog
+    // on this platform yet, so without one the answer is the same.
+    if (!gamePath.has_value() || gamePath->empty()) return Unable(gamePath.value_or(""));
+    Located located;
+    Locate(*gamePath, &located);
+    gamePath = located.path;
+    Loader_SetPath(located.path);
+    LoadSave_SetDataFilePath(located.path.c_str());
+    ReadOptionsFile(located.path);
+    ReadDebugSideFile(located.path);
+    if (!ReadImage(located)) return Unable(located.path);
+    return true;
+}

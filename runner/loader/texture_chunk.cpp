@@ -1,0 +1,94 @@
+#include "loader/texture_chunk.h"
+
+#include <set>
+
+#include "code/console.h"
+#include "loader/data_file.h"
+#include "script/image_reader.h"
+#include "sprite/texture_table.h"
+
+namespace {
+struct PageRecord {
+    uint32_t words[7] = {};
+};
+}  // namespace
+
+// Reads and checks every record of the list; false (reader failed) on the first bad one.
+static bool ReadPages(ImageReader& reader, ImageSpan image, std::vector<PageRecord>* pages) {
+    uint32_t count = 0;
+    if (!reader.PayloadWord(0, &count, "count")) return false;
+    if (!reader.TakeEntries(count, "count")) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = 0;
+        PageRecord page;
+        reader.SetContext("page " + std::to_string(i));
+        if (!reader.PayloadWord(uint64_t{i} + 1, &offset, "offset")) return false;
+        for (uint32_t w = 0; w < 7; ++w)
+            if (!reader.RecordWord(offset, w, &page.words[w], "record")) return false;
+        const uint32_t size = page.words[2];
+        const uint32_t data = page.words[6];
+        if (data != 0 && (data >= image.size || size > image.size - data))
+            return reader.Fail("of " + std::to_string(size) + " bytes at offset " + std::to_string(data) +
+                                   " lies outside the data file",
+                               "page image");
+        pages->push_back(page);
+    }
+    return true;
+}
+
+// The texture of one page, its entry filled from the record.
+static int32_t MakeTexture(const uint8_t* image, const PageRecord& page, int32_t pageNumber) {
+    const uint32_t size = page.words[2];
+    const uint32_t data = page.words[6];
+    const int32_t id = Texture_CreateFromPage(data != 0 ? image + data : nullptr, data != 0 ? size : 0,
+                                              (page.words[0] & 1u) != 0);
+    TextureEntry* entry = Texture_GetRecord(id);
+    entry->pageNumber = pageNumber;
+    entry->group = static_cast<int32_t>(page.words[5]);
+    entry->mipLevels = static_cast<int32_t>(page.words[1]);
+    if (entry->deviceTexture == nullptr) {
+        const auto width = static_cast<int16_t>(page.words[3] & 0xFFFF);
+        const auto height = static_cast<int16_t>(page.words[4] & 0xFFFF);
+        entry->width = entry->deviceWidth = width;
+        entry->height = entry->deviceHeight = height;
+        // A zero size has no reciprocal: 0 until the drawing code repairs the entry.
+        entry->texelWidth = width != 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+        entry->texelHeight = height != 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    }
+    return id;
+}
+
+// Rewrites the page field of each TPAG entry (once per entry, however often listed).
+static void RewritePages(std::span<uint8_t> image, const std::vector<uint32_t>& entries,
+                         const std::vector<int32_t>& ids) {
+    std::set<uint32_t> done;
+    for (uint32_t offset : entries) {
+        if (!done.insert(offset).second) continue;
+        uint8_t* field = image.data() + offset + 20;
+        const auto page = static_cast<int16_t>(static_cast<uint16_t>(field[0] | field[1] << 8));
+        if (page < 0 || static_cast<size_t>(page) >= ids.size()) {
+            DebugConsole_Printf("what!!!!\n");
+            continue;
+        }
+        const auto id = static_cast<uint16_t>(ids[static_cast<size_t>(page)]);
+        field[0] = static_cast<uint8_t>(id & 0xFF);
+        field[1] = static_cast<uint8_t>(id >> 8);
+    }
+}
+
+bool TXTR_Load(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSize,
+               const std::vector<uint32_t>& texturePageEntries, std::vector<int32_t>* textureIds,
+               std::string* error) {
+    textureIds->clear();
+    const ImageSpan span{image.data(), image.size()};
+    ImageReader reader(span, payloadOffset, payloadSize, "TXTR");
+    std::vector<PageRecord> pages;
+    if (reader.Failed() || !ReadPages(reader, span, &pages)) {
+        *error = "damaged data file: " + reader.Error();
+        return false;
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        textureIds->push_back(MakeTexture(image.data(), pages[i], static_cast<int32_t>(i)));
+    RewritePages(image, texturePageEntries, *textureIds);
+    return true;
+}

@@ -1,0 +1,67 @@
+#include "run/init_functions.h"
+
+#include "buffer/buffer_builtins.h"
+#include "code/console.h"
+#include "code/internal_functions.h"
+#include "function/function_array.h"
+#include "function/function_ds.h"
+#include "function/function_math.h"
+#include "function/function_string.h"
+#include "function/function_type.h"
+#include "io/file_handle.h"
+
+// One group: its log line and its registrars in order. A group whose registrars are not
+// built yet logs its line and registers nothing, so the groups that exist keep the order.
+namespace {
+using Registrar = void (*)();
+struct FunctionGroup {
+    const char* line;
+    Registrar registrars[5];
+};
+
+// Groups and the registrars that exist. Not built yet (they register nothing): HighScore,
+// Game, Graphic (Graphics_Register), Resource (Resource_Register), Interaction, 3D
+// (GPU_Register), Particle, Misc (external_define, external_call, external_free only when
+// Header_NativeCallsOff() is false), Time, Sound (Audio_Register), Physics, Gamepad
+// (Gamepad_Register), Networking, Shaders (Shader_Register, VertexFormat_Register), Quib
+// (Platform_Register, the second platform group, Layer_Register; the internal functions are
+// registered there now), Multiplayer; of File only the file handles, of Buffers only the
+// buffers (VertexBuffer_Register is not built).
+//
+// The math group's parts have no order among themselves beyond the weak references coming
+// after the type built-ins; this order is fixed now, since compiled code calls by index.
+const FunctionGroup kGroups[] = {
+    {"HighScore..", {}},
+    {"Game..", {}},
+    {"Math..",
+     {MathFunctions_Register, ArrayFunctions_Register, TypeFunctions_Register, StringFunctions_Register,
+      TypeFunctions_RegisterWeakRefs}},
+    {"Graphic..", {}},
+    {"Action..", {}},
+    {"File..", {FileHandle_Register}},
+    {"Resource..", {}},
+    {"Interaction..", {}},
+    {"3D..", {}},
+    {"Particle..", {}},
+    {"Misc..", {}},
+    {"Time..", {}},
+    {"DS..", {DataStructures_Register}},
+    {"Sound..", {}},
+    {"Physics..", {}},
+    {"Gamepad..", {}},
+    {"Buffers..", {Buffer_Register}},
+    {"Networking..", {}},
+    {"Shaders..", {}},
+    {"Quib..", {InternalFunctions_Register}},
+    {"Multiplayer..", {}},
+};
+}  // namespace
+
+void InitQVLFunctions() {
+    for (const FunctionGroup& group : kGroups) {
+        Console_Verbose().Output("%s", group.line);
+        for (Registrar registrar : group.registrars)
+            if (registrar != nullptr) registrar();
+    }
+    Console_Verbose().Output("Fini\n");
+}

@@ -1,0 +1,114 @@
+// Locating and reading the data file with its companions beside it: "options.ini" and
+// the debug side file.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "loader/runner_load_game.h"
+#include "loader_test_support.h"
+#include "option/options_ini.h"
+#include "run/command_line.h"
+#include "run/init_functions.h"
+#include "support/load_save.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Text(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+class RunnerLoadGameTest : public loadtest::LoaderTest {
+protected:
+    void SetUp() override {
+        LoaderTest::SetUp();
+        root_ = fs::temp_directory_path() /
+                ("runner_load_game_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "game");
+        fs::create_directories(root_ / "save");
+        IniOptions_Reset();
+        LoadSave_Reset();
+    }
+    void TearDown() override {
+        g_CommandLineOptions.gamePath.reset();
+        IniOptions_Reset();
+        LoadSave_Reset();
+        fs::remove_all(root_);
+        LoaderTest::TearDown();
+    }
+    fs::path root_;
+};
+
+TEST_F(RunnerLoadGameTest, ReadsTheFileAndItsCompanions) {
+    const std::vector<uint8_t> bytes = loadtest::MinimalFile();
+    WriteFile(root_ / "game" / "data.win", bytes);
+    WriteFile(root_ / "game" / "options.ini", Text("[DEFAULT]\nDebug=1\n"));
+    datafile::ImageBuilder side;
+    side.AddChunk("INST").U32(1).U32(5);
+    WriteFile(root_ / "game" / "data.qbdebug", side.Build());
+    const std::string path = (root_ / "game" / "data.win").string();
+    g_CommandLineOptions.gamePath = path;
+
+    ASSERT_TRUE(RunnerLoadGame()) << Loader_GetError();
+    ASSERT_EQ(Loader_GetImageSize(), bytes.size());
+    EXPECT_EQ(std::memcmp(Loader_GetImageStart(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(Loader_GetPath(), path);
+    EXPECT_TRUE(IniOptions_Get().debugMode) << "options.ini beside the file is applied";
+    EXPECT_TRUE(DebugSideFile_IsLoaded());
+    EXPECT_EQ(DebugInfo_GetInstanceOffset(0), 5u);
+    // The start-up's next step: the first pass over what was read.
+    EXPECT_TRUE(Code_Load(Loader_GetWritableImage(), Loader_GetImageSize())) << Loader_GetError();
+}
+
+TEST_F(RunnerLoadGameTest, FileOutsideTheBundleIsReadFromTheSaveArea) {
+    const std::vector<uint8_t> bytes = loadtest::MinimalFile();
+    WriteFile(root_ / "save" / "lt_saved_game.win", bytes);
+    LoadSave_SetSaveDirectory((root_ / "save").string().c_str());
+    g_CommandLineOptions.gamePath = "lt_saved_game.win";
+    ASSERT_TRUE(RunnerLoadGame()) << Loader_GetError();
+    EXPECT_EQ(Loader_GetImageSize(), bytes.size());
+    EXPECT_FALSE(DebugSideFile_IsLoaded());
+}
+
+TEST_F(RunnerLoadGameTest, NoFileIsRefusedWithTheMessage) {
+    EXPECT_FALSE(RunnerLoadGame()) << "no game path";
+    EXPECT_EQ(Loader_GetError(), "Unable to find game!!: ");
+    const std::string missing = (root_ / "game" / "missing.win").string();
+    g_CommandLineOptions.gamePath = missing;
+    EXPECT_FALSE(RunnerLoadGame());
+    EXPECT_NE(Loader_GetError().find("Unable to find game!!: "), std::string::npos) << Loader_GetError();
+    EXPECT_EQ(Loader_GetImageStart(), nullptr);
+}
+
+using FunctionGroupsTest = loadtest::LoaderTest;
+
+TEST_F(FunctionGroupsTest, RegisterTheGroupsInTheirOrder) {
+    InitQVLFunctions();
+    // One built-in of each registrar that exists, in the order the groups register them:
+    // compiled code calls by these indices, so the order must never drift.
+    const char* inOrder[] = {"random",         "array_create",    "is_bool",
+                             "string_length",  "weak_ref_create", "file_bin_open",
+                             "ds_list_create", "buffer_create",   "@@NewQVLObject@@"};
+    int32_t previous = -1;
+    for (const char* name : inOrder) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        EXPECT_GT(id, previous) << name;
+        previous = id;
+    }
+    int32_t first = -1;
+    ASSERT_TRUE(Function_Find(Function_GetEntry(0)->name, &first));
+    EXPECT_EQ(first, 0);
+    EXPECT_STREQ(Function_GetEntry(0)->name, inOrder[0]) << "the math group comes first of those built";
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Texture pages: TXTR makes one texture per page sized from its record and rewrites the
+// TPAG entries' page fields to texture ids; the texture table hands out ids.
+#include <string>
+#include <vector>
+
+#include "loader_test_support.h"
+
+namespace {
+
+using loadtest::LoaderTest;
+
+int16_t PageField(const uint8_t* image, uint32_t entry) {
+    int16_t field = 0;
+    std::memcpy(&field, image + entry + 20, 2);
+    return field;
+}
+
+datafile::TexturePageItem Item(int16_t page, datafile::Label at) {
+    datafile::TexturePageItem item;
+    item.sourceWidth = item.targetWidth = 16;
+    item.texturePage = page;
+    item.at = at;
+    return item;
+}
+
+TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
+    // A texture made earlier (a font page at run time) shifts the ids the pages get.
+    const int32_t earlier = Texture_AllocSlot();
+    datafile::ImageBuilder builder;
+    const datafile::Label first = builder.NewLabel();
+    const datafile::Label second = builder.NewLabel();
+    const datafile::Label stray = builder.NewLabel();
+    datafile::Gen8_Encode(builder, loadtest::Header());
+    datafile::Tpag_Encode(builder, {Item(1, first), Item(0, second), Item(7, stray)});
+    datafile::TexturePage external;
+    external.keptValue = 3;
+    external.width = 0x10040;  // only the low 16 bits count
+    external.height = 32;
+    external.groupIndex = 2;
+    datafile::TexturePage embedded;
+    embedded.flags = 1;
+    embedded.width = 8;
+    embedded.height = 4;
+    embedded.image = std::vector<uint8_t>{0x89, 'P', 'N', 'G'};
+    datafile::Txtr_Encode(builder, {external, embedded});
+    datafile::RoomEntry room;
+    room.name = "room0";
+    datafile::Room_Encode(builder, {room});
+    builder.PlaceStrings();
+    ASSERT_TRUE(LoadBoth(builder.Build())) << Loader_GetError();
+
+    const std::vector<int32_t>& ids = Loader_GetTextureIds();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], earlier);
+    const TextureEntry* page0 = Texture_GetRecord(ids[0]);
+    ASSERT_NE(page0, nullptr);
+    EXPECT_EQ(page0->pageNumber, 0);
+    EXPECT_EQ(page0->group, 2);
+    EXPECT_EQ(page0->mipLevels, 3);
+    EXPECT_EQ(page0->width, 0x40);
+    EXPECT_EQ(page0->height, 32);
+    EXPECT_EQ(page0->deviceWidth, 0x40);
+    EXPECT_FLOAT_EQ(page0->texelWidth, 1.0f / 64.0f);
+    EXPECT_FLOAT_EQ(page0->texelHeight, 1.0f / 32.0f);
+    EXPECT_EQ(page0->deviceTexture, nullptr);
+    const TextureEntry* page1 = Texture_GetRecord(ids[1]);
+    ASSERT_NE(page1, nullptr);
+    EXPECT_EQ(page1->pageNumber, 1);
+    EXPECT_EQ(page1->width, 8);
+
+    const uint8_t* image = Loader_GetImageStart();
+    const auto& labels = builder.Layout().labels;
+    EXPECT_EQ(PageField(image, labels.at(first.id)), ids[1]);
+    EXPECT_EQ(PageField(image, labels.at(second.id)), ids[0]);
+    EXPECT_EQ(PageField(image, labels.at(stray.id)), 7) << "a page outside the chunk is left as it is";
+    EXPECT_EQ(Loader_GetTexturePageEntries().size(), 3u);
+}
+
+TEST_F(LoaderTest, PageImageOutsideTheFileIsRefused) {
+    std::vector<uint8_t> bytes = loadtest::MinimalFile([](datafile::ImageBuilder& b) {
+        datafile::Tpag_Encode(b, {datafile::TexturePageItem{}});
+        datafile::TexturePage page;
+        page.image = std::vector<uint8_t>(16, 1);
+        page.imageSizeOverride = 0x7FFFFFFF;
+        datafile::Txtr_Encode(b, {page});
+    });
+    ASSERT_TRUE(FirstPass(bytes)) << Loader_GetError();
+    EXPECT_FALSE(LoadGameData());
+    EXPECT_NE(Loader_GetError().find("damaged data file: TXTR: page 0: page image of 2147483647 bytes"),
+              std::string::npos)
+        << Loader_GetError();
+    EXPECT_TRUE(Loader_GetTextureIds().empty()) << "a damaged chunk makes no texture";
+    EXPECT_EQ(Texture_GetCount(), 0);
+}
+
+TEST_F(LoaderTest, TextureIdsAreReusedOnlyForRunTimeTextures) {
+    const int32_t page = Texture_CreateFromPage(nullptr, 0, false);
+    Texture_GetRecord(page)->pageNumber = 0;
+    const int32_t runTime = Texture_CreateFromPage(nullptr, 0, false);
+    const int32_t last = Texture_CreateFromPage(nullptr, 0, false);
+    EXPECT_EQ((std::vector<int32_t>{page, runTime, last}), (std::vector<int32_t>{0, 1, 2}));
+    Texture_Free(page);
+    Texture_Free(runTime);
+    EXPECT_NE(Texture_GetRecord(page), nullptr) << "a data-file texture keeps its slot";
+    EXPECT_EQ(Texture_GetRecord(runTime), nullptr);
+    EXPECT_EQ(Texture_AllocSlot(), runTime) << "the lowest free slot is reused";
+    EXPECT_EQ(Texture_AllocSlot(), 3) << "no free slot: the table grows";
+    EXPECT_EQ(Texture_GetRecord(-1), nullptr);
+    EXPECT_EQ(Texture_GetRecord(99), nullptr);
+}
+
+TEST_F(LoaderTest, FeatureNamesAreKept) {
+    ASSERT_TRUE(LoadBoth(loadtest::MinimalFile([](datafile::ImageBuilder& b) {
+        datafile::Feat_Encode(b, {std::string("feature_a"), std::nullopt, std::string("feature_b")});
+    }))) << Loader_GetError();
+    const std::vector<const char*>& names = Loader_GetFeatureNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_STREQ(names[0], "feature_a");
+    EXPECT_EQ(names[1], nullptr);
+    EXPECT_STREQ(names[2], "feature_b");
+}
+
+}  // namespace
