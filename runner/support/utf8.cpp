@@ -7,12 +7,6 @@ static bool IsContinuation(uint8_t b) {
     return (b & 0xC0) == 0x80;
 }
 
-int UTF8_CharLength(uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return (lead & 0x20) != 0 ? 3 : 2;
-}
-
 // The payload bits the lead byte keeps for a character of the given length.
 static uint32_t LeadBits(uint8_t lead, int length) {
     static constexpr uint8_t kMask[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
@@ -50,6 +44,21 @@ uint32_t UTF8_GetChar(char** text) {
     const char* p = *text;
     const uint32_t cp = UTF8_GetChar(&p);
     *text += p - *text;
+    return cp;
+}
+
+uint32_t UTF8_PeekCharN(const char* text, size_t available, int* bytes) {
+    if (text == nullptr || available == 0) {
+        *bytes = 0;
+        return 0;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    const int length = UTF8_CharLength(p[0]);
+    const int have = available < static_cast<size_t>(length) ? static_cast<int>(available) : length;
+    uint32_t cp = LeadBits(p[0], length);
+    for (int i = 1; i < have; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+    cp <<= 6 * (length - have);
+    *bytes = have;
     return cp;
 }
 
@@ -158,7 +167,10 @@ const char* UTF8_FindLastOf(const char* text, char c1, char c2) {
 }
 
 bool UTF8_IsSpace(const char* text) {
-    const uint32_t cp = UTF8_PeekChar(text);
+    return UTF8_IsSpaceCode(UTF8_PeekChar(text));
+}
+
+bool UTF8_IsSpaceCode(uint32_t cp) {
     if (cp >= 0x09 && cp <= 0x0D) return true;
     if (cp >= 0x2000 && cp <= 0x200D) return true;
     switch (cp) {

@@ -6,10 +6,16 @@
 // A null text reads as the empty text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// Bytes in the character whose lead byte is lead (1 to 4), by the lead byte alone.
-int UTF8_CharLength(uint8_t lead);
+// Bytes in the character whose lead byte is lead (1 to 4), by the lead byte alone. Inline:
+// every text walk calls it once per character.
+inline int UTF8_CharLength(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return (lead & 0x20) != 0 ? 3 : 2;
+}
 
 // Decodes the character at *text and moves *text past it; at the terminator it gives 0
 // and leaves *text where it is.
@@ -19,6 +25,11 @@ uint32_t UTF8_GetChar(char** text);
 
 // Decodes the character at text without moving.
 uint32_t UTF8_PeekChar(const char* text);
+
+// Decodes the character at text from at most available bytes (a character cut short by the
+// limit decodes from the bytes it has, the missing ones as zero bits) and gives its byte
+// count in *bytes (0 when available is 0). For texts held as views, not NUL-terminated.
+uint32_t UTF8_PeekCharN(const char* text, size_t available, int* bytes);
 
 // Writes the code point as 1 to 4 UTF-8 bytes at *cursor and moves *cursor past them
 // (the caller provides room for four bytes; surrogates and values above 0x10FFFF are
@@ -43,3 +54,5 @@ const char* UTF8_FindLastOf(const char* text, char c1, char c2);
 
 // True when the character at text is white space (the set that trimming removes).
 bool UTF8_IsSpace(const char* text);
+// True when the code point is in the white-space set of UTF8_IsSpace.
+bool UTF8_IsSpaceCode(uint32_t codePoint);

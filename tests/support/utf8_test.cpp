@@ -71,6 +71,34 @@ TEST(UTF8, GetCharDecodesAndAdvancesNeverPastTheTerminator) {
     EXPECT_EQ(w, writable + 2);
 }
 
+TEST(UTF8, PeekCharNNeverReadsPastItsLimit) {
+    const struct {
+        const char* bytes;
+        size_t available;
+        uint32_t cp;
+        int taken;
+    } cases[] = {
+        {"\xE2\x82\xAC", 3, 0x20AC, 3},
+        {"\xE2\x82\xAC", 2, 0x2080, 2},  // cut by the limit: missing bytes read as zero bits
+        {"\xF0\x9F\x98\x80", 1, 0x0, 1},
+        {"\x80"
+         "A",
+         2, 0x01, 2},
+        {"A", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        // Exactly the allowed bytes in their own block: a read past them is reported.
+        std::unique_ptr<char[]> block(new char[c.available > 0 ? c.available : 1]);
+        std::memcpy(block.get(), c.bytes, c.available);
+        int taken = -1;
+        EXPECT_EQ(UTF8_PeekCharN(block.get(), c.available, &taken), c.cp) << c.bytes;
+        EXPECT_EQ(taken, c.taken) << c.bytes;
+    }
+    int taken = -1;
+    EXPECT_EQ(UTF8_PeekCharN(nullptr, 4, &taken), 0u);
+    EXPECT_EQ(taken, 0);
+}
+
 TEST(UTF8, PutCharWritesOneToFourBytesAndReadsBack) {
     const struct {
         uint32_t cp;
@@ -195,6 +223,8 @@ TEST(UTF8, IsSpaceMatchesExactlyTheTrimSet) {
                                0x2029, 0x202F, 0x205F, 0x2060, 0x3000, 0xFEFF};
     const uint32_t others[] = {0x00, 0x08, 0x0E,   0x1F,   0x21,   'a',    0x84,
                                0x86, 0x9F, 0x180F, 0x200E, 0x2061, 0xFEFE, 0x1F600};
+    for (uint32_t cp : spaces) EXPECT_TRUE(UTF8_IsSpaceCode(cp)) << std::hex << cp;
+    for (uint32_t cp : others) EXPECT_FALSE(UTF8_IsSpaceCode(cp)) << std::hex << cp;
     for (uint32_t cp : spaces) {
         char out[8] = {};
         char* cursor = out;
