@@ -20,6 +20,10 @@ void BufferTextDeleter::operator()(char* text) const {
     Code_Free(text);
 }
 
+void BufferBlockDeleter::operator()(unsigned char* block) const {
+    MemoryManager::Free(block);
+}
+
 // The first address at or after block that is a multiple of alignment.
 static unsigned char* AlignedStart(unsigned char* block, int32_t alignment) {
     const auto address = reinterpret_cast<uintptr_t>(block);
@@ -91,6 +95,35 @@ bool IBuffer::ReplaceBlock(int32_t newSize) {
     return true;
 }
 
+bool IBuffer::GrowExactly(int64_t newSize) {
+    if (newSize <= size) return true;
+    if (newSize > INT32_MAX - 512) return false;  // the block adds up to 512 alignment bytes
+    return ReplaceBlock(static_cast<int32_t>(newSize));
+}
+
+void IBuffer::UsedRange(int32_t offset, int32_t rangeSize, int64_t* start, int64_t* length) const {
+    *start = 0;
+    *length = 0;
+    if (used <= 0) return;
+    *start = std::clamp<int64_t>(offset, 0, used - 1);
+    const int64_t rest = used - *start;
+    *length = rangeSize < 0 ? rest : std::min<int64_t>(rangeSize, rest);
+}
+
+void IBuffer::DigestRange(int32_t offset, int32_t rangeSize, int64_t* start, int64_t* length) const {
+    *start = 0;
+    *length = 0;
+    if (size <= 0) return;
+    const int64_t wanted = rangeSize < 0 ? size : rangeSize;
+    if (IsWrap()) {
+        *start = Modulo(offset, size);
+        *length = wanted;
+        return;
+    }
+    *start = std::clamp<int64_t>(offset, 0, size - 1);
+    *length = std::min<int64_t>(wanted, size - *start);
+}
+
 void IBuffer::AlignPosition() {
     const int64_t stream = static_cast<int64_t>(position) + wrapPhase;
     const int64_t aligned = (stream + alignment - 1) / alignment * alignment - wrapPhase;
@@ -106,10 +139,10 @@ void IBuffer::WrapPosition() {
 
 bool IBuffer::GrowToHold(int64_t needed) {
     if (needed <= size) return true;
-    if (needed > INT32_MAX) return false;
+    if (needed > INT32_MAX - 512) return false;
     int64_t grown = size > 0 ? size : 4;
     while (grown < needed) grown *= 2;
-    return ReplaceBlock(static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX)));
+    return ReplaceBlock(static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX - 512)));
 }
 
 void IBuffer::RaiseUsed(int64_t end) {
@@ -377,6 +410,10 @@ void Buffer_Fast::Poke(int32_t offset, int32_t itemType, const RValue* value) {
     if (itemType != BUFFER_U8 || offset < 0 || offset >= size) return;
     data[offset] = static_cast<unsigned char>(Value_GetInt32(value));
     RaiseUsed(static_cast<int64_t>(offset) + 1);
+}
+
+std::unique_ptr<IBuffer> Buffer_MakeEmpty() {
+    return std::make_unique<Buffer_Standard>();
 }
 
 std::unique_ptr<IBuffer> Buffer_Make(int32_t size, uint32_t bufferType, int32_t requestedAlignment) {

@@ -57,6 +57,16 @@ struct BufferTextDeleter {
 };
 using BufferText = std::unique_ptr<char, BufferTextDeleter>;
 
+// A memory-manager block handed to the caller (compressed or inflated bytes).
+struct BufferBlockDeleter {
+    void operator()(unsigned char* block) const;
+};
+using BufferBlock = std::unique_ptr<unsigned char, BufferBlockDeleter>;
+
+// The most bytes one Decompress may produce; a larger result is refused (an inflate bomb
+// must not take the process's memory).
+constexpr int64_t BUFFER_INFLATE_MAX_OUTPUT = int64_t{256} << 20;
+
 class IBuffer {
 public:
     // Frees the block when the buffer owns it.
@@ -64,7 +74,7 @@ public:
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
 
-    // ---- Typed access (slot order of the class) ---------------------------------------
+    // ---- The operations in slot order of the class ------------------------------------
     // Writes value as type at the aligned position: 0, -1 bad type or missing text, -2 no room.
     virtual int Write(int32_t type, const RValue* value);
     // Copies count bytes (type must be u8) at the position: 0, -4 not u8, -2 no room.
@@ -79,10 +89,39 @@ public:
     virtual void Peek(int32_t offset, int32_t type, RValue* out);
     // Writes type at offset without moving; nothing when it does not fit (never grows).
     virtual void Poke(int32_t offset, int32_t type, const RValue* value);
+    // Writes a range of the used bytes to a file of the save area; true when written.
+    virtual bool Save(const char* fileName, int32_t offset, int32_t size);
+    // Reads a file (save area first, then the bundle) into the buffer at destOffset; true
+    // whenever the file was read, even when no byte fitted.
+    virtual bool Load(const char* fileName, int32_t sourceOffset, int32_t size, int32_t destOffset);
+    // out := the Base64 text of a range of the used bytes.
+    virtual void Base64Encode(RValue* out, int32_t offset, int32_t size);
+    // Decodes text into the buffer at destOffset (size < 0: all); false when nothing decodes.
+    virtual bool Base64Decode(const char* text, int32_t destOffset, int32_t size);
+    // out := the MD5 hex text of a range of the whole size (unset on a buffer of size 0).
+    virtual void MD5(RValue* out, int32_t offset, int32_t size);
+    // out := the SHA-1 hex text of a range of the whole size.
+    virtual void SHA1(RValue* out, int32_t offset, int32_t size);
+    // out := the runtime's CRC-32 of a range of the whole size, as a real.
+    virtual void CRC32(RValue* out, int32_t offset, int32_t size);
     // Gives the buffer a new block of newSize bytes (contents kept up to the smaller size,
     // the rest zero); returns the used size. A negative size or a failed allocation
     // changes nothing.
     virtual int32_t Resize(int32_t newSize);
+    // Copies bytes of this buffer into dest (Buffer_CopyMemory's rules).
+    virtual void CopyTo(int32_t sourceOffset, int32_t size, IBuffer* dest, int32_t destOffset);
+    // Repeats value as type over a range, each copy aligned (stride <= 0) or every stride
+    // bytes; the bytes between copies are zeroed when zeroPadding, else kept.
+    virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t stride,
+                      bool zeroPadding);
+    // Appends the pixels of a surface at the position, row by row.
+    virtual void GetSurface(int32_t surface);
+    // Writes bytes from offset into a whole surface when they cover it.
+    virtual void SetSurface(int32_t surface, int32_t offset);
+    // zlib (RFC 1950) of a range of the used bytes, or null when nothing was compressed.
+    virtual BufferBlock Compress(int32_t offset, int32_t size, int32_t* outLength);
+    // The used bytes inflated, or null (not zlib, truncated, or past the output cap).
+    virtual BufferBlock Decompress(int32_t* outLength);
 
     // ---- Engine helpers ---------------------------------------------------------------
     // Copies up to elementSize x count bytes out at the position (wrapping in a wrap
@@ -100,6 +139,18 @@ public:
     // owns is true: the buffer then frees it).
     void InitOverMemory(void* memory, int32_t size, uint32_t bufferType, int32_t requestedAlignment,
                         bool owns);
+
+    // Grows the block to exactly newSize bytes keeping the contents (never shrinks, the
+    // position stays); false when newSize does not fit or memory runs out.
+    bool GrowExactly(int64_t newSize);
+    // Decompress with a smaller output cap (the fuzz targets and tests use it).
+    BufferBlock DecompressCapped(int32_t* outLength, int64_t maxOutput);
+    // used := min(max(used, end), size).
+    void RaiseUsed(int64_t end);
+    // True for a wrap buffer (type 2).
+    bool IsWrap() const { return type == BUFFER_WRAP; }
+    // True for a grow buffer (type 1).
+    bool IsGrow() const { return type == BUFFER_GROW; }
 
     // ---- The record ---------------------------------------------------------------------
     unsigned char* block = nullptr;  // the memory block (owned when ownsBlock)
@@ -130,8 +181,6 @@ protected:
     void WrapPosition();
     // Grow buffers: doubles the size (from 4 when 0) until it holds needed bytes.
     bool GrowToHold(int64_t needed);
-    // used := min(max(used, end), size).
-    void RaiseUsed(int64_t end);
     // Stores n bytes at the position and advances (byte by byte, wrapping, in a wrap
     // buffer). The caller has made sure they fit.
     void StoreAtPosition(const unsigned char* bytes, int64_t n);
@@ -139,9 +188,16 @@ protected:
     void LoadAtPosition(unsigned char* bytes, int64_t n);
     // Takes a new block of newSize bytes, keeping the contents; false when out of memory.
     bool ReplaceBlock(int32_t newSize);
-
-    bool IsWrap() const { return type == BUFFER_WRAP; }
-    bool IsGrow() const { return type == BUFFER_GROW; }
+    // The range [start, start + length) of the used bytes an offset and size name
+    // (Save, Base64Encode, Compress); length 0 when there is none.
+    void UsedRange(int32_t offset, int32_t size, int64_t* start, int64_t* length) const;
+    // The range over the whole size the digests read: a start inside the block and a length
+    // that continues from the block's start in a wrap buffer.
+    void DigestRange(int32_t offset, int32_t size, int64_t* start, int64_t* length) const;
+    // Calls feed(bytes, n) over length bytes from start, continuing from the block's start
+    // at its end (wrap buffers).
+    template <class Feed>
+    void ForEachChunk(int64_t start, int64_t length, Feed feed) const;
 };
 
 // Buffer types 0, 1, 2 and 4.
@@ -170,3 +226,21 @@ public:
 
 // A buffer of the given type (Buffer_Fast for type 3), or null for an unknown type.
 std::unique_ptr<IBuffer> Buffer_Make(int32_t size, uint32_t bufferType, int32_t requestedAlignment);
+// The empty grow buffer of buffer_load and buffer_base64_decode: size 0, alignment 1.
+std::unique_ptr<IBuffer> Buffer_MakeEmpty();
+
+// Copies count bytes (negative: sourceLength) of source from sourceOffset into dest at
+// destOffset. The source wraps or clips, the destination grows (a grow buffer when
+// mayGrow, to exactly the end), wraps or clips; used rises over every byte written.
+// Returns the destination offset after the last byte, or -1 when nothing can go.
+int32_t Buffer_CopyMemory(IBuffer* dest, const void* source, int32_t sourceLength, int32_t sourceOffset,
+                          int32_t count, int32_t destOffset, bool mayGrow, bool destWraps, bool sourceWraps);
+// The same copy between two plain blocks (never grows); the end offset or -1.
+int32_t Buffer_CopyMemoryToMemory(void* dest, int32_t destLength, const void* source, int32_t sourceLength,
+                                  int32_t sourceOffset, int32_t count, int32_t destOffset, bool destWraps,
+                                  bool sourceWraps);
+
+// Bytes per pixel of a surface texture format code: 4 for rgba8unorm (6) and r32float
+// (10); 2 for r16float (9), rgba4unorm (11) and rg8unorm (13); 8 for rgba16float (14);
+// 16 for rgba32float (15); 1 for r8unorm (12) and anything else.
+int32_t Surface_FormatBytesPerPixel(int32_t format);

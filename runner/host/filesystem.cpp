@@ -2,10 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <pwd.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -112,4 +118,320 @@ std::optional<std::string> Host_CurrentDirectory() {
         buffer.resize(buffer.size() * 2);
     }
     return std::string(buffer.data());
+}
+
+// ---- Files beneath a root folder ----------------------------------------------------------
+
+static std::atomic<bool> forceBeneathWalk{false};
+
+void Host_ForceBeneathWalkForTest(bool force) {
+    forceBeneathWalk = force;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct ScopedFd {
+    int fd = -1;
+    explicit ScopedFd(int value) : fd(value) {}
+    ~ScopedFd() {
+        if (fd >= 0) close(fd);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int Release() {
+        const int value = fd;
+        fd = -1;
+        return value;
+    }
+};
+
+// The parts of a relative path ('\\' read as '/'); false when it is absolute or has an
+// empty, "." or ".." part (an empty text gives no parts).
+static bool SplitRelative(const char* relative, std::vector<std::string>* parts) {
+    parts->clear();
+    const std::string path = Host_SystemPath(relative);
+    if (path.empty()) return true;
+    size_t start = 0;
+    while (true) {
+        const size_t end = path.find('/', start);
+        const std::string part =
+            path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        parts->push_back(part);
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+static std::string JoinParts(const std::vector<std::string>& parts, size_t count) {
+    std::string joined;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) joined += '/';
+        joined += parts[i];
+    }
+    return joined.empty() ? std::string(".") : joined;
+}
+
+// openat of the parts one by one, every part opened without following a link: a link
+// anywhere on the way is refused (ELOOP or ENOTDIR).
+static int OpenByWalk(int rootFd, const std::vector<std::string>& parts, int flags, mode_t mode) {
+    if (parts.empty()) return openat(rootFd, ".", flags | O_CLOEXEC, mode);
+    ScopedFd current(dup(rootFd));
+    if (current.fd < 0) return -1;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next =
+            openat(current.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return -1;
+        close(current.fd);
+        current.fd = next;
+    }
+    return openat(current.fd, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// Opens the parts beneath the root: openat2 with RESOLVE_BENEATH (links that stay inside
+// are followed), or the link-refusing walk where openat2 is missing.
+static int OpenBeneath(int rootFd, const std::vector<std::string>& parts, int flags, mode_t mode) {
+    if (rootFd == AT_FDCWD) {
+        // The file-system root: nothing lies outside it, so links are followed as anywhere.
+        std::string path = "/";
+        path += JoinParts(parts, parts.size());
+        return open(path.c_str(), flags | O_CLOEXEC, mode);
+    }
+    if (!forceBeneathWalk) {
+        open_how how{};
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const std::string path = JoinParts(parts, parts.size());
+        // EAGAIN: a rename elsewhere raced the check of a ".." inside a link; try again.
+        long fd = -1;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            fd = syscall(SYS_openat2, rootFd, path.c_str(), &how, sizeof how);
+            if (fd >= 0 || errno != EAGAIN) break;
+        }
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno != ENOSYS && errno != EPERM) return -1;  // EPERM: a filter refused the call
+    }
+    return OpenByWalk(rootFd, parts, flags, mode);
+}
+
+// The name in the open directory equal to part ignoring ASCII case; empty when none.
+static std::string FindNameIgnoringCase(int directoryFd, const std::string& part) {
+    const int listingFd = openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0) return {};
+    DIR* listing = fdopendir(listingFd);
+    if (listing == nullptr) {
+        close(listingFd);
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = readdir(listing)) {
+        if (strcasecmp(entry->d_name, part.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
+// Rewrites the parts to the names the folders hold, ignoring ASCII case where the name as
+// spelled is missing; false when some part has no match. Folders are entered beneath the root.
+static bool MatchPartsIgnoringCase(int rootFd, std::vector<std::string>* parts) {
+    for (size_t i = 0; i < parts->size(); ++i) {
+        std::vector<std::string> folder(parts->begin(), parts->begin() + static_cast<ptrdiff_t>(i));
+        ScopedFd directory(OpenBeneath(rootFd, folder, O_RDONLY | O_DIRECTORY, 0));
+        if (directory.fd < 0) return false;
+        struct stat info;
+        if (fstatat(directory.fd, (*parts)[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        const std::string match = FindNameIgnoringCase(directory.fd, (*parts)[i]);
+        if (match.empty()) return false;
+        (*parts)[i] = match;
+    }
+    return true;
+}
+
+// The open flags of a C mode text; false for a mode that starts with none of r, w, a.
+static bool FlagsForMode(const char* mode, int* flags, std::string* streamMode) {
+    if (mode == nullptr) return false;
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    const bool binary = std::strchr(mode, 'b') != nullptr;
+    switch (mode[0]) {
+        case 'r':
+            *flags = plus ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            break;
+        case 'a':
+            *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            return false;
+    }
+    if (std::strchr(mode, 'x') != nullptr && mode[0] == 'w') *flags |= O_EXCL;
+    *streamMode = std::string(1, mode[0]) + (binary ? "b" : "") + (plus ? "+" : "");
+    return true;
+}
+
+// Keeps the descriptor only when it is a regular file, with blocking mode restored (it was
+// opened non-blocking so that a pipe could not hang the open); -1 otherwise.
+static int KeepRegularFile(int fd) {
+    if (fd < 0) return -1;
+    ScopedFd file(fd);
+    struct stat info;
+    if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    const int statusFlags = fcntl(file.fd, F_GETFL);
+    if (statusFlags < 0 || fcntl(file.fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) return -1;
+    return file.Release();
+}
+
+static FILE* StreamFor(int fd, const std::string& streamMode) {
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, streamMode.c_str());
+    if (stream == nullptr) close(fd);
+    return stream;
+}
+
+// Opens the root folder; the file-system root itself gives AT_FDCWD (paths under it are
+// then opened as full paths, links followed).
+static int OpenRoot(const char* root) {
+    if (root == nullptr || root[0] == '\0') return -1;
+    const std::string path = Host_SystemPath(root);
+    if (path.find_first_not_of('/') == std::string::npos) return AT_FDCWD;
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens a regular file beneath the root (case-insensitive retry when asked); -1 on failure.
+static int OpenRegularBeneath(const char* root, const char* relative, int flags, bool caseInsensitive) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, &parts) || parts.empty()) return -1;
+    ScopedFd rootFd(OpenRoot(root));
+    if (rootFd.fd < 0 && rootFd.fd != AT_FDCWD) return -1;
+    int fd = OpenBeneath(rootFd.fd, parts, flags | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENOENT && caseInsensitive && MatchPartsIgnoringCase(rootFd.fd, &parts))
+        fd = OpenBeneath(rootFd.fd, parts, flags | O_NONBLOCK, 0666);
+    return KeepRegularFile(fd);
+}
+
+FILE* Host_OpenFileBeneath(const char* root, const char* relative, const char* mode, bool caseInsensitive) {
+    int flags = 0;
+    std::string streamMode;
+    if (!FlagsForMode(mode, &flags, &streamMode)) return nullptr;
+    const bool creates = (flags & O_CREAT) != 0;
+    return StreamFor(OpenRegularBeneath(root, relative, flags, caseInsensitive && !creates), streamMode);
+}
+
+bool Host_IsRegularFileBeneath(const char* root, const char* relative, bool caseInsensitive) {
+    const int fd = OpenRegularBeneath(root, relative, O_RDONLY, caseInsensitive);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+bool Host_MakeDirectoriesBeneath(const char* root, const char* relativeDirectory) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relativeDirectory, &parts)) return false;
+    ScopedFd rootFd(OpenRoot(root));
+    if (rootFd.fd < 0 && rootFd.fd != AT_FDCWD) return false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::vector<std::string> parent(parts.begin(), parts.begin() + static_cast<ptrdiff_t>(i));
+        ScopedFd parentFd(OpenBeneath(rootFd.fd, parent, O_RDONLY | O_DIRECTORY, 0));
+        if (parentFd.fd < 0) return false;
+        if (mkdirat(parentFd.fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    // What now stands there must be a folder reachable beneath the root (not a link out).
+    ScopedFd folder(OpenBeneath(rootFd.fd, parts, O_RDONLY | O_DIRECTORY, 0));
+    return folder.fd >= 0;
+}
+
+// Writes all bytes; false on the first failure.
+static bool WriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool Host_WriteFileBeneath(const char* root, const char* relative, const void* data, size_t size) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, &parts) || parts.empty() || (data == nullptr && size > 0)) return false;
+    ScopedFd rootFd(OpenRoot(root));
+    if (rootFd.fd < 0 && rootFd.fd != AT_FDCWD) return false;
+    const std::string name = parts.back();
+    parts.pop_back();
+    ScopedFd folder(OpenBeneath(rootFd.fd, parts, O_RDONLY | O_DIRECTORY, 0));
+    if (folder.fd < 0) return false;
+    static std::atomic<unsigned> counter{0};
+    std::string temporary = ".";
+    temporary += name.substr(0, 200);
+    for (const std::string& part :
+         {std::to_string(getpid()), std::to_string(counter++), std::string("tmp")}) {
+        temporary += '.';
+        temporary += part;
+    }
+    ScopedFd file(
+        openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.fd < 0) return false;
+    const bool written = WriteAll(file.fd, data, size);
+    const bool closed = close(file.Release()) == 0;
+    // The rename replaces a link at the name itself, never what it points at.
+    if (written && closed) {
+        struct stat info;
+        const bool isFolder =
+            fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        if (!isFolder && renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0) return true;
+    }
+    (void)unlinkat(folder.fd, temporary.c_str(), 0);
+    return false;
+}
+
+bool Host_DeleteFileBeneath(const char* root, const char* relative) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, &parts) || parts.empty()) return false;
+    ScopedFd rootFd(OpenRoot(root));
+    if (rootFd.fd < 0 && rootFd.fd != AT_FDCWD) return false;
+    const std::string name = parts.back();
+    parts.pop_back();
+    ScopedFd folder(OpenBeneath(rootFd.fd, parts, O_RDONLY | O_DIRECTORY, 0));
+    if (folder.fd < 0) return false;
+    struct stat info;
+    if (fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    return unlinkat(folder.fd, name.c_str(), 0) == 0;
+}
+
+FILE* Host_OpenFile(const char* path, const char* mode) {
+    int flags = 0;
+    std::string streamMode;
+    if (path == nullptr || path[0] == '\0' || !FlagsForMode(mode, &flags, &streamMode)) return nullptr;
+    const int fd = open(Host_SystemPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    return StreamFor(KeepRegularFile(fd), streamMode);
+}
+
+std::string Host_UserDataDirectory() {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    std::string home;
+    const char* homeVariable = getenv("HOME");
+    if (homeVariable != nullptr && homeVariable[0] == '/') {
+        home = homeVariable;
+    } else {
+        std::vector<char> buffer(16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty()) return {};
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return (home == "/" ? std::string() : home) + "/.local/share";
 }

@@ -4,6 +4,8 @@
 // deleting.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -25,3 +27,34 @@ int Host_Rename(const char* oldPath, const char* newPath);
 std::optional<std::string> Host_CurrentDirectory();
 // The path as handed to the system ('\\' turned into '/').
 std::string Host_SystemPath(const char* path);
+
+// ---- Files beneath a root folder ----------------------------------------------------------
+// A root is a folder path (links in it are followed); the relative path inside it uses '/'
+// (or '\\'), has no empty, "." or ".." part and no leading separator, or is refused. The
+// file is opened so that nothing on the way from the root, symbolic links included, can
+// lead outside the root; only regular files are opened (a directory, device or pipe is
+// refused without blocking). With caseInsensitive a name that does not exist as spelled is
+// looked up part by part ignoring ASCII case (the first match in listing order wins).
+
+// Opens a C stream with a C mode text ("r", "rb", "w+", "a", "ab+"...); null on failure.
+FILE* Host_OpenFileBeneath(const char* root, const char* relative, const char* mode, bool caseInsensitive);
+// True when relative names a regular file beneath root.
+bool Host_IsRegularFileBeneath(const char* root, const char* relative, bool caseInsensitive);
+// Creates every missing folder of relativeDirectory beneath root (an empty text: the root
+// itself must exist). True when the folder exists afterwards.
+bool Host_MakeDirectoriesBeneath(const char* root, const char* relativeDirectory);
+// Replaces the file with size bytes: written to a new file beside it, then renamed over
+// it, so a failed write leaves the old file whole. True when written.
+bool Host_WriteFileBeneath(const char* root, const char* relative, const void* data, size_t size);
+// Deletes a regular file (or a link itself, never its target) beneath root; true when done.
+bool Host_DeleteFileBeneath(const char* root, const char* relative);
+// Opens any regular file as a C stream (links followed); null on failure, and for
+// directories, devices and pipes.
+FILE* Host_OpenFile(const char* path, const char* mode);
+// Test seam: forces the part-by-part walk that refuses every symbolic link, as on a kernel
+// without openat2.
+void Host_ForceBeneathWalkForTest(bool force);
+
+// The per-user data folder: $XDG_DATA_HOME when it is a full path, else ~/.local/share;
+// no trailing '/'; empty when no home folder is known.
+std::string Host_UserDataDirectory();
