@@ -1,0 +1,87 @@
+#include "support/ds_common.h"
+
+#include <cmath>
+
+#include "code/gc.h"
+#include "code/operators.h"
+#include "platform/mutex.h"
+
+double DsPrecision = 1e-08;
+
+void DsPrecision_Set(double x) {
+    DsPrecision = std::fabs(x);
+}
+
+int DsValue_Compare(const RValue* a, const RValue* b) {
+    return Value_Compare(a, b, DsPrecision, false);
+}
+
+// Made during static initialisation of the first use (thread-safe in C++), so no second
+// thread can race to create it.
+Mutex* DsMutex_Get() {
+    static Mutex holder;
+    static Mutex* const made = Mutex_Create(&holder, "DsMutex");
+    return made;
+}
+
+void DsMutex_Lock() {
+    Mutex_Lock(DsMutex_Get());
+}
+
+void DsMutex_Unlock() {
+    Mutex_Unlock(DsMutex_Get());
+}
+
+bool DsValue_IsManaged(const RValue* value) {
+    const uint32_t kind = value->kind & VALUE_KIND_MASK;
+    return kind <= VALUE_ACCESSOR && ((1u << kind) & 0x844u) != 0;
+}
+
+void DsValue_Store(RValue* slot, const RValue* value) {
+    Value_Copy(slot, value);
+}
+
+void DsValue_Release(RValue* slot) {
+    Value_Destroy(slot);
+    slot->i64 = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_UNDEFINED;
+}
+
+void DsValue_Return(RValue* result, const RValue* stored) {
+    // Copy first: stored may be reachable only through what result held.
+    RValue copy;
+    Value_Copy(&copy, stored);
+    Value_Destroy(result);
+    *result = copy;
+    result->kind &= ~DS_KIND_TOP_BYTE;
+}
+
+DS_GCProxy::DS_GCProxy(int32_t dsKind, void* structure, GCRootMarkFunction mark)
+    : GCRootProxy(mark, structure), dsKind_(dsKind) {}
+
+void DS_GCProxy::DetachFromStructure() {
+    dsKind_ = DS_KIND_NONE;
+    Detach();
+}
+
+void DsProxy_Ensure(DS_GCProxy** proxy, int32_t dsKind, void* structure, GCRootMarkFunction mark,
+                    const RValue* a, const RValue* b) {
+    if (*proxy != nullptr) return;
+    const bool managed = (a != nullptr && DsValue_IsManaged(a)) || (b != nullptr && DsValue_IsManaged(b));
+    if (managed) *proxy = new DS_GCProxy(dsKind, structure, mark);
+}
+
+void DsProxy_Detach(DS_GCProxy** proxy) {
+    if (*proxy == nullptr) return;
+    (*proxy)->DetachFromStructure();
+    *proxy = nullptr;
+}
+
+DsStoreScope::DsStoreScope(DS_GCProxy* proxy) : pushed_(proxy != nullptr) {
+    if (pushed_) GCRoot_Push(proxy);
+}
+
+DsStoreScope::~DsStoreScope() {
+    if (pushed_) GCRoot_Pop(1);
+}

@@ -1,0 +1,93 @@
+// The list data structure: a growable array of values behind the ds_list_* built-ins, and
+// the runner's general list of results (collision queries, JSON arrays, event lists).
+// Values are held as support/ds_common.h describes; entries may carry nested marks.
+//
+// No lock of its own except Clear (and so destruction), which holds "DsMutex".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "code/value.h"
+#include "support/ds_common.h"
+
+// The most entries a list may hold: a position at or past it is refused, so that a script
+// number can never ask for a block of tens of gigabytes.
+constexpr int32_t DS_LIST_MAX_COUNT = 1 << 26;
+
+class CDS_List {
+public:
+    CDS_List() = default;
+    // Clears the list (nested marked structures destroyed), frees the entries and detaches
+    // the proxy.
+    virtual ~CDS_List();
+    CDS_List(const CDS_List&) = delete;
+    CDS_List& operator=(const CDS_List&) = delete;
+
+    // Appends a copy of value (capacity grows by max(16, capacity / 8)).
+    void Add(const RValue* value);
+    // Inserts a copy at 0 <= position <= count; any other position does nothing.
+    void Insert(int32_t position, const RValue* value);
+    // Stores a copy at position, lengthening the list to position + 1 when shorter; old (when
+    // given) receives a copy of what the slot held. A negative position raises "DS_LIST index
+    // is negative (%d)\n", a position past DS_LIST_MAX_COUNT "DS_LIST index is too large
+    // (%d)\n"; both change nothing and give null. Otherwise returns old.
+    RValue* Set(int32_t position, const RValue* value, RValue* old);
+    // Replaces the entry at 0 <= position < count; any other position does nothing.
+    void Replace(int32_t position, const RValue* value);
+    // Removes the entry at 0 <= position < count; any other position does nothing.
+    void Delete(int32_t position);
+    // The lowest position whose entry equals value (DsPrecision), -1 when none.
+    int32_t FindIndex(const RValue* value) const;
+    // The entry at 0 <= position < count, else null.
+    RValue* GetValue(int32_t position);
+    int32_t GetCount() const { return count_; }
+    int32_t GetCapacity() const { return capacity_; }
+    bool Empty() const { return count_ == 0; }
+    // Under "DsMutex": every entry gets the destruction cascade and is released (left
+    // undefined); count 0, storage kept; the proxy detached.
+    void Clear();
+    // Takes over the source's sizes and a copy of every slot (marks included); what this list
+    // held is released without the cascade. Null clears; the list itself does nothing.
+    void Copy(const CDS_List* source);
+    // Sorts the entries (DsPrecision comparisons); stable, and safe whatever the comparisons
+    // answer. A comparison that raises leaves the list as it was.
+    void Sort(bool ascending);
+    // Permutes the entries with 8 x count swaps drawn from Random_Int.
+    void Shuffle();
+    // The list's text (version 303): count, then every entry's value record (marks dropped).
+    std::string WriteToString() const;
+    // Replaces the entries with those of a list text (versions 301 to 303; legacy: every
+    // record read as a string). A text that cannot be read is refused (false) and the list
+    // stays as it was; otherwise the list is cleared (with the cascade) and takes exactly
+    // the entries read (capacity = count).
+    bool ReadFromString(const char* text, bool legacy);
+
+    // The proxy, or null while the list never held a managed value since its last clear.
+    DS_GCProxy* Proxy() const { return proxy_; }
+    // Slot i of the storage (0 <= i < capacity), live or not: for tests and the text form.
+    const RValue* Slot(int32_t i) const { return i >= 0 && i < capacity_ ? &entries_[i] : nullptr; }
+
+    // Destroy stamp of the cascade; 0 until a cascade destroys the list.
+    uint32_t destroyStamp = 0;
+    // True while the list's own clear runs: a mark that leads back to it is only released.
+    bool clearing = false;
+
+    // Clears the list (with the cascade), then takes over the references of values as its
+    // entries (storage of exactly that many slots); values is left empty.
+    void AdoptEntries(std::vector<RValue>* values);
+
+private:
+    // Makes the storage hold capacity slots (new ones real 0); false when it cannot.
+    bool Resize(int32_t capacity);
+    // Releases entries 0 to count - 1 without the cascade.
+    void ReleaseAll();
+    // Marks every live entry for the collector.
+    static void MarkEntries(void* list);
+
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    RValue* entries_ = nullptr;  // memory-manager block of capacity_ slots
+    DS_GCProxy* proxy_ = nullptr;
+};

@@ -1,0 +1,335 @@
+#include "support/ds_map.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "code/crc32.h"
+#include "code/gc.h"
+#include "code/script_error.h"
+#include "support/ds_registry.h"
+
+// ---- CHash ------------------------------------------------------------------------------
+
+static int32_t ClampBuckets(int32_t bucketCount) {
+    return std::clamp(bucketCount, 1, DS_MAP_MAX_BUCKETS);
+}
+
+CHash::CHash(int32_t bucketCount) : buckets(static_cast<size_t>(bucketCount)), mask(bucketCount - 1) {}
+
+CHashNode* CHash::Insert(uint32_t hash) {
+    auto node = std::make_unique<CHashNode>();
+    node->hash = hash;
+    CHashNode* made = node.get();
+    buckets[hash & static_cast<uint32_t>(mask)].push_back(std::move(node));
+    ++count;
+    return made;
+}
+
+void CHash::Remove(size_t bucket, size_t i) {
+    auto& nodes = buckets[bucket];
+    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+    --count;
+}
+
+void CHash::Clear() {
+    for (auto& bucket : buckets) bucket.clear();
+    count = 0;
+}
+
+// ---- CDS_Map ----------------------------------------------------------------------------
+
+CDS_Map::CDS_Map() : hash_(DS_MAP_DEFAULT_BUCKETS) {
+    CRC32_InitTable();
+}
+
+CDS_Map::CDS_Map(int32_t bucketCount) : hash_(ClampBuckets(bucketCount)) {
+    CRC32_InitTable();
+}
+
+CDS_Map::~CDS_Map() {
+    Clear();
+    DsProxy_Detach(&proxy_);
+}
+
+void CDS_Map::MarkEntries(void* map) {
+    static_cast<CDS_Map*>(map)->ForEach([](CDS_MapEntry* entry) {
+        GC_MarkValue(&entry->key);
+        GC_MarkValue(&entry->value);
+    });
+}
+
+uint32_t CDS_Map::HashKey(const RValue* key) {
+    switch (Value_Kind(key)) {
+        case VALUE_NUMBER:
+            return CRC32_Update(&key->real, sizeof(double));
+        case VALUE_STRING:
+            return CRC32_String(key->str != nullptr ? key->str->text : nullptr);
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_VEC3:
+        case VALUE_OBJECT:
+        case VALUE_VEC4:
+        case VALUE_VEC44:
+        case VALUE_ACCESSOR:
+            return CRC32_Update(&key->i64, sizeof(int64_t));
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET:
+            return 0;
+        default: {
+            const double number = Value_GetReal(key);
+            return CRC32_Update(&number, sizeof(double));
+        }
+    }
+}
+
+bool CDS_Map::Locate(const RValue* key, size_t* bucket, size_t* position) {
+    const uint32_t hash = HashKey(key);
+    const size_t b = hash & static_cast<uint32_t>(hash_.mask);
+    const auto& nodes = hash_.buckets[b];
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i]->hash == hash && DsValue_Compare(&nodes[i]->entry.key, key) == 0) {
+            *bucket = b;
+            *position = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+CDS_MapEntry* CDS_Map::FindValue(const RValue* key) {
+    size_t b = 0;
+    size_t i = 0;
+    return Locate(key, &b, &i) ? &hash_.buckets[b][i]->entry : nullptr;
+}
+
+void CDS_Map::InsertCopy(uint32_t hash, const RValue* key, const RValue* value) {
+    DsStoreScope scope(proxy_);
+    CHashNode* node = hash_.Insert(hash);
+    DsValue_Store(&node->entry.key, key);
+    DsValue_Store(&node->entry.value, value);
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value) {
+    if (FindValue(key) != nullptr) return false;
+    DsProxy_Ensure(&proxy_, DS_KIND_MAP, this, MarkEntries, key, value);
+    InsertCopy(HashKey(key), key, value);
+    return true;
+}
+
+bool CDS_Map::AddValue(const char* keyText, double real, const char* valueText) {
+    LocalValue key;
+    LocalValue value;
+    Value_InitString(&key.value, keyText);
+    if (valueText != nullptr) {
+        Value_InitString(&value.value, valueText);
+    } else {
+        Value_InitReal(&value.value, real);
+    }
+    return Add(&key.value, &value.value);
+}
+
+// Key kinds a map refuses in Set: vec3, vec4, vec44, accessor, null, iterator, above 15.
+static bool IsRefusedKeyKind(uint32_t kind) {
+    if (kind > VALUE_REF) return true;
+    switch (kind) {
+        case VALUE_VEC3:
+        case VALUE_VEC4:
+        case VALUE_VEC44:
+        case VALUE_ACCESSOR:
+        case VALUE_NULL:
+        case VALUE_ITERATOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Overwrites a stored value with a copy of source (copy taken before the release, since the
+// slot may hold the last reference to what source refers to).
+static void Overwrite(RValue* slot, const RValue* source) {
+    RValue copy;
+    DsValue_Store(&copy, source);
+    Value_Destroy(slot);
+    *slot = copy;
+}
+
+bool CDS_Map::Set(const RValue* key, const RValue* value, RValue* old) {
+    if (IsRefusedKeyKind(Value_Kind(key))) {
+        Runtime_Error("Illegal key type for ds_map");
+        return false;
+    }
+    CDS_MapEntry* entry = FindValue(key);
+    DsProxy_Ensure(&proxy_, DS_KIND_MAP, this, MarkEntries, key, value);
+    if (old != nullptr) {
+        RValue previous;
+        Value_Copy(&previous, entry != nullptr ? &entry->value : value);
+        Value_Destroy(old);
+        *old = previous;
+    }
+    if (entry == nullptr) {
+        InsertCopy(HashKey(key), key, value);
+        return true;
+    }
+    DsStoreScope scope(proxy_);
+    Overwrite(&entry->key, key);
+    Overwrite(&entry->value, value);
+    return true;
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value) {
+    CDS_MapEntry* entry = FindValue(key);
+    if (entry == nullptr) {
+        Add(key, value);
+        return false;
+    }
+    DsProxy_Ensure(&proxy_, DS_KIND_MAP, this, MarkEntries, value);
+    DsStoreScope scope(proxy_);
+    Overwrite(&entry->value, value);
+    return true;
+}
+
+void CDS_Map::Delete(const RValue* key) {
+    size_t b = 0;
+    size_t i = 0;
+    if (!Locate(key, &b, &i)) return;
+    CDS_MapEntry& entry = hash_.buckets[b][i]->entry;
+    DsValue_Release(&entry.key);
+    DsValue_Release(&entry.value);
+    hash_.Remove(b, i);
+}
+
+CDS_MapEntry* CDS_Map::FindFirst() {
+    for (auto& bucket : hash_.buckets) {
+        if (!bucket.empty()) return &bucket.front()->entry;
+    }
+    return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::FindLast() {
+    for (auto bucket = hash_.buckets.rbegin(); bucket != hash_.buckets.rend(); ++bucket) {
+        if (!bucket->empty()) return &bucket->back()->entry;
+    }
+    return nullptr;
+}
+
+// Compares the given key with a stored one, the stored key's marks ignored.
+static bool KeyMatches(const RValue* given, const RValue* stored) {
+    RValue plain = *stored;
+    plain.kind &= VALUE_KIND_MASK;
+    return DsValue_Compare(given, &plain) == 0;
+}
+
+CDS_MapEntry* CDS_Map::FindNext(const RValue* key) {
+    bool found = false;
+    for (auto& bucket : hash_.buckets) {
+        for (auto& node : bucket) {
+            if (found) return &node->entry;
+            found = KeyMatches(key, &node->entry.key);
+        }
+    }
+    return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) {
+    CDS_MapEntry* previous = nullptr;
+    for (auto& bucket : hash_.buckets) {
+        for (auto& node : bucket) {
+            if (KeyMatches(key, &node->entry.key)) return previous;
+            previous = &node->entry;
+        }
+    }
+    return nullptr;
+}
+
+void CDS_Map::ReleaseAll() {
+    ForEach([](CDS_MapEntry* entry) {
+        DsValue_Release(&entry->key);
+        DsValue_Release(&entry->value);
+    });
+    hash_.Clear();
+}
+
+void CDS_Map::Clear() {
+    DsMutexGuard hold;
+    DsCascade cascade;
+    clearing = true;
+    ForEach([](CDS_MapEntry* entry) {
+        DsCascade_Release(&entry->value);
+        DsValue_Release(&entry->key);
+    });
+    hash_.Clear();
+    cascade.Finish();
+    clearing = false;
+    DsProxy_Detach(&proxy_);
+}
+
+void CDS_Map::Copy(const CDS_Map* source) {
+    if (source == this || source == nullptr) return;
+    ReleaseAll();
+    if (source->proxy_ != nullptr && proxy_ == nullptr) {
+        proxy_ = new DS_GCProxy(DS_KIND_MAP, this, MarkEntries);
+    }
+    for (const auto& bucket : source->hash_.buckets) {
+        // The stored hash is HashKey of the key, and a copy of the key hashes alike.
+        for (const auto& node : bucket) InsertCopy(node->hash, &node->entry.key, &node->entry.value);
+    }
+}
+
+// ---- Services -----------------------------------------------------------------------------
+
+int32_t CreateDsMap(int count, ...) {
+    auto map = std::make_unique<CDS_Map>();
+    va_list triples;
+    va_start(triples, count);
+    for (int i = 0; i < count; ++i) {
+        const char* key = va_arg(triples, const char*);
+        const double real = va_arg(triples, double);
+        const char* text = va_arg(triples, const char*);
+        map->AddValue(key, real, text);
+    }
+    va_end(triples);
+    DsMutexGuard hold;
+    const int32_t index = DsMap_ReserveSlot();
+    DsTables_Maps().Store(index, std::move(map));
+    return index;
+}
+
+CDS_Map* DsMap_Get(int32_t index) {
+    DsMutexGuard hold;
+    return DsTables_Maps().Get(index);
+}
+
+// Looks the map up and adds under one hold of the lock, so the map cannot be destroyed
+// between the two.
+static bool AddChecked(int32_t index, const char* key, const RValue* value) {
+    if (key == nullptr) return false;
+    DsMutexGuard hold;
+    CDS_Map* map = DsTables_Maps().Get(index);
+    if (map == nullptr) return false;
+    LocalValue keyValue;
+    Value_InitString(&keyValue.value, key);
+    map->Add(&keyValue.value, value);
+    return true;
+}
+
+bool DsMap_AddBoolChecked(int32_t index, const char* key, bool flag) {
+    RValue value{};
+    Value_InitBool(&value, flag);
+    return AddChecked(index, key, &value);
+}
+
+bool DsMap_AddRealChecked(int32_t index, const char* key, double real) {
+    RValue value{};
+    Value_InitReal(&value, real);
+    return AddChecked(index, key, &value);
+}
+
+bool DsMap_AddStringChecked(int32_t index, const char* key, const char* text) {
+    LocalValue value;
+    Value_InitString(&value.value, text);
+    return AddChecked(index, key, &value.value);
+}
+
+bool DsMap_AddBool(int32_t index, const char* key, bool flag) {
+    return DsMap_AddBoolChecked(index, key, flag);
+}

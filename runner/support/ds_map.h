@@ -1,0 +1,150 @@
+// The map data structure: a chained hash table of key/value entries behind the ds_map_*
+// built-ins, and the maps the runner builds for asynchronous events (CreateDsMap) and
+// other engine information. Keys and values are held as support/ds_common.h describes;
+// only values may carry nested marks. The bucket count is fixed for the map's life, and
+// iteration runs bucket by bucket, each bucket in insertion order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code/value.h"
+#include "support/ds_common.h"
+
+// Bucket counts a map may have: a requested count is clamped to [1, DS_MAP_MAX_BUCKETS],
+// so a script number can neither leave a map without buckets nor ask for gigabytes.
+constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
+constexpr int32_t DS_MAP_MAX_BUCKETS = 1 << 20;
+
+struct CDS_MapEntry {
+    RValue key;
+    RValue value;
+};
+
+// One node of a bucket: the key's hash and the entry.
+struct CHashNode {
+    uint32_t hash;
+    CDS_MapEntry entry;
+};
+
+// The chained table: buckets of nodes in insertion order, bucket = hash AND mask.
+class CHash {
+public:
+    explicit CHash(int32_t bucketCount);
+    // Appends a node at the end of bucket hash AND mask.
+    CHashNode* Insert(uint32_t hash);
+    // Unlinks and frees node i of bucket b (the caller released its key and value).
+    void Remove(size_t bucket, size_t i);
+    // Frees every node (keys and values must already be released).
+    void Clear();
+
+    std::vector<std::vector<std::unique_ptr<CHashNode>>> buckets;
+    int32_t mask;
+    int32_t count = 0;
+};
+
+class CDS_Map {
+public:
+    // A map of 256 buckets.
+    CDS_Map();
+    // A map of bucketCount buckets, clamped to [1, DS_MAP_MAX_BUCKETS].
+    explicit CDS_Map(int32_t bucketCount);
+    // Clears the map (nested marked structures destroyed) and detaches the proxy.
+    ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    // The key's hash: the runtime's CRC-32 over bytes chosen by its kind, so numbers of equal
+    // value hash alike whatever their kind.
+    static uint32_t HashKey(const RValue* key);
+
+    // The entry whose key equals key (DsPrecision), or null.
+    CDS_MapEntry* FindValue(const RValue* key);
+    bool Exists(const RValue* key) { return FindValue(key) != nullptr; }
+    // Adds copies of key and value unless the key is present: true when added.
+    bool Add(const RValue* key, const RValue* value);
+    // Add with a string key from keyText and, as value, a string from valueText when given,
+    // else the real.
+    bool AddValue(const char* keyText, double real, const char* valueText);
+    // Replaces the value (and the key) of a present key, else adds the entry; old (when
+    // given) receives the previous value, or a copy of the new one for a new key. A key of
+    // a refused kind raises "Illegal key type for ds_map" and changes nothing (false).
+    bool Set(const RValue* key, const RValue* value, RValue* old);
+    // Present: the value replaced, true. Absent: Add, false.
+    bool Replace(const RValue* key, const RValue* value);
+    // Removes the entry of key (nothing when absent).
+    void Delete(const RValue* key);
+    bool Empty() const { return hash_.count == 0; }
+    int32_t GetCount() const { return hash_.count; }
+    int32_t BucketCount() const { return hash_.mask + 1; }
+    // First and last entries in iteration order, or null.
+    CDS_MapEntry* FindFirst();
+    CDS_MapEntry* FindLast();
+    // The entry after (before) the first entry whose key equals key; null at the end or when
+    // no key is equal.
+    CDS_MapEntry* FindNext(const RValue* key);
+    CDS_MapEntry* FindPrevious(const RValue* key);
+    // Under "DsMutex": every value gets the destruction cascade, keys and values are
+    // released, every entry freed; the buckets stay; the proxy is detached.
+    void Clear();
+    // This map's entries released (no cascade), then a copy of every source entry (marks
+    // included) inserted in the source's order under this map's buckets. Itself: nothing.
+    void Copy(const CDS_Map* source);
+
+    // The map's text (version 403): count, then key and value records in iteration order.
+    std::string WriteToString();
+    // Replaces the entries with those of a map text: versions 401 to 403 (a key that occurs
+    // twice keeps its first value) or the legacy text "F:key:value,..." (every entry kept).
+    // A text that cannot be read (missing, shorter than 2 characters, a bad version or
+    // layout) is refused (false) and the map stays as it was; otherwise the map is cleared
+    // (with the cascade) first.
+    bool ReadFromString(const char* text);
+    // Appends copies of key and value to the key's bucket without looking for an equal key.
+    void AddUnchecked(const RValue* key, const RValue* value);
+
+    // Calls visit(entry) for every entry in iteration order; visit must not change the map.
+    template <typename Visit>
+    void ForEach(Visit visit) {
+        for (auto& bucket : hash_.buckets) {
+            for (auto& node : bucket) visit(&node->entry);
+        }
+    }
+
+    DS_GCProxy* Proxy() const { return proxy_; }
+
+    // Destroy stamp of the cascade; 0 until a cascade destroys the map.
+    uint32_t destroyStamp = 0;
+    // True while the map's own clear runs: a mark that leads back to it is only released.
+    bool clearing = false;
+
+private:
+    // Bucket and position of the entry equal to key, false when none.
+    bool Locate(const RValue* key, size_t* bucket, size_t* position);
+    // Inserts copies of key and value under hash.
+    void InsertCopy(uint32_t hash, const RValue* key, const RValue* value);
+    // Releases every key and value (no cascade) and frees every node.
+    void ReleaseAll();
+    // Marks every key and value for the collector.
+    static void MarkEntries(void* map);
+
+    CHash hash_;
+    DS_GCProxy* proxy_ = nullptr;
+};
+
+// A new map (256 buckets) from count triples (const char* key, double real, const char* text
+// or null): the value is the text when given, else the real; the first triple of a key
+// wins. The index is reserved and the map stored under one hold of "DsMutex". Any thread.
+int32_t CreateDsMap(int count, ...);
+// The map with that index, looked up under "DsMutex", or null.
+CDS_Map* DsMap_Get(int32_t index);
+// Adds a string key and a bool (or real) value to the map with that index, looked up and
+// added under one hold of "DsMutex": false for a null key, or no map with that index; true
+// otherwise, also when the key already existed (the old value kept).
+bool DsMap_AddBoolChecked(int32_t index, const char* key, bool flag);
+bool DsMap_AddRealChecked(int32_t index, const char* key, double real);
+// The same with a string value made from text (null text: a string without text).
+bool DsMap_AddStringChecked(int32_t index, const char* key, const char* text);
+// DsMap_AddBoolChecked under the name the runner interface uses.
+bool DsMap_AddBool(int32_t index, const char* key, bool flag);

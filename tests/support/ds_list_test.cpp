@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/ds_test_support.h"
+#include "support/random.h"
+
+namespace {
+
+using dstest::Args;
+using dstest::CallReal;
+using dstest::DsTest;
+using dstest::ErrorOf;
+using dstest::Held;
+using dstest::Num;
+using dstest::Text;
+using dstest::TextOf;
+
+// The numbers of a list's live entries (NaN for anything else).
+std::vector<double> Numbers(CDS_List& list) {
+    std::vector<double> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        const RValue* v = list.GetValue(i);
+        out.push_back(Value_Kind(v) == VALUE_NUMBER ? v->real : std::nan(""));
+    }
+    return out;
+}
+
+using ListTest = DsTest;
+
+TEST_F(ListTest, AddGrowsBySixteenThenByAnEighth) {
+    CDS_List list;
+    const RValue one = Num(1);
+    std::vector<int32_t> capacities;
+    for (int i = 0; i < 200; ++i) {
+        list.Add(&one);
+        if (capacities.empty() || capacities.back() != list.GetCapacity())
+            capacities.push_back(list.GetCapacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+    EXPECT_EQ(list.GetCount(), 200);
+}
+
+TEST_F(ListTest, SetLengthensWithZerosAndAfterAClearWithUndefined) {
+    CDS_List list;
+    Text x("x");
+    list.Set(3, &x.v, nullptr);
+    ASSERT_EQ(list.GetCount(), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Value_Kind(list.GetValue(i)), VALUE_NUMBER) << i;
+    EXPECT_EQ(TextOf(*list.GetValue(3)), "x");
+    EXPECT_EQ(list.GetCapacity(), 20);  // count + 16 when the set reaches the capacity
+
+    CDS_List cleared;
+    const RValue five = Num(5);
+    for (int i = 0; i < 5; ++i) cleared.Add(&five);
+    cleared.Clear();
+    const RValue seven = Num(7);
+    cleared.Set(6, &seven, nullptr);
+    ASSERT_EQ(cleared.GetCount(), 7);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Value_Kind(cleared.GetValue(i)), VALUE_UNDEFINED) << i;
+    EXPECT_EQ(Value_Kind(cleared.GetValue(5)), VALUE_NUMBER);
+    EXPECT_EQ(cleared.GetValue(5)->real, 0.0);
+    EXPECT_EQ(cleared.GetValue(6)->real, 7.0);
+}
+
+TEST_F(ListTest, SetRefusesNegativeAndHugePositionsWithoutChanges) {
+    CDS_List list;
+    const RValue one = Num(1);
+    list.Add(&one);
+    Held old;
+    EXPECT_EQ(ErrorOf([&] { list.Set(-1, &one, &old.v); }), "DS_LIST index is negative (-1)\n");
+    EXPECT_EQ(ErrorOf([&] { list.Set(INT32_MAX, &one, &old.v); }),
+              "DS_LIST index is too large (2147483647)\n");
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(Value_Kind(&old.v), VALUE_UNDEFINED);
+}
+
+TEST_F(ListTest, SetHandsBackTheOldValueAndKeepsStringsAlive) {
+    CDS_List list;
+    Text a("a");
+    Text b("b");
+    list.Add(&a.v);
+    Held old;
+    list.Set(0, &b.v, &old.v);
+    EXPECT_EQ(TextOf(old.v), "a");
+    EXPECT_EQ(TextOf(*list.GetValue(0)), "b");
+    // Storing an entry over itself must not free it first.
+    list.Set(0, list.GetValue(0), nullptr);
+    list.Replace(0, list.GetValue(0));
+    list.Add(list.GetValue(0));
+    EXPECT_EQ(TextOf(*list.GetValue(0)), "b");
+    EXPECT_EQ(TextOf(*list.GetValue(1)), "b");
+}
+
+TEST_F(ListTest, InsertReplaceAndDeleteIgnorePositionsOutsideTheirRange) {
+    CDS_List list;
+    const RValue one = Num(1);
+    const RValue two = Num(2);
+    const RValue three = Num(3);
+    list.Add(&one);
+    list.Insert(1, &three);  // at count: appends
+    list.Insert(1, &two);    // in the middle
+    list.Insert(4, &one);    // past count: nothing
+    list.Insert(-1, &one);   // nothing
+    list.Replace(3, &one);   // nothing
+    list.Delete(3);          // nothing
+    list.Delete(-1);         // nothing
+    EXPECT_EQ(Numbers(list), (std::vector<double>{1, 2, 3}));
+    list.Delete(0);
+    EXPECT_EQ(Numbers(list), (std::vector<double>{2, 3}));
+    // The vacated slot reads as the real 0, not as a copy of the moved entry.
+    EXPECT_EQ(Value_Kind(list.Slot(2)), VALUE_NUMBER);
+    EXPECT_EQ(list.Slot(2)->real, 0.0);
+    list.Delete(0);
+    list.Delete(0);
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.GetValue(0), nullptr);
+}
+
+TEST_F(ListTest, FindIndexUsesThePrecision) {
+    CDS_List list;
+    const RValue sum = Num(0.1 + 0.2);
+    const RValue third = Num(0.3);
+    list.Add(&sum);
+    EXPECT_EQ(list.FindIndex(&third), 0);
+    DsPrecision_Set(0);
+    EXPECT_EQ(list.FindIndex(&third), -1);
+    DsPrecision_Set(-0.5);
+    EXPECT_EQ(DsPrecision, 0.5);
+}
+
+TEST_F(ListTest, SortOrdersNumbersBeforeStringsAndDescendingReverses) {
+    CDS_List list;
+    Text b("b");
+    Text a("a");
+    const std::vector<RValue> items = {Num(3), b.v, Num(-1), a.v, Num(2)};
+    for (const RValue& v : items) list.Add(&v);
+    list.Sort(true);
+    std::vector<std::string> order;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const RValue* v = list.GetValue(i);
+        order.push_back(Value_Kind(v) == VALUE_STRING ? TextOf(*v)
+                                                      : std::to_string(static_cast<int>(v->real)));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"-1", "2", "3", "a", "b"}));
+    list.Sort(false);
+    EXPECT_EQ(TextOf(*list.GetValue(0)), "b");
+    EXPECT_EQ(list.GetValue(4)->real, -1.0);
+}
+
+TEST_F(ListTest, SortWithValuesThatDoNotOrderStaysInBoundsAndKeepsEveryEntry) {
+    // Undefined against numbers is incomparable, and a wide tolerance makes "equal" not
+    // transitive: neither may lose, duplicate or misplace entries outside the list.
+    DsPrecision_Set(1.5);
+    CDS_List list;
+    RValue undefined{};
+    undefined.kind = VALUE_UNDEFINED;
+    for (int i = 0; i < 100; ++i) {
+        const RValue v = (i % 7 == 0) ? undefined : Num((i * 37) % 11);
+        list.Add(&v);
+    }
+    list.Sort(true);
+    ASSERT_EQ(list.GetCount(), 100);
+    int undefinedCount = 0;
+    double sum = 0;
+    for (int i = 0; i < 100; ++i) {
+        const RValue* v = list.GetValue(i);
+        if (Value_Kind(v) == VALUE_UNDEFINED) {
+            ++undefinedCount;
+        } else {
+            sum += v->real;
+        }
+    }
+    double expected = 0;
+    for (int i = 0; i < 100; ++i) expected += (i % 7 == 0) ? 0 : (i * 37) % 11;
+    EXPECT_EQ(undefinedCount, 15);
+    EXPECT_EQ(sum, expected);
+}
+
+TEST_F(ListTest, SortThatRaisesLeavesTheListAsItWas) {
+    CDS_List list;
+    RValue unset{};
+    Value_InitUnset(&unset);
+    const std::vector<RValue> items = {Num(3), unset, Num(1)};
+    for (const RValue& v : items) list.Add(&v);
+    EXPECT_EQ(ErrorOf([&] { list.Sort(true); }), "Cannot compare unset variables");
+    EXPECT_EQ(list.GetValue(0)->real, 3.0);
+    EXPECT_EQ(Value_Kind(list.GetValue(1)), VALUE_UNSET);
+    EXPECT_EQ(list.GetValue(2)->real, 1.0);
+}
+
+TEST_F(ListTest, ShuffleIsASeededPermutation) {
+    CDS_List one;
+    const RValue seven = Num(7);
+    one.Add(&seven);
+    one.Shuffle();
+    EXPECT_EQ(Numbers(one), (std::vector<double>{7}));
+
+    auto shuffled = [] {
+        CDS_List list;
+        for (int i = 0; i < 20; ++i) {
+            const RValue v = Num(i);
+            list.Add(&v);
+        }
+        Random_SetSeed(1234);
+        list.Shuffle();
+        return Numbers(list);
+    };
+    const std::vector<double> first = shuffled();
+    EXPECT_EQ(first, shuffled());
+    std::vector<double> sorted = first;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<double> identity;
+    for (int i = 0; i < 20; ++i) identity.push_back(i);
+    EXPECT_EQ(sorted, identity);
+    EXPECT_NE(first, identity);
+}
+
+TEST_F(ListTest, CopyTakesOverCapacityAndIgnoresItself) {
+    CDS_List source;
+    Text s("s");
+    for (int i = 0; i < 17; ++i) source.Add(&s.v);
+    CDS_List copy;
+    const RValue one = Num(1);
+    copy.Add(&one);
+    copy.Copy(&source);
+    EXPECT_EQ(copy.GetCount(), 17);
+    EXPECT_EQ(copy.GetCapacity(), source.GetCapacity());
+    EXPECT_EQ(TextOf(*copy.GetValue(16)), "s");
+    source.Copy(&source);
+    EXPECT_EQ(source.GetCount(), 17);
+    EXPECT_EQ(TextOf(*source.GetValue(0)), "s");
+    copy.Copy(nullptr);
+    EXPECT_EQ(copy.GetCount(), 0);
+}
+
+// ---- Built-ins ---------------------------------------------------------------------------
+
+TEST_F(ListTest, AddNeedsAValueAndAppendsInOrder) {
+    const int32_t l = dstest::NewList();
+    Args none;
+    none.Real(l);
+    EXPECT_EQ(ErrorOf([&] { CallReal("ds_list_add", none); }), "Data structure with index does not exist.");
+    Args three;
+    three.Real(l).Real(1).Real(2).Real(3);
+    CallReal("ds_list_add", three);
+    Args size;
+    size.Real(l);
+    EXPECT_EQ(CallReal("ds_list_size", size), 3);
+    Args last;
+    last.Real(l).Real(2);
+    EXPECT_EQ(CallReal("ds_list_find_value", last), 3);
+    Args outside;
+    outside.Real(l).Real(3);
+    Held result;
+    dstest::Call("ds_list_find_value", result, outside);
+    EXPECT_EQ(Value_Kind(&result.v), VALUE_UNDEFINED);
+}
+
+TEST_F(ListTest, MarkBuiltinsSetMarksThatScriptsNeverSee) {
+    const int32_t l = dstest::NewList();
+    Args mark;
+    mark.Real(l).Real(0);
+    EXPECT_EQ(CallReal("ds_list_mark_as_list", mark), -1);  // empty list
+    Args add;
+    add.Real(l).Real(4);
+    CallReal("ds_list_add", add);
+    EXPECT_EQ(CallReal("ds_list_mark_as_map", mark), 4);
+    EXPECT_EQ(CallReal("ds_list_is_map", mark), 1);
+    EXPECT_EQ(CallReal("ds_list_is_list", mark), 0);
+    Held value;
+    dstest::Call("ds_list_find_value", value, mark);
+    EXPECT_EQ(value.v.kind, VALUE_NUMBER);
+    EXPECT_EQ(value.v.real, 4);
+    Args outside;
+    outside.Real(l).Real(9);
+    Held undefined;
+    dstest::Call("ds_list_is_map", undefined, outside);
+    EXPECT_EQ(Value_Kind(&undefined.v), VALUE_UNDEFINED);
+}
+
+TEST_F(ListTest, SetFamilyNegativePositionsAndResults) {
+    const int32_t l = dstest::NewList();
+    Args negative;
+    negative.Real(l).Real(-1).Real(5);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ErrorOf([&] { CallReal("ds_list_set", negative); }), "<no error>");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("LIST 0 index is negative (-1)"), std::string::npos) << printed;
+    Args size;
+    size.Real(l);
+    EXPECT_EQ(CallReal("ds_list_size", size), 0);
+    EXPECT_EQ(ErrorOf([&] { CallReal("ds_list_set_post", negative); }), "DS_LIST index is negative (-1)\n");
+
+    Args set5;
+    set5.Real(l).Real(5).Real(1);
+    CallReal("ds_list_set", set5);
+    EXPECT_EQ(CallReal("ds_list_size", size), 6);
+    Args post;
+    post.Real(l).Real(5).Real(2);
+    EXPECT_EQ(CallReal("ds_list_set_post", post), 1);
+    Args pre;
+    pre.Real(l).Real(5).Real(3);
+    EXPECT_EQ(CallReal("ds_list_set_pre", pre), 3);
+}
+
+TEST_F(ListTest, DestroyedListsRaiseExceptInDestroy) {
+    const int32_t l = dstest::NewList();
+    Args index;
+    index.Real(l);
+    CallReal("ds_list_destroy", index);
+    EXPECT_EQ(ErrorOf([&] { CallReal("ds_list_destroy", index); }), "<no error>");
+    Held size;
+    EXPECT_EQ(ErrorOf([&] { dstest::Call("ds_list_size", size, index); }),
+              "Data structure with index does not exist.");
+    Args outside;
+    outside.Real(5);
+    EXPECT_EQ(ErrorOf([&] { CallReal("ds_list_destroy", outside); }),
+              "Data structure with index does not exist.");
+    Args text;
+    text.Text("not a number");
+    EXPECT_NE(ErrorOf([&] { CallReal("ds_list_size", text); }), "<no error>");
+}
+
+TEST_F(ListTest, ReadTakesALegacyFlagOnlyAsThirdArgument) {
+    const int32_t l = dstest::NewList();
+    // Version 303, one real record 1.0.
+    const char* text = "2F0100000100000000000000000000000000F03F";
+    Args current;
+    current.Real(l).Text(text).Real(0);
+    CallReal("ds_list_read", current);
+    Args first;
+    first.Real(l).Real(0);
+    EXPECT_EQ(CallReal("ds_list_find_value", first), 1);
+    Args legacy;
+    legacy.Real(l).Text(text).Real(1);
+    CallReal("ds_list_read", legacy);
+    Held value;
+    dstest::Call("ds_list_find_value", value, first);
+    // Legacy records are kind, real and string: the string part is empty here.
+    EXPECT_EQ(Value_Kind(&value.v), VALUE_STRING);
+}
+
+}  // namespace
