@@ -1,7 +1,8 @@
 // The runner's own MD5 (RFC 1321) and SHA-1 (FIPS 180-1, in the shape of RFC 3174's
 // reference code), streaming: init, update, final. The digest built-ins, buffer digests,
 // the per-machine key of secure map files and the WebSocket handshake use them, always
-// in the text forms below.
+// in the text forms below. Whole blocks run straight from the caller's bytes; SHA-1 runs on
+// the CPU's SHA instructions where it has them, with the same results as the portable code.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,12 @@ void SHA1_Update(SHA1Context* ctx, const void* data, size_t length);
 bool SHA1_Final(SHA1Context* ctx);
 // Runs the 80-step compression on the context's full block.
 void SHA1_ProcessBlock(SHA1Context* ctx);
+
+// Makes SHA-1 run its portable compression even on a CPU with SHA instructions, so tests can
+// compare both; returns the previous setting.
+bool Digest_ForcePortableSHA1(bool force);
+// True when SHA-1 blocks run on the CPU's SHA instructions now.
+bool Digest_SHA1UsesHardware();
 
 // The MD5 digest as 32 lower-case hexadecimal digits ("%02x" per byte).
 std::string MD5_ToText(const MD5Context* ctx);

@@ -3,9 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Selects the SHA-1 compression for one scope and restores the previous choice after it.
+class SHA1PathScope {
+public:
+    explicit SHA1PathScope(bool portable) : previous_(Digest_ForcePortableSHA1(portable)) {}
+    ~SHA1PathScope() { Digest_ForcePortableSHA1(previous_); }
+
+private:
+    bool previous_;
+};
+
+// The SHA-1 compressions this machine can run: the portable one always, the CPU's SHA
+// instructions where it has them. true means portable.
+std::vector<bool> SHA1Paths() {
+    const SHA1PathScope hardware(false);
+    if (Digest_SHA1UsesHardware()) return {true, false};
+    return {true};
+}
 
 std::string Md5(const std::string& data) {
     MD5Context ctx;
@@ -52,10 +72,17 @@ TEST(SHA1, Fips180TestVectors) {
          "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
-    for (const DigestCase& c : cases) EXPECT_EQ(Sha1(c.data), c.digest) << c.data.substr(0, 40);
+    for (bool portable : SHA1Paths()) {
+        const SHA1PathScope path(portable);
+        EXPECT_EQ(Digest_SHA1UsesHardware(), !portable);
+        for (const DigestCase& c : cases)
+            EXPECT_EQ(Sha1(c.data), c.digest)
+                << c.data.substr(0, 40) << (portable ? " portable" : " hardware");
+    }
 }
 
 TEST(Digest, PiecewiseUpdatesEqualOneUpdateAcrossBlockBoundaries) {
+    const SHA1PathScope portable(true);
     std::string data;
     for (int i = 0; i < 300; ++i) data += static_cast<char>(i * 7 + 3);
     const std::string md5 = Md5(data), sha1 = Sha1(data);
@@ -82,6 +109,148 @@ TEST(Digest, PiecewiseUpdatesEqualOneUpdateAcrossBlockBoundaries) {
         for (char c : prefix) MD5_Update(&m, &c, 1);
         MD5_Final(&m);
         EXPECT_EQ(MD5_ToText(&m), Md5(prefix)) << n;
+    }
+}
+
+// SHA-1 as it streamed one byte at a time: each byte stored and counted (a carry out of the
+// high length word corrupts the context before its block runs), each full block run. Update
+// must leave every context exactly as this does, whatever the pieces.
+void ByteWiseSHA1Update(SHA1Context* ctx, const uint8_t* in, size_t length) {
+    if (length == 0) return;
+    if (ctx->computed || ctx->corrupted || in == nullptr) {
+        ctx->corrupted = true;
+        return;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        ctx->block[ctx->blockIndex++] = in[i];
+        ctx->lengthLow += 8;
+        if (ctx->lengthLow == 0 && ++ctx->lengthHigh == 0) {
+            ctx->corrupted = true;
+            return;
+        }
+        if (ctx->blockIndex == 64) SHA1_ProcessBlock(ctx);
+    }
+}
+
+// Everything a SHA-1 context holds that later operations read (the block past blockIndex is
+// scratch that padding overwrites).
+void ExpectSameSHA1(const SHA1Context& got, const SHA1Context& want, const std::string& where) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(got.hash[i], want.hash[i]) << where << " word " << i;
+    EXPECT_EQ(got.lengthLow, want.lengthLow) << where;
+    EXPECT_EQ(got.lengthHigh, want.lengthHigh) << where;
+    ASSERT_EQ(got.blockIndex, want.blockIndex) << where;
+    EXPECT_EQ(0, std::memcmp(got.block, want.block, static_cast<size_t>(want.blockIndex))) << where;
+    EXPECT_EQ(got.computed, want.computed) << where;
+    EXPECT_EQ(got.corrupted, want.corrupted) << where;
+}
+
+std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+    return bytes;
+}
+
+TEST(SHA1, BlockUpdatesMatchByteWiseStreamingOnRandomPieces) {
+    std::mt19937 rng(41);
+    for (bool portable : SHA1Paths()) {
+        const SHA1PathScope path(portable);
+        for (int round = 0; round < 300; ++round) {
+            const std::vector<uint8_t> data = RandomBytes(rng, rng() % 700);
+            SHA1Context fast, slow;
+            SHA1_Init(&fast);
+            SHA1_Init(&slow);
+            for (size_t at = 0; at < data.size();) {
+                const size_t n = std::min<size_t>(data.size() - at, rng() % 200);
+                SHA1_Update(&fast, data.data() + at, n);
+                ByteWiseSHA1Update(&slow, data.data() + at, n);
+                at += n;
+            }
+            const std::string where = std::to_string(data.size()) + (portable ? " portable" : " hardware");
+            ExpectSameSHA1(fast, slow, where);
+            EXPECT_TRUE(SHA1_Final(&fast));
+            EXPECT_TRUE(SHA1_Final(&slow));
+            ExpectSameSHA1(fast, slow, where + " final");
+        }
+    }
+}
+
+TEST(SHA1, HardwareAndPortablePathsAgreeOnRandomLengths) {
+    const std::vector<bool> paths = SHA1Paths();
+    if (paths.size() < 2) GTEST_SKIP() << "this CPU has no SHA instructions: only the portable path runs";
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<uint8_t> data = RandomBytes(rng, rng() % 5000);
+        std::string digests[2];
+        for (int i = 0; i < 2; ++i) {
+            const SHA1PathScope path(paths[i]);
+            digests[i] = Sha1(std::string(data.begin(), data.end()));
+        }
+        EXPECT_EQ(digests[0], digests[1]) << data.size();
+    }
+}
+
+// Contexts set by hand close to the end of the 64-bit length: the bytes that fit are added,
+// the one that wraps the length is stored without running its block, and the context is
+// corrupted; a low word that is not a multiple of 8 never carries.
+TEST(SHA1, LengthOverflowCorruptsAsByteWiseStreamingDid) {
+    const struct {
+        uint32_t low, high;
+        int32_t index;
+        size_t length;
+    } cases[] = {
+        {0xFFFFFFF8u, 0xFFFFFFFFu, 0, 1},     // the first byte wraps
+        {0xFFFFFFF0u, 0xFFFFFFFFu, 10, 5},    // one fits, the second wraps
+        {0xFFFFFE00u, 0xFFFFFFFFu, 0, 200},   // 63 fit, the 64th fills the block but wraps
+        {0xFFFFFC00u, 0xFFFFFFFFu, 33, 300},  // a full block runs before the wrap
+        {0xFFFFFC00u, 0xFFFFFFFFu, 0, 127},   // the last byte that fits: not corrupted
+        {0xFFFFFFF8u, 0x00000001u, 5, 100},   // an ordinary carry into the high word
+        {0xFFFFFFFDu, 0xFFFFFFFFu, 7, 300},   // not a multiple of 8: wraps alone, no carry
+    };
+    std::mt19937 rng(3);
+    for (bool portable : SHA1Paths()) {
+        const SHA1PathScope path(portable);
+        for (const auto& c : cases) {
+            const std::vector<uint8_t> data = RandomBytes(rng, c.length);
+            SHA1Context fast;
+            SHA1_Init(&fast);
+            fast.lengthLow = c.low;
+            fast.lengthHigh = c.high;
+            fast.blockIndex = c.index;
+            for (int32_t i = 0; i < c.index; ++i) fast.block[i] = static_cast<uint8_t>(i);
+            SHA1Context slow = fast;
+            SHA1_Update(&fast, data.data(), data.size());
+            ByteWiseSHA1Update(&slow, data.data(), data.size());
+            const std::string where = std::to_string(c.low) + "/" + std::to_string(c.length);
+            ExpectSameSHA1(fast, slow, where);
+            EXPECT_EQ(SHA1_Final(&fast), SHA1_Final(&slow)) << where;
+        }
+    }
+}
+
+TEST(MD5, BlockUpdatesMatchByteWiseUpdatesIncludingTheBitCountCarry) {
+    std::mt19937 rng(19);
+    for (int round = 0; round < 200; ++round) {
+        const std::vector<uint8_t> data = RandomBytes(rng, rng() % 700);
+        MD5Context fast, slow;
+        MD5_Init(&fast);
+        // Some contexts start just below a carry into the high word, or the 64-bit wrap.
+        if (round % 3 == 1) fast.bitCount[0] = 0xFFFFFF00u;
+        if (round % 3 == 2) fast.bitCount[0] = fast.bitCount[1] = 0xFFFFFF00u;
+        slow = fast;
+        for (size_t at = 0; at < data.size();) {
+            const size_t n = std::min<size_t>(data.size() - at, rng() % 200);
+            MD5_Update(&fast, data.data() + at, n);
+            at += n;
+        }
+        for (uint8_t byte : data) MD5_Update(&slow, &byte, 1);
+        EXPECT_EQ(fast.bitCount[0], slow.bitCount[0]) << data.size();
+        EXPECT_EQ(fast.bitCount[1], slow.bitCount[1]) << data.size();
+        EXPECT_EQ(0, std::memcmp(fast.state, slow.state, sizeof fast.state)) << data.size();
+        const size_t used = (slow.bitCount[0] >> 3) & 63;
+        EXPECT_EQ(0, std::memcmp(fast.block, slow.block, used)) << data.size();
+        MD5_Final(&fast);
+        MD5_Final(&slow);
+        EXPECT_EQ(MD5_ToText(&fast), MD5_ToText(&slow)) << data.size();
     }
 }
 
