@@ -14,6 +14,7 @@
 #include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "function/function_registry.h"
+#include "loader/loader_state.h"
 
 // Compiled mode is a build-time setting of this program: every record binds a compiled
 // function and none carries bytecode.
@@ -353,6 +354,8 @@ void Code_SetPendingError(const char* text) {
 }
 
 void Code_Shutdown() {
+    // The loader's image and tables go with the code records, so a relaunch starts empty.
+    Loader_Shutdown();
     State().table.clear();
     State().table.shrink_to_fit();
     State().info.reset();

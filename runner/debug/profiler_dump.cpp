@@ -13,8 +13,8 @@
 #include "debug/profiler.h"
 #include "debug/profiler_internal.h"
 #include "function/function_registry.h"
-#include "host/filesystem.h"
 #include "run/command_line.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -123,8 +123,9 @@ void Profiler::Dump() {
     ProfilerRecord& p = Profiler_State();
     if (!p.created) return;
     DebugConsole_Printf("Dumping profile data to %s\n", p.dumpPath.c_str());
-    DumpFile file(p.dumpPath.empty() ? nullptr
-                                     : std::fopen(Host_SystemPath(p.dumpPath.c_str()).c_str(), "w"));
+    // Opened through the save area's file layer: a dump inside the save area or the bundle
+    // is opened beneath that folder, so a symbolic link there cannot send it elsewhere.
+    DumpFile file(p.dumpPath.empty() ? nullptr : LoadSave_OpenFile(p.dumpPath.c_str(), "w"));
     if (!file) {
         DebugConsole_Printf("...FAILED to open file\n");
         return;

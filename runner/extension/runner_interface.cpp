@@ -1,10 +1,13 @@
 #include "extension/runner_interface.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "buffer/buffer_table.h"
 #include "code/argument_check.h"
 #include "code/array.h"
 #include "code/console.h"
@@ -17,11 +20,18 @@
 #include "extension/extension_options.h"
 #include "function/function_registry.h"
 #include "host/message_box.h"
+#include "networking/async_event.h"
 #include "platform/mutex.h"
 #include "platform/timing.h"
 #include "script/script.h"
 #include "support/base64.h"
+#include "support/ds_common.h"
+#include "support/ds_list.h"
+#include "support/ds_map.h"
+#include "support/ds_registry.h"
+#include "support/file_access.h"
 #include "support/file_support.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -62,14 +72,232 @@ static R MissingValue(A...) {
     return Neutral;
 }
 
-static int32_t MissingDsMapCreate(int32_t, ...) {
-    ReportMissing(47);
-    return -1;
+// ---- Asynchronous events ------------------------------------------------------------------
+
+static void AsyncPost(int32_t map, int32_t eventKind) {
+    AsyncEvent_Post(map, eventKind);
 }
 
-static const char* MissingSaveDirectory() {
-    ReportMissing(88);
-    return "";
+// Entry 46: the library passes (map, kind, buffer); the service takes the buffer second.
+static void AsyncPostWithBuffer(int32_t map, int32_t eventKind, int32_t buffer) {
+    AsyncEvent_PostWithBuffer(map, buffer, eventKind);
+}
+
+// ---- ds_map and ds_list -------------------------------------------------------------------
+// Libraries call these from their own threads: every lookup and change happens under one
+// hold of "DsMutex", so a structure cannot be destroyed between finding and using it.
+
+static void DsMapAddReal(int32_t map, const char* key, double value) {
+    DsMap_AddRealChecked(map, key, value);
+}
+
+static void DsMapAddString(int32_t map, const char* key, const char* value) {
+    DsMap_AddStringChecked(map, key, value);
+}
+
+static void DsMapAddBool(int32_t map, const char* key, bool value) {
+    DsMap_AddBool(map, key, value);
+}
+
+// Adds a string key made from key and a copy of value; false when the key is null, the
+// map does not exist or the key is present already. The caller holds "DsMutex".
+static bool AddToMap(int32_t map, const char* key, const RValue* value) {
+    CDS_Map* target = DsMap_Find(map);
+    if (target == nullptr || key == nullptr || value == nullptr) return false;
+    LocalValue keyValue;
+    Value_InitString(&keyValue.value, key);
+    return target->Add(&keyValue.value, value);
+}
+
+static bool DsMapAddInt64(int32_t map, const char* key, int64_t value) {
+    DsMutexGuard hold;
+    RValue number{};
+    Value_InitInt64(&number, value);
+    return AddToMap(map, key, &number);
+}
+
+static void DsMapAddValue(int32_t map, const char* key, const RValue* value) {
+    DsMutexGuard hold;
+    AddToMap(map, key, value);
+}
+
+// A number naming a nested structure: the map or list that holds it destroys it too.
+static RValue NestedMark(int32_t index, uint32_t mark) {
+    RValue marked{};
+    Value_InitReal(&marked, index);
+    marked.kind = VALUE_NUMBER | mark;
+    return marked;
+}
+
+// Entry 57. Only a live list is put in: a mark naming a free index would destroy whatever
+// list takes that index later, when the map is cleared.
+static void DsMapAddList(int32_t map, const char* key, int32_t list) {
+    DsMutexGuard hold;
+    if (DsList_Find(list) == nullptr) return;
+    const RValue marked = NestedMark(list, DS_MARK_LIST);
+    AddToMap(map, key, &marked);
+}
+
+// Entry 58, with the same rule for the map put in.
+static void DsListAddMap(int32_t list, int32_t map) {
+    DsMutexGuard hold;
+    CDS_List* target = DsList_Find(list);
+    if (target == nullptr || DsMap_Find(map) == nullptr) return;
+    const RValue marked = NestedMark(map, DS_MARK_MAP);
+    target->Add(&marked);
+}
+
+// Entry 66. Taken under "DsMutex" like the other list entries: an append from a library
+// thread must not race another thread's change of the list table or the list.
+static void DsListAddInt64(int32_t list, int64_t value) {
+    DsMutexGuard hold;
+    CDS_List* target = DsList_Find(list);
+    if (target == nullptr) return;
+    RValue number{};
+    Value_InitInt64(&number, value);
+    target->Add(&number);
+}
+
+static void DsMapClear(int32_t map) {
+    DsMutexGuard hold;
+    if (CDS_Map* target = DsMap_Find(map)) target->Clear();
+}
+
+static void DsListClear(int32_t list) {
+    DsMutexGuard hold;
+    if (CDS_List* target = DsList_Find(list)) target->Clear();
+}
+
+static void DsMapDestroy(int32_t map) {
+    DsMutexGuard hold;
+    DsMap_DestroyIndex(map);
+}
+
+// ---- Buffers ------------------------------------------------------------------------------
+// Entries 51 and 52 hold the frame lock, so a library thread touches a game buffer only
+// between frames.
+
+namespace {
+
+// Holds the frame lock for a scope (nothing while the locks are not made yet).
+class FrameLock {
+public:
+    FrameLock() : mutex_(Buffer_FrameMutex()) {
+        if (mutex_ != nullptr) Mutex_Lock(mutex_);
+    }
+    ~FrameLock() {
+        if (mutex_ != nullptr) Mutex_Unlock(mutex_);
+    }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+
+private:
+    Mutex* mutex_;
+};
+
+}  // namespace
+
+// Entry 51: a copy of the used bytes in a block the library frees with entry 6; an empty
+// buffer hands out null and 0. False for no such buffer (or nowhere to put the answer).
+static bool BufferCopyOut(int32_t index, void** block, int32_t* size) {
+    if (block == nullptr || size == nullptr) return false;
+    FrameLock hold;
+    const IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return false;
+    const int32_t used = std::clamp(buffer->used, 0, buffer->size);
+    if (used == 0) {
+        *block = nullptr;
+        *size = 0;
+        return true;
+    }
+    void* copy = Code_Alloc(static_cast<size_t>(used));
+    if (copy == nullptr) return false;
+    std::memcpy(copy, buffer->data, static_cast<size_t>(used));
+    *block = copy;
+    *size = used;
+    return true;
+}
+
+// Entry 52: size bytes of data at offset; the end offset or -1. A negative size or missing
+// data copies nothing (the copy would otherwise read from a length it was never given).
+static int32_t BufferCopyIn(int32_t index, int32_t offset, const void* data, int32_t size, int32_t wrap,
+                            int32_t grow) {
+    if (data == nullptr || size <= 0) return -1;
+    FrameLock hold;
+    IBuffer* buffer = Buffer_Get(index);
+    if (buffer == nullptr) return -1;
+    return Buffer_CopyMemory(buffer, data, size, 0, size, offset, grow != 0, wrap != 0, false);
+}
+
+static void* BufferGet(int32_t index) {
+    return Buffer_Get(index);
+}
+
+static int32_t BufferPosition(void* buffer) {
+    return buffer != nullptr ? static_cast<IBuffer*>(buffer)->position : 0;
+}
+
+static void* BufferData(void* buffer) {
+    return buffer != nullptr ? static_cast<IBuffer*>(buffer)->data : nullptr;
+}
+
+// ---- Save area and file sandbox -------------------------------------------------------------
+// The read allow list is the one bundle resolution checks, the write list the one save-area
+// resolution checks.
+
+// Writes a resolved path into out; true only when a path was written (a refused or empty
+// name leaves the empty text and gives false, never a path that is not there).
+static bool ResolvedPath(int (*resolve)(char*, size_t, const char*), char* out, int32_t size,
+                         const char* name) {
+    if (out == nullptr || size <= 0) return false;
+    return resolve(out, static_cast<size_t>(size), name) == 0 && out[0] != '\0';
+}
+
+static bool BundlePath(char* out, int32_t size, const char* name) {
+    return ResolvedPath(LoadSave_BundlePath, out, size, name);
+}
+
+static bool SavePath(char* out, int32_t size, const char* name) {
+    return ResolvedPath(LoadSave_SavePath, out, size, name);
+}
+
+// Adds path to list unless it is admitted already: prefix entries are tested with
+// FileAccess_IsAllowed, exact ones with FileAccess_IsListed. True when the path is admitted
+// afterwards (a path that has no full form is never added).
+static bool AllowOnce(PathList& list, const char* path, bool prefix) {
+    if (path == nullptr) return false;
+    const auto admitted = [&] {
+        return prefix ? FileAccess_IsAllowed(list, path) : FileAccess_IsListed(list, path);
+    };
+    if (admitted()) return true;
+    FileAccess_AllowPath(list, path, prefix);
+    return admitted();
+}
+
+static bool AllowReadFolder(const char* path) {
+    return AllowOnce(FileAccess_BundleAllowList(), path, true);
+}
+static bool AllowReadFile(const char* path) {
+    return AllowOnce(FileAccess_BundleAllowList(), path, false);
+}
+static bool AllowWriteFolder(const char* path) {
+    return AllowOnce(FileAccess_SaveAllowList(), path, true);
+}
+static bool AllowWriteFile(const char* path) {
+    return AllowOnce(FileAccess_SaveAllowList(), path, false);
+}
+
+static bool ReadAllowed(const char* path) {
+    return path != nullptr && FileAccess_IsAllowed(FileAccess_BundleAllowList(), path);
+}
+
+static bool WriteAllowed(const char* path) {
+    return path != nullptr && FileAccess_IsListed(FileAccess_SaveAllowList(), path);
+}
+
+// Entry 83: added with the caller's prefix flag, without testing first.
+static void AllowReadPath(const char* path, bool prefix) {
+    if (path != nullptr) FileAccess_AllowPath(FileAccess_BundleAllowList(), path, prefix);
 }
 
 // ---- Consoles and errors ------------------------------------------------------------------
@@ -297,54 +525,54 @@ static void FillServices(QBRunnerInterface* t) {
     t->mutexDestroy = MutexDestroy;
     t->mutexLock = MutexLock;
     t->mutexUnlock = MutexUnlock;
-    t->asyncPost = MissingVoid<45>;
-    t->asyncPostWithBuffer = MissingVoid<46>;
-    t->dsMapCreate = MissingDsMapCreate;
-    t->dsMapAddReal = MissingVoid<48>;
-    t->dsMapAddString = MissingVoid<49>;
-    t->dsMapAddInt64 = MissingValue<50, bool, false>;
-    t->bufferCopyOut = MissingValue<51, bool, false>;
-    t->bufferCopyIn = MissingValue<52, int32_t, -1>;
-    t->bufferCreate = MissingValue<53, int32_t, -1>;
+    t->asyncPost = AsyncPost;
+    t->asyncPostWithBuffer = AsyncPostWithBuffer;
+    t->dsMapCreate = CreateDsMap;
+    t->dsMapAddReal = DsMapAddReal;
+    t->dsMapAddString = DsMapAddString;
+    t->dsMapAddInt64 = DsMapAddInt64;
+    t->bufferCopyOut = BufferCopyOut;
+    t->bufferCopyIn = BufferCopyIn;
+    t->bufferCreate = Buffer_Create;
     t->userVariable = &g_userVariable;
     t->asyncRequestId = &g_asyncRequestId;
-    t->dsListCreate = MissingValue<56, int32_t, -1>;
-    t->dsMapAddList = MissingVoid<57>;
-    t->dsListAddMap = MissingVoid<58>;
-    t->dsMapClear = MissingVoid<59>;
-    t->dsListClear = MissingVoid<60>;
-    t->bundleFileExists = MissingValue<61, bool, false>;
-    t->bundlePath = MissingValue<62, bool, false>;
-    t->saveFileExists = MissingValue<63, bool, false>;
-    t->savePath = MissingValue<64, bool, false>;
+    t->dsListCreate = DsList_Create;
+    t->dsMapAddList = DsMapAddList;
+    t->dsListAddMap = DsListAddMap;
+    t->dsMapClear = DsMapClear;
+    t->dsListClear = DsListClear;
+    t->bundleFileExists = LoadSave_FileExists;
+    t->bundlePath = BundlePath;
+    t->saveFileExists = LoadSave_SaveFileExists;
+    t->savePath = SavePath;
     t->base64Encode = Base64Encode;
-    t->dsListAddInt64 = MissingVoid<66>;
+    t->dsListAddInt64 = DsListAddInt64;
 }
 
 // Entries 67 to 98.
 static void FillStructsAndFiles(QBRunnerInterface* t) {
-    t->allowReadFolder = MissingValue<67, bool, false>;
-    t->allowReadFile = MissingValue<68, bool, false>;
-    t->allowWriteFolder = MissingValue<69, bool, false>;
-    t->allowWriteFile = MissingValue<70, bool, false>;
+    t->allowReadFolder = AllowReadFolder;
+    t->allowReadFile = AllowReadFile;
+    t->allowWriteFolder = AllowWriteFolder;
+    t->allowWriteFile = AllowWriteFile;
     t->valueKindName = Value_KindName;
-    t->dsMapAddBool = MissingVoid<72>;
-    t->dsMapAddValue = MissingVoid<73>;
-    t->dsMapDestroy = MissingVoid<74>;
+    t->dsMapAddBool = DsMapAddBool;
+    t->dsMapAddValue = DsMapAddValue;
+    t->dsMapDestroy = DsMapDestroy;
     t->structCreate = StructCreate;
     t->structAddBool = StructAddBool;
     t->structAddReal = StructAddReal;
     t->structAddInt = StructAddInt;
     t->structAddValue = StructAddValue;
     t->structAddString = StructAddString;
-    t->readAllowed = MissingValue<81, bool, false>;
-    t->writeAllowed = MissingValue<82, bool, false>;
-    t->allowReadPath = MissingVoid<83>;
+    t->readAllowed = ReadAllowed;
+    t->writeAllowed = WriteAllowed;
+    t->allowReadPath = AllowReadPath;
     t->directoryExists = Directory_Exists;
-    t->bufferGet = MissingValue<85, void*, nullptr>;
-    t->bufferPosition = MissingValue<86, int32_t, 0>;
-    t->bufferData = MissingValue<87, void*, nullptr>;
-    t->saveDirectory = MissingSaveDirectory;
+    t->bufferGet = BufferGet;
+    t->bufferPosition = BufferPosition;
+    t->bufferData = BufferData;
+    t->saveDirectory = Game_GetSaveDirectory;
     t->structAddInt2 = StructAddInt;
     t->structAddInt64 = StructAddInt64;
     t->structMember = StructMember;
@@ -358,6 +586,8 @@ static void FillStructsAndFiles(QBRunnerInterface* t) {
 }
 
 void RunnerInterface_Fill(QBRunnerInterface* table) {
+    // The frame lock must exist before a library thread can reach entries 51 and 52.
+    Buffer_InitLocks();
     FillCore(table);
     FillServices(table);
     FillStructsAndFiles(table);

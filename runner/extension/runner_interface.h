@@ -2,13 +2,13 @@
 // library through its initialisation export, as (address of the table, 792). It is a
 // binary interface: 99 pointer-sized entries whose order, count and C calling convention
 // are fixed, because libraries index it by position. Entry 31 is null; entries 54 and 55
-// are addresses of runner variables. Services the runner does not have yet (HTTP, the
-// data-structure, buffer and sprite tables, the save area and file sandbox, async events)
-// are entries that do nothing, give a neutral result (0, false, null, or -1 for a new
-// index) and say so once on the debug console.
+// are addresses of runner variables. Services the runner does not have yet (HTTP and the
+// sprite downloads, entries 33 to 38) are entries that do nothing, give a neutral result
+// (0 or null) and say so once on the debug console.
 //
 // Entries may be called from a library's own threads; only the ones whose services are
-// thread-safe may be (see each service).
+// thread-safe may be: the async posts, the buffer copies (entries 51 and 52, under the
+// frame lock), the data-structure entries (under "DsMutex"), the mutexes and the clock.
 #pragma once
 
 #include <cstddef>
@@ -132,7 +132,8 @@ struct QBRunnerInterface {
 };
 static_assert(sizeof(QBRunnerInterface) == 792, "libraries index the table by position: 99 entries");
 
-// Fills the table with the runner's services.
+// Fills the table with the runner's services; makes the buffers' frame lock first, so it
+// exists before any library thread can reach the buffer copies.
 void RunnerInterface_Fill(QBRunnerInterface* table);
 // The four addresses an export named "...RegisterCallbacks" receives: the async event
 // post, the ds_map creation, and adding a real and a text to a ds_map (entries 45, 47,

@@ -22,3 +22,12 @@ std::optional<std::string> Host_GetEnv(const char* name) {
     if (value == nullptr) return std::nullopt;
     return std::string(value);
 }
+
+std::optional<std::string> Host_ExecutablePath() {
+    // /proc/self/exe names the file even when the process was started through a link or
+    // a relative path; a path longer than the buffer is refused rather than cut.
+    char buffer[4096];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}

@@ -8,3 +8,5 @@
 int Host_ProcessorCount();
 // Value of an environment variable, or nothing when it is not set.
 std::optional<std::string> Host_GetEnv(const char* name);
+// Full path of the running executable, or nothing when the system cannot say.
+std::optional<std::string> Host_ExecutablePath();

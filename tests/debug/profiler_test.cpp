@@ -17,6 +17,7 @@
 #include "host/clock.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ protected:
     void TearDown() override {
         Profiler::Free();
         Profiler_SetSaveArea("");
+        LoadSave_Reset();
         Console_SetNewerRuntime(true);
         g_CommandLineOptions.gamePath.reset();
         Host_UseSteppedClock(false);
@@ -375,7 +377,9 @@ TEST_F(ProfilerTest, BareDumpPathGoesIntoTheSaveArea) {
 }
 
 TEST_F(ProfilerTest, UnopenableDumpFileIsReportedAndProfilingGoesOn) {
-    const std::string path = TempDir() + "/missing/dir/prof.txt";
+    // A folder of the path is a regular file: the dump cannot be opened.
+    std::ofstream(TempDir() + "/plain") << "x";
+    const std::string path = TempDir() + "/plain/prof.txt";
     Profiler::Init(path.c_str(), 0);
     Console_BeginCapture();
     Profiler::Dump();
@@ -383,6 +387,34 @@ TEST_F(ProfilerTest, UnopenableDumpFileIsReportedAndProfilingGoesOn) {
     EXPECT_NE(console.find("...FAILED to open file"), std::string::npos);
     Profiler::FrameBegin();
     EXPECT_TRUE(g_ProfilerActive);
+}
+
+TEST_F(ProfilerTest, DumpGoesThroughTheSaveAreaAndNeverOutOfIt) {
+    const std::string save = TempDir() + "/save";
+    const std::string outside = TempDir() + "/outside";
+    std::filesystem::create_directories(save);
+    std::filesystem::create_directories(outside);
+    LoadSave_SetSaveDirectory(save.c_str());
+    Profiler_SetSaveArea(Game_GetSaveDirectory());
+
+    // A bare name is dumped in the save area; missing folders of a save-area path are made.
+    for (const std::string& name : {std::string("prof.txt"), save + "/logs/prof.txt"}) {
+        SCOPED_TRACE(name);
+        Profiler::Init(name.c_str(), 0);
+        Console_BeginCapture();
+        Profiler::Dump();
+        EXPECT_EQ(Console_EndCapture().find("FAILED"), std::string::npos);
+    }
+    EXPECT_EQ(ReadLines(save + "/prof.txt").at(1), "Frame Count:                   0");
+    EXPECT_EQ(ReadLines(save + "/logs/prof.txt").at(1), "Frame Count:                   0");
+
+    // A link inside the save area cannot send the dump outside it.
+    std::filesystem::create_directory_symlink(outside, save + "/link");
+    Profiler::Init((save + "/link/prof.txt").c_str(), 0);
+    Console_BeginCapture();
+    Profiler::Dump();
+    EXPECT_NE(Console_EndCapture().find("...FAILED to open file"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(outside + "/prof.txt"));
 }
 
 TEST_F(ProfilerTest, PacketWithoutMeasuredFrameIsSingleZero) {

@@ -1,6 +1,8 @@
 // The runner interface table as a library sees it: its fixed size and positions, the
 // entries implemented by the table itself, and the services not offered yet answering
-// neutrally instead of leaving null entries to crash a library.
+// neutrally instead of leaving null entries to crash a library. The entries that forward
+// to the async events, data structures, buffers and save area are in
+// runner_interface_services_test.cpp.
 #include "extension/runner_interface.h"
 
 #include <gtest/gtest.h>
@@ -191,20 +193,21 @@ TEST_F(RunnerInterfaceTest, LookupsOptionsHeaderAndMutexes) {
 
 TEST_F(RunnerInterfaceTest, ServicesNotOfferedYetAnswerNeutrallyAndSaySoOnce) {
     Console_BeginCapture();
-    EXPECT_EQ(table_.bufferCreate(16, 1, 1), -1);
-    EXPECT_EQ(table_.bufferCreate(16, 1, 1), -1);
-    EXPECT_EQ(table_.dsMapCreate(1, "key", 1.0, nullptr), -1);
-    EXPECT_EQ(table_.bufferGet(0), nullptr);
-    EXPECT_FALSE(table_.saveFileExists("x"));
-    EXPECT_STREQ(table_.saveDirectory(), "");
-    table_.asyncPost(1, 62);
+    int32_t sprite = 7;
+    EXPECT_EQ(table_.spriteReserveDownload(&sprite, 1, 2, 3, 4), nullptr);
+    EXPECT_EQ(table_.spriteReserveDownload(&sprite, 1, 2, 3, 4), nullptr);
+    EXPECT_EQ(sprite, 7);
+    int32_t map = 5;
+    EXPECT_EQ(table_.spriteDownloadResponse(nullptr, nullptr, &map), 0);
+    table_.httpGet("http://localhost/", 0, nullptr, nullptr, nullptr);
     const std::string log = Console_EndCapture();
     const std::string line =
-        "Extension interface: entry 53 is not available in this runner; it does nothing\n";
+        "Extension interface: entry 38 is not available in this runner; it does nothing\n";
     const size_t first = log.find(line);
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;  // once
-    EXPECT_NE(log.find("entry 45 is not available"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 33 is not available"), std::string::npos) << log;
+    EXPECT_NE(log.find("entry 36 is not available"), std::string::npos) << log;
 
     void* callbacks[4] = {};
     RunnerInterface_AsyncCallbacks(callbacks);
