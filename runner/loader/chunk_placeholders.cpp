@@ -58,10 +58,6 @@ bool AnimCurve_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, s
     return AcceptChunk(image, payloadOffset, payloadSize, "ACRV", error);
 }
 
-bool OBJT_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "OBJT", error);
-}
-
 // ---- Rooms: the count and the names ----------------------------------------------------
 
 // One slot per room index; null for an index the data file leaves out.

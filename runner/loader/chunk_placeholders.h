@@ -25,8 +25,6 @@ bool Sequence_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, st
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool ParticleSystem_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool AnimCurve_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-// Object definitions.
-bool OBJT_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 
 // Rooms: a count word, then one entry offset per room index (0: no room at that index);
 // an entry's first word is its name's string reference. Keeps the count and the names;

@@ -11,6 +11,7 @@
 #include "loader/reference_chunks.h"
 #include "loader/table_chunks.h"
 #include "loader/texture_chunk.h"
+#include "object/object_chunk.h"
 #include "option/header.h"
 #include "option/options.h"
 #include "script/script.h"

@@ -1,9 +1,9 @@
 #include "object/object_record.h"
 
 #include <cstring>
+#include <vector>
 
-#include "code/object_table.h"
-#include "object/instance.h"
+#include "object/object_event.h"
 
 // ---- Instance lists ---------------------------------------------------------------------
 
@@ -48,110 +48,42 @@ void InstanceList::Clear() {
     count_ = 0;
 }
 
-// ---- The object table ---------------------------------------------------------------------
-
-namespace {
-
-constexpr uint32_t kObjectBuckets = 512;
-
-// A chain node of the table: the table owns the record.
-struct ObjectNode : MemoryManaged {
-    ObjectNode* next = nullptr;
-    ObjectNode* previous = nullptr;
-    int32_t key = 0;
-    std::unique_ptr<CObjectKW> record;
-};
-
-struct ObjectTable {
-    ObjectNode* buckets[kObjectBuckets] = {};
-    int32_t objectCount = 0;  // one more than the highest index in use
-    int32_t recordCount = 0;  // records held
-};
-
-std::unique_ptr<ObjectTable>& Table() {
-    static std::unique_ptr<ObjectTable> table;
-    return table;
-}
-
-ObjectNode*& BucketOf(ObjectTable& table, int32_t index) {
-    return table.buckets[static_cast<uint32_t>(index) & (kObjectBuckets - 1)];
-}
-
-ObjectNode* FindNode(int32_t index) {
-    ObjectTable* table = Table().get();
-    if (table == nullptr || index < 0) return nullptr;
-    for (ObjectNode* node = BucketOf(*table, index); node != nullptr; node = node->next)
-        if (node->key == index) return node;
-    return nullptr;
-}
-
-// Calls f(record) for every record of the table.
-template <class F>
-void ForEachRecord(ObjectTable& table, F&& f) {
-    for (ObjectNode* head : table.buckets)
-        for (ObjectNode* node = head; node != nullptr; node = node->next)
-            if (node->record != nullptr) f(*node->record);
-}
-
-// Calls f(instance) for every live instance. Instances that are not in any list (linked
-// without being listed) are found too: every instance not yet detached is in the table.
-template <class F>
-void ForEachLiveInstance(F&& f) {
-    const int32_t capacity = GCObjectTable_Capacity();
-    for (int32_t i = 0; i < capacity; ++i) {
-        QBObjectBase* object = GCObjectTable_Get(i);
-        if (object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE)
-            f(*static_cast<CInstance*>(object));
-    }
-}
-
-// Unlinks a record that is about to be freed from its instances (none keeps a pointer to
-// it) and from the records derived from it.
-void DetachRecord(ObjectTable& table, CObjectKW& record) {
-    while (record.instances.First() != nullptr) record.RemoveInstance(record.instances.First()->instance);
-    record.recursiveInstances.Clear();
-    ForEachLiveInstance([&record](CInstance& instance) {
-        if (instance.object == &record) instance.object = nullptr;
-        if (instance.previousObject == &record) instance.previousObject = nullptr;
-    });
-    ForEachRecord(table, [&record](CObjectKW& other) {
-        if (other.parent == &record) other.parent = nullptr;
-    });
-}
-
-void FreeChains(ObjectTable& table) {
-    // First every link between records and instances is cut, so no record is freed while
-    // another one (or an instance) still points at it.
-    ForEachLiveInstance([](CInstance& instance) {
-        instance.object = nullptr;
-        instance.previousObject = nullptr;
-    });
-    ForEachRecord(table, [](CObjectKW& record) {
-        record.instances.Clear();
-        record.recursiveInstances.Clear();
-        record.parent = nullptr;
-    });
-    for (ObjectNode*& head : table.buckets) {
-        while (head != nullptr) {
-            std::unique_ptr<ObjectNode> node(head);
-            head = node->next;
-        }
-    }
-    table.recordCount = 0;
-}
-
-// The most parent links an ancestor walk follows. Parent chains are acyclic when built by
-// the runner, but a damaged data file could link a cycle, which must not hang the walk.
-int32_t AncestorWalkLimit() {
-    const ObjectTable* table = Table().get();
-    return (table != nullptr ? table->recordCount : 0) + 64;
-}
-
-}  // namespace
-
 // ---- Object records ---------------------------------------------------------------------------
 
+// The most parent links an ancestor walk follows. Parent chains are acyclic (the reader
+// refuses a looping file, object_set_parent a looping parent), but a walk never trusts it.
+static int32_t AncestorWalkLimit() {
+    return Object_GetRecordCount() + 64;
+}
+
+// The ancestor record after o by parent index (0..99999 with a record), or null.
+static CObjectKW* NextAncestor(const CObjectKW& o) {
+    if (o.parentIndex < 0 || o.parentIndex > 99999) return nullptr;
+    return Object_FindRecord(o.parentIndex);
+}
+
 CObjectKW::CObjectKW(int32_t objectIndex) : index(objectIndex) {}
+
+CObjectKW::~CObjectKW() = default;
+
+void CObjectKW::Clear() {
+    name.reset();
+    parent = nullptr;
+    children.Clear();
+    events.Clear();
+    ownedEvents_.clear();
+    physicsPoints.clear();
+    physicsEnabled = sensor = kinematic = false;
+    awake = true;
+    shape = collisionGroup = physicsPointCount = 0;
+    density = restitution = linearDamping = angularDamping = 0.0f;
+    friction = 0.2f;
+    instances.Clear();
+    recursiveInstances.Clear();
+    flags = OBJECT_DEF_VISIBLE | OBJECT_DEF_MAY_USE_TREE;
+    spriteIndex = parentIndex = maskIndex = -1;
+    depth = 0;
+}
 
 void CObjectKW::AddInstance(CInstance* instance) {
     instances.Insert(instance);
@@ -179,52 +111,98 @@ const char* CObjectKW::GetName() const {
     return name != nullptr ? name.get() : "<undefined>";
 }
 
-void Object_ResetTable() {
-    Object_FreeTable();
-    Table() = std::make_unique<ObjectTable>();
+CEvent* CObjectKW::AddOwnEvent(int32_t type, int32_t subtype, std::unique_ptr<CEvent> handler) {
+    CEvent* event = handler.get();
+    if (event == nullptr) return nullptr;
+    event->owner = index;
+    ownedEvents_.push_back(std::move(handler));
+    events.Insert(Event_MakeKey(type, subtype), event);
+    return event;
 }
 
-void Object_FreeTable() {
-    if (Table() != nullptr) FreeChains(*Table());
-    Table().reset();
+CEvent* CObjectKW::GetEvent(int32_t type, int32_t subtype) const {
+    return events.Find(Event_MakeKey(type, subtype));
 }
 
-CObjectKW* Object_InsertRecord(std::unique_ptr<CObjectKW> record) {
-    if (record == nullptr || record->index < 0) return nullptr;
-    if (Table() == nullptr) Table() = std::make_unique<ObjectTable>();
-    ObjectTable& table = *Table();
-    const int32_t index = record->index;
-    if (ObjectNode* existing = FindNode(index)) {
-        DetachRecord(table, *existing->record);
-        existing->record = std::move(record);
-        return existing->record.get();
+bool CObjectKW::HasEvent(int32_t type, int32_t subtype) const {
+    return events.Contains(Event_MakeKey(type, subtype));
+}
+
+CEvent* CObjectKW::GetOwnEvent(int32_t type, int32_t subtype) const {
+    CEvent* event = GetEvent(type, subtype);
+    return event != nullptr && event->owner == index ? event : nullptr;
+}
+
+void CObjectKW::InheritEvents() {
+    int32_t links = AncestorWalkLimit();
+    for (CObjectKW* a = NextAncestor(*this); a != nullptr && a != this && links-- > 0; a = NextAncestor(*a)) {
+        a->events.ForEach([this](uint64_t key, CEvent* event) {
+            if (!events.Contains(key)) events.Insert(key, event);
+        });
     }
-    auto* node = new ObjectNode();
-    node->key = index;
-    node->record = std::move(record);
-    ObjectNode*& head = BucketOf(table, index);
-    node->next = head;
-    if (head != nullptr) head->previous = node;
-    head = node;
-    ++table.recordCount;
-    if (index >= table.objectCount) table.objectCount = index < INT32_MAX ? index + 1 : INT32_MAX;
-    return node->record.get();
 }
 
-CObjectKW* Object_FindRecord(int32_t index) {
-    ObjectNode* node = FindNode(index);
-    return node != nullptr ? node->record.get() : nullptr;
+void CObjectKW::RemoveInheritedEvents() {
+    events.RemoveIf([this](uint64_t, CEvent* event) { return event == nullptr || event->owner != index; });
 }
 
-bool Object_Exists(int32_t index) {
-    return Object_FindRecord(index) != nullptr;
+void CObjectKW::AddCollisionEventForDescendants(const CObjectKW& other, CEvent* handler) {
+    // An explicit stack: a long chain of children must not exhaust the call stack.
+    std::vector<const CObjectKW*> pending{&other};
+    int32_t visits = AncestorWalkLimit();
+    while (!pending.empty() && visits-- > 0) {
+        const CObjectKW* o = pending.back();
+        pending.pop_back();
+        o->children.ForEach([&](int32_t childIndex, CObjectKW* child) {
+            const uint64_t key = Event_MakeKey(EVENT_TYPE_COLLISION, childIndex);
+            if (events.Contains(key)) return;
+            events.Insert(key, handler);
+            if (child != nullptr) pending.push_back(child);
+        });
+    }
 }
 
-const char* Object_GetName(int32_t index) {
-    const CObjectKW* record = Object_FindRecord(index);
-    return record != nullptr ? record->GetName() : "<undefined>";
+// Steps 2 to 5 of the expansion for one object whose parent is already expanded.
+static void ExpandOne(CObjectKW& o) {
+    std::vector<std::pair<CObjectKW*, CEvent*>> collected;
+    collected.reserve(256);
+    o.events.ForEach([&](uint64_t key, CEvent* event) {
+        if (Event_KeyType(key) != EVENT_TYPE_COLLISION) return;
+        CObjectKW* other = Object_FindRecord(Event_KeySubtype(key));
+        if (other != nullptr && other->children.Count() > 0) collected.emplace_back(other, event);
+    });
+    for (const auto& [other, event] : collected) o.AddCollisionEventForDescendants(*other, event);
+    if (o.parent != nullptr) {
+        for (const auto& [key, event] : o.parent->events.Entries()) {
+            if (Event_KeyType(key) != EVENT_TYPE_COLLISION) continue;
+            if (Object_Exists(Event_KeySubtype(key)) && !o.events.Contains(key)) o.events.Insert(key, event);
+        }
+    }
+    o.flags |= OBJECT_DEF_EVENTS_EXPANDED;
 }
 
-int32_t Object_GetCount() {
-    return Table() != nullptr ? Table()->objectCount : 0;
+void CObjectKW::ExpandCollisionEvents() {
+    // The unexpanded ancestors are expanded first, from the top down, without recursion.
+    std::vector<CObjectKW*> chain;
+    int32_t links = AncestorWalkLimit();
+    for (CObjectKW* o = this; o != nullptr && (o->flags & OBJECT_DEF_EVENTS_EXPANDED) == 0 && links-- > 0;
+         o = o->parent) {
+        chain.push_back(o);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) ExpandOne(**it);
+}
+
+void CObjectKW::MarkCollisionQueried() {
+    constexpr uint32_t kStop = OBJECT_DEF_COLLISION_EVENTS | OBJECT_DEF_COLLISION_QUERIED;
+    std::vector<CObjectKW*> pending{this};
+    int32_t visits = AncestorWalkLimit();
+    while (!pending.empty() && visits-- > 0) {
+        CObjectKW* o = pending.back();
+        pending.pop_back();
+        if ((o->flags & kStop) != 0) continue;
+        o->flags |= OBJECT_DEF_COLLISION_QUERIED;
+        o->children.ForEach([&](int32_t, CObjectKW* child) {
+            if (child != nullptr) pending.push_back(child);
+        });
+    }
 }

@@ -1,16 +1,21 @@
-// Object definitions: the record instances are made from, addressed by object index,
-// with the lists of its live instances, and the table that holds every record. This is
-// the record's least form (index, name, parent, flags, instance lists and the defaults
-// instances take); events, children, physics shapes and the OBJT reader come with the
-// object loader.
+// Object definitions: the record instances are made from, addressed by object index: its
+// name, sprite, mask, depth and flags, its parent, its children, its physics settings, its
+// event handlers (own and inherited) and the lists of its live instances. The table that
+// holds every record is object/object_table.h (included here for the record's users); the
+// OBJT reader is object/object_chunk.h.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "object/event_map.h"
+#include "object/object_table.h"
 #include "platform/memory_manager.h"
 
+class CEvent;
 class CInstance;
+class ImageReader;
 
 // Bits of CObjectKW::flags.
 enum ObjectFlags : uint32_t {
@@ -56,13 +61,30 @@ private:
     int32_t count_ = 0;
 };
 
+// Event types the object code itself looks at.
+constexpr int32_t EVENT_TYPE_COLLISION = 4;
+
+// One point of an object's physics shape.
+struct PhysicsPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 // One object definition.
 struct CObjectKW : MemoryManaged {
     // A record for index with the defaults: no name or parent, flags 0x12 (visible, may
-    // enter the collision tree), sprite, mask and parent -1, depth 0.
+    // enter the collision tree), sprite, mask and parent -1, depth 0, friction 0.2, awake.
     explicit CObjectKW(int32_t index);
+    ~CObjectKW();
     CObjectKW(const CObjectKW&) = delete;
     CObjectKW& operator=(const CObjectKW&) = delete;
+
+    // Back to the defaults: name, events, children, points and instance lists emptied.
+    void Clear();
+    // Fills the record from the OBJT entry at entryOffset of the reader's image, for data of
+    // formatVersion (defined with the reader, object/object_chunk.cpp). False when the
+    // entry is damaged (the reader holds the message).
+    bool LoadFromChunk(ImageReader& reader, uint32_t entryOffset, int32_t formatVersion);
 
     // Appends instance to the own list, then to the recursive list of this object and of
     // each ancestor.
@@ -75,9 +97,45 @@ struct CObjectKW : MemoryManaged {
     // The name, or "<undefined>".
     const char* GetName() const;
 
+    // Makes handler one of this object's own (the record owns it) under (type, subtype),
+    // replacing what the key held. Returns the handler.
+    CEvent* AddOwnEvent(int32_t type, int32_t subtype, std::unique_ptr<CEvent> handler);
+    // The handler of (type, subtype), own or inherited, or null.
+    CEvent* GetEvent(int32_t type, int32_t subtype) const;
+    // Whether there is a handler for (type, subtype).
+    bool HasEvent(int32_t type, int32_t subtype) const;
+    // The handler of (type, subtype) only when this object defines it, or null.
+    CEvent* GetOwnEvent(int32_t type, int32_t subtype) const;
+    // Takes every handler of the ancestors that this object lacks; the nearest ancestor wins.
+    void InheritEvents();
+    // Drops every entry whose handler another object defines.
+    void RemoveInheritedEvents();
+    // Gives the collision handlers with an object that has children to those children
+    // (and theirs), and takes the parent's collision handlers; once (flag 0x40).
+    void ExpandCollisionEvents();
+    // Collision key (4, descendant) for each descendant of other that this object lacks,
+    // holding handler; a descendant that already had the key is not descended into.
+    void AddCollisionEventForDescendants(const CObjectKW& other, CEvent* handler);
+    // Sets flag 0x20 here and on every descendant, stopping at one that has 0x8 or 0x20.
+    void MarkCollisionQueried();
+
     std::unique_ptr<char[]> name;  // null: no name
     CObjectKW* parent = nullptr;   // the parent's record, resolved after loading
+    ChildMap children;             // child index to child record
+    EventMap events;               // event key to handler, own and inherited
+    std::vector<PhysicsPoint> physicsPoints;
     bool physicsEnabled = false;
+    bool sensor = false;
+    bool awake = true;
+    bool kinematic = false;
+    int32_t shape = 0;  // 0 circle, 1 box, 2 polygon
+    int32_t collisionGroup = 0;
+    float density = 0.0f;
+    float restitution = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    float friction = 0.2f;
+    int32_t physicsPointCount = 0;
     InstanceList instances;           // own instances
     InstanceList recursiveInstances;  // own and derived objects' instances
     uint32_t flags = OBJECT_DEF_VISIBLE | OBJECT_DEF_MAY_USE_TREE;
@@ -86,24 +144,7 @@ struct CObjectKW : MemoryManaged {
     int32_t parentIndex = -1;
     int32_t maskIndex = -1;  // -1: the sprite
     int32_t index;
+
+private:
+    std::vector<std::unique_ptr<CEvent>> ownedEvents_;  // the handlers this object defines
 };
-
-// ---- The object table ---------------------------------------------------------------------
-
-// Makes a new, empty table (512 buckets) and sets the object count to 0; the records of
-// the old table are freed.
-void Object_ResetTable();
-// Frees every record and empties the table (shutdown).
-void Object_FreeTable();
-// Puts record in the table under its index (the table owns it), replacing and freeing
-// a record already there; the object count grows to cover the index. Returns the record,
-// or null for a null record or a negative index.
-CObjectKW* Object_InsertRecord(std::unique_ptr<CObjectKW> record);
-// The record of an object index, or null.
-CObjectKW* Object_FindRecord(int32_t index);
-// True when the table holds a record for index.
-bool Object_Exists(int32_t index);
-// The object's name, or "<undefined>" when there is no such object or no name.
-const char* Object_GetName(int32_t index);
-// One more than the highest object index in use.
-int32_t Object_GetCount();

@@ -14,7 +14,7 @@ TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
         {"FONT", Font_Load},           {"SHDR", Shader_Load},    {"FEDS", Effects_Load},
         {"SOND", Audio_Load},          {"AUDO", Audio_WAVs},     {"AGRP", AudioGroup_Load},
         {"TMLN", TimeLine_Load},       {"SEQN", Sequence_Load},  {"PSEM", ParticleEmitter_Load},
-        {"PSYS", ParticleSystem_Load}, {"ACRV", AnimCurve_Load}, {"OBJT", OBJT_Load},
+        {"PSYS", ParticleSystem_Load}, {"ACRV", AnimCurve_Load},
     };
     TestImage image;
     image.SetPayloadSize(16);
