@@ -96,6 +96,47 @@ bool CIniFile::ReadSection(std::string* name) {
     return true;
 }
 
+void CIniFile::SkipRestOfLine() {
+    const size_t lineEnd = text_.find_first_of("\r\n", pos_);
+    pos_ = lineEnd == std::string::npos ? text_.size() : lineEnd;
+}
+
+// The character a backslash escape in a single-quoted value stands for, or 0 when the
+// pair is no escape (the backslash is then taken as it is).
+static char Unescaped(char c) {
+    switch (c) {
+        case '\\':
+            return '\\';
+        case '\'':
+            return '\'';
+        case 'r':
+            return '\r';
+        case 'n':
+            return '\n';
+        default:
+            return 0;
+    }
+}
+
+void CIniFile::ReadSingleQuoted(std::string* value) {
+    value->clear();
+    size_t i = pos_ + 1;
+    while (i < text_.size()) {
+        const char c = text_[i];
+        if (c == '\'' || c == '\r' || c == '\n') break;
+        const char escaped = c == '\\' && i + 1 < text_.size() ? Unescaped(text_[i + 1]) : 0;
+        if (escaped != 0) {
+            value->push_back(escaped);
+            i += 2;
+            continue;
+        }
+        value->push_back(c);
+        ++i;
+    }
+    pos_ = i;
+    if (pos_ < text_.size() && text_[pos_] == '\'') SkipRestOfLine();
+}
+
 bool CIniFile::ReadKey(std::string* name, std::string* value) {
     SkipBlanks();
     if (pos_ >= text_.size() || text_[pos_] == '[') return false;
@@ -115,17 +156,17 @@ bool CIniFile::ReadKey(std::string* name, std::string* value) {
     SkipBlanks();
     if (crossedLineEnd_) return false;
     const char first = pos_ < text_.size() ? text_[pos_] : '\0';
-    if (first == '"' || first == '\'') {
+    if (first == '"') {
         const size_t start = pos_ + 1;
-        const char stops[] = {first, '\r', '\n', '\0'};
-        size_t end = text_.find_first_of(stops, start, 3);
+        size_t end = text_.find_first_of("\"\r\n", start);
         if (end == std::string::npos) end = text_.size();
         value->assign(text_, start, end - start);
         pos_ = end;
-        if (pos_ < text_.size() && text_[pos_] == first) {
-            const size_t lineEnd = text_.find_first_of("\r\n", pos_);
-            pos_ = lineEnd == std::string::npos ? text_.size() : lineEnd;
-        }
+        if (pos_ < text_.size() && text_[pos_] == first) SkipRestOfLine();
+        return true;
+    }
+    if (first == '\'') {
+        ReadSingleQuoted(value);
         return true;
     }
     size_t end = text_.find_first_of(";#\r\n", pos_);
@@ -196,6 +237,7 @@ IniKey* CIniFile::FindValue(const std::string& section, const std::string& key) 
 
 bool CIniFile::SetValue(const char* section, const char* key, const char* value) {
     if (section == nullptr || key == nullptr) return false;
+    if (!IniFile_IsWritableName(section, key)) return false;
     dirty_ = true;
     if (std::strcmp(section, "SYSTEM_COMMAND") == 0) {
         if (std::strcmp(key, "INI_FILE_FLUSH") == 0 && value != nullptr && std::strcmp(value, "NOW") == 0) {
@@ -250,11 +292,43 @@ bool CIniFile::DeleteSection(const std::string& section) {
     return false;
 }
 
-// The quote a value is written between: a double quote, or a single quote when the value
-// holds a double quote and no single quote, so the value reads back whole.
-static char QuoteFor(const std::string& value) {
-    const bool hasDouble = value.find('"') != std::string::npos;
-    return hasDouble && value.find('\'') == std::string::npos ? '\'' : '"';
+bool IniFile_IsWritableName(const char* section, const char* key) {
+    if (std::strpbrk(section, "]\r\n") != nullptr) return false;
+    if (std::strpbrk(key, "=\r\n") != nullptr || key[0] == '[') return false;
+    // The reader skips blanks and comments before a name and cuts them off its end.
+    const size_t length = std::strlen(key);
+    return length == 0 || (!IsBlankOrComment(key[0]) && !IsBlankOrComment(key[length - 1]));
+}
+
+// Appends the value in quotes. A value without a double quote, CR or LF is written between
+// double quotes exactly as it is; any other is written between single quotes with its
+// backslashes, single quotes, CRs and LFs escaped, so it reads back whole and cannot start
+// a line of its own (a value must never be able to add a section or key).
+static void AppendQuotedValue(std::string* text, const std::string& value) {
+    if (value.find_first_of("\"\r\n") == std::string::npos) {
+        *text += '"' + value + '"';
+        return;
+    }
+    *text += '\'';
+    for (const char c : value) {
+        switch (c) {
+            case '\\':
+                *text += "\\\\";
+                break;
+            case '\'':
+                *text += "\\'";
+                break;
+            case '\r':
+                *text += "\\r";
+                break;
+            case '\n':
+                *text += "\\n";
+                break;
+            default:
+                *text += c;
+        }
+    }
+    *text += '\'';
 }
 
 std::string CIniFile::ToText() {
@@ -262,8 +336,9 @@ std::string CIniFile::ToText() {
     for (const IniSection* s = sections_.get(); s != nullptr; s = s->next.get()) {
         text += "[" + s->name + "]\r\n";
         for (const IniKey* k = s->keys.get(); k != nullptr; k = k->next.get()) {
-            const char quote = QuoteFor(k->value);
-            text += k->name + "=" + quote + k->value + quote + "\r\n";
+            text += k->name + "=";
+            AppendQuotedValue(&text, k->value);
+            text += "\r\n";
         }
     }
     // A failed write keeps the file marked changed, so a later close tries again.

@@ -35,6 +35,12 @@ IniFileStorage IniFile_DefaultStorage();
 // Replaces the storage every CIniFile uses (tests put a storage in memory here).
 void IniFile_SetStorage(const IniFileStorage& storage);
 
+// False for names that would not read back as one section and key: a section name holding
+// ']', CR or LF, or a key name holding '=', CR or LF, beginning with '[', or beginning or
+// ending with a blank, tab, '#' or ';'. Writing such a name would let a script's text add
+// sections and keys of its own to the file, or turn the key into a comment.
+bool IniFile_IsWritableName(const char* section, const char* key);
+
 class CIniFile {
 public:
     CIniFile() = default;
@@ -58,16 +64,18 @@ public:
     IniKey* FindValue(const std::string& section, const std::string& key) const;
     // Sets the value (creating section and key at the heads of their lists); marks the
     // file changed. Section "SYSTEM_COMMAND" stores nothing: its key "INI_FILE_FLUSH" with
-    // value "NOW" writes the file at once. False for a null section or key name.
+    // value "NOW" writes the file at once. False for a null section or key name, and for
+    // names IniFile_IsWritableName refuses (nothing changes).
     bool SetValue(const char* section, const char* key, const char* value);
     // Unlinks the key of the first section of that name; true when found.
     bool DeleteKey(const std::string& section, const std::string& key);
     // Unlinks the first section of that name and its keys; true when found.
     bool DeleteSection(const std::string& section);
     // The file as text ("[name]" CR LF, then name="value" CR LF per key; a value holding a
-    // double quote and no single quote is written between single quotes so it reads back
-    // whole); when changed and named, also writes it into the save area and clears the
-    // changed flag (a failed write leaves it set).
+    // double quote, CR or LF is written between single quotes with \\, \', \r and \n
+    // escapes, which the reader decodes in single-quoted values, so it reads back whole);
+    // when changed and named, also writes it into the save area and clears the changed flag
+    // (a failed write leaves it set).
     std::string ToText();
 
     // The sections, newest first.
@@ -81,6 +89,8 @@ private:
     void SkipBlanks();
     bool ReadSection(std::string* name);
     bool ReadKey(std::string* name, std::string* value);
+    void SkipRestOfLine();
+    void ReadSingleQuoted(std::string* value);
     void FreeSections();
 
     std::string name_;

@@ -435,3 +435,92 @@ std::string Host_UserDataDirectory() {
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     return (home == "/" ? std::string() : home) + "/.local/share";
 }
+
+// ---- Listings, attributes, folders and renames beneath a root ----------------------------
+
+// The attribute bits of a stat result for an entry called name.
+static int AttributesOf(const struct stat& info, const char* name) {
+    int attributes = S_ISDIR(info.st_mode) ? HOST_ATTRIBUTE_DIRECTORY : 0;
+    if (S_ISREG(info.st_mode)) attributes |= HOST_ATTRIBUTE_ARCHIVE;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= HOST_ATTRIBUTE_READONLY;
+    if (name[0] == '.') attributes |= HOST_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+// Opens the folder holding the last part of relative beneath root and gives that part's
+// name; -1 when relative is empty, not a clean relative path or its folder cannot be opened.
+static int OpenParentBeneath(const char* root, const char* relative, std::string* name) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, &parts) || parts.empty()) return -1;
+    ScopedFd rootFd(OpenRoot(root));
+    if (rootFd.fd < 0 && rootFd.fd != AT_FDCWD) return -1;
+    *name = parts.back();
+    parts.pop_back();
+    return OpenBeneath(rootFd.fd, parts, O_RDONLY | O_DIRECTORY, 0);
+}
+
+// Opens the folder relative beneath root (an empty text: the root itself); -1 on failure.
+static int OpenFolderBeneath(const char* root, const char* relative) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, &parts)) return -1;
+    ScopedFd rootFd(OpenRoot(root));
+    if (rootFd.fd < 0 && rootFd.fd != AT_FDCWD) return -1;
+    return OpenBeneath(rootFd.fd, parts, O_RDONLY | O_DIRECTORY, 0);
+}
+
+bool Host_ListDirectoryBeneath(const char* root, const char* relativeDirectory,
+                               std::vector<HostDirectoryEntry>* entries) {
+    entries->clear();
+    const int folderFd = OpenFolderBeneath(root, relativeDirectory);
+    if (folderFd < 0) return false;
+    DIR* listing = fdopendir(folderFd);
+    if (listing == nullptr) {
+        close(folderFd);
+        return false;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        struct stat info;
+        if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        entries->push_back({entry->d_name, AttributesOf(info, entry->d_name)});
+    }
+    closedir(listing);  // closes folderFd too
+    return true;
+}
+
+int Host_AttributesBeneath(const char* root, const char* relative) {
+    std::string name;
+    ScopedFd folder(OpenParentBeneath(root, relative, &name));
+    if (folder.fd < 0) return -1;
+    struct stat info;
+    if (fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    return AttributesOf(info, name.c_str());
+}
+
+bool Host_IsDirectoryBeneath(const char* root, const char* relative) {
+    ScopedFd folder(OpenFolderBeneath(root, relative));
+    return folder.fd >= 0;
+}
+
+bool Host_DeleteTreeBeneath(const char* root, const char* relative) {
+    std::string name;
+    ScopedFd parent(OpenParentBeneath(root, relative, &name));
+    if (parent.fd < 0) return false;
+    const int folderFd = openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0 || !EmptyDirectory(folderFd)) return false;
+    return unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+int Host_RenameBeneath(const char* root, const char* oldRelative, const char* newRelative) {
+    std::string oldName;
+    std::string newName;
+    ScopedFd from(OpenParentBeneath(root, oldRelative, &oldName));
+    ScopedFd to(OpenParentBeneath(root, newRelative, &newName));
+    if (from.fd < 0 || to.fd < 0) return -1;
+    if (renameat2(from.fd, oldName.c_str(), to.fd, newName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without no-replace renames: check, then rename.
+    struct stat info;
+    if (fstatat(to.fd, newName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return -1;
+    return renameat(from.fd, oldName.c_str(), to.fd, newName.c_str()) == 0 ? 0 : -1;
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // True for an existing regular file (not a directory, device, pipe or socket).
 bool Host_IsRegularFile(const char* path);
@@ -58,3 +59,40 @@ void Host_ForceBeneathWalkForTest(bool force);
 // The per-user data folder: $XDG_DATA_HOME when it is a full path, else ~/.local/share;
 // no trailing '/'; empty when no home folder is known.
 std::string Host_UserDataDirectory();
+
+// ---- Listings, attributes, folders and renames beneath a root ---------------------------
+// The same rules as above: relative paths cannot leave the root, and nothing is followed
+// through a symbolic link that leads outside it.
+
+// Attribute bits as the scripts see them (the values of the system they were written for).
+constexpr int HOST_ATTRIBUTE_READONLY = 1;
+constexpr int HOST_ATTRIBUTE_HIDDEN = 2;
+constexpr int HOST_ATTRIBUTE_SYSTEM = 4;
+constexpr int HOST_ATTRIBUTE_DIRECTORY = 16;
+constexpr int HOST_ATTRIBUTE_ARCHIVE = 32;
+
+// One entry of a folder listing.
+struct HostDirectoryEntry {
+    std::string name;    // the entry's own name, never "." or ".."
+    int attributes = 0;  // HOST_ATTRIBUTE_* bits
+};
+
+// Lists the folder relativeDirectory beneath root (an empty text: the root itself) in
+// listing order. A link is listed with its own attributes (never as a directory). False
+// when the folder cannot be opened.
+bool Host_ListDirectoryBeneath(const char* root, const char* relativeDirectory,
+                               std::vector<HostDirectoryEntry>* entries);
+// The attribute bits of relative beneath root (a link itself, not its target): directory
+// 16, a regular file 32 (this system keeps no archive flag; every file counts as changed),
+// read-only 1 when the owner may not write, hidden 2 for a name starting with '.'. -1 when
+// nothing is there.
+int Host_AttributesBeneath(const char* root, const char* relative);
+// True when relative is a directory beneath root (an empty text: the root itself).
+bool Host_IsDirectoryBeneath(const char* root, const char* relative);
+// Deletes the folder relative (never empty: the root itself is refused) beneath root with
+// everything in it. The folder itself must not be a link; links inside are removed, never
+// followed. True when the folder was removed.
+bool Host_DeleteTreeBeneath(const char* root, const char* relative);
+// Renames oldRelative to newRelative, both beneath root; the target's folder must exist and
+// an existing target is never replaced. 0 on success, -1 on failure.
+int Host_RenameBeneath(const char* root, const char* oldRelative, const char* newRelative);

@@ -5,10 +5,10 @@
 #include "code/internal_functions.h"
 #include "function/function_array.h"
 #include "function/function_ds.h"
+#include "function/function_file.h"
 #include "function/function_math.h"
 #include "function/function_string.h"
 #include "function/function_type.h"
-#include "io/file_handle.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -25,8 +25,8 @@ struct FunctionGroup {
 // Header_NativeCallsOff() is false), Time, Sound (Audio_Register), Physics, Gamepad
 // (Gamepad_Register), Networking, Shaders (Shader_Register, VertexFormat_Register), Quib
 // (Platform_Register, the second platform group, Layer_Register; the internal functions are
-// registered there now), Multiplayer; of File only the file handles, of Buffers only the
-// buffers (VertexBuffer_Register is not built).
+// registered there now), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
+// not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -38,7 +38,7 @@ const FunctionGroup kGroups[] = {
       TypeFunctions_RegisterWeakRefs}},
     {"Graphic..", {}},
     {"Action..", {}},
-    {"File..", {FileHandle_Register}},
+    {"File..", {File_Register}},
     {"Resource..", {}},
     {"Interaction..", {}},
     {"3D..", {}},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -215,6 +216,62 @@ TEST_F(IniFileTest, ValuesWithQuotesReadBackWhole) {
     back.FromString(ini.ToText());
     EXPECT_EQ(back.FindValue("s", "say")->value, "he said \"hi\"");
     EXPECT_EQ(back.FindValue("s", "plain")->value, "it's");
+}
+
+// Values holding both quotes, CR, LF and backslashes read back whole, and none of them can
+// add a section or key: the written file holds exactly one section with the keys written.
+TEST_F(IniFileTest, WrittenValuesCannotInjectSectionsOrKeys) {
+    const char* const values[] = {
+        "x\"\r\n[evil]\r\nk=\"v",  // a quote then a new section
+        "a\nb=c",                  // LF starting a key line
+        "both ' and \" quotes",
+        "back\\slash\\r not CR",  // backslashes that look like escapes
+        "end\\",                  // a trailing backslash must not swallow the quote
+        "'\r'",
+        "C:\\new\\dir",  // plain value: written between double quotes as it is
+    };
+    CIniFile ini;
+    ini.FromString("");
+    int i = 0;
+    for (const char* value : values) ini.SetValue("s", ("k" + std::to_string(i++)).c_str(), value);
+    const std::string text = ini.ToText();
+    CIniFile back;
+    back.FromString(text);
+    ASSERT_NE(back.Sections(), nullptr);
+    EXPECT_EQ(back.Sections()->next, nullptr) << text;
+    int keys = 0;
+    for (const IniKey* k = back.Sections()->keys.get(); k != nullptr; k = k->next.get()) ++keys;
+    EXPECT_EQ(keys, static_cast<int>(std::size(values))) << text;
+    i = 0;
+    for (const char* value : values) {
+        const IniKey* key = back.FindValue("s", "k" + std::to_string(i++));
+        ASSERT_NE(key, nullptr) << value;
+        EXPECT_EQ(key->value, value);
+    }
+    EXPECT_NE(text.find("k6=\"C:\\new\\dir\"\r\n"), std::string::npos) << text;
+}
+
+// Names that would read back as other sections or keys are refused and change nothing.
+TEST_F(IniFileTest, NamesThatWouldInjectAreRefused) {
+    struct Case {
+        const char* section;
+        const char* key;
+    };
+    const Case refused[] = {
+        {"a]\r\n[b", "k"}, {"a\nb", "k"},     {"s", "k\r\n[evil]"}, {"s", "[evil]k"}, {"s", "a=b"},
+        {"s", "a\nb"},     {"s", "#comment"}, {"s", ";c"},          {"s", " lead"},   {"s", "trail\t"},
+    };
+    CIniFile ini;
+    ini.FromString("");
+    for (const Case& c : refused) {
+        EXPECT_FALSE(ini.SetValue(c.section, c.key, "v")) << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(ini.Sections(), nullptr);
+    EXPECT_FALSE(ini.IsDirty());
+    EXPECT_TRUE(ini.SetValue("a[b", "k]", "v"));
+    CIniFile back;
+    back.FromString(ini.ToText());
+    ASSERT_NE(back.FindValue("a[b", "k]"), nullptr);
 }
 
 TEST_F(IniFileTest, HugeFileParsesAndFreesWithoutDeepRecursion) {

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,40 @@ TEST_F(BeneathTest, OnlyRegularFilesOpen) {
     // The file-system root as the root: full paths, links followed as anywhere.
     EXPECT_EQ(ReadStream(Host_OpenFileBeneath("/", (root_ / "out" / "secret.txt").c_str() + 1, "r", false)),
               "secret");
+}
+
+TEST_F(BeneathTest, TreesRenamesAndListingsStayBeneathTheRoot) {
+    for (const bool walk : {false, true}) {
+        Host_ForceBeneathWalkForTest(walk);
+        EXPECT_FALSE(Host_DeleteTreeBeneath(root_.c_str(), "out")) << "a link is never a tree to empty";
+        EXPECT_FALSE(Host_DeleteTreeBeneath(root_.c_str(), "")) << "never the root itself";
+        EXPECT_FALSE(Host_DeleteTreeBeneath(root_.c_str(), "../outside"));
+        EXPECT_EQ(Host_RenameBeneath(root_.c_str(), "out/secret.txt", "taken.txt"), -1) << walk;
+        EXPECT_EQ(Host_RenameBeneath(root_.c_str(), "dir/Inner.txt", "out/planted.txt"), -1) << walk;
+        std::vector<HostDirectoryEntry> entries;
+        EXPECT_FALSE(Host_ListDirectoryBeneath(root_.c_str(), "out", &entries)) << walk;
+        EXPECT_EQ(Host_AttributesBeneath(root_.c_str(), "out/secret.txt"), -1) << walk;
+    }
+    EXPECT_TRUE(fs::exists(outside_ / "secret.txt"));
+    EXPECT_FALSE(fs::exists(outside_ / "planted.txt"));
+
+    std::vector<HostDirectoryEntry> entries;
+    ASSERT_TRUE(Host_ListDirectoryBeneath(root_.c_str(), "", &entries));
+    std::map<std::string, int> listed;
+    for (const HostDirectoryEntry& entry : entries) listed[entry.name] = entry.attributes;
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed["dir"] & HOST_ATTRIBUTE_DIRECTORY, HOST_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(listed["out"] & HOST_ATTRIBUTE_DIRECTORY, 0) << "a link is listed as itself";
+    EXPECT_EQ(Host_AttributesBeneath(root_.c_str(), "dir/Inner.txt") & ~HOST_ATTRIBUTE_READONLY,
+              HOST_ATTRIBUTE_ARCHIVE);
+
+    EXPECT_EQ(Host_RenameBeneath(root_.c_str(), "dir/Inner.txt", "moved.txt"), 0);
+    EXPECT_TRUE(fs::exists(root_ / "moved.txt"));
+    WriteFile(root_ / "dir" / "sub" / "f.txt", "f");
+    fs::create_directory_symlink(outside_, root_ / "dir" / "sub" / "escape");
+    EXPECT_TRUE(Host_DeleteTreeBeneath(root_.c_str(), "dir"));
+    EXPECT_FALSE(fs::exists(root_ / "dir"));
+    EXPECT_TRUE(fs::exists(outside_ / "secret.txt")) << "a link inside is removed, never followed";
 }
 
 TEST(UserDataDirectoryTest, FollowsXdgThenHome) {

@@ -1,0 +1,79 @@
+#include "function/function_file.h"
+
+#include "code/argument_check.h"
+#include "code/script_error.h"
+#include "function/function_file_handlers.h"
+#include "function/function_ini.h"
+#include "function/function_json.h"
+#include "function/function_registry.h"
+#include "io/file_handle.h"
+
+namespace {
+
+struct FileBuiltin {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argumentCount;
+};
+
+// Keeps the place of a built-in whose part is not built in this runner, so the indices of
+// everything after it stay fixed when it arrives.
+void F_FileNotAvailable(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    Runtime_Error("%s is not available in this runner",
+                  CurrentBuiltinName != nullptr ? CurrentBuiltinName : "<unknown>");
+}
+
+// The registration order is the table index compiled code calls: never reorder.
+constexpr FileBuiltin kFileBuiltins[] = {
+    {"file_exists", F_FileExists, 1},
+    {"file_delete", F_FileDelete, 1},
+    {"file_rename", F_FileRename, 2},
+    {"file_copy", F_FileCopy, 2},
+    {"directory_exists", F_DirectoryExists, 1},
+    {"directory_create", F_DirectoryCreate, 1},
+    {"directory_destroy", F_DirectoryDestroy, 1},
+    {"file_find_first", F_FileFindFirst, 2},
+    {"file_find_next", F_FileFindNext, 0},
+    {"file_find_close", F_FileFindClose, 0},
+    {"file_attributes", F_FileAttributes, 2},
+    {"filename_name", F_FilenameName, 1},
+    {"filename_path", F_FilenamePath, 1},
+    {"filename_dir", F_FilenameDir, 1},
+    {"filename_drive", F_FilenameDrive, 1},
+    {"filename_ext", F_FilenameExt, 1},
+    {"filename_change_ext", F_FilenameChangeExt, 2},
+    {"parameter_count", F_ParameterCount, 0},
+    {"parameter_string", F_ParameterString, 1},
+    {"environment_get_variable", F_EnvironmentGetVariable, 1},
+};
+
+// The HTTP block: not built in this runner yet.
+constexpr FileBuiltin kHttpPlaceholders[] = {
+    {"http_post_string", F_FileNotAvailable, 2},
+    {"http_get", F_FileNotAvailable, 1},
+    {"http_get_file", F_FileNotAvailable, 2},
+    {"http_request", F_FileNotAvailable, 4},
+    {"http_get_request_crossorigin", F_FileNotAvailable, 0},
+    {"http_set_request_crossorigin", F_FileNotAvailable, 1},
+};
+
+constexpr FileBuiltin kArchiveBuiltins[] = {
+    {"zip_unzip", F_ZipUnzip, 2},
+    {"load_csv", F_LoadCsv, 1},
+};
+
+template <size_t N>
+void AddAll(const FileBuiltin (&builtins)[N]) {
+    for (const FileBuiltin& b : builtins) Function_Add(b.name, b.handler, b.argumentCount);
+}
+
+}  // namespace
+
+void File_Register() {
+    FileHandle_Register();
+    AddAll(kFileBuiltins);
+    IniFunctions_Register();    // ini_open_from_string ... ini_section_delete
+    AddAll(kHttpPlaceholders);  // HTTP: its registrar goes here
+    JsonFunctions_Register();   // json_encode ... json_parse
+    AddAll(kArchiveBuiltins);
+}
