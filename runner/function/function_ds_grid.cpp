@@ -21,9 +21,7 @@ static bool CheckSize(int32_t width, int32_t height) {
 
 int32_t DsGrid_Create(int32_t width, int32_t height) {
     if (!CheckSize(width, height)) return -1;
-    const int32_t index = DsTables_Grids().Reserve();
-    DsTables_Grids().Store(index, std::make_unique<CDS_Grid>(width, height));
-    return index;
+    return DsTables_Grids().Create(width, height);
 }
 
 // The guarded write: out of bounds prints and stores nothing. post (may be null) receives

@@ -286,22 +286,11 @@ CDS_Grid* DsGrid_Find(int32_t index) {
 }
 
 int32_t DsTables_CountGrids(int32_t* highest, int32_t* length) {
-    const DsIndexTable<CDS_Grid>& table = DsTables_Grids();
-    int32_t live = 0;
-    int32_t top = -1;
-    for (int32_t i = 0; i < table.Length(); ++i) {
-        if (table.Get(i) == nullptr) continue;
-        ++live;
-        top = i;
-    }
-    if (highest != nullptr) *highest = top;
-    if (length != nullptr) *length = table.Length();
-    return live;
+    return DsTables_Grids().CountLive(highest, length);
 }
 
 void DsGrids_FreeAll() {
-    DsIndexTable<CDS_Grid>& table = DsTables_Grids();
-    for (int32_t i = 0; i < table.Length(); ++i) table.Take(i).reset();
+    DsTables_Grids().FreeAll();
 }
 
 void DsGrids_ResetForTest() {

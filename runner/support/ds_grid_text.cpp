@@ -3,6 +3,7 @@
 
 #include "support/ds_grid.h"
 #include "support/ds_text.h"
+#include "support/ds_text_records.h"
 #include "support/stream.h"
 
 static constexpr int32_t kGridVersionBase = 600;
@@ -34,22 +35,13 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
     if (n > (stream.GetCapacity() - stream.GetPosition()) / 4) return false;
     // Read whole before anything changes, so a refused text leaves the grid as it was.
     std::vector<RValue> columns;
-    columns.reserve(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i) {
-        RValue value;
-        if (!DsText_ReadValue(&value, &stream, mode)) {
-            DsText_ReleaseAll(&columns);
-            return false;
-        }
-        columns.push_back(value);
-    }
+    if (!DsText_ReadRecords(&stream, mode, n, &columns)) return false;
     if (!SetSize(width, height)) {
         DsText_ReleaseAll(&columns);
         return false;
     }
-    bool managed = false;
-    for (const RValue& v : columns) managed = managed || DsValue_IsManaged(&v);
-    if (managed && proxy_ == nullptr) proxy_ = new DS_GCProxy(DS_KIND_GRID, this, MarkCells);
+    if (DsText_AnyManaged(columns) && proxy_ == nullptr)
+        proxy_ = new DS_GCProxy(DS_KIND_GRID, this, MarkCells);
     // The references pass from the column-ordered records to the cells.
     size_t k = 0;
     for (int64_t x = 0; x < width_ && k < columns.size(); ++x) {

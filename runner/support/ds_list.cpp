@@ -159,6 +159,7 @@ void CDS_List::Copy(const CDS_List* source) {
     DsStoreScope scope(proxy_);
     for (int32_t i = 0; i < capacity_; ++i) DsValue_Store(&entries_[i], &source->entries_[i]);
     count_ = source->count_;
+    for (int32_t i = 0; i < count_; ++i) DsCascade_NoteShared(&entries_[i]);
 }
 
 // Merges the runs [lo, mid) and [mid, hi) of from into to. Every index stays inside its run

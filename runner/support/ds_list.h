@@ -73,6 +73,9 @@ public:
     uint32_t destroyStamp = 0;
     // True while the list's own clear runs: a mark that leads back to it is only released.
     bool clearing = false;
+    // Set once a copy duplicated a mark naming this structure: a cascade then destroys it
+    // only when no other live structure still marks it.
+    bool markShared = false;
 
     // Clears the list (with the cascade), then takes over the references of values as its
     // entries (storage of exactly that many slots); values is left empty.

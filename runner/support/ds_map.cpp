@@ -271,7 +271,10 @@ void CDS_Map::Copy(const CDS_Map* source) {
     }
     for (const auto& bucket : source->hash_.buckets) {
         // The stored hash is HashKey of the key, and a copy of the key hashes alike.
-        for (const auto& node : bucket) InsertCopy(node->hash, &node->entry.key, &node->entry.value);
+        for (const auto& node : bucket) {
+            InsertCopy(node->hash, &node->entry.key, &node->entry.value);
+            DsCascade_NoteShared(&node->entry.value);
+        }
     }
 }
 

@@ -118,6 +118,9 @@ public:
     uint32_t destroyStamp = 0;
     // True while the map's own clear runs: a mark that leads back to it is only released.
     bool clearing = false;
+    // Set once a copy duplicated a mark naming this structure: a cascade then destroys it
+    // only when no other live structure still marks it.
+    bool markShared = false;
 
 private:
     // Bucket and position of the entry equal to key, false when none.

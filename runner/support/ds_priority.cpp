@@ -3,23 +3,12 @@
 #include <vector>
 
 #include "code/gc.h"
+#include "support/ds_slots.h"
 #include "support/ds_text.h"
+#include "support/ds_text_records.h"
 #include "support/stream.h"
 
 static constexpr int32_t kPriorityVersionBase = 500;
-
-// Resizes a memory-manager block of slots (growth reads as real 0); false when it cannot.
-static bool ResizeSlots(RValue** slots, int32_t* capacity, int32_t wanted) {
-    void* grown = Code_Realloc(*slots, static_cast<size_t>(wanted) * sizeof(RValue));
-    if (grown == nullptr && wanted > 0) return false;
-    *slots = static_cast<RValue*>(grown);
-    *capacity = wanted;
-    return true;
-}
-
-static void ReleaseSlots(RValue* slots, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) DsValue_Release(&slots[i]);
-}
 
 CDS_Priority::~CDS_Priority() {
     Clear();
@@ -37,8 +26,8 @@ void CDS_Priority::Add(const RValue* value, const RValue* priority) {
     const RValue p = *priority;
     if (count_ >= valueCapacity_ || count_ >= priorityCapacity_) {
         if (count_ >= DS_SEQUENCE_MAX_COUNT) return;
-        if (!ResizeSlots(&values_, &valueCapacity_, count_ + 16)) return;
-        if (!ResizeSlots(&priorities_, &priorityCapacity_, count_ + 16)) return;
+        if (!DsSlots_Resize(&values_, &valueCapacity_, count_ + 16)) return;
+        if (!DsSlots_Resize(&priorities_, &priorityCapacity_, count_ + 16)) return;
     }
     DsProxy_Ensure(&proxy_, DS_KIND_PRIORITY, this, MarkEntries, &v, &p);
     DsStoreScope scope(proxy_);
@@ -99,10 +88,8 @@ void CDS_Priority::RemoveAt(int32_t position) {
         // The references move; the vacated last slots keep none.
         values_[position] = values_[last];
         priorities_[position] = priorities_[last];
-        Value_InitReal(&values_[last], 0.0);
-        values_[last].flags = 0;
-        Value_InitReal(&priorities_[last], 0.0);
-        priorities_[last].flags = 0;
+        DsSlot_SetRealZero(&values_[last]);
+        DsSlot_SetRealZero(&priorities_[last]);
     }
     --count_;
 }
@@ -137,8 +124,8 @@ void CDS_Priority::DeleteValue(const RValue* value) {
 }
 
 void CDS_Priority::Clear() {
-    ReleaseSlots(values_, valueCapacity_);
-    ReleaseSlots(priorities_, priorityCapacity_);
+    DsSlots_Release(values_, valueCapacity_);
+    DsSlots_Release(priorities_, priorityCapacity_);
     Code_Free(values_);
     Code_Free(priorities_);
     values_ = nullptr;
@@ -155,14 +142,14 @@ void CDS_Priority::Copy(const CDS_Priority* source) {
         return;
     }
     if (source == this) return;
-    ReleaseSlots(values_, valueCapacity_);
-    ReleaseSlots(priorities_, priorityCapacity_);
+    DsSlots_Release(values_, valueCapacity_);
+    DsSlots_Release(priorities_, priorityCapacity_);
     count_ = 0;
     if (source->proxy_ != nullptr && proxy_ == nullptr) {
         proxy_ = new DS_GCProxy(DS_KIND_PRIORITY, this, MarkEntries);
     }
-    if (!ResizeSlots(&values_, &valueCapacity_, source->valueCapacity_)) return;
-    if (!ResizeSlots(&priorities_, &priorityCapacity_, source->priorityCapacity_)) return;
+    if (!DsSlots_Resize(&values_, &valueCapacity_, source->valueCapacity_)) return;
+    if (!DsSlots_Resize(&priorities_, &priorityCapacity_, source->priorityCapacity_)) return;
     DsStoreScope scope(proxy_);
     for (int32_t i = 0; i < valueCapacity_; ++i) DsValue_Store(&values_[i], &source->values_[i]);
     for (int32_t i = 0; i < priorityCapacity_; ++i) DsValue_Store(&priorities_[i], &source->priorities_[i]);
@@ -178,20 +165,6 @@ std::string CDS_Priority::WriteToString() const {
     return stream.ConvertToString();
 }
 
-// Reads count records into values; false (values released) when one cannot be read.
-static bool ReadRecords(CStream* stream, int32_t mode, int32_t count, std::vector<RValue>* values) {
-    values->reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        RValue value;
-        if (!DsText_ReadValue(&value, stream, mode)) {
-            DsText_ReleaseAll(values);
-            return false;
-        }
-        values->push_back(value);
-    }
-    return true;
-}
-
 bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
     CStream stream;
     stream.ConvertFromString(text != nullptr ? text : "");
@@ -203,25 +176,21 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
     // Read whole before anything changes, so a refused text leaves the queue as it was.
     std::vector<RValue> priorities;
     std::vector<RValue> values;
-    if (!ReadRecords(&stream, mode, count, &priorities)) return false;
-    if (!ReadRecords(&stream, mode, count, &values)) {
+    if (!DsText_ReadRecords(&stream, mode, count, &priorities)) return false;
+    if (!DsText_ReadRecords(&stream, mode, count, &values)) {
         DsText_ReleaseAll(&priorities);
         return false;
     }
     Clear();
-    if (!ResizeSlots(&values_, &valueCapacity_, count) ||
-        !ResizeSlots(&priorities_, &priorityCapacity_, count)) {
+    if (!DsSlots_Resize(&values_, &valueCapacity_, count) ||
+        !DsSlots_Resize(&priorities_, &priorityCapacity_, count)) {
         DsText_ReleaseAll(&priorities);
         DsText_ReleaseAll(&values);
         Clear();
         return false;
     }
-    bool managed = false;
-    for (int32_t i = 0; i < count; ++i) {
-        managed = managed || DsValue_IsManaged(&values[static_cast<size_t>(i)]) ||
-                  DsValue_IsManaged(&priorities[static_cast<size_t>(i)]);
-    }
-    if (managed) proxy_ = new DS_GCProxy(DS_KIND_PRIORITY, this, MarkEntries);
+    if (DsText_AnyManaged(values) || DsText_AnyManaged(priorities))
+        proxy_ = new DS_GCProxy(DS_KIND_PRIORITY, this, MarkEntries);
     // The references pass from the vectors to the queue.
     for (int32_t i = 0; i < count; ++i) {
         values_[i] = values[static_cast<size_t>(i)];
@@ -243,28 +212,15 @@ CDS_Priority* DsPriority_Find(int32_t index) {
 }
 
 int32_t DsPriority_Create() {
-    const int32_t index = DsTables_Priorities().Reserve();
-    DsTables_Priorities().Store(index, std::make_unique<CDS_Priority>());
-    return index;
+    return DsTables_Priorities().Create();
 }
 
 int32_t DsTables_CountPriorities(int32_t* highest, int32_t* length) {
-    const DsIndexTable<CDS_Priority>& table = DsTables_Priorities();
-    int32_t live = 0;
-    int32_t top = -1;
-    for (int32_t i = 0; i < table.Length(); ++i) {
-        if (table.Get(i) == nullptr) continue;
-        ++live;
-        top = i;
-    }
-    if (highest != nullptr) *highest = top;
-    if (length != nullptr) *length = table.Length();
-    return live;
+    return DsTables_Priorities().CountLive(highest, length);
 }
 
 void DsPriorities_FreeAll() {
-    DsIndexTable<CDS_Priority>& table = DsTables_Priorities();
-    for (int32_t i = 0; i < table.Length(); ++i) table.Take(i).reset();
+    DsTables_Priorities().FreeAll();
 }
 
 void DsPriorities_ResetForTest() {

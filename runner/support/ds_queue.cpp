@@ -3,16 +3,12 @@
 #include <vector>
 
 #include "code/gc.h"
+#include "support/ds_slots.h"
 #include "support/ds_text.h"
+#include "support/ds_text_records.h"
 #include "support/stream.h"
 
 static constexpr int32_t kQueueVersionBase = 200;
-
-static void SetRealZero(RValue* slot) {
-    slot->i64 = 0;
-    slot->flags = 0;
-    slot->kind = VALUE_NUMBER;
-}
 
 CDS_Queue::~CDS_Queue() {
     Clear();
@@ -26,11 +22,7 @@ void CDS_Queue::MarkEntries(void* queue) {
 }
 
 bool CDS_Queue::Resize(int32_t capacity) {
-    void* grown = Code_Realloc(entries_, static_cast<size_t>(capacity) * sizeof(RValue));
-    if (grown == nullptr && capacity > 0) return false;
-    entries_ = static_cast<RValue*>(grown);
-    capacity_ = capacity;
-    return true;
+    return DsSlots_Resize(&entries_, &capacity_, capacity);
 }
 
 void CDS_Queue::Enqueue(const RValue* value) {
@@ -49,13 +41,13 @@ bool CDS_Queue::Dequeue(RValue* result) {
     if (head_ == tail_) return false;
     RValue& slot = entries_[head_];
     const RValue moved = slot;
-    SetRealZero(&slot);
+    DsSlot_SetRealZero(&slot);
     ++head_;
     if (head_ > 16 && head_ > tail_ / 2) {
         const int32_t live = tail_ - head_;
         for (int32_t i = 0; i < live; ++i) {
             entries_[i] = entries_[head_ + i];
-            SetRealZero(&entries_[head_ + i]);
+            DsSlot_SetRealZero(&entries_[head_ + i]);
         }
         tail_ = live;
         head_ = 0;
@@ -76,7 +68,7 @@ RValue* CDS_Queue::Tail() {
 }
 
 void CDS_Queue::Clear() {
-    for (int32_t i = 0; i < capacity_; ++i) DsValue_Release(&entries_[i]);
+    DsSlots_Release(entries_, capacity_);
     head_ = 0;
     tail_ = 0;
     capacity_ = 0;
@@ -89,7 +81,7 @@ void CDS_Queue::Copy(const CDS_Queue* source) {
         return;
     }
     if (source == this) return;
-    for (int32_t i = 0; i < capacity_; ++i) DsValue_Release(&entries_[i]);
+    DsSlots_Release(entries_, capacity_);
     head_ = 0;
     tail_ = 0;
     if (!Resize(source->capacity_)) return;
@@ -124,26 +116,19 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
     if (head < 0 || head > tail || tail > capacity) return false;
     // Read whole before anything changes, so a refused text leaves the queue as it was.
     std::vector<RValue> values;
-    values.reserve(static_cast<size_t>(capacity));
+    if (!DsText_ReadRecords(&stream, mode, capacity, &values)) return false;
+    // Only live slots may hold references: the collector sees only those, and compaction
+    // and enqueuing overwrite the others without releasing them.
     for (int32_t i = 0; i < capacity; ++i) {
-        RValue value;
-        if (!DsText_ReadValue(&value, &stream, mode)) {
-            DsText_ReleaseAll(&values);
-            return false;
-        }
-        // Only live slots may hold references: the collector sees only those, and
-        // compaction and enqueuing overwrite the others without releasing them.
+        RValue& value = values[static_cast<size_t>(i)];
         if ((i < head || i >= tail) && Value_IsCountedKind(value.kind)) DsValue_Release(&value);
-        values.push_back(value);
     }
     Clear();
     if (!Resize(capacity)) {
         DsText_ReleaseAll(&values);
         return false;
     }
-    bool managed = false;
-    for (const RValue& v : values) managed = managed || DsValue_IsManaged(&v);
-    if (managed) proxy_ = new DS_GCProxy(DS_KIND_QUEUE, this, MarkEntries);
+    if (DsText_AnyManaged(values)) proxy_ = new DS_GCProxy(DS_KIND_QUEUE, this, MarkEntries);
     // The references pass from the vector to the queue.
     for (int32_t i = 0; i < capacity; ++i) entries_[i] = values[static_cast<size_t>(i)];
     head_ = head;
@@ -163,28 +148,15 @@ CDS_Queue* DsQueue_Find(int32_t index) {
 }
 
 int32_t DsQueue_Create() {
-    const int32_t index = DsTables_Queues().Reserve();
-    DsTables_Queues().Store(index, std::make_unique<CDS_Queue>());
-    return index;
+    return DsTables_Queues().Create();
 }
 
 int32_t DsTables_CountQueues(int32_t* highest, int32_t* length) {
-    const DsIndexTable<CDS_Queue>& table = DsTables_Queues();
-    int32_t live = 0;
-    int32_t top = -1;
-    for (int32_t i = 0; i < table.Length(); ++i) {
-        if (table.Get(i) == nullptr) continue;
-        ++live;
-        top = i;
-    }
-    if (highest != nullptr) *highest = top;
-    if (length != nullptr) *length = table.Length();
-    return live;
+    return DsTables_Queues().CountLive(highest, length);
 }
 
 void DsQueues_FreeAll() {
-    DsIndexTable<CDS_Queue>& table = DsTables_Queues();
-    for (int32_t i = 0; i < table.Length(); ++i) table.Take(i).reset();
+    DsTables_Queues().FreeAll();
 }
 
 void DsQueues_ResetForTest() {

@@ -33,16 +33,12 @@ int32_t DsMap_ReserveSlot() {
 
 int32_t DsList_Create() {
     DsMutexGuard hold;
-    const int32_t index = DsList_ReserveSlot();
-    DsTables_Lists().Store(index, std::make_unique<CDS_List>());
-    return index;
+    return DsTables_Lists().Create();
 }
 
 int32_t DsMap_Create(int32_t bucketCount) {
     DsMutexGuard hold;
-    const int32_t index = DsMap_ReserveSlot();
-    DsTables_Maps().Store(index, std::make_unique<CDS_Map>(bucketCount));
-    return index;
+    return DsTables_Maps().Create(bucketCount);
 }
 
 CDS_List* DsList_Find(int32_t index) {
@@ -71,27 +67,13 @@ void DsMap_DestroyIndex(int32_t index) {
     std::unique_ptr<CDS_Map> map = DsTables_Maps().Take(index);
 }
 
-template <class T>
-static int32_t CountLive(const DsIndexTable<T>& table, int32_t* highest, int32_t* length) {
-    int32_t live = 0;
-    int32_t top = -1;
-    for (int32_t i = 0; i < table.Length(); ++i) {
-        if (table.Get(i) == nullptr) continue;
-        ++live;
-        top = i;
-    }
-    if (highest != nullptr) *highest = top;
-    if (length != nullptr) *length = table.Length();
-    return live;
-}
-
 int32_t DsTables_CountLists(int32_t* highest, int32_t* length) {
-    return CountLive(DsTables_Lists(), highest, length);
+    return DsTables_Lists().CountLive(highest, length);
 }
 
 int32_t DsTables_CountMaps(int32_t* highest, int32_t* length) {
     DsMutexGuard hold;
-    return CountLive(DsTables_Maps(), highest, length);
+    return DsTables_Maps().CountLive(highest, length);
 }
 
 void DS_FreeAll() {
@@ -132,6 +114,12 @@ struct CascadeState {
     uint32_t stampCounter = 1;
     uint32_t latestListStamp = 1;
     uint32_t latestMapStamp = 1;
+    // How many marks held by live structures outside the cascade name each list and map
+    // index: built at the first mark a cascade meets, kept up to date as structures are
+    // taken for destruction, dropped when the outermost cascade ends.
+    bool holdersBuilt = false;
+    std::vector<int32_t> listHolders;
+    std::vector<int32_t> mapHolders;
 };
 
 CascadeState& Cascade() {
@@ -165,6 +153,9 @@ void DsCascade::Finish() {
             list.reset();
         }
     }
+    state.holdersBuilt = false;
+    state.listHolders.clear();
+    state.mapHolders.clear();
 }
 
 // The index a marked value names; -1 for kinds that hold no number.
@@ -183,22 +174,84 @@ static int32_t MarkedIndex(const RValue* value) {
     }
 }
 
+// The holder count of the structure a marked value names (a map mark first, as the cascade
+// reads it), or null for an unmarked value or an index outside the tables.
+static int32_t* HolderCount(CascadeState& state, const RValue* value) {
+    std::vector<int32_t>* counts = nullptr;
+    if ((value->kind & DS_MARK_MAP) != 0) {
+        counts = &state.mapHolders;
+    } else if ((value->kind & DS_MARK_LIST) != 0) {
+        counts = &state.listHolders;
+    } else {
+        return nullptr;
+    }
+    const int32_t index = MarkedIndex(value);
+    return index >= 0 && static_cast<size_t>(index) < counts->size() ? &(*counts)[index] : nullptr;
+}
+
+// Adds step to the holder count of every structure the marks of a list or map name.
+static void CountMarks(CascadeState& state, CDS_List* list, int32_t step) {
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+        if (int32_t* count = HolderCount(state, list->GetValue(i))) *count += step;
+    }
+}
+static void CountMarks(CascadeState& state, CDS_Map* map, int32_t step) {
+    map->ForEach([&](CDS_MapEntry* entry) {
+        if (int32_t* count = HolderCount(state, &entry->value)) *count += step;
+    });
+}
+
+// Counts the marks of every live structure in the tables that is not being cleared.
+static void BuildHolders(CascadeState& state) {
+    state.listHolders.assign(static_cast<size_t>(DsTables_Lists().Length()), 0);
+    state.mapHolders.assign(static_cast<size_t>(DsTables_Maps().Length()), 0);
+    for (int32_t i = 0; i < DsTables_Lists().Length(); ++i) {
+        CDS_List* list = DsTables_Lists().Get(i);
+        if (list != nullptr && !list->clearing) CountMarks(state, list, 1);
+    }
+    for (int32_t i = 0; i < DsTables_Maps().Length(); ++i) {
+        CDS_Map* map = DsTables_Maps().Get(i);
+        if (map != nullptr && !map->clearing) CountMarks(state, map, 1);
+    }
+    state.holdersBuilt = true;
+}
+
+// True when a live structure outside the cascade still marks what value names: a copy, or a
+// second holder, keeps its nested structure until the last holder is cleared or destroyed.
+static bool StillHeldElsewhere(CascadeState& state, const RValue* value) {
+    if (!state.holdersBuilt) BuildHolders(state);
+    const int32_t* count = HolderCount(state, value);
+    return count != nullptr && *count > 0;
+}
+
 void DsCascade_Release(RValue* value) {
     CascadeState& state = Cascade();
     if ((value->kind & DS_MARK_MAP) != 0) {
         const int32_t index = MarkedIndex(value);
         CDS_Map* map = DsTables_Maps().Get(index);
-        if (map != nullptr && !map->clearing && map->destroyStamp < state.latestMapStamp) {
+        if (map != nullptr && !map->clearing && map->destroyStamp < state.latestMapStamp &&
+            !(map->markShared && StillHeldElsewhere(state, value))) {
             map->destroyStamp = state.latestMapStamp = ++state.stampCounter;
+            if (state.holdersBuilt) CountMarks(state, map, -1);
             state.maps.push_back(DsTables_Maps().Take(index));
         }
     } else if ((value->kind & DS_MARK_LIST) != 0) {
         const int32_t index = MarkedIndex(value);
         CDS_List* list = DsTables_Lists().Get(index);
-        if (list != nullptr && !list->clearing && list->destroyStamp < state.latestListStamp) {
+        if (list != nullptr && !list->clearing && list->destroyStamp < state.latestListStamp &&
+            !(list->markShared && StillHeldElsewhere(state, value))) {
             list->destroyStamp = state.latestListStamp = ++state.stampCounter;
+            if (state.holdersBuilt) CountMarks(state, list, -1);
             state.lists.push_back(DsTables_Lists().Take(index));
         }
     }
     DsValue_Release(value);
+}
+
+void DsCascade_NoteShared(const RValue* value) {
+    if ((value->kind & DS_MARK_MAP) != 0) {
+        if (CDS_Map* map = DsTables_Maps().Get(MarkedIndex(value))) map->markShared = true;
+    } else if ((value->kind & DS_MARK_LIST) != 0) {
+        if (CDS_List* list = DsTables_Lists().Get(MarkedIndex(value))) list->markShared = true;
+    }
 }

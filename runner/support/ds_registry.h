@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "code/value.h"
@@ -44,6 +45,31 @@ public:
     }
     // Takes the structure out of its entry (the entry becomes null); null when there is none.
     std::unique_ptr<T> Take(int32_t index) { return InRange(index) ? std::move(entries_[index]) : nullptr; }
+    // Creates a structure from args in the lowest free entry: its index.
+    template <class... Args>
+    int32_t Create(Args&&... args) {
+        const int32_t index = Reserve();
+        Store(index, std::make_unique<T>(std::forward<Args>(args)...));
+        return index;
+    }
+    // Number of live structures; *highest gets the highest live index (-1 when none) and
+    // *length the table length (either may be null).
+    int32_t CountLive(int32_t* highest, int32_t* length) const {
+        int32_t live = 0;
+        int32_t top = -1;
+        for (int32_t i = 0; i < length_; ++i) {
+            if (entries_[i] == nullptr) continue;
+            ++live;
+            top = i;
+        }
+        if (highest != nullptr) *highest = top;
+        if (length != nullptr) *length = length_;
+        return live;
+    }
+    // Destroys every structure one entry at a time, lowest index first; the length is kept.
+    void FreeAll() {
+        for (int32_t i = 0; i < length_; ++i) Take(i).reset();
+    }
     // Forgets every entry and the length (tests only; destroys what is left).
     void Reset() {
         entries_.clear();
@@ -115,6 +141,11 @@ private:
 };
 
 // Within a DsCascade: a value marked as a list or map index takes that live structure (not
-// one already being cleared or destroyed) out of its table for destruction; then the value
-// is released and left undefined.
+// one already being cleared or destroyed, and not a shared one that a live structure outside
+// the cascade still marks) out of its table for destruction; then the value is released and
+// left undefined. So after a copy the nested structure lives until the last structure that
+// marks it is cleared or destroyed.
 void DsCascade_Release(RValue* value);
+// A copy now holds value as well: when it is marked, the live structure it names is flagged
+// as shared, so that a cascade looks for its other holders before destroying it.
+void DsCascade_NoteShared(const RValue* value);

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "code/gc.h"
+#include "support/ds_slots.h"
 #include "support/ds_text.h"
+#include "support/ds_text_records.h"
 #include "support/stream.h"
 
 static constexpr int32_t kStackVersionBase = 100;
@@ -19,11 +21,7 @@ void CDS_Stack::MarkEntries(void* stack) {
 
 bool CDS_Stack::Resize(int32_t capacity) {
     if (capacity == capacity_) return true;
-    void* grown = Code_Realloc(entries_, static_cast<size_t>(capacity) * sizeof(RValue));
-    if (grown == nullptr && capacity > 0) return false;
-    entries_ = static_cast<RValue*>(grown);
-    capacity_ = capacity;
-    return true;
+    return DsSlots_Resize(&entries_, &capacity_, capacity);
 }
 
 void CDS_Stack::Push(const RValue* value) {
@@ -43,9 +41,7 @@ bool CDS_Stack::Pop(RValue* result) {
     --count_;
     RValue& slot = entries_[count_];
     const RValue moved = slot;
-    slot.i64 = 0;
-    slot.flags = 0;
-    slot.kind = VALUE_NUMBER;
+    DsSlot_SetRealZero(&slot);
     // Released after the move: result may have held the only other reference.
     RValue old = *result;
     *result = moved;
@@ -58,7 +54,7 @@ RValue* CDS_Stack::Top() {
 }
 
 void CDS_Stack::Clear() {
-    for (int32_t i = 0; i < count_; ++i) DsValue_Release(&entries_[i]);
+    DsSlots_Release(entries_, count_);
     Code_Free(entries_);
     entries_ = nullptr;
     count_ = 0;
@@ -72,7 +68,7 @@ void CDS_Stack::Copy(const CDS_Stack* source) {
         return;
     }
     if (source == this) return;
-    for (int32_t i = 0; i < count_; ++i) DsValue_Release(&entries_[i]);
+    DsSlots_Release(entries_, count_);
     count_ = 0;
     // Slots past the old count hold no reference; a shrinking block drops nothing live.
     if (!Resize(source->capacity_)) return;
@@ -101,23 +97,13 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
     if (!DsText_ReadCount(&stream, 4, &count) || count > DS_SEQUENCE_MAX_COUNT) return false;
     // Read whole before anything changes, so a refused text leaves the stack as it was.
     std::vector<RValue> values;
-    values.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        RValue value;
-        if (!DsText_ReadValue(&value, &stream, mode)) {
-            DsText_ReleaseAll(&values);
-            return false;
-        }
-        values.push_back(value);
-    }
+    if (!DsText_ReadRecords(&stream, mode, count, &values)) return false;
     Clear();
     if (!Resize(count)) {
         DsText_ReleaseAll(&values);
         return false;
     }
-    bool managed = false;
-    for (const RValue& v : values) managed = managed || DsValue_IsManaged(&v);
-    if (managed) proxy_ = new DS_GCProxy(DS_KIND_STACK, this, MarkEntries);
+    if (DsText_AnyManaged(values)) proxy_ = new DS_GCProxy(DS_KIND_STACK, this, MarkEntries);
     // The references pass from the vector to the stack.
     for (int32_t i = 0; i < count; ++i) entries_[i] = values[static_cast<size_t>(i)];
     count_ = count;
@@ -136,28 +122,15 @@ CDS_Stack* DsStack_Find(int32_t index) {
 }
 
 int32_t DsStack_Create() {
-    const int32_t index = DsTables_Stacks().Reserve();
-    DsTables_Stacks().Store(index, std::make_unique<CDS_Stack>());
-    return index;
+    return DsTables_Stacks().Create();
 }
 
 int32_t DsTables_CountStacks(int32_t* highest, int32_t* length) {
-    const DsIndexTable<CDS_Stack>& table = DsTables_Stacks();
-    int32_t live = 0;
-    int32_t top = -1;
-    for (int32_t i = 0; i < table.Length(); ++i) {
-        if (table.Get(i) == nullptr) continue;
-        ++live;
-        top = i;
-    }
-    if (highest != nullptr) *highest = top;
-    if (length != nullptr) *length = table.Length();
-    return live;
+    return DsTables_Stacks().CountLive(highest, length);
 }
 
 void DsStacks_FreeAll() {
-    DsIndexTable<CDS_Stack>& table = DsTables_Stacks();
-    for (int32_t i = 0; i < table.Length(); ++i) table.Take(i).reset();
+    DsTables_Stacks().FreeAll();
 }
 
 void DsStacks_ResetForTest() {

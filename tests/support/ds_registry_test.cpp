@@ -183,7 +183,7 @@ TEST_F(RegistryTest, ALongChainOfNestedListsIsDestroyedWithoutDeepRecursion) {
     EXPECT_EQ(highest, -1);
 }
 
-TEST_F(RegistryTest, ACopiedMarkDestroysTheNestedListFromEitherSide) {
+TEST_F(RegistryTest, ACopiedMarkKeepsTheNestedListUntilTheLastHolderGoes) {
     const int32_t source = dstest::NewList();
     const int32_t copy = dstest::NewList();
     const int32_t nested = dstest::NewList();
@@ -195,10 +195,16 @@ TEST_F(RegistryTest, ACopiedMarkDestroysTheNestedListFromEitherSide) {
     Args destroy;
     destroy.Real(copy);
     CallReal("ds_list_destroy", destroy);
-    EXPECT_FALSE(ListLives(nested));
+    // The source still marks the nested list: it must survive, so that its index is not
+    // handed to a new list that destroying the source would then take with it.
+    EXPECT_TRUE(ListLives(nested));
     Args isList;
     isList.Real(source).Real(0);
-    EXPECT_EQ(CallReal("ds_list_is_list", isList), 1);  // still marked, naming a freed index
+    EXPECT_EQ(CallReal("ds_list_is_list", isList), 1);
+    Args destroySource;
+    destroySource.Real(source);
+    CallReal("ds_list_destroy", destroySource);
+    EXPECT_FALSE(ListLives(nested));
 }
 
 TEST_F(RegistryTest, FreeAllDestroysEverythingAndKeepsLengths) {
