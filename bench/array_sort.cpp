@@ -8,13 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "code/array.h"
 #include "code/operators.h"
 #include "code/value.h"
@@ -162,39 +161,16 @@ BENCHMARK(BM_ArraySort_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdStableSortRecords_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdStableSortPlain_Strings)->Unit(benchmark::kMillisecond);
 
-// Collects each benchmark's time per iteration while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // Single runs by their name; with repetitions the median stands for the benchmark.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times.emplace(run.run_name.str(), run.GetAdjustedRealTime());
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* subject, const char* competitor) {
-    const auto s = reporter.times.find(subject);
-    const auto c = reporter.times.find(competitor);
-    if (s == reporter.times.end() || c == reporter.times.end() || c->second <= 0) return;
-    std::printf("%-24s / %-34s = %.2f (goal <= 1.5)\n", subject, competitor, s->second / c->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_ArraySort_Numbers", "BM_StdStableSortRecords_Numbers");
-    PrintRatio(reporter, "BM_ArraySort_Numbers", "BM_StdStableSortPlain_Numbers");
-    PrintRatio(reporter, "BM_ArraySort_Strings", "BM_StdStableSortRecords_Strings");
-    PrintRatio(reporter, "BM_ArraySort_Strings", "BM_StdStableSortPlain_Strings");
+    bench::PrintRatio(reporter, "BM_ArraySort_Numbers", "BM_StdStableSortRecords_Numbers", "<= 1.5");
+    bench::PrintRatio(reporter, "BM_ArraySort_Numbers", "BM_StdStableSortPlain_Numbers", "<= 1.5");
+    bench::PrintRatio(reporter, "BM_ArraySort_Strings", "BM_StdStableSortRecords_Strings", "<= 1.5");
+    bench::PrintRatio(reporter, "BM_ArraySort_Strings", "BM_StdStableSortPlain_Strings", "<= 1.5");
     benchmark::Shutdown();
     return 0;
 }

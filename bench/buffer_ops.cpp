@@ -9,13 +9,12 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "buffer/buffer.h"
 #include "code/value.h"
 
@@ -51,39 +50,25 @@ std::unique_ptr<IBuffer> DataBuffer() {
     return b;
 }
 
-// Lower-case hex of a digest, as the buffer digests return it.
-std::string Hex(const unsigned char* digest, unsigned length) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text(length * 2, '0');
-    for (unsigned i = 0; i < length; ++i) {
-        text[2 * i] = kDigits[digest[i] >> 4];
-        text[2 * i + 1] = kDigits[digest[i] & 15];
+// One of the buffer's digests of the whole data, text result included.
+void BufferDigest(benchmark::State& state, void (IBuffer::*digest)(RValue*, int32_t, int32_t)) {
+    auto b = DataBuffer();
+    RValue out{};
+    Value_InitReal(&out, 0);
+    for (auto _ : state) {
+        ((*b).*digest)(&out, 0, -1);
+        benchmark::DoNotOptimize(out.str);
     }
-    return text;
+    Value_Destroy(&out);
+    state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
 void BM_BufferMD5(benchmark::State& state) {
-    auto b = DataBuffer();
-    RValue out{};
-    Value_InitReal(&out, 0);
-    for (auto _ : state) {
-        b->MD5(&out, 0, -1);
-        benchmark::DoNotOptimize(out.str);
-    }
-    Value_Destroy(&out);
-    state.SetBytesProcessed(state.iterations() * kBytes);
+    BufferDigest(state, &IBuffer::MD5);
 }
 
 void BM_BufferSHA1(benchmark::State& state) {
-    auto b = DataBuffer();
-    RValue out{};
-    Value_InitReal(&out, 0);
-    for (auto _ : state) {
-        b->SHA1(&out, 0, -1);
-        benchmark::DoNotOptimize(out.str);
-    }
-    Value_Destroy(&out);
-    state.SetBytesProcessed(state.iterations() * kBytes);
+    BufferDigest(state, &IBuffer::SHA1);
 }
 
 void EvpDigest(benchmark::State& state, const EVP_MD* md) {
@@ -91,7 +76,7 @@ void EvpDigest(benchmark::State& state, const EVP_MD* md) {
     unsigned length = 0;
     for (auto _ : state) {
         EVP_Digest(Data().data(), Data().size(), digest, &length, md, nullptr);
-        std::string text = Hex(digest, length);
+        std::string text = bench::HexText(digest, length);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
@@ -178,8 +163,9 @@ void BM_ZlibUncompress(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-void BM_BufferWriteReadF32(benchmark::State& state) {
-    auto b = Buffer_Make(kItems * 4, BUFFER_FIXED, 4);
+// kItems typed writes of valueOf(i), then kItems typed reads back, through a fixed buffer.
+void BufferWriteRead(benchmark::State& state, int32_t type, int32_t itemBytes, double (*valueOf)(int32_t)) {
+    auto b = Buffer_Make(kItems * itemBytes, BUFFER_FIXED, itemBytes);
     RValue value{};
     RValue out{};
     Value_InitReal(&out, 0);
@@ -187,17 +173,21 @@ void BM_BufferWriteReadF32(benchmark::State& state) {
     for (auto _ : state) {
         b->Seek(0, 0);
         for (int32_t i = 0; i < kItems; ++i) {
-            Value_InitReal(&value, i * 0.5);
-            b->Write(BUFFER_F32, &value);
+            Value_InitReal(&value, valueOf(i));
+            b->Write(type, &value);
         }
         b->Seek(0, 0);
         for (int32_t i = 0; i < kItems; ++i) {
-            b->Read(BUFFER_F32, &out);
+            b->Read(type, &out);
             sum += out.real;
         }
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kItems * 2);
+}
+
+void BM_BufferWriteReadF32(benchmark::State& state) {
+    BufferWriteRead(state, BUFFER_F32, 4, [](int32_t i) { return i * 0.5; });
 }
 
 void BM_MemcpyWriteReadF32(benchmark::State& state) {
@@ -220,25 +210,7 @@ void BM_MemcpyWriteReadF32(benchmark::State& state) {
 }
 
 void BM_BufferWriteReadU8(benchmark::State& state) {
-    auto b = Buffer_Make(kItems, BUFFER_FIXED, 1);
-    RValue value{};
-    RValue out{};
-    Value_InitReal(&out, 0);
-    double sum = 0;
-    for (auto _ : state) {
-        b->Seek(0, 0);
-        for (int32_t i = 0; i < kItems; ++i) {
-            Value_InitReal(&value, i & 255);
-            b->Write(BUFFER_U8, &value);
-        }
-        b->Seek(0, 0);
-        for (int32_t i = 0; i < kItems; ++i) {
-            b->Read(BUFFER_U8, &out);
-            sum += out.real;
-        }
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * kItems * 2);
+    BufferWriteRead(state, BUFFER_U8, 1, [](int32_t i) { return static_cast<double>(i & 255); });
 }
 
 void BM_MemcpyWriteReadU8(benchmark::State& state) {
@@ -268,38 +240,19 @@ BENCHMARK(BM_MemcpyWriteReadF32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BufferWriteReadU8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyWriteReadU8)->Unit(benchmark::kMicrosecond);
 
-// Collects each benchmark's time per iteration while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* subject, const char* competitor,
-                const char* goal) {
-    const auto s = reporter.times.find(subject);
-    const auto c = reporter.times.find(competitor);
-    if (s == reporter.times.end() || c == reporter.times.end() || c->second <= 0) return;
-    std::printf("%-22s / %-22s = %.2f (goal %s)\n", subject, competitor, s->second / c->second, goal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_BufferMD5", "BM_OpenSSLMD5", "<= 1.5");
-    PrintRatio(reporter, "BM_BufferSHA1", "BM_OpenSSLSHA1", "<= 1.5");
-    PrintRatio(reporter, "BM_BufferCRC32", "BM_ZlibCRC32", "<= 1.1");
-    PrintRatio(reporter, "BM_BufferCompress", "BM_ZlibCompress", "<= 1.1");
-    PrintRatio(reporter, "BM_BufferDecompress", "BM_ZlibUncompress", "<= 1.1");
-    PrintRatio(reporter, "BM_BufferWriteReadF32", "BM_MemcpyWriteReadF32", "none");
-    PrintRatio(reporter, "BM_BufferWriteReadU8", "BM_MemcpyWriteReadU8", "none");
+    bench::PrintRatio(reporter, "BM_BufferMD5", "BM_OpenSSLMD5", "<= 1.5");
+    bench::PrintRatio(reporter, "BM_BufferSHA1", "BM_OpenSSLSHA1", "<= 1.5");
+    bench::PrintRatio(reporter, "BM_BufferCRC32", "BM_ZlibCRC32", "<= 1.1");
+    bench::PrintRatio(reporter, "BM_BufferCompress", "BM_ZlibCompress", "<= 1.1");
+    bench::PrintRatio(reporter, "BM_BufferDecompress", "BM_ZlibUncompress", "<= 1.1");
+    bench::PrintRatio(reporter, "BM_BufferWriteReadF32", "BM_MemcpyWriteReadF32", "none");
+    bench::PrintRatio(reporter, "BM_BufferWriteReadU8", "BM_MemcpyWriteReadU8", "none");
     benchmark::Shutdown();
     return 0;
 }

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "code/code.h"
 #include "code/gc.h"
 #include "code/global_struct.h"
@@ -298,34 +298,16 @@ BENCHMARK(BM_FullPass)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Binding)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WholeLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Collects each benchmark's time per iteration while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatio(const RatioReporter& reporter, const char* subject, const char* competitor) {
-    const auto s = reporter.times.find(subject);
-    const auto c = reporter.times.find(competitor);
-    if (s == reporter.times.end() || c == reporter.times.end() || c->second <= 0) return;
-    std::printf("%-28s / %-28s = %.2f (goal <= 2)\n", subject, competitor, s->second / c->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     std::printf("file: %zu bytes\n", g_size);
-    PrintRatio(reporter, "BM_WholeLoad/iterations:5", "BM_PlainRead/iterations:5");
-    PrintRatio(reporter, "BM_LoaderRead/iterations:5", "BM_PlainRead/iterations:5");
+    bench::PrintRatio(reporter, "BM_WholeLoad/iterations:5", "BM_PlainRead/iterations:5", "<= 2");
+    bench::PrintRatio(reporter, "BM_LoaderRead/iterations:5", "BM_PlainRead/iterations:5", "<= 2");
     std::fflush(stdout);
     benchmark::Shutdown();
     if (!g_path.empty()) std::filesystem::remove(g_path);

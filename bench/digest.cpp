@@ -6,11 +6,11 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/digest.h"
 
 namespace {
@@ -25,17 +25,6 @@ const std::vector<unsigned char>& Data() {
         return bytes;
     }();
     return data;
-}
-
-// Lower-case hex of a digest, as our text forms give it.
-std::string Hex(const unsigned char* digest, unsigned length) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string text(length * 2, '0');
-    for (unsigned i = 0; i < length; ++i) {
-        text[2 * i] = kDigits[digest[i] >> 4];
-        text[2 * i + 1] = kDigits[digest[i] & 15];
-    }
-    return text;
 }
 
 void BM_OurMD5(benchmark::State& state) {
@@ -82,7 +71,7 @@ void EvpDigest(benchmark::State& state, const EVP_MD* md) {
     unsigned length = 0;
     for (auto _ : state) {
         EVP_Digest(Data().data(), size, digest, &length, md, nullptr);
-        std::string text = Hex(digest, length);
+        std::string text = bench::HexText(digest, length);
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -106,37 +95,13 @@ BENCHMARK(BM_OurSHA1)->Apply(Sizes);
 BENCHMARK(BM_OurSHA1Portable)->Apply(Sizes);
 BENCHMARK(BM_OpenSSLSHA1)->Apply(Sizes);
 
-// Collects each benchmark's CPU time per iteration while printing as usual; with
-// --benchmark_repetitions the median of the repetitions is kept, which a busy machine needs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[name] = run.GetAdjustedCPUTime();
-                medians[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !medians[name]) {
-                times[name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, bool> medians;
-};
-
-void PrintRatios(const RatioReporter& reporter, const char* subject, const char* competitor) {
+void PrintRatios(const bench::RatioReporter& reporter, const char* subject, const char* competitor) {
     for (int64_t size : kSizes) {
-        char subjectName[64], competitorName[64];
-        std::snprintf(subjectName, sizeof subjectName, "%s/%lld", subject, static_cast<long long>(size));
-        std::snprintf(competitorName, sizeof competitorName, "%s/%lld", competitor,
-                      static_cast<long long>(size));
-        const auto s = reporter.times.find(subjectName);
-        const auto c = reporter.times.find(competitorName);
-        if (s == reporter.times.end() || c == reporter.times.end() || c->second <= 0) continue;
+        const std::string suffix = "/" + std::to_string(size);
+        double ratio = 0;
+        if (!reporter.Ratio(subject + suffix, competitor + suffix, &ratio)) continue;
         std::printf("%-20s / %-16s %8lld bytes = %.2f (goal <= 1.5)\n", subject, competitor,
-                    static_cast<long long>(size), s->second / c->second);
+                    static_cast<long long>(size), ratio);
     }
 }
 
@@ -144,7 +109,7 @@ void PrintRatios(const RatioReporter& reporter, const char* subject, const char*
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter(bench::RatioReporter::Clock::kCpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter, "BM_OurMD5", "BM_OpenSSLMD5");
     PrintRatios(reporter, "BM_OurSHA1", "BM_OpenSSLSHA1");

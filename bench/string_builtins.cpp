@@ -9,11 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "code/array.h"
 #include "code/gc.h"
 #include "code/value.h"
@@ -192,31 +192,20 @@ BENCHMARK(BM_Text_StringSplit);
 BENCHMARK(BM_StringView_StringSplit);
 BENCHMARK(BM_Absl_StringSplit);
 
-// Keeps each run's time per iteration, to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const char* const operations[] = {"StringPos", "StringReplaceAll", "StringSplit"};
-        const char* const competitors[] = {"Text", "StringView", "Absl"};
-        std::printf("\nbuilt-in time / competitor time:\n");
-        for (const char* op : operations) {
-            const auto builtin = times_.find(std::string("BM_Builtin_") + op);
-            if (builtin == times_.end()) continue;
-            for (const char* other : competitors) {
-                const auto it = times_.find(std::string("BM_") + other + "_" + op);
-                if (it != times_.end() && it->second > 0)
-                    std::printf("  %-18s vs %-10s %.2fx\n", op, other, builtin->second / it->second);
-            }
+// Prints each built-in's time over each competitor's.
+void PrintRatios(const bench::RatioReporter& reporter) {
+    const char* const operations[] = {"StringPos", "StringReplaceAll", "StringSplit"};
+    const char* const competitors[] = {"Text", "StringView", "Absl"};
+    std::printf("\nbuilt-in time / competitor time:\n");
+    for (const char* op : operations) {
+        for (const char* other : competitors) {
+            double ratio = 0;
+            if (reporter.Ratio(std::string("BM_Builtin_") + op, std::string("BM_") + other + "_" + op,
+                               &ratio))
+                std::printf("  %-18s vs %-10s %.2fx\n", op, other, ratio);
         }
     }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
@@ -224,9 +213,9 @@ int main(int argc, char** argv) {
     MemoryManager::Enable();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     GC_Shutdown();
     benchmark::Shutdown();
     return 0;

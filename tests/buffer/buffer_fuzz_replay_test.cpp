@@ -7,11 +7,9 @@
 namespace {
 
 TEST(BufferFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    int seeds = 0;
-    const unsigned reached = FuzzReplay_Corpus("buffer", BufferFuzz_Run, &seeds);
-    EXPECT_GE(seeds, 5);
-    EXPECT_EQ(reached, unsigned{kBufferFuzzLoaded | kBufferFuzzWrapped | kBufferFuzzStringRead |
-                                kBufferFuzzOutside | kBufferFuzzBase64Same});
+    FuzzReplay_Check("buffer", BufferFuzz_Run, 5,
+                     kBufferFuzzLoaded | kBufferFuzzWrapped | kBufferFuzzStringRead | kBufferFuzzOutside |
+                         kBufferFuzzBase64Same);
 }
 
 }  // namespace

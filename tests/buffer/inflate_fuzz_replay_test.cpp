@@ -7,10 +7,8 @@
 namespace {
 
 TEST(InflateFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    int seeds = 0;
-    const unsigned reached = FuzzReplay_Corpus("inflate", InflateFuzz_Run, &seeds);
-    EXPECT_GE(seeds, 5);
-    EXPECT_EQ(reached, unsigned{kInflateFuzzInflated | kInflateFuzzRefused | kInflateFuzzCapped});
+    FuzzReplay_Check("inflate", InflateFuzz_Run, 5,
+                     kInflateFuzzInflated | kInflateFuzzRefused | kInflateFuzzCapped);
 }
 
 }  // namespace

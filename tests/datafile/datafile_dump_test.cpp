@@ -188,6 +188,9 @@ TEST(DatafileDump, DamagedFilesAreDescribed) {
          "walk more entries than the file has words"},
         {"header too short", [](ImageBuilder& b) { b.AddChunk("GEN8").U32(0); },
          "shorter than its 44-byte head"},
+        // A table payload shorter than its count word once made (size - 4) / 4 wrap round.
+        {"table payload without room for its count", [](ImageBuilder& b) { b.AddChunk("SCPT").U8(5).U8(0); },
+         "no room for its count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,11 +7,9 @@
 namespace {
 
 TEST(ExtnFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    int seeds = 0;
-    const unsigned reached = FuzzReplay_Corpus("extn", ExtnFuzz_Run, &seeds);
-    EXPECT_GE(seeds, 5);
-    EXPECT_EQ(reached, unsigned{kExtnFuzzAccepted | kExtnFuzzRefused | kExtnFuzzFunctionRead |
-                                kExtnFuzzOptionRead | kExtnFuzzScriptRead});
+    FuzzReplay_Check("extn", ExtnFuzz_Run, 5,
+                     kExtnFuzzAccepted | kExtnFuzzRefused | kExtnFuzzFunctionRead | kExtnFuzzOptionRead |
+                         kExtnFuzzScriptRead);
 }
 
 }  // namespace

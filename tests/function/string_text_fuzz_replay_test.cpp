@@ -7,11 +7,9 @@
 namespace {
 
 TEST(TextFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    int seeds = 0;
-    const unsigned reached = FuzzReplay_Corpus("text", TextFuzz_Run, &seeds);
-    EXPECT_GE(seeds, 5);
-    EXPECT_EQ(reached, unsigned{kTextFuzzFound | kTextFuzzSplitMany | kTextFuzzSubstituted |
-                                kTextFuzzMultibyte | kTextFuzzCutAtEnd});
+    FuzzReplay_Check(
+        "text", TextFuzz_Run, 5,
+        kTextFuzzFound | kTextFuzzSplitMany | kTextFuzzSubstituted | kTextFuzzMultibyte | kTextFuzzCutAtEnd);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "datafile_seeds.h"
 #include "fuzz_replay.h"
@@ -29,19 +28,14 @@ TEST_F(DatafileFuzzReplay, SeedCorpusIsWhatTheWriterMakes) {
                 .write(reinterpret_cast<const char*>(bytes.data()),
                        static_cast<std::streamsize>(bytes.size()));
         }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-        EXPECT_EQ(stored, bytes) << "rewrite the corpus with RUNNER_WRITE_SEEDS=1";
+        EXPECT_EQ(FuzzReplay_ReadFile(path), bytes) << "rewrite the corpus with RUNNER_WRITE_SEEDS=1";
     }
 }
 
 TEST_F(DatafileFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    int seeds = 0;
-    const unsigned reached = FuzzReplay_Corpus("datafile", DatafileFuzz_Run, &seeds);
-    EXPECT_GE(seeds, 10);
-    EXPECT_EQ(reached, unsigned{kDatafileFuzzLoaded | kDatafileFuzzFirstRefused | kDatafileFuzzFullRefused |
-                                kDatafileFuzzCodeBound | kDatafileFuzzTexturesMade});
+    FuzzReplay_Check("datafile", DatafileFuzz_Run, 10,
+                     kDatafileFuzzLoaded | kDatafileFuzzFirstRefused | kDatafileFuzzFullRefused |
+                         kDatafileFuzzCodeBound | kDatafileFuzzTexturesMade);
 }
 
 }  // namespace

@@ -7,11 +7,9 @@
 namespace {
 
 TEST(StreamFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    int seeds = 0;
-    const unsigned reached = FuzzReplay_Corpus("stream", StreamFuzz_Run, &seeds);
-    EXPECT_GE(seeds, 5);
-    EXPECT_EQ(reached, unsigned{kStreamFuzzInflated | kStreamFuzzRefused | kStreamFuzzStringRead |
-                                kStreamFuzzHexDecoded | kStreamFuzzWriteCopied});
+    FuzzReplay_Check("stream", StreamFuzz_Run, 5,
+                     kStreamFuzzInflated | kStreamFuzzRefused | kStreamFuzzStringRead |
+                         kStreamFuzzHexDecoded | kStreamFuzzWriteCopied);
 }
 
 }  // namespace

@@ -3,36 +3,22 @@
 
 namespace datafile {
 
-static std::string N(uint32_t i) {
-    return std::to_string(i);
-}
 static int32_t S(uint32_t v) {
     return static_cast<int32_t>(v);
 }
 
-// The slot table at the payload start (count, offsets), checked against the payload.
-static std::optional<uint32_t> SlotTable(DumpContext& ctx, uint32_t p, uint32_t size,
-                                         const std::string& what) {
-    const uint32_t count = ctx.reader.At(p, what);
-    if ((size - 4) / 4 < count) {
-        ctx.reader.Damage(what + ": " + N(count) + " entries run past the payload");
-        return std::nullopt;
-    }
-    return count;
-}
-
 void Dump_Scpt(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = SlotTable(ctx, p, size, "scripts");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "scripts");
     if (!count) return;
     ctx.out << "  " << *count << " scripts\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint64_t e = r.At(p + 4 + 4 * uint64_t{i}, "script offset");
+        const uint64_t e = r.Entry(p, i, "script offset");
         if (e == 0) {
             ctx.out << "    [" << i << "] none\n";
             continue;
         }
-        const std::string what = "script " + N(i);
+        const std::string what = "script " + std::to_string(i);
         const uint32_t word = r.At(e + 4, what);
         ctx.out << "    [" << i << "] " << r.Text(r.At(e, what), what + " name") << " code "
                 << (word & 0x7FFFFFFF) << ((word & 0x80000000u) ? " constructor" : "") << "\n";
@@ -46,7 +32,7 @@ static void DumpExtensionFile(DumpContext& ctx, uint64_t f, const std::string& w
     std::optional<uint32_t> functions = r.ListCount(f + 16, what + " functions");
     for (uint32_t k = 0; functions && k < *functions; ++k) {
         const uint64_t fn = r.At(f + 20 + 4 * uint64_t{k}, what);
-        const std::string fw = what + " function " + N(k);
+        const std::string fw = what + " function " + std::to_string(k);
         std::optional<uint32_t> args = r.ListCount(fn + 20, fw + " arguments");
         ctx.out << "        function " << r.Text(r.At(fn, fw), fw) << " id " << S(r.At(fn + 4, fw))
                 << " kind " << S(r.At(fn + 8, fw)) << " result " << S(r.At(fn + 12, fw)) << " external "
@@ -56,22 +42,22 @@ static void DumpExtensionFile(DumpContext& ctx, uint64_t f, const std::string& w
 
 void Dump_Extn(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = SlotTable(ctx, p, size, "extensions");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "extensions");
     if (!count) return;
     ctx.out << "  " << *count << " extension packages\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint64_t e = r.At(p + 4 + 4 * uint64_t{i}, "package offset");
+        const uint64_t e = r.Entry(p, i, "package offset");
         if (e == 0) continue;
-        const std::string what = "package " + N(i);
+        const std::string what = "package " + std::to_string(i);
         ctx.out << "    [" << i << "] id " << r.Text(r.At(e, what), what) << " name "
                 << r.Text(r.At(e + 4, what), what) << "\n";
         const uint64_t files = r.At(e + 12, what), options = r.At(e + 16, what);
         std::optional<uint32_t> fileCount = files ? r.ListCount(files, what + " files") : 0;
         for (uint32_t f = 0; fileCount && f < *fileCount; ++f)
-            DumpExtensionFile(ctx, r.At(files + 4 + 4 * uint64_t{f}, what), what + " file " + N(f));
+            DumpExtensionFile(ctx, r.Entry(files, f, what), what + " file " + std::to_string(f));
         std::optional<uint32_t> optionCount = options ? r.ListCount(options, what + " options") : 0;
         for (uint32_t o = 0; optionCount && o < *optionCount; ++o) {
-            const uint64_t op = r.At(options + 4 + 4 * uint64_t{o}, what);
+            const uint64_t op = r.Entry(options, o, what);
             ctx.out << "      option " << r.Text(r.At(op, what), what) << " = "
                     << r.Text(r.At(op + 4, what), what) << " kind " << S(r.At(op + 8, what)) << "\n";
         }
@@ -79,11 +65,11 @@ void Dump_Extn(DumpContext& ctx, uint32_t p, uint32_t size) {
 }
 
 void Dump_Feat(DumpContext& ctx, uint32_t p, uint32_t size) {
-    std::optional<uint32_t> count = SlotTable(ctx, p, size, "features");
+    std::optional<uint32_t> count = ctx.reader.PayloadTable(p, size, "features");
     if (!count) return;
     ctx.out << "  features:";
     for (uint32_t i = 0; i < *count; ++i)
-        ctx.out << " " << ctx.reader.Text(ctx.reader.At(p + 4 + 4 * uint64_t{i}, "feature"), "feature name");
+        ctx.out << " " << ctx.reader.Text(ctx.reader.Entry(p, i, "feature"), "feature name");
     ctx.out << "\n";
 }
 
@@ -93,7 +79,7 @@ static uint64_t EventTableAt(DumpContext& ctx, uint64_t e, const std::string& wh
     const uint32_t points = ctx.reader.At(e + 68, what);
     const uint64_t pointsAt = e + (ctx.formatVersion >= 9 ? 84 : 72);
     if (points > ctx.reader.Size() / 8) {
-        ctx.reader.Damage(what + ": " + N(points) + " physics points exceed the file");
+        ctx.reader.Damage(what + ": " + std::to_string(points) + " physics points exceed the file");
         return 0;
     }
     return pointsAt + 8 * uint64_t{points};
@@ -103,10 +89,10 @@ static void DumpEvents(DumpContext& ctx, uint64_t table, const std::string& what
     DumpReader& r = ctx.reader;
     std::optional<uint32_t> types = r.ListCount(table, what + " event types");
     for (uint32_t t = 0; types && t < *types; ++t) {
-        const uint64_t list = r.At(table + 4 + 4 * uint64_t{t}, what);
-        std::optional<uint32_t> events = r.ListCount(list, what + " events of type " + N(t));
+        const uint64_t list = r.Entry(table, t, what);
+        std::optional<uint32_t> events = r.ListCount(list, what + " events of type " + std::to_string(t));
         for (uint32_t k = 0; events && k < *events; ++k) {
-            const uint64_t ev = r.At(list + 4 + 4 * uint64_t{k}, what);
+            const uint64_t ev = r.Entry(list, k, what);
             const uint64_t action = r.At(ev + 8, what + " event");
             ctx.out << "      event " << t << "/" << S(r.At(ev, what)) << " actions " << r.At(ev + 4, what)
                     << " code " << S(r.At(action + 32, what + " action")) << "\n";
@@ -116,16 +102,16 @@ static void DumpEvents(DumpContext& ctx, uint64_t table, const std::string& what
 
 void Dump_Objt(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = SlotTable(ctx, p, size, "objects");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "objects");
     if (!count) return;
     ctx.out << "  " << *count << " objects\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint64_t e = r.At(p + 4 + 4 * uint64_t{i}, "object offset");
+        const uint64_t e = r.Entry(p, i, "object offset");
         if (e == 0) {
             ctx.out << "    [" << i << "] none\n";
             continue;
         }
-        const std::string what = "object " + N(i);
+        const std::string what = "object " + std::to_string(i);
         ctx.out << "    [" << i << "] " << r.Text(r.At(e, what), what + " name") << " sprite "
                 << S(r.At(e + 4, what)) << " visible " << r.At(e + 8, what) << " managed "
                 << r.At(e + 12, what) << " solid " << r.At(e + 16, what) << " depth " << S(r.At(e + 20, what))
@@ -146,7 +132,7 @@ static void DumpRoomLists(DumpContext& ctx, uint64_t e, const std::string& what)
         ctx.out << "      " << names[k] << " " << n.value_or(0) << "\n";
         if (k != 2) continue;
         for (uint32_t i = 0; n && i < *n; ++i) {
-            const uint64_t inst = r.At(list + 4 + 4 * uint64_t{i}, what);
+            const uint64_t inst = r.Entry(list, i, what);
             ctx.out << "        instance id " << S(r.At(inst + 12, what)) << " object "
                     << S(r.At(inst + 8, what)) << " at " << S(r.At(inst, what)) << ","
                     << S(r.At(inst + 4, what)) << " code " << S(r.At(inst + 16, what)) << " precreate "
@@ -159,8 +145,8 @@ static void DumpLayers(DumpContext& ctx, uint64_t list, const std::string& what)
     DumpReader& r = ctx.reader;
     std::optional<uint32_t> n = list ? r.ListCount(list, what + " layers") : 0;
     for (uint32_t i = 0; n && i < *n; ++i) {
-        const uint64_t l = r.At(list + 4 + 4 * uint64_t{i}, what);
-        const std::string lw = what + " layer " + N(i);
+        const uint64_t l = r.Entry(list, i, what);
+        const std::string lw = what + " layer " + std::to_string(i);
         const int32_t type = S(r.At(l + 8, lw));
         ctx.out << "      layer " << r.Text(r.At(l, lw), lw) << " id " << S(r.At(l + 4, lw)) << " type "
                 << type << " depth " << S(r.At(l + 12, lw));
@@ -169,8 +155,7 @@ static void DumpLayers(DumpContext& ctx, uint64_t list, const std::string& what)
             const uint64_t block = l + 48 + 12 * uint64_t{properties};
             std::optional<uint32_t> ids = r.ListCount(block, lw + " instances");
             ctx.out << " instances [";
-            for (uint32_t k = 0; ids && k < *ids; ++k)
-                ctx.out << (k ? ", " : "") << S(r.At(block + 4 + 4 * uint64_t{k}, lw));
+            for (uint32_t k = 0; ids && k < *ids; ++k) ctx.out << (k ? ", " : "") << S(r.Entry(block, k, lw));
             ctx.out << "]";
         }
         ctx.out << "\n";
@@ -179,16 +164,16 @@ static void DumpLayers(DumpContext& ctx, uint64_t list, const std::string& what)
 
 void Dump_Room(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = SlotTable(ctx, p, size, "rooms");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "rooms");
     if (!count) return;
     ctx.out << "  " << *count << " rooms\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint64_t e = r.At(p + 4 + 4 * uint64_t{i}, "room offset");
+        const uint64_t e = r.Entry(p, i, "room offset");
         if (e == 0) {
             ctx.out << "    [" << i << "] none\n";
             continue;
         }
-        const std::string what = "room " + N(i);
+        const std::string what = "room " + std::to_string(i);
         const int16_t level = static_cast<int16_t>(r.Half(e + 38, what).value_or(0));
         ctx.out << "    [" << i << "] " << r.Text(r.At(e, what), what + " name") << " caption "
                 << r.Text(r.At(e + 4, what), what + " caption") << " size " << S(r.At(e + 8, what)) << "x"

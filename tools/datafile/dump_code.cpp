@@ -3,21 +3,6 @@
 
 namespace datafile {
 
-static std::string N(uint32_t i) {
-    return std::to_string(i);
-}
-
-// A table at the payload start: count then count words, all inside the payload.
-static std::optional<uint32_t> PayloadTable(DumpContext& ctx, uint32_t p, uint32_t size,
-                                            const std::string& what) {
-    const uint32_t count = ctx.reader.At(p, what);
-    if ((size - 4) / 4 < count) {
-        ctx.reader.Damage(what + ": " + N(count) + " entries run past the payload");
-        return std::nullopt;
-    }
-    return count;
-}
-
 // Follow an occurrence chain and list its places; the distance lies in the word at wordAt
 // from each occurrence, in its low `bits` bits, sign-extended.
 static void DumpChain(DumpContext& ctx, uint32_t first, int32_t count, uint32_t wordAt, int bits,
@@ -40,13 +25,13 @@ static void DumpChain(DumpContext& ctx, uint32_t first, int32_t count, uint32_t 
 
 void Dump_Code(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = PayloadTable(ctx, p, size, "code");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "code");
     if (!count) return;
     const bool newLayout = ctx.formatVersion >= 15;
     ctx.out << "  " << *count << " code entries (" << (newLayout ? "new" : "old") << " layout)\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint32_t e = r.At(p + 4 + 4 * uint64_t{i}, "code offset");
-        const std::string what = "code entry " + N(i);
+        const uint32_t e = r.Entry(p, i, "code offset");
+        const std::string what = "code entry " + std::to_string(i);
         const std::string name = r.Text(r.At(e, what), what + " name");
         const uint32_t length = r.At(uint64_t{e} + 4, what);
         uint64_t bytecode = uint64_t{e} + 8;
@@ -86,7 +71,7 @@ void Dump_Vari(DumpContext& ctx, uint32_t p, uint32_t size) {
             ctx.out << "    (name 0 ends the entries)\n";
             break;
         }
-        const std::string what = "variable " + N(i);
+        const std::string what = "variable " + std::to_string(i);
         ctx.out << "    [" << i << "] " << r.Text(nameRef, what + " name");
         if (newLayout)
             ctx.out << " kind " << static_cast<int32_t>(r.At(e + 4, what)) << " id "
@@ -110,14 +95,14 @@ static void DumpCodeLocals(DumpContext& ctx, uint64_t at, uint64_t end) {
     at += 4;
     for (uint32_t i = 0; i < codes; ++i) {
         if (at + 8 > end) {
-            r.Damage("code locals: code " + N(i) + " runs past the payload");
+            r.Damage("code locals: code " + std::to_string(i) + " runs past the payload");
             return;
         }
         const uint32_t locals = r.At(at, "code locals");
         ctx.out << "    " << r.Text(r.At(at + 4, "code locals"), "code locals name") << ":";
         at += 8;
         if ((end - at) / 8 < locals) {
-            r.Damage("code locals: " + N(locals) + " locals run past the payload");
+            r.Damage("code locals: " + std::to_string(locals) + " locals run past the payload");
             return;
         }
         for (uint32_t l = 0; l < locals; ++l, at += 8)
@@ -133,7 +118,7 @@ void Dump_Func(DumpContext& ctx, uint32_t p, uint32_t size) {
     if (newLayout) {
         count = r.At(p, "functions");
         if ((size - 4) / 12 < count) {
-            r.Damage("functions: " + N(count) + " entries run past the payload");
+            r.Damage("functions: " + std::to_string(count) + " entries run past the payload");
             return;
         }
         pos = 4;
@@ -141,7 +126,7 @@ void Dump_Func(DumpContext& ctx, uint32_t p, uint32_t size) {
     ctx.out << "  " << count << " functions\n";
     for (uint32_t i = 0; i < count; ++i, pos += 12) {
         const uint64_t e = uint64_t{p} + pos;
-        const std::string what = "function " + N(i);
+        const std::string what = "function " + std::to_string(i);
         const int32_t occurrences = static_cast<int32_t>(r.At(e + 4, what));
         const uint32_t first = r.At(e + 8, what);
         ctx.out << "    [" << i << "] " << r.Text(r.At(e, what), what + " name") << " occurrences "
@@ -152,22 +137,22 @@ void Dump_Func(DumpContext& ctx, uint32_t p, uint32_t size) {
 }
 
 void Dump_IdList(DumpContext& ctx, uint32_t p, uint32_t size) {
-    std::optional<uint32_t> count = PayloadTable(ctx, p, size, "code id list");
+    std::optional<uint32_t> count = ctx.reader.PayloadTable(p, size, "code id list");
     if (!count) return;
     ctx.out << "  code ids [";
     for (uint32_t i = 0; i < *count; ++i)
-        ctx.out << (i ? ", " : "") << static_cast<int32_t>(ctx.reader.At(p + 4 + 4 * uint64_t{i}, "code id"));
+        ctx.out << (i ? ", " : "") << static_cast<int32_t>(ctx.reader.Entry(p, i, "code id"));
     ctx.out << "]\n";
 }
 
 void Dump_Tpag(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = PayloadTable(ctx, p, size, "texture page items");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "texture page items");
     if (!count) return;
     ctx.out << "  " << *count << " texture page items\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint32_t e = r.At(p + 4 + 4 * uint64_t{i}, "texture page item");
-        if (!r.Byte(uint64_t{e} + 21, "texture page item " + N(i))) continue;
+        const uint32_t e = r.Entry(p, i, "texture page item");
+        if (!r.Byte(uint64_t{e} + 21, "texture page item " + std::to_string(i))) continue;
         ctx.out << "    [" << i << "] at " << e << ":";
         for (uint32_t f = 0; f < 11; ++f)
             ctx.out << " "
@@ -178,12 +163,12 @@ void Dump_Tpag(DumpContext& ctx, uint32_t p, uint32_t size) {
 
 void Dump_Txtr(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    std::optional<uint32_t> count = PayloadTable(ctx, p, size, "textures");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "textures");
     if (!count) return;
     ctx.out << "  " << *count << " texture pages\n";
     for (uint32_t i = 0; i < *count; ++i) {
-        const uint64_t e = r.At(p + 4 + 4 * uint64_t{i}, "texture");
-        const std::string what = "texture " + N(i);
+        const uint64_t e = r.Entry(p, i, "texture");
+        const std::string what = "texture " + std::to_string(i);
         const uint32_t bytes = r.At(e + 8, what), image = r.At(e + 24, what);
         ctx.out << "    [" << i << "] flags " << r.At(e, what) << " kept " << r.At(e + 4, what) << " size "
                 << static_cast<int16_t>(r.At(e + 12, what)) << "x" << static_cast<int16_t>(r.At(e + 16, what))

@@ -111,14 +111,11 @@ void Dump_Optn(DumpContext& ctx, uint32_t p, uint32_t size) {
 
 void Dump_Strg(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
-    const uint32_t count = r.At(p, "strings");
-    if ((size - 4) / 4 < count) {
-        r.Damage("strings: " + std::to_string(count) + " offsets run past the payload");
-        return;
-    }
-    ctx.out << "  " << count << " strings\n";
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t record = r.At(p + 4 + 4 * uint64_t{i}, "string offset");
+    std::optional<uint32_t> count = r.PayloadTable(p, size, "strings");
+    if (!count) return;
+    ctx.out << "  " << *count << " strings\n";
+    for (uint32_t i = 0; i < *count; ++i) {
+        const uint32_t record = r.Entry(p, i, "string offset");
         std::optional<uint32_t> length = r.Word(record, "string " + std::to_string(i) + " length");
         if (!length) continue;
         const std::string text = r.Text(record + 4, "string " + std::to_string(i));

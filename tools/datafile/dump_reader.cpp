@@ -83,6 +83,20 @@ std::optional<uint32_t> DumpReader::ListCount(uint64_t offset, const std::string
     return count;
 }
 
+std::optional<uint32_t> DumpReader::PayloadTable(uint32_t payload, uint32_t size, const std::string& what) {
+    // A payload too short for its count word holds no table (and must not wrap the check).
+    if (size < 4) {
+        Damage(what + ": payload of " + std::to_string(size) + " bytes has no room for its count");
+        return std::nullopt;
+    }
+    const uint32_t count = At(payload, what);
+    if ((size - 4) / 4 < count) {
+        Damage(what + ": " + std::to_string(count) + " entries run past the payload");
+        return std::nullopt;
+    }
+    return count;
+}
+
 bool DumpReader::Spend(uint64_t n, const std::string& what) {
     const uint64_t budget = size_ / 4 + 1024;
     steps_ += n;

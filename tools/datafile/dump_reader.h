@@ -31,6 +31,14 @@ public:
     std::string Text(uint32_t offset, const std::string& what);
     // A list at offset: its count (checked against the image) or nullopt.
     std::optional<uint32_t> ListCount(uint64_t offset, const std::string& what);
+    // The table at a chunk payload's start: its count, checked against the payload (count,
+    // then count words), or nullopt with the damage recorded.
+    std::optional<uint32_t> PayloadTable(uint32_t payload, uint32_t size, const std::string& what);
+    // Word i after the count of the table or list at offset table (0, with the damage
+    // recorded, when it lies outside the image).
+    uint32_t Entry(uint64_t table, uint32_t i, const std::string& what) {
+        return At(table + 4 + 4 * uint64_t{i}, what);
+    }
     // Take n steps of walking (list entries, chain occurrences) from a budget of one step per
     // word of the file; false (with damage recorded) once records that point at each other
     // again and again would make the dump walk more than the file could honestly hold.

@@ -1,0 +1,75 @@
+// What the benchmarks that compare the runner with a competitor share: a console reporter
+// that keeps each benchmark's time per iteration so the ratios can be printed at the end,
+// the printing of one ratio, and the hex text of a digest.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Prints as the console reporter does and keeps each benchmark's time per iteration by its
+// name; with --benchmark_repetitions the median of the repetitions stands for the benchmark,
+// which a busy machine needs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    enum class Clock { kReal, kCpu };
+
+    explicit RatioReporter(Clock clock = Clock::kReal) : clock_(clock) {}
+
+    // Keeps the times of runs, then prints them.
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.str();
+            const double time = clock_ == Clock::kCpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[name] = time;
+                medians_[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
+                times_[name] = time;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // subject's time over competitor's; false when either did not run or the competitor took
+    // no time.
+    bool Ratio(const std::string& subject, const std::string& competitor, double* ratio) const {
+        const auto s = times_.find(subject);
+        const auto c = times_.find(competitor);
+        if (s == times_.end() || c == times_.end() || c->second <= 0) return false;
+        *ratio = s->second / c->second;
+        return true;
+    }
+
+private:
+    Clock clock_;
+    std::map<std::string, double> times_;
+    std::map<std::string, bool> medians_;
+};
+
+// Prints "subject / competitor = ratio (goal ...)" when both ran; goal is the text after
+// "goal" (for example "<= 1.5").
+inline void PrintRatio(const RatioReporter& reporter, const char* subject, const char* competitor,
+                       const char* goal) {
+    double ratio = 0;
+    if (!reporter.Ratio(subject, competitor, &ratio)) return;
+    std::printf("%-28s / %-34s = %.2f (goal %s)\n", subject, competitor, ratio, goal);
+}
+
+// Lower-case hex of a digest, as the runner's digest texts give it.
+inline std::string HexText(const unsigned char* digest, unsigned length) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(length * 2, '0');
+    for (unsigned i = 0; i < length; ++i) {
+        text[2 * i] = kDigits[digest[i] >> 4];
+        text[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    return text;
+}
+
+}  // namespace bench
