@@ -31,7 +31,7 @@ static void WalkObjectLists(PendingInstanceVisitor visit, void* context) {
     for (int32_t i = 0; i < count; ++i) {
         const CObjectKW* record = Object_FindRecord(i);
         if (record == nullptr) continue;
-        for (const InstanceList::Node* node = record->instances.First(); node != nullptr; node = node->next)
+        for (const SLinkedList::Node* node = record->instances.First(); node != nullptr; node = node->next)
             visit(node->instance, context);
     }
 }
@@ -128,7 +128,7 @@ static CInstance* FirstActiveInRoom() {
 
 CInstance* Instance_FirstActiveOfObject(int32_t objectIndex) {
     if (const CObjectKW* record = Object_FindRecord(objectIndex)) {
-        for (const InstanceList::Node* node = record->recursiveInstances.First(); node != nullptr;
+        for (const SLinkedList::Node* node = record->recursiveInstances.First(); node != nullptr;
              node = node->next)
             if (IsActive(node->instance)) return node->instance;
     }
@@ -146,7 +146,7 @@ CInstance* Instance_FirstActiveOfObject(int32_t objectIndex) {
 // pending lists that derive from it (each once).
 static void SelectObject(int32_t objectIndex, Selection* selection) {
     if (const CObjectKW* record = Object_FindRecord(objectIndex)) {
-        for (const InstanceList::Node* node = record->recursiveInstances.First(); node != nullptr;
+        for (const SLinkedList::Node* node = record->recursiveInstances.First(); node != nullptr;
              node = node->next)
             AddActive(node->instance, selection);
     }

@@ -40,7 +40,7 @@ void AddToSelection(CInstance* instance, void* context) {
 static void SelectObject(int32_t objectIndex, Selection* selection) {
     const CObjectKW* record = Object_FindRecord(objectIndex);
     if (record == nullptr) return;
-    for (const InstanceList::Node* node = record->recursiveInstances.First(); node != nullptr;
+    for (const SLinkedList::Node* node = record->recursiveInstances.First(); node != nullptr;
          node = node->next)
         selection->Add(node->instance);
 }

@@ -3,6 +3,7 @@
 #include "code/gc.h"
 #include "code/object_table.h"
 #include "code/value.h"
+#include "object/event_dispatch.h"
 #include "object/instance_map.h"
 #include "object/object_record.h"
 
@@ -18,6 +19,7 @@ const InstanceEngineHooks& Instance_GetEngineHooks() {
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t index, bool addToLists)
     : QBObjectBase(0, VALUE_UNSET),
+      creationStamp(PassCounter),
       id(instanceId),
       x(px),
       y(py),
@@ -65,7 +67,20 @@ void CInstance::LinkToObject(int32_t index, bool addToLists) {
     objectIndex = index;
     if (object != nullptr) object->RemoveInstance(this);
     object = Object_FindRecord(index);
-    if (object != nullptr && addToLists) object->AddInstance(this);
+    if (object == nullptr) return;
+    if (addToLists) object->AddInstance(this);
+    maskIndex = object->maskIndex;
+    depth = static_cast<float>(object->depth);
+    SetSolid((object->flags & OBJECT_DEF_SOLID) != 0);
+    SetVisible((object->flags & OBJECT_DEF_VISIBLE) != 0);
+    SetPersistent((object->flags & OBJECT_DEF_PERSISTENT) != 0);
+    SetSprite(object->spriteIndex);
+    if ((object->flags & OBJECT_DEF_MANAGED) != 0)
+        instanceFlags |= INSTANCE_FLAG_MANAGED;
+    else
+        instanceFlags &= ~static_cast<uint32_t>(INSTANCE_FLAG_MANAGED);
+    instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
+    MarkCollisionDirty();
 }
 
 PathTimeLineState* CInstance::GetPathTimeLine() {

@@ -1,9 +1,11 @@
 // Instances: the live copies of objects in a room. An instance is a managed object
 // (kind 1) whose built-in variables live in fixed fields and whose script variables
 // live in its member map or slot array. This header holds the record, its flag word,
-// the optional path-and-time-line state and the instance services of the runtime core:
-// image index and count as the sprite changes, alarms, depth, the release and relinking
-// of its engine parts, its oriented box and its saved form.
+// the optional path-and-time-line state and the instance services: linking to its object,
+// image index and count as the sprite changes, alarms, the built-in variable setters
+// (instance_setters.cpp), activation, object change and copying (instance_life.cpp), the
+// release and relinking of its engine parts, its boxes, its saved form
+// (instance_deserialise.cpp reads it back) and its physics body (instance_physics.cpp).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +16,14 @@
 
 class CInstance;
 class CSprite;
+struct CSequence;
+class CCode;
 class IBuffer;
 struct CObjectKW;
 struct CRoom;
 struct CSkeletonInstance;
 struct CPhysicsBody;
+class CPhysicsWorld;
 struct InstanceIdMapNode;
 
 // Bits of CInstance::flags.
@@ -39,12 +44,22 @@ enum InstanceFlags : uint32_t {
     INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000,  // outside the room at the last test
     INSTANCE_FLAG_PLAIN_DRAW = 0x4000,    // scale 1, angle 0, blend white, alpha 1
     INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000,
+    INSTANCE_FLAG_OWNED_A = 0x10000,        // these three are set together when a sequence
+    INSTANCE_FLAG_OWNED_B = 0x20000,        // instance made the instance for a track
     INSTANCE_FLAG_OBJECT_CHANGE = 0x40000,  // waiting in the object-change list
     INSTANCE_FLAG_IN_DEACTIVATED_LIST = 0x80000,
     INSTANCE_FLAG_DESTROY_PENDING = 0x100000,
-    INSTANCE_FLAG_MANAGED = 0x200000,       // managed in a rollback game
+    INSTANCE_FLAG_MANAGED = 0x200000,             // managed in a rollback game
+    INSTANCE_FLAG_DESTROY_RUNS_EVENT = 0x400000,  // the pending destroy performs Destroy
+    INSTANCE_FLAG_OWNED_C = 0x800000,
     INSTANCE_FLAG_CONSTRUCTED = 0x1000000,  // set at construction
 };
+
+// Flags that keep an instance out of event passes and queries, and out of collision tests.
+constexpr uint32_t INSTANCE_SKIP_EVENTS = 0x100003;
+constexpr uint32_t INSTANCE_SKIP_COLLISIONS = 0x100001;
+// The three flags of an instance made by a sequence instance for one of its tracks.
+constexpr uint32_t INSTANCE_FLAGS_OWNED = 0x830000;
 
 // Number of alarms of an instance.
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
@@ -91,7 +106,8 @@ public:
 
     // ---- Services -------------------------------------------------------------------
     // Sets the object index and record (null when none); with addToLists enters the
-    // object's instance lists. Leaves the previous object's lists first.
+    // object's instance lists. Leaves the previous object's lists first. With a record the
+    // instance takes its mask, depth, solid, visible, persistent, managed and sprite.
     void LinkToObject(int32_t index, bool addToLists);
     // image_index: rescaled when the sprite's frame count changed since the last read,
     // so an animation keeps its relative position.
@@ -104,11 +120,11 @@ public:
     void SetAlarm(int32_t i, int32_t value);
     // The path-and-time-line state, made with its defaults when absent.
     PathTimeLineState* GetPathTimeLine();
-    // Takes the instance out of the step's pending lists, the collision tree and its
-    // object's instance lists, and forgets its object (the room removes it).
+    // Takes the instance out of the step's pending lists, the collision tree, its physics
+    // world and its object's instance lists, and forgets its object (the room removes it).
     void ReleaseParts();
-    // Destroys the physics body in the room's world and makes it again when the object
-    // asks for physics.
+    // Destroys the physics body (in whichever world holds it) and makes one in the room's
+    // world when the object asks for physics.
     void RecreatePhysicsBody(CRoom* room);
     // After an object change: leaves the previous object's lists (when one is recorded),
     // joins the current object's lists and forgets the previous object.
@@ -116,22 +132,98 @@ public:
     // The instance's mask rectangle rotated by its angle about its position.
     void ComputeOrientedBox(OrientedBox* out) const;
     // Recomputes the bounding box from the mask (or sprite), scales, angle and position,
-    // clears the stale flag and sets the precise flag from the sprite; the collision tree
-    // entry follows the new box.
-    void ComputeBoundingBox();
+    // clears the stale flag and sets the precise flag from the sprite; with updateTree the
+    // collision tree entry follows the new box (inserted when the instance participates).
+    void ComputeBoundingBox(bool updateTree = true);
+    // Collision-tree bookkeeping (defined with the collision tree): moves the instance to
+    // the front of the dirty list when it can be in the tree; marks it a candidate; takes
+    // it out of the tree; moves its tree entry from oldBox to its current box.
+    void MarkCollisionDirty();
+    void MarkCollisionCandidate();
+    void RemoveFromCollisionTree();
+    void UpdateTreeEntry(const InstanceBBox& oldBox);
     // Appends the instance's saved form (part of a saved room) to the buffer; false when
     // the buffer refused a write (a full fixed buffer), so a saved game is never cut short
     // unnoticed.
     bool Serialise(IBuffer* buffer);
+    // Reads one saved instance (the form Serialise writes) into this instance; with link
+    // it joins its object's lists unless the saved flags say deactivated. False (with the
+    // instance left as read so far, never past the buffer) when the buffer ends early or a
+    // value is damaged.
+    bool Deserialise(IBuffer* buffer, bool link);
+
+    // ---- Setters of the built-in variables (instance_setters.cpp) --------------------
+    // Each keeps what depends on the field consistent: speed against its components, the
+    // plain-draw flag, and the bounding box and collision tree against position, scale,
+    // angle, sprite and mask.
+    // Moves the instance; storing the same position changes nothing (but for skeletons).
+    void SetPosition(float newX, float newY);
+    // direction wrapped into [0, 360); the components follow.
+    void SetDirection(float d);
+    // speed; the components follow when it changed.
+    void SetSpeed(float s);
+    // hspeed or vspeed; speed and direction follow when it changed.
+    void SetHSpeed(float h);
+    void SetVSpeed(float v);
+    // image_xscale, image_yscale, image_angle: the box and the plain-draw flag follow.
+    void SetImageXScale(float s);
+    void SetImageYScale(float s);
+    void SetImageAngle(float a);
+    // image_alpha, image_blend: the plain-draw flag follows.
+    void SetImageAlpha(float a);
+    void SetImageBlend(uint32_t colour);
+    // sprite_index: image_index reset when the new sprite has too few frames.
+    void SetSprite(int32_t index);
+    // mask_index (already rounded by the variable).
+    void SetMask(int32_t index);
+    // depth: queued once on the depth-change list when it changed.
+    void SetDepth(float d);
+    // solid: joins the collision tree's dirty list, or leaves the tree when nothing
+    // queries its object.
+    void SetSolid(bool solid);
+    void SetVisible(bool visible);
+    void SetPersistent(bool persistent);
+    // speed and direction from hspeed and vspeed (snapped to whole values within 1e-4).
+    void UpdateSpeedFromComponents();
+    // hspeed and vspeed from speed and direction (snapped to whole values within 1e-4).
+    void UpdateComponentsFromSpeed();
+    // Flag 0x4000 when scale 1, angle 0, blend white and alpha 1.
+    void UpdateDefaultDrawFlag();
+
+    // ---- Life cycle (instance_life.cpp) ----------------------------------------------
+    // Queues the instance to leave the active list after the phase (flag 0x2).
+    void Deactivate();
+    // Queues the instance to return to the active list after the phase.
+    void Activate();
+    // Sets or clears flag 0x2 only; the caller queues the instance.
+    void SetDeactivated(bool deactivated);
+    // instance_change: becomes an instance of object index; the object lists follow after
+    // the phase (the object-change list).
+    void SetObject(int32_t index);
+    // instance_copy: takes the source's state (see the source for what is copied); with
+    // link it joins the source object's lists.
+    void CopyFrom(CInstance* source, bool link);
+
+    // ---- Physics and skeleton (instance_physics.cpp) ----------------------------------
+    // Makes the body and fixture of the object's physics shape in the room's world;
+    // nothing without physics, sprite or world. Script errors for bad shapes.
+    void CreatePhysicsBody(CRoom* room);
+    // The same in a given world (null: nothing).
+    void CreatePhysicsBodyInWorld(CPhysicsWorld* world);
+    // The skeleton animation state of a skeleton sprite (made on first use), else null.
+    CSkeletonInstance* GetSkeletonInstance();
 
     // ---- Fields (read and written directly by the runtime and the built-in variables) ----
+    int64_t creationStamp = 0;              // the pass counter when it was constructed
     CObjectKW* object = nullptr;            // the object definition, null when none
     CPhysicsBody* physicsBody = nullptr;    // not owned here: the physics world's
     CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
+    QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
     uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
     int32_t id = 0;
     int32_t objectIndex = -1;
     int32_t spriteIndex = -1;
+    float sequencePosition = 0.0f;  // head of a sequence-driven sprite
     float imageIndex = 0.0f;
     float imageSpeed = 1.0f;
     float imageXScale = 1.0f;
@@ -154,13 +246,26 @@ public:
     float vspeed = 0.0f;
     InstanceBBox bbox;
     int32_t alarms[INSTANCE_ALARM_COUNT];
+    int64_t destroyPendingFrame = -1;                 // rollback frame of a deferred destroy
     std::unique_ptr<PathTimeLineState> pathTimeLine;  // null until first used
-    CObjectKW* previousObject = nullptr;              // the object before a pending change
+    CCode* creationCode = nullptr;                    // the room placement's codes (not owned)
+    CCode* preCreateCode = nullptr;
+    CObjectKW* previousObject = nullptr;  // the object before a pending change
     int32_t layerId = -1;
-    int32_t maskIndex = -1;  // -1: the sprite's
+    int32_t maskIndex = -1;     // -1: the sprite's
+    CInstance* next = nullptr;  // links in the room's active or deactivated list
+    CInstance* previous = nullptr;
+    CInstance* collisionEventNext = nullptr;  // the collision phase's candidate list
+    CInstance* collisionEventPrevious = nullptr;
+    bool inCollisionEventList = false;
+    CInstance* dirtyNext = nullptr;  // the collision tree's dirty list
+    CInstance* dirtyPrevious = nullptr;
+    bool inDirtyList = false;
     float depth = 0.0f;
     float frameCountSeen = -1.0f;            // the sprite's frame count at the last image_index read
     InstanceIdMapNode* idMapNode = nullptr;  // its node in the instance-id map, null when not in it
+    int32_t collisionPassStamp = -1;         // the collision phase's last visit
+    int32_t treeProxy = -1;                  // its collision-tree entry, -1 when none
 
 private:
     // Takes the instance out of every engine structure that names it (once).
@@ -172,22 +277,12 @@ private:
 // the object table and the collector's sets, then is deleted.
 void Instance_Destroy(CInstance* instance);
 
-// Engine services an instance calls in systems that do not exist yet: the step's pending
-// lists, the collision tree, physics, skeleton animation, the room and the timing model.
-// A null entry means the system has nothing for the instance (no pending list holds it,
-// no tree, no body, no skeleton state, no room, the older timing model). Each system
-// installs its entries when it is built.
+// Engine services an instance calls in systems that do not exist yet: skeleton animation,
+// sequences and the timing model. A null entry means the system has nothing for the
+// instance (no skeleton state, no sequence, the older timing model, no room). Each system
+// installs its entries when it is built; the pending lists, the collision tree and the
+// physics world are called directly.
 struct InstanceEngineHooks {
-    // Run_ForgetInstance: takes the instance out of the step's pending lists.
-    void (*forgetInstance)(CInstance* instance) = nullptr;
-    // CInstance::RemoveFromCollisionTree.
-    void (*removeFromCollisionTree)(CInstance* instance) = nullptr;
-    // Moves the instance's collision-tree entry from its old box to its current one.
-    void (*updateTreeEntry)(CInstance* instance, const InstanceBBox& oldBox) = nullptr;
-    // Destroys the instance's body in the room's physics world (the hook clears the field).
-    void (*destroyPhysicsBody)(CInstance* instance, CRoom* room) = nullptr;
-    // CInstance::CreatePhysicsBody.
-    void (*createPhysicsBody)(CInstance* instance, CRoom* room) = nullptr;
     // CSkeletonInstance::GetAnimationFrames of the current animation on track 0.
     int32_t (*skeletonAnimationFrames)(CSkeletonInstance* skeleton, const CSprite* sprite) = nullptr;
     // Multiplies the skeleton animation's position by factor.
@@ -200,6 +295,13 @@ struct InstanceEngineHooks {
     bool (*newerTimingModel)() = nullptr;
     // The game's frame rate (the frame-period time source's, 30 when null).
     double (*gameFrameRate)() = nullptr;
+    // A new skeleton state from a skeleton sprite's data; a copy of a state; freeing one.
+    CSkeletonInstance* (*skeletonCreate)(const CSprite* sprite) = nullptr;
+    CSkeletonInstance* (*skeletonCopy)(const CSkeletonInstance* source) = nullptr;
+    void (*skeletonFree)(CSkeletonInstance* skeleton) = nullptr;
+    // The position of the first key of a sequence's first track when that track is a
+    // sprite-frames track with keys; false otherwise.
+    bool (*sequenceFirstFramePosition)(const CSequence* sequence, float* position) = nullptr;
 };
 // Installs the engine hooks (a copy is kept).
 void Instance_SetEngineHooks(const InstanceEngineHooks& hooks);

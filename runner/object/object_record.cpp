@@ -7,7 +7,7 @@
 
 // ---- Instance lists ---------------------------------------------------------------------
 
-void InstanceList::Insert(CInstance* instance) {
+void SLinkedList::Insert(CInstance* instance) {
     auto* node = new Node();
     node->instance = instance;
     node->previous = last_;
@@ -20,7 +20,7 @@ void InstanceList::Insert(CInstance* instance) {
     ++count_;
 }
 
-bool InstanceList::Remove(const CInstance* instance) {
+bool SLinkedList::Remove(const CInstance* instance) {
     for (Node* node = first_; node != nullptr; node = node->next) {
         if (node->instance != instance) continue;
         (node->previous != nullptr ? node->previous->next : first_) = node->next;
@@ -32,13 +32,13 @@ bool InstanceList::Remove(const CInstance* instance) {
     return false;
 }
 
-bool InstanceList::Contains(const CInstance* instance) const {
+bool SLinkedList::Contains(const CInstance* instance) const {
     for (const Node* node = first_; node != nullptr; node = node->next)
         if (node->instance == instance) return true;
     return false;
 }
 
-void InstanceList::Clear() {
+void SLinkedList::Clear() {
     Node* node = first_;
     while (node != nullptr) {
         std::unique_ptr<Node> freed(node);

@@ -30,7 +30,7 @@ enum ObjectFlags : uint32_t {
 };
 
 // A list of instances that does not own them, in the order they were appended.
-class InstanceList {
+class SLinkedList {
 public:
     struct Node : MemoryManaged {
         Node* next = nullptr;
@@ -38,10 +38,10 @@ public:
         CInstance* instance = nullptr;
     };
 
-    InstanceList() = default;
-    ~InstanceList() { Clear(); }
-    InstanceList(const InstanceList&) = delete;
-    InstanceList& operator=(const InstanceList&) = delete;
+    SLinkedList() = default;
+    ~SLinkedList() { Clear(); }
+    SLinkedList(const SLinkedList&) = delete;
+    SLinkedList& operator=(const SLinkedList&) = delete;
 
     // Appends instance at the end.
     void Insert(CInstance* instance);
@@ -136,8 +136,8 @@ struct CObjectKW : MemoryManaged {
     float angularDamping = 0.0f;
     float friction = 0.2f;
     int32_t physicsPointCount = 0;
-    InstanceList instances;           // own instances
-    InstanceList recursiveInstances;  // own and derived objects' instances
+    SLinkedList instances;           // own instances
+    SLinkedList recursiveInstances;  // own and derived objects' instances
     uint32_t flags = OBJECT_DEF_VISIBLE | OBJECT_DEF_MAY_USE_TREE;
     int32_t spriteIndex = -1;
     int32_t depth = 0;

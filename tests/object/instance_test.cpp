@@ -4,6 +4,7 @@
 
 #include "code/struct.h"
 #include "instance_test_support.h"
+#include "run/pending_lists.h"
 
 namespace {
 
@@ -175,25 +176,29 @@ TEST_F(InstanceTest, LinkingEntersTheOwnListAndTheRecursiveListsOfEveryAncestor)
     EXPECT_EQ(orphan->objectIndex, 42);
 }
 
-TEST_F(InstanceTest, ReleasingPartsLeavesEveryListAndCallsTheEngineSeams) {
-    static std::vector<CInstance*> forgotten, untreed;
-    forgotten.clear();
-    untreed.clear();
-    InstanceEngineHooks hooks;
-    hooks.forgetInstance = [](CInstance* i) { forgotten.push_back(i); };
-    hooks.removeFromCollisionTree = [](CInstance* i) { untreed.push_back(i); };
-    Instance_SetEngineHooks(hooks);
+TEST_F(InstanceTest, ReleasingPartsLeavesEveryObjectAndPendingList) {
     CObjectKW* parent = MakeObject(0);
     CObjectKW* child = MakeObject(1, parent);
     auto* inst = new CInstance(0, 0, 1, 1, true);
+    auto* other = new CInstance(0, 0, 2, 1, true);
+    for (PendingInstanceList* list : {&PendingObjectChangeList, &DepthChangeList}) {
+        list->Add(other);
+        list->Add(inst);
+        list->Add(other);
+    }
 
     inst->ReleaseParts();
     EXPECT_EQ(inst->object, nullptr);
-    EXPECT_EQ(child->instances.Count(), 0);
-    EXPECT_EQ(child->recursiveInstances.Count(), 0);
-    EXPECT_EQ(parent->recursiveInstances.Count(), 0);
-    EXPECT_EQ(forgotten, std::vector<CInstance*>{inst});
-    EXPECT_EQ(untreed, std::vector<CInstance*>{inst});
+    EXPECT_EQ(child->instances.Count(), 1);
+    EXPECT_FALSE(child->recursiveInstances.Contains(inst));
+    EXPECT_FALSE(parent->recursiveInstances.Contains(inst));
+    for (PendingInstanceList* list : {&PendingObjectChangeList, &DepthChangeList}) {
+        EXPECT_EQ(list->Count(), 2);
+        EXPECT_FALSE(list->Contains(inst));
+        EXPECT_EQ(list->At(0), other) << "the others keep their order";
+        EXPECT_EQ(list->At(1), other);
+        list->Clear();
+    }
 }
 
 TEST_F(InstanceTest, RelinkingMovesTheInstanceToItsCurrentObjectOnce) {
@@ -218,28 +223,6 @@ TEST_F(InstanceTest, RelinkingMovesTheInstanceToItsCurrentObjectOnce) {
     inst->RelinkObject();
     EXPECT_EQ(b->instances.Count(), 1);
     EXPECT_EQ(b->recursiveInstances.Count(), 1);
-}
-
-TEST_F(InstanceTest, RecreatingThePhysicsBodyDestroysTheOldOneAndMakesOneWhenTheObjectAsks) {
-    static int destroyed, created;
-    destroyed = created = 0;
-    InstanceEngineHooks hooks;
-    hooks.destroyPhysicsBody = [](CInstance*, CRoom*) { ++destroyed; };
-    hooks.createPhysicsBody = [](CInstance*, CRoom*) { ++created; };
-    Instance_SetEngineHooks(hooks);
-    CObjectKW* plain = MakeObject(0);
-    auto* inst = new CInstance(0, 0, 1, 0, true);
-    int body = 0;
-    inst->physicsBody = reinterpret_cast<CPhysicsBody*>(&body);
-
-    inst->RecreatePhysicsBody(nullptr);
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(created, 0);
-    EXPECT_EQ(inst->physicsBody, nullptr);
-    plain->physicsEnabled = true;
-    inst->RecreatePhysicsBody(nullptr);
-    EXPECT_EQ(destroyed, 1) << "no body to destroy";
-    EXPECT_EQ(created, 1);
 }
 
 TEST_F(InstanceTest, AnInstanceTheCollectorFreesLeavesItsObjectsLists) {

@@ -14,6 +14,8 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "object/object_record.h"
+#include "option/header.h"
+#include "run/pending_lists.h"
 #include "sprite/sprite.h"
 
 namespace insttest {
@@ -58,6 +60,13 @@ inline CObjectKW* MakeObject(int32_t index, CObjectKW* parent = nullptr) {
     return Object_InsertRecord(std::move(record));
 }
 
+// Empties every pending list of the step.
+inline void ClearPendingLists() {
+    Run_ClearPendingLists();
+    ActivationChangeList.Clear();
+    ParticleSystemMoveList.clear();
+}
+
 class InstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,11 +79,14 @@ protected:
         GC_SetCreationGeneration(0);
         GC_Reset();
         Instance_SetEngineHooks(InstanceEngineHooks{});
+        Header_Reset();
+        ClearPendingLists();
         Object_ResetTable();
         Sprite_ResetTable();
         Collision_SetIntegerMode(false);
     }
     void TearDown() override {
+        ClearPendingLists();
         Instance_DeleteAll();
         Instance_SetEngineHooks(InstanceEngineHooks{});
         Object_FreeTable();

@@ -1,0 +1,69 @@
+// Event dispatch: running an object's handler for an event (type, subtype) on an instance,
+// with the room-change gate, the nesting limit and the current-event values that scripts
+// read as event_type, event_number and event_object.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CEvent;
+class CInstance;
+struct QBObjectBase;
+
+// Event types (the subtype's meaning depends on the type).
+constexpr int32_t EVENT_TYPE_CREATE = 0;
+constexpr int32_t EVENT_TYPE_DESTROY = 1;
+constexpr int32_t EVENT_TYPE_ALARM = 2;
+constexpr int32_t EVENT_TYPE_STEP = 3;
+// 4 (collision) is EVENT_TYPE_COLLISION of object/object_record.h.
+constexpr int32_t EVENT_TYPE_KEYBOARD = 5;
+constexpr int32_t EVENT_TYPE_MOUSE = 6;
+constexpr int32_t EVENT_TYPE_OTHER = 7;
+constexpr int32_t EVENT_TYPE_DRAW = 8;
+constexpr int32_t EVENT_TYPE_KEY_PRESS = 9;
+constexpr int32_t EVENT_TYPE_KEY_RELEASE = 10;
+constexpr int32_t EVENT_TYPE_CLEAN_UP = 12;
+constexpr int32_t EVENT_TYPE_GESTURE = 13;
+constexpr int32_t EVENT_TYPE_PRE_CREATE = 14;
+// The current-event type while a time-line moment runs.
+constexpr int32_t EVENT_TYPE_TIME_LINE_MOMENT = 100000;
+
+// The deepest PerformEvent nesting; one level more raises the recursion error.
+constexpr int32_t EVENT_DEPTH_LIMIT = 32;
+
+// Incremented by every dispatch pass; an instance stores it at construction, and a pass
+// skips instances whose stamp is later than the pass's value.
+extern int64_t PassCounter;
+// Nesting depth of PerformEvent (limit 32).
+extern int32_t EventDepth;
+
+// The event being run: type, subtype and the index of the object that defines the handler.
+struct CurrentEventValues {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    int32_t objectIndex = 0;
+};
+extern CurrentEventValues CurrentEvent;
+
+// Runs the handler for (type, subtype) of object objectIndex on self with other. Script
+// errors raised by the handler propagate.
+void PerformEvent(QBObjectBase* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
+// The same without the instance, room and gate checks (callers have filtered already).
+void PerformEventUnchecked(QBObjectBase* self, CInstance* other, int32_t objectIndex, int32_t type,
+                           int32_t subtype);
+// Engine-driven dispatch: PerformEvent on the instance's own object; a script error ends the
+// game through the uncaught-exception path. Nothing for a null instance.
+void Instance_PerformEvent(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
+// Instance_PerformEvent with the handler of the instance's object already found (null:
+// none): the dispatch pass looks it up once per object instead of once per instance.
+void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype);
+// Performs (type, subtype) on every live instance of the current room's active list.
+void Room_PerformEventAll(int32_t type, int32_t subtype);
+// Runs moment momentIndex of time line timeLineIndex with self and other (nothing while a
+// room change is pending or for a missing time line or empty moment). Script errors
+// propagate; the current-event values are restored on every exit.
+void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineIndex, int32_t momentIndex);
+
+// Puts the dispatch state back to its start (tests): depth 0, current event (0, 0, 0).
+void EventDispatch_ResetForTest();

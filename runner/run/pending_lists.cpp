@@ -1,0 +1,118 @@
+// The step's pending instance lists and their processing after every phase.
+#include "run/pending_lists.h"
+
+#include <algorithm>
+
+#include "object/instance.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "room/room_state.h"
+
+PendingInstanceList ActivationChangeList;
+PendingInstanceList PendingObjectChangeList;
+PendingInstanceList DepthChangeList;
+std::vector<int32_t> ParticleSystemMoveList;
+
+bool CachedActiveListStale = true;
+bool CachedDeactivatedListStale = true;
+
+static ParticleSystemMoveHandler g_particleMoveHandler = nullptr;
+static AudioQueuedWorkHandler g_audioQueuedWork = nullptr;
+
+CInstance* PendingInstanceList::At(int32_t i) const {
+    if (i < 0 || i >= Count()) return nullptr;
+    return entries_[static_cast<size_t>(i)];
+}
+
+int32_t PendingInstanceList::IndexOf(const CInstance* instance) const {
+    const auto it = std::find(entries_.begin(), entries_.end(), instance);
+    return it == entries_.end() ? -1 : static_cast<int32_t>(it - entries_.begin());
+}
+
+bool PendingInstanceList::Contains(const CInstance* instance) const {
+    return IndexOf(instance) >= 0;
+}
+
+void PendingInstanceList::Add(CInstance* instance) {
+    if (instance != nullptr) entries_.push_back(instance);
+}
+
+bool PendingInstanceList::Remove(const CInstance* instance) {
+    const auto it = std::find(entries_.begin(), entries_.end(), instance);
+    if (it == entries_.end()) return false;
+    entries_.erase(it);
+    return true;
+}
+
+int32_t PtrList_AddUnique(PendingInstanceList* list, CInstance* instance) {
+    if (list == nullptr || instance == nullptr) return -1;
+    const int32_t index = list->IndexOf(instance);
+    if (index >= 0) return index;
+    list->Add(instance);
+    return list->Count() - 1;
+}
+
+void Instance_MarkCachedListsStale() {
+    CachedActiveListStale = true;
+    CachedDeactivatedListStale = true;
+}
+
+// Each instance queued by instance_change leaves its previous object's lists and joins
+// its current object's. The count is re-read so entries added meanwhile are done too.
+static void ProcessObjectChanges() {
+    for (int32_t i = 0; i < PendingObjectChangeList.Count(); ++i) {
+        CInstance* instance = PendingObjectChangeList.At(i);
+        instance->RelinkObject();
+        instance->instanceFlags &= ~static_cast<uint32_t>(INSTANCE_FLAG_OBJECT_CHANGE);
+    }
+    PendingObjectChangeList.Clear();
+}
+
+static void ProcessDepthChanges() {
+    for (int32_t i = 0; i < DepthChangeList.Count(); ++i) Layer_MoveInstanceDepth(DepthChangeList.At(i));
+    DepthChangeList.Clear();
+}
+
+static void ProcessParticleMoves() {
+    for (size_t i = 0; i < ParticleSystemMoveList.size(); ++i) {
+        const int32_t system = ParticleSystemMoveList[i];
+        if (g_particleMoveHandler != nullptr) g_particleMoveHandler(system);
+    }
+    ParticleSystemMoveList.clear();
+}
+
+void UpdateActiveLists() {
+    if (ActivationChangeList.Count() > 0) Run_FlushActivationChanges();
+    ProcessObjectChanges();
+    ProcessDepthChanges();
+    ProcessParticleMoves();
+    if (g_audioQueuedWork != nullptr) g_audioQueuedWork();
+}
+
+void Run_FlushActivationChanges() {
+    if (g_CurrentRoom != nullptr) g_CurrentRoom->UpdateActiveLists();
+    ActivationChangeList.Clear();
+}
+
+void Run_ForgetInstance(CInstance* instance) {
+    if (instance == nullptr) return;
+    if (ActivationChangeList.Count() > 0) {
+        ActivationChangeList.Remove(instance);
+        if (g_CurrentRoom != nullptr) g_CurrentRoom->ForgetInstance(instance);
+    }
+    if (DepthChangeList.Count() > 0) DepthChangeList.Remove(instance);
+    if (PendingObjectChangeList.Count() > 0) PendingObjectChangeList.Remove(instance);
+}
+
+void Run_ClearPendingLists() {
+    PendingObjectChangeList.Clear();
+    DepthChangeList.Clear();
+}
+
+void Run_SetParticleSystemMoveHandler(ParticleSystemMoveHandler handler) {
+    g_particleMoveHandler = handler;
+}
+
+void Run_SetAudioQueuedWorkHandler(AudioQueuedWorkHandler handler) {
+    g_audioQueuedWork = handler;
+}
