@@ -112,27 +112,11 @@ bool RecordOffset(ImageReader& r, uint64_t offset, const char* what) {
     return r.Fail("is " + std::to_string(offset) + ", which names no record", what);
 }
 
-// One event entry of type `type`: subtype, action count, first action record.
+// One event entry of type `type`.
 bool ReadEvent(ImageReader& r, uint32_t eventEntry, int32_t type, CObjectKW& o) {
-    uint32_t subtype = 0, actions = 0, action = 0;
-    if (!RecordOffset(r, eventEntry, "event entry offset") ||
-        !r.RecordWord(eventEntry, 0, &subtype, "subtype") ||
-        !r.RecordWord(eventEntry, 1, &actions, "action count") ||
-        !r.RecordWord(eventEntry, 2, &action, "action offset"))
-        return false;
+    uint32_t subtype = 0;
     int32_t codeIndex = -1;
-    if (actions != 0) {
-        uint32_t word = 0;
-        if (!RecordOffset(r, action, "action offset") ||
-            !r.RecordWord(action, kActionCodeWord, &word, "code index"))
-            return false;
-        codeIndex = static_cast<int32_t>(word);
-        const int32_t codeCount = CompiledCodeCount();
-        if (codeIndex != -1 && codeCount >= 0 && (codeIndex < 0 || codeIndex >= codeCount))
-            return r.Fail(
-                std::to_string(codeIndex) + " names no code (the game has " + std::to_string(codeCount) + ")",
-                "code index");
-    }
+    if (!EventRecord_Read(r, eventEntry, "event entry offset", &subtype, &codeIndex)) return false;
     auto event = std::make_unique<CEvent>(o.index);
     event->Load(codeIndex);
     o.AddOwnEvent(type, static_cast<int32_t>(subtype), std::move(event));
@@ -195,6 +179,28 @@ bool Refused(ImageReader& r, std::string* error) {
 }
 
 }  // namespace
+
+bool EventRecord_Read(ImageReader& r, uint32_t record, const char* recordWhat, uint32_t* subtype,
+                      int32_t* codeIndex) {
+    uint32_t actions = 0, action = 0;
+    if (!RecordOffset(r, record, recordWhat) || !r.RecordWord(record, 0, subtype, "subtype") ||
+        !r.RecordWord(record, 1, &actions, "action count") ||
+        !r.RecordWord(record, 2, &action, "action offset"))
+        return false;
+    *codeIndex = -1;
+    if (actions == 0) return true;
+    uint32_t word = 0;
+    if (!RecordOffset(r, action, "action offset") ||
+        !r.RecordWord(action, kActionCodeWord, &word, "code index"))
+        return false;
+    *codeIndex = static_cast<int32_t>(word);
+    const int32_t codeCount = CompiledCodeCount();
+    if (*codeIndex != -1 && codeCount >= 0 && (*codeIndex < 0 || *codeIndex >= codeCount))
+        return r.Fail(
+            std::to_string(*codeIndex) + " names no code (the game has " + std::to_string(codeCount) + ")",
+            "code index");
+    return true;
+}
 
 bool CObjectKW::LoadFromChunk(ImageReader& r, uint32_t entry, int32_t formatVersion) {
     Clear();

@@ -17,3 +17,10 @@ bool OBJT_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::s
 // The same for data of formatVersion.
 bool Object_LoadChunk(ImageSpan image, size_t payloadOffset, size_t payloadSize, int32_t formatVersion,
                       std::string* error);
+
+// An event record (shared by object event tables and time-line moments): subtype, action
+// count, first action record. Reads the subtype and the handler's code index (-1 without
+// an action); the record and action offsets and the code index are checked. False (the
+// reader holds the message) on a damaged record.
+bool EventRecord_Read(ImageReader& reader, uint32_t record, const char* recordWhat, uint32_t* subtype,
+                      int32_t* codeIndex);

@@ -1,0 +1,169 @@
+#include "object/event_dispatch.h"
+
+#include "code/error_report.h"
+#include "code/exception_unhandled.h"
+#include "code/script_error.h"
+#include "object/current_room_lists.h"
+#include "object/instance.h"
+#include "object/object_event.h"
+#include "object/object_record.h"
+#include "room/room_state.h"
+#include "script/script_execute.h"
+#include "timeline/timeline.h"
+
+int64_t PassCounter = 0;
+int32_t EventDepth = 0;
+CurrentEventValues CurrentEvent;
+
+namespace {
+
+// Sets the current event (and the error reports' copy of it) for one handler's run and
+// puts both back on every exit, a script error passing through included.
+class CurrentEventScope {
+public:
+    CurrentEventScope(int32_t type, int32_t subtype, int32_t objectIndex)
+        : context_(Event_Context()),
+          saved_(CurrentEvent),
+          savedContext_{context_.type, context_.subtype, context_.objectIndex} {
+        CurrentEvent = CurrentEventValues{type, subtype, objectIndex};
+        EventContext& context = context_;
+        context.type = type;
+        context.subtype = subtype;
+        context.objectIndex = objectIndex;
+    }
+    ~CurrentEventScope() {
+        CurrentEvent = saved_;
+        context_.type = savedContext_.type;
+        context_.subtype = savedContext_.subtype;
+        context_.objectIndex = savedContext_.objectIndex;
+    }
+    CurrentEventScope(const CurrentEventScope&) = delete;
+    CurrentEventScope& operator=(const CurrentEventScope&) = delete;
+
+private:
+    EventContext& context_;
+    CurrentEventValues saved_;
+    CurrentEventValues savedContext_;  // the error reports' type, subtype and object
+};
+
+// One level of PerformEvent nesting, given back on every exit.
+class DepthScope {
+public:
+    DepthScope() { ++EventDepth; }
+    ~DepthScope() { --EventDepth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+};
+
+bool IsInstance(const QBObjectBase* object) {
+    return object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE;
+}
+
+// A script error raised while errors are trapped, not yet handled.
+bool ScriptErrorPending() {
+    return Error_IsTrapped() && Error_WasRaised();
+}
+
+// Events that still run while a room change is pending (for persistent instances or in a
+// persistent room).
+bool RunsDuringRoomChange(int32_t type) {
+    return type == EVENT_TYPE_CREATE || type == EVENT_TYPE_DESTROY || type == EVENT_TYPE_ALARM ||
+           type == EVENT_TYPE_OTHER || type == EVENT_TYPE_PRE_CREATE;
+}
+
+bool PassesGate(const CInstance& self, int32_t type) {
+    if (type == EVENT_TYPE_CLEAN_UP) return !ScriptErrorPending();
+    if (!Room_ChangePending()) return true;
+    if (!RunsDuringRoomChange(type)) return false;
+    return (self.instanceFlags & INSTANCE_FLAG_PERSISTENT) != 0 || CurrentRoom_IsPersistent();
+}
+
+// Steps 5 to 7: the nesting limit and the run of a handler found for self's object.
+void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t type, int32_t subtype) {
+    if (handler == nullptr) return;
+    DepthScope depth;
+    if (EventDepth > EVENT_DEPTH_LIMIT) {
+        Runtime_ErrorText(
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+        return;
+    }
+    CurrentEventScope current(type, subtype, handler->owner);
+    handler->Execute(self, other);
+}
+
+// Steps 4 to 7: the handler's lookup, the nesting limit and the run.
+void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    const CObjectKW* object = Object_FindRecord(objectIndex);
+    RunFoundHandler(self, other, object != nullptr ? object->GetEvent(type, subtype) : nullptr, type,
+                    subtype);
+}
+
+}  // namespace
+
+void PerformEvent(QBObjectBase* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    if (!IsInstance(self)) {
+        Runtime_ErrorText("Attempt to dispatch event on non-instance object");
+        // Trapped errors return here: a handler must never run on something that is not an
+        // instance.
+        return;
+    }
+    if (g_CurrentRoom == nullptr) return;
+    auto* instance = static_cast<CInstance*>(self);
+    if (!PassesGate(*instance, type)) return;
+    RunHandler(instance, other, objectIndex, type, subtype);
+}
+
+void PerformEventUnchecked(QBObjectBase* self, CInstance* other, int32_t objectIndex, int32_t type,
+                           int32_t subtype) {
+    if (!IsInstance(self)) return;
+    RunHandler(static_cast<CInstance*>(self), other, objectIndex, type, subtype);
+}
+
+void Instance_PerformEvent(CInstance* instance, CInstance* other, int32_t type, int32_t subtype) {
+    if (instance == nullptr) return;
+    try {
+        PerformEvent(instance, other, instance->objectIndex, type, subtype);
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
+void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype) {
+    if (instance == nullptr || handler == nullptr || g_CurrentRoom == nullptr) return;
+    try {
+        if (PassesGate(*instance, type)) RunFoundHandler(instance, instance, handler, type, subtype);
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
+void Room_PerformEventAll(int32_t type, int32_t subtype) {
+    if (Room_ChangePending() || g_CurrentRoom == nullptr) return;
+    constexpr uint32_t kSkipped =
+        INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
+    CInstance* instance = CurrentRoom_FirstActive();
+    while (instance != nullptr) {
+        CInstance* next = instance->next;
+        if ((instance->instanceFlags & kSkipped) == 0)
+            PerformEvent(instance, instance, instance->objectIndex, type, subtype);
+        instance = next;
+    }
+}
+
+void TimeLine_PerformMoment(CInstance* self, CInstance* other, int32_t timeLineIndex, int32_t momentIndex) {
+    if (Room_ChangePending()) return;
+    const CTimeLine* line = TimeLine_Data(timeLineIndex);
+    const TimeLineEntry* entry = line != nullptr ? line->GetMomentEvent(momentIndex) : nullptr;
+    if (entry == nullptr || entry->IsEmpty()) return;
+    CurrentEventScope current(EVENT_TYPE_TIME_LINE_MOMENT, line->GetMomentTime(momentIndex), timeLineIndex);
+    if (entry->isScript) {
+        Script_Execute(entry->function, self, other, 0, nullptr, nullptr);
+    } else {
+        entry->event->Execute(self, other);
+    }
+}
+
+void EventDispatch_ResetForTest() {
+    EventDepth = 0;
+    CurrentEvent = CurrentEventValues{};
+}

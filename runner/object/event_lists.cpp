@@ -1,0 +1,168 @@
+#include "object/event_lists.h"
+
+#include <memory>
+#include <vector>
+
+#include "object/collision_pairs.h"
+#include "object/event_dispatch.h"
+#include "object/instance.h"
+#include "object/object_record.h"
+
+namespace {
+
+// The objects of one (type, subtype); the storage grows by 5 entries when full.
+struct EventObjectList {
+    std::vector<int32_t> entries;
+
+    void Append(int32_t index) {
+        if (entries.size() == entries.capacity()) entries.reserve(entries.capacity() + 5);
+        entries.push_back(index);
+    }
+};
+
+using ListsOfType = std::vector<EventObjectList>;
+
+// The lists, made on first use: [type][subtype].
+std::vector<ListsOfType>& Lists() {
+    static std::vector<ListsOfType> lists(EVENT_LIST_TYPES, ListsOfType(EVENT_LIST_SUBTYPES));
+    return lists;
+}
+
+bool InSlots(int32_t type, int32_t subtype) {
+    return type >= 0 && type < EVENT_LIST_TYPES && subtype >= 0 && subtype < EVENT_LIST_SUBTYPES;
+}
+
+// The highest subtype built for a type, -1 for a type whose counts are only zeroed, -2 for
+// a type that is not built at all.
+int32_t LastBuiltSubtype(int32_t type) {
+    switch (type) {
+        case EVENT_TYPE_CREATE:
+        case EVENT_TYPE_DESTROY:
+        case EVENT_TYPE_PRE_CREATE:
+            return 0;
+        case EVENT_TYPE_ALARM:
+            return 12;
+        case EVENT_TYPE_STEP:
+            return 16;
+        case EVENT_TYPE_COLLISION:
+            return -1;
+        case EVENT_TYPE_DRAW:
+            return 77;
+        case EVENT_TYPE_KEYBOARD:
+        case EVENT_TYPE_MOUSE:
+        case EVENT_TYPE_OTHER:
+        case EVENT_TYPE_KEY_PRESS:
+        case EVENT_TYPE_KEY_RELEASE:
+        case EVENT_TYPE_GESTURE:
+            return 128;
+        default:
+            return -2;
+    }
+}
+
+constexpr uint32_t kSkippedFlags =
+    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
+
+// Bumped by every rebuild: event maps change only together with a rebuild of the lists
+// (object_set_parent, object_event_clear), so a handler found for an object stays valid
+// while the count is unchanged.
+uint64_t g_Generation = 0;
+
+// Calls visit(instance, handler) for every instance of the (type, subtype) list's objects
+// that the pass with counter value stamp reaches; handler is the one of the instance's
+// object (null when that is not the listed object: the caller looks it up then).
+template <class Visit>
+void WalkList(int32_t type, int32_t subtype, int64_t stamp, Visit&& visit) {
+    // Positions, not iterators: a handler may rebuild the lists (object_set_parent), and
+    // records are looked up again for each object for the same reason.
+    for (size_t i = 0; i < Lists()[type][subtype].entries.size(); ++i) {
+        const CObjectKW* object = Object_FindRecord(Lists()[type][subtype].entries[i]);
+        if (object == nullptr) continue;
+        uint64_t generation = g_Generation;
+        CEvent* handler = object->GetEvent(type, subtype);
+        SLinkedList::Node* node = object->instances.First();
+        while (node != nullptr && node->instance != nullptr) {
+            SLinkedList::Node* next = node->next;
+            CInstance* instance = node->instance;
+            if ((instance->instanceFlags & kSkippedFlags) == 0 && instance->creationStamp <= stamp) {
+                if (generation != g_Generation) {
+                    generation = g_Generation;
+                    handler = object->GetEvent(type, subtype);
+                }
+                // An instance changed into another object this phase runs that object's handler.
+                visit(instance, instance->objectIndex == object->index ? handler : nullptr);
+            }
+            node = next;
+        }
+    }
+}
+
+// Performs the event on instance with the handler the walk found (or by lookup).
+void Perform(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype) {
+    if (handler != nullptr) {
+        Instance_PerformHandler(instance, handler, type, subtype);
+    } else {
+        Instance_PerformEvent(instance, instance, type, subtype);
+    }
+}
+
+}  // namespace
+
+void Object_BuildEventLists() {
+    ++g_Generation;
+    for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type) {
+        if (LastBuiltSubtype(type) == -2) continue;
+        for (EventObjectList& list : Lists()[type]) list.entries.clear();
+    }
+    // Objects in ascending index order, so each list comes out sorted.
+    for (int32_t index = 0; index < Object_GetCount(); ++index) {
+        const CObjectKW* object = Object_FindRecord(index);
+        if (object == nullptr) continue;
+        object->events.ForEach([index](uint64_t key, CEvent*) {
+            const int32_t type = Event_KeyType(key);
+            const int32_t subtype = Event_KeySubtype(key);
+            if (type < 0 || type >= EVENT_LIST_TYPES || subtype < 0 || subtype > LastBuiltSubtype(type))
+                return;
+            Lists()[type][subtype].Append(index);
+        });
+    }
+    CreateColPairs();
+}
+
+void EventLists_Free() {
+    for (ListsOfType& type : Lists())
+        for (EventObjectList& list : type) std::vector<int32_t>().swap(list.entries);
+    CollisionPairs_Get().Clear();
+}
+
+int32_t EventLists_Count(int32_t type, int32_t subtype) {
+    return InSlots(type, subtype) ? static_cast<int32_t>(Lists()[type][subtype].entries.size()) : 0;
+}
+
+int32_t EventLists_At(int32_t type, int32_t subtype, int32_t i) {
+    if (!InSlots(type, subtype) || i < 0 || i >= EventLists_Count(type, subtype)) return -1;
+    return Lists()[type][subtype].entries[static_cast<size_t>(i)];
+}
+
+int32_t EventLists_Capacity(int32_t type, int32_t subtype) {
+    return InSlots(type, subtype) ? static_cast<int32_t>(Lists()[type][subtype].entries.capacity()) : 0;
+}
+
+void EventLists_PerformPass(int32_t type, int32_t subtype) {
+    if (!InSlots(type, subtype)) return;
+    const int64_t stamp = PassCounter++;
+    WalkList(type, subtype, stamp,
+             [&](CInstance* instance, CEvent* handler) { Perform(instance, handler, type, subtype); });
+}
+
+void EventLists_PerformAlarms() {
+    for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
+        const int64_t stamp = PassCounter++;
+        WalkList(EVENT_TYPE_ALARM, alarm, stamp, [&](CInstance* instance, CEvent* handler) {
+            const int32_t count = instance->GetAlarm(alarm);
+            if (count < 0) return;
+            instance->SetAlarm(alarm, count - 1);
+            if (count - 1 == 0) Perform(instance, handler, EVENT_TYPE_ALARM, alarm);
+        });
+    }
+}

@@ -1,0 +1,179 @@
+// Shared parts of the dispatch, event-list, iterator and object-edit tests: a compiled
+// game whose handlers log what they see (or recurse, raise, catch, spawn, deactivate), a
+// running room as the current room, and helpers that make objects with handlers and
+// instances in that room.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "code/code.h"
+#include "code/script_error.h"
+#include "instance_test_support.h"
+#include "object/event_dispatch.h"
+#include "object/event_lists.h"
+#include "object/object_event.h"
+#include "room/room_state.h"
+#include "run/pending_lists.h"
+
+namespace evtest {
+
+// The room side of the fixture, in a unit of its own (event_room_fixture_test.cpp).
+CRoom* TestRoom_Create();
+void TestRoom_Destroy(CRoom* room);  // its lists are emptied first: the instances stay
+void TestRoom_AppendActive(CRoom* room, CInstance* instance);
+// Moves an active instance to the deactivated list.
+void TestRoom_MoveToDeactivated(CRoom* room, CInstance* instance);
+void TestRoom_SetPersistent(CRoom* room, bool persistent);
+
+// What a logging handler saw.
+struct Seen {
+    int32_t id;
+    int32_t type;
+    int32_t subtype;
+    int32_t objectIndex;  // event_object
+    int32_t depth;
+};
+inline std::vector<Seen> g_Seen;
+inline int32_t g_Calls = 0;
+inline int32_t g_MaxDepth = 0;
+inline int32_t g_TypeAfterCatch = -1;
+inline int32_t g_DepthAfterCatch = -1;
+inline CInstance* g_Victim = nullptr;  // deactivated by the kDeactivateVictim handler
+inline std::vector<CInstance*> g_Spawned;
+inline bool g_SpawnOnce = true;
+
+// Code indices of the test game's handlers.
+enum Body : int32_t { kLog = 0, kRecurse, kRaise, kCatch, kSpawn, kDeactivateVictim, kBodyCount };
+
+inline CInstance* AsInstance(QBObjectBase* o) {
+    return static_cast<CInstance*>(o);
+}
+
+inline void Log(QBObjectBase* self) {
+    g_Seen.push_back(Seen{AsInstance(self)->id, CurrentEvent.type, CurrentEvent.subtype,
+                          CurrentEvent.objectIndex, EventDepth});
+}
+
+// A new instance of object in the current room, with the next test id.
+inline CInstance* MakeInstance(int32_t objectIndex) {
+    static int32_t nextId = 100001;
+    auto* instance = new CInstance(0.0f, 0.0f, nextId++, objectIndex, true);
+    // The creation stamp the runner gives every new instance.
+    instance->creationStamp = PassCounter;
+    Instance_Register(instance);
+    if (g_CurrentRoom != nullptr) TestRoom_AppendActive(g_CurrentRoom, instance);
+    return instance;
+}
+
+inline RValue* LogBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    Log(self);
+    return result;
+}
+inline RValue* RecurseBody(QBObjectBase* self, QBObjectBase* other, RValue* result, int, RValue**) {
+    ++g_Calls;
+    if (EventDepth > g_MaxDepth) g_MaxDepth = EventDepth;
+    PerformEvent(self, AsInstance(other), AsInstance(self)->objectIndex, CurrentEvent.type,
+                 CurrentEvent.subtype);
+    return result;
+}
+inline RValue* RaiseBody(QBObjectBase*, QBObjectBase*, RValue* result, int, RValue**) {
+    Runtime_Error("test handler failed");
+    return result;
+}
+// Performs Other 11 (a raising handler) and notes the event state once the error is caught.
+inline RValue* CatchBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    try {
+        PerformEvent(self, AsInstance(self), AsInstance(self)->objectIndex, EVENT_TYPE_OTHER, 11);
+    } catch (const QBQVLException&) {
+        g_TypeAfterCatch = CurrentEvent.type;
+        g_DepthAfterCatch = EventDepth;
+    }
+    return result;
+}
+inline RValue* SpawnBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    Log(self);
+    if (!g_SpawnOnce || g_Spawned.empty()) g_Spawned.push_back(MakeInstance(AsInstance(self)->objectIndex));
+    return result;
+}
+inline RValue* DeactivateVictimBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    Log(self);
+    if (g_Victim != nullptr) g_Victim->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
+    return result;
+}
+
+inline CompiledFunctionEntry g_Bodies[kBodyCount] = {
+    {"qvl_Object_test_log", LogBody, nullptr},
+    {"qvl_Object_test_recurse", RecurseBody, nullptr},
+    {"qvl_Object_test_raise", RaiseBody, nullptr},
+    {"qvl_Object_test_catch", CatchBody, nullptr},
+    {"qvl_Object_test_spawn", SpawnBody, nullptr},
+    {"qvl_Object_test_deactivate", DeactivateVictimBody, nullptr},
+};
+inline void TestGameInit(CompiledCodeInfo* info) {
+    info->codeCount = kBodyCount;
+    info->functions = g_Bodies;
+}
+
+// A new object record (parent given by index, -1 none); parents are linked by Link().
+inline CObjectKW* MakeObject(int32_t index, int32_t parentIndex = -1) {
+    auto record = std::make_unique<CObjectKW>(index);
+    record->parentIndex = parentIndex;
+    return Object_InsertRecord(std::move(record));
+}
+
+// Gives object its own handler of (type, subtype) running body.
+inline void On(CObjectKW* object, int32_t type, int32_t subtype, Body body) {
+    auto event = std::make_unique<CEvent>(object->index);
+    event->Load(body);
+    object->AddOwnEvent(type, subtype, std::move(event));
+}
+
+// Links parents and children, inherits handlers and builds the per-event lists, as the
+// loader and the runner's start do.
+inline void Link() {
+    Object_ResolveInheritance();
+    Object_BuildEventLists();
+}
+
+// The instance fixture plus the test game and a running room as the current room.
+class DispatchTest : public insttest::InstanceTest {
+protected:
+    void SetUp() override {
+        InstanceTest::SetUp();
+        CompiledCode_SetGame(TestGameInit);
+        ASSERT_NE(CompiledCode_Load(), nullptr);
+        room_ = TestRoom_Create();
+        g_CurrentRoom = room_;
+        RoomChangeCode = -1;
+        EventDispatch_ResetForTest();
+        Error_ResetStateForTest();
+        g_Seen.clear();
+        g_Spawned.clear();
+        g_SpawnOnce = true;
+        g_Calls = g_MaxDepth = 0;
+        g_TypeAfterCatch = g_DepthAfterCatch = -1;
+        g_Victim = nullptr;
+    }
+    void TearDown() override {
+        Run_ClearPendingLists();
+        ActivationChangeList.Clear();
+        // The instances go with the instance fixture, not with the room.
+        g_CurrentRoom = nullptr;
+        TestRoom_Destroy(room_);
+        room_ = nullptr;
+        RoomChangeCode = -1;
+        EventLists_Free();
+        Error_ResetStateForTest();
+        EventDispatch_ResetForTest();
+        InstanceTest::TearDown();
+        Code_Shutdown();
+        CompiledCode_SetGame(nullptr);
+    }
+
+    CRoom* room_ = nullptr;
+};
+
+}  // namespace evtest
