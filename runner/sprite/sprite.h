@@ -6,9 +6,12 @@
 // textures, drawing and the SPRT chunk reader come with the sprite loader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "code/object.h"
+#include "sprite/sprite_mask.h"
 
 class GCRootProxy;
 struct CSequence;
@@ -107,6 +110,52 @@ public:
     bool smooth = false;
     bool preload = true;
     bool perFrameMasks = true;
+
+    // ---- Collision masks (sprite/sprite_mask.cpp, sprite/sprite_precise.cpp) ----------
+    // A frame's mask is ((width + 7) / 8) bytes per row, rows from the top; pixel x of a
+    // row is bit (7 - x % 8) of byte x / 8; a set bit is a solid pixel.
+
+    // The mask of a frame (allocated masks first, else the data image's), or null.
+    const uint8_t* GetMask(int32_t frame) const;
+    // True when mask is null or its bit (px, py) is set (px, py inside the frame).
+    bool MaskPixel(int32_t px, int32_t py, const uint8_t* mask) const;
+    // Bytes of one frame's mask.
+    size_t MaskSize() const;
+    // Frees the allocated masks; count and flag cleared.
+    void FreeMasks();
+    // Uses count masks of MaskSize() bytes each that live in the data image (not owned;
+    // the reader has checked that they lie inside it).
+    void SetFileMasks(const uint8_t* data, int32_t count);
+    // Fills target (MaskSize() bytes) from a frame bitmap for a MaskKind, then ORs other in.
+    void CreateMask(const uint8_t* other, uint8_t* target, const SpriteBitmap& bitmap,
+                    int32_t maskKind) const;
+    // sprite_collision_mask's back end over the frame bitmaps (one per frame): box by
+    // mode, then masks (none for a rectangle); tolerance is the alpha threshold shifted
+    // into the top byte.
+    void SetCollisionMask(bool separate, int32_t mode, const SpriteRect& box, int32_t maskKind,
+                          uint32_t tolerance, const SpriteBitmap* frames);
+    // Precise masks for every frame from the frame bitmaps (a run-time sprite).
+    void BuildMasksFromBitmaps(const SpriteBitmap* frames);
+
+    // Per-pixel tests. A pose is where an instance shows this sprite (frame, its box in
+    // the room, position, scales, angle); without a mask for the frame its area is solid.
+    // This frame at pose a against other's frame at pose b, sampled at pixel centres.
+    bool PreciseCollision(const MaskPose& a, const CSprite& other, const MaskPose& b) const;
+    // The same over whole room pixels, for the integer collision mode.
+    bool PreciseCollisionLegacy(const MaskPose& a, const CSprite& other, const MaskPose& b) const;
+    // Whether the room point falls on a solid pixel.
+    bool PrecisePoint(const MaskPose& pose, float px, float py) const;
+    // Whether a solid pixel lies in the rectangle (inclusive), within the pose's box.
+    bool PreciseRectangle(const MaskPose& pose, float x1, float y1, float x2, float y2) const;
+    // Whether a solid pixel lies in the ellipse inscribed in the rectangle.
+    bool PreciseEllipse(const MaskPose& pose, float x1, float y1, float x2, float y2) const;
+    // Whether the segment (x1 <= x2, already clipped to the box) crosses a solid pixel.
+    bool PreciseLine(const MaskPose& pose, float x1, float y1, float x2, float y2) const;
+
+    std::vector<std::vector<uint8_t>> masks;  // allocated masks
+    bool masksAllocated = false;
+    const uint8_t* fileMasks = nullptr;  // masks inside the data image
+    int32_t fileMaskCount = 0;
 };
 
 // ---- The sprite table ------------------------------------------------------------------
