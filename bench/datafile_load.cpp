@@ -30,6 +30,7 @@
 #include "loader/loader_state.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "room/room_table.h"
 #include "script/script.h"
 #include "sprite/texture_table.h"
 #include "support/load_save.h"

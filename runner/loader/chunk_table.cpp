@@ -14,7 +14,10 @@
 #include "object/object_chunk.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "path/path_chunk.h"
+#include "room/room_table.h"
 #include "script/script.h"
+#include "timeline/timeline_chunk.h"
 
 // ---- The loader's own chunks -------------------------------------------------------------
 
@@ -88,7 +91,7 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: sprites (SPRT), backgrounds and tile sets (BGND), paths (PATH),
+// Readers not built yet: sprites (SPRT), backgrounds and tile sets (BGND),
 // language tables (LANG), embedded images and the particle shapes after them (EMBI),
 // texture groups (TGIN) and asset tags (TAGS). Their chunks are accepted and nothing is
 // kept, so a game carrying them loads; each gets its own reader with its subsystem.
@@ -112,13 +115,13 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("NINE"), ReadNINE},
     {Chunk_Id("TPAG"), ReadTPAG},
     {Chunk_Id("LANG"), AcceptNotBuilt},
-    {Chunk_Id("PATH"), AcceptNotBuilt},
+    {Chunk_Id("PATH"), PATH_Load},
     {Chunk_Id("EMBI"), AcceptNotBuilt},
     {Chunk_Id("PSEM"), ParticleEmitter_Load},
-    {Chunk_Id("ROOM"), ROOM_Load},
+    {Chunk_Id("ROOM"), RoomTable_Load},
     {Chunk_Id("KWEN"), ReadKWEN},
     {Chunk_Id("TGIN"), AcceptNotBuilt},
-    {Chunk_Id("TMLN"), TimeLine_Load},
+    {Chunk_Id("TMLN"), TMLN_Load},
     {Chunk_Id("SEQN"), Sequence_Load},
     {Chunk_Id("OPTN"), OPTN_Load},
     {Chunk_Id("AUDO"), Audio_WAVs},

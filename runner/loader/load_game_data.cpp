@@ -15,9 +15,12 @@
 #include "object/object_record.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "path/path_table.h"
+#include "room/room_table.h"
 #include "script/script.h"
 #include "script/script_execute.h"
 #include "sprite/sprite.h"
+#include "timeline/timeline.h"
 
 namespace {
 // New managed objects are born in the oldest generation while the pass runs.
@@ -30,12 +33,14 @@ public:
 };
 }  // namespace
 
-// Empties the asset tables the chunks fill. (Backgrounds, paths, fonts, time lines,
-// sequences and cameras have no tables yet.)
+// Empties the asset tables the chunks fill. (Backgrounds, fonts, sequences and cameras
+// have no tables yet.)
 static void ResetAssetTables() {
     Sprite_ResetTable();
     Script_Init();
     Object_ResetTable();
+    TimeLine_Init();
+    Path_FreeAll();
     Room_ResetTable();
     Options_SetDefaults();
     LoaderState& s = Loader_State();

@@ -10,6 +10,7 @@
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 #include "demo_game.h"
+#include "room/room_table.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "loader_test_support.h"
+#include "room/room_table.h"
 #include "run/init_functions.h"
 
 namespace {

@@ -51,39 +51,6 @@ static void WriteTile(ChunkWriter& c, const RoomTile& t) {
     c.I32(t.depth).I32(t.tileId).F32(t.scaleX).F32(t.scaleY).U32(t.colour);
 }
 
-static void WriteLayerBlock(ChunkWriter& c, const RoomLayer& l) {
-    switch (l.type) {
-        case 1: {
-            const LayerBackground& b = l.background;
-            c.U32(Flag(b.visible)).U32(Flag(b.foreground)).I32(b.spriteIndex).U32(Flag(b.tileX));
-            c.U32(Flag(b.tileY)).U32(Flag(b.stretch)).U32(b.colour).F32(b.imageIndex).F32(b.imageSpeed);
-            c.I32(b.speedType);
-            break;
-        }
-        case 2:
-            c.U32(static_cast<uint32_t>(l.instanceIds.size()));
-            for (int32_t id : l.instanceIds) c.I32(id);
-            break;
-        case 3:
-            c.Zeros(16);  // four empty asset lists
-            break;
-        case 4:
-            c.I32(l.tiles.tileSet).U32(l.tiles.widthCells).U32(l.tiles.heightCells);
-            for (uint32_t cell : l.tiles.cells) c.U32(cell);
-            break;
-        default:
-            break;
-    }
-}
-
-static void WriteLayer(ChunkWriter& c, const RoomLayer& l) {
-    c.Str(l.name).I32(l.id).I32(l.type).I32(l.depth).F32(l.x).F32(l.y).F32(l.speedX).F32(l.speedY);
-    c.U32(Flag(l.visible)).U32(Flag(l.effectEnabled)).Str(l.effectType);
-    c.U32(static_cast<uint32_t>(l.effectProperties.size()));
-    for (const LayerEffectProperty& p : l.effectProperties) c.I32(p.kind).Str(p.name).Str(p.value);
-    WriteLayerBlock(c, l);
-}
-
 static void WriteRoom(ImageBuilder& builder, ChunkWriter& c, const RoomEntry& r) {
     Label backgrounds = builder.NewLabel(), views = builder.NewLabel(), instances = builder.NewLabel();
     Label tiles = builder.NewLabel(), layers = builder.NewLabel(), sequences = builder.NewLabel();
@@ -99,8 +66,7 @@ static void WriteRoom(ImageBuilder& builder, ChunkWriter& c, const RoomEntry& r)
     WriteList(builder, c, views, r.views, [&](const RoomView& v) { WriteView(c, v); });
     WriteList(builder, c, instances, r.instances, [&](const RoomInstance& i) { WriteInstance(c, i); });
     WriteList(builder, c, tiles, r.tiles, [&](const RoomTile& t) { WriteTile(c, t); });
-    if (r.formatLevel >= 2)
-        WriteList(builder, c, layers, r.layers, [&](const RoomLayer& l) { WriteLayer(c, l); });
+    if (r.formatLevel >= 2) RoomLayers_Write(builder, c, layers, r.layers);
     if (r.formatLevel >= 3) c.Mark(sequences).U32(0);
 }
 

@@ -1,5 +1,6 @@
 // Encoder of the room chunk (ROOM): a list of room entries with their backgrounds, views,
-// placed instances, old-style tiles and (format level 2 and later) layers.
+// placed instances, old-style tiles, physics settings and (format level 2 and later) layers
+// and (format level 3 and later) an empty sequence list.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/chunk_room_layers.h"
 #include "datafile/image_builder.h"
 
 namespace datafile {
@@ -52,44 +54,12 @@ struct RoomTile {  // 12 words
     uint32_t colour = 0xFFFFFFFF;
 };
 
-// Layer type block of a background layer (type 1).
-struct LayerBackground {
-    bool visible = true, foreground = false;
-    int32_t spriteIndex = -1;
-    bool tileX = false, tileY = false, stretch = false;
-    uint32_t colour = 0xFFFFFFFF;
-    float imageIndex = 0.0f, imageSpeed = 0.0f;
-    int32_t speedType = 0;
-};
-
-// Layer type block of a tile layer (type 4).
-struct LayerTiles {
-    int32_t tileSet = -1;
-    uint32_t widthCells = 0, heightCells = 0;
-    std::vector<uint32_t> cells;  // widthCells x heightCells, row after row
-};
-
-struct LayerEffectProperty {
-    int32_t kind = 0;
-    std::optional<std::string> name;
-    std::optional<std::string> value;
-};
-
-struct RoomLayer {
-    std::optional<std::string> name;
-    int32_t id = 0;
-    int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tiles, 6 effect
-    int32_t depth = 0;
-    float x = 0.0f, y = 0.0f, speedX = 0.0f, speedY = 0.0f;
-    bool visible = true;
-    bool effectEnabled = false;
-    std::optional<std::string> effectType;
-    std::vector<LayerEffectProperty> effectProperties;
-    LayerBackground background;        // type 1
-    std::vector<int32_t> instanceIds;  // type 2
-    LayerTiles tiles;                  // type 4
-    // Type 3 writes four empty lists; type 6 and others write no block.
-};
+// A room's layers are written by the layer-list encoder; the names below keep the room's
+// fixtures readable.
+using LayerBackground = LayerBackgroundDef;
+using LayerTiles = LayerTilesDef;
+using LayerEffectProperty = LayerEffectPropertyDef;
+using RoomLayer = RoomLayerDef;
 
 struct RoomEntry {
     std::optional<std::string> name;

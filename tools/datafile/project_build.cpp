@@ -158,6 +158,38 @@ static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     return r;
 }
 
+static RoomBackground BackgroundSlot(const ProjectBackgroundSlot& b) {
+    RoomBackground r;
+    r.visible = b.visible;
+    r.foreground = b.foreground;
+    r.backgroundIndex = b.background;
+    r.x = b.x;
+    r.y = b.y;
+    r.tileX = b.tileX;
+    r.tileY = b.tileY;
+    r.speedX = b.speedX;
+    r.speedY = b.speedY;
+    r.stretch = b.stretch;
+    return r;
+}
+
+static RoomTile Tile(const ProjectTile& t) {
+    RoomTile r;
+    r.x = t.x;
+    r.y = t.y;
+    r.backgroundIndex = t.background;
+    r.sourceX = t.sourceX;
+    r.sourceY = t.sourceY;
+    r.width = t.width;
+    r.height = t.height;
+    r.depth = t.depth;
+    r.tileId = t.id;
+    r.scaleX = t.scaleX;
+    r.scaleY = t.scaleY;
+    r.colour = t.colour;
+    return r;
+}
+
 static RoomEntry Room(const ProjectRoom& room) {
     RoomEntry r;
     r.name = room.name;
@@ -169,8 +201,16 @@ static RoomEntry Room(const ProjectRoom& room) {
     r.colour = room.colour;
     r.showColour = room.showColour;
     r.creationCodeId = room.creationCodeIndex;
-    r.flags = room.viewsEnabled ? 1 : 0;
-    r.formatLevel = 2;
+    const ProjectRoomLegacy& legacy = room.legacy;
+    r.flags = static_cast<uint16_t>((room.viewsEnabled ? 1 : 0) | (legacy.secondView ? 2 : 0) |
+                                    (legacy.clearDisplay ? 0 : 4));
+    r.formatLevel = legacy.formatLevel;
+    for (const ProjectBackgroundSlot& b : legacy.backgrounds) r.backgrounds.push_back(BackgroundSlot(b));
+    for (const ProjectTile& t : legacy.tiles) r.tiles.push_back(Tile(t));
+    r.physicsEnabled = legacy.physicsEnabled;
+    r.gravityX = legacy.gravityX;
+    r.gravityY = legacy.gravityY;
+    r.pixelsToMetres = legacy.pixelsToMetres;
     for (const ProjectView& v : room.views) r.views.push_back(View(v));
     for (const ProjectLayer& l : room.layers) r.layers.push_back(Layer(l, &r));
     return r;

@@ -163,7 +163,8 @@ private:
     }
     void ReadRoom(const Node& n, ProjectRoom* r) {
         n.ExpectObject({"name", "caption", "width", "height", "speed", "persistent", "colour", "show_colour",
-                        "creation_code", "views_enabled", "views", "layers"});
+                        "creation_code", "views_enabled", "views", "layers", "format_level", "second_view",
+                        "clear_display", "backgrounds", "tiles", "physics"});
         r->name = AssetName(n);
         std::optional<std::string> caption;
         ReadText(n, "caption", &caption);
@@ -182,7 +183,9 @@ private:
             if (elements.size() > 8) views->Fail("a room has at most 8 views");
             for (const Node& v : elements) r->views.push_back(ReadView(v));
         }
+        ProjectRoom_ReadLegacy(n, &r->legacy);
         if (auto layers = n.Get("layers")) {
+            if (r->legacy.formatLevel < 2) layers->Fail("layers need format level 2 or more");
             std::set<std::string> names;
             for (const Node& l : layers->Elements()) {
                 ProjectLayer layer = ReadLayer(l);

@@ -16,7 +16,8 @@
 //                   events [{type, subtype, code}]}]
 //   "rooms":      [{name, caption, width, height, speed, persistent, colour, show_colour,
 //                   creation_code, views_enabled, views [...], layers [{name, id, type, depth,
-//                   visible, x, y, speed_x, speed_y, instances [...], background {...}}]}]
+//                   visible, x, y, speed_x, speed_y, instances [...], background {...}}],
+//                   and the older room data of project_json_room.h}]
 //   "room_order": [room names] (default: every room in declaration order)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
@@ -28,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "datafile/project_json_room.h"
 
 namespace datafile {
 
@@ -138,6 +141,7 @@ struct ProjectRoom {
     bool viewsEnabled = false;
     std::vector<ProjectView> views;
     std::vector<ProjectLayer> layers;
+    ProjectRoomLegacy legacy;  // format level, view flags, background slots, tiles, physics
 };
 
 struct ProjectScript {

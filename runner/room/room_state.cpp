@@ -1,0 +1,6 @@
+#include "room/room_state.h"
+
+CRoom* g_CurrentRoom = nullptr;
+int32_t g_CurrentRoomIndex = -1;
+int32_t RoomChangeCode = -1;
+std::vector<CInstance*> g_PersistentCarried;

@@ -1,0 +1,123 @@
+// Rooms described in a JSON project, built into a data file and read back by the room
+// reader: codes named by trace name, views and their flags, background slots, old-style
+// tiles, physics settings and format levels; and the project faults refused by path.
+#include "datafile/project_build.h"
+#include "datafile/project_json.h"
+#include "loader/data_file.h"
+#include "physics/physics_world.h"
+#include "room_test_support.h"
+
+namespace {
+
+using roomtest::RoomTest;
+
+const std::vector<std::string> kFunctions = {"qvl_RoomCC_rm_main", "qvl_RoomCC_rm_main_0_Create",
+                                             "qvl_RoomCC_rm_main_0_PreCreate"};
+
+bool Parse(const std::string& json, datafile::Project* project, std::string* error) {
+    return datafile::Project_ParseJsonWithFunctions(json, "game.json", kFunctions, project, error);
+}
+
+// Builds the project into bytes and reads its header and rooms with the runner's readers
+// (texts of the image are used in place: the caller keeps bytes alive).
+void LoadProject(const datafile::Project& project, std::vector<uint8_t>& bytes) {
+    std::string error;
+    ASSERT_TRUE(datafile::Project_BuildImage(project, &bytes, &error)) << error;
+    const ImageSpan image{bytes.data(), bytes.size()};
+    std::vector<ChunkInfo> chunks;
+    ASSERT_TRUE(DataFile_ListChunks(image, &chunks, &error)) << error;
+    const ChunkInfo* gen8 = DataFile_FindChunk(chunks, Chunk_Id("GEN8"));
+    const ChunkInfo* room = DataFile_FindChunk(chunks, Chunk_Id("ROOM"));
+    ASSERT_NE(gen8, nullptr);
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(Header_LoadFirstPass(image, gen8->payloadOffset, gen8->payloadSize, "GEN8", &error)) << error;
+    ASSERT_TRUE(GEN8_Load(image, gen8->payloadOffset, gen8->payloadSize, &error)) << error;
+    ASSERT_TRUE(RoomTable_Load(image, room->payloadOffset, room->payloadSize, &error)) << error;
+}
+
+const char kGame[] = R"({
+  "objects": [{"name": "o_thing"}],
+  "rooms": [
+    {"name": "rm_main", "creation_code": "qvl_RoomCC_rm_main", "views_enabled": true,
+     "second_view": true, "clear_display": false, "format_level": 3,
+     "views": [{"enabled": true, "view_width": 320, "follow": "o_thing"}],
+     "backgrounds": [{"visible": true, "background": 2, "x": 5, "speed_x": -1, "tile_y": false}],
+     "tiles": [{"x": 32, "y": 48, "background": 1, "width": 16, "height": 8, "depth": 1000, "id": 10000001,
+                "colour": "0x80FFFFFF"}],
+     "physics": {"enabled": true, "gravity_x": 0, "gravity_y": 9.8, "pixels_to_metres": 0.03125},
+     "layers": [{"name": "Instances", "instances": [
+        {"object": "o_thing", "x": 8, "y": 9, "id": 100001, "creation_code": "qvl_RoomCC_rm_main_0_Create",
+         "pre_create_code": "qvl_RoomCC_rm_main_0_PreCreate"}]}]},
+    {"name": "rm_plain", "format_level": 1}
+  ]
+})";
+
+TEST_F(RoomTest, AProjectRoomReadsBackThroughTheRoomReader) {
+    InstallCompiledGame();
+    datafile::Project project;
+    std::string error;
+    ASSERT_TRUE(Parse(kGame, &project, &error)) << error;
+    std::vector<uint8_t> image;
+    LoadProject(project, image);
+    const CRoom* room = Room_Find(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->definition->formatLevel, 3);
+    ASSERT_NE(room->creationCode, nullptr);
+    EXPECT_EQ(room->creationCode->index, 0);
+    EXPECT_TRUE(room->viewsEnabled);
+    EXPECT_TRUE(room->secondViewFlag);
+    EXPECT_FALSE(room->clearDisplayBuffer);
+    EXPECT_EQ(room->views[0].viewWidth, 320.0f);
+    EXPECT_EQ(room->views[0].objectToFollow, 0);
+    EXPECT_TRUE(room->backgrounds[0].visible);
+    EXPECT_EQ(room->backgrounds[0].index, 2);
+    EXPECT_EQ(room->backgrounds[0].x, 5.0f);
+    EXPECT_EQ(room->backgrounds[0].hspeed, -1.0f);
+    EXPECT_FALSE(room->backgrounds[0].tileVertically);
+    ASSERT_EQ(room->tileCount, 1);
+    const RoomTileRecord& tile = (*room->storedTiles)[0];
+    EXPECT_EQ(tile.x, 32);
+    EXPECT_EQ(tile.height, 8);
+    EXPECT_EQ(tile.depth, 1000);
+    EXPECT_EQ(tile.id, 10000001);
+    EXPECT_EQ(tile.colour, 0x80FFFFFFu);
+    EXPECT_TRUE(room->physicsEnabled);
+    EXPECT_EQ(room->gravityY, 9);
+    ASSERT_NE(room->physicsWorld, nullptr);
+    EXPECT_EQ(room->physicsWorld->pixelsToMetres, 0.03125f);
+    ASSERT_EQ(room->storedInstances->size(), 1u);
+    const RoomInstanceRecord& placed = (*room->storedInstances)[0];
+    EXPECT_EQ(placed.id, 100001);
+    EXPECT_EQ(Code_GetByIndex(placed.creationCode)->index, 1);
+    EXPECT_EQ(Code_GetByIndex(placed.preCreateCode)->index, 2);
+    EXPECT_NE(Layer_GetFromName(const_cast<CRoom*>(room), "Instances"), nullptr);
+
+    const CRoom* plain = Room_Find(1);
+    EXPECT_EQ(plain->definition->formatLevel, 1);
+    EXPECT_EQ(plain->layers.list.first, nullptr);
+    EXPECT_TRUE(plain->clearDisplayBuffer) << "the default clears the display";
+}
+
+TEST_F(RoomTest, ProjectRoomFaultsAreRefusedByPath) {
+    const struct {
+        const char* rooms;
+        const char* expected;
+    } cases[] = {
+        {R"([{"name": "r", "backgrounds": [{}, {}, {}, {}, {}, {}, {}, {}, {}]}])",
+         "a room has at most 8 backgrounds"},
+        {R"([{"name": "r", "format_level": 4}])", "format_level"},
+        {R"([{"name": "r", "format_level": 1, "layers": [{"name": "L"}]}])", "layers need format level 2"},
+        {R"([{"name": "r", "tiles": [{"depth": 1, "bogus": 2}]}])", "bogus"},
+        {R"([{"name": "r", "physics": {"gravity": 1}}])", "gravity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rooms);
+        datafile::Project project;
+        std::string error;
+        EXPECT_FALSE(Parse(std::string(R"({"rooms": )") + c.rooms + "}", &project, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find("rooms[0]"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
