@@ -6,6 +6,7 @@
 #include "code/script_error.h"
 #include "function/function_ds_grid.h"
 #include "function/function_ds_handlers.h"
+#include "function/function_ds_secure.h"
 #include "function/function_ds_stack_handlers.h"
 #include "function/function_ds_support.h"
 #include "function/function_registry.h"
@@ -24,9 +25,7 @@ struct DsFunction {
     int32_t argumentCount;  // -1: any; never checked on a call
 };
 
-// In registration order: the order is the table index that compiled code calls. The secure
-// map files are not built yet: they keep their places with F_DsNotAvailable, so that adding
-// them later changes no index.
+// In registration order: the order is the table index that compiled code calls.
 constexpr DsFunction kDsFunctions[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
@@ -109,10 +108,10 @@ constexpr DsFunction kDsFunctions[] = {
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
     // Secure map files (not built yet).
-    {"ds_map_secure_save", F_DsNotAvailable, 2},
-    {"ds_map_secure_load", F_DsNotAvailable, 1},
-    {"ds_map_secure_load_buffer", F_DsNotAvailable, 1},
-    {"ds_map_secure_save_buffer", F_DsNotAvailable, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
     // Priority queues.
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
@@ -214,9 +213,4 @@ DS_BUILTIN(F_DsExists) {
             break;
     }
     Value_SetReal(result, live ? 1.0 : 0.0);
-}
-
-DS_BUILTIN(F_DsNotAvailable) {
-    Runtime_Error("%s is not available in this runner",
-                  CurrentBuiltinName != nullptr ? CurrentBuiltinName : "<unknown>");
 }

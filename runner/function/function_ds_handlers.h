@@ -11,7 +11,6 @@
 DS_HANDLER(F_DsSetPrecision);
 DS_HANDLER(F_DsExists);
 // A family whose structures are not built in this runner yet: raises "<name>: ...".
-DS_HANDLER(F_DsNotAvailable);
 
 // Lists.
 DS_HANDLER(F_DsListCreate);

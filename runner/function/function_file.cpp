@@ -3,6 +3,7 @@
 #include "code/argument_check.h"
 #include "code/script_error.h"
 #include "function/function_file_handlers.h"
+#include "function/function_http.h"
 #include "function/function_ini.h"
 #include "function/function_json.h"
 #include "function/function_registry.h"
@@ -15,13 +16,6 @@ struct FileBuiltin {
     BuiltinHandler handler;
     int32_t argumentCount;
 };
-
-// Keeps the place of a built-in whose part is not built in this runner, so the indices of
-// everything after it stay fixed when it arrives.
-void F_FileNotAvailable(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
-    Runtime_Error("%s is not available in this runner",
-                  CurrentBuiltinName != nullptr ? CurrentBuiltinName : "<unknown>");
-}
 
 // The registration order is the table index compiled code calls: never reorder.
 constexpr FileBuiltin kFileBuiltins[] = {
@@ -49,12 +43,12 @@ constexpr FileBuiltin kFileBuiltins[] = {
 
 // The HTTP block: not built in this runner yet.
 constexpr FileBuiltin kHttpPlaceholders[] = {
-    {"http_post_string", F_FileNotAvailable, 2},
-    {"http_get", F_FileNotAvailable, 1},
-    {"http_get_file", F_FileNotAvailable, 2},
-    {"http_request", F_FileNotAvailable, 4},
-    {"http_get_request_crossorigin", F_FileNotAvailable, 0},
-    {"http_set_request_crossorigin", F_FileNotAvailable, 1},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_request", F_HttpRequest, 4},
+    {"http_get_request_crossorigin", F_HttpGetRequestCrossorigin, 0},
+    {"http_set_request_crossorigin", F_HttpSetRequestCrossorigin, 1},
 };
 
 constexpr FileBuiltin kArchiveBuiltins[] = {

@@ -14,6 +14,7 @@
 #include "code/script_exception.h"
 #include "code/value.h"
 #include "function/function_file.h"
+#include "function/function_http.h"
 #include "function/function_registry.h"
 #include "io/file_handle.h"
 #include "io/save_area_fixture.h"
@@ -190,8 +191,10 @@ TEST_F(FileBuiltinsTest, RegistersTheGroupInTableOrder) {
         EXPECT_STREQ(Function_GetEntry(i)->name, order[i].first) << i;
         EXPECT_EQ(Function_GetEntry(i)->argumentCount, order[i].second) << order[i].first;
     }
-    // The HTTP block keeps its places until it is built, and says so when called.
-    EXPECT_EQ(Call("http_get", {"http://localhost/"}).error, "http_get is not available in this runner");
+    // The HTTP block's slots hold the request built-ins.
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("http_request", &id));
+    EXPECT_EQ(Function_GetEntry(id)->handler, &F_HttpRequest);
 }
 
 TEST_F(FileBuiltinsTest, ExistsDeleteAndRenameWorkOnTheSaveAreaOnly) {

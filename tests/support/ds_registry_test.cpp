@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "code/gc_test_support.h"
+#include "function/function_ds_secure.h"
 #include "function/function_registry.h"
 #include "support/ds_test_support.h"
 
@@ -96,9 +97,9 @@ TEST_F(RegistryTest, RegistrationKeepsEveryFamilyInItsPlace) {
         Function_GetInfo(id, nullptr, nullptr, &count);
         EXPECT_EQ(count, c.argumentCount) << c.name;
     }
-    Args none;
-    EXPECT_EQ(ErrorOf([&] { CallReal("ds_map_secure_save", none); }),
-              "ds_map_secure_save is not available in this runner");
+    int32_t secure = -1;
+    ASSERT_TRUE(Function_Find("ds_map_secure_save", &secure));
+    EXPECT_EQ(Function_GetEntry(secure)->handler, &F_DsMapSecureSave);
 }
 
 // ---- The destruction cascade -----------------------------------------------------------
