@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -523,4 +525,122 @@ int Host_RenameBeneath(const char* root, const char* oldRelative, const char* ne
     struct stat info;
     if (fstatat(to.fd, newName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return -1;
     return renameat(from.fd, oldName.c_str(), to.fd, newName.c_str()) == 0 ? 0 : -1;
+}
+
+// ---- Deleting a whole directory by its path -----------------------------------------------
+
+static std::string g_RootForTest;  // empty: the real root
+
+void Host_SetFileSystemRootForTest(const char* path) {
+    g_RootForTest = path != nullptr ? path : "";
+}
+
+// True when the open directory is the file-system root (or the root a test stands in).
+static bool IsFileSystemRoot(int directoryFd) {
+    struct stat self;
+    struct stat root;
+    if (fstat(directoryFd, &self) != 0 || stat("/", &root) != 0) return true;  // unsure: refuse
+    if (self.st_dev == root.st_dev && self.st_ino == root.st_ino) return true;
+    struct stat stand;
+    return !g_RootForTest.empty() && stat(g_RootForTest.c_str(), &stand) == 0 &&
+           self.st_dev == stand.st_dev && self.st_ino == stand.st_ino;
+}
+
+// Splits the system path (no trailing '/') into its parent folder and last part.
+static void SplitLastPart(const std::string& system, std::string* parent, std::string* name) {
+    const size_t slash = system.rfind('/');
+    if (slash == std::string::npos) {
+        *parent = ".";
+        *name = system;
+        return;
+    }
+    *parent = slash == 0 ? "/" : system.substr(0, slash);
+    *name = system.substr(slash + 1);
+}
+
+bool Host_DeleteDirectoryTree(const char* path) {
+    if (path == nullptr || path[0] == '\0') return false;
+    std::string system = Host_SystemPath(path);
+    // A trailing '/' would make the system follow a final link: drop it first.
+    while (!system.empty() && system.back() == '/') system.pop_back();
+    if (system.empty()) return false;  // "/" (or only separators): the root
+    std::string parentPath;
+    std::string name;
+    SplitLastPart(system, &parentPath, &name);
+    if (name == "." || name == "..") return false;
+    ScopedFd parent(open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd < 0) return false;
+    const int folderFd = openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    if (IsFileSystemRoot(folderFd)) {
+        close(folderFd);
+        return false;
+    }
+    if (!EmptyDirectory(folderFd)) return false;  // closes folderFd
+    return unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// ---- Choosing a file with the desktop's open-file dialog --------------------------------
+
+static std::atomic<HostFileDialogScript> g_FileDialogScript{nullptr};
+
+void Host_SetFileDialogScriptForTest(HostFileDialogScript script) {
+    g_FileDialogScript.store(script);
+}
+
+// True when a desktop could show a dialog (a dialog without one would never be answered).
+static bool DisplayAvailable() {
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0))
+        return false;
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+// Runs the dialog program with its output on a pipe; what it printed, and whether it ended
+// with status 0 (a file was chosen).
+static bool RunDialog(const std::vector<std::string>& arguments, std::string* output) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return false;
+    }
+    char block[1024];
+    for (;;) {
+        const ssize_t got = read(pipeFds[0], block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        if (output->size() < 65536) output->append(block, static_cast<size_t>(got));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    pid_t ended;
+    do ended = waitpid(child, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::optional<std::string> Host_ChooseExistingFile(const char* title) {
+    if (const HostFileDialogScript script = g_FileDialogScript.load())
+        return script(title != nullptr ? title : "");
+    if (!DisplayAvailable()) return std::nullopt;
+    std::vector<std::string> arguments = {"zenity", "--file-selection", "--file-filter=All Files (*.*) | *"};
+    if (title != nullptr && title[0] != '\0') arguments.push_back(std::string("--title=") + title);
+    std::string output;
+    if (!RunDialog(arguments, &output)) return std::nullopt;
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
+    if (output.empty()) return std::nullopt;
+    return output;
 }

@@ -96,3 +96,29 @@ bool Host_DeleteTreeBeneath(const char* root, const char* relative);
 // Renames oldRelative to newRelative, both beneath root; the target's folder must exist and
 // an existing target is never replaced. 0 on success, -1 on failure.
 int Host_RenameBeneath(const char* root, const char* oldRelative, const char* newRelative);
+
+// ---- Deleting a whole directory by its path -----------------------------------------------
+// Added for the directory-deletion service of the file support unit.
+
+// Deletes the directory path with everything in it, as Host_DeleteTree, but refuses what
+// must never be emptied by mistake: an empty path, the file-system root (however spelled:
+// "/", "//", a path that leads to it), and a last part "." or "..". Trailing separators are
+// ignored, so "link/" is the link itself and is refused like "link" (never its target). The
+// directory is removed through its parent, so nothing is looked up by path twice. True
+// when the directory itself was removed.
+bool Host_DeleteDirectoryTree(const char* path);
+// Test seam: the directory that counts as the root for Host_DeleteDirectoryTree (null: the
+// real root again), so the refusal can be shown without putting the real root at risk.
+void Host_SetFileSystemRootForTest(const char* path);
+
+// ---- Choosing a file with the desktop's open-file dialog --------------------------------
+// Added for the file support unit (choosing the game's data file when none is known).
+
+// Shows the desktop's open-file dialog (the "zenity" program) for an existing file of any
+// kind and waits for the answer: the chosen path, or nothing when the user cancels, when
+// the dialog program is missing, or when there is no display to show it on (no DISPLAY or
+// WAYLAND_DISPLAY, or SDL_VIDEODRIVER "offscreen" or "dummy"): then it returns at once.
+std::optional<std::string> Host_ChooseExistingFile(const char* title);
+// Test seam: answers instead of the dialog (receives the title). Null restores the dialog.
+using HostFileDialogScript = std::optional<std::string> (*)(const char* title);
+void Host_SetFileDialogScriptForTest(HostFileDialogScript script);

@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include "host/crash_handler.h"
 #include "host/thread.h"
 
 namespace {
@@ -10,6 +11,8 @@ thread_local intptr_t t_Marker = 0;
 void Thread_Entry(void* argument) {
     auto* record = static_cast<ThreadRecord*>(argument);
     Thread_SetTLS(kMarkerSlot, 0);
+    // A stack overflow on this thread must still reach the crash report.
+    Host_CrashHandlerPrepareThread();
     record->exitCode = record->function(record);
     record->running = false;
 }
@@ -42,12 +45,22 @@ void Thread_StopAndJoin(ThreadRecord* record) {
     Thread_Join(record);
 }
 
-void Thread_Sleep(int32_t millis) { Host_SleepMillis(millis); }
+void Thread_Sleep(int32_t millis) {
+    Host_SleepMillis(millis);
+}
 
-int32_t Thread_AllocTLS() { return kMarkerSlot; }
+int32_t Thread_AllocTLS() {
+    return kMarkerSlot;
+}
 
-void Thread_SetTLS(int32_t /*slot*/, intptr_t value) { t_Marker = value; }
+void Thread_SetTLS(int32_t /*slot*/, intptr_t value) {
+    t_Marker = value;
+}
 
-intptr_t Thread_GetTLS(int32_t /*slot*/) { return t_Marker; }
+intptr_t Thread_GetTLS(int32_t /*slot*/) {
+    return t_Marker;
+}
 
-bool Thread_IsMainThread() { return t_Marker == 1; }
+bool Thread_IsMainThread() {
+    return t_Marker == 1;
+}

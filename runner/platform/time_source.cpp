@@ -4,6 +4,8 @@
 
 #include "platform/timing.h"
 
+CConfigurableTimeSource GameTimeSource;
+
 double TimeSource_GetFPS(const CConfigurableTimeSource* source) {
     if (source->rate > 0.0) return source->rate;
     if (source->delta > 0) return 1000000.0 / static_cast<double>(source->delta);
@@ -27,7 +29,8 @@ void TimeSource_Update(CConfigurableTimeSource* source) {
     if (source->rate > 0.0) {
         // A rate so small that its period does not fit is held at the longest period.
         const double period = std::trunc(1000000.0 / source->rate);
-        now = source->lastTime + (period < 9.0e18 ? static_cast<int64_t>(period) : INT64_C(9000000000000000000));
+        now = source->lastTime +
+              (period < 9.0e18 ? static_cast<int64_t>(period) : INT64_C(9000000000000000000));
     } else {
         now = Timing_Time();
     }

@@ -7,9 +7,13 @@ struct CConfigurableTimeSource {
     int64_t elapsed = 0;   // microseconds accumulated while not paused
     int64_t lastTime = 0;  // clock value of the last update
     bool paused = false;
-    double rate = 0.0;     // frames per second; 0 or less follows the wall clock
-    int64_t delta = 0;     // microseconds of the last update
+    double rate = 0.0;  // frames per second; 0 or less follows the wall clock
+    int64_t delta = 0;  // microseconds of the last update
 };
+
+// The game's time source: game_set_speed and game_get_speed use its rate, and the frame
+// loop paces by it under the newer timing model.
+extern CConfigurableTimeSource GameTimeSource;
 
 // Frames per second: the rate, else 1,000,000 / delta, else 30.
 double TimeSource_GetFPS(const CConfigurableTimeSource* source);

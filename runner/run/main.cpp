@@ -15,6 +15,8 @@
 #include "platform/thread.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
+#include "run/crash_report.h"
+#include "run/runner_globals.h"
 
 static void PrintBanner() {
     const char* stars = "***************************************";
@@ -34,16 +36,19 @@ static int Refuse(const char* stage) {
     if (stage[0] != '\0') DebugConsole_Printf("%s", stage);
     GC_Shutdown();
     Code_Shutdown();
+    RunnerGlobals_Shutdown();
     return 1;
 }
 
 int main(int argc, char** argv) {
+    RunnerGlobals_Init();
     Thread_SetTLS(Thread_AllocTLS(), 1);
     Timing_Init();
     PrintBanner();
     CompiledCode_SetGame(Demo_CompiledCodeInit);
     g_CommandLineOptions.gamePath = DefaultGamePath();
     ParseCommandLine(CommandLine_FromArgs(argc, argv).c_str());
+    CrashReport_InstallFromCommandLine();
 
     if (!RunnerLoadGame()) return Refuse("");
     if (!Code_Load(Loader_GetWritableImage(), Loader_GetImageSize())) return Refuse("");
@@ -53,5 +58,6 @@ int main(int argc, char** argv) {
                 g_CommandLineOptions.gamePath.value_or("").c_str());
     GC_Shutdown();
     Code_Shutdown();
+    RunnerGlobals_Shutdown();
     return 0;
 }

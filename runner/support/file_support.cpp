@@ -58,8 +58,7 @@ bool Directory_CreatePath(const char* path) {
 }
 
 bool Directory_Delete(const char* path) {
-    if (path == nullptr) return false;
-    return Host_DeleteTree(path);
+    return Host_DeleteDirectoryTree(path);
 }
 
 int File_Rename(const char* oldPath, const char* newPath) {
@@ -120,4 +119,11 @@ void Value_SetDirectoryString(RValue* value, const char* path) {
     std::string directory = path != nullptr ? path : "";
     if (!directory.empty() && !IsSeparator(directory.back())) directory.push_back('/');
     Value_SetString(value, directory.c_str());
+}
+
+std::optional<std::string> Runner_ChooseGameFile() {
+    const std::optional<std::string> chosen = Host_ChooseExistingFile(nullptr);
+    // The dialog promises an existing file; a path that is none is no answer.
+    if (!chosen || !Host_IsRegularFile(chosen->c_str())) return std::nullopt;
+    return Text_FromSystem(chosen->c_str());
 }

@@ -3,6 +3,7 @@
 // UTF-8; '/' and '\\' both separate parts. Results are new strings owned by the caller.
 #pragma once
 
+#include <optional>
 #include <string>
 
 struct RValue;
@@ -16,8 +17,10 @@ bool Directory_Create(const char* path);
 // Creates the directory and any missing parents; true when the directory exists afterwards
 // (null or empty: false). The caller's text is never changed.
 bool Directory_CreatePath(const char* path);
-// Deletes the directory with all its content (null does nothing); stops at the first entry
-// that cannot be deleted. True when the directory itself was removed.
+// Deletes the directory with all its content; stops at the first entry that cannot be
+// deleted. Links inside are removed, never followed; a path that is itself a link (with or
+// without a trailing separator) is refused, and so are null, empty and root paths and a
+// last part "." or "..". True when the directory itself was removed.
 bool Directory_Delete(const char* path);
 // Renames a file; 0 on success, -1 on failure (an existing target is never replaced).
 int File_Rename(const char* oldPath, const char* newPath);
@@ -43,3 +46,8 @@ std::string Path_GetExtension(const char* name);
 // Sets value to the path as a string with a '/' appended when it ends in neither '\\' nor
 // '/' (the directory built-in variables); an empty or null path stays empty.
 void Value_SetDirectoryString(RValue* value, const char* path);
+
+// Asks the user for the game's data file with the open-file dialog (any file that exists);
+// the chosen path, or nothing when cancelled or when no dialog can be shown (no display:
+// it never waits then).
+std::optional<std::string> Runner_ChooseGameFile();

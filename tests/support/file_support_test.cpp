@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "code/value.h"
+#include "host/filesystem.h"
 #include "support/file_support.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +141,127 @@ TEST_F(FileSupportTest, DeletesATreeWithoutFollowingLinks) {
     EXPECT_FALSE(Directory_Delete(Path("missing").c_str()));
     EXPECT_FALSE(Directory_Delete(Path("outside/keep.txt").c_str()));  // not a directory
     EXPECT_FALSE(Directory_Delete(nullptr));
+}
+
+TEST_F(FileSupportTest, DeletionRefusesRootsDotsAndLinkedPaths) {
+    fs::create_directories(root_ / "outside");
+    MakeFile("outside/keep.txt");
+    fs::create_directory_symlink(root_ / "outside", root_ / "alias");
+    // A trailing separator makes the system follow a final link: still the link, refused.
+    for (const char* spelling : {"alias/", "alias//", "alias\\"}) {
+        EXPECT_FALSE(Directory_Delete(Path(spelling).c_str())) << spelling;
+        EXPECT_TRUE(fs::exists(root_ / "outside" / "keep.txt")) << spelling;
+    }
+    // A last part "." or ".." would empty a folder the caller did not name.
+    fs::create_directories(root_ / "outside" / "sub");
+    for (const char* spelling : {"outside/.", "outside/sub/..", "outside/sub/../", "."}) {
+        EXPECT_FALSE(Directory_Delete(Path(spelling).c_str())) << spelling;
+        EXPECT_TRUE(fs::exists(root_ / "outside" / "keep.txt")) << spelling;
+    }
+    EXPECT_FALSE(Directory_Delete(""));
+
+    // The root is refused however the path reaches it. A stand-in root keeps the real one
+    // out of harm's way: reached by name, with a trailing separator, through a linked parent.
+    fs::create_directories(root_ / "fakeroot" / "etc");
+    MakeFile("fakeroot/etc/passwd");
+    fs::create_directory_symlink(root_, root_ / "up");
+    Host_SetFileSystemRootForTest(Path("fakeroot").c_str());
+    for (const char* spelling : {"fakeroot", "fakeroot/", "up/fakeroot", "outside/../fakeroot"})
+        EXPECT_FALSE(Directory_Delete(Path(spelling).c_str())) << spelling;
+    Host_SetFileSystemRootForTest(nullptr);
+    EXPECT_TRUE(fs::exists(root_ / "fakeroot" / "etc" / "passwd"));
+
+    // A folder named with backslashes and a trailing separator is deleted as usual.
+    fs::create_directories(root_ / "plain" / "inner");
+    EXPECT_TRUE(Directory_Delete(Path("plain\\inner\\").c_str()));
+    EXPECT_FALSE(fs::exists(root_ / "plain" / "inner"));
+    EXPECT_TRUE(fs::exists(root_ / "plain"));
+}
+
+std::optional<std::string> g_DialogAnswer;
+std::optional<std::string> ScriptedDialog(const char*) {
+    return g_DialogAnswer;
+}
+
+TEST_F(FileSupportTest, ChoosingTheGameFileTakesOnlyAnExistingFile) {
+    MakeFile("data.win");
+    fs::create_directories(root_ / "folder");
+    const struct {
+        std::optional<std::string> answer;
+        std::optional<std::string> chosen;
+    } cases[] = {
+        {Path("data.win"), Path("data.win")}, {std::nullopt, std::nullopt},  // cancelled
+        {Path("missing.win"), std::nullopt},  {Path("folder"), std::nullopt}, {std::string(), std::nullopt},
+    };
+    Host_SetFileDialogScriptForTest(ScriptedDialog);
+    for (const auto& c : cases) {
+        g_DialogAnswer = c.answer;
+        EXPECT_EQ(Runner_ChooseGameFile(), c.chosen) << c.answer.value_or("(cancelled)");
+    }
+    Host_SetFileDialogScriptForTest(nullptr);
+}
+
+// The dialog program is run with the file filter and its answer read from its output; a
+// stand-in program on the search path plays the user.
+TEST_F(FileSupportTest, TheDialogProgramsAnswerIsTheChoice) {
+    const char* names[] = {"PATH", "DISPLAY", "SDL_VIDEODRIVER"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i)
+        if (const char* value = getenv(names[i])) saved[i] = value;
+    fs::create_directories(root_ / "bin");
+    MakeFile("data.win");
+    const auto writeProgram = [&](const std::string& body) {
+        std::ofstream(root_ / "bin" / "zenity") << "#!/bin/sh\n" << body;
+        fs::permissions(root_ / "bin" / "zenity", fs::perms::owner_all);
+    };
+    setenv("PATH", (Path("bin") + ":" + saved[0].value_or("/usr/bin:/bin")).c_str(), 1);
+    setenv("DISPLAY", ":7", 1);
+    unsetenv("SDL_VIDEODRIVER");
+
+    writeProgram("printf '%s\\n' \"$@\" > '" + Path("args") + "'\necho '" + Path("data.win") + "'\n");
+    EXPECT_EQ(Host_ChooseExistingFile("Pick"), Path("data.win"));
+    std::ifstream args(root_ / "args");
+    std::string all((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "--file-selection\n--file-filter=All Files (*.*) | *\n--title=Pick\n");
+    EXPECT_EQ(Runner_ChooseGameFile(), Path("data.win"));
+
+    writeProgram("exit 1\n");  // cancelled
+    EXPECT_EQ(Host_ChooseExistingFile("Pick"), std::nullopt);
+
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
+TEST(FileDialog, WithoutADisplayNothingIsShownAndNothingWaits) {
+    // Saved and put back: other tests of this program may need the display settings.
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> display = saved("DISPLAY"), wayland = saved("WAYLAND_DISPLAY"),
+                                     driver = saved("SDL_VIDEODRIVER");
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    // A display named but the offscreen driver chosen, and no display at all.
+    setenv("DISPLAY", ":99", 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_EQ(Host_ChooseExistingFile("t"), std::nullopt);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(Host_ChooseExistingFile("t"), std::nullopt);
+    EXPECT_EQ(Runner_ChooseGameFile(), std::nullopt);
+    restore("DISPLAY", display);
+    restore("WAYLAND_DISPLAY", wayland);
+    restore("SDL_VIDEODRIVER", driver);
 }
 
 TEST_F(FileSupportTest, RenamesWithoutReplacing) {

@@ -81,6 +81,31 @@ TEST(Random, FixedSeedsGiveTheReferenceSequence) {
     }
 }
 
+// The first draws after a few seeds, worked out step by step from the generator's
+// definition (seed expansion, then the eight steps of one draw) outside this program.
+TEST(Random, KnownSeedsGiveTheseFirstValues) {
+    struct Case {
+        uint32_t seed;
+        uint32_t firstWords[3];  // state[0..2] after seeding
+        uint32_t draws[5];
+    };
+    const Case cases[] = {
+        {0u, {38u, 162u, 567u}, {3473694700u, 3873705934u, 1301109006u, 3997463045u, 2359719656u}},
+        {1u, {41u, 172u, 600u}, {2919988226u, 2546849733u, 2232964317u, 3524868171u, 3653090644u}},
+        {12345u, {40352u, 739u, 2451u}, {2670599112u, 3933051648u, 907064960u, 1467223935u, 2237601355u}},
+        {0xFFFFFFFFu, {35u, 152u, 534u}, {19489714u, 3579840736u, 2750223300u, 3331136406u, 234409894u}},
+    };
+    for (const Case& c : cases) {
+        Random_SetSeed(c.seed);
+        RandomState s;
+        Random_SaveState(&s);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(s.state[k], c.firstWords[k]) << "seed " << c.seed << " word " << k;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(Random_Next(), c.draws[k]) << "seed " << c.seed << " draw " << k;
+    }
+}
+
 TEST(Random, SaveAndRestoreReplayTheSameValues) {
     Random_SetSeed(777);
     for (int i = 0; i < 7; ++i) Random_Next();  // an index away from 0
