@@ -14,26 +14,54 @@ static int32_t ClampBuckets(int32_t bucketCount) {
     return std::clamp(bucketCount, 1, DS_MAP_MAX_BUCKETS);
 }
 
-CHash::CHash(int32_t bucketCount) : buckets(static_cast<size_t>(bucketCount)), mask(bucketCount - 1) {}
+CHash::CHash(int32_t bucketCount) : mask(bucketCount - 1), bucketCount_(bucketCount) {}
 
 CHashNode* CHash::Insert(uint32_t hash) {
     auto node = std::make_unique<CHashNode>();
     node->hash = hash;
     CHashNode* made = node.get();
-    buckets[hash & static_cast<uint32_t>(mask)].push_back(std::move(node));
     ++count;
+    if (buckets_.empty()) {
+        // Keep the vector in iteration order: after every node of this bucket or before.
+        const size_t b = BucketOf(*made);
+        auto at = std::find_if(small_.begin(), small_.end(), [&](const auto& n) { return BucketOf(*n) > b; });
+        small_.insert(at, std::move(node));
+        if (small_.size() > kSmallLimit) Spread();
+        return made;
+    }
+    buckets_[BucketOf(*made)].push_back(std::move(node));
     return made;
 }
 
-void CHash::Remove(size_t bucket, size_t i) {
-    auto& nodes = buckets[bucket];
-    nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i));
+void CHash::Spread() {
+    buckets_.resize(static_cast<size_t>(bucketCount_));
+    // The small vector is in iteration order, so appending keeps each bucket's order.
+    for (auto& node : small_) buckets_[BucketOf(*node)].push_back(std::move(node));
+    small_.clear();
+    small_.shrink_to_fit();
+}
+
+void CHash::Remove(CHashNode* node) {
+    auto& nodes = buckets_.empty() ? small_ : buckets_[BucketOf(*node)];
+    auto at = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n.get() == node; });
+    if (at == nodes.end()) return;
+    nodes.erase(at);
     --count;
 }
 
 void CHash::Clear() {
-    for (auto& bucket : buckets) bucket.clear();
+    small_.clear();
+    buckets_.clear();
+    buckets_.shrink_to_fit();
     count = 0;
+}
+
+CHashNode* CHash::Last() const {
+    if (buckets_.empty()) return small_.empty() ? nullptr : small_.back().get();
+    for (auto bucket = buckets_.rbegin(); bucket != buckets_.rend(); ++bucket) {
+        if (!bucket->empty()) return bucket->back().get();
+    }
+    return nullptr;
 }
 
 // ---- CDS_Map ----------------------------------------------------------------------------
@@ -82,24 +110,14 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
     }
 }
 
-bool CDS_Map::Locate(const RValue* key, size_t* bucket, size_t* position) {
-    const uint32_t hash = HashKey(key);
-    const size_t b = hash & static_cast<uint32_t>(hash_.mask);
-    const auto& nodes = hash_.buckets[b];
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i]->hash == hash && DsValue_Compare(&nodes[i]->entry.key, key) == 0) {
-            *bucket = b;
-            *position = i;
-            return true;
-        }
-    }
-    return false;
+CHashNode* CDS_Map::Locate(const RValue* key) const {
+    return hash_.Find(HashKey(key),
+                      [&](const CHashNode* node) { return DsValue_Compare(&node->entry.key, key) == 0; });
 }
 
 CDS_MapEntry* CDS_Map::FindValue(const RValue* key) {
-    size_t b = 0;
-    size_t i = 0;
-    return Locate(key, &b, &i) ? &hash_.buckets[b][i]->entry : nullptr;
+    CHashNode* node = Locate(key);
+    return node != nullptr ? &node->entry : nullptr;
 }
 
 void CDS_Map::InsertCopy(uint32_t hash, const RValue* key, const RValue* value) {
@@ -189,27 +207,25 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Delete(const RValue* key) {
-    size_t b = 0;
-    size_t i = 0;
-    if (!Locate(key, &b, &i)) return;
-    CDS_MapEntry& entry = hash_.buckets[b][i]->entry;
-    DsValue_Release(&entry.key);
-    DsValue_Release(&entry.value);
-    hash_.Remove(b, i);
+    CHashNode* node = Locate(key);
+    if (node == nullptr) return;
+    DsValue_Release(&node->entry.key);
+    DsValue_Release(&node->entry.value);
+    hash_.Remove(node);
 }
 
 CDS_MapEntry* CDS_Map::FindFirst() {
-    for (auto& bucket : hash_.buckets) {
-        if (!bucket.empty()) return &bucket.front()->entry;
-    }
-    return nullptr;
+    CDS_MapEntry* first = nullptr;
+    hash_.Visit([&](CHashNode* node) {
+        first = &node->entry;
+        return true;
+    });
+    return first;
 }
 
 CDS_MapEntry* CDS_Map::FindLast() {
-    for (auto bucket = hash_.buckets.rbegin(); bucket != hash_.buckets.rend(); ++bucket) {
-        if (!bucket->empty()) return &bucket->back()->entry;
-    }
-    return nullptr;
+    CHashNode* last = hash_.Last();
+    return last != nullptr ? &last->entry : nullptr;
 }
 
 // Compares the given key with a stored one, the stored key's marks ignored.
@@ -221,24 +237,30 @@ static bool KeyMatches(const RValue* given, const RValue* stored) {
 
 CDS_MapEntry* CDS_Map::FindNext(const RValue* key) {
     bool found = false;
-    for (auto& bucket : hash_.buckets) {
-        for (auto& node : bucket) {
-            if (found) return &node->entry;
-            found = KeyMatches(key, &node->entry.key);
+    CDS_MapEntry* next = nullptr;
+    hash_.Visit([&](CHashNode* node) {
+        if (found) {
+            next = &node->entry;
+            return true;
         }
-    }
-    return nullptr;
+        found = KeyMatches(key, &node->entry.key);
+        return false;
+    });
+    return next;
 }
 
 CDS_MapEntry* CDS_Map::FindPrevious(const RValue* key) {
     CDS_MapEntry* previous = nullptr;
-    for (auto& bucket : hash_.buckets) {
-        for (auto& node : bucket) {
-            if (KeyMatches(key, &node->entry.key)) return previous;
-            previous = &node->entry;
+    CDS_MapEntry* result = nullptr;
+    hash_.Visit([&](CHashNode* node) {
+        if (KeyMatches(key, &node->entry.key)) {
+            result = previous;
+            return true;
         }
-    }
-    return nullptr;
+        previous = &node->entry;
+        return false;
+    });
+    return result;
 }
 
 void CDS_Map::ReleaseAll() {
@@ -269,13 +291,12 @@ void CDS_Map::Copy(const CDS_Map* source) {
     if (source->proxy_ != nullptr && proxy_ == nullptr) {
         proxy_ = new DS_GCProxy(DS_KIND_MAP, this, MarkEntries);
     }
-    for (const auto& bucket : source->hash_.buckets) {
-        // The stored hash is HashKey of the key, and a copy of the key hashes alike.
-        for (const auto& node : bucket) {
-            InsertCopy(node->hash, &node->entry.key, &node->entry.value);
-            DsCascade_NoteShared(&node->entry.value);
-        }
-    }
+    // The stored hash is HashKey of the key, and a copy of the key hashes alike.
+    source->hash_.Visit([&](CHashNode* node) {
+        InsertCopy(node->hash, &node->entry.key, &node->entry.value);
+        DsCascade_NoteShared(&node->entry.value);
+        return false;
+    });
 }
 
 // ---- Services -----------------------------------------------------------------------------

@@ -29,20 +29,66 @@ struct CHashNode {
     CDS_MapEntry entry;
 };
 
-// The chained table: buckets of nodes in insertion order, bucket = hash AND mask.
+// The chained table: conceptually buckets of nodes in insertion order, bucket = hash AND
+// mask, iterated bucket by bucket. A small table keeps its nodes in one vector already in
+// that order (no bucket array is made for a map of a few keys, which is what most maps
+// are); past kSmallLimit nodes the bucket array is made. Either way the order is the same,
+// and node addresses never change while a node lives.
 class CHash {
 public:
     explicit CHash(int32_t bucketCount);
     // Appends a node at the end of bucket hash AND mask.
     CHashNode* Insert(uint32_t hash);
-    // Unlinks and frees node i of bucket b (the caller released its key and value).
-    void Remove(size_t bucket, size_t i);
+    // The first node of hash's bucket with that hash for which match(node) holds, or null.
+    template <typename Match>
+    CHashNode* Find(uint32_t hash, Match match) const {
+        const uint32_t b = hash & static_cast<uint32_t>(mask);
+        if (buckets_.empty()) {
+            for (const auto& node : small_) {
+                if (node->hash == hash && match(node.get())) return node.get();
+            }
+            return nullptr;
+        }
+        for (const auto& node : buckets_[b]) {
+            if (node->hash == hash && match(node.get())) return node.get();
+        }
+        return nullptr;
+    }
+    // Unlinks and frees node (the caller released its key and value).
+    void Remove(CHashNode* node);
     // Frees every node (keys and values must already be released).
     void Clear();
+    // Calls visit(node) in iteration order until it returns true; true when it did.
+    template <typename Visitor>
+    bool Visit(Visitor visit) const {
+        if (buckets_.empty()) {
+            for (const auto& node : small_) {
+                if (visit(node.get())) return true;
+            }
+            return false;
+        }
+        for (const auto& bucket : buckets_) {
+            for (const auto& node : bucket) {
+                if (visit(node.get())) return true;
+            }
+        }
+        return false;
+    }
+    // The last node in iteration order, or null.
+    CHashNode* Last() const;
 
-    std::vector<std::vector<std::unique_ptr<CHashNode>>> buckets;
     int32_t mask;
     int32_t count = 0;
+
+private:
+    static constexpr size_t kSmallLimit = 32;
+    size_t BucketOf(const CHashNode& node) const { return node.hash & static_cast<uint32_t>(mask); }
+    // Makes the bucket array and moves the small vector's nodes into it.
+    void Spread();
+
+    std::vector<std::unique_ptr<CHashNode>> small_;  // used while buckets_ is empty
+    std::vector<std::vector<std::unique_ptr<CHashNode>>> buckets_;
+    int32_t bucketCount_;
 };
 
 class CDS_Map {
@@ -87,7 +133,7 @@ public:
     CDS_MapEntry* FindNext(const RValue* key);
     CDS_MapEntry* FindPrevious(const RValue* key);
     // Under "DsMutex": every value gets the destruction cascade, keys and values are
-    // released, every entry freed; the buckets stay; the proxy is detached.
+    // released, every entry freed; the proxy is detached.
     void Clear();
     // This map's entries released (no cascade), then a copy of every source entry (marks
     // included) inserted in the source's order under this map's buckets. Itself: nothing.
@@ -107,9 +153,10 @@ public:
     // Calls visit(entry) for every entry in iteration order; visit must not change the map.
     template <typename Visit>
     void ForEach(Visit visit) {
-        for (auto& bucket : hash_.buckets) {
-            for (auto& node : bucket) visit(&node->entry);
-        }
+        hash_.Visit([&](CHashNode* node) {
+            visit(&node->entry);
+            return false;
+        });
     }
 
     DS_GCProxy* Proxy() const { return proxy_; }
@@ -123,8 +170,8 @@ public:
     bool markShared = false;
 
 private:
-    // Bucket and position of the entry equal to key, false when none.
-    bool Locate(const RValue* key, size_t* bucket, size_t* position);
+    // The node whose key equals key, or null.
+    CHashNode* Locate(const RValue* key) const;
     // Inserts copies of key and value under hash.
     void InsertCopy(uint32_t hash, const RValue* key, const RValue* value);
     // Releases every key and value (no cascade) and frees every node.

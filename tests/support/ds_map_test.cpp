@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,44 @@ TEST_F(MapTest, IterationFollowsBucketsNotInsertion) {
     const RValue absent = Num(99);
     EXPECT_EQ(map.FindNext(&absent), nullptr);
     EXPECT_EQ(map.FindPrevious(&absent), nullptr);
+}
+
+// The order scripts iterate in is bucket by bucket, each bucket in insertion order, for any
+// size: a few keys and hundreds (where the table switches to its bucket array), also after
+// deletions and for a map with few buckets.
+TEST_F(MapTest, IterationOrderIsBucketThenInsertionAtEverySize) {
+    for (int32_t buckets : {256, 4}) {
+        for (int n : {3, 32, 33, 300}) {
+            CDS_Map map(buckets);
+            std::vector<std::pair<uint32_t, double>> model;  // (bucket, key) in insertion order
+            for (int i = 0; i < n; ++i) {
+                const RValue key = Num(i * 7 + 1);
+                map.Add(&key, &key);
+                model.emplace_back(CDS_Map::HashKey(&key) & static_cast<uint32_t>(buckets - 1), key.real);
+            }
+            for (int i = 0; i < n; i += 3) {
+                const RValue key = Num(i * 7 + 1);
+                map.Delete(&key);
+                std::erase_if(model, [&](const auto& m) { return m.second == key.real; });
+            }
+            std::stable_sort(model.begin(), model.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<double> seen;
+            map.ForEach([&](CDS_MapEntry* e) { seen.push_back(e->key.real); });
+            ASSERT_EQ(seen.size(), model.size()) << buckets << " buckets, " << n << " keys";
+            for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], model[i].second) << i;
+            // Walking with FindNext from FindFirst, and back from FindLast, gives the same order.
+            std::vector<double> walked;
+            for (CDS_MapEntry* e = map.FindFirst(); e != nullptr; e = map.FindNext(&e->key))
+                walked.push_back(e->key.real);
+            EXPECT_EQ(walked, seen);
+            std::vector<double> back;
+            for (CDS_MapEntry* e = map.FindLast(); e != nullptr; e = map.FindPrevious(&e->key))
+                back.insert(back.begin(), e->key.real);
+            EXPECT_EQ(back, seen);
+            EXPECT_EQ(map.GetCount(), static_cast<int32_t>(seen.size()));
+        }
+    }
 }
 
 TEST_F(MapTest, AddKeepsTheFirstValueSetAndReplaceOverwrite) {

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafile/chunk_header.h"
+#include "datafile/image_builder.h"
+#include "host/clock.h"
+#include "option/header.h"
+#include "platform/time_source.h"
+#include "platform/timing.h"
+#include "room/room_state.h"
+#include "run/frame_loop.h"
+#include "script/image_reader.h"
+
+namespace {
+
+// The calls a frame made, in order.
+std::vector<std::string> g_calls;
+
+FrameServices RecordingServices() {
+    FrameServices s;
+    s.audioTick = [] { g_calls.push_back("audio"); };
+    s.applyPendingWindowSize = [] { g_calls.push_back("resize"); };
+    s.resetDisplay = [] { g_calls.push_back("reset"); };
+    s.startFrame = [] { g_calls.push_back("start"); };
+    s.tick = [] { g_calls.push_back("tick"); };
+    s.endFrame = [](bool present) { g_calls.push_back(present ? "present" : "no-present"); };
+    s.handleRoomChange = [] {
+        g_calls.push_back("room-change");
+        return false;
+    };
+    s.debugTick = [] { g_calls.push_back("debug"); };
+    return s;
+}
+
+// Loads a header whose runtime generation selects the newer timing model or not.
+void LoadHeader(bool newer) {
+    datafile::Gen8Chunk h;
+    h.runtimeGeneration = newer ? 2 : 1;
+    h.roomOrder = {0};
+    datafile::ImageBuilder builder;
+    datafile::Gen8_Encode(builder, h);
+    std::vector<uint8_t> bytes = builder.Build();
+    const auto* gen8 = builder.Layout().Find("GEN8");
+    std::string error;
+    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
+                                     gen8->payloadSize, "GEN8", &error))
+        << error;
+}
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Header_Reset();
+        g_calls.clear();
+        g_TimingWaitEnabled = true;
+        g_VSyncEnabled = true;
+        g_TimingMethodSleep = false;
+        g_VSyncTimingFailed = false;
+        g_DisplayRefreshRate = 60.0f;
+        g_SwapInterval = 0;
+        g_DisplayResetCountdown = 0;
+        g_DrawingEnabled = true;
+        g_FrameCount = 0;
+        RoomChangeCode = -1;
+        g_CurrentRoom = nullptr;
+        GameTimeSource = CConfigurableTimeSource{};
+    }
+    void TearDown() override {
+        Frame_SetServices(FrameServices{});
+        Host_UseSteppedClock(false);
+        Header_Reset();
+        g_Running = false;
+    }
+};
+
+TEST_F(FrameLoopTest, PacingTable) {
+    struct Case {
+        const char* name;
+        int32_t roomSpeed;  // -1: no room
+        float refresh;
+        bool vsync;
+        bool sleepMethod;
+        int64_t used;
+        int32_t rate;
+        int64_t budget;
+        int32_t swap;
+    } cases[] = {
+        {"no room", -1, 144.0f, true, false, 1000, 60, 15666, 1},
+        {"room 30, 60 Hz: swap 2, no sleep", 30, 60.0f, true, false, 0, 30, 0, 2},
+        {"rate 60 at 120 Hz", 60, 120.0f, true, false, 0, 60, 0, 2},
+        {"rate 60 at 59.94 Hz", 60, 59.94f, true, false, 0, 60, 0, 1},
+        {"rate 60 at 144 Hz sleeps", 60, 144.0f, true, false, 0, 60, 16666, 1},
+        {"rate 60 at 300 Hz sleeps (5 is not below 5)", 60, 300.0f, true, false, 0, 60, 16666, 1},
+        {"rate 1000 at 60 Hz: t is 0", 1000, 60.0f, true, false, 0, 1000, 0, 1},
+        {"vsync off keeps the multiple", 60, 120.0f, false, false, 0, 60, 0, 2},
+        {"sleep method: no rule", 60, 120.0f, true, true, 0, 60, 16666, 7},
+        {"speed 0 is repaired to 1", 0, 144.0f, true, false, 500, 1, 999500, 1},
+        {"negative speed too", -5, 144.0f, true, false, 0, 1, 1000000, 1},
+        {"late frame: no wait", 60, 144.0f, true, false, 20000, 60, 0, 1},
+    };
+    for (const Case& c : cases) {
+        g_DisplayRefreshRate = c.refresh;
+        g_VSyncEnabled = c.vsync;
+        g_TimingMethodSleep = c.sleepMethod;
+        g_SwapInterval = 7;  // what an earlier frame chose
+        int32_t speed = c.roomSpeed;
+        const FramePacing p = Frame_ComputePacing(c.used, c.roomSpeed == -1 ? nullptr : &speed);
+        EXPECT_EQ(p.rate, c.rate) << c.name;
+        EXPECT_EQ(p.budget, c.budget) << c.name;
+        EXPECT_EQ(p.swapInterval, c.swap) << c.name;
+        if (c.roomSpeed != -1 && c.roomSpeed < 1) {
+            EXPECT_EQ(speed, 1) << c.name << ": the room itself is repaired";
+        }
+    }
+}
+
+TEST_F(FrameLoopTest, DisplayThatAbandonedVerticalBlankTimingSleepsAndKeepsTheInterval) {
+    g_VSyncTimingFailed = true;
+    g_DisplayRefreshRate = 120.0f;
+    g_SwapInterval = 3;
+    int32_t speed = 60;
+    const FramePacing p = Frame_ComputePacing(0, &speed);
+    EXPECT_EQ(p.budget, 16666);
+    EXPECT_EQ(p.swapInterval, 3);
+}
+
+TEST_F(FrameLoopTest, NewerTimingModelPacesByTheGameTimeSource) {
+    LoadHeader(true);
+    ASSERT_TRUE(Header_IsNewerRuntime());
+    TimeSource_SetRate(&GameTimeSource, 50.0);
+    g_DisplayRefreshRate = 144.0f;
+    int32_t speed = 5;  // the room's speed is not the rate under this model
+    FramePacing p = Frame_ComputePacing(0, &speed);
+    EXPECT_EQ(p.rate, 50);
+    EXPECT_EQ(p.budget, 20000);
+
+    // A game speed of 0 gives the display 60 and must not leave the loop spinning: the frame
+    // still waits out a 60 Hz period.
+    TimeSource_SetRate(&GameTimeSource, 0.0);
+    p = Frame_ComputePacing(1000, &speed);
+    EXPECT_EQ(p.rate, 60);
+    EXPECT_EQ(p.budget, 15666);
+}
+
+TEST_F(FrameLoopTest, AFrameRunsItsPartsInOrderAndWaitsOnTheSteppedClock) {
+    Host_UseSteppedClock(true, 1);
+    Frame_SetServices(RecordingServices());
+    g_DisplayRefreshRate = 144.0f;  // no multiple of 60: the frame sleeps
+    Frame_Start(Timing_Time());
+    g_Running = true;
+    g_DisplayResetCountdown = 2;
+    Run_Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"audio", "resize", "start", "tick", "present", "room-change",
+                                                 "debug"}));
+    EXPECT_EQ(g_FrameCount, 1);
+    EXPECT_EQ(g_TargetFrameRate, 60);
+    ASSERT_GE(Host_SteppedWaitCount(), 1);
+    // The timer part of the precise sleep stops short of the budget by the sleep margin.
+    EXPECT_LE(Host_SteppedWait(0), 16666 - Timing_GetSleepMargin() * 1000 + 1000);
+
+    g_calls.clear();
+    Run_Frame();
+    EXPECT_EQ(g_calls[1], "reset") << "the countdown reaching 1 resets the display";
+    EXPECT_EQ(g_DisplayResetCountdown, 0);
+}
+
+TEST_F(FrameLoopTest, RoomChangePendingOrDrawingOffSkipsThePresent) {
+    Host_UseSteppedClock(true, 1);
+    Frame_SetServices(RecordingServices());
+    Frame_Start(Timing_Time());
+    g_Running = true;
+    RoomChangeCode = 2;
+    Run_Frame();
+    EXPECT_EQ(g_calls[3], "no-present");
+    g_calls.clear();
+    RoomChangeCode = -1;
+    g_DrawingEnabled = false;
+    Run_Frame();
+    EXPECT_EQ(g_calls[3], "no-present");
+}
+
+TEST_F(FrameLoopTest, GameEndingInTheRoomChangeLeavesTheCountAndTheDebuggerAlone) {
+    Host_UseSteppedClock(true, 1);
+    FrameServices s = RecordingServices();
+    s.handleRoomChange = [] {
+        g_calls.push_back("room-change");
+        return true;
+    };
+    Frame_SetServices(s);
+    Frame_Start(Timing_Time());
+    g_Running = true;
+    Run_Frame();
+    EXPECT_EQ(g_calls.back(), "room-change");
+    EXPECT_EQ(g_FrameCount, 0);
+}
+
+TEST_F(FrameLoopTest, DebuggerPauseRunsNoTickButStillCountsAndServices) {
+    Host_UseSteppedClock(true, 1);
+    Frame_SetServices(RecordingServices());
+    Frame_Start(Timing_Time());
+    g_Running = true;
+    g_DebuggerPause = true;
+    Run_Frame();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"audio", "debug"}));
+    EXPECT_EQ(g_FrameCount, 1);
+}
+
+TEST_F(FrameLoopTest, FramesPerSecondCountsWholeClockSeconds) {
+    Host_UseSteppedClock(true, 0);
+    Frame_SetServices(FrameServices{});
+    g_TimingWaitEnabled = false;  // the clock moves only when told
+    const int64_t t = Timing_Time();
+    Host_AdvanceSteppedClock(1000000 - ((t % 1000000) + 1000000) % 1000000);  // start on a whole second
+    Frame_Start(Timing_Time());
+    g_Running = true;
+    for (int i = 0; i < 5; ++i) {
+        Run_Frame();
+        Host_AdvanceSteppedClock(100000);
+    }
+    EXPECT_EQ(g_FPS, 0) << "no whole second has passed";
+    Host_AdvanceSteppedClock(1000000);
+    Run_Frame();
+    EXPECT_EQ(g_FPS, 5);
+    EXPECT_EQ(g_FrameCount, 6);
+}
+
+}  // namespace
