@@ -290,6 +290,9 @@ TEST(ObjectMembers, ReleaseCallsTheDisposeMemberOnceAndOnlyWhenAsked) {
     Method_Create(&raising, RaisingDispose, nullptr);
     QBObjectBase* failing = NewStruct();
     failing->AddValue("dispose", &raising, 0);
+    // Empty the free lists first: raising the error makes objects, and with parked ones
+    // waiting (left by earlier tests in this process) those would come off the list.
+    Object_DeleteParked();
     const int32_t parked = Object_FreeListCount(OBJECT_KIND_PLAIN);
     EXPECT_THROW(failing->Release(false), QBQVLException);
     EXPECT_EQ(failing->tableIndex, -1);
