@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "datafile/dump_path.h"
 #include "datafile/dump_reader.h"
 
 namespace datafile {
@@ -15,7 +16,7 @@ static const std::map<std::string, DumpFunction>& Decoders() {
         {"STRG", Dump_Strg},   {"CODE", Dump_Code},   {"VARI", Dump_Vari}, {"FUNC", Dump_Func},
         {"GLOB", Dump_IdList}, {"KWEN", Dump_IdList}, {"TPAG", Dump_Tpag}, {"TXTR", Dump_Txtr},
         {"SCPT", Dump_Scpt},   {"EXTN", Dump_Extn},   {"FEAT", Dump_Feat}, {"OBJT", Dump_Objt},
-        {"ROOM", Dump_Room},
+        {"ROOM", Dump_Room},   {"PATH", Dump_Path},
     };
     return decoders;
 }

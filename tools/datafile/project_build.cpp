@@ -8,6 +8,7 @@
 #include "datafile/chunk_code.h"
 #include "datafile/chunk_header.h"
 #include "datafile/chunk_object.h"
+#include "datafile/chunk_path.h"
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_script.h"
 #include "datafile/image_builder.h"
@@ -216,6 +217,20 @@ static RoomEntry Room(const ProjectRoom& room) {
     return r;
 }
 
+static PathChunk Paths(const Project& project) {
+    PathChunk chunk;
+    for (const ProjectPath& p : project.paths) {
+        PathEntry e;
+        e.name = p.name;
+        e.kind = p.kind;
+        e.closed = p.closed;
+        e.precision = p.precision;
+        for (const ProjectPathPoint& point : p.points) e.points.push_back({point.x, point.y, point.speed});
+        chunk.paths.emplace_back(std::move(e));
+    }
+    return chunk;
+}
+
 static std::vector<std::optional<ScriptEntry>> Scripts(const Project& project) {
     std::vector<std::optional<ScriptEntry>> scripts;
     for (const ProjectScript& s : project.scripts)
@@ -234,6 +249,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (project.header.formatVersion >= kNewCodeLayoutVersion)
             Func_Encode(builder, CodeLocalsChunk(project));
         Objt_Encode(builder, ObjectsChunk(project));
+        if (!project.paths.empty()) Path_Encode(builder, Paths(project));
         std::vector<std::optional<RoomEntry>> rooms;
         for (const ProjectRoom& room : project.rooms) rooms.emplace_back(Room(room));
         Room_Encode(builder, rooms);

@@ -36,6 +36,10 @@ std::string Project_GenerateHeader(const Project& project, const std::string& na
     for (size_t i = 0; i < project.rooms.size(); ++i)
         Constant(out, "room_" + project.rooms[i].name, static_cast<int64_t>(i));
     Constant(out, "kRoomCount", static_cast<int64_t>(project.rooms.size()));
+    out << "\n// Paths.\n";
+    for (size_t i = 0; i < project.paths.size(); ++i)
+        Constant(out, "path_" + project.paths[i].name, static_cast<int64_t>(i));
+    Constant(out, "kPathCount", static_cast<int64_t>(project.paths.size()));
     out << "\n// Scripts (a script reference is 100000 + the index).\n";
     for (size_t i = 0; i < project.scripts.size(); ++i)
         Constant(out, "script_" + project.scripts[i].name, static_cast<int64_t>(i));

@@ -1,4 +1,4 @@
-// The asset indices of a project as a C++ header for compiled code: objects, rooms and scripts
+// The asset indices of a project as a C++ header for compiled code: objects, rooms, paths and scripts
 // numbered as the data file numbers them, and the code index of every compiled function.
 #pragma once
 

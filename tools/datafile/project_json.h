@@ -1,5 +1,5 @@
 // A game described as JSON (objects with their events, rooms with layers and placed instances,
-// the room order, header and options), read into a checked model from which the data file is
+// the room order, paths, header and options), read into a checked model from which the data file is
 // built (project_build.h) and the asset indices for compiled code are generated
 // (project_header.h). Code is named by trace name everywhere; each name must be in the
 // compiled-function list the project is given, and its position there is its code index.
@@ -19,6 +19,7 @@
 //                   visible, x, y, speed_x, speed_y, instances [...], background {...}}],
 //                   and the older room data of project_json_room.h}]
 //   "room_order": [room names] (default: every room in declaration order)
+//   "paths":      [{name, kind, closed, precision, points [{x, y, speed}]}] (project_json_path.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
 #pragma once
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
 
 namespace datafile {
@@ -157,6 +159,7 @@ struct Project {
     std::vector<ProjectObject> objects;
     std::vector<ProjectRoom> rooms;
     std::vector<int32_t> roomOrder;  // room indices
+    std::vector<ProjectPath> paths;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices
