@@ -13,6 +13,7 @@
 #include "code/value.h"
 #include "host/message_box.h"
 #include "platform/timing.h"
+#include "variable/instance_variables.h"
 
 namespace {
 
@@ -103,8 +104,10 @@ void Variable_BuiltIn_Init() {
 }
 
 void Variable_BuiltIn_RegisterInstance() {
-    // The instance group (position, motion, image, path, timeline, physics ...) acts on
-    // instances and rooms that do not exist yet; it is registered with them.
+    // ---- Instance group (variable/instance_variables.cpp) ----
+    // The variables of the instance running the code, in the group's fixed order.
+    Variable_RegisterInstanceVariables();
+    // ---- end of the instance group ----
 }
 
 void Variable_BuiltIn_RegisterGlobals() {

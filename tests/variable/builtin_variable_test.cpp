@@ -168,9 +168,10 @@ TEST_F(BuiltinTable, InitRegistersTheSameIdsOnEveryRun) {
     ASSERT_EQ(Variable_GetBuiltinCount(), count);
     EXPECT_EQ(Variable_GetFirstGlobalId(), firstGlobal);
     for (int32_t id = 0; id < count; ++id) EXPECT_EQ(Variable_FindBuiltinId(names[id].c_str()), id);
-    // Only global variables exist so far, so the instance group is empty.
-    EXPECT_EQ(firstGlobal, 0);
-    EXPECT_FALSE(Variable_IsInstanceBuiltin(0));
+    // The instance group comes first (x is id 0); the globals follow it.
+    EXPECT_GT(firstGlobal, 0);
+    EXPECT_TRUE(Variable_IsInstanceBuiltin(0));
+    EXPECT_FALSE(Variable_IsInstanceBuiltin(firstGlobal));
 }
 
 TEST_F(BuiltinTable, RegisteredFixedValuesAndErrorFlag) {
