@@ -1,0 +1,328 @@
+#include "host/window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "host/key_table.h"
+
+namespace {
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    bool videoOwned = false;
+    std::thread::id mainThread;
+};
+
+WindowState& State() {
+    static WindowState state;
+    return state;
+}
+
+// Caption plus two sizing frames of a usual desktop theme. SDL sizes the client area and
+// the window manager adds its decorations outside, so this is an allowance, not a reading.
+constexpr int32_t kCaptionHeight = 23;
+constexpr int32_t kSizingFrameHeight = 4;
+
+bool HasDisplayServer() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// Starts SDL's video (counted by SDL), on the offscreen driver when nothing could show a
+// window and nobody chose a driver.
+bool StartVideo(std::string* error) {
+    // The runner's crash handler owns the signals; SDL must not turn SIGINT into a quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        // Decided afresh each time video starts: a display may have come or gone since.
+        if ((chosen == nullptr || *chosen == '\0') && !HasDisplayServer()) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        } else {
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        }
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error != nullptr) *error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+Uint32 WindowFlags(const HostWindowDesc& desc) {
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    return flags;
+}
+
+bool IsOurs(Uint32 windowId) {
+    return State().window != nullptr && windowId == SDL_GetWindowID(State().window);
+}
+
+// SDL numbers the buttons left, middle, right; the input code wants left, right, middle.
+int32_t ButtonNumber(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 3;
+        case SDL_BUTTON_X1:
+            return 4;
+        case SDL_BUTTON_X2:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+// Decodes UTF-8 text into code points (malformed bytes are skipped, never read past).
+template <typename Emit>
+void ForEachCodePoint(const char* text, Emit emit) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        int extra = 0;
+        uint32_t cp = *p;
+        if (cp >= 0xF0 && cp < 0xF8) {
+            extra = 3, cp &= 0x07;
+        } else if (cp >= 0xE0) {
+            extra = 2, cp &= 0x0F;
+        } else if (cp >= 0xC0) {
+            extra = 1, cp &= 0x1F;
+        } else if (cp >= 0x80) {
+            ++p;  // a stray continuation byte
+            continue;
+        }
+        ++p;
+        bool ok = cp < 0xF8;
+        for (int i = 0; i < extra && ok; ++i, ++p) {
+            ok = (*p & 0xC0) == 0x80;
+            if (ok) cp = (cp << 6) | (*p & 0x3F);
+        }
+        if (ok) emit(cp);
+    }
+}
+
+void PumpKey(const SDL_KeyboardEvent& e, HostEventSink& sink) {
+    const VirtualKey vk = KeyTable_FromScancode(e.keysym.scancode);
+    if (vk.key == 0) return;
+    const bool system = (e.keysym.mod & KMOD_ALT) != 0 || vk.key == VK_KEY_MENU;
+    if (e.type == SDL_KEYDOWN) {
+        sink.onKeyDown(vk.key, vk.extended, e.repeat != 0, system);
+    } else {
+        sink.onKeyUp(vk.key, vk.extended, system);
+    }
+}
+
+bool PumpWindowEvent(const SDL_WindowEvent& e, HostEventSink& sink) {
+    switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            sink.onFocus(true);
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            sink.onFocus(false);
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            sink.onClose();
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            sink.onSize(HOST_SIZE_MINIMIZED, 0, 0);
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            const bool maximised = (SDL_GetWindowFlags(State().window) & SDL_WINDOW_MAXIMIZED) != 0;
+            sink.onSize(maximised ? HOST_SIZE_MAXIMIZED : HOST_SIZE_RESTORED, e.data1, e.data2);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void PumpFinger(const SDL_TouchFingerEvent& e, HostEventSink& sink) {
+    int32_t w = 0;
+    int32_t h = 0;
+    HostWindow_ClientSize(&w, &h);
+    const auto x = static_cast<int32_t>(e.x * static_cast<float>(w));
+    const auto y = static_cast<int32_t>(e.y * static_cast<float>(h));
+    const int32_t phase = e.type == SDL_FINGERDOWN ? HOST_POINTER_DOWN
+                          : e.type == SDL_FINGERUP ? HOST_POINTER_UP
+                                                   : HOST_POINTER_UPDATE;
+    sink.onPointer(phase, static_cast<int64_t>(e.fingerId), x, y);
+}
+
+// Hands one event on; false when the window procedure has nothing to do with it.
+bool Dispatch(const SDL_Event& e, HostEventSink& sink) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!IsOurs(e.key.windowID)) return false;
+            PumpKey(e.key, sink);
+            return true;
+        case SDL_TEXTINPUT:
+            if (!IsOurs(e.text.windowID)) return false;
+            ForEachCodePoint(e.text.text, [&](uint32_t cp) { sink.onChar(cp); });
+            return true;
+        case SDL_MOUSEMOTION:
+            if (!IsOurs(e.motion.windowID)) return false;
+            sink.onMouseMove(e.motion.x, e.motion.y);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int32_t button = ButtonNumber(e.button.button);
+            if (!IsOurs(e.button.windowID) || button == 0) return false;
+            sink.onMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            return true;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (!IsOurs(e.wheel.windowID) || e.wheel.y == 0) return false;
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            const int32_t dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            sink.onMouseWheel(x, y, dy);
+            return true;
+        }
+        case SDL_WINDOWEVENT:
+            return IsOurs(e.window.windowID) && PumpWindowEvent(e.window, sink);
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            PumpFinger(e.tfinger, sink);
+            return true;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+            sink.onDeviceChange();
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
+    WindowState& s = State();
+    if (s.window != nullptr) {
+        if (error != nullptr) *error = "the window already exists";
+        return false;
+    }
+    if (!StartVideo(error)) return false;
+    const int x = desc.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.x;
+    const int y = desc.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.y;
+    const int w = desc.width > 0 ? desc.width : 1;
+    const int h = desc.height > 0 ? desc.height : 1;
+    s.window = SDL_CreateWindow(desc.title != nullptr ? desc.title : "", x, y, w, h, WindowFlags(desc));
+    if (s.window == nullptr) {
+        if (error != nullptr) *error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    s.videoOwned = true;
+    s.mainThread = std::this_thread::get_id();
+    SDL_StartTextInput();
+    return true;
+}
+
+void HostWindow_Destroy() {
+    WindowState& s = State();
+    if (s.window == nullptr) return;
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+    if (s.videoOwned) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s.videoOwned = false;
+}
+
+bool HostWindow_Exists() {
+    return State().window != nullptr;
+}
+
+uint32_t HostWindow_Id() {
+    return State().window != nullptr ? SDL_GetWindowID(State().window) : 0;
+}
+
+std::string HostWindow_VideoDriver() {
+    const char* name = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    return name != nullptr ? name : "";
+}
+
+bool HostWindow_PrimaryDisplaySize(int32_t* width, int32_t* height) {
+    std::string error;
+    if (!StartVideo(&error)) return false;
+    SDL_Rect r{};
+    const bool ok = SDL_GetDisplayBounds(0, &r) == 0;
+    if (ok) {
+        *width = r.w;
+        *height = r.h;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+int32_t HostWindow_FrameHeight() {
+    return kCaptionHeight + 2 * kSizingFrameHeight;
+}
+
+int32_t HostWindow_PumpEvents(HostEventSink& sink) {
+    if (State().window == nullptr || !HostWindow_IsMainThread()) return 0;
+    int32_t handed = 0;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        if (Dispatch(e, sink)) ++handed;
+    }
+    return handed;
+}
+
+// Before any window there is no main thread to tell apart: every caller counts.
+bool HostWindow_IsMainThread() {
+    const std::thread::id main = State().mainThread;
+    return main == std::thread::id{} || main == std::this_thread::get_id();
+}
+
+void HostWindow_ClientSize(int32_t* width, int32_t* height) {
+    int w = 0;
+    int h = 0;
+    if (State().window != nullptr) SDL_GetWindowSize(State().window, &w, &h);
+    *width = w;
+    *height = h;
+}
+
+void HostWindow_SetTitle(const char* title) {
+    if (State().window != nullptr) SDL_SetWindowTitle(State().window, title != nullptr ? title : "");
+}
+
+std::string HostWindow_Title() {
+    return State().window != nullptr ? SDL_GetWindowTitle(State().window) : "";
+}
+
+void HostWindow_BringToFront() {
+    SDL_Window* w = State().window;
+    if (w == nullptr) return;
+    SDL_ShowWindow(w);
+    SDL_RestoreWindow(w);
+    SDL_RaiseWindow(w);
+}
+
+void HostWindow_Minimise(bool minimise) {
+    SDL_Window* w = State().window;
+    if (w == nullptr) return;
+    if (minimise) {
+        SDL_MinimizeWindow(w);
+    } else {
+        SDL_RestoreWindow(w);
+    }
+}
+
+void HostWindow_CaptureMouse(bool capture) {
+    if (State().window != nullptr) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void HostWindow_ShowCursor(bool show) {
+    if (State().window != nullptr) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}

@@ -1,0 +1,396 @@
+#include "run/window_proc.h"
+
+#include <algorithm>
+
+#include "code/console.h"
+#include "code/gc.h"
+#include "code/object_table.h"
+#include "host/clock.h"
+#include "host/key_table.h"
+#include "option/header.h"
+#include "option/options.h"
+#include "run/command_line.h"
+#include "run/frame_loop.h"
+
+bool g_QuitRequested = false;
+
+namespace {
+
+WindowProcHooks g_hooks;
+
+constexpr int32_t kDefaultWidth = 800;
+constexpr int32_t kDefaultHeight = 480;
+
+bool IsFullscreen() {
+    return g_hooks.isFullscreen != nullptr && g_hooks.isFullscreen();
+}
+
+int32_t Modifiers() {
+    const WindowState& s = Window_State();
+    int32_t mask = 0;
+    if (s.keyDown[VK_KEY_SHIFT]) mask |= kModifierShift;
+    if (s.keyDown[VK_KEY_MENU]) mask |= kModifierAlt;
+    if (s.keyDown[VK_KEY_CONTROL]) mask |= kModifierControl;
+    return mask;
+}
+
+void SetKeyDown(int32_t key, bool down) {
+    if (key >= 0 && key < 256) Window_State().keyDown[static_cast<size_t>(key)] = down;
+}
+
+// Alt and Control also report which of the pair it was; Shift reports only itself.
+int32_t SidedKey(int32_t key, bool extended) {
+    if (key == VK_KEY_MENU) return extended ? VK_KEY_RMENU : VK_KEY_LMENU;
+    if (key == VK_KEY_CONTROL) return extended ? VK_KEY_RCONTROL : VK_KEY_LCONTROL;
+    return 0;
+}
+
+void OnKeyDown(int32_t key, bool wasDown) {
+    SetKeyDown(key, true);
+    if (g_hooks.keyDown != nullptr) g_hooks.keyDown(key, Modifiers(), wasDown);
+}
+
+void OnKeyUp(int32_t key) {
+    SetKeyDown(key, false);
+    if (g_hooks.keyUp != nullptr) g_hooks.keyUp(key, Modifiers());
+}
+
+void StartDisplayReset(int32_t width, int32_t height) {
+    WindowState& s = Window_State();
+    s.resized = true;
+    s.newWidth = width;
+    s.newHeight = height;
+    g_DisplayResetCountdown = kDisplayResetFrames;
+}
+
+// Alt+Enter: the system-menu key with Enter toggles full screen when the game allows it.
+void OnSysKeyMenuEnter() {
+    if ((Options_Get().flags & kOptionFullScreenSwitch) == 0) return;
+    if (g_hooks.setFullscreen != nullptr) g_hooks.setFullscreen(!IsFullscreen());
+}
+
+void OnClose() {
+    OutputConsole_Printf("###game_end###254\n");
+    Window_PostQuit();
+}
+
+int32_t FindPointer(int64_t id) {
+    const auto& slots = Window_State().pointers;
+    for (int32_t i = 0; i < kPointerSlotCount; ++i) {
+        if ((slots[static_cast<size_t>(i)].state & 0x80000000u) != 0 &&
+            slots[static_cast<size_t>(i)].id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t FreePointer() {
+    const auto& slots = Window_State().pointers;
+    for (int32_t i = 0; i < kPointerSlotCount; ++i) {
+        if ((slots[static_cast<size_t>(i)].state & 0x80000000u) == 0) return i;
+    }
+    return -1;
+}
+
+void Mirror(int32_t slot, int32_t x, int32_t y, bool down) {
+    if (slot < kPointerMirroredSlots && g_hooks.pointerMirror != nullptr)
+        g_hooks.pointerMirror(slot, x, y, down);
+}
+
+void OnPointer(int32_t phase, int64_t id, int32_t x, int32_t y) {
+    const int32_t slot = phase == HOST_POINTER_DOWN ? FreePointer() : FindPointer(id);
+    if (slot < 0) return;  // all slots taken, or a pointer never seen going down
+    PointerSlot& p = Window_State().pointers[static_cast<size_t>(slot)];
+    if (phase == HOST_POINTER_UP) {
+        Mirror(slot, x, y, false);
+        p = PointerSlot{0, x, y, p.reserved, 0};
+        return;
+    }
+    p.x = x;
+    p.y = y;
+    p.id = id;
+    p.state = phase == HOST_POINTER_DOWN ? kPointerJustPressed : kPointerMoved;
+    Mirror(slot, x, y, true);
+}
+
+class Sink final : public HostEventSink {
+public:
+    void onKeyDown(int32_t key, bool extended, bool wasDown, bool system) override {
+        // Alt+F4 takes the system's default way: it closes the window.
+        if (system && key == VK_KEY_F4) return OnClose();
+        OnKeyDown(key, wasDown);
+        if (const int32_t sided = SidedKey(key, extended)) OnKeyDown(sided, wasDown);
+        if (system && key == VK_KEY_RETURN && !wasDown) OnSysKeyMenuEnter();
+    }
+    void onKeyUp(int32_t key, bool extended, bool) override {
+        OnKeyUp(key);
+        if (const int32_t sided = SidedKey(key, extended)) OnKeyUp(sided);
+    }
+    void onChar(uint32_t codePoint) override {
+        if (g_hooks.character != nullptr) g_hooks.character(codePoint);
+    }
+    void onMouseMove(int32_t x, int32_t y) override {
+        Window_State().mouseX = x;
+        Window_State().mouseY = y;
+    }
+    void onMouseButton(int32_t button, bool down, int32_t x, int32_t y) override {
+        if (down) return ButtonDown(button, x, y);
+        ButtonUp(button, x, y);
+    }
+    void onMouseWheel(int32_t x, int32_t y, int32_t delta) override {
+        if (delta != 0 && g_hooks.wheel != nullptr) g_hooks.wheel(x, y, Modifiers(), delta > 0 ? 1 : -1);
+    }
+    void onFocus(bool gained) override;
+    void onSize(int32_t kind, int32_t width, int32_t height) override;
+    void onClose() override { OnClose(); }
+    void onPointer(int32_t phase, int64_t id, int32_t x, int32_t y) override { OnPointer(phase, id, x, y); }
+    void onDeviceChange() override {
+        if (g_hooks.deviceChange != nullptr) g_hooks.deviceChange();
+    }
+
+private:
+    static void ButtonDown(int32_t button, int32_t x, int32_t y) {
+        if (++Window_State().captureCount == 1) HostWindow_CaptureMouse(true);
+        if (g_hooks.buttonDown != nullptr) g_hooks.buttonDown(button, x, y);
+    }
+    static void ButtonUp(int32_t button, int32_t x, int32_t y) {
+        WindowState& s = Window_State();
+        if (--s.captureCount <= 0) {
+            s.captureCount = 0;
+            HostWindow_CaptureMouse(false);
+        }
+        if (g_hooks.buttonUp != nullptr) g_hooks.buttonUp(button, x, y);
+    }
+};
+
+// Gaining or losing the focus is also the application's activation: the keys held are
+// forgotten (their releases go elsewhere), and losing it asks for the pause event.
+void Sink::onFocus(bool gained) {
+    WindowState& s = Window_State();
+    s.keyDown = {};
+    if (g_hooks.clearInputState != nullptr) g_hooks.clearInputState();
+    s.focus = gained;
+    if (!gained && g_hooks.pauseRequest != nullptr) g_hooks.pauseRequest();
+    if (IsFullscreen()) HostWindow_Minimise(!gained);
+    if (gained && g_hooks.fullscreenWanted != nullptr && g_hooks.fullscreenWanted() && !IsFullscreen()) {
+        DebugConsole_Printf("Trying to reset display as we're not in fullscreen\n");
+        g_DisplayResetCountdown = kDisplayResetFrames;
+    }
+}
+
+// A size change restarts the display after the countdown. While a reset is already
+// pending the newest size is still kept (a drag delivers many sizes; dropping the later
+// ones would leave the display at a size the window no longer has), but the countdown
+// is not started again.
+void Sink::onSize(int32_t kind, int32_t width, int32_t height) {
+    WindowState& s = Window_State();
+    if (s.sizing || IsFullscreen()) return;
+    if (kind != HOST_SIZE_RESTORED && kind != HOST_SIZE_MAXIMIZED) return;
+    if (g_hooks.swapChainResizing != nullptr && g_hooks.swapChainResizing()) return;
+    if (s.firstSizeMark) {
+        s.firstSizeMark = false;
+        return;
+    }
+    const bool empty = width <= 0 || height <= 0;
+    if (g_DisplayResetCountdown > 0) {
+        s.resized = true;
+        s.newWidth = empty ? -1 : width;
+        s.newHeight = empty ? -1 : height;
+        return;
+    }
+    StartDisplayReset(empty ? -1 : width, empty ? -1 : height);
+}
+
+Sink& TheSink() {
+    static Sink sink;
+    return sink;
+}
+
+}  // namespace
+
+void WindowProc_SetHooks(const WindowProcHooks& hooks) {
+    g_hooks = hooks;
+}
+
+WindowState& Window_State() {
+    static WindowState state;
+    return state;
+}
+
+void Window_ResetState() {
+    Window_State() = WindowState{};
+    g_QuitRequested = false;
+}
+
+HostEventSink& WindowProc_Sink() {
+    return TheSink();
+}
+
+void Window_PostQuit() {
+    Window_State().quitPosted = true;
+}
+
+WindowFit Window_FitToScreen(int32_t width, int32_t height, uint32_t windowFlags, int32_t screenWidth,
+                             int32_t screenHeight, int32_t frameHeight) {
+    if (width < 1 || height < 1) {
+        width = kDefaultWidth;
+        height = kDefaultHeight;
+    }
+    const bool keepAspect = (windowFlags & kWindowFlagKeepAspect) != 0;
+    if (screenWidth > 0 && width > screenWidth) {
+        if (keepAspect) {
+            const float scale = static_cast<float>(screenWidth) / static_cast<float>(width);
+            height = static_cast<int32_t>(static_cast<float>(height) * scale);
+        }
+        width = screenWidth;
+    }
+    const int32_t frame = (windowFlags & kWindowFlagBorderless) != 0 ? 0 : frameHeight;
+    const int32_t maxHeight = screenHeight - frame;
+    if (screenHeight > 0 && maxHeight > 0 && height > maxHeight) {
+        if (keepAspect) {
+            const float scale = static_cast<float>(maxHeight) / static_cast<float>(height);
+            width = static_cast<int32_t>(static_cast<float>(width) * scale);
+        }
+        height = maxHeight;
+    }
+    return {std::max(width, 1), std::max(height, 1)};
+}
+
+void Window_Create(int32_t width, int32_t height) {
+    const GameHeader& header = Header_Get();
+    uint32_t flags = header.windowFlags;
+    int32_t screenW = 0;
+    int32_t screenH = 0;
+    const bool haveScreen = HostWindow_PrimaryDisplaySize(&screenW, &screenH);
+    if (g_CommandLineOptions.wallpaper) {
+        // There is no desktop layer behind the icons to attach to here; the nearest
+        // thing is a borderless window covering the primary display.
+        OutputConsole_Printf(
+            "Wallpaper mode is not supported; opening a borderless window of the display's size\n");
+        flags |= kWindowFlagBorderless;
+        if (haveScreen) {
+            width = screenW;
+            height = screenH;
+        }
+    }
+    const WindowFit fit =
+        haveScreen ? Window_FitToScreen(width, height, flags, screenW, screenH, HostWindow_FrameHeight())
+                   : Window_FitToScreen(width, height, flags, 0, 0, 0);
+    WindowState& s = Window_State();
+    s.windowedWidth = fit.width;
+    s.windowedHeight = fit.height;
+    HostWindowDesc desc;
+    desc.title = header.displayName.c_str();
+    desc.width = fit.width;
+    desc.height = fit.height;
+    desc.resizable = (flags & kWindowFlagResizable) != 0;
+    desc.borderless = (flags & (kWindowFlagBorderless | kWindowFlagFullScreen)) != 0;
+    if (g_CommandLineOptions.wallpaper) desc.x = desc.y = 0;
+    std::string error;
+    if (!HostWindow_Create(desc, &error)) {
+        OutputConsole_Printf("Failed to create mainwindow\n");
+        DebugConsole_Printf("%s\n", error.c_str());
+        return;
+    }
+    // The window's own first size report: it only clears the first-size mark.
+    TheSink().onSize(HOST_SIZE_RESTORED, fit.width, fit.height);
+    const bool cursor =
+        (flags & kWindowFlagShowCursor) != 0 && (Options_Get().flags & kOptionShowCursor) != 0;
+    HostWindow_ShowCursor(cursor);
+}
+
+void Window_Destroy() {
+    HostWindow_Destroy();
+}
+
+void Window_ProcessMessages() {
+    if (!HostWindow_IsMainThread()) return;
+    HostWindow_PumpEvents(TheSink());
+    WindowState& s = Window_State();
+    if (s.quitPosted) {
+        s.quitPosted = false;
+        g_Running = false;
+        g_QuitRequested = true;
+    }
+}
+
+void Window_BringToFront() {
+    HostWindow_BringToFront();
+}
+
+// ---- Runner globals ------------------------------------------------------------------------
+
+RunnerCaption g_Caption;
+
+static void Caption_SetStart() {
+    g_Caption = RunnerCaption{};
+    g_Caption.scoreCaption = "Score: '";
+    g_Caption.livesCaption = "Lives: ";
+    g_Caption.healthCaption = "Health: ";
+    g_Running = false;
+    g_QuitRequested = false;
+}
+
+void Caption_Init() {
+    Caption_SetStart();
+}
+
+void Caption_Free() {
+    Caption_SetStart();
+    GC_FullCollect();
+    Object_DeleteParked();
+}
+
+// ---- Splash --------------------------------------------------------------------------------
+
+static SplashHooks g_splashHooks;
+static int32_t g_splashFrames = 0;
+static bool g_splashLoaded = false;
+static int32_t g_splashWidth = 0;
+static int32_t g_splashHeight = 0;
+
+constexpr int64_t kSplashHoldMicros = 500 * 1000;
+
+SplashArea Splash_Fit(int32_t displayWidth, int32_t displayHeight, int32_t imageWidth, int32_t imageHeight) {
+    SplashArea area;
+    // A side of no size has no shape to keep: the whole display.
+    if (displayWidth <= 0 || displayHeight <= 0 || imageWidth <= 0 || imageHeight <= 0) return area;
+    const double r = static_cast<double>(displayWidth) / displayHeight;
+    const double o = static_cast<double>(imageWidth) / imageHeight;
+    if (r > o) {
+        area.left = (1.0 - o / r) / 2.0;
+        area.right = 1.0 - area.left;
+    } else if (r < o) {
+        area.top = (1.0 - r / o) / 2.0;
+        area.bottom = 1.0 - area.top;
+    }
+    return area;
+}
+
+void Splash_SetHooks(const SplashHooks& hooks) {
+    g_splashHooks = hooks;
+}
+
+bool Splash_Draw(int32_t frame) {
+    if (frame < 0) {
+        if (g_splashLoaded && g_splashHooks.release != nullptr) g_splashHooks.release();
+        g_splashLoaded = false;
+        return false;
+    }
+    if (!g_splashLoaded) {
+        g_splashLoaded = g_splashHooks.load != nullptr && g_splashHooks.load(&g_splashWidth, &g_splashHeight);
+        if (!g_splashLoaded) return false;
+    }
+    int32_t dw = 0;
+    int32_t dh = 0;
+    if (g_splashHooks.displaySize != nullptr) g_splashHooks.displaySize(&dw, &dh);
+    if (g_splashHooks.draw != nullptr)
+        g_splashHooks.draw(dw, dh, Splash_Fit(dw, dh, g_splashWidth, g_splashHeight));
+    if (++g_splashFrames >= 2) Host_WaitMicros(kSplashHoldMicros);
+    return true;
+}
+
+int32_t Splash_FramesDrawn() {
+    return g_splashFrames;
+}

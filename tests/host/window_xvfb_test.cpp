@@ -1,0 +1,238 @@
+// The real window on a real X server: keys and mouse injected with xdotool must reach the
+// window procedure's hooks, and a resize must start the display reset countdown. Starts
+// its own Xvfb when no DISPLAY is set.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/key_table.h"
+#include "host/window.h"
+#include "option/header.h"
+#include "option/options.h"
+#include "run/frame_loop.h"
+#include "run/window_proc.h"
+
+// SDL's X11 driver opens a D-Bus connection, and libdbus keeps its global allocations
+// until dbus_shutdown, which SDL deliberately never calls; that is not our leak.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+bool InPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program and waits for it; its exit status, or -1 when it could not run.
+int RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An Xvfb of our own on a display number it picks itself (-displayfd), stopped at the end.
+class XvfbServer {
+public:
+    // The display name (":N"), or "" when the server did not come up within the timeout.
+    std::string Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return "";
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (pid_ > 0 && Clock::now() < deadline && poll(&p, 1, 100) >= 0) {
+            if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        return number.empty() ? "" : ":" + number;
+    }
+    ~XvfbServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::vector<std::string> g_seen;
+
+WindowProcHooks Hooks() {
+    WindowProcHooks h;
+    h.keyDown = [](int32_t k, int32_t m, bool) {
+        g_seen.push_back("down " + std::to_string(k) + " m" + std::to_string(m));
+    };
+    h.keyUp = [](int32_t k, int32_t) { g_seen.push_back("up " + std::to_string(k)); };
+    h.character = [](uint32_t c) { g_seen.push_back("char " + std::to_string(c)); };
+    h.buttonDown = [](int32_t b, int32_t x, int32_t y) {
+        g_seen.push_back("bdown " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    h.buttonUp = [](int32_t b, int32_t x, int32_t y) {
+        g_seen.push_back("bup " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+    return h;
+}
+
+bool Seen(const std::string& s) {
+    for (const std::string& e : g_seen)
+        if (e == s) return true;
+    return false;
+}
+
+// Pumps the window until done() holds or the timeout passes.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        Window_ProcessMessages();
+        if (done()) return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+class WindowXvfbTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Window_Destroy();
+        WindowProc_SetHooks(WindowProcHooks{});
+        Window_ResetState();
+        g_DisplayResetCountdown = 0;
+        g_seen.clear();
+    }
+    // A member, so that it outlives TearDown: the window must close before its server.
+    XvfbServer server;
+};
+
+TEST_F(WindowXvfbTest, InjectedKeysMouseAndResizeReachTheWindowProcedure) {
+    if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
+    const char* display = std::getenv("DISPLAY");
+    const bool needServer = display == nullptr || *display == '\0';
+    if (needServer && !InPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
+
+    std::optional<ScopedEnv> displayEnv;
+    if (needServer) {
+        const std::string name = server.Start();
+        ASSERT_FALSE(name.empty()) << "Xvfb did not start";
+        displayEnv.emplace("DISPLAY", name.c_str());
+    }
+    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    Header_Reset();
+    Options_ResetProcess();
+    Window_ResetState();
+    WindowProc_SetHooks(Hooks());
+
+    Window_Create(320, 240);
+    ASSERT_TRUE(HostWindow_Exists());
+    ASSERT_EQ(HostWindow_VideoDriver(), "x11");
+    EXPECT_EQ(HostWindow_Title(), kDefaultDisplayName);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(HostWindow_Id()), &info));
+    const std::string xid = std::to_string(info.info.x11.window);
+
+    // Focus can only go to a mapped window: asking until it arrives waits for the map.
+    const auto focused = [] { return Window_State().focus; };
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!focused() && Clock::now() < deadline) {
+        RunProgram({"xdotool", "windowfocus", xid});
+        PumpUntil(focused, std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(focused()) << "the window never got the focus";
+
+    ASSERT_EQ(
+        RunProgram({"xdotool", "mousemove", "--window", xid, "30", "40", "click", "1", "keydown", "Shift_L",
+                    "key", "a", "keyup", "Shift_L", "keydown", "Control_R", "keyup", "Control_R"}),
+        0);
+    const std::string rctrl = std::to_string(VK_KEY_RCONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return Seen("up " + rctrl); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(Seen("bdown 1 30,40"));
+    EXPECT_TRUE(Seen("bup 1 30,40"));
+    EXPECT_TRUE(Seen("down 16 m1"));             // Shift
+    EXPECT_TRUE(Seen("down 65 m1"));             // 'A' with Shift held
+    EXPECT_TRUE(Seen("char 65"));                // the typed capital
+    EXPECT_TRUE(Seen("down 17 m4"));             // right Control: the shared key ...
+    EXPECT_TRUE(Seen("down " + rctrl + " m4"));  // ... and its side
+    EXPECT_EQ(Window_State().mouseX, 30);
+    EXPECT_EQ(Window_State().mouseY, 40);
+
+    ASSERT_EQ(g_DisplayResetCountdown, 0);
+    ASSERT_EQ(RunProgram({"xdotool", "windowsize", xid, "400", "300"}), 0);
+    EXPECT_TRUE(
+        PumpUntil([] { return g_DisplayResetCountdown == kDisplayResetFrames; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(Window_State().resized);
+    EXPECT_EQ(Window_State().newWidth, 400);
+    EXPECT_EQ(Window_State().newHeight, 300);
+    for (const std::string& e : g_seen) RecordProperty("seen", e);
+}
+
+}  // namespace
