@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/key_table.h"
+#include "host/scoped_env.h"
 #include "host/window.h"
 #include "option/header.h"
 #include "option/options.h"
@@ -33,27 +34,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 bool InPath(const std::string& name) {
     const char* path = std::getenv("PATH");
