@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "code/script_error.h"
 #include "code/value.h"
@@ -40,21 +41,24 @@ static int32_t MapWithDefaultText(const std::string& text) {
 int32_t JsonFunctions_Decode(const char* text) {
     if (text == nullptr) return -1;
     size_t begin = std::strncmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    size_t end = std::strlen(text);
+    const size_t length = std::strlen(text);
+    size_t end = length;
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    const std::string body(text + begin, end - begin);
+    const std::string_view body(text + begin, end - begin);
     const bool isObject = !body.empty() && body.front() == '{' && body.back() == '}';
     const bool isArray = !body.empty() && body.front() == '[' && body.back() == ']';
-    if (!isObject && !isArray) return MapWithDefaultText(body);
+    if (!isObject && !isArray) return MapWithDefaultText(std::string(body));
+    // Parsed in place: the white space after the body is all the parser may find there, so
+    // the text need not be copied to cut it off.
     json_object* json = nullptr;
-    Json_ParseWhole(body.data(), body.size(), &json);
+    Json_ParseWhole(text + begin, length - begin, &json);
     JsonPtr parsed(json);
     if (isObject && json_object_is_type(parsed.get(), json_type_object)) return Json_ToMap(parsed.get());
     if (isArray && json_object_is_type(parsed.get(), json_type_array))
         return MapWithDefault(parsed.release());
     // Not JSON after all: the text is kept (an array text as it stood in its wrapping).
-    return MapWithDefaultText(isArray ? "{ \"default\" : " + body + " }" : body);
+    return MapWithDefaultText(isArray ? "{ \"default\" : " + std::string(body) + " }" : std::string(body));
 }
 
 // The text "%.2f" makes of a number, sized to the number.

@@ -16,36 +16,54 @@ static int32_t ClampBuckets(int32_t bucketCount) {
 
 CHash::CHash(int32_t bucketCount) : mask(bucketCount - 1), bucketCount_(bucketCount) {}
 
+CHashNode* CHash::NewNode() {
+    if (!free_.empty()) {
+        CHashNode* reused = free_.back();
+        free_.pop_back();
+        return reused;
+    }
+    if (lastChunkUsed_ == lastChunkSize_) {
+        lastChunkSize_ = lastChunkSize_ == 0 ? kFirstChunk : std::min(lastChunkSize_ * 2, kMaxChunk);
+        chunks_.push_back(std::make_unique<CHashNode[]>(lastChunkSize_));
+        lastChunkUsed_ = 0;
+    }
+    return &chunks_.back()[lastChunkUsed_++];
+}
+
 CHashNode* CHash::Insert(uint32_t hash) {
-    auto node = std::make_unique<CHashNode>();
-    node->hash = hash;
-    CHashNode* made = node.get();
+    CHashNode* made = NewNode();
+    *made = CHashNode{};
+    made->hash = hash;
     ++count;
     if (buckets_.empty()) {
         // Keep the vector in iteration order: after every node of this bucket or before.
+        // Scanning from the end finds the place at once when the bucket is the last one.
         const size_t b = BucketOf(*made);
-        auto at = std::find_if(small_.begin(), small_.end(), [&](const auto& n) { return BucketOf(*n) > b; });
-        small_.insert(at, std::move(node));
+        if (small_.capacity() == 0) small_.reserve(kFirstChunk);
+        auto at = small_.end();
+        while (at != small_.begin() && BucketOf(**(at - 1)) > b) --at;
+        small_.insert(at, made);
         if (small_.size() > kSmallLimit) Spread();
         return made;
     }
-    buckets_[BucketOf(*made)].push_back(std::move(node));
+    buckets_[BucketOf(*made)].push_back(made);
     return made;
 }
 
 void CHash::Spread() {
     buckets_.resize(static_cast<size_t>(bucketCount_));
     // The small vector is in iteration order, so appending keeps each bucket's order.
-    for (auto& node : small_) buckets_[BucketOf(*node)].push_back(std::move(node));
+    for (CHashNode* node : small_) buckets_[BucketOf(*node)].push_back(node);
     small_.clear();
     small_.shrink_to_fit();
 }
 
 void CHash::Remove(CHashNode* node) {
     auto& nodes = buckets_.empty() ? small_ : buckets_[BucketOf(*node)];
-    auto at = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) { return n.get() == node; });
+    auto at = std::find(nodes.begin(), nodes.end(), node);
     if (at == nodes.end()) return;
     nodes.erase(at);
+    free_.push_back(node);
     --count;
 }
 
@@ -53,13 +71,17 @@ void CHash::Clear() {
     small_.clear();
     buckets_.clear();
     buckets_.shrink_to_fit();
+    chunks_.clear();
+    free_.clear();
+    lastChunkSize_ = 0;
+    lastChunkUsed_ = 0;
     count = 0;
 }
 
 CHashNode* CHash::Last() const {
-    if (buckets_.empty()) return small_.empty() ? nullptr : small_.back().get();
+    if (buckets_.empty()) return small_.empty() ? nullptr : small_.back();
     for (auto bucket = buckets_.rbegin(); bucket != buckets_.rend(); ++bucket) {
-        if (!bucket->empty()) return bucket->back().get();
+        if (!bucket->empty()) return bucket->back();
     }
     return nullptr;
 }
@@ -111,7 +133,11 @@ uint32_t CDS_Map::HashKey(const RValue* key) {
 }
 
 CHashNode* CDS_Map::Locate(const RValue* key) const {
-    return hash_.Find(HashKey(key),
+    return Locate(key, HashKey(key));
+}
+
+CHashNode* CDS_Map::Locate(const RValue* key, uint32_t hash) const {
+    return hash_.Find(hash,
                       [&](const CHashNode* node) { return DsValue_Compare(&node->entry.key, key) == 0; });
 }
 
@@ -128,9 +154,37 @@ void CDS_Map::InsertCopy(uint32_t hash, const RValue* key, const RValue* value) 
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    if (FindValue(key) != nullptr) return false;
+    const uint32_t hash = HashKey(key);
+    if (Locate(key, hash) != nullptr) return false;
     DsProxy_Ensure(&proxy_, DS_KIND_MAP, this, MarkEntries, key, value);
-    InsertCopy(HashKey(key), key, value);
+    InsertCopy(hash, key, value);
+    return true;
+}
+
+// Moves what from holds into the fresh slot, leaving from undefined.
+static void TakeInto(RValue* slot, RValue* from) {
+    *slot = *from;
+    from->i64 = 0;
+    from->flags = 0;
+    from->kind = VALUE_UNDEFINED;
+}
+
+bool CDS_Map::AddTaken(RValue* key, RValue* value) {
+    return AddTaken(key, value, HashKey(key));
+}
+
+bool CDS_Map::AddTaken(RValue* key, RValue* value, uint32_t hash) {
+    // Objects and arrays take their references with the collector's barrier: copy those.
+    if (DsValue_IsManaged(key) || DsValue_IsManaged(value)) {
+        if (!Add(key, value)) return false;
+        DsValue_Release(key);
+        DsValue_Release(value);
+        return true;
+    }
+    if (Locate(key, hash) != nullptr) return false;
+    CHashNode* node = hash_.Insert(hash);
+    TakeInto(&node->entry.key, key);
+    TakeInto(&node->entry.value, value);
     return true;
 }
 

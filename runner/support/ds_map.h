@@ -33,28 +33,24 @@ struct CHashNode {
 // mask, iterated bucket by bucket. A small table keeps its nodes in one vector already in
 // that order (no bucket array is made for a map of a few keys, which is what most maps
 // are); past kSmallLimit nodes the bucket array is made. Either way the order is the same,
-// and node addresses never change while a node lives.
+// and node addresses never change while a node lives: nodes are carved from chunks the
+// table owns (one allocation for many nodes), and a removed node's place is reused.
 class CHash {
 public:
     explicit CHash(int32_t bucketCount);
-    // Appends a node at the end of bucket hash AND mask.
+    // Appends a node (hash set, key and value zeroed) at the end of bucket hash AND mask.
     CHashNode* Insert(uint32_t hash);
     // The first node of hash's bucket with that hash for which match(node) holds, or null.
     template <typename Match>
     CHashNode* Find(uint32_t hash, Match match) const {
-        const uint32_t b = hash & static_cast<uint32_t>(mask);
-        if (buckets_.empty()) {
-            for (const auto& node : small_) {
-                if (node->hash == hash && match(node.get())) return node.get();
-            }
-            return nullptr;
-        }
-        for (const auto& node : buckets_[b]) {
-            if (node->hash == hash && match(node.get())) return node.get();
+        const auto& nodes = buckets_.empty() ? small_ : buckets_[hash & static_cast<uint32_t>(mask)];
+        for (CHashNode* node : nodes) {
+            if (node->hash == hash && match(node)) return node;
         }
         return nullptr;
     }
-    // Unlinks and frees node (the caller released its key and value).
+    // Unlinks node and keeps its place for a later insert (the caller released its key and
+    // value).
     void Remove(CHashNode* node);
     // Frees every node (keys and values must already be released).
     void Clear();
@@ -62,14 +58,14 @@ public:
     template <typename Visitor>
     bool Visit(Visitor visit) const {
         if (buckets_.empty()) {
-            for (const auto& node : small_) {
-                if (visit(node.get())) return true;
+            for (CHashNode* node : small_) {
+                if (visit(node)) return true;
             }
             return false;
         }
         for (const auto& bucket : buckets_) {
-            for (const auto& node : bucket) {
-                if (visit(node.get())) return true;
+            for (CHashNode* node : bucket) {
+                if (visit(node)) return true;
             }
         }
         return false;
@@ -82,12 +78,21 @@ public:
 
 private:
     static constexpr size_t kSmallLimit = 32;
+    // Nodes of the first chunk; each later chunk doubles, up to kMaxChunk.
+    static constexpr size_t kFirstChunk = 8;
+    static constexpr size_t kMaxChunk = 1024;
     size_t BucketOf(const CHashNode& node) const { return node.hash & static_cast<uint32_t>(mask); }
     // Makes the bucket array and moves the small vector's nodes into it.
     void Spread();
+    // Storage for one more node: a removed node's place, else the next place of a chunk.
+    CHashNode* NewNode();
 
-    std::vector<std::unique_ptr<CHashNode>> small_;  // used while buckets_ is empty
-    std::vector<std::vector<std::unique_ptr<CHashNode>>> buckets_;
+    std::vector<CHashNode*> small_;  // used while buckets_ is empty
+    std::vector<std::vector<CHashNode*>> buckets_;
+    std::vector<std::unique_ptr<CHashNode[]>> chunks_;  // owns every node
+    size_t lastChunkSize_ = 0;
+    size_t lastChunkUsed_ = 0;
+    std::vector<CHashNode*> free_;  // places of removed nodes
     int32_t bucketCount_;
 };
 
@@ -111,6 +116,11 @@ public:
     bool Exists(const RValue* key) { return FindValue(key) != nullptr; }
     // Adds copies of key and value unless the key is present: true when added.
     bool Add(const RValue* key, const RValue* value);
+    // Add that takes over key and value (both left undefined) instead of copying them, for
+    // a caller that made them only to store them; a present key: nothing taken, false.
+    bool AddTaken(RValue* key, RValue* value);
+    // The same for a caller that already has HashKey(key) as hash.
+    bool AddTaken(RValue* key, RValue* value, uint32_t hash);
     // Add with a string key from keyText and, as value, a string from valueText when given,
     // else the real.
     bool AddValue(const char* keyText, double real, const char* valueText);
@@ -172,6 +182,8 @@ public:
 private:
     // The node whose key equals key, or null.
     CHashNode* Locate(const RValue* key) const;
+    // The same for a key whose HashKey is hash.
+    CHashNode* Locate(const RValue* key, uint32_t hash) const;
     // Inserts copies of key and value under hash.
     void InsertCopy(uint32_t hash, const RValue* key, const RValue* value);
     // Releases every key and value (no cascade) and frees every node.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "code/array.h"
@@ -83,8 +85,11 @@ public:
 bool Json_ParseWhole(const char* text, size_t length, json_object** out) {
     *out = nullptr;
     if (text == nullptr || length >= static_cast<size_t>(INT32_MAX) || text[length] != '\0') return false;
-    std::unique_ptr<json_tokener, TokenerRelease> tokener(json_tokener_new());
+    // One tokener per thread, reset for every text: making one allocates its parse stack,
+    // a request large enough to make the allocator sweep every small freed block first.
+    thread_local std::unique_ptr<json_tokener, TokenerRelease> tokener(json_tokener_new());
     if (tokener == nullptr) return false;
+    json_tokener_reset(tokener.get());
     // The terminating NUL is passed too: without an end the tokener cannot tell that a
     // number or literal at the very end of the text is complete.
     JsonPtr parsed(json_tokener_parse_ex(tokener.get(), text, static_cast<int>(length) + 1));
@@ -218,14 +223,68 @@ void Json_ToValue(json_object* json, RValue* out) {
     }
 }
 
+namespace {
+
+// The key strings of one conversion: JSON texts repeat the same member names in object
+// after object, so each name is made once, with its hash, and every map shares it (strings
+// are shared by count anyway, and a shared one is never written in place).
+class KeyCache {
+public:
+    KeyCache() = default;
+    ~KeyCache() {
+        for (auto& [name, key] : keys_) Value_Destroy(&key.value);
+    }
+    KeyCache(const KeyCache&) = delete;
+    KeyCache& operator=(const KeyCache&) = delete;
+
+    // Makes *key a string of name (key must be empty) and gives its map hash.
+    uint32_t Make(const char* name, RValue* key) {
+        const std::string_view text(name);
+        auto found = keys_.find(text);
+        if (found == keys_.end()) {
+            Value_InitString(key, name);
+            const uint32_t hash = CDS_Map::HashKey(key);
+            // Past the limit the names are evidently not repeating: stop remembering them.
+            if (keys_.size() >= kLimit || key->str == nullptr || key->str->text == nullptr) return hash;
+            Cached cached{*key, hash};
+            Value_Copy(&cached.value, key);
+            keys_.emplace(std::string_view(cached.value.str->text, text.size()), cached);
+            return hash;
+        }
+        Value_Copy(key, &found->second.value);
+        return found->second.hash;
+    }
+
+private:
+    static constexpr size_t kLimit = 256;
+    struct Cached {
+        RValue value;
+        uint32_t hash;
+    };
+    std::unordered_map<std::string_view, Cached> keys_;
+};
+
+}  // namespace
+
+static void FillMapWith(CDS_Map* map, json_object* object, KeyCache* keys);
+static void FillListWith(CDS_List* list, json_object* array, KeyCache* keys);
+
 // A value for a map member or list element: nested objects and arrays as new marked maps
 // and lists.
-static void ToDsValue(json_object* json, RValue* out, bool inList) {
+static void ToDsValue(json_object* json, RValue* out, bool inList, KeyCache* keys) {
     const json_type type = json_object_get_type(json);
     if (type == json_type_object || type == json_type_array) {
         const bool isMap = type == json_type_object;
         Value_Destroy(out);
-        out->real = isMap ? Json_ToMap(json) : Json_ToList(json);
+        if (isMap) {
+            const int32_t index = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+            FillMapWith(DsMap_Find(index), json, keys);
+            out->real = index;
+        } else {
+            const int32_t index = DsList_Create();
+            FillListWith(DsList_Find(index), json, keys);
+            out->real = index;
+        }
         out->flags = 0;
         out->kind = VALUE_NUMBER | (isMap ? DS_MARK_MAP : DS_MARK_LIST);
         return;
@@ -233,28 +292,45 @@ static void ToDsValue(json_object* json, RValue* out, bool inList) {
     Json_ScalarToValue(json, out, inList);
 }
 
-void Json_FillMap(CDS_Map* map, json_object* object) {
-    DsMutexGuard hold;
+// Json_FillMap with the key strings of the whole conversion; the caller holds "DsMutex".
+static void FillMapWith(CDS_Map* map, json_object* object, KeyCache* keys) {
     if (map == nullptr || !json_object_is_type(object, json_type_object)) return;
     json_object_object_foreach(object, name, member) {
         LocalValue key;
-        Value_InitString(&key.value, name);
+        const uint32_t hash = keys->Make(name, &key.value);
         LocalValue value;
-        ToDsValue(member, &value.value, false);
-        // A nested structure made for a key the map already has is not kept.
-        if (!map->Add(&key.value, &value.value)) DsCascade_Release(&value.value);
+        ToDsValue(member, &value.value, false, keys);
+        // A nested structure made for a key the map already has is not kept: destroyed now,
+        // with what it holds, rather than left in the tables for some later clear.
+        if (!map->AddTaken(&key.value, &value.value, hash)) {
+            DsCascade cascade;
+            DsCascade_Release(&value.value);
+            cascade.Finish();
+        }
     }
 }
 
-void Json_FillList(CDS_List* list, json_object* array) {
-    DsMutexGuard hold;
+// Json_FillList with the key strings of the whole conversion; the caller holds "DsMutex".
+static void FillListWith(CDS_List* list, json_object* array, KeyCache* keys) {
     if (list == nullptr || !json_object_is_type(array, json_type_array)) return;
     const size_t length = json_object_array_length(array);
     for (size_t i = 0; i < length; ++i) {
         LocalValue value;
-        ToDsValue(json_object_array_get_idx(array, i), &value.value, true);
+        ToDsValue(json_object_array_get_idx(array, i), &value.value, true, keys);
         list->Add(&value.value);
     }
+}
+
+void Json_FillMap(CDS_Map* map, json_object* object) {
+    DsMutexGuard hold;
+    KeyCache keys;
+    FillMapWith(map, object, &keys);
+}
+
+void Json_FillList(CDS_List* list, json_object* array) {
+    DsMutexGuard hold;
+    KeyCache keys;
+    FillListWith(list, array, &keys);
 }
 
 int32_t Json_ToMap(json_object* object) {

@@ -106,6 +106,83 @@ TEST_F(MapTest, IterationOrderIsBucketThenInsertionAtEverySize) {
     }
 }
 
+// Entries are handed out by address (FindValue, ForEach): deleting and adding others, past
+// the point where the table makes its bucket array, must neither move a live entry nor let
+// a new one share a live one's storage.
+TEST_F(MapTest, EntriesKeepTheirAddressThroughDeletesAndReuse) {
+    CDS_Map map;
+    std::vector<std::pair<double, CDS_MapEntry*>> kept;
+    for (int i = 0; i < 40; ++i) {
+        const RValue key = Num(i);
+        map.Add(&key, &key);
+        if (i % 2 == 0) kept.emplace_back(i, map.FindValue(&key));
+    }
+    for (int i = 1; i < 40; i += 2) {
+        const RValue key = Num(i);
+        map.Delete(&key);
+    }
+    for (int i = 100; i < 140; ++i) {  // reuses the deleted places, then needs new ones
+        const RValue key = Num(i);
+        map.Add(&key, &key);
+    }
+    std::vector<CDS_MapEntry*> all;
+    map.ForEach([&](CDS_MapEntry* e) { all.push_back(e); });
+    ASSERT_EQ(all.size(), 60u);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+    for (const auto& [number, entry] : kept) {
+        const RValue key = Num(number);
+        EXPECT_EQ(map.FindValue(&key), entry) << number;
+        EXPECT_EQ(entry->value.real, number);
+    }
+    for (int i = 100; i < 140; ++i) {
+        const RValue key = Num(i);
+        ASSERT_NE(map.FindValue(&key), nullptr) << i;
+        EXPECT_EQ(map.FindValue(&key)->value.real, i);
+    }
+}
+
+// AddTaken stores what it is given without a copy (the caller's values left undefined, the
+// string's count unchanged) and, for a present key, takes nothing; objects and arrays go
+// through the copying path and are released from the caller's side just the same.
+TEST_F(MapTest, AddTakenMovesNewEntriesAndLeavesPresentKeysAlone) {
+    CDS_Map map;
+    Text key("k");
+    Text value("v");
+    const int32_t keyCount = key.v.str->count;
+    CountedString* valueRecord = value.v.str;
+    const int32_t valueCount = valueRecord->count;
+    EXPECT_TRUE(map.AddTaken(&key.v, &value.v));
+    EXPECT_EQ(Value_Kind(&key.v), VALUE_UNDEFINED);
+    EXPECT_EQ(Value_Kind(&value.v), VALUE_UNDEFINED);
+    Text probe("k");
+    CDS_MapEntry* entry = map.FindValue(&probe.v);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->value.str, valueRecord);
+    EXPECT_EQ(entry->value.str->count, valueCount);
+    EXPECT_EQ(entry->key.str->count, keyCount);
+
+    Text again("k");
+    Text other("w");
+    EXPECT_FALSE(map.AddTaken(&again.v, &other.v));
+    EXPECT_EQ(TextOf(again.v), "k");
+    EXPECT_EQ(TextOf(other.v), "w");
+    EXPECT_EQ(TextOf(map.FindValue(&probe.v)->value), "v");
+
+    Held array;
+    array.v.arr = Array_Create();
+    array.v.kind = VALUE_ARRAY;
+    ++array.v.arr->count;
+    RValue arrayKey = Num(2);
+    EXPECT_TRUE(map.AddTaken(&arrayKey, &array.v));
+    EXPECT_EQ(Value_Kind(&array.v), VALUE_UNDEFINED);
+    const RValue two = Num(2);
+    ASSERT_NE(map.FindValue(&two), nullptr);
+    EXPECT_EQ(Value_Kind(&map.FindValue(&two)->value), VALUE_ARRAY);
+    EXPECT_NE(map.Proxy(), nullptr);  // the collector now sees the map's values
+    EXPECT_EQ(map.GetCount(), 2);
+}
+
 TEST_F(MapTest, AddKeepsTheFirstValueSetAndReplaceOverwrite) {
     CDS_Map map;
     const RValue key = Num(1);
