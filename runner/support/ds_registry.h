@@ -7,6 +7,7 @@
 // Everything else runs on the main thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -33,18 +34,27 @@ public:
     T* Get(int32_t index) const { return InRange(index) ? entries_[index].get() : nullptr; }
     // The lowest free index below the length, else a new index at the end (growing by 16).
     int32_t Reserve() {
-        for (int32_t i = 0; i < length_; ++i) {
-            if (entries_[i] == nullptr) return i;
+        // Every entry below the hint is live, so the search starts there: without it, making
+        // n structures in a row scanned n^2 / 2 entries.
+        for (int32_t i = lowestFree_; i < length_; ++i) {
+            if (entries_[i] == nullptr) return lowestFree_ = i;
         }
         if (length_ >= Capacity()) entries_.resize(static_cast<size_t>(length_) + 16);
+        lowestFree_ = length_;
         return length_++;
     }
     // Stores structure at a reserved index.
     void Store(int32_t index, std::unique_ptr<T> structure) {
-        if (InRange(index)) entries_[index] = std::move(structure);
+        if (!InRange(index)) return;
+        if (structure == nullptr) lowestFree_ = std::min(lowestFree_, index);
+        entries_[index] = std::move(structure);
     }
     // Takes the structure out of its entry (the entry becomes null); null when there is none.
-    std::unique_ptr<T> Take(int32_t index) { return InRange(index) ? std::move(entries_[index]) : nullptr; }
+    std::unique_ptr<T> Take(int32_t index) {
+        if (!InRange(index)) return nullptr;
+        lowestFree_ = std::min(lowestFree_, index);
+        return std::move(entries_[index]);
+    }
     // Creates a structure from args in the lowest free entry: its index.
     template <class... Args>
     int32_t Create(Args&&... args) {
@@ -74,11 +84,13 @@ public:
     void Reset() {
         entries_.clear();
         length_ = 0;
+        lowestFree_ = 0;
     }
 
 private:
     std::vector<std::unique_ptr<T>> entries_;
     int32_t length_ = 0;
+    int32_t lowestFree_ = 0;  // no free entry lies below it
 };
 
 // The two tables built so far.

@@ -41,6 +41,13 @@ TEST_F(RegistryTest, IndicesAreLowestFreeFirstAndTablesGrowBySixteen) {
     DsList_DestroyIndex(3);
     EXPECT_EQ(dstest::NewList(), 3);
     EXPECT_EQ(dstest::NewList(), 17);
+    // Freed out of order: the lowest comes back first, then the next, then a new index.
+    DsList_DestroyIndex(9);
+    DsList_DestroyIndex(5);
+    EXPECT_EQ(dstest::NewList(), 5);
+    EXPECT_EQ(dstest::NewList(), 9);
+    EXPECT_EQ(dstest::NewList(), 18);
+    DsList_DestroyIndex(18);
     // Kinds count separately.
     EXPECT_EQ(dstest::NewMap(), 0);
     int32_t highest = 0;
@@ -48,7 +55,7 @@ TEST_F(RegistryTest, IndicesAreLowestFreeFirstAndTablesGrowBySixteen) {
     DsList_DestroyIndex(17);
     EXPECT_EQ(DsTables_CountLists(&highest, &length), 17);
     EXPECT_EQ(highest, 16);
-    EXPECT_EQ(length, 18);
+    EXPECT_EQ(length, 19);
 }
 
 TEST_F(RegistryTest, ExistsAnswersPerKindAndNeverRaises) {
