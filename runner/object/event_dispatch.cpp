@@ -3,10 +3,10 @@
 #include "code/error_report.h"
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
-#include "object/current_room_lists.h"
 #include "object/instance.h"
 #include "object/object_event.h"
 #include "object/object_record.h"
+#include "room/room.h"
 #include "room/room_state.h"
 #include "script/script_execute.h"
 #include "timeline/timeline.h"
@@ -75,7 +75,8 @@ bool PassesGate(const CInstance& self, int32_t type) {
     if (type == EVENT_TYPE_CLEAN_UP) return !ScriptErrorPending();
     if (!Room_ChangePending()) return true;
     if (!RunsDuringRoomChange(type)) return false;
-    return (self.instanceFlags & INSTANCE_FLAG_PERSISTENT) != 0 || CurrentRoom_IsPersistent();
+    return (self.instanceFlags & INSTANCE_FLAG_PERSISTENT) != 0 ||
+           (g_CurrentRoom != nullptr && g_CurrentRoom->persistent);
 }
 
 // Steps 5 to 7: the nesting limit and the run of a handler found for self's object.
@@ -141,7 +142,7 @@ void Room_PerformEventAll(int32_t type, int32_t subtype) {
     if (Room_ChangePending() || g_CurrentRoom == nullptr) return;
     constexpr uint32_t kSkipped =
         INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
-    CInstance* instance = CurrentRoom_FirstActive();
+    CInstance* instance = g_CurrentRoom != nullptr ? g_CurrentRoom->activeList.first : nullptr;
     while (instance != nullptr) {
         CInstance* next = instance->next;
         if ((instance->instanceFlags & kSkipped) == 0)

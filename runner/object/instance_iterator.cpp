@@ -1,9 +1,9 @@
 #include "object/instance_iterator.h"
 
 #include "code/global_struct.h"
-#include "object/current_room_lists.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
+#include "room/room.h"
 #include "room/room_state.h"
 #include "run/pending_lists.h"
 
@@ -26,7 +26,7 @@ void InstanceIterator::Begin(int32_t target, QBObjectBase* self, QBObjectBase* o
             return;
         case -3:
             if (g_CurrentRoom != nullptr) {
-                roomWalk_ = CurrentRoom_FirstActive();
+                roomWalk_ = g_CurrentRoom != nullptr ? g_CurrentRoom->activeList.first : nullptr;
                 state_ = kRoomActive;
             }
             return;
@@ -77,7 +77,7 @@ CInstance* InstanceIterator::SearchActivationChanges() {
     position_ = 0;
     state_ = kDeactivated;
     if (!includeDeactivated_ || g_CurrentRoom == nullptr) return nullptr;
-    deactivatedWalk_ = CurrentRoom_FirstDeactivated();
+    deactivatedWalk_ = g_CurrentRoom != nullptr ? g_CurrentRoom->deactivatedList.first : nullptr;
     return SearchDeactivated();
 }
 

@@ -1,6 +1,5 @@
-// What the room needs of an instance's object definition, behind functions so the room's
-// sources need not see the object record (whose instance list shares a name with the
-// room's intrusive list).
+// What the room needs of an instance's object definition: linking the instance into its
+// object's instance lists and the collision-tree mark it inherits from an ancestor.
 //
 // Main thread only.
 #pragma once
