@@ -4,8 +4,8 @@
 //   with the same mix of present and absent keys;
 // - a Step pass over 10,000 instances whose handler is one compiled function doing a
 //   trivial thing (EventLists_PerformPass: list, instance walk, gate, nesting, current
-//   event, code record) beside a plain loop of virtual calls over 10,000 objects doing
-//   the same thing.
+//   event, code record) beside a plain loop of virtual calls over 10,000 objects of the
+//   same size doing the same thing.
 #include <benchmark/benchmark.h>
 
 #include <absl/container/flat_hash_map.h>
@@ -151,20 +151,29 @@ void BM_Dispatch_StepPass10k(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatch_StepPass10k);
 
+// The competitor: game objects of an instance's size, each allocated on its own, with a
+// virtual Step that is really called. (Left to itself the compiler proves the only
+// override, inlines it and the loop no longer makes calls at all.)
 struct PlainObject {
     virtual ~PlainObject() = default;
     virtual void Step() = 0;
 };
 struct PlainMover final : PlainObject {
+    unsigned char stateBefore[sizeof(CInstance) / 2] = {};
     float x = 0.0f;
-    void Step() override { x += 1.0f; }
+    unsigned char stateAfter[sizeof(CInstance) / 2 - sizeof(void*) - sizeof(float)] = {};
+    [[gnu::noinline]] void Step() override { x += 1.0f; }
 };
 
 void BM_VirtualCalls_Step10k(benchmark::State& state) {
     std::vector<std::unique_ptr<PlainObject>> objects;
     for (int32_t i = 0; i < kInstances; ++i) objects.push_back(std::make_unique<PlainMover>());
     for (auto _ : state) {
-        for (const auto& o : objects) o->Step();
+        for (const auto& o : objects) {
+            PlainObject* object = o.get();
+            benchmark::DoNotOptimize(object);
+            object->Step();
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kInstances);

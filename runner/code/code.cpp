@@ -334,11 +334,31 @@ static std::string Code_TakePendingError() {
     return text;
 }
 
-bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc) {
-    if (Code_Execute(self, other, code, result, argc)) return true;
+// Raises the pending error of a failed run; false.
+static bool Code_RaisePendingError() {
     const std::string text = Code_TakePendingError();
     Runtime_ErrorText(text.c_str());
     return false;
+}
+
+bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc) {
+    if (Code_Execute(self, other, code, result, argc)) return true;
+    return Code_RaisePendingError();
+}
+
+CompiledFunction Code_DirectFunction(const CCode* code) {
+    if (code == nullptr || CompiledCode_GetInfo() == nullptr || code->kind == CODE_KIND_CONSTANT) return nullptr;
+    if (code->compiled == nullptr || code->IsScript()) return nullptr;
+    return code->compiled->function;
+}
+
+bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other) {
+    CodeState& state = State();
+    state.runFailed = false;
+    Error_SetRaised(false);
+    function(self, other, nullptr, 0, nullptr);
+    if (!state.runFailed) return true;
+    return Code_RaisePendingError();
 }
 
 bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc) {

@@ -172,6 +172,12 @@ int32_t Code_GetCount();
 bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc);
 // Code_Execute; a failed run raises the pending error text as a script error and clears it.
 bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc);
+// The compiled function an event handler's record calls with no result (a compiled record
+// that is neither a script nor a constant), or null. Passes that run one handler on many
+// instances call it through Code_ExecuteDirect and skip the per-run result handling.
+CompiledFunction Code_DirectFunction(const CCode* code);
+// Runs a function found by Code_DirectFunction exactly as Code_ExecuteChecked runs its record.
+bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other);
 // Code_Execute; a failed run makes result the string "ERROR".
 bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc);
 // Marks the current run as failed with text (the interpreter's report of a failed run).

@@ -79,15 +79,18 @@ bool PassesGate(const CInstance& self, int32_t type) {
            (g_CurrentRoom != nullptr && g_CurrentRoom->persistent);
 }
 
+// Raises the recursion error when the level just entered is one past the limit.
+bool RaiseIfTooDeep() {
+    if (EventDepth <= EVENT_DEPTH_LIMIT) return false;
+    Runtime_ErrorText("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    return true;
+}
+
 // Steps 5 to 7: the nesting limit and the run of a handler found for self's object.
 void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t type, int32_t subtype) {
     if (handler == nullptr) return;
     DepthScope depth;
-    if (EventDepth > EVENT_DEPTH_LIMIT) {
-        Runtime_ErrorText(
-            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
-        return;
-    }
+    if (RaiseIfTooDeep()) return;
     CurrentEventScope current(type, subtype, handler->owner);
     handler->Execute(self, other);
 }
@@ -133,6 +136,52 @@ void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type,
     if (instance == nullptr || handler == nullptr || g_CurrentRoom == nullptr) return;
     try {
         if (PassesGate(*instance, type)) RunFoundHandler(instance, instance, handler, type, subtype);
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
+EventBatch::EventBatch(CEvent* handler, int32_t type, int32_t subtype)
+    : type_(type), subtype_(subtype), saved_(CurrentEvent), savedArgumentRelative_(Event_GetArgumentRelative()) {
+    const EventContext& context = Event_Context();
+    savedContext_ = CurrentEventValues{context.type, context.subtype, context.objectIndex};
+    SetHandler(handler);
+}
+
+EventBatch::~EventBatch() {
+    CurrentEvent = saved_;
+    EventContext& context = Event_Context();
+    context.type = savedContext_.type;
+    context.subtype = savedContext_.subtype;
+    context.objectIndex = savedContext_.objectIndex;
+    Event_SetArgumentRelative(savedArgumentRelative_);
+}
+
+void EventBatch::SetHandler(CEvent* handler) {
+    handler_ = handler;
+    direct_ = handler != nullptr ? Code_DirectFunction(handler->code.get()) : nullptr;
+    if (handler == nullptr) return;
+    // Nested dispatches put these back on their way out, so they hold for every run.
+    CurrentEvent = CurrentEventValues{type_, subtype_, handler->owner};
+    EventContext& context = Event_Context();
+    context.type = type_;
+    context.subtype = subtype_;
+    context.objectIndex = handler->owner;
+}
+
+void EventBatch::Run(CInstance* instance) {
+    if (instance == nullptr || handler_ == nullptr || g_CurrentRoom == nullptr) return;
+    try {
+        if (!PassesGate(*instance, type_)) return;
+        if (direct_ == nullptr) {
+            RunFoundHandler(instance, instance, handler_, type_, subtype_);
+            return;
+        }
+        DepthScope depth;
+        if (RaiseIfTooDeep()) return;
+        // A handler may leave argument_relative set; every run starts with it cleared.
+        Event_SetArgumentRelative(false);
+        Code_ExecuteDirect(direct_, instance, instance);
     } catch (const QBQVLException& exception) {
         Exception_Unhandled(exception);
     }

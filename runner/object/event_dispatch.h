@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "code/script_ref.h"
+
 class CEvent;
 class CInstance;
 struct QBObjectBase;
@@ -58,6 +60,33 @@ void Instance_PerformEvent(CInstance* instance, CInstance* other, int32_t type, 
 // Instance_PerformEvent with the handler of the instance's object already found (null:
 // none): the dispatch pass looks it up once per object instead of once per instance.
 void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype);
+
+// Runs one object's handler on many instances of a dispatch pass. Each Run does what
+// Instance_PerformHandler does; the current event is set once for the whole batch rather
+// than once per instance, and a compiled handler is called directly. The batch puts the
+// current event back when it ends.
+class EventBatch {
+public:
+    EventBatch(CEvent* handler, int32_t type, int32_t subtype);
+    ~EventBatch();
+    EventBatch(const EventBatch&) = delete;
+    EventBatch& operator=(const EventBatch&) = delete;
+
+    // Switches to another handler of the same event (the object's lists were rebuilt).
+    void SetHandler(CEvent* handler);
+    // Instance_PerformHandler(instance, handler, type, subtype).
+    void Run(CInstance* instance);
+
+private:
+    CEvent* handler_ = nullptr;
+    CompiledFunction direct_ = nullptr;  // the handler's function when it can be called directly
+    int32_t type_;
+    int32_t subtype_;
+    CurrentEventValues saved_;
+    CurrentEventValues savedContext_;
+    bool savedArgumentRelative_;
+};
+
 // Performs (type, subtype) on every live instance of the current room's active list.
 void Room_PerformEventAll(int32_t type, int32_t subtype);
 // Runs moment momentIndex of time line timeLineIndex with self and other (nothing while a

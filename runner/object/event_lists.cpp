@@ -151,8 +151,32 @@ int32_t EventLists_Capacity(int32_t type, int32_t subtype) {
 void EventLists_PerformPass(int32_t type, int32_t subtype) {
     if (!InSlots(type, subtype)) return;
     const int64_t stamp = PassCounter++;
-    WalkList(type, subtype, stamp,
-             [&](CInstance* instance, CEvent* handler) { Perform(instance, handler, type, subtype); });
+    // Positions, not iterators, and records looked up again per object: a handler may
+    // rebuild the lists (object_set_parent).
+    for (size_t i = 0; i < Lists()[type][subtype].entries.size(); ++i) {
+        const CObjectKW* object = Object_FindRecord(Lists()[type][subtype].entries[i]);
+        if (object == nullptr) continue;
+        uint64_t generation = g_Generation;
+        EventBatch batch(object->GetEvent(type, subtype), type, subtype);
+        SLinkedList::Node* node = object->instances.First();
+        while (node != nullptr && node->instance != nullptr) {
+            SLinkedList::Node* next = node->next;
+            CInstance* instance = node->instance;
+            if ((instance->instanceFlags & kSkippedFlags) == 0 && instance->creationStamp <= stamp) {
+                if (generation != g_Generation) {
+                    generation = g_Generation;
+                    batch.SetHandler(object->GetEvent(type, subtype));
+                }
+                // An instance changed into another object this phase runs that object's handler.
+                if (instance->objectIndex == object->index) {
+                    batch.Run(instance);
+                } else {
+                    Instance_PerformEvent(instance, instance, type, subtype);
+                }
+            }
+            node = next;
+        }
+    }
 }
 
 void EventLists_PerformAlarms() {

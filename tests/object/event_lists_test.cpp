@@ -86,6 +86,43 @@ TEST_F(DispatchTest, APassVisitsEachLiveInstanceOnceWithTheHandlersOwnerAsEventO
     EXPECT_EQ(g_Seen[3].id, g_Spawned[0]->id);
 }
 
+TEST_F(DispatchTest, EveryRunOfAPassStartsCleanAndThePassPutsTheEventStateBack) {
+    CObjectKW* o = MakeObject(0);
+    On(o, EVENT_TYPE_STEP, 0, kSetRelative);
+    Link();
+    MakeInstance(0);
+    MakeInstance(0);
+    CurrentEvent = CurrentEventValues{5, 6, 7};
+    Event_SetArgumentRelative(true);
+    EventLists_PerformPass(EVENT_TYPE_STEP, 0);
+    // Each run saw argument_relative cleared although the one before left it set.
+    EXPECT_EQ(g_RelativeSeen, (std::vector<bool>{false, false}));
+    ASSERT_EQ(g_Seen.size(), 2u);
+    for (const Seen& seen : g_Seen) {
+        EXPECT_EQ(seen.type, EVENT_TYPE_STEP);
+        EXPECT_EQ(seen.depth, 1);
+    }
+    EXPECT_TRUE(Event_GetArgumentRelative());
+    EXPECT_EQ(CurrentEvent.type, 5);
+    EXPECT_EQ(CurrentEvent.subtype, 6);
+    EXPECT_EQ(CurrentEvent.objectIndex, 7);
+    EXPECT_EQ(EventDepth, 0);
+}
+
+TEST_F(DispatchTest, ARoomChangeAskedForDuringAPassStopsTheRestOfItsSteps) {
+    CObjectKW* o = MakeObject(0);
+    On(o, EVENT_TYPE_STEP, 0, kRoomGoto);
+    Link();
+    CInstance* first = MakeInstance(0);
+    MakeInstance(0);
+    CInstance* persistent = MakeInstance(0);
+    persistent->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
+    EventLists_PerformPass(EVENT_TYPE_STEP, 0);
+    // Step events do not run while a change is pending, persistent instances included.
+    ASSERT_EQ(g_Seen.size(), 1u);
+    EXPECT_EQ(g_Seen[0].id, first->id);
+}
+
 TEST_F(DispatchTest, AnInstanceDeactivatedDuringAPassIsSkippedByTheRestOfIt) {
     CObjectKW* first = MakeObject(0);
     CObjectKW* second = MakeObject(1);

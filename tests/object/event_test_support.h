@@ -46,7 +46,8 @@ inline std::vector<CInstance*> g_Spawned;
 inline bool g_SpawnOnce = true;
 
 // Code indices of the test game's handlers.
-enum Body : int32_t { kLog = 0, kRecurse, kRaise, kCatch, kSpawn, kDeactivateVictim, kBodyCount };
+enum Body : int32_t { kLog = 0, kRecurse, kRaise, kCatch, kSpawn, kDeactivateVictim, kSetRelative, kRoomGoto, kBodyCount };
+inline std::vector<bool> g_RelativeSeen;  // argument_relative as each kSetRelative run found it
 
 inline CInstance* AsInstance(QBObjectBase* o) {
     return static_cast<CInstance*>(o);
@@ -104,6 +105,20 @@ inline RValue* DeactivateVictimBody(QBObjectBase* self, QBObjectBase*, RValue* r
     return result;
 }
 
+// Notes argument_relative, then leaves it set.
+inline RValue* SetRelativeBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    Log(self);
+    g_RelativeSeen.push_back(Event_GetArgumentRelative());
+    Event_SetArgumentRelative(true);
+    return result;
+}
+// Asks for a room change, as room_goto does.
+inline RValue* RoomGotoBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    Log(self);
+    RoomChangeCode = 0;
+    return result;
+}
+
 inline CompiledFunctionEntry g_Bodies[kBodyCount] = {
     {"qvl_Object_test_log", LogBody, nullptr},
     {"qvl_Object_test_recurse", RecurseBody, nullptr},
@@ -111,6 +126,8 @@ inline CompiledFunctionEntry g_Bodies[kBodyCount] = {
     {"qvl_Object_test_catch", CatchBody, nullptr},
     {"qvl_Object_test_spawn", SpawnBody, nullptr},
     {"qvl_Object_test_deactivate", DeactivateVictimBody, nullptr},
+    {"qvl_Object_test_relative", SetRelativeBody, nullptr},
+    {"qvl_Object_test_room_goto", RoomGotoBody, nullptr},
 };
 inline void TestGameInit(CompiledCodeInfo* info) {
     info->codeCount = kBodyCount;
@@ -156,6 +173,8 @@ protected:
         g_Calls = g_MaxDepth = 0;
         g_TypeAfterCatch = g_DepthAfterCatch = -1;
         g_Victim = nullptr;
+        g_RelativeSeen.clear();
+        Event_SetArgumentRelative(false);
     }
     void TearDown() override {
         Run_ClearPendingLists();
