@@ -7,7 +7,7 @@
 #include "run/command_line.h"
 
 static GameHeader g_Header;
-static CConfigurableTimeSource* g_FrameTimeSource = nullptr;
+static CFramePeriodSource* g_FrameTimeSource = nullptr;
 
 // Payload sizes a header of a version must have for the fields its version promises.
 static size_t MinimumFirstPassSize(uint8_t version) {
@@ -236,6 +236,6 @@ void RoomOrder_Clear() {
     g_Header.roomOrder.clear();
 }
 
-void Header_SetFrameTimeSource(CConfigurableTimeSource* source) {
+void Header_SetFrameTimeSource(CFramePeriodSource* source) {
     g_FrameTimeSource = source;
 }

@@ -15,7 +15,7 @@
 
 #include "script/image_reader.h"
 
-struct CConfigurableTimeSource;
+struct CFramePeriodSource;
 
 // Window flag bits of the header (offset 68).
 constexpr uint32_t kWindowFlagFullScreen = 0x1;
@@ -95,4 +95,4 @@ void RoomOrder_Clear();
 
 // The game's frame-period time source: the full pass gives it the header's game speed as
 // its rate. Null (the default) keeps the speed in the header only.
-void Header_SetFrameTimeSource(CConfigurableTimeSource* source);
+void Header_SetFrameTimeSource(CFramePeriodSource* source);

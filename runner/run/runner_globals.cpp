@@ -50,6 +50,6 @@ int RunnerGlobals_PendingCount() {
     return static_cast<int>(Teardowns().size());
 }
 
-CConfigurableTimeSource* Runner_GetFrameTimeSource() {
+CFramePeriodSource* Runner_GetFrameTimeSource() {
     return &GameTimeSource;
 }

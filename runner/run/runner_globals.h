@@ -8,7 +8,7 @@
 // queuing. A relaunch of the game inside the process sets nothing up again.
 #pragma once
 
-struct CConfigurableTimeSource;
+struct CFramePeriodSource;
 
 // Sets up the process-wide state that needs a call: the game's frame-period time source
 // is reset and handed to the header reader. Once per process: true when this call did
@@ -24,4 +24,4 @@ void RunnerGlobals_Shutdown();
 int RunnerGlobals_PendingCount();
 
 // The game's frame-period time source (it paces frames in the newer timing model).
-CConfigurableTimeSource* Runner_GetFrameTimeSource();
+CFramePeriodSource* Runner_GetFrameTimeSource();

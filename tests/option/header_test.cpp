@@ -194,7 +194,7 @@ TEST_F(HeaderTest, SteamSwitchAloneTurnsNativeCallsOff) {
 }
 
 TEST_F(HeaderTest, GameSpeedGoesToTheFrameTimeSourceOnlyUnderTheNewerRuntime) {
-    CConfigurableTimeSource source;
+    CFramePeriodSource source;
     Header_SetFrameTimeSource(&source);
     TestImage image;
     HeaderFields fields;
@@ -205,7 +205,7 @@ TEST_F(HeaderTest, GameSpeedGoesToTheFrameTimeSourceOnlyUnderTheNewerRuntime) {
     EXPECT_DOUBLE_EQ(Header_Get().gameSpeedReal, 144.0);
 
     Header_Reset();
-    CConfigurableTimeSource untouched;
+    CFramePeriodSource untouched;
     Header_SetFrameTimeSource(&untouched);
     TestImage older;
     fields.generation = 1;

@@ -77,7 +77,7 @@ TEST_F(SteppedTiming, SchedulerResolutionLowersAndRestoresMargin) {
 }
 
 TEST_F(SteppedTiming, TimeSourceAtFixedRateIgnoresWallClock) {
-    CConfigurableTimeSource source;
+    CFramePeriodSource source;
     TimeSource_SetRate(&source, 60.0);
     const int64_t start = source.lastTime;
     Host_AdvanceSteppedClock(123456);
@@ -91,7 +91,7 @@ TEST_F(SteppedTiming, TimeSourceAtFixedRateIgnoresWallClock) {
 }
 
 TEST_F(SteppedTiming, TimeSourceFollowsClockWithoutRate) {
-    CConfigurableTimeSource source;
+    CFramePeriodSource source;
     EXPECT_DOUBLE_EQ(TimeSource_GetFPS(&source), 30.0);
     TimeSource_Reset(&source);
     EXPECT_EQ(source.lastTime, 0);

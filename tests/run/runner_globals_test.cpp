@@ -35,7 +35,7 @@ TEST(RunnerGlobalsDeathTest, AFreshProcessStartsFromTheSameShape) {
                 wrong += "instance map; ";
 
             if (!RunnerGlobals_Init()) wrong += "first set-up refused; ";
-            CConfigurableTimeSource* frames = Runner_GetFrameTimeSource();
+            CFramePeriodSource* frames = Runner_GetFrameTimeSource();
             if (TimeSource_GetFPS(frames) != 30.0 || frames->elapsed != 0 || frames->paused)
                 wrong += "frame time source; ";
             // A second set-up (a relaunch) leaves the state as the run made it.
