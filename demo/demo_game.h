@@ -1,13 +1,17 @@
 // The bundled demo game's compiled half: one object, o_counter, whose Create event sets
-// global.frame_count to 0 and whose Step event adds 1 to it every frame. Its compiled
-// functions and name records are generated from demo_functions.def, the list that also makes
-// the demo data file's code entries.
+// global.frame_count to 0 and whose Step event adds 1 to it every frame and ends the game
+// (exit code 0) when it reaches DEMO_RUN_FRAMES, so `make run` shows the demo for a few
+// seconds and returns. Its compiled functions and name records are generated from
+// demo_functions.def, the list that also makes the demo data file's code entries.
 #pragma once
 
 #include "code/code.h"
 #include "code/value.h"
 
 class QBObjectBase;
+
+// Frames the demo runs before it ends itself: three seconds at its 60 frames per second.
+constexpr int DEMO_RUN_FRAMES = 180;
 
 // The name records of the demo's global variables (ids bound at load).
 #define QVL_FUNCTION(name)

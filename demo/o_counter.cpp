@@ -1,7 +1,9 @@
-// o_counter: counts the frames the game has run in global.frame_count.
+// o_counter: counts the frames the game has run in global.frame_count and ends the game once
+// it has run for its frames.
 #include "code/compiled_support.h"
 #include "code/operators.h"
 #include "demo_game.h"
+#include "function/function_game.h"
 
 // Create: global.frame_count = 0
 RValue* qvl_Object_o_counter_Create_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
@@ -12,7 +14,7 @@ RValue* qvl_Object_o_counter_Create_0(QBObjectBase* self, QBObjectBase* other, R
     return nullptr;
 }
 
-// Step: global.frame_count += 1
+// Step: global.frame_count += 1; if (global.frame_count >= DEMO_RUN_FRAMES) game_end();
 RValue* qvl_Object_o_counter_Step_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
     CompiledFrame f("qvl_Object_o_counter_Step_0", self, other);
     Local count;
@@ -20,5 +22,7 @@ RValue* qvl_Object_o_counter_Step_0(QBObjectBase* self, QBObjectBase* other, RVa
     Global_Get(g_demoGlobal_frame_count, count);
     Value_AddAssignInt(&count, 1);
     Global_Set(g_demoGlobal_frame_count, count);
+    f.line(2);
+    if (count.Real() >= DEMO_RUN_FRAMES) Game_EndFromArgs(0, nullptr);
     return nullptr;
 }

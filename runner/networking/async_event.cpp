@@ -3,6 +3,8 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "buffer/buffer_table.h"
 #include "code/script_error.h"
@@ -92,16 +94,28 @@ HTTP_REQ_CONTEXT* Post(const AsyncEventRecord& event) {
     return record;
 }
 
-// The progress event of a record still receiving its body.
-void ReportProgress(HTTP_REQ_CONTEXT* record) {
-    g_asyncLoad = -1;
-    if (record->onComplete == nullptr) return;
-    const int32_t map = AsyncEvent_CreateMap();
-    AsyncEvent_MapAddReal(map, "id", record->id);
-    AsyncEvent_MapAddReal(map, "status", 1);
-    MapAddString(map, "url", record->url != nullptr ? record->url : "");
-    AsyncEvent_MapAddReal(map, "contentLength", record->contentLength);
-    AsyncEvent_MapAddReal(map, "sizeDownloaded", record->received);
+// What a progress event reports of a record still receiving its body, copied under the
+// list lock so the event can run without it.
+struct ProgressReport {
+    int32_t id;
+    std::string url;
+    int32_t contentLength;
+    int32_t received;
+};
+
+// The progress event: a fresh map (made and filled under "DsMutex"), Other 62, the map
+// destroyed again. No lock is held while the event runs.
+void ReportProgress(const ProgressReport& report) {
+    int32_t map = -1;
+    {
+        DsLock ds;
+        map = AsyncEvent_CreateMap();
+        AsyncEvent_MapAddReal(map, "id", report.id);
+        AsyncEvent_MapAddReal(map, "status", 1);
+        MapAddString(map, "url", report.url.c_str());
+        AsyncEvent_MapAddReal(map, "contentLength", report.contentLength);
+        AsyncEvent_MapAddReal(map, "sizeDownloaded", report.received);
+    }
     g_asyncLoad = map;
     std::exception_ptr failure;
     try {
@@ -109,32 +123,93 @@ void ReportProgress(HTTP_REQ_CONTEXT* record) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (map >= 0) DestroyMap(map);
+    if (map >= 0) {
+        DsLock ds;
+        DestroyMap(map);
+    }
     g_asyncLoad = -1;
     if (failure) std::rethrow_exception(failure);
 }
 
-// Completes an unlinked record: its event, its map, its cleanup, its deletion. An error
-// thrown by the event or the cleanup still lets the rest happen before it goes on.
+// Completes a record already taken out of the list: its result map is built under
+// "DsMutex", its event runs with no lock held, then its map, its cleanup and its deletion.
+// An error thrown by the event or the cleanup still lets the rest happen before it goes on.
 void Complete(std::unique_ptr<HTTP_REQ_CONTEXT> record) {
     std::exception_ptr failure;
     g_asyncLoad = -1;
     try {
+        int32_t event = -1;
         if (record->onComplete != nullptr) {
-            const int32_t event = record->onComplete(record.get(), record->userData, &g_asyncLoad);
-            if (event >= 60) AsyncEvent_Fire(event);
+            DsLock ds;
+            event = record->onComplete(record.get(), record->userData, &g_asyncLoad);
         }
+        if (event >= 60) AsyncEvent_Fire(event);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (g_asyncLoad >= 0) DestroyMap(g_asyncLoad);
-    g_asyncLoad = -1;
     try {
+        DsLock ds;
+        if (g_asyncLoad >= 0) DestroyMap(g_asyncLoad);
+        g_asyncLoad = -1;
         if (record->onCleanup != nullptr) record->onCleanup(record.get());
     } catch (...) {
+        g_asyncLoad = -1;
         if (!failure) failure = std::current_exception();
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+// True when the record was made at or after the id limit (ids wrap around).
+bool MadeSince(const HTTP_REQ_CONTEXT* record, int32_t limit) {
+    return static_cast<int32_t>(static_cast<uint32_t>(record->id) - static_cast<uint32_t>(limit)) >= 0;
+}
+
+// One segment of the walk, under both locks: from the head, every ready record made
+// before the dispatch began gets its prepare callback; receiving ones with a result
+// callback are noted for a progress event; the first complete one is unlinked and handed
+// back (the walk then starts again from the head, after its event). Null when the walk
+// reached the end.
+HTTP_REQ_CONTEXT* WalkSegment(int32_t limit, std::vector<ProgressReport>* progress) {
+    MutexGuard lock(HttpRequest_Mutex());
+    DsLock ds;
+    HTTP_REQ_CONTEXT* previous = nullptr;
+    for (HTTP_REQ_CONTEXT* record = g_head; record != nullptr; previous = record, record = record->next) {
+        if (!record->active || MadeSince(record, limit)) continue;
+        if (record->onPass != nullptr) record->onPass(record);
+        const int32_t state = record->state;
+        if (state == REQUEST_RECEIVING && record->onComplete != nullptr)
+            progress->push_back({record->id, record->url != nullptr ? record->url : "", record->contentLength,
+                                 record->received});
+        if (state != REQUEST_COMPLETE) continue;
+        (previous != nullptr ? previous->next : g_head) = record->next;
+        record->next = nullptr;
+        return record;
+    }
+    return nullptr;
+}
+
+// Fires a segment's progress events, then completes its record (if any) with neither lock
+// held: a script may post events, start requests or wait for a thread that needs the list.
+// The record is completed even after a failed progress event, so its event and cleanup are
+// never lost; the first failure is passed on afterwards. True when there was a record.
+bool RunSegmentEvents(const std::vector<ProgressReport>& progress,
+                      std::unique_ptr<HTTP_REQ_CONTEXT> complete) {
+    std::exception_ptr failure;
+    try {
+        for (const ProgressReport& report : progress) ReportProgress(report);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool completed = complete != nullptr;
+    if (completed) {
+        try {
+            Complete(std::move(complete));
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return completed;
 }
 
 }  // namespace
@@ -217,29 +292,14 @@ int32_t HttpRequest_Count() {
 
 void Http_DispatchCompleted() {
     if (g_pollThreads != nullptr) g_pollThreads();
-    MutexGuard lock(HttpRequest_Mutex());
-    DsLock ds;
-    HTTP_REQ_CONTEXT* previous = nullptr;
-    HTTP_REQ_CONTEXT* record = g_head;
-    while (record != nullptr) {
-        if (!record->active) {
-            previous = record;
-            record = record->next;
-            continue;
-        }
-        if (record->onPass != nullptr) record->onPass(record);
-        const int32_t state = record->state;
-        if (state == REQUEST_RECEIVING) ReportProgress(record);
-        if (state != REQUEST_COMPLETE) {
-            previous = record;
-            record = record->next;
-            continue;
-        }
-        (previous != nullptr ? previous->next : g_head) = record->next;
-        Complete(std::unique_ptr<HTTP_REQ_CONTEXT>(record));
-        // The event may have changed the list: walk again from its head.
-        previous = nullptr;
-        record = g_head;
+    // Records posted while this dispatch runs (by the events themselves, or by other
+    // threads) wait for the next one, so an event that posts an event cannot keep the
+    // dispatch going for ever.
+    const int32_t limit = g_nextId.load();
+    for (;;) {
+        std::vector<ProgressReport> progress;
+        std::unique_ptr<HTTP_REQ_CONTEXT> complete(WalkSegment(limit, &progress));
+        if (!RunSegmentEvents(progress, std::move(complete))) return;
     }
 }
 

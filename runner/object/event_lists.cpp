@@ -180,8 +180,10 @@ void EventLists_PerformPass(int32_t type, int32_t subtype) {
 }
 
 void EventLists_PerformAlarms() {
+    // One stamp for all twelve alarms: an instance made by an Alarm event gets no alarm in
+    // this phase, whichever alarm made it.
+    const int64_t stamp = PassCounter++;
     for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
-        const int64_t stamp = PassCounter++;
         WalkList(EVENT_TYPE_ALARM, alarm, stamp, [&](CInstance* instance, CEvent* handler) {
             const int32_t count = instance->GetAlarm(alarm);
             if (count < 0) return;

@@ -32,7 +32,7 @@ int32_t EventLists_Capacity(int32_t type, int32_t subtype);
 // own instances that is neither deleted, deactivated nor destroy-pending and was not
 // created during this pass. Successors are taken before each call.
 void EventLists_PerformPass(int32_t type, int32_t subtype);
-// The alarm phase: for alarm i from 0 to 11, a pass over the (Alarm, i) list that counts
-// alarm i of each visited instance down when it is 0 or more and performs Alarm i when it
-// reaches 0.
+// The alarm phase, one pass with one stamp: for alarm i from 0 to 11, over the (Alarm, i)
+// list, alarm i of each visited instance counts down when it is 0 or more and Alarm i is
+// performed when it reaches 0.
 void EventLists_PerformAlarms();

@@ -213,6 +213,18 @@ public:
     // The skeleton animation state of a skeleton sprite (made on first use), else null.
     CSkeletonInstance* GetSkeletonInstance();
 
+    // Puts the instance's physics body into the room's world when the instance returns to
+    // a room (a revisited persistent room, a carried persistent instance).
+    void AttachPhysics(CRoom* room);
+
+    // ---- Image animation (instance_animation.cpp) -------------------------------------
+    // One step of image animation: image_index advances by image_speed under the timing
+    // model, wraps once and sends Animation End; sequence-driven sprites move their head.
+    void UpdateImageIndex();
+    // Moves the head of a sequence-driven sprite to position, applies the loop mode, takes
+    // image_index from the head and queues crossed message keys unless fromImageIndex.
+    void SetSequenceHead(float position, bool fromImageIndex);
+
     // ---- Fields (read and written directly by the runtime and the built-in variables) ----
     int64_t creationStamp = 0;              // the pass counter when it was constructed
     CObjectKW* object = nullptr;            // the object definition, null when none
@@ -224,6 +236,8 @@ public:
     int32_t objectIndex = -1;
     int32_t spriteIndex = -1;
     float sequencePosition = 0.0f;  // head of a sequence-driven sprite
+    float sequencePreviousPosition = 0.0f;  // the head before the last move
+    float sequenceDirection = 1.0f;         // +1 or -1 (ping-pong reverses it)
     float imageIndex = 0.0f;
     float imageSpeed = 1.0f;
     float imageXScale = 1.0f;

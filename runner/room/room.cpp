@@ -1,5 +1,6 @@
 #include "room/room.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -178,8 +179,10 @@ static RoomTile TileFromRecord(const RoomTileRecord& r) {
 }
 
 static bool IsCarriedId(int32_t id) {
-    for (const CInstance* carried : g_PersistentCarried)
-        if (carried != nullptr && carried->id == id) return true;
+    const auto count =
+        std::min<size_t>(static_cast<size_t>(std::max(g_PersistentCount, 0)), g_PersistentInstances.size());
+    for (size_t i = 0; i < count; ++i)
+        if (g_PersistentInstances[i] != nullptr && g_PersistentInstances[i]->id == id) return true;
     return false;
 }
 
@@ -313,9 +316,9 @@ static void CleanUpList(const InstanceList& list, uint32_t skip) {
 // survive the room. Only members of this room are touched: the carried list may also
 // name instances already detached or living in another room.
 static void DetachCarried(CRoom* room) {
-    if (g_PersistentCarried.empty()) return;
-    const std::unordered_set<const CInstance*> carried(g_PersistentCarried.begin(),
-                                                       g_PersistentCarried.end());
+    if (g_PersistentCount <= 0) return;
+    const std::unordered_set<const CInstance*> carried(g_PersistentInstances.begin(),
+                                                       g_PersistentInstances.end());
     std::vector<CInstance*> members;
     for (CInstance* i = room->activeList.first; i != nullptr; i = i->next)
         if (carried.count(i) != 0) members.push_back(i);
@@ -330,8 +333,10 @@ void CRoom::Free() {
                                     INSTANCE_FLAG_DESTROYED);
         CleanUpList(deactivatedList,
                     INSTANCE_FLAG_DELETED | INSTANCE_FLAG_PERSISTENT | INSTANCE_FLAG_DESTROYED);
-        DetachCarried(this);
     }
+    // Whatever the runtime, the carried instances must survive the room: freeing them
+    // here would leave the carry naming freed instances.
+    DetachCarried(this);
     // The running room is put back before clearing, so the clear leaves the collision
     // tree alone unless this room is the one being played.
     g_CurrentRoom = previous;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CInstance;
@@ -21,7 +23,27 @@ inline bool Room_ChangePending() {
     return RoomChangeCode != -1;
 }
 
-// Persistent instances carried from the room that ended into the next one. The frame
-// fills it when a room ends; building the next room skips the placed instances whose ids
-// are listed here (they are put back instead), and freeing a room detaches them.
-extern std::vector<CInstance*> g_PersistentCarried;
+// Persistent instances carried from the room that ended into the next one, with the name of
+// the layer each was on (null: no named layer) and their count. A room end fills them; the
+// next room start puts the instances back and empties them. Building a room skips the
+// placed instances whose ids are carried (the carried instance stands in their place), and
+// freeing a room detaches them.
+extern std::vector<CInstance*> g_PersistentInstances;
+extern std::vector<std::unique_ptr<std::string>> g_PersistentLayerNames;
+extern int32_t g_PersistentCount;
+
+// The GUI layer's display settings and the draw pass's view scale, which every new game
+// starts from (the room table's reset puts them back).
+struct GuiDisplaySettings {
+    bool maximised = false;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    int32_t width = -1;  // -1: the window's size applies
+    int32_t height = -1;
+    float viewScaleX = 1.0f;  // the draw pass's view scale factors
+    float viewScaleY = 1.0f;
+    bool inGui = false;  // the draw pass is drawing the GUI layer
+};
+extern GuiDisplaySettings g_GuiDisplay;

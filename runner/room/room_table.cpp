@@ -6,6 +6,8 @@
 #include "room/camera.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/room_flow.h"
+#include "run/tick.h"
 
 std::vector<std::unique_ptr<CRoom>> g_RoomTable;
 std::vector<std::unique_ptr<std::string>> g_RoomNames;
@@ -27,6 +29,7 @@ static void ClearRooms() {
 void Room_ResetTable() {
     ClearRooms();
     RoomOrder_Clear();
+    g_GuiDisplay = GuiDisplaySettings{};
 }
 
 bool RoomTable_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
@@ -166,5 +169,8 @@ bool Room_Assign(int32_t index, int32_t source) {
 void Room_FreeAll() {
     g_CurrentRoom = nullptr;
     g_CurrentRoomIndex = -1;
+    g_LiveRooms.clear();
+    g_LiveRooms.shrink_to_fit();
     Room_ResetTable();
+    g_CursorImageCounter = 0;
 }

@@ -25,7 +25,8 @@ extern std::vector<std::unique_ptr<std::string>> g_RoomNames;
 // that index). Every entry is read with CRoom::LoadFromChunk. False with a message when a
 // count, offset or record is out of bounds; the table is then left as it was.
 bool RoomTable_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-// Empties the table, the names and the room order (before the chunks are read).
+// Empties the table, the names and the room order (before the chunks are read); the GUI
+// display settings return to their defaults.
 void Room_ResetTable();
 
 // The stored room at index, or null (negative, past the table, or an empty slot).
@@ -57,5 +58,6 @@ int32_t Room_Duplicate(int32_t index);
 // room_assign: slot index receives a new room built from room source; false unless both
 // rooms exist. The room replaced is freed.
 bool Room_Assign(int32_t index, int32_t source);
-// Shutdown: the current room is forgotten; the table and names are freed.
+// Shutdown: the current room is forgotten; the live rooms, the table and the names are
+// freed and the cursor image counter returns to 0.
 void Room_FreeAll();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "code/console.h"
 #include "platform/timing.h"
 
 CommandLineOptions g_CommandLineOptions;
@@ -90,6 +91,12 @@ static const OptionEntry kOptions[] = {
     {"-qbdebugpath", 1, [](CommandLineOptions& o, const std::string* v) { o.qbDebugPath = v[0]; }},
     {"-record", 1,
      [](CommandLineOptions& o, const std::string* v) {
+         // Recording and playback share one file: recording while playing back would
+         // overwrite the input being replayed, so the second of the pair is refused.
+         if (o.inputPlayback) {
+             DebugConsole_Printf("-record refused: input is played back from %s\n", o.inputFile->c_str());
+             return;
+         }
          o.inputRecording = true;
          o.inputFile = v[0];
      }},
@@ -105,6 +112,10 @@ static const OptionEntry kOptions[] = {
     {"-vanillaGFX", 0, [](CommandLineOptions& o, const std::string*) { o.vanillaGFX = true; }},
     {"-playback", 1,
      [](CommandLineOptions& o, const std::string* v) {
+         if (o.inputRecording) {
+             DebugConsole_Printf("-playback refused: input is recorded to %s\n", o.inputFile->c_str());
+             return;
+         }
          o.inputPlayback = true;
          o.inputFile = v[0];
      }},

@@ -41,7 +41,7 @@ struct CommandLineOptions {
     std::optional<std::string> exitFile;     // "-exit": relaunch with "-game" and this file
     std::optional<std::string> dir;          // "-dir" (nothing reads it)
     std::optional<std::string> qbDebugPath;  // "-qbdebugpath" (nothing reads it)
-    std::optional<std::string> inputFile;    // "-record" and "-playback" share this file
+    std::optional<std::string> inputFile;    // "-record" or "-playback" (the first of the two wins)
     bool nativeCallsOff = false;             // "-steam": external_define/call/free not registered
     bool software = false;                   // "-software" (nothing reads it)
     bool intelA = false;                     // "-intel" sets two switches nothing reads

@@ -6,8 +6,11 @@
 #include "function/function_array.h"
 #include "function/function_ds.h"
 #include "function/function_file.h"
+#include "function/function_game.h"
 #include "function/function_math.h"
+#include "function/function_misc.h"
 #include "function/function_string.h"
+#include "function/function_time_source.h"
 #include "function/function_type.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
@@ -20,9 +23,8 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): HighScore,
-// Game, Graphic (Graphics_Register), Resource (Resource_Register), Interaction, 3D
-// (GPU_Register), Particle, Misc (external_define, external_call, external_free only when
-// Header_NativeCallsOff() is false), Time, Sound (Audio_Register), Physics, Gamepad
+// Graphic (Graphics_Register), Resource (Resource_Register), Interaction, 3D
+// (GPU_Register), Particle, Sound (Audio_Register), Physics, Gamepad
 // (Gamepad_Register), Networking, Shaders (Shader_Register, VertexFormat_Register), Quib
 // (Platform_Register, the second platform group, Layer_Register; the internal functions are
 // registered there now), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
@@ -32,7 +34,7 @@ struct FunctionGroup {
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
 const FunctionGroup kGroups[] = {
     {"HighScore..", {}},
-    {"Game..", {}},
+    {"Game..", {Game_RegisterFunctions}},
     {"Math..",
      {MathFunctions_Register, ArrayFunctions_Register, TypeFunctions_Register, StringFunctions_Register,
       TypeFunctions_RegisterWeakRefs}},
@@ -43,8 +45,8 @@ const FunctionGroup kGroups[] = {
     {"Interaction..", {}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {}},
-    {"Time..", {}},
+    {"Misc..", {Misc_RegisterFunctions}},
+    {"Time..", {TimeSource_Register}},
     {"DS..", {DataStructures_Register}},
     {"Sound..", {}},
     {"Physics..", {}},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "debug/profiler.h"
 #include "object/instance.h"
 #include "room/layer.h"
 #include "room/room.h"
@@ -82,11 +83,14 @@ static void ProcessParticleMoves() {
 }
 
 void UpdateActiveLists() {
+    if (g_ProfilerActive) Profiler::Push(PROFILER_KIND_REGION, PROFILE_UpdateActiveLists);
     if (ActivationChangeList.Count() > 0) Run_FlushActivationChanges();
     ProcessObjectChanges();
     ProcessDepthChanges();
     ProcessParticleMoves();
+    // The audio engine's queued work (none until an audio engine installs it).
     if (g_audioQueuedWork != nullptr) g_audioQueuedWork();
+    if (g_ProfilerActive) Profiler::Pop();
 }
 
 void Run_FlushActivationChanges() {

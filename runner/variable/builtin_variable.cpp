@@ -13,6 +13,7 @@
 #include "code/value.h"
 #include "host/message_box.h"
 #include "platform/timing.h"
+#include "variable/global_variables.h"
 #include "variable/instance_variables.h"
 
 namespace {
@@ -50,44 +51,6 @@ void Table_Refuse(const char* text) {
     MessageBox_Show("", text, &ok, 1);
 }
 
-// ---- The variables built so far: fixed values, the clock and the error flag -------------
-
-bool GV_PointerInvalid(CInstance*, int32_t, RValue* out) {
-    out->i64 = -1;
-    out->kind = VALUE_PTR;
-    return true;
-}
-bool GV_PointerNull(CInstance*, int32_t, RValue* out) {
-    out->ptr = nullptr;
-    out->kind = VALUE_PTR;
-    return true;
-}
-bool GV_Undefined(CInstance*, int32_t, RValue* out) {
-    out->i64 = 0;
-    out->kind = VALUE_UNDEFINED;
-    return true;
-}
-bool GV_NaN(CInstance*, int32_t, RValue* out) {
-    Variable_ReturnNumber(out, std::bit_cast<double>(uint64_t{0x7FF8000000000000}));
-    return true;
-}
-bool GV_Infinity(CInstance*, int32_t, RValue* out) {
-    Variable_ReturnNumber(out, std::numeric_limits<double>::infinity());
-    return true;
-}
-bool GV_CurrentTime(CInstance*, int32_t, RValue* out) {
-    Variable_ReturnNumber(out, static_cast<double>(Timing_Time() / 1000));
-    return true;
-}
-bool GV_ErrorOccurred(CInstance*, int32_t, RValue* out) {
-    Variable_ReturnNumber(out, Error_Occurred() ? 1.0 : 0.0);
-    return true;
-}
-bool SV_ErrorOccurred(CInstance*, int32_t, RValue* value) {
-    Error_SetOccurred(Variable_ValueToNumber(value) >= 0.5);
-    return true;
-}
-
 }  // namespace
 
 constinit BuiltinVariableTable g_BuiltinVariables{};
@@ -112,15 +75,9 @@ void Variable_BuiltIn_RegisterInstance() {
 
 void Variable_BuiltIn_RegisterGlobals() {
     g_BuiltinVariables.firstGlobalId = g_BuiltinVariables.count;
-    // The global variables whose values exist already, in the group's order. The rest
-    // (arguments, room, views, input, the header's values ...) join with their subsystems.
-    Variable_AddBuiltin("pointer_invalid", GV_PointerInvalid, nullptr);
-    Variable_AddBuiltin("pointer_null", GV_PointerNull, nullptr);
-    Variable_AddBuiltin("undefined", GV_Undefined, nullptr);
-    Variable_AddBuiltin("NaN", GV_NaN, nullptr);
-    Variable_AddBuiltin("infinity", GV_Infinity, nullptr);
-    Variable_AddBuiltin("current_time", GV_CurrentTime, nullptr);
-    Variable_AddBuiltin("error_occurred", GV_ErrorOccurred, SV_ErrorOccurred);
+    // ---- Global group (variable/global_variables_*.cpp) ----
+    Variable_RegisterGlobalVariables();
+    // The platform-information and rollback groups would join here; neither is built.
 }
 
 bool Variable_AddBuiltin(const char* name, BuiltinGetter getter, BuiltinSetter setter) {

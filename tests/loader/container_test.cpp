@@ -51,13 +51,17 @@ TEST_F(LoaderTest, AcceptedOddities) {
 }
 
 TEST_F(LoaderTest, BuiltinsAreRegisteredOnceAtTheHeader) {
-    InitQVLFunctions();
-    const int32_t perRegistration = Function_GetCount();
     Function_Clear();
     ASSERT_TRUE(FirstPass(MinimalFile())) << Loader_GetError();
-    EXPECT_EQ(Function_GetCount(), perRegistration);
+    const int32_t atHeader = Function_GetCount();
+    EXPECT_GT(atHeader, 0);
     ASSERT_TRUE(LoadGameData()) << Loader_GetError();
-    EXPECT_EQ(Function_GetCount(), perRegistration) << "the full pass registers nothing";
+    EXPECT_EQ(Function_GetCount(), atHeader) << "the full pass registers nothing";
+    // Some groups depend on the header (the collector built-ins need the newer runtime), so
+    // one registration under the same header gives exactly the same table.
+    Function_Clear();
+    InitQVLFunctions();
+    EXPECT_EQ(Function_GetCount(), atHeader);
 }
 
 TEST_F(LoaderTest, UnknownChunkFailsTheFullPassButTheRestIsRead) {

@@ -95,9 +95,10 @@ TEST_F(FunctionGroupsTest, RegisterTheGroupsInTheirOrder) {
     InitQVLFunctions();
     // One built-in of each registrar that exists, in the order the groups register them:
     // compiled code calls by these indices, so the order must never drift.
-    const char* inOrder[] = {"random",         "array_create",    "is_bool",
-                             "string_length",  "weak_ref_create", "file_bin_open",
-                             "ds_list_create", "buffer_create",   "@@NewQVLObject@@"};
+    const char* inOrder[] = {
+        "move_random",        "random",          "array_create",  "is_bool",
+        "string_length",      "weak_ref_create", "file_bin_open", "date_current_datetime",
+        "time_source_create", "ds_list_create",  "buffer_create", "@@NewQVLObject@@"};
     int32_t previous = -1;
     for (const char* name : inOrder) {
         int32_t id = -1;
@@ -108,7 +109,7 @@ TEST_F(FunctionGroupsTest, RegisterTheGroupsInTheirOrder) {
     int32_t first = -1;
     ASSERT_TRUE(Function_Find(Function_GetEntry(0)->name, &first));
     EXPECT_EQ(first, 0);
-    EXPECT_STREQ(Function_GetEntry(0)->name, inOrder[0]) << "the math group comes first of those built";
+    EXPECT_STREQ(Function_GetEntry(0)->name, inOrder[0]) << "the game group comes first of those built";
 }
 
 }  // namespace

@@ -72,13 +72,15 @@ TEST_F(RoomTest, APlacedInstanceCarriedInAsPersistentIsNotMadeAgain) {
     LoadRooms({r});
     // The instance that survived the previous room (not in any room list now).
     auto* carried = new CInstance(5, 5, 100002, 1, false);
-    g_PersistentCarried.push_back(carried);
+    g_PersistentInstances.push_back(carried);
+    g_PersistentCount = 1;
 
     CRoom* room = Start(0);
     EXPECT_EQ(room->createdIds, (std::vector<int32_t>{100001, 100003}));
     EXPECT_EQ(Ids(room->activeList), (std::vector<int32_t>{100001, 100003}));
     EXPECT_EQ(Instance_FindById(100002), nullptr) << "the frame puts the carried instance back itself";
-    g_PersistentCarried.clear();
+    g_PersistentInstances.clear();
+    g_PersistentCount = 0;
     Instance_Destroy(carried);
 }
 

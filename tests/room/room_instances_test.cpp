@@ -208,7 +208,8 @@ TEST_F(RoomInstancesTest, FreeingARoomDetachesCarriedInstancesAndMarksTheRestCle
     CInstance* deactivated = Instance_FindById(3);
     CInstance* deleted = Instance_FindById(4);
     carried->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
-    g_PersistentCarried.push_back(carried);
+    g_PersistentInstances.push_back(carried);
+    g_PersistentCount = 1;
     deactivated->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
     room->UpdateActiveLists();
     deleted->instanceFlags |= INSTANCE_FLAG_DELETED;
@@ -227,7 +228,8 @@ TEST_F(RoomInstancesTest, FreeingARoomDetachesCarriedInstancesAndMarksTheRestCle
     EXPECT_EQ(carried->next, nullptr);
     EXPECT_EQ(carried->previous, nullptr);
     EXPECT_TRUE(RoomTest_ObjectListHolds(2, carried)) << "a carried instance keeps its object link";
-    g_PersistentCarried.clear();
+    g_PersistentInstances.clear();
+    g_PersistentCount = 0;
     GCContainer_Remove(carried);
     Instance_Destroy(carried);
 }

@@ -163,7 +163,9 @@ protected:
         g_CurrentRoom = nullptr;
         g_CurrentRoomIndex = -1;
         RoomChangeCode = -1;
-        g_PersistentCarried.clear();
+        g_PersistentInstances.clear();
+        g_PersistentLayerNames.clear();
+        g_PersistentCount = 0;
         g_InstanceDeletedCount = 0;
         Room_ResetTable();
         Header_Reset();

@@ -128,8 +128,13 @@ TEST_F(CommandLineTest, EachOptionSetsExactlyItsFields) {
         {"r -qbdebugpath p", [](CommandLineOptions& o) { o.qbDebugPath = "p"; }},
         {"r -record in.rec", [](CommandLineOptions& o) { o.inputRecording = true, o.inputFile = "in.rec"; }},
         {"r -playback in.rec", [](CommandLineOptions& o) { o.inputPlayback = true, o.inputFile = "in.rec"; }},
+        // Recording and playback would share one file: the second of the pair is refused
+        // (its value still consumed).
         {"r -record a -playback b",
-         [](CommandLineOptions& o) { o.inputRecording = o.inputPlayback = true, o.inputFile = "b"; }},
+         [](CommandLineOptions& o) { o.inputRecording = true, o.inputFile = "a"; }},
+        {"r -playback a -record a x",
+         [](CommandLineOptions& o) { o.inputPlayback = true, o.inputFile = "a"; }},
+        {"r -record a -record b", [](CommandLineOptions& o) { o.inputRecording = true, o.inputFile = "b"; }},
         {"r -steam", [](CommandLineOptions& o) { o.nativeCallsOff = true; }},
         {"r -software", [](CommandLineOptions& o) { o.software = true; }},
         {"r -intel", [](CommandLineOptions& o) { o.intelA = o.intelB = true; }},

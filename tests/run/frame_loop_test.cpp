@@ -65,7 +65,7 @@ protected:
         g_FrameCount = 0;
         RoomChangeCode = -1;
         g_CurrentRoom = nullptr;
-        GameTimeSource = CConfigurableTimeSource{};
+        GameTimeSource = CFramePeriodSource{};
     }
     void TearDown() override {
         Frame_SetServices(FrameServices{});

@@ -1,0 +1,119 @@
+// What one game tick costs (Run_Tick: the whole step with its phases and pending-list
+// processing, then removal, scroll and the collector's step) in a room of:
+// - 0 instances (the fixed cost of a tick);
+// - 1,000 and 10,000 instances of an object whose Step handler is an empty compiled
+//   function (the per-instance cost of one handler);
+// - 10,000 instances of an object without any handler (what every instance costs the
+//   phases that walk the whole room: previous position, image animation, motion).
+// Each instance shows a 4-frame sprite at image_speed 1, so Animation End (which neither
+// object handles) is due every fourth step.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "code/code.h"
+#include "code/gc.h"
+#include "object/event_dispatch.h"
+#include "object/event_lists.h"
+#include "object/instance.h"
+#include "object/object_event.h"
+#include "object/object_record.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/frame_loop.h"
+#include "run/tick.h"
+#include "sprite/sprite.h"
+
+namespace {
+
+constexpr int32_t kObjectWithStep = 0;
+constexpr int32_t kObjectWithoutHandlers = 1;
+
+RValue* qvl_Object_bench_Step_0(QBObjectBase*, QBObjectBase*, RValue* result, int, RValue**) {
+    return result;
+}
+CompiledFunctionEntry g_Bodies[] = {{"qvl_Object_bench_Step_0", qvl_Object_bench_Step_0, nullptr}};
+void BenchGameInit(CompiledCodeInfo* info) {
+    info->codeCount = 1;
+    info->functions = g_Bodies;
+}
+
+// The game: the two objects and the sprite, made once.
+int32_t TheGame() {
+    static const int32_t sprite = [] {
+        GC_SetCollectorOn(true);
+        GC_SetAutomatic(false);  // the tick's collector step then has nothing to do
+        CompiledCode_SetGame(BenchGameInit);
+        CompiledCode_Load();
+        Object_ResetTable();
+        CObjectKW* stepper = Object_InsertRecord(std::make_unique<CObjectKW>(kObjectWithStep));
+        auto step = std::make_unique<CEvent>(kObjectWithStep);
+        step->Load(0);
+        stepper->AddOwnEvent(EVENT_TYPE_STEP, 0, std::move(step));
+        Object_InsertRecord(std::make_unique<CObjectKW>(kObjectWithoutHandlers));
+        Object_ResolveInheritance();
+        Object_BuildEventLists();
+        CSprite* s = Sprite_Get(Sprite_AddEmpty());
+        s->frameCount = 4;
+        return s->index;
+    }();
+    return sprite;
+}
+
+// A current room holding count instances of object for the length of one benchmark run.
+class TickRoom {
+public:
+    TickRoom(int32_t count, int32_t objectIndex) : room_(std::make_unique<CRoom>()) {
+        const int32_t sprite = TheGame();
+        g_CurrentRoom = room_.get();
+        RoomChangeCode = -1;
+        g_DrawingEnabled = true;
+        for (int32_t i = 0; i < count; ++i) {
+            CInstance* instance = room_->CreateInstance(static_cast<float>(i % 100) * 6.0f,
+                                                        static_cast<float>(i / 100) * 4.0f, objectIndex);
+            instance->spriteIndex = sprite;
+            instance->instanceFlags |= INSTANCE_FLAG_CREATED;
+        }
+    }
+    ~TickRoom() {
+        room_->FreeActiveInstances();
+        g_CurrentRoom = nullptr;
+        room_.reset();
+        GC_FullCollect();
+    }
+    TickRoom(const TickRoom&) = delete;
+    TickRoom& operator=(const TickRoom&) = delete;
+
+private:
+    std::unique_ptr<CRoom> room_;
+};
+
+void RunTicks(benchmark::State& state, int32_t count, int32_t objectIndex) {
+    TickRoom room(count, objectIndex);
+    for (auto _ : state) Run_Tick();
+    benchmark::DoNotOptimize(g_CursorImageCounter);
+    state.counters["instances"] = count;
+    if (count > 0)
+        state.counters["ns_per_instance"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Tick_Empty(benchmark::State& state) {
+    RunTicks(state, 0, kObjectWithStep);
+}
+BENCHMARK(BM_Tick_Empty);
+
+void BM_Tick_StepHandler(benchmark::State& state) {
+    RunTicks(state, static_cast<int32_t>(state.range(0)), kObjectWithStep);
+}
+BENCHMARK(BM_Tick_StepHandler)->Arg(1000)->Arg(10000);
+
+void BM_Tick_NoHandlers(benchmark::State& state) {
+    RunTicks(state, static_cast<int32_t>(state.range(0)), kObjectWithoutHandlers);
+}
+BENCHMARK(BM_Tick_NoHandlers)->Arg(10000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,147 @@
+// The game's start and end, and the room change carried out after each frame.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "code/console.h"
+#include "code/exception_unhandled.h"
+#include "code/gc.h"
+#include "code/script_error.h"
+#include "debug/profiler.h"
+#include "object/collision_tree.h"
+#include "object/event_lists.h"
+#include "option/header.h"
+#include "platform/memory_manager.h"
+#include "platform/time_source.h"
+#include "platform/timing.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "room/room_table.h"
+#include "run/command_line.h"
+#include "run/frame_loop.h"
+#include "run/persistent_carry.h"
+#include "run/room_flow.h"
+#include "run/runner_globals.h"
+#include "run/tick.h"
+#include "run/window_proc.h"
+#include "script/extension_run.h"
+#include "variable/global_variables.h"
+
+std::vector<std::unique_ptr<CRoom>> g_LiveRooms;
+
+bool Game_Prepare() {
+    if (Header_IsNewerRuntime()) {
+        // The draw colour from the "@@DrawColour" option: no drawing state exists yet.
+        // A header without a game speed keeps the rate the time source has.
+        auto* gameTime = Runner_GetFrameTimeSource();
+        if (Header_Get().hasGameSpeed) TimeSource_SetRate(gameTime, Header_Get().gameSpeed);
+        TimeSource_Reset(gameTime);
+    }
+    g_Caption.lives = -1;
+    g_Caption.score = 0;
+    g_TransitionKind = 0;
+    g_CursorSprite = -1;
+    g_CursorImageCounter = 0;
+    // The mouse cursor and texture interpolation: no cursor or texture state exists yet.
+    return true;
+}
+
+void Run_Start() {
+    if (!g_Running) {
+        g_Running = true;
+        Run_Init();
+    }
+    Frame_Start(Timing_Time());
+    Window_ProcessMessages();
+    OutputConsole_Printf("**********************************.\n");
+    OutputConsole_Printf("Entering main loop.\n");
+    OutputConsole_Printf("**********************************.\n");
+    Run_SetLastTickStart(Timing_Time());
+    if (Header_Get().debuggerOff == 0) {
+        const auto& file = g_CommandLineOptions.profileDumpFile;
+        Profiler::Init(file ? file->c_str() : nullptr, g_CommandLineOptions.profileDumpInterval);
+    }
+}
+
+// The first room of a new game (or of a restart), and a move it asked for while starting.
+static void StartFirstRoom() {
+    if (RoomChangeCode == -400 || RoomChangeCode == -100) {
+        DebugConsole_Printf("Game ended before loading first room\n");
+        g_Running = false;
+        return;
+    }
+    if (RoomChangeCode == -200 || RoomChangeCode == -1) RoomChangeCode = Room_First();
+    OutputConsole_Printf("About to startroom\n");
+    StartRoom(RoomChangeCode, true);
+    if (RoomChangeCode >= 0) SwitchRoom(RoomChangeCode);
+}
+
+void Run_Init() {
+    // The layer-effects manager: no effect system yet.
+    OutputConsole_Printf("Done g_EffectsManager.Init()\n");
+    // The render-state manager's base state: no graphics device yet.
+    OutputConsole_Printf("Done RenderStateManager\n");
+    Object_BuildEventLists();
+    OutputConsole_Printf("Done ObjectLists\n");
+    if (!Extension_Initialize()) return;
+    OutputConsole_Printf("Done Extension_Initialize\n");
+    g_LiveRooms.resize(static_cast<size_t>(Room_GetCount()));
+    // The previous game's carried instances go back to the collector rather than staying
+    // registered, unreachable, for the rest of the run.
+    const bool carried = g_PersistentCount > 0;
+    if (carried) OutputConsole_Printf("Doing Persistent Instances\n");
+    Carry_Drop();
+    if (carried) OutputConsole_Printf("Done Persistent Instances\n");
+    StartFirstRoom();
+    MemoryManager::DumpStats(nullptr, nullptr, false);
+}
+
+bool HandleRoomChange() {
+    switch (RoomChangeCode) {
+        case -400:
+        case -100:
+            g_Running = false;
+            return true;
+        case -300:
+            RoomChangeCode = -1;
+            // The keyboard state is cleared and the saved game named by game_load is read
+            // and queued: neither input nor saved games exist yet.
+            return false;
+        case -200:
+            Run_End();
+            // Gamepads announced again and the debugger's breakpoints resumed: neither
+            // system exists yet.
+            Run_Init();
+            return false;
+        case -1:
+            return false;
+        default:
+            SwitchRoom(RoomChangeCode);
+            return false;
+    }
+}
+
+// The game-end teardown after the extensions' finalisation succeeded.
+static void EndGameState() {
+    // The cursor, every voice, the draw state and the render-state cache: none of those
+    // systems exists yet.
+    Collision_ResetTree();
+    // The layer effects of every room: no effect system yet.
+    GC_Collect(4);
+}
+
+void Run_End() {
+    try {
+        EndRoom(true);
+        g_LiveRooms.clear();
+        g_LiveRooms.shrink_to_fit();
+        g_CurrentRoom = nullptr;
+        if (Extension_Finalize()) EndGameState();
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
+void Run_FreePersistentInstances() {
+    Carry_FreeAll();
+}

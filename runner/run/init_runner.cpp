@@ -1,0 +1,249 @@
+// The early initialisation and the start-up sequence of one pass of the restart loop.
+#include <cstdlib>
+#include <ctime>
+
+#include "code/console.h"
+#include "code/crc32.h"
+#include "code/error_report.h"
+#include "code/exception_unhandled.h"
+#include "code/script_error.h"
+#include "code/value_serialise.h"
+#include "host/message_box.h"
+#include "loader/loader.h"
+#include "loader/loader_state.h"
+#include "loader/runner_load_game.h"
+#include "object/object_table.h"
+#include "option/header.h"
+#include "platform/job_worker.h"
+#include "platform/memory_manager.h"
+#include "platform/thread.h"
+#include "platform/timing.h"
+#include "room/room_state.h"
+#include "room/room_table.h"
+#include "run/command_line.h"
+#include "run/frame_loop.h"
+#include "run/pending_lists.h"
+#include "run/room_commands.h"
+#include "run/room_flow.h"
+#include "run/startup.h"
+#include "run/startup_internal.h"
+#include "run/step_events.h"
+#include "run/tick.h"
+#include "run/window_proc.h"
+#include "script/script_execute.h"
+#include "support/file_support.h"
+#include "timeline/timeline.h"
+#include "timesource/time_source.h"
+#include "variable/builtin_variable.h"
+
+// Splash frames shown before the game starts.
+static constexpr int32_t kSplashFrames = 5;
+
+void Startup_Fail() {
+    Startup_State().startupFailed = true;
+    g_ExitCode = 1;
+}
+
+void Startup_ShowMessage(const char* text) {
+    if (g_CommandLineOptions.headless) return;
+    const MessageBoxButton ok{0, "OK"};
+    MessageBox_Show(Header_Get().displayName.c_str(), text, &ok, 1);
+}
+
+// ---- Services of the frame loop and the error reports -------------------------------------
+
+static void SetRoomChange(int32_t code) {
+    RoomChangeCode = code;
+}
+
+static void SetExitCode(int32_t code) {
+    g_ExitCode = code;
+}
+
+// The global initialisation code stops once the game's end was asked for.
+static bool GameEndRequested() {
+    return RoomChangeCode == -100;
+}
+
+void Startup_InstallServices() {
+    FrameServices frame;
+    frame.addRootTime = TimeSource_AddRootTime;
+    frame.tick = Run_Tick;
+    frame.handleRoomChange = HandleRoomChange;
+    // Audio, graphics device, display reset, virtual keys and the debugger link: not built
+    // yet, so their entries stay empty.
+    Frame_SetServices(frame);
+
+    ErrorReportServices errors;
+    errors.roomName = Room_GetName;
+    errors.objectName = Object_GetName;
+    errors.timelineName = TimeLine_Name;
+    errors.setRoomChange = SetRoomChange;
+    errors.postQuit = Window_PostQuit;
+    errors.pumpMessages = Window_ProcessMessages;
+    errors.setExitCode = SetExitCode;
+    // Forgetting held keys belongs to the input system: not built yet.
+    ErrorReport_SetServices(errors);
+
+    Timing_SetMessagePump(Window_ProcessMessages);
+    Script_SetGameEndCheck(GameEndRequested);
+}
+
+// ---- Early initialisation -----------------------------------------------------------------
+
+static bool EarlyInitSteps() {
+    MemoryManager::SetErrorHandler(MemoryManager_ErrorCallback);
+    // The table of images built into the executable: the sprite subsystem has none yet.
+
+    // The clock runs for the whole process: a relaunch keeps it, so no reading taken
+    // earlier ever lies in the future.
+    if (Startup_State().passes <= 1) Timing_Init();
+    CRC32_InitTable();
+    Window_ResetState();  // pointer slots cleared with the rest of the window's state
+    TempDir_Init();
+    // Circle table, display hook, view reset and particle defaults: not built yet.
+    Caption_Init();
+    Variable_BuiltIn_Init();
+    // The path buffer and the high-score table: not built yet.
+    Run_ClearPendingLists();
+    // A new run (a relaunch included): no room change left pending by the last game's end,
+    // and the game-end scripts may run once again.
+    RoomChangeCode = -1;
+    Game_ResetEndScripts();
+    // Camera and view built-ins: the registrar is not built yet.
+    Error_SetVariableNamesLoaded(false);
+    TimeSource_InitRoots();
+    StepEvents_Init();
+    Startup_InstallServices();
+    Window_ProcessMessages();
+    return true;
+}
+
+bool Runner_EarlyInit() {
+    try {
+        return EarlyInitSteps();
+    } catch (QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
+// ---- Graphics -----------------------------------------------------------------------------
+
+bool InitGraphics() {
+    Console_Verbose().Output("GR_D3D_Init()\n");
+    // The graphics device is not built yet: nothing to create, so nothing can fail. With no
+    // present to wait for the display, the frame must pace itself by sleeping, as when
+    // vertical-sync timing fails.
+    g_VSyncTimingFailed = true;
+    Console_Verbose().Output("Background_InitTextures()\n");
+    Console_Verbose().Output("Sprite_InitTextures()\n");
+    return true;
+}
+
+// ---- The start-up sequence ----------------------------------------------------------------
+
+static void PrintBanner() {
+    const char* stars = "***************************************";
+    Console_Verbose().Output("%s\n     Quib Games Runner v%d.%d(%d)[r%d]\n%s\n", stars, 2023, 2, 1, 90,
+                             stars);
+}
+
+// Shows the splash beside the game for its frames, then releases it.
+static void ShowSplash() {
+    if (g_CommandLineOptions.headless) return;
+    bool shown = false;
+    for (int32_t frame = 0; frame < kSplashFrames; ++frame) {
+        // Frame begin, clear and present belong to the graphics device: not built yet.
+        if (!Splash_Draw(frame)) break;
+        shown = true;
+        Window_ProcessMessages();
+    }
+    if (shown) Splash_Draw(-1);
+}
+
+// Reads and checks the data file, makes the window and the graphics; false when the
+// start-up must stop.
+static bool LoadAndOpen() {
+    if (!RunnerLoadGame()) {
+        // The loader has logged "Unable to find game!!: ..." on the debug console.
+        Startup_ShowMessage(Loader_GetError().c_str());
+        return false;
+    }
+    Startup_State().startTime = static_cast<int64_t>(std::time(nullptr));
+    Console_Verbose().Output("Get Resolution\n");
+    if (!Code_Load(Loader_GetWritableImage(), Loader_GetImageSize())) {
+        Startup_ShowMessage(Loader_GetError().c_str());
+        return false;
+    }
+    Error_SetVariableNamesLoaded(true);
+    Console_Verbose().Output("Create Window\n");
+    Window_Create(Header_Get().windowWidth, Header_Get().windowHeight);
+    Console_Verbose().Output("Init Graphics\n");
+    return InitGraphics();
+}
+
+// Steps 10 to 17: input, messages, splash, the first frame, particles, the interpreter.
+static void OpenFrame() {
+    Console_Verbose().Output("IO Init\n");  // input start-up: the input system is not built yet
+    Console_Verbose().Output("Process Messages\n");
+    Window_ProcessMessages();
+    Console_Verbose().Output("Splash!\n");
+    ShowSplash();
+    Console_Verbose().Output("Start Frame\n");           // no graphics device yet
+    Console_Verbose().Output("Part Create Textures\n");  // no particle system yet
+    Console_Verbose().Output("Debug Init Remote Interface\n");
+    Console_Verbose().Output("VM Init\n");  // the interpreter needs no start-up of its own yet
+    Console_Verbose().Output("Create Load Form\n");
+}
+
+// "Do The Work": the full pass, the globals, the preparation and the game's start.
+static void DoTheWork() {
+    Console_Verbose().Output("Do The Work\n");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CRC32_InitTable();
+    if (!LoadGameData()) {
+        DebugConsole_Printf("Failed to load the game\n");
+        Startup_Fail();
+        return;
+    }
+    OutputConsole_Printf("Variable_Global_Init()\n");
+    Variable_Global_Init();
+    OutputConsole_Printf("PrepareGame()\n");
+    if (!PrepareGame()) {
+        Startup_Fail();
+        return;
+    }
+    OutputConsole_Printf("Run_Start\n");
+    Startup_State().gameStarted = true;
+    Run_Start();
+    // The audio system status event: the audio engine is not built yet.
+}
+
+static void StartupSteps() {
+    StartupState& state = Startup_State();
+    if (state.tlsSlot < 0) state.tlsSlot = Thread_AllocTLS();
+    Thread_SetTLS(state.tlsSlot, 1);
+    Console_Verbose().Output("Create Error Form\n");
+    g_JobWorkerPool.Init();
+    g_JobWorkerPool.Start();
+    // The texture-group load manager is not built yet.
+    PrintBanner();
+    if (!LoadAndOpen()) {
+        Startup_Fail();
+        return;
+    }
+    OpenFrame();
+    DoTheWork();
+    // The skeletal-animation loader's error count: no such loader yet.
+}
+
+void InitRunner() {
+    StartupState& state = Startup_State();
+    state.startupFailed = false;
+    state.gameStarted = false;
+    try {
+        StartupSteps();
+    } catch (QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}

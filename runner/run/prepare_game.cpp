@@ -1,0 +1,33 @@
+// The preparation of the loaded game: every step announced on the output console, and a
+// failing step's message shown before the start-up stops.
+#include "code/console.h"
+#include "object/object_table.h"
+#include "run/room_flow.h"
+#include "run/startup.h"
+#include "run/startup_internal.h"
+#include "script/script_execute.h"
+#include "timeline/timeline.h"
+
+// A failed step: its message logged and shown.
+static bool Refuse(const char* message) {
+    DebugConsole_Printf("%s\n", message);
+    Startup_ShowMessage(message);
+    return false;
+}
+
+bool PrepareGame() {
+    OutputConsole_Printf("Audio_Init()\n");  // the audio engine is not built yet
+    OutputConsole_Printf("Game_Prepare()\n");
+    if (!Game_Prepare()) return Refuse("Failed to prepare the game.");
+    OutputConsole_Printf("Script_Prepare() \n");
+    if (!Script_Prepare()) return Refuse("Failed to compile the scripts.");
+    OutputConsole_Printf("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) return Refuse("Failed to compile the actions in the time lines.");
+    OutputConsole_Printf("Object_Prepare() \n");
+    if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
+    // The rooms need no preparation of their own in this runner.
+    OutputConsole_Printf("Room_Prepare() \n");
+    // Sequences, audio groups and the first pushed GPU state: those systems are not built yet.
+    OutputConsole_Printf("Finished PrepareGame() \n");
+    return true;
+}

@@ -1,0 +1,110 @@
+// The end of a pass of the restart loop: the steps right after the main loop, and the
+// shutdown that frees everything the run made, in an order where nothing freed is still
+// used by what is freed after it.
+#include "buffer/buffer_async.h"
+#include "buffer/buffer_table.h"
+#include "code/code.h"
+#include "code/exception_unhandled.h"
+#include "code/gc.h"
+#include "code/script_error.h"
+#include "debug/profiler.h"
+#include "extension/dll_function.h"
+#include "function/function_ini.h"
+#include "function/function_registry.h"
+#include "io/file_handle.h"
+#include "networking/async_event.h"
+#include "networking/http_request.h"
+#include "object/collision_tree.h"
+#include "object/event_lists.h"
+#include "object/instance_map.h"
+#include "object/object_table.h"
+#include "path/path_table.h"
+#include "platform/job_worker.h"
+#include "room/room_table.h"
+#include "run/room_flow.h"
+#include "run/startup.h"
+#include "run/step_events.h"
+#include "run/window_proc.h"
+#include "script/script.h"
+#include "sprite/sprite.h"
+#include "sprite/texture_table.h"
+#include "support/ds_registry.h"
+#include "timeline/timeline.h"
+#include "timesource/time_source.h"
+#include "variable/builtin_variable.h"
+
+static void EndLoopSteps() {
+    // Input shut down. The input system itself is not built yet; its HTTP part is: every
+    // transfer is stopped and its thread joined, then the requests not dispatched are
+    // forgotten.
+    Http_Shutdown();
+    HttpRequest_ForgetAll();
+    Profiler::End();
+}
+
+void Runner_EndLoop() {
+    try {
+        EndLoopSteps();
+    } catch (QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
+// Steps 1 to 13: built-ins, rooms, instances and objects.
+static void FreeGameWorld() {
+    // Gesture recognisers, sockets, animation curves and the high-score file: not built yet.
+    Function_Clear();
+    // Motion-planning grids: not built yet.
+    Room_FreeAll();
+    Instance_DeleteAll();
+    Run_FreePersistentInstances();
+    EventLists_Free();
+    Collision_FreeAll();
+    Object_FreeTable();
+    // Particles: not built yet. The time sources sit beside them; their trees go now, so
+    // the callbacks they hold are unreachable before the collector stops.
+    TimeSource_FreeRoots();
+    StepEvents_Shutdown();
+}
+
+// Steps 14 to 26: assets, scripts, names, files and the loaded code.
+static void FreeAssets() {
+    Sprite_FreeAll();
+    // Vertex buffers, backgrounds and tile sets: not built yet.
+    Texture_FreeAll();
+    Script_Free();
+    // The extension libraries go with the scripts' extension records.
+    DLL_Reset();
+    Variable_FreeBuiltins();
+    // Fonts and the text-drawing state: not built yet.
+    IniFunctions_Close();
+    File_CloseAll();
+    // Sequences: not built yet. The compiled code's data: paths and time lines first.
+    Path_FreeAll();
+    TimeLine_FreeTables();
+    Code_Shutdown();
+    Profiler::Free();
+}
+
+static void ShutdownSteps() {
+    // The job workers may be decoding or reading for the assets freed below: they stop first.
+    g_JobWorkerPool.Shutdown();
+    FreeGameWorld();
+    FreeAssets();
+    // Audio and the graphics device: not built yet.
+    Window_Destroy();
+    Buffer_FreeAll();
+    BufferAsync_Reset();
+    GC_Shutdown();
+    DataStructures_FreeAll();
+    GC_FullCollect();
+    GC_Reset();
+}
+
+void Runner_Shutdown() {
+    try {
+        ShutdownSteps();
+    } catch (QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}

@@ -1,0 +1,166 @@
+// One step of the current room: every instance's events and motion in a fixed order of
+// phases. After each phase the pending instance lists are applied, and a pending room
+// change ends the step at once, so no further events run in a room that is about to end.
+#include "debug/profiler.h"
+#include "networking/async_event.h"
+#include "object/collision_tree.h"
+#include "object/instance.h"
+#include "object/instance_motion.h"
+#include "physics/physics_world.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/pending_lists.h"
+#include "run/step_events.h"
+#include "run/tick.h"
+#include "timeline/timeline_step.h"
+#include "timesource/time_source.h"
+
+namespace {
+
+StepServices g_stepServices;
+
+// What the first phase saw, read by later phases.
+struct StepContext {
+    CRoom* room = nullptr;
+    bool anyTimeline = false;
+    bool anyPath = false;
+};
+
+void CallService(void (*service)()) {
+    if (service != nullptr) service();
+}
+
+// Phase 1: previous positions and image animation; notes running time lines and paths.
+void SavePositionsAndAnimate(StepContext& step) {
+    for (CInstance* instance = step.room->activeList.first; instance != nullptr;) {
+        CInstance* next = instance->next;
+        Instance_SavePreviousPosition(instance);
+        instance->UpdateImageIndex();
+        if ((instance->instanceFlags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0) step.anyTimeline = true;
+        if (instance->pathTimeLine != nullptr && instance->pathTimeLine->pathIndex >= 0) step.anyPath = true;
+        instance = next;
+    }
+}
+
+void BeginStep(StepContext&) {
+    CallService(g_stepServices.beginStepSequences);
+    HandleStep(STEP_EVENT_BEGIN);
+}
+
+void Network(StepContext&) {
+    // Network events: no networking sockets yet (the service is null until they exist).
+    CallService(g_stepServices.networkUpdate);
+}
+
+void TimeLines(StepContext& step) {
+    // Time lines are not walked at all in steps where no instance runs one.
+    if (step.anyTimeline) TimeLine_StepAll();
+}
+
+void TimeSources(StepContext&) {
+    TimeSource_StepAll();
+}
+
+void Alarms(StepContext&) {
+    HandleAlarm();
+}
+
+void Keyboard(StepContext&) {
+    // Keyboard events: no input system yet.
+    CallService(g_stepServices.keyboardEvents);
+}
+
+void Joystick(StepContext&) {
+    // Legacy joystick events: no input system yet.
+    CallService(g_stepServices.joystickEvents);
+}
+
+void Mouse(StepContext&) {
+    // Mouse events: no input system yet.
+    CallService(g_stepServices.mouseEvents);
+}
+
+void Step(StepContext&) {
+    // Layer effects' step callbacks, the sequence update and the sequences' step event: no
+    // effects or sequence system yet.
+    CallService(g_stepServices.stepSequences);
+    HandleStep(STEP_EVENT_NORMAL);
+}
+
+void SpriteSequenceMessages(StepContext&) {
+    // Sprite-sequence messages: no sequence system yet.
+    CallService(g_stepServices.spriteSequenceMessages);
+}
+
+void Motion(StepContext& step) {
+    if (g_ProfilerActive) Profiler::Push(PROFILER_KIND_REGION, PROFILE_HandleInstanceMovement);
+    if (PhysicsWorld_OfRoom(step.room) != nullptr) {
+        // The physics world moves the instances of its room (and their paths, told by
+        // step.anyPath): no physics stepping yet, so nothing moves in such a room.
+    } else {
+        Motion_RunPhase(step.room->activeList.first);
+    }
+    if (g_ProfilerActive) Profiler::Pop();
+}
+
+void Other(StepContext&) {
+    HandleOther();
+}
+
+void Async(StepContext&) {
+    Http_DispatchCompleted();
+}
+
+void Collisions(StepContext& step) {
+    if (PhysicsWorld_OfRoom(step.room) == nullptr) Collision_DispatchEvents();
+}
+
+void EndStep(StepContext&) {
+    // The sequences' end-step event: no sequence system yet.
+    CallService(g_stepServices.endStepSequences);
+    HandleStep(STEP_EVENT_END);
+}
+
+void Particles(StepContext&) {
+    // Particle systems: none yet.
+    CallService(g_stepServices.particlesUpdate);
+}
+
+struct Phase {
+    void (*run)(StepContext& step);
+    bool processLists;  // the pending lists are applied after the phase
+};
+
+// Phases 3 to 18 in order. After the sprite-sequence messages the lists wait for the next
+// phase, but a room change still ends the step there.
+constexpr Phase kPhases[] = {
+    {BeginStep, true}, {Network, true},
+    {TimeLines, true}, {TimeSources, true},
+    {Alarms, true},    {Keyboard, true},
+    {Joystick, true},  {Mouse, true},
+    {Step, true},      {SpriteSequenceMessages, false},
+    {Motion, true},    {Other, true},
+    {Async, true},     {Collisions, true},
+    {EndStep, true},   {Particles, true},
+};
+
+}  // namespace
+
+void Run_SetStepServices(const StepServices& services) {
+    g_stepServices = services;
+}
+
+void Run_Step() {
+    StepContext step;
+    step.room = g_CurrentRoom;
+    // A step never runs without a room (before the first room, after the game ended).
+    if (step.room == nullptr) return;
+    // Timing-bar section "Update" (FF0000FF) spans the step: no debug timing overlay yet.
+    SavePositionsAndAnimate(step);
+    step.room->UpdateLayers();
+    for (const Phase& phase : kPhases) {
+        phase.run(step);
+        if (phase.processLists) UpdateActiveLists();
+        if (RoomChangeCode != -1) return;
+    }
+}

@@ -1,0 +1,215 @@
+// The global group of the built-in variable table: its registration order, what the room
+// variables read with and without a current room, the room speed and transition rules, the
+// view and background slots, the colour's unsigned reading, the caption and score values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/array.h"
+#include "code/console.h"
+#include "code/script_error.h"
+#include "code/value.h"
+#include "object/instance.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/window_proc.h"
+#include "variable/builtin_variable.h"
+
+namespace {
+
+RValue Number(double d) {
+    RValue v{};
+    Value_InitReal(&v, d);
+    return v;
+}
+
+class GlobalVariablesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Variable_BuiltIn_Init();
+        g_CurrentRoom = nullptr;
+        g_CurrentRoomIndex = -1;
+    }
+    void TearDown() override {
+        g_CurrentRoom = nullptr;
+        g_CurrentRoomIndex = -1;
+        Error_ResetStateForTest();
+        Variable_FreeBuiltins();
+    }
+    // Reads name (at array index) as a number.
+    static double Read(const char* name, int32_t index = ARRAY_NO_INDEX) {
+        const int32_t id = Variable_FindBuiltinId(name);
+        EXPECT_GE(id, 0) << name;
+        RValue out{};
+        EXPECT_TRUE(Variable_GetBuiltin(nullptr, id, index, &out)) << name;
+        const double d = out.kind == VALUE_NUMBER ? out.real : -12345.0;
+        Value_Free(&out);
+        return d;
+    }
+    static std::string ReadText(const char* name) {
+        RValue out{};
+        EXPECT_TRUE(Variable_GetBuiltin(nullptr, Variable_FindBuiltinId(name), ARRAY_NO_INDEX, &out));
+        std::string text = out.kind == VALUE_STRING ? out.str->text : "<not a string>";
+        Value_Free(&out);
+        return text;
+    }
+    static bool Write(const char* name, RValue value, int32_t index = ARRAY_NO_INDEX) {
+        const bool written = Variable_SetBuiltin(nullptr, Variable_FindBuiltinId(name), index, &value);
+        Value_Free(&value);
+        return written;
+    }
+    // A current room with count active instances (ids 100 up).
+    void EnterRoom(int32_t count) {
+        g_CurrentRoom = &room_;
+        g_CurrentRoomIndex = 3;
+        for (int32_t i = 0; i < count; ++i) {
+            auto* instance = new CInstance(0.0f, 0.0f, 100 + i, -1, false);
+            room_.activeList.Append(instance);
+        }
+    }
+
+    CRoom room_;  // frees its active instances when it goes
+};
+
+TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
+    const std::vector<std::string> start = {"argument_relative",
+                                            "debug_mode",
+                                            "pointer_invalid",
+                                            "pointer_null",
+                                            "undefined",
+                                            "NaN",
+                                            "infinity",
+                                            "room",
+                                            "room_first",
+                                            "room_last",
+                                            "transition_kind",
+                                            "transition_steps",
+                                            "score",
+                                            "lives",
+                                            "health"};
+    const int32_t first = Variable_GetFirstGlobalId();
+    for (size_t i = 0; i < start.size(); ++i)
+        EXPECT_EQ(Variable_GetBuiltinName(first + static_cast<int32_t>(i)), start[i]);
+    // Runs of the group keep their relative order.
+    const char* ordered[] = {"program_directory",
+                             "instance_count",
+                             "instance_id",
+                             "room_width",
+                             "background_color",
+                             "background_alpha",
+                             "view_enabled",
+                             "view_camera",
+                             "cursor_sprite",
+                             "caption_health",
+                             "fps",
+                             "current_second",
+                             "event_type",
+                             "error_last",
+                             "application_surface",
+                             "font_texture_page_size"};
+    int32_t previous = -1;
+    for (const char* name : ordered) {
+        const int32_t id = Variable_FindBuiltinId(name);
+        EXPECT_GT(id, previous) << name;
+        previous = id;
+    }
+    EXPECT_EQ(previous, Variable_GetBuiltinCount() - 1)
+        << "font_texture_page_size is the group's last built name";
+}
+
+TEST_F(GlobalVariablesTest, RoomVariablesReadTheirDefaultsWithoutARoom) {
+    const struct {
+        const char* name;
+        int32_t index;
+        double expected;
+    } cases[] = {
+        {"room_width", ARRAY_NO_INDEX, -1},
+        {"room_persistent", ARRAY_NO_INDEX, -1},
+        {"instance_count", ARRAY_NO_INDEX, -1},
+        {"instance_id", 0, -4},
+        {"view_camera", 0, 0},
+        {"view_current", ARRAY_NO_INDEX, -1},
+        {"view_xview", 2, -1},
+        {"background_width", 0, 0},
+        {"background_index", 1, -1},
+        {"background_color", ARRAY_NO_INDEX, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.name, c.index), c.expected) << c.name;
+    EXPECT_EQ(ReadText("room_caption"), "");
+    // Setters change nothing without a room, and report success.
+    EXPECT_TRUE(Write("room_width", Number(99)));
+    EXPECT_EQ(Read("room_width"), -1);
+}
+
+TEST_F(GlobalVariablesTest, RoomFieldsViewsAndBackgroundsReadAndWriteTheCurrentRoom) {
+    EnterRoom(3);
+    EXPECT_EQ(Read("room"), 3);
+    EXPECT_EQ(Read("instance_count"), 3);
+    EXPECT_EQ(Read("instance_id", 0), 100);
+    EXPECT_EQ(Read("instance_id", 2), 102);
+    EXPECT_EQ(Read("instance_id", 3), -4);
+    EXPECT_EQ(Read("instance_id", -1), -4);
+
+    EXPECT_TRUE(Write("room_width", Number(320.6)));
+    EXPECT_EQ(room_.width, 321);
+    // An index outside 0 to 7 means view 0.
+    EXPECT_TRUE(Write("view_xview", Number(100), 9));
+    EXPECT_EQ(room_.views[0].viewX, 100.0f);
+    EXPECT_TRUE(Write("view_hport", Number(2.5), 7));
+    EXPECT_EQ(room_.views[7].portHeight, 2);
+    EXPECT_EQ(Read("view_hport", 7), 2);
+    // 4294967295 is outside the signed range: it stores the most negative number, which
+    // reads back unsigned.
+    EXPECT_TRUE(Write("background_color", Number(4294967295.0)));
+    EXPECT_EQ(Read("background_colour"), 2147483648.0);
+    EXPECT_TRUE(Write("background_visible", Number(0.6), 4));
+    EXPECT_TRUE(room_.backgrounds[4].visible);
+    EXPECT_TRUE(Write("background_alpha", Number(0.1), 4));
+    EXPECT_EQ(Read("background_alpha", 4), static_cast<double>(0.1f));
+
+    RValue caption{};
+    Value_InitString(&caption, "Level one");
+    EXPECT_TRUE(Write("room_caption", caption));
+    EXPECT_EQ(ReadText("room_caption"), "Level one");
+    EXPECT_TRUE(Write("room_caption", Number(5)));
+    EXPECT_EQ(ReadText("room_caption"), "") << "a value that is not a string leaves no caption";
+}
+
+TEST_F(GlobalVariablesTest, RoomSpeedRefusesZeroAndTransitionsStayOff) {
+    EnterRoom(0);
+    Error_SetTrapped(true);
+    EXPECT_FALSE(Write("room_speed", Number(0.4)));
+    EXPECT_TRUE(Error_WasRaised());
+    Error_SetTrapped(false);
+    EXPECT_EQ(room_.speed, 30) << "unchanged";
+    EXPECT_TRUE(Write("room_speed", Number(0.6)));
+    EXPECT_EQ(room_.speed, 1);
+
+    Console_BeginCapture();
+    EXPECT_TRUE(Write("transition_kind", Number(5)));
+    const std::string said = Console_EndCapture();
+    EXPECT_NE(said.find("BUG: Room transitions don't function well - setting to 0"), std::string::npos)
+        << said;
+    EXPECT_EQ(Read("transition_kind"), 0);
+}
+
+TEST_F(GlobalVariablesTest, ScoreShowFlagsAndCaptionsKeepTheirOwnCopies) {
+    EXPECT_TRUE(Write("score", Number(12.5)));
+    EXPECT_EQ(Read("score"), 12) << "halves round to even";
+    EXPECT_TRUE(Write("show_health", Number(0.5)));
+    EXPECT_EQ(Read("show_health"), 0);
+    EXPECT_TRUE(Write("show_health", Number(1.5)));
+    EXPECT_EQ(Read("show_health"), 1);
+    RValue text{};
+    Value_InitString(&text, "Points: ");
+    EXPECT_TRUE(Write("caption_score", text));
+    EXPECT_EQ(ReadText("caption_score"), "Points: ");
+    EXPECT_EQ(g_Caption.scoreCaption, "Points: ");
+    // Without a room, losing the last life has nobody to tell and still stores the value.
+    g_Caption.lives = 1;
+    EXPECT_TRUE(Write("lives", Number(0)));
+    EXPECT_EQ(Read("lives"), 0);
+}
+
+}  // namespace
