@@ -1,0 +1,180 @@
+// The "Game" group's registrar and its room and game-flow built-ins.
+#include "function/function_game.h"
+
+#include "code/console.h"
+#include "code/value.h"
+#include "function/function_collision.h"
+#include "function/function_math_args.h"
+#include "function/function_motion.h"
+#include "function/function_path.h"
+#include "function/function_registry.h"
+#include "platform/timing.h"
+#include "room/room_state.h"
+#include "room/room_table.h"
+#include "run/room_commands.h"
+#include "run/startup.h"
+
+// ---- Room and game-flow built-ins ------------------------------------------------------------
+
+FUNCTION_HANDLER(F_RoomGoto) {
+    Room_Goto(Builtin_Int32(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_RoomGotoNext) {
+    Room_GotoNext();
+}
+
+FUNCTION_HANDLER(F_RoomGotoPrevious) {
+    Room_GotoPrevious();
+}
+
+FUNCTION_HANDLER(F_RoomRestart) {
+    Room_Goto(g_CurrentRoomIndex);
+}
+
+FUNCTION_HANDLER(F_RoomNext) {
+    const int32_t room = Builtin_Int32(argc, args, 0);
+    const bool none = !Room_Exists(room) || room == Room_Last();
+    Value_SetReal(result, none ? -1.0 : static_cast<double>(Room_Next(room)));
+}
+
+FUNCTION_HANDLER(F_RoomPrevious) {
+    const int32_t room = Builtin_Int32(argc, args, 0);
+    const bool none = !Room_Exists(room) || room == Room_First();
+    Value_SetReal(result, none ? -1.0 : static_cast<double>(Room_Previous(room)));
+}
+
+void Game_EndFromArgs(int argc, RValue* args) {
+    if (argc >= 1) g_ExitCode = Builtin_Int32(argc, args, 0);
+    if (Game_IsEnding()) return;
+    OutputConsole_Printf("###game_end###%d\n", g_ExitCode);
+    Game_End();
+}
+
+FUNCTION_HANDLER(F_GameEnd) {
+    Game_EndFromArgs(argc, args);
+}
+
+FUNCTION_HANDLER(F_GameRestart) {
+    Game_Restart();
+}
+
+FUNCTION_HANDLER(F_Sleep) {
+    const int64_t millis = Builtin_Int32(argc, args, 0);
+    if (millis > 0) Timing_Sleep(millis * 1000, false);
+}
+
+FUNCTION_HANDLER(F_SchedulerResolutionSet) {
+    Timing_SetSchedulerResolution(Builtin_Int32(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_SchedulerResolutionGet) {
+    Value_SetReal(result, Timing_GetSchedulerResolution());
+}
+
+// Built-ins kept only so games written for them load: each call gives -1.
+FUNCTION_HANDLER(F_TransitionStub) {
+    Value_SetReal(result, -1.0);
+}
+
+// ---- The registrar ---------------------------------------------------------------------------
+
+namespace {
+
+struct GameFunction {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argumentCount;  // -1: any; never checked on a call
+};
+
+// The group in registration order (the order is the table index compiled code calls).
+// Rows left out because their handlers are not built yet, each at its place in the order:
+//   after distance_to_object: path_start and path_end come from PathFunctions_RegisterInstance,
+//     then mp_linear_step, mp_linear_path, mp_linear_step_object, mp_linear_path_object,
+//     mp_potential_settings, mp_potential_step, mp_potential_path, mp_potential_step_object,
+//     mp_potential_path_object, mp_grid_create, mp_grid_destroy, mp_grid_clear_all,
+//     mp_grid_clear_cell, mp_grid_clear_rectangle, mp_grid_add_cell, mp_grid_get_cell,
+//     mp_grid_add_rectangle, mp_grid_add_instances, mp_grid_path, mp_grid_draw,
+//     mp_grid_to_ds_grid (motion planning: not built);
+//   instance_find, instance_exists, instance_number (after collision_line_list),
+//   instance_nearest, instance_furthest (after instance_position_list),
+//   instance_create_depth, instance_create_layer, instance_copy, instance_change,
+//   instance_destroy (after instance_place_list), position_destroy, position_change,
+//   instance_id_get, instance_deactivate_all, instance_deactivate_object,
+//   instance_deactivate_region, instance_activate_all, instance_activate_object,
+//   instance_activate_region (after position_meeting) (instance built-ins: not built);
+//   game_load, game_save, game_save_buffer, game_load_buffer (after game_restart) (saved
+//   games: not built).
+constexpr GameFunction kMotionRows[] = {
+    {"move_random", F_MoveRandom, 2},
+    {"place_free", F_PlaceFree, 2},
+    {"place_empty", F_PlaceEmpty, 2},
+    {"place_meeting", F_PlaceMeeting, 3},
+    {"place_snapped", F_PlaceSnapped, 2},
+    {"move_snap", F_MoveSnap, 2},
+    {"move_towards_point", F_MoveTowardsPoint, 3},
+    {"move_contact_solid", F_MoveContactSolid, 2},
+    {"move_contact_all", F_MoveContactAll, 2},
+    {"move_outside_solid", F_MoveOutsideSolid, 2},
+    {"move_outside_all", F_MoveOutsideAll, 2},
+    {"move_and_collide", F_MoveAndCollide, 5},
+    {"move_bounce_solid", F_MoveBounceSolid, 1},
+    {"move_bounce_all", F_MoveBounceAll, 1},
+    {"move_wrap", F_MoveWrap, 3},
+    {"motion_set", F_MotionSet, 2},
+    {"motion_add", F_MotionAdd, 2},
+    {"distance_to_point", F_DistanceToPoint, 2},
+    {"distance_to_object", F_DistanceToObject, 1},
+};
+
+// The rows after the path and motion-planning rows.
+constexpr GameFunction kQueryRows[] = {
+    {"collision_point", F_CollisionPoint, 5},
+    {"collision_point_list", F_CollisionPointList, 7},
+    {"collision_rectangle", F_CollisionRectangle, 7},
+    {"collision_rectangle_list", F_CollisionRectangleList, 9},
+    {"collision_circle", F_CollisionCircle, 6},
+    {"collision_circle_list", F_CollisionCircleList, 8},
+    {"collision_ellipse", F_CollisionEllipse, 7},
+    {"collision_ellipse_list", F_CollisionEllipseList, 9},
+    {"collision_line", F_CollisionLine, 7},
+    {"collision_line_list", F_CollisionLineList, 9},
+    {"instance_position", F_InstancePosition, 3},
+    {"instance_position_list", F_InstancePositionList, 4},
+    {"instance_place", F_InstancePlace, 3},
+    {"instance_place_list", F_InstancePlaceList, 5},
+    {"position_empty", F_PositionEmpty, 2},
+    {"position_meeting", F_PositionMeeting, 3},
+    {"room_goto", F_RoomGoto, 1},
+    {"room_goto_previous", F_RoomGotoPrevious, 0},
+    {"room_goto_next", F_RoomGotoNext, 0},
+    {"room_previous", F_RoomPrevious, 1},
+    {"room_next", F_RoomNext, 1},
+    {"room_restart", F_RoomRestart, 0},
+    {"game_end", F_GameEnd, -1},
+    {"game_restart", F_GameRestart, 0},
+    {"transition_define", F_TransitionStub, 2},
+    {"transition_exists", F_TransitionStub, 1},
+    {"sleep", F_Sleep, 1},
+    {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
+    {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
+    {"point_in_rectangle", F_PointInRectangle, 6},
+    {"point_in_triangle", F_PointInTriangle, 8},
+    {"point_in_circle", F_PointInCircle, 5},
+    {"rectangle_in_rectangle", F_RectangleInRectangle, 8},
+    {"rectangle_in_triangle", F_RectangleInTriangle, 10},
+    {"rectangle_in_circle", F_RectangleInCircle, 7},
+};
+
+template <size_t N>
+void AddRows(const GameFunction (&rows)[N]) {
+    for (const GameFunction& row : rows) Function_Add(row.name, row.handler, row.argumentCount);
+}
+
+}  // namespace
+
+void Game_RegisterFunctions() {
+    AddRows(kMotionRows);
+    PathFunctions_RegisterInstance();
+    AddRows(kQueryRows);
+}

@@ -1,0 +1,160 @@
+// Shared pieces of the collision and movement built-in tests: a fixture with empty object,
+// sprite and data-structure tables, an empty collision system and a current room whose
+// active list the tests fill, and calls of a handler with self, other and plain arguments.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "code/script_error.h"
+#include "code/value.h"
+#include "object/collision_query.h"
+#include "object/collision_tree.h"
+#include "object/instance_map.h"
+#include "object/instance_test_support.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "support/ds_list.h"
+#include "support/ds_registry.h"
+
+namespace scenetest {
+
+// A result slot that releases itself.
+struct Result {
+    RValue v{};
+    Result() { v.kind = VALUE_UNDEFINED; }
+    ~Result() { Value_Destroy(&v); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+};
+
+inline RValue Num(double d) {
+    RValue v{};
+    Value_InitReal(&v, d);
+    return v;
+}
+inline RValue Undefined() {
+    RValue v{};
+    v.kind = VALUE_UNDEFINED;
+    return v;
+}
+
+// The id an instance reference names, or -1 for anything else.
+inline int32_t RefId(const RValue& v) {
+    if (Value_Kind(&v) != VALUE_REF) return -1;
+    EXPECT_EQ(static_cast<uint64_t>(v.i64) >> 32, 0x7FF80000u);
+    return static_cast<int32_t>(v.i64 & 0xFFFFFFFF);
+}
+
+// Calls handler(args) with self and other into result.
+inline void CallInto(Result& result, BuiltinHandler handler, QBObjectBase* self, std::vector<RValue> args,
+                     QBObjectBase* other = nullptr) {
+    handler(&result.v, self, other, static_cast<int>(args.size()), args.data());
+}
+// The real (or bool) result of handler(numbers...).
+inline double CallReal(BuiltinHandler handler, QBObjectBase* self, std::initializer_list<double> numbers,
+                       QBObjectBase* other = nullptr) {
+    std::vector<RValue> args;
+    for (double d : numbers) args.push_back(Num(d));
+    Result result;
+    CallInto(result, handler, self, args, other);
+    const uint32_t kind = Value_Kind(&result.v);
+    EXPECT_TRUE(kind == VALUE_NUMBER || kind == VALUE_BOOL) << "kind " << kind;
+    return result.v.real;
+}
+// The id of the instance handler(numbers...) returns; -4 for noone, -1 for neither.
+inline int32_t CallId(BuiltinHandler handler, QBObjectBase* self, std::initializer_list<double> numbers,
+                      QBObjectBase* other = nullptr) {
+    std::vector<RValue> args;
+    for (double d : numbers) args.push_back(Num(d));
+    Result result;
+    CallInto(result, handler, self, args, other);
+    if (Value_Kind(&result.v) == VALUE_NUMBER && result.v.real == -4.0) return -4;
+    return RefId(result.v);
+}
+// The message a call raises, or "<no error>".
+template <class F>
+std::string ErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const QBQVLException& e) {
+        return e.message();
+    }
+    return "<no error>";
+}
+// The ids a ds_list holds (each an instance reference), in order.
+inline std::vector<int32_t> ListIds(int32_t list) {
+    std::vector<int32_t> ids;
+    CDS_List* l = DsList_Find(list);
+    for (int32_t i = 0; l != nullptr && i < l->GetCount(); ++i) ids.push_back(RefId(*l->GetValue(i)));
+    return ids;
+}
+
+class SceneTest : public insttest::InstanceTest {
+protected:
+    void SetUp() override {
+        InstanceTest::SetUp();
+        Collision_FreeAll();
+        AllObjectsQueried = false;
+        Collision_RollbackActive = false;
+        CollisionExclusionMask = COLLISION_EXCLUSION_DEFAULT;
+        CollisionQuery_SetPath(CollisionQueryPath::Auto);
+        Error_ResetStateForTest();
+        DS_FreeAll();
+        g_CurrentRoom = new CRoom();
+    }
+    void TearDown() override {
+        CollisionQuery_SetPath(CollisionQueryPath::Auto);
+        Collision_FreeAll();
+        FreeRoom();
+        DS_FreeAll();
+        AllObjectsQueried = false;
+        Error_ResetStateForTest();
+        InstanceTest::TearDown();
+    }
+
+    // Forgets the room's lists (the instances are freed by the instance fixture).
+    static void FreeRoom() {
+        if (g_CurrentRoom == nullptr) return;
+        g_CurrentRoom->activeList.Reset();
+        g_CurrentRoom->deactivatedList.Reset();
+        delete g_CurrentRoom;
+        g_CurrentRoom = nullptr;
+    }
+
+    // An instance of object at (x, y) showing sprite, in the room's active list, the
+    // object's lists and (when it takes part) the collision tree.
+    CInstance* Place(int32_t objectIndex, float x, float y, int32_t sprite) {
+        auto* in = new CInstance(x, y, nextId_++, objectIndex, true);
+        Instance_Register(in);
+        in->spriteIndex = sprite;
+        in->maskIndex = -1;
+        in->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
+        g_CurrentRoom->activeList.Append(in);
+        Collision_AddInstance(in);
+        return in;
+    }
+    // A solid instance (solid through the setter, so the tree keeps it).
+    CInstance* PlaceSolid(int32_t objectIndex, float x, float y, int32_t sprite) {
+        CInstance* in = Place(objectIndex, x, y, sprite);
+        in->SetSolid(true);
+        Collision_AddInstance(in);
+        return in;
+    }
+
+private:
+    int32_t nextId_ = 100001;
+};
+
+// A box sprite of w x h (origin at its top left unless given), collision by box.
+inline CSprite* BoxSprite(int32_t w, int32_t h, int32_t xOrigin = 0, int32_t yOrigin = 0) {
+    CSprite* s = insttest::MakeSprite(w, h, {0, 0, static_cast<float>(w - 1), static_cast<float>(h - 1)},
+                                      xOrigin, yOrigin);
+    s->precise = false;
+    return s;
+}
+
+}  // namespace scenetest
