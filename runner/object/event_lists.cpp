@@ -71,8 +71,10 @@ uint64_t g_Generation = 0;
 // Calls visit(instance, handler) for every instance of the (type, subtype) list's objects
 // that the pass with counter value stamp reaches; handler is the one of the instance's
 // object (null when that is not the listed object: the caller looks it up then).
-template <class Visit>
-void WalkList(int32_t type, int32_t subtype, int64_t stamp, Visit&& visit) {
+// found(handler) is told each object's handler before its instances are visited, and
+// again when a rebuild of the lists changed it.
+template <class Found, class Visit>
+void WalkList(int32_t type, int32_t subtype, int64_t stamp, Found&& found, Visit&& visit) {
     // Positions, not iterators: a handler may rebuild the lists (object_set_parent), and
     // records are looked up again for each object for the same reason.
     for (size_t i = 0; i < Lists()[type][subtype].entries.size(); ++i) {
@@ -80,6 +82,7 @@ void WalkList(int32_t type, int32_t subtype, int64_t stamp, Visit&& visit) {
         if (object == nullptr) continue;
         uint64_t generation = g_Generation;
         CEvent* handler = object->GetEvent(type, subtype);
+        found(handler);
         SLinkedList::Node* node = object->instances.First();
         while (node != nullptr && node->instance != nullptr) {
             SLinkedList::Node* next = node->next;
@@ -88,6 +91,7 @@ void WalkList(int32_t type, int32_t subtype, int64_t stamp, Visit&& visit) {
                 if (generation != g_Generation) {
                     generation = g_Generation;
                     handler = object->GetEvent(type, subtype);
+                    found(handler);
                 }
                 // An instance changed into another object this phase runs that object's handler.
                 visit(instance, instance->objectIndex == object->index ? handler : nullptr);
@@ -151,32 +155,16 @@ int32_t EventLists_Capacity(int32_t type, int32_t subtype) {
 void EventLists_PerformPass(int32_t type, int32_t subtype) {
     if (!InSlots(type, subtype)) return;
     const int64_t stamp = PassCounter++;
-    // Positions, not iterators, and records looked up again per object: a handler may
-    // rebuild the lists (object_set_parent).
-    for (size_t i = 0; i < Lists()[type][subtype].entries.size(); ++i) {
-        const CObjectKW* object = Object_FindRecord(Lists()[type][subtype].entries[i]);
-        if (object == nullptr) continue;
-        uint64_t generation = g_Generation;
-        EventBatch batch(object->GetEvent(type, subtype), type, subtype);
-        SLinkedList::Node* node = object->instances.First();
-        while (node != nullptr && node->instance != nullptr) {
-            SLinkedList::Node* next = node->next;
-            CInstance* instance = node->instance;
-            if ((instance->instanceFlags & kSkippedFlags) == 0 && instance->creationStamp <= stamp) {
-                if (generation != g_Generation) {
-                    generation = g_Generation;
-                    batch.SetHandler(object->GetEvent(type, subtype));
-                }
-                // An instance changed into another object this phase runs that object's handler.
-                if (instance->objectIndex == object->index) {
-                    batch.Run(instance);
-                } else {
-                    Instance_PerformEvent(instance, instance, type, subtype);
-                }
+    EventBatch batch(nullptr, type, subtype);
+    WalkList(
+        type, subtype, stamp, [&](CEvent* handler) { batch.SetHandler(handler); },
+        [&](CInstance* instance, CEvent* handler) {
+            if (handler != nullptr) {
+                batch.Run(instance);
+            } else {
+                Instance_PerformEvent(instance, instance, type, subtype);
             }
-            node = next;
-        }
-    }
+        });
 }
 
 void EventLists_PerformAlarms() {
@@ -184,11 +172,13 @@ void EventLists_PerformAlarms() {
     // this phase, whichever alarm made it.
     const int64_t stamp = PassCounter++;
     for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
-        WalkList(EVENT_TYPE_ALARM, alarm, stamp, [&](CInstance* instance, CEvent* handler) {
-            const int32_t count = instance->GetAlarm(alarm);
-            if (count < 0) return;
-            instance->SetAlarm(alarm, count - 1);
-            if (count - 1 == 0) Perform(instance, handler, EVENT_TYPE_ALARM, alarm);
-        });
+        WalkList(
+            EVENT_TYPE_ALARM, alarm, stamp, [](CEvent*) {},
+            [&](CInstance* instance, CEvent* handler) {
+                const int32_t count = instance->GetAlarm(alarm);
+                if (count < 0) return;
+                instance->SetAlarm(alarm, count - 1);
+                if (count - 1 == 0) Perform(instance, handler, EVENT_TYPE_ALARM, alarm);
+            });
     }
 }
