@@ -7,9 +7,20 @@
 //   phases that walk the whole room: previous position, image animation, motion).
 // Each instance shows a 4-frame sprite at image_speed 1, so Animation End (which neither
 // object handles) is due every fourth step.
+//
+// And how evenly frames start (BM_FrameStartJitter): Run_Frame paced at 60 Hz by sleeping,
+// as the runner paces itself without a graphics device, for a few seconds of the real clock
+// in a room of 1,000 instances with an empty Step handler. It prints the 50th and 99th
+// percentile and the largest |frame start - ideal start|, the ideal start being the previous
+// frame's start plus one period (the target the pacing aims at). It sleeps for real, so it
+// belongs to the benchmarks run by hand, not to the tests.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "code/code.h"
 #include "code/gc.h"
@@ -18,6 +29,7 @@
 #include "object/instance.h"
 #include "object/object_event.h"
 #include "object/object_record.h"
+#include "platform/timing.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/frame_loop.h"
@@ -113,6 +125,73 @@ void BM_Tick_NoHandlers(benchmark::State& state) {
     RunTicks(state, static_cast<int32_t>(state.range(0)), kObjectWithoutHandlers);
 }
 BENCHMARK(BM_Tick_NoHandlers)->Arg(10000);
+
+// ---- Frame-start jitter ---------------------------------------------------------------------
+
+constexpr int32_t kJitterRate = 60;
+constexpr double kJitterPeriodMicros = 1000000.0 / kJitterRate;
+
+// Clock readings at the start of each frame's tick, right after the frame's wait.
+std::vector<int64_t> g_FrameStarts;
+
+void RecordFrameStart() {
+    g_FrameStarts.push_back(Timing_Time());
+    Run_Tick();
+}
+
+// The value below which fraction of the sorted values lie.
+double Percentile(const std::vector<double>& sorted, double fraction) {
+    if (sorted.empty()) return 0.0;
+    const auto at = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+// |start - (previous start + period)| for every frame after the first, sorted.
+std::vector<double> StartErrors(const std::vector<int64_t>& starts) {
+    std::vector<double> errors;
+    for (size_t i = 1; i < starts.size(); ++i)
+        errors.push_back(std::fabs(static_cast<double>(starts[i] - starts[i - 1]) - kJitterPeriodMicros));
+    std::sort(errors.begin(), errors.end());
+    return errors;
+}
+
+// Paces frames as the runner does without a graphics device: sleep-based, no present.
+void RunPacedFrames(int32_t frames) {
+    g_VSyncTimingFailed = true;
+    g_TimingWaitEnabled = true;
+    g_Running = true;
+    FrameServices services;
+    services.tick = RecordFrameStart;
+    Frame_SetServices(services);
+    Frame_Start(Timing_Time());
+    for (int32_t i = 0; i < frames && g_Running; ++i) Run_Frame();
+    Frame_SetServices(FrameServices{});
+    g_Running = false;
+}
+
+void BM_FrameStartJitter(benchmark::State& state) {
+    const auto seconds = static_cast<int32_t>(state.range(0));
+    TickRoom room(1000, kObjectWithStep);
+    g_CurrentRoom->speed = kJitterRate;
+    Timing_Init();
+    std::vector<double> errors;
+    for (auto _ : state) {
+        g_FrameStarts.clear();
+        g_FrameStarts.reserve(static_cast<size_t>(seconds * kJitterRate) + 1);
+        RunPacedFrames(seconds * kJitterRate);
+        errors = StartErrors(g_FrameStarts);
+    }
+    const double p50 = Percentile(errors, 0.50);
+    const double p99 = Percentile(errors, 0.99);
+    const double worst = errors.empty() ? 0.0 : errors.back();
+    state.counters["frames"] = static_cast<double>(errors.size());
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = p99;
+    state.counters["max_us"] = worst;
+    std::printf("frame-start jitter at %d Hz over %zu frames: p50 %.1f us, p99 %.1f us, max %.1f us\n",
+                kJitterRate, errors.size(), p50, p99, worst);
+}
+BENCHMARK(BM_FrameStartJitter)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

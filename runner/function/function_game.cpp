@@ -1,9 +1,11 @@
 // The "Game" group's registrar and its room and game-flow built-ins.
 #include "function/function_game.h"
+#include "function/function_mp.h"
 
 #include "code/console.h"
 #include "code/value.h"
 #include "function/function_collision.h"
+#include "function/function_instance.h"
 #include "function/function_math_args.h"
 #include "function/function_motion.h"
 #include "function/function_path.h"
@@ -89,20 +91,6 @@ struct GameFunction {
 
 // The group in registration order (the order is the table index compiled code calls).
 // Rows left out because their handlers are not built yet, each at its place in the order:
-//   after distance_to_object: path_start and path_end come from PathFunctions_RegisterInstance,
-//     then mp_linear_step, mp_linear_path, mp_linear_step_object, mp_linear_path_object,
-//     mp_potential_settings, mp_potential_step, mp_potential_path, mp_potential_step_object,
-//     mp_potential_path_object, mp_grid_create, mp_grid_destroy, mp_grid_clear_all,
-//     mp_grid_clear_cell, mp_grid_clear_rectangle, mp_grid_add_cell, mp_grid_get_cell,
-//     mp_grid_add_rectangle, mp_grid_add_instances, mp_grid_path, mp_grid_draw,
-//     mp_grid_to_ds_grid (motion planning: not built);
-//   instance_find, instance_exists, instance_number (after collision_line_list),
-//   instance_nearest, instance_furthest (after instance_position_list),
-//   instance_create_depth, instance_create_layer, instance_copy, instance_change,
-//   instance_destroy (after instance_place_list), position_destroy, position_change,
-//   instance_id_get, instance_deactivate_all, instance_deactivate_object,
-//   instance_deactivate_region, instance_activate_all, instance_activate_object,
-//   instance_activate_region (after position_meeting) (instance built-ins: not built);
 //   game_load, game_save, game_save_buffer, game_load_buffer (after game_restart) (saved
 //   games: not built).
 constexpr GameFunction kMotionRows[] = {
@@ -139,12 +127,31 @@ constexpr GameFunction kQueryRows[] = {
     {"collision_ellipse_list", F_CollisionEllipseList, 9},
     {"collision_line", F_CollisionLine, 7},
     {"collision_line_list", F_CollisionLineList, 9},
+    {"instance_find", F_InstanceFind, 2},
+    {"instance_exists", F_InstanceExists, 1},
+    {"instance_number", F_InstanceNumber, 1},
     {"instance_position", F_InstancePosition, 3},
     {"instance_position_list", F_InstancePositionList, 4},
+    {"instance_nearest", F_InstanceNearest, 3},
+    {"instance_furthest", F_InstanceFurthest, 3},
     {"instance_place", F_InstancePlace, 3},
     {"instance_place_list", F_InstancePlaceList, 5},
+    {"instance_create_depth", F_InstanceCreateDepth, 4},
+    {"instance_create_layer", F_InstanceCreateLayer, 4},
+    {"instance_copy", F_InstanceCopy, 1},
+    {"instance_change", F_InstanceChange, 2},
+    {"instance_destroy", F_InstanceDestroy, -1},
     {"position_empty", F_PositionEmpty, 2},
     {"position_meeting", F_PositionMeeting, 3},
+    {"position_destroy", F_PositionDestroy, 2},
+    {"position_change", F_PositionChange, 4},
+    {"instance_id_get", F_InstanceIdGet, 1},
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+    {"instance_activate_all", F_InstanceActivateAll, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1},
+    {"instance_activate_region", F_InstanceActivateRegion, 5},
     {"room_goto", F_RoomGoto, 1},
     {"room_goto_previous", F_RoomGotoPrevious, 0},
     {"room_goto_next", F_RoomGotoNext, 0},
@@ -176,5 +183,6 @@ void AddRows(const GameFunction (&rows)[N]) {
 void Game_RegisterFunctions() {
     AddRows(kMotionRows);
     PathFunctions_RegisterInstance();
+    MPFunctions_Register();
     AddRows(kQueryRows);
 }

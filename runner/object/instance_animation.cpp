@@ -173,7 +173,9 @@ static float FrameCount(CInstance* instance, const CSprite* sprite) {
 
 void CInstance::UpdateImageIndex() {
     const CSprite* sprite = Sprite_Get(spriteIndex);
-    const bool newer = NewerTimingModel();
+    // The step runs this for every instance; without a sprite both timing models advance by
+    // image_speed alone, so the timing model is not asked.
+    const bool newer = sprite != nullptr && NewerTimingModel();
     if (newer && sprite != nullptr && sprite->sequence != nullptr) {
         UpdateSequenceImage(this, sprite);
         return;

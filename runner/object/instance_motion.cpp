@@ -7,6 +7,7 @@
 #include "path/path_table.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "sprite/sprite.h"
 
 static constexpr float kPi = 3.14159265358979f;
 // The End Of Path event: Other (7), subtype 8.
@@ -233,14 +234,51 @@ void Instance_SavePreviousPosition(CInstance* instance) {
         instance->pathTimeLine->pathPositionPrevious = instance->pathTimeLine->pathPosition;
 }
 
+namespace {
+
+// Instances in a room mostly share a few sprites, so the last answer is kept; an event can
+// change the sprite table, so the answer is dropped after each one.
+class SkeletonLookup {
+public:
+    bool IsSkeleton(int32_t spriteIndex) {
+        if (spriteIndex < 0) return false;
+        if (spriteIndex != index_) {
+            const CSprite* sprite = Sprite_Get(spriteIndex);
+            index_ = spriteIndex;
+            skeleton_ = sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
+        }
+        return skeleton_;
+    }
+    void Forget() { index_ = -1; }
+
+private:
+    int32_t index_ = -1;
+    bool skeleton_ = false;
+};
+
+}  // namespace
+
+// The motion pass over the active list (next taken first): friction and gravity, the path
+// advance with End Of Path for instances older than the pass, then position += speed. Each
+// call is skipped where it provably does nothing, so an instance at rest without a path
+// costs a few reads: friction and gravity of 0 change nothing, a path advance needs a path
+// record, and placing an instance where it stands is ignored unless its sprite is a skeleton.
 void Motion_RunPhase(CInstance* first) {
     const int64_t pass = PassCounter++;
+    SkeletonLookup sprites;
     for (CInstance* instance = first; instance != nullptr;) {
         CInstance* next = instance->next;
-        Instance_ApplyFrictionGravity(instance);
-        if (Instance_AdvancePath(instance) && instance->creationStamp <= pass)
+        if (instance->friction != 0.0f || instance->gravity != 0.0f) Instance_ApplyFrictionGravity(instance);
+        if (instance->pathTimeLine != nullptr && Instance_AdvancePath(instance) &&
+            instance->creationStamp <= pass) {
             Instance_PerformEvent(instance, instance, kEventOther, kOtherEndOfPath);
-        instance->SetPosition(instance->x + instance->hspeed, instance->y + instance->vspeed);
+            sprites.Forget();
+        }
+        const float x = instance->x + instance->hspeed;
+        const float y = instance->y + instance->vspeed;
+        // The same test the setter makes first: a NaN coordinate never compares equal.
+        if (x != instance->x || y != instance->y || sprites.IsSkeleton(instance->spriteIndex))
+            instance->SetPosition(x, y);
         instance = next;
     }
 }

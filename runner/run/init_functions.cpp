@@ -1,4 +1,6 @@
 #include "run/init_functions.h"
+#include "function/function_interaction.h"
+#include "io/high_score.h"
 
 #include "buffer/buffer_builtins.h"
 #include "code/console.h"
@@ -22,10 +24,9 @@ struct FunctionGroup {
     Registrar registrars[5];
 };
 
-// Groups and the registrars that exist. Not built yet (they register nothing): HighScore,
-// Graphic (Graphics_Register), Resource (Resource_Register), Interaction, 3D
-// (GPU_Register), Particle, Sound (Audio_Register), Physics, Gamepad
-// (Gamepad_Register), Networking, Shaders (Shader_Register, VertexFormat_Register), Quib
+// Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
+// Resource (Resource_Register), Interaction, 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
+// Gamepad (Gamepad_Register), Networking, Shaders (Shader_Register, VertexFormat_Register), Quib
 // (Platform_Register, the second platform group, Layer_Register; the internal functions are
 // registered there now), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
 // not built).
@@ -33,7 +34,7 @@ struct FunctionGroup {
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
 const FunctionGroup kGroups[] = {
-    {"HighScore..", {}},
+    {"HighScore..", {Score_Load}},
     {"Game..", {Game_RegisterFunctions}},
     {"Math..",
      {MathFunctions_Register, ArrayFunctions_Register, TypeFunctions_Register, StringFunctions_Register,
@@ -42,7 +43,7 @@ const FunctionGroup kGroups[] = {
     {"Action..", {}},
     {"File..", {File_Register}},
     {"Resource..", {}},
-    {"Interaction..", {}},
+    {"Interaction..", {Interaction_RegisterFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
     {"Misc..", {Misc_RegisterFunctions}},

@@ -9,9 +9,11 @@
 #include "code/script_error.h"
 #include "code/value_serialise.h"
 #include "host/message_box.h"
+#include "io/input_state.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
+#include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
 #include "platform/job_worker.h"
@@ -114,6 +116,7 @@ static bool EarlyInitSteps() {
     Error_SetVariableNamesLoaded(false);
     TimeSource_InitRoots();
     StepEvents_Init();
+    InstanceCommands_Install();
     Startup_InstallServices();
     Window_ProcessMessages();
     return true;
@@ -184,7 +187,8 @@ static bool LoadAndOpen() {
 
 // Steps 10 to 17: input, messages, splash, the first frame, particles, the interpreter.
 static void OpenFrame() {
-    Console_Verbose().Output("IO Init\n");  // input start-up: the input system is not built yet
+    Console_Verbose().Output("IO Init\n");
+    Input_InstallServices();  // IO_Init and the input hooks of the window, tick and step
     Console_Verbose().Output("Process Messages\n");
     Window_ProcessMessages();
     Console_Verbose().Output("Splash!\n");

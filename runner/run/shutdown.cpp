@@ -12,12 +12,15 @@
 #include "function/function_ini.h"
 #include "function/function_registry.h"
 #include "io/file_handle.h"
+#include "io/high_score.h"
+#include "io/input_state.h"
 #include "networking/async_event.h"
 #include "networking/http_request.h"
 #include "object/collision_tree.h"
 #include "object/event_lists.h"
 #include "object/instance_map.h"
 #include "object/object_table.h"
+#include "path/mp_grid.h"
 #include "path/path_table.h"
 #include "platform/job_worker.h"
 #include "room/room_table.h"
@@ -34,9 +37,10 @@
 #include "variable/builtin_variable.h"
 
 static void EndLoopSteps() {
-    // Input shut down. The input system itself is not built yet; its HTTP part is: every
-    // transfer is stopped and its thread joined, then the requests not dispatched are
-    // forgotten.
+    // Input shut down: the keyboard and mouse state, then the HTTP part: every transfer is
+    // stopped and its thread joined, then the requests not dispatched (dialogs included)
+    // are forgotten.
+    IO_Shutdown();
     Http_Shutdown();
     HttpRequest_ForgetAll();
     Profiler::End();
@@ -52,9 +56,10 @@ void Runner_EndLoop() {
 
 // Steps 1 to 13: built-ins, rooms, instances and objects.
 static void FreeGameWorld() {
-    // Gesture recognisers, sockets, animation curves and the high-score file: not built yet.
+    // Gesture recognisers, sockets and animation curves: not built yet.
+    Score_Save();  // only when the table changed
     Function_Clear();
-    // Motion-planning grids: not built yet.
+    MPGrid_FreeAll();
     Room_FreeAll();
     Instance_DeleteAll();
     Run_FreePersistentInstances();

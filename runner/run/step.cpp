@@ -4,6 +4,7 @@
 #include "debug/profiler.h"
 #include "networking/async_event.h"
 #include "object/collision_tree.h"
+#include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "object/instance_motion.h"
 #include "physics/physics_world.h"
@@ -12,12 +13,15 @@
 #include "run/pending_lists.h"
 #include "run/step_events.h"
 #include "run/tick.h"
+#include "sprite/sprite.h"
 #include "timeline/timeline_step.h"
 #include "timesource/time_source.h"
 
 namespace {
 
 StepServices g_stepServices;
+
+// Other-event subtype sent when a path ends.
 
 // What the first phase saw, read by later phases.
 struct StepContext {
@@ -92,6 +96,7 @@ void SpriteSequenceMessages(StepContext&) {
     CallService(g_stepServices.spriteSequenceMessages);
 }
 
+// Whether a sprite index names a skeleton sprite, which must be placed even where it stands.
 void Motion(StepContext& step) {
     if (g_ProfilerActive) Profiler::Push(PROFILER_KIND_REGION, PROFILE_HandleInstanceMovement);
     if (PhysicsWorld_OfRoom(step.room) != nullptr) {
@@ -148,6 +153,10 @@ constexpr Phase kPhases[] = {
 
 void Run_SetStepServices(const StepServices& services) {
     g_stepServices = services;
+}
+
+const StepServices& Run_GetStepServices() {
+    return g_stepServices;
 }
 
 void Run_Step() {

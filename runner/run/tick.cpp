@@ -35,6 +35,10 @@ void Run_SetTickServices(const TickServices& services) {
     g_tickServices = services;
 }
 
+const TickServices& Run_GetTickServices() {
+    return g_tickServices;
+}
+
 void Run_SetTickHook(void (*hook)(void* context)) {
     g_tick.hook = hook;
 }

@@ -70,8 +70,9 @@ struct StepServices {
     void (*endStepSequences)() = nullptr;  // running sequences' end-step event
     void (*particlesUpdate)() = nullptr;
 };
-// Installs the step services (a copy is kept).
+// Installs the step services (a copy is kept); the ones installed now.
 void Run_SetStepServices(const StepServices& services);
+const StepServices& Run_GetStepServices();
 
 // Work of the tick done by systems that do not exist yet (null: absent).
 struct TickServices {
@@ -83,5 +84,6 @@ struct TickServices {
     void (*drawRoom)() = nullptr;  // the room's draw pass
     void (*videoTick)() = nullptr;
 };
-// Installs the tick services (a copy is kept).
+// Installs the tick services (a copy is kept); the ones installed now.
 void Run_SetTickServices(const TickServices& services);
+const TickServices& Run_GetTickServices();

@@ -7,6 +7,7 @@
 #include "code/object_table.h"
 #include "host/clock.h"
 #include "host/key_table.h"
+#include "io/input_state.h"
 #include "option/header.h"
 #include "option/options.h"
 #include "run/command_line.h"
@@ -133,6 +134,7 @@ public:
     void onMouseMove(int32_t x, int32_t y) override {
         Window_State().mouseX = x;
         Window_State().mouseY = y;
+        IO_OnMouseMove(x, y);
     }
     void onMouseButton(int32_t button, bool down, int32_t x, int32_t y) override {
         if (down) return ButtonDown(button, x, y);
@@ -211,6 +213,10 @@ Sink& TheSink() {
 
 void WindowProc_SetHooks(const WindowProcHooks& hooks) {
     g_hooks = hooks;
+}
+
+const WindowProcHooks& WindowProc_GetHooks() {
+    return g_hooks;
 }
 
 WindowState& Window_State() {

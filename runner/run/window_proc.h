@@ -79,6 +79,8 @@ extern bool g_QuitRequested;
 
 // Installs the hooks (a copy is kept).
 void WindowProc_SetHooks(const WindowProcHooks& hooks);
+// The hooks installed now.
+const WindowProcHooks& WindowProc_GetHooks();
 // The procedure's state.
 WindowState& Window_State();
 // Back to the state before any window (start-up of each run, tests).

@@ -12,12 +12,14 @@
 #include "code/value.h"
 #include "function/function_date.h"
 #include "host/system.h"
+#include "networking/async_event.h"
 #include "object/event_dispatch.h"
 #include "object/object_event.h"
 #include "option/header.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
 #include "run/frame_loop.h"
+#include "run/tick.h"
 #include "run/window_proc.h"
 #include "support/file_support.h"
 #include "support/load_save.h"
@@ -239,6 +241,26 @@ bool SV_FontTexturePageSize(CInstance*, int32_t, RValue* value) {
     return true;
 }
 
+// ---- The game-wide names of the instance group ---------------------------------------------
+
+bool GV_AsyncLoad(CInstance*, int32_t, RValue* out) {
+    return ReturnNumber(out, AsyncEvent_GetAsyncLoad());
+}
+bool GV_DeltaTime(CInstance*, int32_t, RValue* out) {
+    return ReturnNumber(out, static_cast<double>(Run_GetTickDelta()));
+}
+bool GV_WebglEnabled(CInstance*, int32_t, RValue* out) {
+    return ReturnNumber(out, 1.0);
+}
+
+// event_data (no sequence, skeleton or gesture system sends events yet) and display_aa (no
+// graphics device) are not registered.
+constexpr InstanceVariableDef kInstanceGroupGame[] = {
+    {"async_load", GV_AsyncLoad, nullptr},
+    {"delta_time", GV_DeltaTime, nullptr},
+    {"webgl_enabled", GV_WebglEnabled, nullptr},
+};
+
 constexpr GlobalVariableDef kArguments[] = {
     {"argument_relative", GV_ArgumentRelative, nullptr},
     {"debug_mode", GV_DebugMode, nullptr},
@@ -291,6 +313,10 @@ constexpr GlobalVariableDef kTail[] = {
 
 }  // namespace
 
+std::span<const InstanceVariableDef> InstanceVariables_Game() {
+    return kInstanceGroupGame;
+}
+
 std::span<const GlobalVariableDef> GlobalVariables_Arguments() {
     return kArguments;
 }
@@ -304,10 +330,9 @@ std::span<const GlobalVariableDef> GlobalVariables_Tail() {
 void Variable_RegisterGlobalVariables() {
     // The group's order, which gives the ids. Not registered because nothing keeps their
     // values: argument, argument0 to argument15 and argument_count (compiled scripts take
-    // their arguments directly; there is no interpreter frame to read), the input
-    // variables mouse_x to keyboard_string (no input state yet), fps_real (no graphics
-    // frame timing) and audio_bus_main (no audio engine).
+    // their arguments directly; there is no interpreter frame to read), fps_real (no
+    // graphics frame timing) and audio_bus_main (no audio engine).
     for (auto group : {GlobalVariables_Arguments(), GlobalVariables_RoomHead(), GlobalVariables_Game(),
-                       GlobalVariables_RoomBody(), GlobalVariables_Tail()})
+                       GlobalVariables_RoomBody(), GlobalVariables_Input(), GlobalVariables_Tail()})
         for (const GlobalVariableDef& def : group) Variable_AddBuiltin(def.name, def.getter, def.setter);
 }

@@ -20,6 +20,8 @@ struct GlobalVariableDef {
 // each list a contiguous run of the group.
 std::span<const GlobalVariableDef> GlobalVariables_RoomHead();  // room .. transition_steps
 std::span<const GlobalVariableDef> GlobalVariables_RoomBody();  // instance_count .. view_camera
+// The mouse and keyboard variables: mouse_x .. keyboard_string.
+std::span<const GlobalVariableDef> GlobalVariables_Input();
 // The fixed values and the game's own variables: each run of the group in order.
 std::span<const GlobalVariableDef> GlobalVariables_Arguments();  // argument_relative .. infinity
 std::span<const GlobalVariableDef> GlobalVariables_Game();       // score .. program_directory

@@ -10,8 +10,8 @@
 #include "variable/instance_variables_internal.h"
 
 // The group's names in registration order. Names without a definition below belong to
-// systems that do not exist yet (events' data, physics bodies, the display) and are
-// skipped until they do; the ids of the others follow their order here.
+// systems that do not exist yet (events' data, the display) and are skipped until they
+// do; the ids of the others follow their order here.
 static constexpr const char* kOrder[] = {
     "x",
     "y",
@@ -108,7 +108,8 @@ static constexpr const char* kOrder[] = {
 // The definition of name in any group, or null.
 static const InstanceVariableDef* FindDef(const char* name) {
     for (std::span<const InstanceVariableDef> group :
-         {InstanceVariables_Motion(), InstanceVariables_Image(), InstanceVariables_Path()}) {
+         {InstanceVariables_Motion(), InstanceVariables_Image(), InstanceVariables_Path(),
+          InstanceVariables_Physics(), InstanceVariables_Game()}) {
         for (const InstanceVariableDef& def : group)
             if (std::strcmp(def.name, name) == 0) return &def;
     }

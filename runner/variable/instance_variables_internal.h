@@ -27,6 +27,11 @@ std::span<const InstanceVariableDef> InstanceVariables_Motion();
 std::span<const InstanceVariableDef> InstanceVariables_Image();
 // Path, time line, layer and sequence.
 std::span<const InstanceVariableDef> InstanceVariables_Path();
+// The names of the group that describe the game rather than the instance: async_load,
+// delta_time, webgl_enabled (self is ignored).
+std::span<const InstanceVariableDef> InstanceVariables_Game();
+// The physics body's variables (the names that begin with phy_).
+std::span<const InstanceVariableDef> InstanceVariables_Physics();
 
 // self when it is an instance, else null (none, a struct or another managed object).
 inline CInstance* InstVar_Self(CInstance* self);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../code/internal_call_support.h"
 #include "code/array.h"
@@ -237,10 +239,28 @@ TEST_F(JsonBuiltinsTest, ParseBuildsStructsAndArraysAndStringifyWritesThemBack) 
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Value_Kind(list), VALUE_ARRAY);
     EXPECT_EQ(Array_GetLength(list->arr), 3);
-    EXPECT_EQ(Stringify(v.v), "{\"name\":\"n\",\"list\":[1.0,[2.0,3.0],{\"k\":0.0}]}");
+    // Members come out in the order of their names' ids, which other code of the process may
+    // have made first: compare the members, not their order.
+    const auto members = [](const std::string& text) {
+        std::vector<std::string> parts;
+        const std::string inner = text.substr(1, text.size() - 2);
+        for (const char* member : {"\"name\":\"n\"", "\"list\":[1.0,[2.0,3.0],{\"k\":0.0}]", "\"self\":null"})
+            if (inner.find(member) != std::string::npos) parts.emplace_back(member);
+        EXPECT_EQ(text.front(), '{');
+        EXPECT_EQ(text.back(), '}');
+        return std::make_pair(parts, text.size());
+    };
+    const std::string plain = Stringify(v.v);
+    EXPECT_EQ(
+        members(plain),
+        std::make_pair(std::vector<std::string>{"\"name\":\"n\"", "\"list\":[1.0,[2.0,3.0],{\"k\":0.0}]"},
+                       std::string("{\"name\":\"n\",\"list\":[1.0,[2.0,3.0],{\"k\":0.0}]}").size()))
+        << plain;
     // A struct that holds itself is written with the inner reference as null.
     v.v.obj->AddValue("self", &v.v, VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE | VALUE_FLAG_CONFIGURABLE);
-    EXPECT_EQ(Stringify(v.v), "{\"name\":\"n\",\"list\":[1.0,[2.0,3.0],{\"k\":0.0}],\"self\":null}");
+    const std::string looped = Stringify(v.v);
+    EXPECT_EQ(members(looped).first.size(), 3u) << looped;
+    EXPECT_EQ(looped.size(), plain.size() + std::string(",\"self\":null").size()) << looped;
 }
 
 TEST_F(JsonBuiltinsTest, ParseRefusesNonStringsAndBadText) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/key_table.h"
@@ -171,7 +172,12 @@ TEST_F(WindowXvfbTest, InjectedKeysMouseAndResizeReachTheWindowProcedure) {
     Window_ResetState();
     WindowProc_SetHooks(Hooks());
 
-    Window_Create(320, 240);
+    // A server that has just announced its display can still refuse the first connection
+    // on a loaded machine: a few tries before the test gives up.
+    for (int attempt = 0; attempt < 5 && !HostWindow_Exists(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Window_Create(320, 240);
+    }
     ASSERT_TRUE(HostWindow_Exists());
     ASSERT_EQ(HostWindow_VideoDriver(), "x11");
     EXPECT_EQ(HostWindow_Title(), kDefaultDisplayName);

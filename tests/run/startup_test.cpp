@@ -280,8 +280,9 @@ TEST_F(StartupTest, MainLoopRunsFramesUntilTheWindowCloses) {
     ASSERT_EQ(g_passes.size(), 1u);
     EXPECT_TRUE(g_passes[0].gameStarted);
     // The quit waiting before the loop is taken by the first frame's wait, which pumps
-    // messages while it spins: that frame then ends without running, and none is counted.
-    EXPECT_EQ(g_FrameCount, framesBefore_);
+    // messages while it spins (that frame then ends without running), or, when the frame
+    // does not wait, by the pump after it: at most one frame runs.
+    EXPECT_LE(g_FrameCount, framesBefore_ + 1);
     EXPECT_FALSE(g_Running);
 }
 

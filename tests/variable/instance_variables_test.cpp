@@ -127,8 +127,12 @@ TEST_F(InstanceVariables, TheGroupRegistersInOrderBeforeTheGlobalsWithItsReadOnl
     for (const char* name : writable) EXPECT_TRUE(Variable_GetBuiltinEntry(Id(name))->canSet) << name;
 
     // Systems that do not exist yet have no entries.
-    for (const char* name : {"phy_rotation", "async_load", "delta_time"})
-        EXPECT_EQ(Variable_FindBuiltinId(name), -1) << name;
+    for (const char* name : {"event_data", "display_aa"}) EXPECT_EQ(Variable_FindBuiltinId(name), -1) << name;
+    // The game-wide names sit around the physics group.
+    EXPECT_LT(Id("timeline_loop"), Id("async_load"));
+    EXPECT_LT(Id("async_load"), Id("phy_rotation"));
+    EXPECT_LT(Id("phy_col_normal_y"), Id("delta_time"));
+    EXPECT_LT(Id("webgl_enabled"), Id("layer"));
 }
 
 TEST_F(InstanceVariables, ReadOnlyWritesRaiseAndChangeNothing) {

@@ -1,0 +1,210 @@
+#include "io/input_state.h"
+
+#include "run/tick.h"
+#include "run/window_proc.h"
+
+namespace {
+
+WindowInputState g_window;
+InputState g_state;
+
+void ClearKeyEdges(KeyboardState& keys) {
+    keys.pressed = {};
+    keys.released = {};
+}
+
+void ClearKeyTable(KeyboardState& keys) {
+    keys.held = {};
+    ClearKeyEdges(keys);
+    keys.currentKey = 0;
+    keys.lastKey = 0;
+    keys.lastChar = 0;
+}
+
+template <size_t N>
+void OrInto(std::array<uint8_t, N>& to, const std::array<uint8_t, N>& from) {
+    for (size_t i = 0; i < N; ++i) to[i] = static_cast<uint8_t>(to[i] | from[i]);
+}
+
+// Step 1 of the input step: the edges of the last frame are gone; held flags, positions and
+// the buttons stay.
+void ClearFrameEdges() {
+    ClearKeyEdges(g_state.keys);
+    for (MouseDeviceState& device : g_state.devices) {
+        device.pressed = {};
+        device.released = {};
+        device.wheelUp = 0;
+        device.wheelDown = 0;
+    }
+}
+
+void TakeKeyboard() {
+    KeyboardState& frame = g_state.keys;
+    const KeyboardState& window = g_window.keys;
+    frame.lastChar = window.lastChar;
+    frame.text = window.text;
+    frame.lastKey = window.lastKey;
+    frame.currentKey = window.currentKey;
+    frame.held = window.held;
+    OrInto(frame.pressed, window.pressed);
+    OrInto(frame.released, window.released);
+}
+
+void TakeSystemMouse() {
+    MouseDeviceState& frame = g_state.devices[0];
+    const MouseDeviceState& window = g_window.mouse;
+    frame.x = g_window.mouseX;
+    frame.y = g_window.mouseY;
+    g_state.mouseX = g_window.mouseX;
+    g_state.mouseY = g_window.mouseY;
+    PointerSlot& slot0 = Window_State().pointers[0];
+    slot0.x = g_window.mouseX;
+    slot0.y = g_window.mouseY;
+    frame.lastButton = window.lastButton;
+    frame.button = window.button;
+    frame.held = window.held;
+    frame.wheelUp = window.wheelUp;
+    frame.wheelDown = window.wheelDown;
+    OrInto(frame.pressed, window.pressed);
+    OrInto(frame.released, window.released);
+}
+
+// Touch devices report only whether they are down: buttons 1 and 2 from bits 0 and 1, with
+// the edges found against the previous step's word.
+void TakePointerDevices() {
+    for (size_t d = 1; d < static_cast<size_t>(kMouseDeviceCount); ++d) {
+        MouseDeviceState& device = g_state.devices[d];
+        const uint32_t word = g_window.deviceWord[d];
+        const uint32_t changed = word ^ g_window.previousDeviceWord[d];
+        for (size_t b = 0; b < 2; ++b) {
+            const bool on = (word >> b & 1u) != 0;
+            device.held[b] = on ? 1 : 0;
+            if ((changed >> b & 1u) == 0) continue;
+            if (on) device.pressed[b] = 1;
+            if (!on) device.released[b] = 1;
+        }
+        g_window.previousDeviceWord[d] = word;
+    }
+}
+
+void TakeWindowState() {
+    // Before this the variable writers wrote the window side too (see IO_SetKeyboardKey).
+    g_window.takeBack = false;
+    // The cursor's screen position is not read: nothing here uses it.
+    TakeSystemMouse();
+    // Left and right Shift are not told apart: the host reports only the shared Shift key.
+    TakeKeyboard();
+    TakePointerDevices();
+    ClearKeyEdges(g_window.keys);
+    g_window.mouse.pressed = {};
+    g_window.mouse.released = {};
+    g_window.mouse.wheelUp = 0;
+    g_window.mouse.wheelDown = 0;
+}
+
+void ResetKeyMap() {
+    for (int32_t k = 0; k < kInputKeyCount; ++k) g_state.keyMap[static_cast<size_t>(k)] = k;
+}
+
+bool OnWheel(int32_t, int32_t, int32_t, int32_t direction) {
+    if (direction > 0) IO_OnWheelUp();
+    if (direction < 0) IO_OnWheelDown();
+    return true;
+}
+
+void ClearActivation() {
+    IO_ClearKeys();
+    IO_Mouse_ClearDevice(0);
+}
+
+}  // namespace
+
+WindowInputState& IO_WindowState() {
+    return g_window;
+}
+
+InputState& IO_State() {
+    return g_state;
+}
+
+void IO_Init() {
+    g_window = WindowInputState{};
+    g_state = InputState{};
+    IO_KeyboardString_Set(nullptr);
+    ResetKeyMap();
+    IO_ResetMouseOver();
+    // Recording and playback files, gamepads and virtual keys are not built.
+}
+
+void IO_Update() {
+    ClearFrameEdges();
+    // No recorded input to play back: the window state is the only source.
+    TakeWindowState();
+    // Gamepad poll, virtual keys and the platform input recorder: not built.
+}
+
+void IO_Shutdown() {
+    // Nothing is held open: no gamepad back ends, recording files or virtual key table.
+}
+
+void IO_ClearKeys() {
+    ClearKeyTable(g_window.keys);
+    ClearKeyTable(g_state.keys);
+    g_state.anyKeyPressed = g_state.anyKeyReleased = g_state.anyKeyHeld = 0;
+}
+
+void IO_Clear() {
+    IO_KeyboardString_Set(nullptr);
+    IO_ClearKeys();
+    IO_Mouse_ClearDevice(0);
+}
+
+int32_t IO_MapKey(int32_t key) {
+    if (key < 0 || key >= kInputKeyCount) return key;
+    return g_state.keyMap[static_cast<size_t>(key)];
+}
+
+void IO_SetKeyMap(int32_t key, int32_t value) {
+    if (key >= 0 && key < kInputKeyCount) g_state.keyMap[static_cast<size_t>(key)] = value;
+}
+
+void IO_ResetKeyMap() {
+    ResetKeyMap();
+}
+
+void Input_FillWindowHooks(WindowProcHooks& hooks) {
+    hooks.keyDown = IO_OnKeyDown;
+    hooks.keyUp = IO_OnKeyUp;
+    hooks.character = IO_OnChar;
+    hooks.buttonDown = IO_OnMouseDown;
+    hooks.buttonUp = IO_OnMouseUp;
+    hooks.wheel = OnWheel;
+    hooks.clearInputState = ClearActivation;
+    hooks.pointerMirror = IO_OnPointer;
+    // deviceChange (re-probing joysticks and gamepads): no joystick back end yet.
+}
+
+void Input_FillTickServices(TickServices& services) {
+    // The pause event that shares this service belongs to the frame code, not to input.
+    services.inputUpdate = IO_Update;
+}
+
+void Input_FillStepServices(StepServices& services) {
+    services.keyboardEvents = IO_DispatchKeyEvents;
+    // joystickEvents: the legacy joysticks have no back end yet.
+    services.mouseEvents = HandleMouse;
+}
+
+void Input_InstallServices() {
+    IO_Init();
+    // Only the input entries change: whatever else is installed stays.
+    WindowProcHooks hooks = WindowProc_GetHooks();
+    Input_FillWindowHooks(hooks);
+    WindowProc_SetHooks(hooks);
+    TickServices tick = Run_GetTickServices();
+    Input_FillTickServices(tick);
+    Run_SetTickServices(tick);
+    StepServices step = Run_GetStepServices();
+    Input_FillStepServices(step);
+    Run_SetStepServices(step);
+}
