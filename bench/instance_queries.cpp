@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_query_scene.h"
 #include "bench_support.h"
 #include "object/collision_query.h"
 #include "object/collision_tree.h"
@@ -32,81 +33,8 @@
 namespace {
 
 constexpr int kInstances = 10000;
-constexpr int kQueries = 256;
-constexpr float kSize = 16.0f;
 
-struct Point {
-    float x;
-    float y;
-};
-
-float WorldSide(int n) {
-    return 40.0f * std::sqrt(static_cast<float>(n));
-}
-
-std::vector<Point> MakePoints(int count, float side, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> pos(0.0f, side);
-    std::vector<Point> points(static_cast<size_t>(count));
-    for (Point& p : points) p = {pos(rng), pos(rng)};
-    return points;
-}
-
-// A room with n instances of object 0 and one instance of object 1 that asks the
-// rectangle queries; made and torn down around each benchmark.
-class Scene {
-public:
-    explicit Scene(int n) {
-        Object_InitTable();
-        Sprite_ResetTable();
-        Room_ResetTable();
-        g_CurrentRoom = Room_Find(Room_Add());
-        CSprite* sprite = Sprite_Get(Sprite_AddEmpty());
-        sprite->width = sprite->height = static_cast<int32_t>(kSize);
-        sprite->bbox = SpriteRect{0, 0, kSize - 1, kSize - 1};
-        sprite->frameCount = 1;
-        sprite->precise = false;
-        for (int32_t index : {0, 1}) {
-            auto record = std::make_unique<CObjectKW>(index);
-            record->spriteIndex = sprite->index;
-            Object_InsertRecord(std::move(record));
-        }
-        Collision_ResetTree();
-        points = MakePoints(n, WorldSide(n), 1);
-        for (int i = 0; i < n; ++i) Add(0, points[static_cast<size_t>(i)], 100001 + i);
-        self = Add(1, Point{-100.0f, -100.0f}, 100001 + n);
-        // The first query for object 0 puts its instances into the tree: done here, untimed.
-        Collision_PrepareTarget(0, nullptr);
-        queries = MakePoints(kQueries, WorldSide(n), 99);
-    }
-    ~Scene() {
-        Collision_FreeAll();
-        for (CInstance* in : instances_) Instance_Destroy(in);
-        g_CurrentRoom = nullptr;
-        Room_ResetTable();
-        Object_InitTable();
-        Sprite_ResetTable();
-    }
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
-
-    std::vector<Point> points;
-    std::vector<Point> queries;
-    CInstance* self = nullptr;
-
-private:
-    CInstance* Add(int32_t object, Point at, int32_t id) {
-        auto* in = new CInstance(at.x, at.y, id, object, true);
-        Instance_Register(in);
-        in->spriteIndex = 0;
-        g_CurrentRoom->activeList.Append(in);
-        Collision_AddInstance(in);
-        instances_.push_back(in);
-        return in;
-    }
-
-    std::vector<CInstance*> instances_;
-};
+using namespace bench;
 
 void BM_Nearest(benchmark::State& state) {
     Scene scene(kInstances);
