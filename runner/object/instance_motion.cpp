@@ -236,6 +236,7 @@ void Instance_SavePreviousPosition(CInstance* instance) {
 
 namespace {
 
+// Whether a sprite index names a skeleton sprite, which must be placed even where it stands.
 // Instances in a room mostly share a few sprites, so the last answer is kept; an event can
 // change the sprite table, so the answer is dropped after each one.
 class SkeletonLookup {

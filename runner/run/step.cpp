@@ -13,7 +13,6 @@
 #include "run/pending_lists.h"
 #include "run/step_events.h"
 #include "run/tick.h"
-#include "sprite/sprite.h"
 #include "timeline/timeline_step.h"
 #include "timesource/time_source.h"
 
@@ -96,7 +95,7 @@ void SpriteSequenceMessages(StepContext&) {
     CallService(g_stepServices.spriteSequenceMessages);
 }
 
-// Whether a sprite index names a skeleton sprite, which must be placed even where it stands.
+// The motion phase: the physics world moves its room's instances, otherwise the motion pass.
 void Motion(StepContext& step) {
     if (g_ProfilerActive) Profiler::Push(PROFILER_KIND_REGION, PROFILE_HandleInstanceMovement);
     if (PhysicsWorld_OfRoom(step.room) != nullptr) {
