@@ -10,6 +10,7 @@
 #include "function/function_motion.h"
 #include "function/function_path.h"
 #include "function/function_registry.h"
+#include "io/save_game.h"
 #include "platform/timing.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
@@ -74,6 +75,26 @@ FUNCTION_HANDLER(F_SchedulerResolutionGet) {
     Value_SetReal(result, Timing_GetSchedulerResolution());
 }
 
+// Saved games: the state goes to the save area or a buffer at once; a load is queued and
+// applied at the start of the next tick.
+FUNCTION_HANDLER(F_GameSave) {
+    SaveGame_ToFile(Builtin_String(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_GameLoad) {
+    const char* name = Builtin_String(argc, args, 0);
+    LoadGame_SetRoomChangeFile(name);
+    LoadGame_FromFile(name);
+}
+
+FUNCTION_HANDLER(F_GameSaveBuffer) {
+    SaveGame_ToBuffer(Builtin_Int32(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_GameLoadBuffer) {
+    LoadGame_FromBuffer(Builtin_Int32(argc, args, 0));
+}
+
 // Built-ins kept only so games written for them load: each call gives -1.
 FUNCTION_HANDLER(F_TransitionStub) {
     Value_SetReal(result, -1.0);
@@ -90,9 +111,6 @@ struct GameFunction {
 };
 
 // The group in registration order (the order is the table index compiled code calls).
-// Rows left out because their handlers are not built yet, each at its place in the order:
-//   game_load, game_save, game_save_buffer, game_load_buffer (after game_restart) (saved
-//   games: not built).
 constexpr GameFunction kMotionRows[] = {
     {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
@@ -160,6 +178,10 @@ constexpr GameFunction kQueryRows[] = {
     {"room_restart", F_RoomRestart, 0},
     {"game_end", F_GameEnd, -1},
     {"game_restart", F_GameRestart, 0},
+    {"game_load", F_GameLoad, 1},
+    {"game_save", F_GameSave, 1},
+    {"game_save_buffer", F_GameSaveBuffer, 1},
+    {"game_load_buffer", F_GameLoadBuffer, 1},
     {"transition_define", F_TransitionStub, 2},
     {"transition_exists", F_TransitionStub, 1},
     {"sleep", F_Sleep, 1},

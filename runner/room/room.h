@@ -25,6 +25,7 @@
 class CInstance;
 class CCode;
 class CPhysicsWorld;
+class IBuffer;
 class ImageReader;
 
 // Number of background and view slots of every room.
@@ -189,6 +190,17 @@ struct CRoom {
     void FreeManagedInstances();
     // Runs Clean Up on every persistent active instance (game end).
     void CleanUpPersistentInstances();
+
+    // ---- Saved games (room_serialise.cpp) ---------------------------------------------
+    // Appends the room's saved record: settings, 8 backgrounds, views, old-style tiles,
+    // layers, then the active and the deactivated instances (destroyed ones left out).
+    // False when the buffer refused a write.
+    bool Serialise(IBuffer* buffer);
+    // Reads a saved record into this new, empty room. current: the room is the running
+    // room, so its instances also enter the instance-id map and their layers. Flags that
+    // only the running engine may set (deleted, list and tree membership) are not taken
+    // from the record. False when the record is cut short.
+    bool Deserialise(IBuffer* buffer, bool current);
 
     // ---- Per-step work (room_step.cpp) -----------------------------------------------
     // Moves every background slot by its speeds.

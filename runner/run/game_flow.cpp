@@ -8,6 +8,7 @@
 #include "code/gc.h"
 #include "code/script_error.h"
 #include "debug/profiler.h"
+#include "io/save_game.h"
 #include "object/collision_tree.h"
 #include "object/event_lists.h"
 #include "option/header.h"
@@ -42,7 +43,8 @@ bool Game_Prepare() {
     g_TransitionKind = 0;
     g_CursorSprite = -1;
     g_CursorImageCounter = 0;
-    // The mouse cursor and texture interpolation: no cursor or texture state exists yet.
+    Window_SetCursor((Header_Get().windowFlags & kWindowFlagShowCursor) != 0 ? 0 : -1);
+    // Texture interpolation: no texture state exists yet.
     return true;
 }
 
@@ -105,7 +107,8 @@ bool HandleRoomChange() {
         case -300:
             RoomChangeCode = -1;
             // The keyboard state is cleared and the saved game named by game_load is read
-            // and queued: neither input nor saved games exist yet.
+            // and queued; the next tick applies it.
+            LoadGame_FromRoomChange();
             return false;
         case -200:
             Run_End();

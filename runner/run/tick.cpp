@@ -3,6 +3,7 @@
 #include "run/tick.h"
 
 #include "code/gc.h"
+#include "io/save_game.h"
 #include "option/options.h"
 #include "platform/timing.h"
 #include "room/room.h"
@@ -121,7 +122,7 @@ void Run_Tick() {
     const int64_t now = Timing_Time();
     Run_TickBegin(now - g_tick.lastTickStart);
     g_tick.lastTickStart = now;
-    if (g_tickServices.applyQueuedLoad != nullptr) g_tickServices.applyQueuedLoad();
+    LoadGame_Apply();
     Run_TickInput();
     if (Options_Has(kOptionNoTickInactive) && !WindowIsActive()) return;
     Run_Step();

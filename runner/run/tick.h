@@ -77,9 +77,8 @@ const StepServices& Run_GetStepServices();
 // Work of the tick done by systems that do not exist yet (null: absent).
 struct TickServices {
     void (*commitRenderState)() = nullptr;
-    void (*applyQueuedLoad)() = nullptr;  // a saved game queued by a -300 room change
-    void (*inputUpdate)() = nullptr;      // input update and the pause event
-    bool (*windowActive)() = nullptr;     // null: the window counts as active
+    void (*inputUpdate)() = nullptr;   // input update and the pause event
+    bool (*windowActive)() = nullptr;  // null: the window counts as active
     void (*textureLoadUpdate)() = nullptr;
     void (*drawRoom)() = nullptr;  // the room's draw pass
     void (*videoTick)() = nullptr;
