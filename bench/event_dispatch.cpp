@@ -5,7 +5,10 @@
 // - a Step pass over 10,000 instances whose handler is one compiled function doing a
 //   trivial thing (EventLists_PerformPass: list, instance walk, gate, nesting, current
 //   event, code record) beside a plain loop of virtual calls over 10,000 objects of the
-//   same size doing the same thing.
+//   same size doing the same thing;
+// - the pass's walk alone (EventLists_Walk with the handler's work inline), which shows how
+//   much of the pass is the walk and how much running the handler.
+// Ratios use CPU time, which stays comparable when other work shares the machine.
 #include <benchmark/benchmark.h>
 
 #include <absl/container/flat_hash_map.h>
@@ -151,6 +154,20 @@ void BM_Dispatch_StepPass10k(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatch_StepPass10k);
 
+// The walk alone: the same instances visited by the pass's walker with the handler's work
+// done inline, so the difference to the pass is what running a handler costs.
+void BM_Dispatch_WalkOnly10k(benchmark::State& state) {
+    World& world = TheWorld();
+    for (auto _ : state) {
+        EventLists_Walk(
+            EVENT_TYPE_STEP, 0, PassCounter++, [](CEvent*) {},
+            [](CInstance* instance, CEvent*) { instance->x += 1.0f; });
+    }
+    benchmark::DoNotOptimize(world.instances.front()->x);
+    state.SetItemsProcessed(state.iterations() * kInstances);
+}
+BENCHMARK(BM_Dispatch_WalkOnly10k);
+
 // The competitor: game objects of an instance's size, each allocated on its own, with a
 // virtual Step that is really called. (Left to itself the compiler proves the only
 // override, inlines it and the loop no longer makes calls at all.)
@@ -184,11 +201,12 @@ BENCHMARK(BM_VirtualCalls_Step10k);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
+    bench::RatioReporter reporter(bench::RatioReporter::Clock::kCpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::PrintRatio(reporter, "BM_EventMap_GetEvent", "BM_StdUnorderedMap_Find", "none: figures");
     bench::PrintRatio(reporter, "BM_EventMap_GetEvent", "BM_AbslFlatHashMap_Find", "none: figures");
     bench::PrintRatio(reporter, "BM_Dispatch_StepPass10k", "BM_VirtualCalls_Step10k", "<= 2");
+    bench::PrintRatio(reporter, "BM_Dispatch_WalkOnly10k", "BM_VirtualCalls_Step10k", "none: figures");
     benchmark::Shutdown();
     return 0;
 }

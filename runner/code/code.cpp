@@ -20,6 +20,8 @@
 // function and none carries bytecode.
 static constexpr bool kCompiledMode = true;
 
+bool g_CodeRunFailed = false;
+
 namespace {
 
 struct CodeState {
@@ -29,8 +31,7 @@ struct CodeState {
     CCode* listHead = nullptr;                  // every record with a non-negative index
     int32_t listCount = 0;
     std::unordered_map<int32_t, CCode*> byIndex;  // the newest listed record of each code index
-    bool runFailed = false;                       // the current run reported a failure
-    std::string pendingErrorText;                 // what it reported
+    std::string pendingErrorText;                 // what the failed run reported
 };
 
 CodeState& State() {
@@ -315,7 +316,7 @@ static void Code_CallCompiled(QBObjectBase* self, QBObjectBase* other, const CCo
 
 bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int /*argc*/) {
     if (CompiledCode_GetInfo() == nullptr || code == nullptr) return true;
-    State().runFailed = false;
+    g_CodeRunFailed = false;
     Error_SetRaised(false);
     if (code->kind == CODE_KIND_CONSTANT) {
         if (result != nullptr) Value_Set(result, &code->constant);
@@ -323,19 +324,18 @@ bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* 
     }
     // Records with bytecode need the interpreter, which this program does not have.
     if (code->compiled != nullptr) Code_CallCompiled(self, other, code, result);
-    return !State().runFailed;
+    return !g_CodeRunFailed;
 }
 
 // Takes the pending error text and clears the failure.
 static std::string Code_TakePendingError() {
-    State().runFailed = false;
+    g_CodeRunFailed = false;
     std::string text;
     text.swap(State().pendingErrorText);
     return text;
 }
 
-// Raises the pending error of a failed run; false.
-static bool Code_RaisePendingError() {
+bool Code_RaisePendingError() {
     const std::string text = Code_TakePendingError();
     Runtime_ErrorText(text.c_str());
     return false;
@@ -347,18 +347,10 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 }
 
 CompiledFunction Code_DirectFunction(const CCode* code) {
-    if (code == nullptr || CompiledCode_GetInfo() == nullptr || code->kind == CODE_KIND_CONSTANT) return nullptr;
+    if (code == nullptr || CompiledCode_GetInfo() == nullptr || code->kind == CODE_KIND_CONSTANT)
+        return nullptr;
     if (code->compiled == nullptr || code->IsScript()) return nullptr;
     return code->compiled->function;
-}
-
-bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other) {
-    CodeState& state = State();
-    state.runFailed = false;
-    Error_SetRaised(false);
-    function(self, other, nullptr, 0, nullptr);
-    if (!state.runFailed) return true;
-    return Code_RaisePendingError();
 }
 
 bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc) {
@@ -369,7 +361,7 @@ bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 }
 
 void Code_SetPendingError(const char* text) {
-    State().runFailed = true;
+    g_CodeRunFailed = true;
     State().pendingErrorText = text != nullptr ? text : "";
 }
 
@@ -379,6 +371,6 @@ void Code_Shutdown() {
     State().table.clear();
     State().table.shrink_to_fit();
     State().info.reset();
-    State().runFailed = false;
+    g_CodeRunFailed = false;
     State().pendingErrorText.clear();
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "code/script_error.h"
 #include "code/script_ref.h"
 #include "code/stack_trace.h"
 #include "code/value.h"
@@ -177,12 +178,30 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 // instances call it through Code_ExecuteDirect and skip the per-run result handling.
 CompiledFunction Code_DirectFunction(const CCode* code);
 // Runs a function found by Code_DirectFunction exactly as Code_ExecuteChecked runs its record.
-bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other);
+inline bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other);
 // Code_Execute; a failed run makes result the string "ERROR".
 bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc);
 // Marks the current run as failed with text (the interpreter's report of a failed run).
 void Code_SetPendingError(const char* text);
+// Raises the pending error text of a failed run as a script error and clears the failure;
+// false (when the raise returns).
+bool Code_RaisePendingError();
 
 // Shutdown: the code table and its records are freed and the descriptor dropped, so a
 // relaunch starts from an empty loader. (Path and timeline tables do not exist yet.)
 void Code_Shutdown();
+
+// ---- Inline details ------------------------------------------------------------------------
+
+// Whether the current run reported a failure (Code_SetPendingError). A plain flag rather
+// than part of the code state, so the direct run that dispatch passes make once per instance
+// stays inline.
+extern bool g_CodeRunFailed;
+
+inline bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other) {
+    g_CodeRunFailed = false;
+    Error_SetRaised(false);
+    function(self, other, nullptr, 0, nullptr);
+    if (!g_CodeRunFailed) return true;
+    return Code_RaisePendingError();
+}

@@ -39,10 +39,11 @@ QBQVLException::~QBQVLException() {
 
 // ---- Error state --------------------------------------------------------------------
 
+bool g_ErrorRaised = false;
+
 // Process-wide error state; main thread only.
 struct ErrorState {
     bool trapped = false;
-    bool raised = false;
     bool occurred = false;
     bool aborting = false;
     bool abortOnError = false;
@@ -61,12 +62,6 @@ void Error_SetTrapped(bool trapped) {
 }
 bool Error_IsTrapped() {
     return State().trapped;
-}
-void Error_SetRaised(bool raised) {
-    State().raised = raised;
-}
-bool Error_WasRaised() {
-    return State().raised;
 }
 
 const char* Error_GetLastText() {
@@ -115,6 +110,7 @@ void Error_ResetStateForTest() {
     ErrorState& state = State();
     Value_Destroy(&state.lastText);
     state = ErrorState{};
+    g_ErrorRaised = false;
 }
 
 // ---- Raising ------------------------------------------------------------------------

@@ -50,8 +50,8 @@ void Error_SetTrapped(bool trapped);
 bool Error_IsTrapped();
 // The error-raised flag: set by every raise, also a trapped one; cleared when a code
 // record starts and by whoever trapped errors.
-void Error_SetRaised(bool raised);
-bool Error_WasRaised();
+inline void Error_SetRaised(bool raised);
+inline bool Error_WasRaised();
 // The last-error text (the latest report shown); "" before the first.
 const char* Error_GetLastText();
 // Replaces the last-error text with a copy of text (null: "").
@@ -78,3 +78,16 @@ bool Error_AreVariableNamesLoaded();
 // Back to the state at process start (tests only: the aborting flag is never cleared in
 // a run).
 void Error_ResetStateForTest();
+
+// ---- Inline details ------------------------------------------------------------------------
+
+// The error-raised flag. A plain flag rather than part of the error state: every code run
+// clears it, and dispatch passes run code once per instance.
+extern bool g_ErrorRaised;
+
+inline void Error_SetRaised(bool raised) {
+    g_ErrorRaised = raised;
+}
+inline bool Error_WasRaised() {
+    return g_ErrorRaised;
+}

@@ -2,13 +2,12 @@
 // flags, then the Mouse events, position-tested against the instances under the mouse.
 #include <unordered_set>
 
+#include "io/gesture.h"
 #include "io/input_state.h"
 #include "object/collision_shape.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance.h"
-#include "object/object_record.h"
-#include "object/object_table.h"
 #include "option/header.h"
 
 namespace {
@@ -27,9 +26,6 @@ constexpr int32_t kMouseGlobalReleasedBase = 55;  // + button: Glob ... Released
 constexpr int32_t kMouseWheelUp = 60;
 constexpr int32_t kMouseWheelDown = 61;
 
-constexpr uint32_t kSkipped =
-    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
-
 bool g_windowVisible = true;
 float g_roomMouseX = 0.0f;  // device 0's room position, refreshed by each HandleMouse
 float g_roomMouseY = 0.0f;
@@ -37,24 +33,13 @@ float g_roomMouseY = 0.0f;
 // instance counts as outside (so a new instance starts outside).
 std::unordered_set<int32_t> g_inside;
 
-// Calls visit(instance) for each instance of each object listed for (Mouse, subtype) that a
-// pass with this stamp reaches. Successors are taken before each visit: handlers may
-// destroy instances.
+// Calls visit(instance, handler) for each instance of each object listed for (Mouse,
+// subtype) that a pass with this stamp reaches, with the handler of the instance's current
+// object (see EventLists_Walk).
 template <class Visit>
 void WalkMouseList(int32_t subtype, int64_t stamp, Visit&& visit) {
-    for (int32_t i = 0; i < EventLists_Count(EVENT_TYPE_MOUSE, subtype); ++i) {
-        const CObjectKW* object = Object_FindRecord(EventLists_At(EVENT_TYPE_MOUSE, subtype, i));
-        if (object == nullptr) continue;
-        SLinkedList::Node* node = object->instances.First();
-        while (node != nullptr) {
-            SLinkedList::Node* next = node->next;
-            CInstance* instance = node->instance;
-            if (instance != nullptr && (instance->instanceFlags & kSkipped) == 0 &&
-                instance->creationStamp <= stamp)
-                visit(instance);
-            node = next;
-        }
-    }
+    EventLists_Walk(
+        EVENT_TYPE_MOUSE, subtype, stamp, [](CEvent*) {}, visit);
 }
 
 bool UnderMouse(CInstance* instance) {
@@ -100,7 +85,7 @@ void TestHover(std::unordered_set<int32_t>* entered, std::unordered_set<int32_t>
     std::unordered_set<int32_t> tested;
     const int64_t stamp = PassCounter;
     for (int32_t subtype : {kMouseEnter, kMouseLeave}) {
-        WalkMouseList(subtype, stamp, [&](CInstance* instance) {
+        WalkMouseList(subtype, stamp, [&](CInstance* instance, CEvent*) {
             if (!tested.insert(instance->id).second) return;
             const bool now = UnderMouse(instance);
             const bool before = g_inside.count(instance->id) != 0;
@@ -114,9 +99,9 @@ void TestHover(std::unordered_set<int32_t>* entered, std::unordered_set<int32_t>
 
 void PerformFor(int32_t subtype, const std::unordered_set<int32_t>& ids) {
     if (ids.empty()) return;
-    WalkMouseList(subtype, PassCounter++, [&](CInstance* instance) {
+    WalkMouseList(subtype, PassCounter++, [&](CInstance* instance, CEvent* handler) {
         if (ids.count(instance->id) != 0)
-            Instance_PerformEvent(instance, instance, EVENT_TYPE_MOUSE, subtype);
+            Instance_PerformHandler(instance, handler, EVENT_TYPE_MOUSE, subtype);
     });
 }
 
@@ -164,8 +149,8 @@ void IO_DispatchKeyEvents() {
 }
 
 void IO_PerformInstanceMouseEvent(int32_t subtype) {
-    WalkMouseList(subtype, PassCounter++, [&](CInstance* instance) {
-        if (UnderMouse(instance)) Instance_PerformEvent(instance, instance, EVENT_TYPE_MOUSE, subtype);
+    WalkMouseList(subtype, PassCounter++, [&](CInstance* instance, CEvent* handler) {
+        if (UnderMouse(instance)) Instance_PerformHandler(instance, handler, EVENT_TYPE_MOUSE, subtype);
     });
 }
 
@@ -179,7 +164,7 @@ void IO_UpdateMouseEnterLeave() {
 
 void HandleMouse() {
     if (!g_windowVisible) return;
-    // The gesture step comes first here once gestures exist.
+    Gesture_Step();
     g_roomMouseX = static_cast<float>(IO_Device_Mouse_X(0));
     g_roomMouseY = static_cast<float>(IO_Device_Mouse_Y(0));
     const bool newer = Header_IsNewerRuntime();

@@ -46,15 +46,6 @@ private:
     CurrentEventValues savedContext_;  // the error reports' type, subtype and object
 };
 
-// One level of PerformEvent nesting, given back on every exit.
-class DepthScope {
-public:
-    DepthScope() { ++EventDepth; }
-    ~DepthScope() { --EventDepth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-};
-
 bool IsInstance(const QBObjectBase* object) {
     return object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE;
 }
@@ -82,14 +73,15 @@ bool PassesGate(const CInstance& self, int32_t type) {
 // Raises the recursion error when the level just entered is one past the limit.
 bool RaiseIfTooDeep() {
     if (EventDepth <= EVENT_DEPTH_LIMIT) return false;
-    Runtime_ErrorText("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
+    Runtime_ErrorText(
+        "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
     return true;
 }
 
 // Steps 5 to 7: the nesting limit and the run of a handler found for self's object.
 void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t type, int32_t subtype) {
     if (handler == nullptr) return;
-    DepthScope depth;
+    EventDepthScope depth;
     if (RaiseIfTooDeep()) return;
     CurrentEventScope current(type, subtype, handler->owner);
     handler->Execute(self, other);
@@ -142,7 +134,11 @@ void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type,
 }
 
 EventBatch::EventBatch(CEvent* handler, int32_t type, int32_t subtype)
-    : type_(type), subtype_(subtype), saved_(CurrentEvent), savedArgumentRelative_(Event_GetArgumentRelative()) {
+    : depth_(EventDepth),
+      type_(type),
+      subtype_(subtype),
+      saved_(CurrentEvent),
+      savedArgumentRelative_(Event_GetArgumentRelative()) {
     const EventContext& context = Event_Context();
     savedContext_ = CurrentEventValues{context.type, context.subtype, context.objectIndex};
     SetHandler(handler);
@@ -160,6 +156,7 @@ EventBatch::~EventBatch() {
 void EventBatch::SetHandler(CEvent* handler) {
     handler_ = handler;
     direct_ = handler != nullptr ? Code_DirectFunction(handler->code.get()) : nullptr;
+    inlineRun_ = direct_ != nullptr && type_ != EVENT_TYPE_CLEAN_UP && depth_ < EVENT_DEPTH_LIMIT;
     if (handler == nullptr) return;
     // Nested dispatches put these back on their way out, so they hold for every run.
     CurrentEvent = CurrentEventValues{type_, subtype_, handler->owner};
@@ -169,7 +166,7 @@ void EventBatch::SetHandler(CEvent* handler) {
     context.objectIndex = handler->owner;
 }
 
-void EventBatch::Run(CInstance* instance) {
+void EventBatch::RunChecked(CInstance* instance) {
     if (instance == nullptr || handler_ == nullptr || g_CurrentRoom == nullptr) return;
     try {
         if (!PassesGate(*instance, type_)) return;
@@ -177,7 +174,7 @@ void EventBatch::Run(CInstance* instance) {
             RunFoundHandler(instance, instance, handler_, type_, subtype_);
             return;
         }
-        DepthScope depth;
+        EventDepthScope depth;
         if (RaiseIfTooDeep()) return;
         // A handler may leave argument_relative set; every run starts with it cleared.
         Event_SetArgumentRelative(false);

@@ -7,7 +7,13 @@
 
 #include <cstdint>
 
+#include "code/code.h"
+#include "code/exception_unhandled.h"
+#include "code/script_error.h"
 #include "code/script_ref.h"
+#include "object/instance.h"
+#include "object/object_event.h"
+#include "room/room_state.h"
 
 class CEvent;
 class CInstance;
@@ -39,6 +45,22 @@ constexpr int32_t EVENT_DEPTH_LIMIT = 32;
 extern int64_t PassCounter;
 // Nesting depth of PerformEvent (limit 32).
 extern int32_t EventDepth;
+
+// One level of PerformEvent nesting, given back on every exit. The depth is put back to the
+// value it had rather than decremented: nesting is balanced, so the two agree, and a pass
+// making one run after another then does not wait on the previous run's decrement.
+class EventDepthScope {
+public:
+    EventDepthScope() : EventDepthScope(EventDepth) {}
+    // The same when the caller knows that the depth is current.
+    explicit EventDepthScope(int32_t current) : saved_(current) { EventDepth = current + 1; }
+    ~EventDepthScope() { EventDepth = saved_; }
+    EventDepthScope(const EventDepthScope&) = delete;
+    EventDepthScope& operator=(const EventDepthScope&) = delete;
+
+private:
+    int32_t saved_;
+};
 
 // The event being run: type, subtype and the index of the object that defines the handler.
 struct CurrentEventValues {
@@ -75,17 +97,44 @@ public:
     // Switches to another handler of the same event (the object's lists were rebuilt).
     void SetHandler(CEvent* handler);
     // Instance_PerformHandler(instance, handler, type, subtype).
-    void Run(CInstance* instance);
+    inline void Run(CInstance* instance);
 
 private:
+    // Run for what the inline path leaves out: handlers not called directly, the Clean Up
+    // gate, a pending room change, the nesting limit, no instance or no room.
+    void RunChecked(CInstance* instance);
+
     CEvent* handler_ = nullptr;
     CompiledFunction direct_ = nullptr;  // the handler's function when it can be called directly
+    int32_t depth_;                      // EventDepth when the batch began
+    bool inlineRun_ = false;  // direct_ is set, the event is not Clean Up and depth_ is below the limit
     int32_t type_;
     int32_t subtype_;
     CurrentEventValues saved_;
     CurrentEventValues savedContext_;
     bool savedArgumentRelative_;
 };
+
+// Every run of a pass goes through here, so the common case stays inline: the handler is
+// called directly, nothing holds the gate (only Clean Up and a pending room change can) and
+// the nesting limit is not reached. The rest is RunChecked's. Nesting is balanced, so the
+// depth between runs is the one the batch began with; the runs compare with that instead of
+// each reading back the depth the previous run left.
+inline void EventBatch::Run(CInstance* instance) {
+    if (!inlineRun_ || EventDepth != depth_ || Room_ChangePending() || instance == nullptr ||
+        g_CurrentRoom == nullptr) {
+        RunChecked(instance);
+        return;
+    }
+    try {
+        EventDepthScope depth(depth_);
+        // A handler may leave argument_relative set; every run starts with it cleared.
+        Event_SetArgumentRelative(false);
+        Code_ExecuteDirect(direct_, instance, instance);
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
 
 // Performs (type, subtype) on every live instance of the current room's active list.
 void Room_PerformEventAll(int32_t type, int32_t subtype);

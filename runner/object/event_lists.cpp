@@ -60,60 +60,12 @@ int32_t LastBuiltSubtype(int32_t type) {
     }
 }
 
-constexpr uint32_t kSkippedFlags =
-    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
-
-// Bumped by every rebuild: event maps change only together with a rebuild of the lists
-// (object_set_parent, object_event_clear), so a handler found for an object stays valid
-// while the count is unchanged.
-uint64_t g_Generation = 0;
-
-// Calls visit(instance, handler) for every instance of the (type, subtype) list's objects
-// that the pass with counter value stamp reaches; handler is the one of the instance's
-// object (null when that is not the listed object: the caller looks it up then).
-// found(handler) is told each object's handler before its instances are visited, and
-// again when a rebuild of the lists changed it.
-template <class Found, class Visit>
-void WalkList(int32_t type, int32_t subtype, int64_t stamp, Found&& found, Visit&& visit) {
-    // Positions, not iterators: a handler may rebuild the lists (object_set_parent), and
-    // records are looked up again for each object for the same reason.
-    for (size_t i = 0; i < Lists()[type][subtype].entries.size(); ++i) {
-        const CObjectKW* object = Object_FindRecord(Lists()[type][subtype].entries[i]);
-        if (object == nullptr) continue;
-        uint64_t generation = g_Generation;
-        CEvent* handler = object->GetEvent(type, subtype);
-        found(handler);
-        SLinkedList::Node* node = object->instances.First();
-        while (node != nullptr && node->instance != nullptr) {
-            SLinkedList::Node* next = node->next;
-            CInstance* instance = node->instance;
-            if ((instance->instanceFlags & kSkippedFlags) == 0 && instance->creationStamp <= stamp) {
-                if (generation != g_Generation) {
-                    generation = g_Generation;
-                    handler = object->GetEvent(type, subtype);
-                    found(handler);
-                }
-                // An instance changed into another object this phase runs that object's handler.
-                visit(instance, instance->objectIndex == object->index ? handler : nullptr);
-            }
-            node = next;
-        }
-    }
-}
-
-// Performs the event on instance with the handler the walk found (or by lookup).
-void Perform(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype) {
-    if (handler != nullptr) {
-        Instance_PerformHandler(instance, handler, type, subtype);
-    } else {
-        Instance_PerformEvent(instance, instance, type, subtype);
-    }
-}
-
 }  // namespace
 
+uint64_t EventListsGeneration = 0;
+
 void Object_BuildEventLists() {
-    ++g_Generation;
+    ++EventListsGeneration;
     for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type) {
         if (LastBuiltSubtype(type) == -2) continue;
         for (EventObjectList& list : Lists()[type]) list.entries.clear();
@@ -156,13 +108,18 @@ void EventLists_PerformPass(int32_t type, int32_t subtype) {
     if (!InSlots(type, subtype)) return;
     const int64_t stamp = PassCounter++;
     EventBatch batch(nullptr, type, subtype);
-    WalkList(
-        type, subtype, stamp, [&](CEvent* handler) { batch.SetHandler(handler); },
+    CEvent* listed = nullptr;  // the handler the batch runs
+    EventLists_Walk(
+        type, subtype, stamp,
+        [&](CEvent* handler) {
+            listed = handler;
+            batch.SetHandler(handler);
+        },
         [&](CInstance* instance, CEvent* handler) {
-            if (handler != nullptr) {
+            if (handler == listed) {
                 batch.Run(instance);
             } else {
-                Instance_PerformEvent(instance, instance, type, subtype);
+                Instance_PerformHandler(instance, handler, type, subtype);
             }
         });
 }
@@ -172,13 +129,13 @@ void EventLists_PerformAlarms() {
     // this phase, whichever alarm made it.
     const int64_t stamp = PassCounter++;
     for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
-        WalkList(
+        EventLists_Walk(
             EVENT_TYPE_ALARM, alarm, stamp, [](CEvent*) {},
             [&](CInstance* instance, CEvent* handler) {
                 const int32_t count = instance->GetAlarm(alarm);
                 if (count < 0) return;
                 instance->SetAlarm(alarm, count - 1);
-                if (count - 1 == 0) Perform(instance, handler, EVENT_TYPE_ALARM, alarm);
+                if (count - 1 == 0) Instance_PerformHandler(instance, handler, EVENT_TYPE_ALARM, alarm);
             });
     }
 }

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "object/instance.h"
+#include "object/object_record.h"
+
 // Event types and subtypes that have list slots.
 constexpr int32_t EVENT_LIST_TYPES = 15;
 constexpr int32_t EVENT_LIST_SUBTYPES = 256;
@@ -36,3 +39,75 @@ void EventLists_PerformPass(int32_t type, int32_t subtype);
 // list, alarm i of each visited instance counts down when it is 0 or more and Alarm i is
 // performed when it reaches 0.
 void EventLists_PerformAlarms();
+
+// Bumped by every build of the lists. Event maps change only together with a rebuild
+// (object_set_parent, object_event_clear), so a handler found for an object stays valid
+// while the count is unchanged.
+extern uint64_t EventListsGeneration;
+
+// The walk every list-driven pass makes: for each object of the (type, subtype) list, in
+// list order, each of the object's own instances, in list order, that is neither deleted,
+// deactivated nor destroy-pending and whose creation stamp is at most stamp. found(handler)
+// is told each object's handler before its instances are visited (and again when a
+// rebuild of the lists changed it); visit(instance, handler) gets the handler of the
+// instance's current object, so an instance changed into another object during the phase
+// (still in its old object's list until the phase ends) runs its new object's handler,
+// or nothing when that object has none.
+//
+// The successor is taken before each visit: an instance appended meanwhile is reached
+// unless the visited one was the last. Instances are never unlinked from an object's list
+// during a phase (destroys, deactivations and object changes are queued), and handlers may
+// rebuild the event lists (positions, not iterators).
+template <class Found, class Visit>
+void EventLists_Walk(int32_t type, int32_t subtype, int64_t stamp, Found&& found, Visit&& visit);
+
+// ---- Walk details -----------------------------------------------------------------------
+
+namespace event_walk {
+
+inline bool Reached(const CInstance* instance, int64_t stamp) {
+    return (instance->instanceFlags & INSTANCE_SKIP_EVENTS) == 0 && instance->creationStamp <= stamp;
+}
+
+// The handler of the instance's current object, or null.
+inline CEvent* CurrentHandler(const CInstance* instance, int32_t type, int32_t subtype) {
+    const CObjectKW* object = Object_FindRecord(instance->objectIndex);
+    return object != nullptr ? object->GetEvent(type, subtype) : nullptr;
+}
+
+// One object's instances (see EventLists_Walk). The walk stops at a node without an
+// instance.
+template <class Found, class Visit>
+void WalkObject(const CObjectKW& object, int32_t type, int32_t subtype, int64_t stamp, Found& found,
+                Visit& visit) {
+    uint64_t generation = EventListsGeneration;
+    CEvent* handler = object.GetEvent(type, subtype);
+    found(handler);
+    const SLinkedList::Node* node = object.instances.First();
+    while (node != nullptr && node->instance != nullptr) {
+        const SLinkedList::Node* next = node->next;
+        CInstance* instance = node->instance;
+        if (Reached(instance, stamp)) {
+            if (generation != EventListsGeneration) {
+                generation = EventListsGeneration;
+                handler = object.GetEvent(type, subtype);
+                found(handler);
+            }
+            visit(instance,
+                  instance->objectIndex == object.index ? handler : CurrentHandler(instance, type, subtype));
+        }
+        node = next;
+    }
+}
+
+}  // namespace event_walk
+
+template <class Found, class Visit>
+void EventLists_Walk(int32_t type, int32_t subtype, int64_t stamp, Found&& found, Visit&& visit) {
+    // Positions, not iterators: a handler may rebuild the lists (object_set_parent), and
+    // records are looked up again for each object for the same reason.
+    for (int32_t i = 0; i < EventLists_Count(type, subtype); ++i) {
+        const CObjectKW* object = Object_FindRecord(EventLists_At(type, subtype, i));
+        if (object != nullptr) event_walk::WalkObject(*object, type, subtype, stamp, found, visit);
+    }
+}

@@ -3,15 +3,7 @@
 #include "code/value.h"
 #include "object/instance.h"
 
-static bool g_ArgumentRelative = false;
-
-bool Event_GetArgumentRelative() {
-    return g_ArgumentRelative;
-}
-
-void Event_SetArgumentRelative(bool relative) {
-    g_ArgumentRelative = relative;
-}
+bool g_ArgumentRelative = false;
 
 namespace {
 // Clears argument_relative for a handler's run and puts the old value back on any exit.

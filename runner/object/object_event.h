@@ -29,5 +29,17 @@ public:
 };
 
 // The argument_relative flag of the built-in variable (handlers run with it cleared).
-bool Event_GetArgumentRelative();
-void Event_SetArgumentRelative(bool relative);
+inline bool Event_GetArgumentRelative();
+inline void Event_SetArgumentRelative(bool relative);
+
+// ---- Inline details ------------------------------------------------------------------------
+
+// The flag itself: dispatch passes clear it before every handler's run.
+extern bool g_ArgumentRelative;
+
+inline bool Event_GetArgumentRelative() {
+    return g_ArgumentRelative;
+}
+inline void Event_SetArgumentRelative(bool relative) {
+    g_ArgumentRelative = relative;
+}

@@ -1,7 +1,5 @@
 #include "run/step_events.h"
 
-#include "code/exception_unhandled.h"
-#include "code/script_error.h"
 #include "debug/profiler.h"
 #include "networking/async_event.h"
 #include "object/event_dispatch.h"
@@ -17,46 +15,18 @@
 
 namespace {
 
-constexpr uint32_t kSkipped =
-    INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
-
-bool Eligible(const CInstance* instance, int64_t stamp) {
-    return (instance->instanceFlags & kSkipped) == 0 && instance->creationStamp <= stamp;
-}
-
-// Calls visit(instance, objectIndex) for each instance, eligible for the pass with this
-// stamp, of each object on the (type, subtype) list. Positions, not iterators, and the
-// successor taken before each visit: handlers may rebuild the lists or destroy instances.
+// Calls visit(instance, handler) for each instance the pass with this stamp reaches on
+// the (type, subtype) list, with the handler of the instance's current object.
 template <class Visit>
-void WalkEligible(int32_t type, int32_t subtype, int64_t stamp, Visit&& visit) {
-    for (int32_t i = 0; i < EventLists_Count(type, subtype); ++i) {
-        const int32_t objectIndex = EventLists_At(type, subtype, i);
-        const CObjectKW* object = Object_FindRecord(objectIndex);
-        if (object == nullptr) continue;
-        SLinkedList::Node* node = object->instances.First();
-        while (node != nullptr) {
-            SLinkedList::Node* next = node->next;
-            CInstance* instance = node->instance;
-            if (instance != nullptr && Eligible(instance, stamp)) visit(instance, objectIndex);
-            node = next;
-        }
-    }
+void WalkReached(int32_t type, int32_t subtype, int64_t stamp, Visit&& visit) {
+    EventLists_Walk(
+        type, subtype, stamp, [](CEvent*) {}, visit);
 }
 
 bool AnyListed(int32_t type, int32_t firstSubtype, int32_t count) {
     for (int32_t s = firstSubtype; s < firstSubtype + count; ++s)
         if (EventLists_Count(type, s) > 0) return true;
     return false;
-}
-
-// PerformEvent of objectIndex's handler on the instance; an uncaught script error ends the
-// game, as for every event the engine starts.
-void PerformCaught(CInstance* instance, int32_t objectIndex, int32_t type, int32_t subtype) {
-    try {
-        PerformEvent(instance, instance, objectIndex, type, subtype);
-    } catch (const QBQVLException& exception) {
-        Exception_Unhandled(exception);
-    }
 }
 
 bool HasSpriteOrMask(const CInstance* instance) {
@@ -91,10 +61,10 @@ bool CrossesRoomBoundary(CInstance* instance, const CRoom& room) {
 // Outside Room fires once on leaving: flag 0x2000 remembers the last answer.
 void OutsideRoomPass(const CRoom& room) {
     const int64_t stamp = PassCounter++;
-    WalkEligible(EVENT_TYPE_OTHER, OTHER_EVENT_OUTSIDE_ROOM, stamp, [&](CInstance* instance, int32_t object) {
+    WalkReached(EVENT_TYPE_OTHER, OTHER_EVENT_OUTSIDE_ROOM, stamp, [&](CInstance* instance, CEvent* handler) {
         const bool outside = OutsideRoom(instance, room);
         if (outside && (instance->instanceFlags & INSTANCE_FLAG_OUTSIDE_ROOM) == 0)
-            PerformCaught(instance, object, EVENT_TYPE_OTHER, OTHER_EVENT_OUTSIDE_ROOM);
+            Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, OTHER_EVENT_OUTSIDE_ROOM);
         if (outside)
             instance->instanceFlags |= INSTANCE_FLAG_OUTSIDE_ROOM;
         else
@@ -104,11 +74,11 @@ void OutsideRoomPass(const CRoom& room) {
 
 void IntersectBoundaryPass(const CRoom& room) {
     const int64_t stamp = PassCounter++;
-    WalkEligible(EVENT_TYPE_OTHER, OTHER_EVENT_INTERSECT_BOUNDARY, stamp,
-                 [&](CInstance* instance, int32_t object) {
-                     if (CrossesRoomBoundary(instance, room))
-                         PerformCaught(instance, object, EVENT_TYPE_OTHER, OTHER_EVENT_INTERSECT_BOUNDARY);
-                 });
+    WalkReached(
+        EVENT_TYPE_OTHER, OTHER_EVENT_INTERSECT_BOUNDARY, stamp, [&](CInstance* instance, CEvent* handler) {
+            if (CrossesRoomBoundary(instance, room))
+                Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, OTHER_EVENT_INTERSECT_BOUNDARY);
+        });
 }
 
 void OutsideViewPass(const ViewRegions& regions) {
@@ -117,11 +87,11 @@ void OutsideViewPass(const ViewRegions& regions) {
         const ViewRegion& region = regions[static_cast<size_t>(j)];
         if (!region.visible) continue;
         const int32_t subtype = OTHER_EVENT_OUTSIDE_VIEW_0 + j;
-        WalkEligible(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, int32_t object) {
+        WalkReached(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, CEvent* handler) {
             const bool outside = HasSpriteOrMask(instance)
                                      ? ViewRegion_BoxOutside(region, FreshBox(instance))
                                      : ViewRegion_PointOutside(region, instance->x, instance->y);
-            if (outside) PerformCaught(instance, object, EVENT_TYPE_OTHER, subtype);
+            if (outside) Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, subtype);
         });
     }
 }
@@ -132,10 +102,10 @@ void BoundaryViewPass(const ViewRegions& regions) {
         const ViewRegion& region = regions[static_cast<size_t>(j)];
         if (!region.visible) continue;
         const int32_t subtype = OTHER_EVENT_BOUNDARY_VIEW_0 + j;
-        WalkEligible(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, int32_t object) {
+        WalkReached(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, CEvent* handler) {
             if (!HasSpriteOrMask(instance)) return;
             if (ViewRegion_BoxOnBoundary(region, FreshBox(instance)))
-                PerformCaught(instance, object, EVENT_TYPE_OTHER, subtype);
+                Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, subtype);
         });
     }
 }
@@ -176,8 +146,8 @@ void Event_PerformAsyncAll(int32_t subtype) {
     if (subtype < OTHER_EVENT_ASYNC_FIRST || subtype > OTHER_EVENT_ASYNC_LAST || subtype == 65) return;
     // Running sequences receive the event first: no sequence system yet.
     const int64_t stamp = PassCounter++;
-    WalkEligible(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, int32_t object) {
-        PerformCaught(instance, object, EVENT_TYPE_OTHER, subtype);
+    WalkReached(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, CEvent* handler) {
+        Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, subtype);
     });
 }
 

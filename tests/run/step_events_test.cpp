@@ -30,6 +30,7 @@ struct Seen {
     int32_t id;
     int32_t type;
     int32_t subtype;
+    int32_t objectIndex;  // event_object
 };
 std::vector<Seen> g_Seen;
 
@@ -46,7 +47,8 @@ CInstance* AsInstance(QBObjectBase* o) {
 }
 
 void Log(QBObjectBase* self) {
-    g_Seen.push_back({AsInstance(self)->id, CurrentEvent.type, CurrentEvent.subtype});
+    g_Seen.push_back(
+        {AsInstance(self)->id, CurrentEvent.type, CurrentEvent.subtype, CurrentEvent.objectIndex});
 }
 
 // A new instance of object in the current room, with the creation stamp the runner gives.
@@ -330,6 +332,45 @@ TEST_F(StepEventsTest, OtherEventsNeedACurrentRoom) {
     g_CurrentRoom = room_.get();
     HandleOther();
     EXPECT_EQ(g_Seen.size(), 1u);
+}
+
+TEST_F(StepEventsTest, AnInstanceChangedDuringThePhaseRunsItsNewObjectsOtherEvents) {
+    const std::initializer_list<std::pair<int32_t, int32_t>> events = {
+        {kOther, OTHER_EVENT_OUTSIDE_ROOM}, {kOther, OTHER_EVENT_INTERSECT_BOUNDARY}, {kOther, 70}};
+    ObjectWith(0, events);
+    ObjectWith(1, events);
+    ObjectWith(2, {});  // handles none of them
+    CInstance* stays = MakeInstance(0, -10, -10);
+    CInstance* toOne = MakeInstance(0, -10, -10);
+    CInstance* toNone = MakeInstance(0, -10, -10);
+    // instance_change: both stay in object 0's list until the phase ends.
+    toOne->SetObject(1);
+    toNone->SetObject(2);
+    HandleOther();
+    Event_PerformAsyncAll(70);
+
+    struct Expected {
+        int32_t id;
+        int32_t subtype;
+        int32_t objectIndex;
+    };
+    const Expected expected[] = {
+        {stays->id, OTHER_EVENT_OUTSIDE_ROOM, 0},
+        {toOne->id, OTHER_EVENT_OUTSIDE_ROOM, 1},
+        {stays->id, OTHER_EVENT_INTERSECT_BOUNDARY, 0},
+        {toOne->id, OTHER_EVENT_INTERSECT_BOUNDARY, 1},
+        {stays->id, 70, 0},
+        {toOne->id, 70, 1},
+    };
+    ASSERT_EQ(g_Seen.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_Seen[i].id, expected[i].id);
+        EXPECT_EQ(g_Seen[i].subtype, expected[i].subtype);
+        EXPECT_EQ(g_Seen[i].objectIndex, expected[i].objectIndex);
+    }
+    // Outside Room still remembers it left, handler or not.
+    EXPECT_NE(toNone->instanceFlags & INSTANCE_FLAG_OUTSIDE_ROOM, 0u);
 }
 
 // ---- Views -------------------------------------------------------------------------------
