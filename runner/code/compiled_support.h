@@ -27,6 +27,7 @@
 #include "code/code.h"
 #include "code/compiled_call.h"
 #include "code/gc.h"
+#include "code/script_arguments.h"
 #include "code/script_ref.h"
 #include "code/stack_trace.h"
 #include "code/value.h"
@@ -43,6 +44,8 @@ public:
                   RValue** args, int declared, int32_t scriptRef = -1)
         : self(self), other(other), result(result), depth_(name), trace_(name, self) {
         ArgList_Init(&args_.list, argc, declared, args);
+        // argument0.. and argument_count read this call's own copies while it runs.
+        current_.Enter(args_.list.values, argc, args_.list.count);
         if (result != nullptr) {
             Value_Destroy(result);
             result->i64 = 0;
@@ -72,7 +75,8 @@ public:
 
 private:
     // Each part undoes its own step, so a part that fails leaves the earlier ones undone
-    // too; members end in reverse order: arguments, then frame and array owner, then depth.
+    // too; members end in reverse order: the caller's current arguments come back, then
+    // the argument list, then frame and array owner, then depth.
     struct Depth {
         explicit Depth(const char* name) { CompiledCall_Enter(name); }
         ~Depth() { CompiledCall_Leave(); }
@@ -103,6 +107,7 @@ private:
     Depth depth_;
     Trace trace_;
     Args args_;
+    ScriptArgumentsScope current_;  // the caller's arguments come back before the list is freed
 };
 
 // ---- Locals and temporaries -----------------------------------------------------------------

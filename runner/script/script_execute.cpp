@@ -7,6 +7,7 @@
 #include "code/global_struct.h"
 #include "code/js_object.h"
 #include "code/object_prototype.h"
+#include "code/script_arguments.h"
 #include "code/script_error.h"
 #include "code/value.h"
 #include "script/script.h"
@@ -83,6 +84,8 @@ bool Script_Execute(int32_t indexOrRef, QBObjectBase* self, QBObjectBase* other,
     }
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
     LocalValue dropped;
+    // The script's arguments are current for the call; the caller's come back after it.
+    ScriptArgumentsScope current(args, argc, argc);
     // self may be referred to from nothing but this call (the extensions' instance).
     JS_HolderScope holder(self);
     script->compiled->function(self, other, result != nullptr ? result : &dropped.value, argc, pointers);

@@ -28,6 +28,8 @@ bool Script_Prepare();
 // Runs the script of index (or script reference, 100000 taken off) with self, other and
 // argc arguments from args (null: none) into result (null: the result is dropped). False
 // for an index without script, and for a script that is not bound (then the last-error
-// text becomes "In script %s:\n%s"). Script errors pass through as QBQVLException.
+// text becomes "In script %s:\n%s"). The arguments are the current script arguments for
+// the call, the caller's are current again after it. Script errors pass through as
+// QBQVLException.
 bool Script_Execute(int32_t indexOrRef, QBObjectBase* self, QBObjectBase* other, int32_t argc, RValue* result,
                     RValue* args);

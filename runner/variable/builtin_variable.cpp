@@ -39,6 +39,7 @@ void Table_Empty(BuiltinVariableTable& t) {
     for (int32_t i = 0; i < t.count; ++i) Code_Free(t.entries[i].name);
     std::memset(static_cast<void*>(t.entries), 0, sizeof t.entries);
     t.count = 0;
+    t.fastIdCount = 0;
     Names().names.reset();
     ++Names().changes;
 }
@@ -54,6 +55,21 @@ void Table_Refuse(const char* text) {
 }  // namespace
 
 constinit BuiltinVariableTable g_BuiltinVariables{};
+
+const char* const g_BuiltinFastNames[BUILTIN_FAST_ID_COUNT] = {
+    "x",      "y",         "xprevious", "yprevious", "xstart",  "ystart",           "hspeed",
+    "vspeed", "direction", "speed",     "friction",  "gravity", "gravity_direction"};
+
+// True when the table's first entries are the instance group's hot variables in their
+// order, read and written by the standard getters and setters' rules.
+static bool Table_HasFastIds(const BuiltinVariableTable& t) {
+    if (t.count < BUILTIN_FAST_ID_COUNT || t.firstGlobalId < BUILTIN_FAST_ID_COUNT) return false;
+    for (int32_t id = 0; id < BUILTIN_FAST_ID_COUNT; ++id) {
+        if (std::strcmp(t.entries[id].name, g_BuiltinFastNames[id]) != 0 || !t.entries[id].canSet)
+            return false;
+    }
+    return true;
+}
 
 // ---- The table ---------------------------------------------------------------------------
 
@@ -75,6 +91,7 @@ void Variable_BuiltIn_RegisterInstance() {
 
 void Variable_BuiltIn_RegisterGlobals() {
     g_BuiltinVariables.firstGlobalId = g_BuiltinVariables.count;
+    g_BuiltinVariables.fastIdCount = Table_HasFastIds(g_BuiltinVariables) ? BUILTIN_FAST_ID_COUNT : 0;
     // ---- Global group (variable/global_variables_*.cpp) ----
     Variable_RegisterGlobalVariables();
     // The platform-information and rollback groups would join here; neither is built.

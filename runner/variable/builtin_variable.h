@@ -12,7 +12,10 @@
 // Main thread only. The table is filled at start-up, before any game code runs.
 //
 // Every variable access of compiled code passes through the lookups and conversions
-// here, so the short ones are inline (at the end of this header).
+// here, so the short ones are inline (at the end of this header). The instance group's
+// first thirteen variables (x, y, the motion fields) are the ones game code touches most:
+// their ids are fixed by the group's order, so a read or a write of a number reaches the
+// field without the call through the table, with exactly the setter's effects.
 #pragma once
 
 #include <cfloat>
@@ -20,9 +23,9 @@
 #include <limits>
 
 #include "code/member_names.h"
+#include "code/object.h"
 #include "code/value.h"
-
-class CInstance;
+#include "object/instance.h"
 
 // Entries the table can hold.
 constexpr int32_t BUILTIN_VARIABLE_MAX = 500;
@@ -81,6 +84,39 @@ uint32_t Variable_GetBuiltinMapCapacity();
 // cached failed name lookups know to ask again.
 int32_t Variable_BuiltinChangeCount();
 
+// ---- The hot instance variables ----------------------------------------------------------
+
+// Ids of the instance group's first variables, fixed by its registration order; each is a
+// 32-bit float field of the instance.
+enum BuiltinFastId : int32_t {
+    BUILTIN_ID_X = 0,
+    BUILTIN_ID_Y,
+    BUILTIN_ID_XPREVIOUS,
+    BUILTIN_ID_YPREVIOUS,
+    BUILTIN_ID_XSTART,
+    BUILTIN_ID_YSTART,
+    BUILTIN_ID_HSPEED,
+    BUILTIN_ID_VSPEED,
+    BUILTIN_ID_DIRECTION,
+    BUILTIN_ID_SPEED,
+    BUILTIN_ID_FRICTION,
+    BUILTIN_ID_GRAVITY,
+    BUILTIN_ID_GRAVITY_DIRECTION,
+    BUILTIN_FAST_ID_COUNT
+};
+// The names the table must hold at those ids for the fast path to be used.
+extern const char* const g_BuiltinFastNames[BUILTIN_FAST_ID_COUNT];
+// True for an id served by the fast path: below BUILTIN_FAST_ID_COUNT while the table
+// holds the instance group as registered (a table filled any other way has no fast path).
+inline bool Variable_IsFastId(int32_t id);
+// The field behind fast id id (0 <= id < BUILTIN_FAST_ID_COUNT).
+inline float CInstance::*Variable_FastField(int32_t id);
+// Writes f into fast id id of instance with its setter's effects: x and y move the
+// instance (box stale, collision entry queued; an unchanged position goes through
+// SetPosition, which knows about skeletons), the speeds and direction recompute the other
+// pair, the rest store the field.
+inline void Variable_SetFastField(CInstance* instance, int32_t id, float f);
+
 // ---- Conversions of getters and setters --------------------------------------------------
 
 // A setter's incoming value as a number: a real directly, any other kind through
@@ -116,23 +152,108 @@ struct BuiltinVariableTable {
     BuiltinVariable entries[BUILTIN_VARIABLE_MAX];
     int32_t count;          // entries in use
     int32_t firstGlobalId;  // the first id of the global group
+    uint32_t fastIdCount;   // BUILTIN_FAST_ID_COUNT while the fast ids name the instance
+                            // group's first variables, else 0
 };
 extern BuiltinVariableTable g_BuiltinVariables;
+
+// True for an instance (self may be any managed object passed as an instance; the base
+// sits at offset 0, and this never claims an instance before the kind says so).
+inline bool Variable_IsInstanceObject(const CInstance* self) {
+    const auto* object = reinterpret_cast<const QBObjectBase*>(self);
+    return object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE;
+}
+
+inline bool Variable_IsFastId(int32_t id) {
+    return static_cast<uint32_t>(id) < g_BuiltinVariables.fastIdCount;
+}
+
+inline float CInstance::*Variable_FastField(int32_t id) {
+    static constexpr float CInstance::*kFields[BUILTIN_FAST_ID_COUNT] = {&CInstance::x,
+                                                                         &CInstance::y,
+                                                                         &CInstance::xprevious,
+                                                                         &CInstance::yprevious,
+                                                                         &CInstance::xstart,
+                                                                         &CInstance::ystart,
+                                                                         &CInstance::hspeed,
+                                                                         &CInstance::vspeed,
+                                                                         &CInstance::direction,
+                                                                         &CInstance::speed,
+                                                                         &CInstance::friction,
+                                                                         &CInstance::gravity,
+                                                                         &CInstance::gravityDirection};
+    return kFields[id];
+}
+
+inline void Variable_SetFastField(CInstance* instance, int32_t id, float f) {
+    switch (id) {
+        case BUILTIN_ID_X:
+        case BUILTIN_ID_Y: {
+            float& field = id == BUILTIN_ID_X ? instance->x : instance->y;
+            if (f != field) {
+                // What SetPosition does for a moved instance.
+                field = f;
+                instance->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
+                instance->MarkCollisionDirty();
+            } else {
+                instance->SetPosition(instance->x, instance->y);
+            }
+            return;
+        }
+        case BUILTIN_ID_HSPEED:
+            instance->SetHSpeed(f);
+            return;
+        case BUILTIN_ID_VSPEED:
+            instance->SetVSpeed(f);
+            return;
+        case BUILTIN_ID_DIRECTION:
+            instance->SetDirection(f);
+            return;
+        case BUILTIN_ID_SPEED:
+            instance->SetSpeed(f);
+            return;
+        default:
+            instance->*Variable_FastField(id) = f;
+            return;
+    }
+}
 
 inline const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id) {
     const BuiltinVariableTable& t = g_BuiltinVariables;
     return id >= 0 && id < t.count && id < VARIABLE_BUILTIN_LIMIT ? &t.entries[id] : nullptr;
 }
 
-inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
-    Value_InitUnset(out);
+// The table's part of a read and a write: out of line, so that a caller's loop around a
+// hot read keeps its own values in registers across it.
+[[gnu::noinline]] inline bool Variable_GetBuiltinFromTable(CInstance* self, int32_t id, int32_t arrayIndex,
+                                                           RValue* out) {
     const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
     return entry != nullptr && entry->getter(self, arrayIndex, out);
 }
-
-inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
+[[gnu::noinline]] inline bool Variable_SetBuiltinFromTable(CInstance* self, int32_t id, int32_t arrayIndex,
+                                                           RValue* value) {
     const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
     return entry != nullptr && entry->setter != nullptr && entry->setter(self, arrayIndex, value);
+}
+
+inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
+    if (Variable_IsFastId(id) && Variable_IsInstanceObject(self)) [[likely]] {
+        Value_InitReal(out, static_cast<double>(self->*Variable_FastField(id)));
+        return true;
+    }
+    Value_InitUnset(out);
+    return Variable_GetBuiltinFromTable(self, id, arrayIndex, out);
+}
+
+inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
+    // A number written to a hot variable of an instance; anything else (a value to convert,
+    // which may raise) takes the setter.
+    if (Variable_IsFastId(id) && value != nullptr && Value_Kind(value) == VALUE_NUMBER &&
+        Variable_IsInstanceObject(self)) [[likely]] {
+        Variable_SetFastField(self, id, Variable_NarrowToFloat(value->real));
+        return true;
+    }
+    return Variable_SetBuiltinFromTable(self, id, arrayIndex, value);
 }
 
 inline int32_t Variable_GetBuiltinCount() {

@@ -16,3 +16,7 @@ extern int32_t g_CurrentView;
 extern int32_t g_CursorSprite;
 // The room transition kind (always 0: transitions are not supported).
 extern int32_t g_TransitionKind;
+// The id of the map describing the event being dispatched by a sequence, a skeletal
+// animation or a gesture (event_data); -1 outside one. Whoever dispatches such an event
+// sets it for the dispatch and puts back the value it found.
+extern int32_t g_EventDataMap;

@@ -28,6 +28,7 @@
 #include "variable/instance_variables_internal.h"
 
 int32_t g_CursorSprite = -1;
+int32_t g_EventDataMap = -1;
 
 namespace {
 
@@ -157,6 +158,12 @@ bool SV_Show(CInstance*, int32_t, RValue* value) {
     g_Caption.*Flag = Variable_FlagRuleR(d);
     return true;
 }
+// show_score also records that the game chose the score display itself (kept in saved games).
+bool SV_ShowScore(CInstance* self, int32_t index, RValue* value) {
+    if (!SV_Show<&RunnerCaption::showScore>(self, index, value)) return false;
+    g_Caption.captionSwitchA = true;
+    return true;
+}
 template <std::string RunnerCaption::*Text>
 bool GV_Caption(CInstance*, int32_t, RValue* out) {
     Value_InitString(out, (g_Caption.*Text).c_str());
@@ -252,17 +259,23 @@ bool GV_DeltaTime(CInstance*, int32_t, RValue* out) {
 bool GV_WebglEnabled(CInstance*, int32_t, RValue* out) {
     return ReturnNumber(out, 1.0);
 }
+bool GV_EventData(CInstance*, int32_t, RValue* out) {
+    return ReturnNumber(out, g_EventDataMap);
+}
 
-// event_data (no sequence, skeleton or gesture system sends events yet) and display_aa (no
-// graphics device) are not registered.
+// display_aa (no graphics device) is not registered.
 constexpr InstanceVariableDef kInstanceGroupGame[] = {
     {"async_load", GV_AsyncLoad, nullptr},
+    {"event_data", GV_EventData, nullptr},
     {"delta_time", GV_DeltaTime, nullptr},
     {"webgl_enabled", GV_WebglEnabled, nullptr},
 };
 
-constexpr GlobalVariableDef kArguments[] = {
+constexpr GlobalVariableDef kRelative[] = {
     {"argument_relative", GV_ArgumentRelative, nullptr},
+};
+
+constexpr GlobalVariableDef kFixed[] = {
     {"debug_mode", GV_DebugMode, nullptr},
     {"pointer_invalid", GV_PointerInvalid, nullptr},
     {"pointer_null", GV_PointerNull, nullptr},
@@ -286,7 +299,7 @@ constexpr GlobalVariableDef kGame[] = {
 
 constexpr GlobalVariableDef kTail[] = {
     {"cursor_sprite", GV_CursorSprite, SV_CursorSprite},
-    {"show_score", GV_Show<&RunnerCaption::showScore>, SV_Show<&RunnerCaption::showScore>},
+    {"show_score", GV_Show<&RunnerCaption::showScore>, SV_ShowScore},
     {"show_lives", GV_Show<&RunnerCaption::showLives>, SV_Show<&RunnerCaption::showLives>},
     {"show_health", GV_Show<&RunnerCaption::showHealth>, SV_Show<&RunnerCaption::showHealth>},
     {"caption_score", GV_Caption<&RunnerCaption::scoreCaption>, SV_Caption<&RunnerCaption::scoreCaption>},
@@ -317,8 +330,11 @@ std::span<const InstanceVariableDef> InstanceVariables_Game() {
     return kInstanceGroupGame;
 }
 
-std::span<const GlobalVariableDef> GlobalVariables_Arguments() {
-    return kArguments;
+std::span<const GlobalVariableDef> GlobalVariables_Relative() {
+    return kRelative;
+}
+std::span<const GlobalVariableDef> GlobalVariables_Fixed() {
+    return kFixed;
 }
 std::span<const GlobalVariableDef> GlobalVariables_Game() {
     return kGame;
@@ -329,10 +345,10 @@ std::span<const GlobalVariableDef> GlobalVariables_Tail() {
 
 void Variable_RegisterGlobalVariables() {
     // The group's order, which gives the ids. Not registered because nothing keeps their
-    // values: argument, argument0 to argument15 and argument_count (compiled scripts take
-    // their arguments directly; there is no interpreter frame to read), fps_real (no
-    // graphics frame timing) and audio_bus_main (no audio engine).
-    for (auto group : {GlobalVariables_Arguments(), GlobalVariables_RoomHead(), GlobalVariables_Game(),
-                       GlobalVariables_RoomBody(), GlobalVariables_Input(), GlobalVariables_Tail()})
+    // values: fps_real (no frame end is timed: the graphics frame does not exist) and
+    // audio_bus_main (no audio engine).
+    for (auto group : {GlobalVariables_Relative(), GlobalVariables_ScriptArguments(), GlobalVariables_Fixed(),
+                       GlobalVariables_RoomHead(), GlobalVariables_Game(), GlobalVariables_RoomBody(),
+                       GlobalVariables_Input(), GlobalVariables_Tail()})
         for (const GlobalVariableDef& def : group) Variable_AddBuiltin(def.name, def.getter, def.setter);
 }

@@ -23,6 +23,8 @@ std::span<const GlobalVariableDef> GlobalVariables_RoomBody();  // instance_coun
 // The mouse and keyboard variables: mouse_x .. keyboard_string.
 std::span<const GlobalVariableDef> GlobalVariables_Input();
 // The fixed values and the game's own variables: each run of the group in order.
-std::span<const GlobalVariableDef> GlobalVariables_Arguments();  // argument_relative .. infinity
-std::span<const GlobalVariableDef> GlobalVariables_Game();       // score .. program_directory
-std::span<const GlobalVariableDef> GlobalVariables_Tail();       // cursor_sprite .. audio_bus_main
+std::span<const GlobalVariableDef> GlobalVariables_Relative();         // argument_relative
+std::span<const GlobalVariableDef> GlobalVariables_ScriptArguments();  // argument .. argument_count
+std::span<const GlobalVariableDef> GlobalVariables_Fixed();            // debug_mode .. infinity
+std::span<const GlobalVariableDef> GlobalVariables_Game();             // score .. program_directory
+std::span<const GlobalVariableDef> GlobalVariables_Tail();             // cursor_sprite .. audio_bus_main

@@ -10,7 +10,7 @@
 #include "variable/instance_variables_internal.h"
 
 // The group's names in registration order. Names without a definition below belong to
-// systems that do not exist yet (events' data, the display) and are skipped until they
+// systems that do not exist yet (the display) and are skipped until they
 // do; the ids of the others follow their order here.
 static constexpr const char* kOrder[] = {
     "x",

@@ -15,6 +15,7 @@
 #include "room/room_state.h"
 #include "run/window_proc.h"
 #include "variable/builtin_variable.h"
+#include "variable/global_variables.h"
 
 namespace {
 
@@ -73,21 +74,11 @@ protected:
 };
 
 TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
-    const std::vector<std::string> start = {"argument_relative",
-                                            "debug_mode",
-                                            "pointer_invalid",
-                                            "pointer_null",
-                                            "undefined",
-                                            "NaN",
-                                            "infinity",
-                                            "room",
-                                            "room_first",
-                                            "room_last",
-                                            "transition_kind",
-                                            "transition_steps",
-                                            "score",
-                                            "lives",
-                                            "health"};
+    std::vector<std::string> start = {"argument_relative", "argument"};
+    for (int n = 0; n < 16; ++n) start.push_back("argument" + std::to_string(n));
+    start.insert(start.end(), {"argument_count", "debug_mode", "pointer_invalid", "pointer_null", "undefined",
+                               "NaN", "infinity", "room", "room_first", "room_last", "transition_kind",
+                               "transition_steps", "score", "lives", "health"});
     const int32_t first = Variable_GetFirstGlobalId();
     for (size_t i = 0; i < start.size(); ++i)
         EXPECT_EQ(Variable_GetBuiltinName(first + static_cast<int32_t>(i)), start[i]);
@@ -201,6 +192,12 @@ TEST_F(GlobalVariablesTest, ScoreShowFlagsAndCaptionsKeepTheirOwnCopies) {
     EXPECT_EQ(Read("show_health"), 0);
     EXPECT_TRUE(Write("show_health", Number(1.5)));
     EXPECT_EQ(Read("show_health"), 1);
+    g_Caption.captionSwitchA = false;
+    EXPECT_TRUE(Write("show_health", Number(1)));
+    EXPECT_FALSE(g_Caption.captionSwitchA) << "only show_score records the game's choice";
+    EXPECT_TRUE(Write("show_score", Number(0)));
+    EXPECT_EQ(Read("show_score"), 0);
+    EXPECT_TRUE(g_Caption.captionSwitchA);
     RValue text{};
     Value_InitString(&text, "Points: ");
     EXPECT_TRUE(Write("caption_score", text));
@@ -210,6 +207,15 @@ TEST_F(GlobalVariablesTest, ScoreShowFlagsAndCaptionsKeepTheirOwnCopies) {
     g_Caption.lives = 1;
     EXPECT_TRUE(Write("lives", Number(0)));
     EXPECT_EQ(Read("lives"), 0);
+}
+
+TEST_F(GlobalVariablesTest, EventDataReadsTheMapOfTheEventBeingDispatched) {
+    EXPECT_EQ(Read("event_data"), -1) << "outside such an event";
+    g_EventDataMap = 12;
+    EXPECT_EQ(Read("event_data"), 12);
+    EXPECT_FALSE(Write("event_data", Number(3))) << "read-only";
+    EXPECT_EQ(g_EventDataMap, 12);
+    g_EventDataMap = -1;
 }
 
 }  // namespace

@@ -126,11 +126,13 @@ TEST_F(InstanceVariables, TheGroupRegistersInOrderBeforeTheGlobalsWithItsReadOnl
                               "mask_index"};
     for (const char* name : writable) EXPECT_TRUE(Variable_GetBuiltinEntry(Id(name))->canSet) << name;
 
-    // Systems that do not exist yet have no entries.
-    for (const char* name : {"event_data", "display_aa"}) EXPECT_EQ(Variable_FindBuiltinId(name), -1) << name;
+    // A system that does not exist (the display device) has no entry.
+    EXPECT_EQ(Variable_FindBuiltinId("display_aa"), -1);
     // The game-wide names sit around the physics group.
     EXPECT_LT(Id("timeline_loop"), Id("async_load"));
-    EXPECT_LT(Id("async_load"), Id("phy_rotation"));
+    EXPECT_EQ(Id("event_data"), Id("async_load") + 1);
+    EXPECT_EQ(Id("phy_rotation"), Id("event_data") + 1);
+    EXPECT_FALSE(Variable_GetBuiltinEntry(Id("event_data"))->canSet);
     EXPECT_LT(Id("phy_col_normal_y"), Id("delta_time"));
     EXPECT_LT(Id("webgl_enabled"), Id("layer"));
 }

@@ -1,0 +1,3 @@
+#include "code/script_arguments.h"
+
+constinit ScriptArguments g_ScriptArguments{};
