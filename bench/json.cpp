@@ -82,10 +82,12 @@ void BM_Builtin_JsonParse(benchmark::State& state) {
     int64_t runs = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(call.Run(&text.value).obj);
-        // The structs go to the collector; collect now and then so memory stays level.
+        // The structs go to the collector; collect now and then, and free what it found
+        // dead (as the frame loop does), so the pools reuse their blocks and memory stays
+        // level instead of every run paying for fresh pages.
         if (++runs % 64 == 0) {
             state.PauseTiming();
-            GC_Collect(4);
+            GC_FullCollect();
             state.ResumeTiming();
         }
     }

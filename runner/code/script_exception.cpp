@@ -18,7 +18,7 @@ namespace {
 
 // The process-wide script-exception state (main thread).
 struct ExceptionState {
-    RValue pending{0, 0, VALUE_UNSET};  // the value of the last throw
+    RValue pending{{0}, 0, VALUE_UNSET};  // the value of the last throw
     bool pendingFlag = false;
     bool unwinding = false;
     ExceptionRun* current = nullptr;  // innermost run

@@ -3,7 +3,6 @@
 #include <json-c/json.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -14,9 +13,9 @@
 #include "code/script_ref.h"
 #include "code/value.h"
 #include "code/var_hash_map.h"
+#include "support/json_convert.h"
 
-// Structs and arrays nested deeper than this are refused: the conversion recurses once per
-// level, and a long chain of structs must not exhaust the native stack.
+// Structures nested deeper than this are refused: the conversion recurses once per level.
 static constexpr size_t kMaxDepth = 1000;
 
 namespace {
@@ -26,39 +25,28 @@ struct JsonRelease {
 };
 using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
 
-// The structs and arrays being converted, outermost first (main thread only).
-std::vector<const void*> s_path;
-
-// One struct or array on the conversion path for a scope. Entering fails (after the script
-// error, which returns only while errors are trapped) for an object already on the path,
-// which would otherwise recurse forever, or past the depth limit.
-class PathEntry {
-public:
-    explicit PathEntry(const void* object) : entered_(Enter(object)) {}
-    ~PathEntry() {
-        if (entered_) s_path.pop_back();
-    }
-    PathEntry(const PathEntry&) = delete;
-    PathEntry& operator=(const PathEntry&) = delete;
-    bool Entered() const { return entered_; }
-
-private:
-    static bool Enter(const void* object) {
-        if (s_path.size() >= kMaxDepth) {
-            Runtime_Error("Struct_ToJson: nesting is too deep");
-            return false;
-        }
-        if (std::find(s_path.begin(), s_path.end(), object) != s_path.end()) {
-            Runtime_Error("Struct_ToJson: recursive struct found");
-            return false;
-        }
-        s_path.push_back(object);
-        return true;
-    }
-    bool entered_;
-};
+// The maps, lists, arrays and structs being converted on this thread, outermost first.
+thread_local std::vector<const void*> t_path;
 
 }  // namespace
+
+// Enters structure on the path; false for one already on it (a cycle) and past the depth
+// limit (after the script error, which returns only while errors are trapped).
+static bool EnterPath(const void* structure) {
+    if (std::find(t_path.begin(), t_path.end(), structure) != t_path.end()) return false;
+    if (t_path.size() >= kMaxDepth) {
+        Runtime_ErrorText("JSON conversion: nesting is too deep");
+        return false;
+    }
+    t_path.push_back(structure);
+    return true;
+}
+
+JsonPathEntry::JsonPathEntry(const void* structure) : entered_(EnterPath(structure)) {}
+
+JsonPathEntry::~JsonPathEntry() {
+    if (entered_) t_path.pop_back();
+}
 
 // Adds the members of holder's member map to json, read with self as self; with
 // keepExisting a name already present is left as it is.
@@ -66,26 +54,26 @@ static void AddMembers(json_object* json, QBObjectBase* holder, QBObjectBase* se
     if (holder->members == nullptr) return;
     // Getters may add or remove members (and so rebuild the map): walk a copy of the ids.
     std::vector<int32_t> ids;
+    ids.reserve(holder->members->count);
     holder->members->ForEach([&ids](int32_t id, RValue*) { ids.push_back(id); });
     for (const int32_t id : ids) {
         const RValue* cell = holder->members != nullptr ? holder->members->Find(id) : nullptr;
         if (cell == nullptr || Value_Kind(cell) == VALUE_UNSET || JS_IsCallable(cell)) continue;
         const char* name = Variable_GetNameById(id);
-        if (keepExisting && json_object_object_get_ex(json, name, nullptr)) continue;
+        if (name == nullptr || (keepExisting && json_object_object_get_ex(json, name, nullptr))) continue;
         LocalValue member;
         Value_Copy(&member.value, cell);  // the cell may go away while a getter runs
         LocalValue read;
         Array_AccessElement(&read.value, &member.value, self, ARRAY_NO_INDEX, false, false);
-        JsonPtr converted(Value_ToJsonObject(&read.value));
-        json_object_object_add(json, name, converted.release());
+        json_object_object_add(json, name, Value_ToJsonObject(&read.value));
     }
 }
 
 json_object* Struct_ToJson(QBObjectBase* object) {
-    JsonPtr json(json_object_new_object());
-    if (object == nullptr || json == nullptr) return json.release();
-    PathEntry entry(object);
+    if (object == nullptr) return json_object_new_object();
+    JsonPathEntry entry(object);
     if (!entry.Entered()) return nullptr;
+    JsonPtr json(json_object_new_object());
     // The object's own members first; a prototype's member is added only under a name not
     // yet taken, so what the object holds itself is what its JSON shows.
     uint32_t links = JS_PrototypeWalkLimit();
@@ -94,48 +82,6 @@ json_object* Struct_ToJson(QBObjectBase* object) {
     return json.release();
 }
 
-// The JSON array of a script array's elements.
-static json_object* ArrayToJson(RefDynamicArrayOfRValue* array) {
-    PathEntry entry(array);
-    if (!entry.Entered()) return nullptr;
-    JsonPtr json(json_object_new_array());
-    if (json == nullptr) return nullptr;
-    // A getter of a nested struct may resize the array: read the length and each element anew.
-    for (int32_t i = 0; i < Array_GetLength(array); ++i) {
-        LocalValue element;
-        Value_Copy(&element.value, Array_GetElementPtr(array, i));
-        json_object_array_add(json.get(), Value_ToJsonObject(&element.value));
-    }
-    return json.release();
-}
-
-// The JSON form of a real: a number, or one of the texts that stand for NaN and infinities.
-static json_object* RealToJson(double real) {
-    if (std::isnan(real)) return json_object_new_string("@@nan$$");
-    if (std::isinf(real)) return json_object_new_string(real > 0 ? "@@infinity$$" : "@@-infinity$$");
-    return json_object_new_double(real);
-}
-
 json_object* Value_ToJsonObject(const RValue* value) {
-    if (value == nullptr) return nullptr;
-    switch (Value_Kind(value)) {
-        case VALUE_NUMBER:
-            return RealToJson(value->real);
-        case VALUE_INT32:
-            return json_object_new_int(value->i32);
-        case VALUE_INT64:
-            return json_object_new_int64(value->i64);
-        case VALUE_BOOL:
-            return json_object_new_boolean(value->real != 0.0 ? 1 : 0);
-        case VALUE_STRING:
-            return json_object_new_string(
-                value->str != nullptr && value->str->text != nullptr ? value->str->text : "");
-        case VALUE_ARRAY:
-            return value->arr != nullptr ? ArrayToJson(value->arr) : nullptr;
-        case VALUE_OBJECT:
-            if (value->obj == nullptr || Object_IsScriptRef(value->obj)) return nullptr;
-            return Struct_ToJson(value->obj);
-        default:
-            return nullptr;
-    }
+    return Json_FromValue(value);
 }

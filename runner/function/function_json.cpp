@@ -105,8 +105,7 @@ JSON_BUILTIN(F_JsonStringify) {
         Runtime_ErrorText("json_stringify expects a parameter");
         return;
     }
-    JsonPtr json(Json_FromValue(&args[0]));
-    Value_SetString(result, Json_ToText(json.get(), PrettyArg(argc, args, 1)).c_str());
+    Value_SetString(result, Json_ValueToText(&args[0], PrettyArg(argc, args, 1)).c_str());
 }
 
 JSON_BUILTIN(F_JsonParse) {

@@ -2,7 +2,6 @@
 
 #include <json-c/json.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
@@ -15,23 +14,18 @@
 
 #include "code/array.h"
 #include "code/gc.h"
-#include "code/js_object.h"
-#include "code/member_names.h"
 #include "code/object.h"
 #include "code/script_ref.h"
 #include "code/struct.h"
+#include "code/struct_json.h"
 #include "code/value.h"
 #include "code/value_convert.h"
 #include "code/value_text.h"
-#include "code/var_hash_map.h"
 #include "support/ds_common.h"
 #include "support/ds_list.h"
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 
-// Conversions to JSON go no deeper than this: each level recurses once, and a long chain of
-// nested structures must not exhaust the native stack (deeper parts are written as null).
-static constexpr size_t kMaxDepth = 1000;
 static constexpr uint32_t kMemberFlags =
     VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
@@ -44,31 +38,6 @@ using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
 
 struct TokenerRelease {
     void operator()(json_tokener* tokener) const { json_tokener_free(tokener); }
-};
-
-// The maps, lists, arrays and structs being converted to JSON, outermost first (main thread).
-std::vector<const void*> s_path;
-
-// One structure on the conversion path for a scope; not entered (so written as null) when it
-// is already on the path or the path is too deep.
-class PathEntry {
-public:
-    explicit PathEntry(const void* object) : entered_(Enter(object)) {}
-    ~PathEntry() {
-        if (entered_) s_path.pop_back();
-    }
-    PathEntry(const PathEntry&) = delete;
-    PathEntry& operator=(const PathEntry&) = delete;
-    bool Entered() const { return entered_; }
-
-private:
-    static bool Enter(const void* object) {
-        if (s_path.size() >= kMaxDepth || std::find(s_path.begin(), s_path.end(), object) != s_path.end())
-            return false;
-        s_path.push_back(object);
-        return true;
-    }
-    bool entered_;
 };
 
 // Keeps a new object or array reachable for the collector while it is being filled.
@@ -369,18 +338,22 @@ static json_object* Int64ToJson(int64_t value) {
 }
 
 // The JSON array of a list's values in order.
+// The values are copied first: a struct's getter may change or destroy the list while the
+// values are converted.
 static json_object* ListToJson(CDS_List* list) {
-    PathEntry entry(list);
+    JsonPathEntry entry(list);
     if (!entry.Entered()) return nullptr;
+    std::vector<LocalValue> values(static_cast<size_t>(list->GetCount()));
+    for (size_t i = 0; i < values.size(); ++i)
+        Value_Copy(&values[i].value, list->GetValue(static_cast<int32_t>(i)));
     JsonPtr json(json_object_new_array());
-    for (int32_t i = 0; i < list->GetCount(); ++i)
-        json_object_array_add(json.get(), Json_FromValue(list->GetValue(i)));
+    for (const LocalValue& value : values) json_object_array_add(json.get(), Json_FromValue(&value.value));
     return json.release();
 }
 
 // The JSON array of a script array's elements (the length read anew: a getter may resize it).
 static json_object* ArrayToJson(RefDynamicArrayOfRValue* array) {
-    PathEntry entry(array);
+    JsonPathEntry entry(array);
     if (!entry.Entered()) return nullptr;
     JsonPtr json(json_object_new_array());
     for (int32_t i = 0; i < Array_GetLength(array); ++i) {
@@ -388,37 +361,6 @@ static json_object* ArrayToJson(RefDynamicArrayOfRValue* array) {
         Value_Copy(&element.value, Array_GetElementPtr(array, i));
         json_object_array_add(json.get(), Json_FromValue(&element.value));
     }
-    return json.release();
-}
-
-// Adds holder's set, non-method members read with self as self; with keepExisting a name
-// already present is left as it is (an own member wins over a prototype's).
-static void AddMembers(json_object* json, QBObjectBase* holder, QBObjectBase* self, bool keepExisting) {
-    if (holder->members == nullptr) return;
-    // Getters may add or remove members (and so rebuild the map): walk a copy of the ids.
-    std::vector<int32_t> ids;
-    holder->members->ForEach([&ids](int32_t id, RValue*) { ids.push_back(id); });
-    for (const int32_t id : ids) {
-        const RValue* cell = holder->members != nullptr ? holder->members->Find(id) : nullptr;
-        if (cell == nullptr || Value_Kind(cell) == VALUE_UNSET || JS_IsCallable(cell)) continue;
-        const char* name = Variable_GetNameById(id);
-        if (name == nullptr || (keepExisting && json_object_object_get_ex(json, name, nullptr))) continue;
-        LocalValue member;
-        Value_Copy(&member.value, cell);
-        LocalValue read;
-        Array_AccessElement(&read.value, &member.value, self, ARRAY_NO_INDEX, false, false);
-        json_object_object_add(json, name, Json_FromValue(&read.value));
-    }
-}
-
-// The JSON object of a struct, instance or other object and its prototype chain.
-static json_object* ObjectToJson(QBObjectBase* object) {
-    PathEntry entry(object);
-    if (!entry.Entered()) return nullptr;
-    JsonPtr json(json_object_new_object());
-    uint32_t links = JS_PrototypeWalkLimit();
-    for (QBObjectBase* o = object; o != nullptr && links-- > 0; o = o->prototype)
-        AddMembers(json.get(), o, object, o != object);
     return json.release();
 }
 
@@ -461,7 +403,7 @@ json_object* Json_FromValue(const RValue* value) {
             return value->arr != nullptr ? ArrayToJson(value->arr) : nullptr;
         case VALUE_OBJECT:
             if (value->obj == nullptr || Object_IsScriptRef(value->obj)) return nullptr;
-            return ObjectToJson(value->obj);
+            return Struct_ToJson(value->obj);
         case VALUE_PTR: {
             if (value->ptr == nullptr) return nullptr;
             char text[32];
@@ -475,36 +417,36 @@ json_object* Json_FromValue(const RValue* value) {
 
 json_object* Json_MapToObject(CDS_Map* map) {
     DsMutexGuard hold;
-    PathEntry entry(map);
+    JsonPathEntry entry(map);
     if (!entry.Entered()) return nullptr;
+    // Keys and values are copied first: a key's toString or a struct's getter may change or
+    // destroy the map while they are converted.
+    std::vector<LocalValue> entries(2 * static_cast<size_t>(map->GetCount()));
+    size_t next = 0;
+    map->ForEach([&](CDS_MapEntry* item) {
+        Value_Copy(&entries[next++].value, &item->key);
+        Value_Copy(&entries[next++].value, &item->value);
+    });
     JsonPtr json(json_object_new_object());
-    map->ForEach([&json](CDS_MapEntry* item) {
-        std::string key;
-        if (Value_Kind(&item->key) == VALUE_STRING) {
-            key = item->key.str != nullptr && item->key.str->text != nullptr ? item->key.str->text : "";
+    for (size_t i = 0; i < entries.size(); i += 2) {
+        const RValue* key = &entries[i].value;
+        std::string name;
+        if (Value_Kind(key) == VALUE_STRING) {
+            name = key->str != nullptr && key->str->text != nullptr ? key->str->text : "";
         } else {
             TextBuffer text;
-            TextBuffer_AppendValue(&text, &item->key);
-            key = text.text != nullptr ? text.text : "";
+            TextBuffer_AppendValue(&text, key);
+            name = text.text != nullptr ? text.text : "";
             TextBuffer_Free(&text);
         }
-        json_object_object_add(json.get(), key.c_str(), Json_FromValue(&item->value));
-    });
+        json_object_object_add(json.get(), name.c_str(), Json_FromValue(&entries[i + 1].value));
+    }
     return json.release();
 }
 
 std::string Json_ToText(json_object* json, bool pretty) {
     const char* text = json_object_to_json_string_ext(json, pretty ? JSON_C_TO_STRING_PRETTY : 0);
     return text != nullptr ? std::string(text) : std::string("null");
-}
-
-bool Json_MapToText(int32_t index, bool pretty, std::string* text) {
-    DsMutexGuard hold;
-    CDS_Map* map = DsMap_Find(index);
-    if (map == nullptr) return false;
-    JsonPtr json(Json_MapToObject(map));
-    *text = Json_ToText(json.get(), pretty);
-    return true;
 }
 
 int32_t Json_DecodeInto(const char* text, int32_t index) {

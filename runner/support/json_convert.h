@@ -37,15 +37,20 @@ void Json_FillMap(CDS_Map* map, json_object* object);
 // Appends the elements of a JSON array to list. Holds "DsMutex".
 void Json_FillList(CDS_List* list, json_object* array);
 
-// A new JSON value for an engine value (see the conversion table of json_stringify); null
-// (JSON null) for what JSON cannot show and for a map, list, array or struct already being
-// converted further up (a cycle). Holds "DsMutex". The caller releases the result.
+// A new JSON value for an engine value (see the conversion table of json_stringify; structs
+// through Struct_ToJson); null (JSON null) for what JSON cannot show and for a map, list,
+// array or struct already being converted further up (a cycle). Holds "DsMutex". The caller
+// releases the result.
 json_object* Json_FromValue(const RValue* value);
 // A new JSON object of a map's entries in its iteration order. Holds "DsMutex".
 json_object* Json_MapToObject(CDS_Map* map);
 // The JSON text of the map at index (pretty: json-c's pretty layout); false and the text
-// left as it was when there is no such map.
+// left as it was when there is no such map. Written directly: the same text as
+// Json_ToText(Json_MapToObject(map)), without the intermediate json-c objects.
 bool Json_MapToText(int32_t index, bool pretty, std::string* text);
+// The JSON text of a value: the same text as Json_ToText(Json_FromValue(value)), written
+// directly. Holds "DsMutex".
+std::string Json_ValueToText(const RValue* value, bool pretty);
 // The JSON text of a JSON value (flags 0, or pretty); "null" for a null value.
 std::string Json_ToText(json_object* json, bool pretty);
 // Parses text (a JSON object): with a negative index, a new map of its members and its

@@ -1,6 +1,6 @@
 // Structs and values as json-c objects: every kind's JSON form, members through the
-// prototype chain with own members winning, getters, and structures that must not
-// recurse forever.
+// prototype chain with own members winning, getters, cycles written as null and nesting
+// that must not exhaust the stack.
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 
@@ -69,7 +69,10 @@ TEST(StructJson, EveryKindHasItsJsonForm) {
         {Num(Inf()), "\"@@infinity$$\""},
         {Num(-Inf()), "\"@@-infinity$$\""},
         {I32(-4), "-4"},
-        {I64(1LL << 40), "1099511627776"},
+        {I64(1LL << 40), "1099511627776.0"},
+        {I64(7), "7"},
+        {I64((1LL << 62) + 1), "\"@i64@4000000000000001$i64$\""},
+        {Ref(12), "12"},
         {Bool(1), "true"},
         {Bool(0), "false"},
         {pool.Str("a \"quoted\" text"), "\"a \\\"quoted\\\" text\""},
@@ -79,7 +82,7 @@ TEST(StructJson, EveryKindHasItsJsonForm) {
         {Null(), "null"},
         {method, "null"},
         {Obj(nullptr), "null"},
-        {Ptr(&pool), "null"},
+        {Ptr(nullptr), "null"},
     };
     for (const Case& c : cases) EXPECT_EQ(Text(c.value), c.text) << c.text;
     Value_Destroy(&arrayValue);
@@ -120,7 +123,7 @@ TEST(StructJson, MembersComeFromTheChainAndOwnMembersWin) {
     EXPECT_STREQ(json_object_to_json_string_ext(empty.get(), JSON_C_TO_STRING_PLAIN), "{}");
 }
 
-TEST(StructJson, SharedStructsAreWrittenTwiceButCyclesAreRefused) {
+TEST(StructJson, SharedStructsAreWrittenTwiceButCyclesBecomeNull) {
     QBObjectBase* shared = NewPlain();
     Set(shared, "v", Num(1));
     QBObjectBase* twice = NewPlain();
@@ -134,8 +137,10 @@ TEST(StructJson, SharedStructsAreWrittenTwiceButCyclesAreRefused) {
     QBObjectBase* back = NewPlain();
     Set(loop, "next", Obj(back));
     Set(back, "next", Obj(loop));
-    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(loop)); }),
-              "Struct_ToJson: recursive struct found");
+    JsonPtr looped;
+    EXPECT_EQ(ErrorOf([&] { looped.reset(Struct_ToJson(loop)); }), "(no error)");
+    ASSERT_NE(looped, nullptr);
+    EXPECT_EQ(MemberText(looped.get(), "next"), "{\"next\":null}");
 
     // A struct reached again through an array of its own.
     RefDynamicArrayOfRValue* array = NewArray({Obj(loop)});
@@ -143,18 +148,13 @@ TEST(StructJson, SharedStructsAreWrittenTwiceButCyclesAreRefused) {
     RValue arrayValue = Arr(array);
     Set(holder, "list", arrayValue);
     Set(back, "next", Obj(holder));
-    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(holder)); }),
-              "Struct_ToJson: recursive struct found");
+    JsonPtr through(Struct_ToJson(holder));
+    EXPECT_EQ(MemberText(through.get(), "list"), "[{\"next\":{\"next\":null}}]");
     Value_Destroy(&arrayValue);
 
-    // With errors trapped the conversion goes on and the looping member is null.
-    Error_SetTrapped(true);
-    Set(back, "next", Obj(loop));
-    JsonPtr trapped(Struct_ToJson(loop));
-    Error_SetTrapped(false);
-    Error_SetRaised(false);
-    ASSERT_NE(trapped, nullptr);
-    EXPECT_EQ(MemberText(trapped.get(), "next"), "{\"next\":null}");
+    // The path is left empty after each conversion: the same struct converts whole again.
+    JsonPtr again(Struct_ToJson(shared));
+    EXPECT_STREQ(json_object_to_json_string_ext(again.get(), JSON_C_TO_STRING_PLAIN), "{\"v\":1.0}");
 }
 
 TEST(StructJson, ADeepChainIsRefusedInsteadOfExhaustingTheStack) {
@@ -165,7 +165,7 @@ TEST(StructJson, ADeepChainIsRefusedInsteadOfExhaustingTheStack) {
         Set(tail, "next", Obj(next));
         tail = next;
     }
-    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(head)); }), "Struct_ToJson: nesting is too deep");
+    EXPECT_EQ(ErrorOf([&] { JsonPtr refused(Struct_ToJson(head)); }), "JSON conversion: nesting is too deep");
 
     QBObjectBase* shallow = NewPlain();
     QBObjectBase* end = shallow;
