@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
+#include "host/cursor.h"
 #include "host/key_table.h"
 
 namespace {
@@ -19,6 +21,10 @@ WindowState& State() {
     static WindowState state;
     return state;
 }
+
+// SDL cannot take "no limit" back once a maximum is set: the largest size a desktop
+// window can have stands for it.
+constexpr int kNoMaximum = 32767;
 
 // Caption plus two sizing frames of a usual desktop theme. SDL sizes the client area and
 // the window manager adds its decorations outside, so this is an allowance, not a reading.
@@ -233,6 +239,7 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
 void HostWindow_Destroy() {
     WindowState& s = State();
     if (s.window == nullptr) return;
+    HostCursor_FreeTable();  // the cursors belong to the video subsystem stopped below
     SDL_DestroyWindow(s.window);
     s.window = nullptr;
     if (s.videoOwned) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -325,4 +332,37 @@ void HostWindow_CaptureMouse(bool capture) {
 
 void HostWindow_ShowCursor(bool show) {
     if (State().window != nullptr) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void HostWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) {
+    SDL_Window* w = State().window;
+    if (w == nullptr) return;
+    const int minW = minWidth > 0 ? minWidth : 1;
+    const int minH = minHeight > 0 ? minHeight : 1;
+    const int maxW = maxWidth > 0 ? std::max(maxWidth, minW) : kNoMaximum;
+    const int maxH = maxHeight > 0 ? std::max(maxHeight, minH) : kNoMaximum;
+    // SDL refuses a minimum above the maximum in force and the reverse: open the maximum
+    // first, then set the minimum, then the real maximum.
+    SDL_SetWindowMaximumSize(w, kNoMaximum, kNoMaximum);
+    SDL_SetWindowMinimumSize(w, minW, minH);
+    SDL_SetWindowMaximumSize(w, maxW, maxH);
+}
+
+void HostWindow_GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth, int32_t* maxHeight) {
+    int minW = 0;
+    int minH = 0;
+    int maxW = 0;
+    int maxH = 0;
+    if (SDL_Window* w = State().window) {
+        SDL_GetWindowMinimumSize(w, &minW, &minH);
+        SDL_GetWindowMaximumSize(w, &maxW, &maxH);
+    }
+    *minWidth = minW > 1 ? minW : 0;
+    *minHeight = minH > 1 ? minH : 0;
+    *maxWidth = maxW > 0 && maxW < kNoMaximum ? maxW : 0;
+    *maxHeight = maxH > 0 && maxH < kNoMaximum ? maxH : 0;
+}
+
+void* HostWindow_NativeHandle() {
+    return State().window;
 }

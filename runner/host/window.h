@@ -96,3 +96,13 @@ void HostWindow_Minimise(bool minimise);
 void HostWindow_CaptureMouse(bool capture);
 // Shows or hides the mouse cursor over the window.
 void HostWindow_ShowCursor(bool show);
+
+// Limits the client size the window can be given (by the user or the program); a value of
+// 0 or less is no limit on that side. A maximum below its minimum is taken as the minimum.
+// A window outside the new limits is brought inside them at once.
+void HostWindow_SetSizeLimits(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight);
+// The limits in force, 0 for no limit (all 0 without a window).
+void HostWindow_GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* maxWidth, int32_t* maxHeight);
+// The window as the platform layer knows it (the SDL window), null without one: what
+// native extensions are handed as the window handle.
+void* HostWindow_NativeHandle();

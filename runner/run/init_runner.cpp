@@ -27,6 +27,7 @@
 #include "run/pending_lists.h"
 #include "run/room_commands.h"
 #include "run/room_flow.h"
+#include "run/runner_icon.h"
 #include "run/startup.h"
 #include "run/startup_internal.h"
 #include "run/step_events.h"
@@ -180,6 +181,7 @@ static bool LoadAndOpen() {
     }
     Error_SetVariableNamesLoaded(true);
     Console_Verbose().Output("Create Window\n");
+    Window_SetIconHooks(WindowIconHooks{RunnerIcon_Load});
     Window_Create(Header_Get().windowWidth, Header_Get().windowHeight);
     Console_Verbose().Output("Init Graphics\n");
     return InitGraphics();

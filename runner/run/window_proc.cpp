@@ -4,14 +4,18 @@
 
 #include "code/console.h"
 #include "code/gc.h"
+#include "code/global_struct.h"
 #include "code/object_table.h"
 #include "host/clock.h"
+#include "host/cursor.h"
 #include "host/key_table.h"
+#include "host/window_icon.h"
 #include "io/input_state.h"
 #include "option/header.h"
 #include "option/options.h"
 #include "run/command_line.h"
 #include "run/frame_loop.h"
+#include "support/load_save.h"
 
 bool g_QuitRequested = false;
 
@@ -21,6 +25,16 @@ WindowProcHooks g_hooks;
 
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 480;
+
+// The options let the game show system cursors; otherwise the window never shows one.
+bool CursorDisplayOn() {
+    return (Options_Get().flags & kOptionShowCursor) != 0;
+}
+
+void ApplySizeLimits() {
+    const WindowState& s = Window_State();
+    HostWindow_SetSizeLimits(s.minWidth, s.minHeight, s.maxWidth, s.maxHeight);
+}
 
 bool IsFullscreen() {
     return g_hooks.isFullscreen != nullptr && g_hooks.isFullscreen();
@@ -301,9 +315,13 @@ void Window_Create(int32_t width, int32_t height) {
     }
     // The window's own first size report: it only clears the first-size mark.
     TheSink().onSize(HOST_SIZE_RESTORED, fit.width, fit.height);
-    const bool cursor =
-        (flags & kWindowFlagShowCursor) != 0 && (Options_Get().flags & kOptionShowCursor) != 0;
-    HostWindow_ShowCursor(cursor);
+    Window_LoadIcon();
+    HostCursor_LoadTable();
+    const bool cursor = (flags & kWindowFlagShowCursor) != 0 && CursorDisplayOn();
+    s.cursorKind = cursor ? 0 : -1;
+    HostCursor_Set(Window_CursorIndexForKind(s.cursorKind));
+    ApplySizeLimits();
+    // The 8 gamepad records and the direct-input devices belong to the gamepad code: not built.
 }
 
 void Window_Destroy() {
@@ -312,6 +330,8 @@ void Window_Destroy() {
 
 void Window_ProcessMessages() {
     if (!HostWindow_IsMainThread()) return;
+    // The dialogs are windows of another process (host/dialog.h): no event in this queue
+    // belongs to a dialog, so every one goes to the window procedure.
     HostWindow_PumpEvents(TheSink());
     WindowState& s = Window_State();
     if (s.quitPosted) {
@@ -323,6 +343,75 @@ void Window_ProcessMessages() {
 
 void Window_BringToFront() {
     HostWindow_BringToFront();
+}
+
+// ---- Cursor and size limits ----------------------------------------------------------------
+
+// The cursor table entry of kinds 0, -1, -2, ... -22 (-20 selects none).
+static constexpr int8_t kCursorOfKind[] = {0,  1,  0,  2,  3,  1,  4,  5,  6,  7,  8, 9,
+                                           10, 11, 11, 11, 11, 11, 11, 12, -1, 10, 14};
+
+int32_t Window_CursorIndexForKind(int32_t kind) {
+    constexpr int32_t count = static_cast<int32_t>(sizeof kCursorOfKind);
+    if (kind > 0 || kind <= -count) return -1;
+    return kCursorOfKind[-kind];
+}
+
+void Window_SetCursor(int32_t kind) {
+    Window_State().cursorKind = kind;
+    const int32_t index = Window_CursorIndexForKind(kind);
+    if (index >= 0 && CursorDisplayOn()) HostCursor_Set(index);
+}
+
+int32_t Window_GetCursor() {
+    return Window_State().cursorKind;
+}
+
+void Window_SetMinWidth(int32_t value) {
+    Window_State().minWidth = value;
+    ApplySizeLimits();
+}
+
+void Window_SetMinHeight(int32_t value) {
+    Window_State().minHeight = value;
+    ApplySizeLimits();
+}
+
+void Window_SetMaxWidth(int32_t value) {
+    Window_State().maxWidth = value;
+    ApplySizeLimits();
+}
+
+void Window_SetMaxHeight(int32_t value) {
+    Window_State().maxHeight = value;
+    ApplySizeLimits();
+}
+
+// ---- The window icon -------------------------------------------------------------------------
+
+static WindowIconHooks g_iconHooks;
+
+void Window_SetIconHooks(const WindowIconHooks& hooks) {
+    g_iconHooks = hooks;
+}
+
+bool Window_LoadIcon() {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (g_iconHooks.load == nullptr || !g_iconHooks.load(&pixels, &width, &height)) {
+        OutputConsole_Printf("Unable to load icon\n");
+        OutputConsole_Printf("Unable to load small icon\n");
+        return false;
+    }
+    // The desktop scales one icon to every size it shows, so the small icon is the same image.
+    std::string error;
+    if (!HostWindow_SetIcon(HostIconImage{pixels.data(), pixels.size(), width, height}, &error)) {
+        OutputConsole_Printf("Unable to load icon\n");
+        DebugConsole_Printf("%s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 // ---- Runner globals ------------------------------------------------------------------------
@@ -344,6 +433,12 @@ void Caption_Init() {
 
 void Caption_Free() {
     Caption_SetStart();
+    // The paths of this run: a next pass finds its game and its folders afresh.
+    g_CommandLineOptions.gamePath.reset();
+    LoadSave_Reset();
+    // The roots of this run's objects go, so the collection below frees them.
+    if (QBObjectBase* global = GlobalStruct_Get()) GC_ForgetObject(global);
+    GlobalStruct_Clear();
     GC_FullCollect();
     Object_DeleteParked();
 }

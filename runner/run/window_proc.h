@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/window.h"
 
@@ -70,6 +71,11 @@ struct WindowState {
     int32_t windowedWidth = 0;  // the size to come back to from full screen
     int32_t windowedHeight = 0;
     bool quitPosted = false;
+    int32_t cursorKind = 0;  // the kind last given to Window_SetCursor
+    int32_t minWidth = -1;   // client size limits; 0 or less: none
+    int32_t minHeight = -1;
+    int32_t maxWidth = -1;
+    int32_t maxHeight = -1;
     std::array<bool, 256> keyDown{};
     std::array<PointerSlot, kPointerSlotCount> pointers{};
 };
@@ -111,6 +117,34 @@ void Window_ProcessMessages();
 // Shows the window, raises it and gives it the focus.
 void Window_BringToFront();
 
+// ---- Cursor and size limits ----------------------------------------------------------------
+// The cursor table entry (0 to 15) a cursor kind of the window built-ins selects, or -1
+// for a kind that selects none (-20, positive kinds, ...).
+int32_t Window_CursorIndexForKind(int32_t kind);
+// Stores the kind; when it selects a table entry and the options let the game show system
+// cursors, that cursor becomes the window's.
+void Window_SetCursor(int32_t kind);
+// The kind last stored.
+int32_t Window_GetCursor();
+// The window's client size limits (0 or less: none), applied to the window at once.
+void Window_SetMinWidth(int32_t value);
+void Window_SetMinHeight(int32_t value);
+void Window_SetMaxWidth(int32_t value);
+void Window_SetMaxHeight(int32_t value);
+
+// ---- The window icon ---------------------------------------------------------------------
+// Where the executable's icon comes from: load fills pixels (RGBA, rows top to bottom)
+// and the size, false when there is no icon. Without a loader there is none.
+struct WindowIconHooks {
+    bool (*load)(std::vector<uint8_t>* pixels, int32_t* width, int32_t* height) = nullptr;
+};
+void Window_SetIconHooks(const WindowIconHooks& hooks);
+// Loads the icon and gives it to the window (Window_Create does this). A missing icon
+// writes "Unable to load icon\n" and "Unable to load small icon\n" on the output console;
+// an image of a bad size or byte count writes "Unable to load icon\n" and the reason on the
+// debug console. True when the window took an icon.
+bool Window_LoadIcon();
+
 // ---- Runner globals of each run: the caption texts and the legacy score, lives, health ----
 struct RunnerCaption {
     std::string scoreCaption;
@@ -122,8 +156,8 @@ struct RunnerCaption {
     bool showScore = false;
     bool showLives = false;
     bool showHealth = true;
-    bool captionSwitchA = false;  // the two further caption switches
-    bool captionSwitchB = true;
+    bool captionSwitchA = false;  // set once show_score is assigned
+    bool captionSwitchB = true;   // the second further caption switch
     int32_t gameId = 0;
     int32_t baseWidth = -1;  // the game's base size
     int32_t baseHeight = -1;
@@ -132,8 +166,9 @@ extern RunnerCaption g_Caption;
 
 // Starts the runner globals of a run (also the running and quit flags).
 void Caption_Init();
-// Ends a run: the globals back to their starting values, then a full collection and the
-// deletion of every parked object.
+// Ends a run: the globals back to their starting values; the game path, the game and
+// save directories and the sandbox switch forgotten; the global struct and the object
+// container let go; then a full collection and the deletion of every parked object.
 void Caption_Free();
 
 // ---- The start-up splash -----------------------------------------------------------------

@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "host/cursor.h"
 #include "host/scoped_env.h"
 #include "host/window.h"
+#include "host/window_icon.h"
 
 namespace {
 
@@ -67,6 +70,74 @@ TEST(WindowOffscreenTest, WithoutADisplayTheWindowOpensOnTheOffscreenDriver) {
     EXPECT_EQ(HostWindow_Id(), 0u);
     EXPECT_EQ(HostWindow_PumpEvents(sink), 0);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);  // video stopped with the window
+}
+
+TEST(WindowOffscreenTest, SizeLimitsIconAndCursorTable) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+
+    // Nothing to act on before the window exists.
+    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
+    std::string error;
+    EXPECT_FALSE(HostWindow_SetIcon(HostIconImage{pixels.data(), pixels.size(), 16, 16}, &error));
+    EXPECT_NE(error.find("no window"), std::string::npos) << error;
+    int32_t minW = -1, minH = -1, maxW = -1, maxH = -1;
+    HostWindow_SetSizeLimits(10, 10, 20, 20);
+    HostWindow_GetSizeLimits(&minW, &minH, &maxW, &maxH);
+    EXPECT_EQ(minW + minH + maxW + maxH, 0);
+
+    HostWindowDesc desc;
+    desc.width = 320;
+    desc.height = 200;
+    ASSERT_TRUE(HostWindow_Create(desc, &error)) << error;
+    EXPECT_EQ(HostWindow_NativeHandle(), SDL_GetWindowFromID(HostWindow_Id()));
+
+    // A maximum below its minimum is the minimum; a window below the minimum grows to it.
+    HostWindow_SetSizeLimits(400, 0, 300, 150);
+    HostWindow_GetSizeLimits(&minW, &minH, &maxW, &maxH);
+    EXPECT_EQ(minW, 400);
+    EXPECT_EQ(minH, 0);
+    EXPECT_EQ(maxW, 400);
+    EXPECT_EQ(maxH, 150);
+    int32_t w = 0, h = 0;
+    HostWindow_ClientSize(&w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 150);
+    // Limits can be taken back, in any order of the earlier ones.
+    HostWindow_SetSizeLimits(0, 0, 0, 0);
+    HostWindow_GetSizeLimits(&minW, &minH, &maxW, &maxH);
+    EXPECT_EQ(minW + minH + maxW + maxH, 0);
+    HostWindow_SetSizeLimits(0, 0, 100, 100);
+    HostWindow_SetSizeLimits(500, 500, 0, 0);
+    HostWindow_GetSizeLimits(&minW, &minH, &maxW, &maxH);
+    EXPECT_EQ(minW, 500);
+    EXPECT_EQ(maxW, 0);
+
+    // Icons: a good image is taken; bad ones are refused before SDL reads a byte.
+    EXPECT_TRUE(HostWindow_SetIcon(HostIconImage{pixels.data(), pixels.size(), 16, 16}, &error)) << error;
+    EXPECT_FALSE(HostWindow_SetIcon(HostIconImage{pixels.data(), pixels.size(), 16, 17}, &error));
+    EXPECT_FALSE(HostWindow_SetIcon(HostIconImage{pixels.data(), pixels.size(), 257, 1}, &error));
+    EXPECT_FALSE(HostWindow_SetIcon(HostIconImage{nullptr, pixels.size(), 16, 16}, &error));
+    EXPECT_NE(error.find("no pixels"), std::string::npos) << error;
+
+    // The table: indexes outside it change nothing; the hidden entries have no cursor.
+    HostCursor_LoadTable();
+    ASSERT_TRUE(HostCursor_Set(3));
+    EXPECT_FALSE(HostCursor_Set(16));
+    EXPECT_FALSE(HostCursor_Set(-1));
+    EXPECT_EQ(HostCursor_Current(), 3);
+    EXPECT_EQ(HostCursor_Handle(1), nullptr);
+    EXPECT_EQ(HostCursor_Handle(15), nullptr);
+    EXPECT_EQ(HostCursor_Handle(16), nullptr);
+    ASSERT_TRUE(HostCursor_Set(1));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    ASSERT_TRUE(HostCursor_Set(0));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    HostWindow_Destroy();
+    EXPECT_EQ(HostCursor_Handle(0), nullptr);  // freed with the window
+    EXPECT_EQ(HostWindow_NativeHandle(), nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/clipboard.h"
+#include "host/cursor.h"
 #include "host/key_table.h"
 #include "host/scoped_env.h"
 #include "host/window.h"
@@ -139,61 +141,97 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return false;
 }
 
+// The output of a program run without a shell ("" when it could not run).
+std::string ProgramOutput(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return out;
+}
+
 class WindowXvfbTest : public ::testing::Test {
 protected:
     void TearDown() override {
         Window_Destroy();
         WindowProc_SetHooks(WindowProcHooks{});
+        Window_SetIconHooks(WindowIconHooks{});
         Window_ResetState();
         g_DisplayResetCountdown = 0;
         g_seen.clear();
     }
+    // Opens the game window on the x11 driver, on our own Xvfb when no DISPLAY is set, and
+    // waits until it has the focus; xid_ is its X window. Skips when the tools are missing.
+    void OpenX11Window() {
+        if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
+        const char* display = std::getenv("DISPLAY");
+        const bool needServer = display == nullptr || *display == '\0';
+        if (needServer && !InPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
+
+        if (needServer) {
+            const std::string name = server.Start();
+            ASSERT_FALSE(name.empty()) << "Xvfb did not start";
+            displayEnv_.emplace("DISPLAY", name.c_str());
+        }
+        driverEnv_.emplace("SDL_VIDEODRIVER", "x11");
+        Header_Reset();
+        Options_ResetProcess();
+        Window_ResetState();
+        WindowProc_SetHooks(Hooks());
+
+        // A server that has just announced its display can still refuse the first connection
+        // on a loaded machine: a few tries before the test gives up.
+        for (int attempt = 0; attempt < 5 && !HostWindow_Exists(); ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Window_Create(320, 240);
+        }
+        ASSERT_TRUE(HostWindow_Exists());
+        ASSERT_EQ(HostWindow_VideoDriver(), "x11");
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(HostWindow_Id()), &info));
+        xid_ = std::to_string(info.info.x11.window);
+
+        // Focus can only go to a mapped window: asking until it arrives waits for the map.
+        const auto focused = [] { return Window_State().focus; };
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!focused() && Clock::now() < deadline) {
+            RunProgram({"xdotool", "windowfocus", xid_});
+            PumpUntil(focused, std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(focused()) << "the window never got the focus";
+    }
     // A member, so that it outlives TearDown: the window must close before its server.
     XvfbServer server;
+    std::optional<ScopedEnv> displayEnv_;
+    std::optional<ScopedEnv> driverEnv_;
+    std::string xid_;
 };
 
 TEST_F(WindowXvfbTest, InjectedKeysMouseAndResizeReachTheWindowProcedure) {
-    if (!InPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps installs it)";
-    const char* display = std::getenv("DISPLAY");
-    const bool needServer = display == nullptr || *display == '\0';
-    if (needServer && !InPath("Xvfb"))
-        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
-
-    std::optional<ScopedEnv> displayEnv;
-    if (needServer) {
-        const std::string name = server.Start();
-        ASSERT_FALSE(name.empty()) << "Xvfb did not start";
-        displayEnv.emplace("DISPLAY", name.c_str());
-    }
-    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    Header_Reset();
-    Options_ResetProcess();
-    Window_ResetState();
-    WindowProc_SetHooks(Hooks());
-
-    // A server that has just announced its display can still refuse the first connection
-    // on a loaded machine: a few tries before the test gives up.
-    for (int attempt = 0; attempt < 5 && !HostWindow_Exists(); ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Window_Create(320, 240);
-    }
-    ASSERT_TRUE(HostWindow_Exists());
-    ASSERT_EQ(HostWindow_VideoDriver(), "x11");
+    ASSERT_NO_FATAL_FAILURE(OpenX11Window());
+    if (IsSkipped()) return;
     EXPECT_EQ(HostWindow_Title(), kDefaultDisplayName);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(HostWindow_Id()), &info));
-    const std::string xid = std::to_string(info.info.x11.window);
-
-    // Focus can only go to a mapped window: asking until it arrives waits for the map.
-    const auto focused = [] { return Window_State().focus; };
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!focused() && Clock::now() < deadline) {
-        RunProgram({"xdotool", "windowfocus", xid});
-        PumpUntil(focused, std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(focused()) << "the window never got the focus";
+    const std::string& xid = xid_;
 
     ASSERT_EQ(
         RunProgram({"xdotool", "mousemove", "--window", xid, "30", "40", "click", "1", "keydown", "Shift_L",
@@ -219,6 +257,68 @@ TEST_F(WindowXvfbTest, InjectedKeysMouseAndResizeReachTheWindowProcedure) {
     EXPECT_EQ(Window_State().newWidth, 400);
     EXPECT_EQ(Window_State().newHeight, 300);
     for (const std::string& e : g_seen) RecordProperty("seen", e);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> g_icon;
+
+TEST_F(WindowXvfbTest, IconCursorLimitsAndClipboardReachTheXServer) {
+    WindowIconHooks icon;
+    icon.load = [](std::vector<uint8_t>* pixels, int32_t* w, int32_t* h) {
+        g_icon.assign(24 * 16 * 4, 0);
+        for (size_t i = 0; i < g_icon.size(); i += 4) g_icon[i] = g_icon[i + 3] = 0xFF;  // opaque red
+        *pixels = g_icon;
+        *w = 24;
+        *h = 16;
+        return true;
+    };
+    Window_SetIconHooks(icon);
+    ASSERT_NO_FATAL_FAILURE(OpenX11Window());
+    if (IsSkipped()) return;
+
+    // The window manager's view of the window: the icon and the size hints (read with
+    // xprop, from the X utilities, when it is installed).
+    const bool xprop = InPath("xprop");
+    if (xprop) {
+        EXPECT_NE(ProgramOutput({"xprop", "-id", xid_, "_NET_WM_ICON"}).find("Icon (24 x 16)"),
+                  std::string::npos);
+    }
+    // Limits show in the hints of a window the user may resize (the header's resizable flag).
+    SDL_SetWindowResizable(SDL_GetWindowFromID(HostWindow_Id()), SDL_TRUE);
+    Window_SetMinWidth(400);
+    Window_SetMinHeight(300);
+    Window_SetMaxWidth(640);
+    int32_t minW = 0, minH = 0, maxW = 0, maxH = 0;
+    HostWindow_GetSizeLimits(&minW, &minH, &maxW, &maxH);
+    EXPECT_EQ(minW, 400);
+    EXPECT_EQ(minH, 300);
+    EXPECT_EQ(maxW, 640);
+    EXPECT_EQ(maxH, 0);
+    if (xprop) {
+        const std::string hints = ProgramOutput({"xprop", "-id", xid_, "WM_NORMAL_HINTS"});
+        EXPECT_NE(hints.find("minimum size: 400 by 300"), std::string::npos) << hints;
+        EXPECT_NE(hints.find("maximum size: 640 by"), std::string::npos) << hints;
+    }
+
+    // The cursor table exists on a real desktop; the kinds pick their system cursors.
+    ASSERT_NE(HostCursor_Handle(3), nullptr);
+    Window_SetCursor(-4);
+    EXPECT_EQ(static_cast<const void*>(SDL_GetCursor()), HostCursor_Handle(3));
+    Window_SetCursor(-1);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    Window_SetCursor(-12);
+    EXPECT_EQ(static_cast<const void*>(SDL_GetCursor()), HostCursor_Handle(10));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    // The clipboard through the X selection.
+    std::string error;
+    const std::string text = "x11 \xE2\x82\xAC";
+    ASSERT_TRUE(HostClipboard_SetText(text.data(), text.size(), &error)) << error;
+    EXPECT_TRUE(HostClipboard_HasText());
+    EXPECT_EQ(HostClipboard_GetText(&error), text);
 }
 
 }  // namespace

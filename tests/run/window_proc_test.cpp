@@ -2,16 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/console.h"
+#include "code/gc.h"
+#include "code/global_struct.h"
+#include "code/object.h"
+#include "code/object_container.h"
+#include "code/object_table.h"
+#include "code/value.h"
 #include "datafile/chunk_header.h"
 #include "host/clock.h"
+#include "host/cursor.h"
 #include "host/key_table.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "run/command_line.h"
 #include "run/frame_loop.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -388,6 +399,150 @@ TEST_F(SplashTest, FiveFramesLoadOnceAndHoldAboutTwoSeconds) {
     for (int i = 0; i < expectedWaits; ++i) EXPECT_EQ(Host_SteppedWait(i), 500000);
     Splash_Draw(-1);
     EXPECT_EQ(g_splashReleases, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Loads an options chunk with the given flag word (show-cursor among them or not).
+void LoadOptionFlags(uint32_t flags) {
+    datafile::ImageBuilder builder;
+    datafile::OptnChunk options;
+    options.flags = flags;
+    datafile::Optn_Encode(builder, options);
+    const std::vector<uint8_t> bytes = builder.Build();
+    const auto* place = builder.Layout().Find("OPTN");
+    ASSERT_NE(place, nullptr);
+    std::string error;
+    ASSERT_TRUE(
+        OPTN_Load(ImageSpan{bytes.data(), bytes.size()}, place->payloadOffset, place->payloadSize, &error))
+        << error;
+}
+
+TEST(WindowCursorTest, EveryKindSelectsItsTableEntryOrNone) {
+    // kind -> table entry, the whole accepted range and its neighbours.
+    const std::vector<std::pair<int32_t, int32_t>> cases = {
+        {1, -1},   {0, 0},    {-1, 1},   {-2, 0},   {-3, 2},   {-4, 3},         {-5, 1},
+        {-6, 4},   {-7, 5},   {-8, 6},   {-9, 7},   {-10, 8},  {-11, 9},        {-12, 10},
+        {-13, 11}, {-14, 11}, {-15, 11}, {-16, 11}, {-17, 11}, {-18, 11},       {-19, 12},
+        {-20, -1}, {-21, 10}, {-22, 14}, {-23, -1}, {100, -1}, {INT32_MIN, -1},
+    };
+    for (const auto& [kind, entry] : cases)
+        EXPECT_EQ(Window_CursorIndexForKind(kind), entry) << "kind " << kind;
+}
+
+TEST(WindowCursorTest, SetCursorStoresEveryKindAndChangesOnlyListedOnes) {
+    Options_ResetProcess();  // the game shows system cursors
+    Window_ResetState();
+    Window_SetCursor(-1);
+    EXPECT_EQ(HostCursor_Current(), 1);  // hidden
+    Window_SetCursor(0);
+    EXPECT_EQ(HostCursor_Current(), 0);  // the arrow again
+    Window_SetCursor(-4);
+    EXPECT_EQ(HostCursor_Current(), 3);
+    Window_SetCursor(-20);  // selects nothing: the I-beam stays, the kind is kept
+    EXPECT_EQ(HostCursor_Current(), 3);
+    EXPECT_EQ(Window_GetCursor(), -20);
+    Window_SetCursor(7);
+    EXPECT_EQ(HostCursor_Current(), 3);
+    EXPECT_EQ(Window_GetCursor(), 7);
+
+    // Options that keep system cursors away: kinds are stored, the cursor never changes.
+    LoadOptionFlags(0);
+    Window_SetCursor(-11);
+    EXPECT_EQ(HostCursor_Current(), 3);
+    EXPECT_EQ(Window_GetCursor(), -11);
+    Options_ResetProcess();
+}
+
+TEST(WindowLimitsTest, SizeLimitsAreKeptPerSideAndStartUnset) {
+    Window_ResetState();
+    const WindowState& s = Window_State();
+    EXPECT_EQ(s.minWidth, -1);
+    EXPECT_EQ(s.maxHeight, -1);
+    Window_SetMinWidth(320);
+    Window_SetMinHeight(200);
+    Window_SetMaxWidth(1024);
+    Window_SetMaxHeight(0);
+    EXPECT_EQ(s.minWidth, 320);
+    EXPECT_EQ(s.minHeight, 200);
+    EXPECT_EQ(s.maxWidth, 1024);
+    EXPECT_EQ(s.maxHeight, 0);
+    Window_ResetState();
+    EXPECT_EQ(Window_State().minWidth, -1);
+}
+
+std::vector<uint8_t> g_iconPixels;
+int32_t g_iconWidth = 0;
+int32_t g_iconHeight = 0;
+
+TEST(WindowIconTest, MissingOrMalformedIconsAreReportedAndNeverReachTheWindow) {
+    Window_SetIconHooks(WindowIconHooks{});
+    Console_BeginCapture();
+    EXPECT_FALSE(Window_LoadIcon());
+    std::string out = Console_EndCapture();
+    EXPECT_NE(out.find("Unable to load icon\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Unable to load small icon\n"), std::string::npos) << out;
+
+    WindowIconHooks hooks;
+    hooks.load = [](std::vector<uint8_t>* pixels, int32_t* w, int32_t* h) {
+        *pixels = g_iconPixels;
+        *w = g_iconWidth;
+        *h = g_iconHeight;
+        return true;
+    };
+    Window_SetIconHooks(hooks);
+    struct Case {
+        const char* what;
+        size_t bytes;
+        int32_t w, h;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"short block", 32 * 32 * 4 - 1, 32, 32, "needs 4096 bytes"},
+        {"long block", 32 * 32 * 4 + 4, 32, 32, "needs 4096 bytes"},
+        {"no size", 0, 0, 32, "outside 1 to 256"},
+        {"negative size", 16, -2, -2, "outside 1 to 256"},
+        {"huge size", 16, 100000, 100000, "outside 1 to 256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_iconPixels.assign(c.bytes, 0x7F);
+        g_iconWidth = c.w;
+        g_iconHeight = c.h;
+        Console_BeginCapture();
+        EXPECT_FALSE(Window_LoadIcon());
+        out = Console_EndCapture();
+        EXPECT_NE(out.find("Unable to load icon\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+    }
+    Window_SetIconHooks(WindowIconHooks{});
+}
+
+TEST(CaptionTest, FreeLetsGoOfTheRunsPathsAndRoots) {
+    GC_SetCollectorOn(true);
+    GC_SetHeadless(false);
+    GC_SetThreadedFreeingWanted(false);
+    GC_Reset();
+    g_CommandLineOptions.gamePath = "/games/first/data.win";
+    LoadSave_SetDataFilePath("/games/first/data.win");
+    ASSERT_STRNE(Game_GetDirectory(), "");
+    GlobalStruct_Create(1, 1);
+    // An object kept for the run through the container: only the run's roots hold it.
+    QBObjectBase* kept = Object_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
+    GCContainer_Add(kept);
+    const int32_t keptIndex = kept->tableIndex;
+    ASSERT_GE(keptIndex, 0);
+    ASSERT_EQ(GCObjectTable_Get(keptIndex), kept);
+
+    Caption_Free();
+    EXPECT_FALSE(g_CommandLineOptions.gamePath.has_value());
+    EXPECT_STREQ(Game_GetDirectory(), "");
+    EXPECT_EQ(GlobalStruct_Get(), nullptr);
+    EXPECT_EQ(GCContainer_Get(), nullptr);
+    EXPECT_NE(GCObjectTable_Get(keptIndex), kept);  // collected with the run
+    GC_SetThreadedFreeingWanted(true);
 }
 
 }  // namespace
