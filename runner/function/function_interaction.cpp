@@ -6,7 +6,9 @@
 
 #include "code/argument_check.h"
 #include "code/value.h"
+#include "function/function_gesture.h"
 #include "function/function_registry.h"
+#include "host/keyboard_state.h"
 #include "io/input_state.h"
 #include "option/header.h"
 #include "run/window_proc.h"
@@ -20,11 +22,40 @@ struct InteractionFunction {
     bool newerRuntimeOnly;  // added only when the header selects the newer runtime
 };
 
+constexpr int32_t kNumLockKey = 0x90;
+
+// Argument i as a 32-bit integer; 0 when it was not given (no read past the arguments).
+int32_t IntArg(int argc, const RValue* args, int i) {
+    return i < argc ? Arg_GetInt32(args, i) : 0;
+}
+
+void SetFlag(RValue* result, bool on) {
+    Value_SetReal(result, on ? 1.0 : 0.0);
+}
+
+// Num Lock counts as on while toggled on and not held down.
+bool NumLockOn() {
+    return HostKeyboard_NumLockOn() && !HostKeyboard_NumLockHeld();
+}
+
+void F_KeyboardGetNumlock(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    SetFlag(result, NumLockOn());
+}
+
+// A change is a press and release of the Num Lock key, seen by the game as one, with the
+// toggle flipped as the key would flip it. The system's own toggle and its light cannot be
+// set from here: only what this process reads follows the change.
+void F_KeyboardSetNumlock(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
+    const bool want = argc >= 1 && Arg_GetBool(args, 0);
+    if (want == NumLockOn()) return;
+    HostKeyboard_SetNumLock(want);
+    WindowProc_Sink().onKeyDown(kNumLockKey, false, Window_State().keyDown[kNumLockKey], false);
+    WindowProc_Sink().onKeyUp(kNumLockKey, false, false);
+}
+
 // In registration order: the order is the table index that compiled code calls. Rows of
 // the group whose handlers are not built are left out (their later neighbours move up):
-//   draw_highscore (text drawing), keyboard_get_numlock, keyboard_set_numlock (the host
-//   has no Num Lock state yet), and at the end, under the newer runtime, the gesture
-//   built-ins (gestures).
+//   draw_highscore (text drawing).
 constexpr InteractionFunction kInteractionFunctions[] = {
     {"show_message", F_ShowMessage, 1, false},
     {"show_question", F_ShowQuestion, 1, false},
@@ -47,7 +78,8 @@ constexpr InteractionFunction kInteractionFunctions[] = {
     {"get_save_filename", F_GetSaveFilename, 2, false},
     {"get_open_filename_ext", F_GetOpenFilenameExt, 4, false},
     {"get_save_filename_ext", F_GetSaveFilenameExt, 4, false},
-    // keyboard_get_numlock, keyboard_set_numlock: not built
+    {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, false},
+    {"keyboard_set_numlock", F_KeyboardSetNumlock, 1, false},
     {"keyboard_key_press", F_KeyboardKeyPress, 1, false},
     {"keyboard_key_release", F_KeyboardKeyRelease, 1, false},
     {"keyboard_set_map", F_KeyboardSetMap, 2, false},
@@ -71,20 +103,10 @@ constexpr InteractionFunction kInteractionFunctions[] = {
     {"io_clear", F_IoClear, 0, false},
     {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, false},  // registered with 0, reads one
     {"browser_input_capture", F_InteractionNothing, 1, false},
-    // the gesture built-ins (newer runtime): not built
 };
 
 std::string s_caption;
 bool s_doubleClick = true;
-
-// Argument i as a 32-bit integer; 0 when it was not given (no read past the arguments).
-int32_t IntArg(int argc, const RValue* args, int i) {
-    return i < argc ? Arg_GetInt32(args, i) : 0;
-}
-
-void SetFlag(RValue* result, bool on) {
-    Value_SetReal(result, on ? 1.0 : 0.0);
-}
 
 }  // namespace
 
@@ -95,6 +117,7 @@ void Interaction_RegisterFunctions() {
         if (f.newerRuntimeOnly && !newer) continue;
         Function_Add(f.name, f.handler, f.argumentCount);
     }
+    if (newer) Gesture_Register();
 }
 
 const char* Interaction_GetDialogCaption() {

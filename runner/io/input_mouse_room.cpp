@@ -103,16 +103,20 @@ RoomPoint ScaleToRoom(const CRoom& room, int32_t wx, int32_t wy) {
 }
 
 // The topmost view first; a point in no view keeps the conversion through the last view
-// tried. When no view has a port to convert through, the window scales onto the room.
-RoomPoint WindowToRoom(const CRoom& room, int32_t wx, int32_t wy) {
+// tried (*found -1 then). When no view has a port to convert through, the window scales
+// onto the room.
+RoomPoint WindowToRoom(const CRoom& room, int32_t wx, int32_t wy, int32_t* found = nullptr) {
     RoomPoint out = ScaleToRoom(room, wx, wy);
+    if (found != nullptr) *found = -1;
     if (!room.viewsEnabled) return out;
     for (int32_t i = ROOM_VIEW_COUNT - 1; i >= 0; --i) {
         const RoomView& v = room.views[static_cast<size_t>(i)];
         if (!Eligible(v)) continue;
         float portX = 0.0f, portY = 0.0f;
-        if (WindowToView(room, v, wx, wy, &out, &portX, &portY) && ViewContains(v, out, portX, portY))
+        if (WindowToView(room, v, wx, wy, &out, &portX, &portY) && ViewContains(v, out, portX, portY)) {
+            if (found != nullptr) *found = i;
             return out;
+        }
     }
     return out;
 }
@@ -137,4 +141,35 @@ int32_t IO_Device_Mouse_X(int32_t device) {
 
 int32_t IO_Device_Mouse_Y(int32_t device) {
     return DevicePoint(device).y;
+}
+
+void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
+    const RoomPoint p = g_CurrentRoom != nullptr ? WindowToRoom(*g_CurrentRoom, wx, wy) : RoomPoint{wx, wy};
+    *roomX = p.x;
+    *roomY = p.y;
+}
+
+void View_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY) {
+    if (g_CurrentRoom == nullptr || view < 0 || view >= ROOM_VIEW_COUNT || !g_CurrentRoom->viewsEnabled)
+        return;
+    const RoomView& v = g_CurrentRoom->views[static_cast<size_t>(view)];
+    if (!Eligible(v)) return;
+    RoomPoint p;
+    float portX = 0.0f, portY = 0.0f;
+    if (!WindowToView(*g_CurrentRoom, v, wx, wy, &p, &portX, &portY)) return;
+    *roomX = p.x;
+    *roomY = p.y;
+}
+
+int32_t View_FromWindowPoint(int32_t wx, int32_t wy) {
+    if (g_CurrentRoom == nullptr) return -1;
+    int32_t found = -1;
+    WindowToRoom(*g_CurrentRoom, wx, wy, &found);
+    return found;
+}
+
+// No GUI size can be set yet, so the GUI covers the window one to one.
+void IO_WindowToGui(float wx, float wy, float* guiX, float* guiY) {
+    *guiX = wx;
+    *guiY = wy;
 }

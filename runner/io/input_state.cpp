@@ -1,12 +1,19 @@
 #include "io/input_state.h"
 
+#include "host/keyboard_state.h"
+#include "io/gesture.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
 
 namespace {
 
+constexpr size_t kShiftKey = 0x10;
+constexpr size_t kLeftShiftKey = 0xA0;
+constexpr size_t kRightShiftKey = 0xA1;
+
 WindowInputState g_window;
 InputState g_state;
+ShiftSideQuery g_shiftSide = nullptr;
 
 void ClearKeyEdges(KeyboardState& keys) {
     keys.pressed = {};
@@ -87,12 +94,26 @@ void TakePointerDevices() {
     }
 }
 
+// The window reports both Shift keys as the shared one; each side counts as held while the
+// system has that side down and the shared key is held, with its edges against the last step.
+void TakeShiftSides() {
+    for (const size_t key : {kLeftShiftKey, kRightShiftKey}) {
+        const bool down = g_shiftSide != nullptr ? g_shiftSide(key == kLeftShiftKey)
+                                                 : HostKeyboard_ShiftDown(key == kLeftShiftKey);
+        const bool held = down && g_window.keys.held[kShiftKey] != 0;
+        const bool before = g_state.keys.held[key] != 0;
+        g_window.keys.held[key] = held ? 1 : 0;
+        if (held && !before) g_window.keys.pressed[key] = 1;
+        if (!held && before) g_window.keys.released[key] = 1;
+    }
+}
+
 void TakeWindowState() {
     // Before this the variable writers wrote the window side too (see IO_SetKeyboardKey).
     g_window.takeBack = false;
     // The cursor's screen position is not read: nothing here uses it.
     TakeSystemMouse();
-    // Left and right Shift are not told apart: the host reports only the shared Shift key.
+    TakeShiftSides();
     TakeKeyboard();
     TakePointerDevices();
     ClearKeyEdges(g_window.keys);
@@ -133,6 +154,7 @@ void IO_Init() {
     IO_KeyboardString_Set(nullptr);
     ResetKeyMap();
     IO_ResetMouseOver();
+    Gesture_Reset();
     // Recording and playback files, gamepads and virtual keys are not built.
 }
 
@@ -144,7 +166,13 @@ void IO_Update() {
 }
 
 void IO_Shutdown() {
-    // Nothing is held open: no gamepad back ends, recording files or virtual key table.
+    // The gestures' pending maps go before the data structures are freed.
+    Gesture_Reset();
+    // Nothing else is held open: no gamepad back ends, recording files or virtual key table.
+}
+
+void IO_SetShiftSideQuery(ShiftSideQuery query) {
+    g_shiftSide = query;
 }
 
 void IO_ClearKeys() {

@@ -109,6 +109,11 @@ void IO_OnPointer(int32_t device, int32_t x, int32_t y, bool down);
 // previous key stay).
 void IO_ClearKeys();
 
+// Where the input step learns which Shift key is down (the window reports only the shared
+// one): true when that side (left true) is down. Null restores the system keyboard's answer.
+using ShiftSideQuery = bool (*)(bool left);
+void IO_SetShiftSideQuery(ShiftSideQuery query);
+
 // ---- Module operations -------------------------------------------------------------------
 // Start-up: both copies cleared, the key map identity, the take-back flag set.
 void IO_Init();
@@ -183,12 +188,23 @@ void IO_SetClientSize(int32_t width, int32_t height);
 // window to the room.
 int32_t IO_Device_Mouse_X(int32_t device);
 int32_t IO_Device_Mouse_Y(int32_t device);
+// A window point in room coordinates, converted as the mouse is (the window position
+// itself without a room).
+void View_WindowToRoom(int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY);
+// A window point in room coordinates through view 0..7 of the current room alone; the
+// outputs stay untouched when that view cannot convert (no room, off, drawing into a
+// surface of its own, or a port without size).
+void View_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* roomX, int32_t* roomY);
+// The topmost view the window point falls in, -1 when none does (or without a room).
+int32_t View_FromWindowPoint(int32_t wx, int32_t wy);
+// A window point in GUI coordinates.
+void IO_WindowToGui(float wx, float wy, float* guiX, float* guiY);
 
 // ---- The input events of the step --------------------------------------------------------
 // Keyboard, Key Press and Key Release events from the snapshot.
 void IO_DispatchKeyEvents();
-// Mouse events: button, pressed, released, enter/leave and wheel (nothing while the window is
-// hidden).
+// The gesture step (io/gesture.h), then the Mouse events: button, pressed, released,
+// enter/leave and wheel (nothing at all while the window is hidden).
 void HandleMouse();
 // Perform one event on every instance of every object listed for it, without a position test.
 void IO_PerformKeyboardEvent(int32_t key);

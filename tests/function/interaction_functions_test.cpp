@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "datafile/chunk_header.h"
 #include "datafile/image_builder.h"
 #include "host/dialog.h"
+#include "host/keyboard_state.h"
 #include "host/scoped_env.h"
 #include "host/window.h"
 #include "io/dialogs.h"
@@ -78,11 +80,37 @@ const std::vector<std::string> kGroup = {
     "io_clear",
     "device_mouse_dbclick_enable",
     "browser_input_capture",
+    "gesture_drag_time",
+    "gesture_get_drag_time",
+    "gesture_drag_distance",
+    "gesture_get_drag_distance",
+    "gesture_flick_speed",
+    "gesture_get_flick_speed",
+    "gesture_double_tap_time",
+    "gesture_get_double_tap_time",
+    "gesture_double_tap_distance",
+    "gesture_get_double_tap_distance",
+    "gesture_pinch_distance",
+    "gesture_get_pinch_distance",
+    "gesture_pinch_angle_towards",
+    "gesture_get_pinch_angle_towards",
+    "gesture_pinch_angle_away",
+    "gesture_get_pinch_angle_away",
+    "gesture_rotate_time",
+    "gesture_get_rotate_time",
+    "gesture_rotate_angle",
+    "gesture_get_rotate_angle",
+    "gesture_tap_count",
+    "gesture_get_tap_count",
 };
 // Rows whose handlers are not built yet.
-const std::set<std::string> kNotBuilt = {"draw_highscore", "keyboard_get_numlock", "keyboard_set_numlock"};
-const std::set<std::string> kNewerRuntimeOnly = {"keyboard_virtual_show", "keyboard_virtual_hide",
-                                                 "keyboard_virtual_status", "keyboard_virtual_height"};
+const std::set<std::string> kNotBuilt = {"draw_highscore"};
+bool NewerRuntimeOnly(const std::string& name) {
+    static const std::set<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
+                                                          "keyboard_virtual_status",
+                                                          "keyboard_virtual_height"};
+    return virtualKeyboard.count(name) != 0 || name.rfind("gesture_", 0) == 0;
+}
 
 void UseHeader(bool newer) {
     datafile::Gen8Chunk header;
@@ -121,17 +149,18 @@ TEST_P(InteractionRegistrarTest, RegistersTheBuiltRowsInTheTablesOrder) {
     std::vector<std::string> expected;
     for (const std::string& name : kGroup) {
         if (kNotBuilt.count(name) != 0) continue;
-        if (!newer && kNewerRuntimeOnly.count(name) != 0) continue;
+        if (!newer && NewerRuntimeOnly(name)) continue;
         expected.push_back(name);
     }
     EXPECT_EQ(Registered(), expected);
     EXPECT_STREQ(Interaction_GetDialogCaption(), "Made with Kilnworks");
-    const std::pair<const char*, int32_t> counts[] = {{"show_error", 2},
-                                                      {"get_save_filename_ext", 4},
-                                                      {"keyboard_set_map", 2},
-                                                      {"device_mouse_dbclick_enable", 0}};
+    const std::pair<const char*, int32_t> counts[] = {
+        {"show_error", 2},           {"get_save_filename_ext", 4},       {"keyboard_set_map", 2},
+        {"keyboard_set_numlock", 1}, {"device_mouse_dbclick_enable", 0}, {"gesture_tap_count", 1},
+        {"gesture_get_tap_count", 0}};
     for (const auto& [name, count] : counts) {
         int32_t id = -1;
+        if (!newer && NewerRuntimeOnly(name)) continue;
         ASSERT_TRUE(Function_Find(name, &id)) << name;
         EXPECT_EQ(Function_GetEntry(id)->argumentCount, count) << name;
     }
@@ -329,6 +358,61 @@ TEST_F(InteractionFunctionsTest, KeyPressAndReleaseGoThroughTheWindowProcedure) 
     CallInt("keyboard_key_press", -1);
     IO_Update();
     EXPECT_EQ(CallInt("keyboard_check", 1), "0");
+}
+
+TEST_F(InteractionFunctionsTest, NumLockChangesOnlyWhenAskedForTheOtherState) {
+    constexpr double kNumLock = 0x90;
+    HostKeyboard_SetNumLock(false);
+    EXPECT_EQ(Call("keyboard_get_numlock"), "0");
+    CallInt("keyboard_set_numlock", 0);  // already off: no key goes by
+    IO_Update();
+    EXPECT_EQ(CallInt("keyboard_check_pressed", kNumLock), "0");
+    CallInt("keyboard_set_numlock", 1);
+    EXPECT_EQ(Call("keyboard_get_numlock"), "1");
+    IO_Update();
+    // The change arrives as the key itself, pressed and let go.
+    EXPECT_EQ(CallInt("keyboard_check_pressed", kNumLock), "1");
+    EXPECT_EQ(CallInt("keyboard_check_released", kNumLock), "1");
+    EXPECT_EQ(CallInt("keyboard_check", kNumLock), "0");
+    CallInt("keyboard_set_numlock", 1);
+    IO_Update();
+    EXPECT_EQ(CallInt("keyboard_check_pressed", kNumLock), "0");
+    CallInt("keyboard_set_numlock", 0);
+    EXPECT_EQ(Call("keyboard_get_numlock"), "0");
+}
+
+TEST_F(InteractionFunctionsTest, GestureSettingsKeepWhatTheyAreGivenInTheirUnits) {
+    struct Row {
+        const char* setter;
+        double value;
+        const char* getter;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"gesture_drag_time", 0.25, "gesture_get_drag_time", "0.25"},
+        {"gesture_drag_time", 0.0000019, "gesture_get_drag_time", "1e-06"},    // whole microseconds
+        {"gesture_double_tap_time", -1, "gesture_get_double_tap_time", "-1"},  // taken unchecked
+        {"gesture_rotate_time", std::nan(""), "gesture_get_rotate_time", "0"},
+        {"gesture_rotate_time", 1e300, "gesture_get_rotate_time", "9.22337e+12"},
+        {"gesture_drag_distance", 0.3, "gesture_get_drag_distance", "0.3"},
+        {"gesture_flick_speed", 7.5, "gesture_get_flick_speed", "7.5"},
+        {"gesture_double_tap_distance", 0.05, "gesture_get_double_tap_distance", "0.05"},
+        {"gesture_pinch_distance", 2, "gesture_get_pinch_distance", "2"},
+        {"gesture_pinch_angle_towards", 30, "gesture_get_pinch_angle_towards", "30"},
+        {"gesture_pinch_angle_away", 60, "gesture_get_pinch_angle_away", "60"},
+        {"gesture_rotate_angle", 12, "gesture_get_rotate_angle", "12"},
+        {"gesture_tap_count", 0, "gesture_get_tap_count", "0"},
+        {"gesture_tap_count", 0.7, "gesture_get_tap_count", "1"},
+    };
+    EXPECT_EQ(Call("gesture_get_drag_time"), "0.16");
+    EXPECT_EQ(Call("gesture_get_double_tap_time"), "0.1");
+    EXPECT_EQ(Call("gesture_get_tap_count"), "1");
+    for (const Row& r : rows) {
+        EXPECT_EQ(CallInt(r.setter, r.value), "undefined") << r.setter;
+        EXPECT_EQ(Call(r.getter), r.expected) << r.setter << " " << r.value;
+    }
+    Call("gesture_drag_time");  // no argument: nothing read, nothing changed
+    EXPECT_EQ(Call("gesture_get_drag_time"), "1e-06");
 }
 
 TEST_F(InteractionFunctionsTest, KeyMapIsSetReadAndReset) {

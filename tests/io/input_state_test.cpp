@@ -50,6 +50,7 @@ protected:
         g_CurrentRoom = nullptr;
     }
     void TearDown() override {
+        IO_SetShiftSideQuery(nullptr);
         g_CurrentRoom = nullptr;
         IO_SetClientSize(0, 0);
         WindowProc_SetHooks(WindowProcHooks{});
@@ -149,6 +150,39 @@ TEST_F(InputStateTest, SidedControlAndAltArriveAsTheirOwnKeys) {
     IO_Update();
     EXPECT_TRUE(IO_Key_Released(VK_KEY_RCONTROL));
     EXPECT_FALSE(IO_Key_Down(VK_KEY_RCONTROL));
+}
+
+// Which Shift side the system keyboard has down, as the test says.
+bool g_LeftShiftDown = false;
+bool g_RightShiftDown = false;
+bool ShiftSide(bool left) {
+    return left ? g_LeftShiftDown : g_RightShiftDown;
+}
+
+TEST_F(InputStateTest, ShiftSidesFollowTheSystemWhileTheSharedShiftIsHeld) {
+    IO_SetShiftSideQuery(ShiftSide);
+    g_RightShiftDown = false;
+    g_LeftShiftDown = true;
+    IO_Update();
+    EXPECT_EQ(KeyState(VK_KEY_LSHIFT), "---") << "the side alone is not enough";
+    Down(VK_KEY_SHIFT);
+    IO_Update();
+    EXPECT_EQ(KeyState(VK_KEY_LSHIFT), "DP-");
+    EXPECT_EQ(KeyState(VK_KEY_RSHIFT), "---");
+    g_RightShiftDown = true;
+    IO_Update();
+    EXPECT_EQ(KeyState(VK_KEY_LSHIFT), "D--");
+    EXPECT_EQ(KeyState(VK_KEY_RSHIFT), "DP-");
+    g_LeftShiftDown = false;
+    IO_Update();
+    EXPECT_EQ(KeyState(VK_KEY_LSHIFT), "--R");
+    EXPECT_EQ(KeyState(VK_KEY_RSHIFT), "D--");
+    Up(VK_KEY_SHIFT);  // the shared key let go ends the other side too
+    IO_Update();
+    EXPECT_EQ(KeyState(VK_KEY_RSHIFT), "--R");
+    IO_Update();
+    EXPECT_EQ(KeyState(VK_KEY_RSHIFT), "---");
+    g_RightShiftDown = false;
 }
 
 TEST_F(InputStateTest, KeyMapRedirectsReportsAndResets) {
@@ -560,6 +594,30 @@ TEST_F(MouseRoomTest, ViewsConvertThroughTheTopmostViewHoldingThePoint) {
     EXPECT_EQ(IO_Device_Mouse_X(0), 125);
     room_->viewsEnabled = false;
     EXPECT_EQ(IO_Device_Mouse_X(0), 50) << "views off: scaled onto the room";
+}
+
+TEST_F(MouseRoomTest, WindowPointsThroughOneViewAndTheViewTheyFallIn) {
+    int32_t x = -7, y = -7;
+    EXPECT_EQ(View_FromWindowPoint(50, 60), -1) << "no room";
+    View_WindowToView(0, 50, 60, &x, &y);
+    EXPECT_EQ(x, -7) << "no room: nothing written";
+    g_CurrentRoom = room_.get();
+    View(0, 100, 200, 320, 240, 0, 0, 640, 480);
+    View(1, 500, 500, 100, 100, 0, 0, 100, 100);
+    EXPECT_EQ(View_FromWindowPoint(50, 60), 1);
+    EXPECT_EQ(View_FromWindowPoint(200, 300), 0);
+    EXPECT_EQ(View_FromWindowPoint(1000, 1000), -1) << "in no port";
+    View_WindowToView(0, 50, 60, &x, &y);  // through view 0 although view 1 is on top
+    EXPECT_EQ(x, 125);
+    EXPECT_EQ(y, 230);
+    View_WindowToRoom(50, 60, &x, &y);
+    EXPECT_EQ(x, 550);
+    EXPECT_EQ(y, 560);
+    x = y = -7;
+    for (int32_t bad : {-1, 2, 8}) View_WindowToView(bad, 50, 60, &x, &y);
+    EXPECT_EQ(x, -7) << "views out of range or off write nothing";
+    room_->viewsEnabled = false;
+    EXPECT_EQ(View_FromWindowPoint(50, 60), -1);
 }
 
 TEST_F(MouseRoomTest, TurnedViewAndClientScaling) {
