@@ -2,11 +2,15 @@
 
 #include <cstdint>
 
+#include "function/function_callstack.h"
 #include "function/function_date.h"
 #include "function/function_debug.h"
 #include "function/function_event.h"
+#include "function/function_extension.h"
+#include "function/function_gif.h"
 #include "function/function_registry.h"
 #include "function/function_variable.h"
+#include "function/function_window.h"
 #include "option/header.h"
 
 namespace {
@@ -14,31 +18,32 @@ namespace {
 struct MiscFunction {
     const char* name;
     BuiltinHandler handler;
-    int32_t argumentCount;  // -1: any; never checked on a call
-    bool newerRuntimeOnly;  // added only when the header selects the newer runtime
+    int32_t argumentCount;         // -1: any; never checked on a call
+    bool newerRuntimeOnly;         // added only when the header selects the newer runtime
+    bool nativeCallsOnly = false;  // left out while native library calls are off
 };
 
-// In registration order: the order is the table index that compiled code calls. Rows of
-// the group whose handlers are not built are left out (their later neighbours move up):
-//   external_define, external_call, external_free (native library calls; also only when
-//     native calls are allowed), window_handle, window_device (window services),
-//     debug_get_callstack (script call stack), gif_add_surface, gif_save, gif_save_buffer,
-//     gif_open (GIF writer, newer runtime only), clipboard_has_text, clipboard_set_text,
-//     clipboard_get_text (clipboard), extension_exists, extension_get_options,
-//     extension_get_option_count, extension_get_option_names, extension_get_option_value
-//     (extension options).
+// In registration order: the order is the table index that compiled code calls.
 constexpr MiscFunction kMiscFunctions[] = {
     {"event_inherited", F_EventInherited, 0, false},
     {"event_perform", F_EventPerform, 2, false},
     {"event_perform_async", F_EventPerformAsync, 2, false},
     {"event_user", F_EventUser, 1, false},
     {"event_perform_object", F_EventPerformObject, 3, false},
-    // external_define, external_call, external_free, window_handle, window_device: not built
+    {"external_define", F_ExternalDefine, -1, false, true},
+    {"external_call", F_ExternalCall, -1, false, true},
+    {"external_free", F_ExternalFree, 1, false, true},
+    {"window_handle", F_WindowHandle, 0, false},
+    {"window_device", F_WindowDevice, 0, false},
     {"show_debug_message", F_ShowDebugMessage, -1, false},
     {"show_debug_message_ext", F_ShowDebugMessageExt, 2, false},
     {"show_debug_overlay", F_ShowDebugOverlay, 1, false},
     {"debug_event", F_DebugEvent, -1, false},
-    // debug_get_callstack, gif_add_surface, gif_save, gif_save_buffer, gif_open: not built
+    {"debug_get_callstack", F_DebugGetCallstack, -1, false},
+    {"gif_add_surface", F_GifAddSurface, 3, true},
+    {"gif_save", F_GifSave, 2, true},
+    {"gif_save_buffer", F_GifSaveBuffer, 1, true},
+    {"gif_open", F_GifOpen, -1, true},
     {"alarm_set", F_AlarmSet, 2, false},
     {"alarm_get", F_AlarmGet, 1, false},
     {"variable_global_exists", F_VariableGlobalExists, 1, false},
@@ -65,7 +70,9 @@ constexpr MiscFunction kMiscFunctions[] = {
     {"gc_get_stats", F_GcGetStats, 0, true},
     {"gc_target_frame_time", F_GcTargetFrameTime, 1, true},
     {"gc_get_target_frame_time", F_GcGetTargetFrameTime, 1, true},  // registered with 1, reads none
-    // clipboard_has_text, clipboard_set_text, clipboard_get_text: not built
+    {"clipboard_has_text", F_ClipboardHasText, 0, false},
+    {"clipboard_set_text", F_ClipboardSetText, 1, false},
+    {"clipboard_get_text", F_ClipboardGetText, 0, false},
     {"date_current_datetime", F_DateCurrentDatetime, 0, false},
     {"date_create_datetime", F_DateCreateDatetime, 6, false},
     {"date_valid_datetime", F_DateValidDatetime, 6, false},
@@ -111,16 +118,21 @@ constexpr MiscFunction kMiscFunctions[] = {
     {"date_get_timezone", F_DateGetTimezone, 0, false},
     {"game_set_speed", F_GameSetSpeed, 2, false},
     {"game_get_speed", F_GameGetSpeed, 2, false},  // registered with 2, reads one
-    // extension_exists, extension_get_options, extension_get_option_count,
-    // extension_get_option_names, extension_get_option_value: not built
+    {"extension_exists", F_ExtensionExists, 1, false},
+    {"extension_get_options", F_ExtensionGetOptions, 1, false},
+    {"extension_get_option_count", F_ExtensionGetOptionCount, 1, false},
+    {"extension_get_option_names", F_ExtensionGetOptionNames, 1, false},
+    {"extension_get_option_value", F_ExtensionGetOptionValue, 2, false},
 };
 
 }  // namespace
 
 void Misc_RegisterFunctions() {
     const bool newer = Header_IsNewerRuntime();
+    const bool nativeCallsOff = Header_NativeCallsOff();
     for (const MiscFunction& f : kMiscFunctions) {
         if (f.newerRuntimeOnly && !newer) continue;
+        if (f.nativeCallsOnly && nativeCallsOff) continue;
         Function_Add(f.name, f.handler, f.argumentCount);
     }
 }

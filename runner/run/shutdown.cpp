@@ -12,6 +12,7 @@
 #include "function/function_ini.h"
 #include "function/function_registry.h"
 #include "io/file_handle.h"
+#include "io/gif_writer.h"
 #include "io/high_score.h"
 #include "io/input_state.h"
 #include "networking/async_event.h"
@@ -98,6 +99,8 @@ static void ShutdownSteps() {
     FreeAssets();
     // Audio and the graphics device: not built yet.
     Window_Destroy();
+    // An open GIF may still point at a script's buffer.
+    GifWriter_Reset();
     Buffer_FreeAll();
     BufferAsync_Reset();
     GC_Shutdown();

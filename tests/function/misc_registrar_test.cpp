@@ -116,32 +116,12 @@ const std::vector<std::string> kGroup = {
     "extension_get_option_value",
 };
 
-// Rows whose handlers are not built yet.
-const std::set<std::string> kNotBuilt = {
-    "external_define",
-    "external_call",
-    "external_free",
-    "window_handle",
-    "window_device",
-    "debug_get_callstack",
-    "gif_add_surface",
-    "gif_save",
-    "gif_save_buffer",
-    "gif_open",
-    "clipboard_has_text",
-    "clipboard_set_text",
-    "clipboard_get_text",
-    "extension_exists",
-    "extension_get_options",
-    "extension_get_option_count",
-    "extension_get_option_names",
-    "extension_get_option_value",
-};
-
 const std::set<std::string> kNewerRuntimeOnly = {
     "gc_collect",           "gc_enable",
     "gc_is_enabled",        "gc_get_stats",
     "gc_target_frame_time", "gc_get_target_frame_time",
+    "gif_add_surface",      "gif_save",
+    "gif_save_buffer",      "gif_open",
 };
 
 void UseHeader(bool newer) {
@@ -181,7 +161,6 @@ TEST_P(MiscRegistrarTest, RegistersTheBuiltRowsInTheTablesOrder) {
     Misc_RegisterFunctions();
     std::vector<std::string> expected;
     for (const std::string& name : kGroup) {
-        if (kNotBuilt.count(name) != 0) continue;
         if (!newer && kNewerRuntimeOnly.count(name) != 0) continue;
         expected.push_back(name);
     }
@@ -201,9 +180,13 @@ TEST(MiscRegistrarCounts, ArgumentCountsAreTheRegisteredOnes) {
         int32_t count;
     };
     const Case cases[] = {
-        {"show_debug_message", -1}, {"debug_event", -1},         {"gc_get_target_frame_time", 1},
-        {"game_get_speed", 2},      {"date_create_datetime", 6}, {"variable_struct_set_post", 3},
-        {"event_inherited", 0},     {"date_get_timezone", 0},
+        {"show_debug_message", -1},      {"debug_event", -1},
+        {"gc_get_target_frame_time", 1}, {"game_get_speed", 2},
+        {"date_create_datetime", 6},     {"variable_struct_set_post", 3},
+        {"event_inherited", 0},          {"date_get_timezone", 0},
+        {"external_define", -1},         {"external_free", 1},
+        {"gif_add_surface", 3},          {"gif_open", -1},
+        {"debug_get_callstack", -1},     {"extension_get_option_value", 2},
     };
     for (const Case& c : cases) {
         int32_t id = -1;
