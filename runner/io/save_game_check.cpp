@@ -7,8 +7,8 @@
 #include "code/global_struct.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
-#include "io/save_game_io.h"
 #include "room/layer.h"
+#include "room/layer_saved_io.h"
 #include "room/room.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool KnownKind(uint32_t word) {
 
 // One saved value with everything nested in it (arrays are read as a flat run of values:
 // each array adds its length to the values still to come).
-bool CheckValue(SaveReader& r) {
+bool CheckValue(SavedReader& r) {
     int64_t pending = 1;
     while (pending > 0 && r.ok()) {
         --pending;
@@ -76,7 +76,7 @@ bool CheckValue(SaveReader& r) {
     return r.ok();
 }
 
-bool CheckHeader(SaveReader& r, int32_t* currentRoom) {
+bool CheckHeader(SavedReader& r, int32_t* currentRoom) {
     if (r.S32() != kSaveGameTag) return false;
     r.S32();  // game id
     *currentRoom = r.S32();
@@ -92,7 +92,7 @@ bool CheckHeader(SaveReader& r, int32_t* currentRoom) {
 }
 
 // The globals section; *count receives its variable count.
-bool CheckGlobals(SaveReader& r, int32_t* count) {
+bool CheckGlobals(SavedReader& r, int32_t* count) {
     *count = r.S32();
     if (!r.ok() || !r.Fits(*count, kValueBytes)) return false;
     for (int32_t i = 0; i < *count; ++i)
@@ -103,7 +103,7 @@ bool CheckGlobals(SaveReader& r, int32_t* count) {
     return r.ok();
 }
 
-bool CheckCameras(SaveReader& r) {
+bool CheckCameras(SavedReader& r) {
     const int32_t slots = r.S32();
     if (!r.ok() || slots > kMaxCameraSlots || !r.Fits(slots, kCameraSlotBytes)) return false;
     for (int32_t i = 0; i < slots && r.ok(); ++i) {
@@ -117,14 +117,14 @@ bool CheckCameras(SaveReader& r) {
 }
 
 // A count followed by that many records of fixed items.
-bool CheckFixedRecords(SaveReader& r, int64_t minBytes, int32_t items) {
+bool CheckFixedRecords(SavedReader& r, int64_t minBytes, int32_t items) {
     const int32_t count = r.S32();
     if (!r.ok() || !r.Fits(count, minBytes)) return false;
     r.Skip(BUFFER_S32, count * items);
     return r.ok();
 }
 
-bool CheckTilemaps(SaveReader& r) {
+bool CheckTilemaps(SavedReader& r) {
     const int32_t count = r.S32();
     if (!r.ok() || !r.Fits(count, kTilemapElementBytes)) return false;
     for (int32_t i = 0; i < count && r.ok(); ++i) {
@@ -142,7 +142,7 @@ bool CheckTilemaps(SaveReader& r) {
     return r.ok();
 }
 
-bool CheckLayer(SaveReader& r, std::unordered_set<int32_t>* ids) {
+bool CheckLayer(SavedReader& r, std::unordered_set<int32_t>* ids) {
     const int32_t id = r.S32();
     // Two layers of one id would leave the room's layer map naming only one of them.
     if (!r.ok() || !ids->insert(id).second) return false;
@@ -152,7 +152,7 @@ bool CheckLayer(SaveReader& r, std::unordered_set<int32_t>* ids) {
            CheckFixedRecords(r, kSpriteElementBytes, 10) && CheckFixedRecords(r, kTileElementBytes, 13);
 }
 
-bool CheckInstance(SaveReader& r) {
+bool CheckInstance(SavedReader& r) {
     // A negative id names no instance: nothing could find it in the instance-id map.
     if (r.S32() < 0) return false;
     r.Skip(BUFFER_S32, 42);  // flags ... the 12 alarms
@@ -167,7 +167,7 @@ bool CheckInstance(SaveReader& r) {
     return r.ok();
 }
 
-bool CheckInstances(SaveReader& r) {
+bool CheckInstances(SavedReader& r) {
     const int32_t count = r.S32();
     if (!r.ok() || !r.Fits(count, kInstanceBytes)) return false;
     for (int32_t i = 0; i < count; ++i)
@@ -175,7 +175,7 @@ bool CheckInstances(SaveReader& r) {
     return true;
 }
 
-bool CheckRoom(SaveReader& r) {
+bool CheckRoom(SavedReader& r) {
     r.Str();
     r.Skip(BUFFER_S32, 6);  // width, height, speed, persistent, colour, show colour
     r.Str();
@@ -190,7 +190,7 @@ bool CheckRoom(SaveReader& r) {
 }
 
 // The room table: the saved current room must be one of the rooms present.
-bool CheckRooms(SaveReader& r, int32_t currentRoom) {
+bool CheckRooms(SavedReader& r, int32_t currentRoom) {
     const int32_t count = r.S32();
     r.Skip(BUFFER_S32, 2);  // instance id counter, tile id counter
     if (!r.ok() || !r.Fits(count, kRoomSlotBytes)) return false;
@@ -203,7 +203,7 @@ bool CheckRooms(SaveReader& r, int32_t currentRoom) {
     return currentPresent;
 }
 
-bool CheckInput(SaveReader& r) {
+bool CheckInput(SavedReader& r) {
     if (r.S32() != kInputStateTag) return false;
     const int32_t slots = r.S32();
     if (!r.ok() || !r.Fits(slots, kVirtualKeyBytes)) return false;
@@ -218,7 +218,7 @@ bool CheckInput(SaveReader& r) {
 
 SaveGameCheck SaveGame_Check(IBuffer* buffer) {
     if (buffer == nullptr) return SaveGameCheck::Damaged;
-    SaveReader r(buffer);
+    SavedReader r(buffer);
     int32_t currentRoom = -1;
     int32_t globals = 0;
     const bool sound = CheckHeader(r, &currentRoom) && CheckGlobals(r, &globals) && CheckCameras(r) &&

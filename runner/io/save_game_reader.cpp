@@ -6,13 +6,13 @@
 #include "code/value_serialise.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
-#include "io/save_game_io.h"
 #include "object/collision_tree.h"
 #include "object/instance.h"
 #include "object/instance_id.h"
 #include "object/instance_map.h"
 #include "option/header.h"
 #include "room/camera.h"
+#include "room/layer_saved_io.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
@@ -24,7 +24,7 @@
 namespace {
 
 bool ReadHeader(IBuffer* buffer, int32_t* currentRoom) {
-    SaveReader r(buffer);
+    SavedReader r(buffer);
     if (r.S32() != kSaveGameTag || !r.ok()) return false;
     g_Caption.gameId = r.S32();
     *currentRoom = r.S32();
@@ -94,7 +94,7 @@ void KeepIdsUnique() {
 
 bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
     FreeRunningRoom();
-    SaveReader r(buffer);
+    SavedReader r(buffer);
     const int32_t count = r.S32();
     const int32_t lastId = r.S32();
     r.S32();  // the next tile id: old-style tiles are never made at run time

@@ -8,10 +8,10 @@
 #include "code/value_serialise.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
-#include "io/save_game_io.h"
 #include "object/instance_id.h"
 #include "option/header.h"
 #include "room/camera.h"
+#include "room/layer_saved_io.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/frame_loop.h"
@@ -46,7 +46,7 @@ static bool AnyRoomHasPhysics() {
 }
 
 static bool WriteHeader(IBuffer* buffer) {
-    SaveWriter w(buffer);
+    SavedWriter w(buffer);
     w.S32(kSaveGameTag);
     w.S32(g_Caption.gameId);
     w.S32(g_CurrentRoomIndex);
@@ -69,7 +69,7 @@ static bool WriteHeader(IBuffer* buffer) {
 }
 
 static bool WriteRooms(IBuffer* buffer) {
-    SaveWriter w(buffer);
+    SavedWriter w(buffer);
     const int32_t count = RoomSlotCount();
     w.S32(count);
     w.S32(InstanceIdCounter);
@@ -78,7 +78,7 @@ static bool WriteRooms(IBuffer* buffer) {
     bool ok = w.ok();
     for (int32_t i = 0; i < count && ok; ++i) {
         CRoom* room = RoomAt(i);
-        SaveWriter flag(buffer);
+        SavedWriter flag(buffer);
         flag.Bool(room != nullptr);
         ok = flag.ok() && (room == nullptr || room->Serialise(buffer));
     }

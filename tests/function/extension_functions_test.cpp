@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../code/internal_call_support.h"
+#include "../header_test_support.h"
 #include "code/array.h"
 #include "code/console.h"
 #include "code/member_names.h"
@@ -31,16 +32,7 @@ void UseHeader(uint32_t windowFlags) {
     datafile::Gen8Chunk header;
     header.runtimeGeneration = 2;
     header.windowFlags = windowFlags;
-    header.roomOrder = {0};
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, header);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    TestHeader_Use(header);
 }
 
 std::string TextOf(const RValue& value) {

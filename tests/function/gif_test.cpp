@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../code/internal_call_support.h"
+#include "../header_test_support.h"
 #include "buffer/buffer.h"
 #include "buffer/buffer_table.h"
 #include "code/console.h"
@@ -144,16 +145,7 @@ bool SameColour(const GifColorType& a, const GifColorType& b) {
 void UseNewerRuntimeHeader() {
     datafile::Gen8Chunk header;
     header.runtimeGeneration = 2;
-    header.roomOrder = {0};
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, header);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    TestHeader_Use(header);
 }
 
 class GifTest : public savetest::SaveAreaFixture {

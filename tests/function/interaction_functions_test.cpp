@@ -1,6 +1,7 @@
 // The interaction built-ins called through the built-in table: the registrar's order, keys
 // and buttons injected at the window procedure's event sink and seen in the right steps,
 // the high-score built-ins, and the dialogs answered by a script in place of the desktop.
+#include "../header_test_support.h"
 #include "function/function_interaction.h"
 
 #include <gtest/gtest.h>
@@ -115,16 +116,7 @@ bool NewerRuntimeOnly(const std::string& name) {
 void UseHeader(bool newer) {
     datafile::Gen8Chunk header;
     header.runtimeGeneration = newer ? 2 : 1;
-    header.roomOrder = {0};
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, header);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    TestHeader_Use(header);
 }
 
 std::vector<std::string> Registered() {

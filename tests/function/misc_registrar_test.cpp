@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../header_test_support.h"
 #include "datafile/chunk_header.h"
 #include "datafile/image_builder.h"
 #include "function/function_misc.h"
@@ -127,16 +128,7 @@ const std::set<std::string> kNewerRuntimeOnly = {
 void UseHeader(bool newer) {
     datafile::Gen8Chunk header;
     header.runtimeGeneration = newer ? 2 : 1;
-    header.roomOrder = {0};
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, header);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    TestHeader_Use(header);
     ASSERT_EQ(Header_IsNewerRuntime(), newer);
 }
 

@@ -3,6 +3,7 @@
 // rotations, the events reaching the instances under the gesture and the global gesture
 // events, their maps, and the conditions under which nothing is recognised.
 #include "io/gesture.h"
+#include "../header_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -94,16 +95,7 @@ bool FixedDpi(float* x, float* y) {
 void UseHeader(bool newer) {
     datafile::Gen8Chunk header;
     header.runtimeGeneration = newer ? 2 : 1;
-    header.roomOrder = {0};
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, header);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    TestHeader_Use(header);
 }
 
 HostEventSink& Sink() {

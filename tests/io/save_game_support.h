@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../header_test_support.h"
 #include "buffer/buffer.h"
 #include "buffer/buffer_table.h"
 #include "code/array.h"
@@ -380,19 +381,11 @@ inline Bytes WriteState(const StateSpec& s) {
 
 // Reads a header chunk with the newer runtime (instances go on layers).
 inline void UseNewerHeader() {
-    datafile::ImageBuilder builder;
     datafile::Gen8Chunk h;
     h.formatVersion = 15;
     h.runtimeGeneration = 2;
     h.roomOrder = {0, 1};
-    datafile::Gen8_Encode(builder, h);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    TestHeader_Use(h);
 }
 
 class SaveGameTest : public ::testing::Test {
