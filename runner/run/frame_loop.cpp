@@ -24,6 +24,7 @@ int32_t g_SwapInterval = 0;
 bool g_TimingWaitEnabled = true;
 bool g_VSyncEnabled = true;
 bool g_TimingMethodSleep = false;
+float g_FPSReal = 0.0f;
 bool g_VSyncTimingFailed = false;
 float g_DisplayRefreshRate = 60.0f;
 int32_t g_DisplayResetCountdown = 0;
@@ -168,6 +169,13 @@ static void CountFrame() {
     ++g_clock.framesThisSecond;
 }
 
+float Frame_RealRate(int64_t frameStart, int64_t frameEnd) {
+    // A frame quicker than the clock's resolution counts as one microsecond, so the rate
+    // stays finite.
+    const int64_t used = std::max<int64_t>(1, frameEnd - frameStart);
+    return 1000000.0f / static_cast<float>(used);
+}
+
 // Step 11: the display countdown, the graphics frame, the tick, the present and the room
 // change. True when the game ends.
 static bool RunGameFrame() {
@@ -185,6 +193,7 @@ static bool RunGameFrame() {
     }
     if (g_services.drawVirtualKeys != nullptr) g_services.drawVirtualKeys();
     if (g_services.endFrame != nullptr) g_services.endFrame(RoomChangeCode < 0 && g_DrawingEnabled);
+    g_FPSReal = Frame_RealRate(g_clock.lastFrameStart, Timing_Time());
     return g_services.handleRoomChange != nullptr && g_services.handleRoomChange();
 }
 

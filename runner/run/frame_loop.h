@@ -10,6 +10,7 @@
 
 // ---- Frame state read and written by the display, the debugger and the built-ins ----------
 extern int32_t g_FPS;               // frames of the last complete second
+extern float g_FPSReal;             // 1,000,000 / the microseconds the last frame's processing took
 extern int64_t g_FrameCount;        // frames completed
 extern int32_t g_TargetFrameRate;   // rate chosen for this frame (60 at start)
 extern int32_t g_SwapInterval;      // display refreshes per frame
@@ -46,6 +47,9 @@ void Frame_Start(int64_t now);
 
 // One frame.
 void Run_Frame();
+// The real frame rate of a frame that started and ended at these clock readings
+// (microseconds): 1,000,000 / the time it took, at least one microsecond.
+float Frame_RealRate(int64_t frameStart, int64_t frameEnd);
 // Deletes parked objects until all are gone or the budget (microseconds) is spent; the
 // budget left, never below 0.
 int64_t Run_DeleteParkedObjects(int64_t budget);

@@ -191,6 +191,9 @@ bool SV_CursorSprite(CInstance*, int32_t, RValue* value) {
 bool GV_Fps(CInstance*, int32_t, RValue* out) {
     return ReturnNumber(out, g_FPS);
 }
+bool GV_FpsReal(CInstance*, int32_t, RValue* out) {
+    return ReturnNumber(out, static_cast<double>(g_FPSReal));
+}
 bool GV_CurrentTime(CInstance*, int32_t, RValue* out) {
     return ReturnNumber(out, static_cast<double>(Timing_Time() / 1000));
 }
@@ -306,6 +309,7 @@ constexpr GlobalVariableDef kTail[] = {
     {"caption_lives", GV_Caption<&RunnerCaption::livesCaption>, SV_Caption<&RunnerCaption::livesCaption>},
     {"caption_health", GV_Caption<&RunnerCaption::healthCaption>, SV_Caption<&RunnerCaption::healthCaption>},
     {"fps", GV_Fps, nullptr},
+    {"fps_real", GV_FpsReal, nullptr},
     {"current_time", GV_CurrentTime, nullptr},
     {"current_year", GV_Calendar<&std::tm::tm_year, 1900>, nullptr},
     {"current_month", GV_Calendar<&std::tm::tm_mon, 1>, nullptr},
@@ -344,9 +348,8 @@ std::span<const GlobalVariableDef> GlobalVariables_Tail() {
 }
 
 void Variable_RegisterGlobalVariables() {
-    // The group's order, which gives the ids. Not registered because nothing keeps their
-    // values: fps_real (no frame end is timed: the graphics frame does not exist) and
-    // audio_bus_main (no audio engine).
+    // The group's order, which gives the ids. Not registered because nothing keeps its
+    // value: audio_bus_main (no audio engine).
     for (auto group : {GlobalVariables_Relative(), GlobalVariables_ScriptArguments(), GlobalVariables_Fixed(),
                        GlobalVariables_RoomHead(), GlobalVariables_Game(), GlobalVariables_RoomBody(),
                        GlobalVariables_Input(), GlobalVariables_Tail()})

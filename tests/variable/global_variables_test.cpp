@@ -13,6 +13,7 @@
 #include "object/instance.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/frame_loop.h"
 #include "run/window_proc.h"
 #include "variable/builtin_variable.h"
 #include "variable/global_variables.h"
@@ -83,22 +84,12 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
     for (size_t i = 0; i < start.size(); ++i)
         EXPECT_EQ(Variable_GetBuiltinName(first + static_cast<int32_t>(i)), start[i]);
     // Runs of the group keep their relative order.
-    const char* ordered[] = {"program_directory",
-                             "instance_count",
-                             "instance_id",
-                             "room_width",
-                             "background_color",
-                             "background_alpha",
-                             "view_enabled",
-                             "view_camera",
-                             "cursor_sprite",
-                             "caption_health",
-                             "fps",
-                             "current_second",
-                             "event_type",
-                             "error_last",
-                             "application_surface",
-                             "font_texture_page_size"};
+    const char* ordered[] = {
+        "program_directory",     "instance_count",   "instance_id",  "room_width",
+        "background_color",      "background_alpha", "view_enabled", "view_camera",
+        "cursor_sprite",         "caption_health",   "fps",          "fps_real",
+        "current_second",        "event_type",       "error_last",   "application_surface",
+        "font_texture_page_size"};
     int32_t previous = -1;
     for (const char* name : ordered) {
         const int32_t id = Variable_FindBuiltinId(name);
@@ -107,6 +98,22 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
     }
     EXPECT_EQ(previous, Variable_GetBuiltinCount() - 1)
         << "font_texture_page_size is the group's last built name";
+}
+
+// fps_real reads the last frame's real rate, 1,000,000 over the microseconds the frame took
+// in single precision; a frame quicker than the clock still gives a finite rate.
+TEST_F(GlobalVariablesTest, FpsRealIsTheLastFramesRealRate) {
+    const struct {
+        int64_t start, end;
+        float rate;
+    } cases[] = {{1000, 4000, 1000000.0f / 3000.0f},
+                 {5, 16672, 1000000.0f / 16667.0f},
+                 {7, 7, 1000000.0f},
+                 {9, 3, 1000000.0f}};
+    for (const auto& c : cases) EXPECT_EQ(Frame_RealRate(c.start, c.end), c.rate) << c.start << ".." << c.end;
+    g_FPSReal = Frame_RealRate(0, 3000);
+    EXPECT_EQ(Read("fps_real"), static_cast<double>(1000000.0f / 3000.0f)) << "kept in single precision";
+    EXPECT_FALSE(Write("fps_real", Number(5))) << "read-only";
 }
 
 TEST_F(GlobalVariablesTest, RoomVariablesReadTheirDefaultsWithoutARoom) {
