@@ -157,7 +157,8 @@ public:
     // plain-draw flag, and the bounding box and collision tree against position, scale,
     // angle, sprite and mask.
     // Moves the instance; storing the same position changes nothing (but for skeletons).
-    void SetPosition(float newX, float newY);
+    // Inline: compiled code writes x and y more than any other variable.
+    inline void SetPosition(float newX, float newY);
     // direction wrapped into [0, 360); the components follow.
     void SetDirection(float d);
     // speed; the components follow when it changed.
@@ -235,7 +236,7 @@ public:
     int32_t id = 0;
     int32_t objectIndex = -1;
     int32_t spriteIndex = -1;
-    float sequencePosition = 0.0f;  // head of a sequence-driven sprite
+    float sequencePosition = 0.0f;          // head of a sequence-driven sprite
     float sequencePreviousPosition = 0.0f;  // the head before the last move
     float sequenceDirection = 1.0f;         // +1 or -1 (ping-pong reverses it)
     float imageIndex = 0.0f;
@@ -282,10 +283,24 @@ public:
     int32_t treeProxy = -1;                  // its collision-tree entry, -1 when none
 
 private:
+    // The part of SetPosition for an unchanged position: a skeleton sprite still has its
+    // geometry refreshed.
+    void KeepPosition();
     // Takes the instance out of every engine structure that names it (once).
     void DetachFromEngine();
     bool detached_ = false;
 };
+
+inline void CInstance::SetPosition(float newX, float newY) {
+    if (newX == x && newY == y) {
+        KeepPosition();
+        return;
+    }
+    x = newX;
+    y = newY;
+    instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
+    MarkCollisionDirty();
+}
 
 // Deletes an instance outside the collector (shutdown): it leaves the engine structures,
 // the object table and the collector's sets, then is deleted.

@@ -26,13 +26,9 @@ static void GeometryChanged(CInstance* instance) {
     instance->MarkCollisionDirty();
 }
 
-void CInstance::SetPosition(float newX, float newY) {
+void CInstance::KeepPosition() {
     const CSprite* sprite = Sprite_Get(spriteIndex);
-    const bool skeleton = sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
-    if (newX == x && newY == y && !skeleton) return;
-    x = newX;
-    y = newY;
-    GeometryChanged(this);
+    if (sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON) GeometryChanged(this);
 }
 
 void CInstance::SetDirection(float d) {

@@ -112,9 +112,8 @@ inline bool Variable_IsFastId(int32_t id);
 // The field behind fast id id (0 <= id < BUILTIN_FAST_ID_COUNT).
 inline float CInstance::*Variable_FastField(int32_t id);
 // Writes f into fast id id of instance with its setter's effects: x and y move the
-// instance (box stale, collision entry queued; an unchanged position goes through
-// SetPosition, which knows about skeletons), the speeds and direction recompute the other
-// pair, the rest store the field.
+// instance (SetPosition), the speeds and direction recompute the other pair, the rest
+// store the field.
 inline void Variable_SetFastField(CInstance* instance, int32_t id, float f);
 
 // ---- Conversions of getters and setters --------------------------------------------------
@@ -188,18 +187,11 @@ inline float CInstance::*Variable_FastField(int32_t id) {
 inline void Variable_SetFastField(CInstance* instance, int32_t id, float f) {
     switch (id) {
         case BUILTIN_ID_X:
-        case BUILTIN_ID_Y: {
-            float& field = id == BUILTIN_ID_X ? instance->x : instance->y;
-            if (f != field) {
-                // What SetPosition does for a moved instance.
-                field = f;
-                instance->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
-                instance->MarkCollisionDirty();
-            } else {
-                instance->SetPosition(instance->x, instance->y);
-            }
+            instance->SetPosition(f, instance->y);
             return;
-        }
+        case BUILTIN_ID_Y:
+            instance->SetPosition(instance->x, f);
+            return;
         case BUILTIN_ID_HSPEED:
             instance->SetHSpeed(f);
             return;

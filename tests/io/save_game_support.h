@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../collector_test_support.h"
 #include "../header_test_support.h"
 #include "buffer/buffer.h"
 #include "buffer/buffer_table.h"
@@ -391,14 +392,7 @@ inline void UseNewerHeader() {
 class SaveGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host_UseSteppedClock(false);
-        GC_SetCollectorOn(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        GC_SetThreadedFreeingWanted(false);
-        GC_SetTargetFrameTime(10'000'000);
-        GC_SetCreationGeneration(0);
-        GC_Reset();
+        TestCollector_Reset();
         Instance_SetEngineHooks(InstanceEngineHooks{});
         Object_ResetTable();
         Sprite_ResetTable();

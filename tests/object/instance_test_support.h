@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "../collector_test_support.h"
 #include "code/gc.h"
 #include "code/gc_roots.h"
 #include "code/weak_ref.h"
@@ -70,14 +71,7 @@ inline void ClearPendingLists() {
 class InstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host_UseSteppedClock(false);
-        GC_SetCollectorOn(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        GC_SetThreadedFreeingWanted(false);
-        GC_SetTargetFrameTime(10'000'000);
-        GC_SetCreationGeneration(0);
-        GC_Reset();
+        TestCollector_Reset();
         Instance_SetEngineHooks(InstanceEngineHooks{});
         Header_Reset();
         ClearPendingLists();

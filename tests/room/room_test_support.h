@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../collector_test_support.h"
 #include "code/code.h"
 #include "code/gc.h"
 #include "datafile/chunk_header.h"
@@ -128,14 +129,7 @@ inline std::vector<int32_t> Ids(const InstanceList& list) {
 class RoomTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host_UseSteppedClock(false);
-        GC_SetCollectorOn(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        GC_SetThreadedFreeingWanted(false);
-        GC_SetTargetFrameTime(10'000'000);
-        GC_SetCreationGeneration(0);
-        GC_Reset();
+        TestCollector_Reset();
         Instance_SetEngineHooks(InstanceEngineHooks{});
         Object_ResetTable();
         Sprite_ResetTable();

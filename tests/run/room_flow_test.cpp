@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../collector_test_support.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/error_report.h"
@@ -194,14 +195,7 @@ constexpr int32_t kD = 100005;  // plain, in room 2
 class RoomFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host_UseSteppedClock(false);
-        GC_SetCollectorOn(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        GC_SetThreadedFreeingWanted(false);
-        GC_SetTargetFrameTime(10'000'000);
-        GC_SetCreationGeneration(0);
-        GC_Reset();
+        TestCollector_Reset();
         Object_ResetTable();
         Sprite_ResetTable();
         ResetState();

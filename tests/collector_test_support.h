@@ -1,0 +1,18 @@
+// Puts the collector and the clock in the state the world tests start from: the real
+// clock, the collector on, automatic and unthreaded, with a frame budget no collection
+// step reaches, and every generation emptied.
+#pragma once
+
+#include "code/gc.h"
+#include "host/clock.h"
+
+inline void TestCollector_Reset() {
+    Host_UseSteppedClock(false);
+    GC_SetCollectorOn(true);
+    GC_SetHeadless(false);
+    GC_SetAutomatic(true);
+    GC_SetThreadedFreeingWanted(false);
+    GC_SetTargetFrameTime(10'000'000);
+    GC_SetCreationGeneration(0);
+    GC_Reset();
+}
