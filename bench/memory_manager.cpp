@@ -75,6 +75,34 @@ void BM_AllocFreeMixed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Blocks past the pools (513 bytes to 20 KB: instance tables, member maps and arrays that
+// outgrow the pools), range(0) of them live at once, freed in a shuffled order: the cost
+// of the system heap plus the allocator's record of each block, over a record table too
+// large to stay in the cache.
+template <typename Heap>
+void BM_TrackedBlocksLive(benchmark::State& state) {
+    MemoryManager::Enable();
+    const auto count = static_cast<size_t>(state.range(0));
+    std::mt19937 random(11);
+    std::vector<size_t> sizes(count);
+    for (size_t& size : sizes) size = random() % 4 == 0 ? 2048 + random() % 18000 : 513 + random() % 1500;
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<void*> blocks(count);
+    for (auto _ : state) {
+        // Each block is written once, as its user would: the system heap's first touch of
+        // fresh pages then costs both heaps alike.
+        for (size_t i = 0; i < count; ++i) {
+            blocks[i] = Heap::Alloc(sizes[i]);
+            static_cast<unsigned char*>(blocks[i])[0] = 1;
+        }
+        benchmark::DoNotOptimize(blocks.data());
+        for (size_t i : order) Heap::Free(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+
 // Blocks freed on a thread other than the one that allocated them: each thread
 // allocates 1,024 blocks, leaves them in a shared slot and frees the batch it finds there
 // (mostly another thread's).
@@ -111,6 +139,8 @@ BENCHMARK_TEMPLATE(BM_AllocFreeBatch, ManagerHeap) SIZES;
 BENCHMARK_TEMPLATE(BM_AllocFreeBatch, CHeap) SIZES;
 BENCHMARK_TEMPLATE(BM_AllocFreeMixed, ManagerHeap);
 BENCHMARK_TEMPLATE(BM_AllocFreeMixed, CHeap);
+BENCHMARK_TEMPLATE(BM_TrackedBlocksLive, ManagerHeap)->Arg(1000)->Arg(30000);
+BENCHMARK_TEMPLATE(BM_TrackedBlocksLive, CHeap)->Arg(1000)->Arg(30000);
 BENCHMARK_TEMPLATE(BM_AllocFreeBatch, ManagerHeap)->Arg(64)->Threads(4);
 BENCHMARK_TEMPLATE(BM_AllocFreeBatch, CHeap)->Arg(64)->Threads(4);
 BENCHMARK_TEMPLATE(BM_CrossThreadFree, ManagerHeap)->Arg(64)->Threads(2)->Threads(4);

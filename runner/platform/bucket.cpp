@@ -38,6 +38,7 @@ bool CBucketBase::MakeBlock() {
         return false;
     }
     blocks_ = start;
+    ++blockCount_;
     // Pushed first to last, so the last element is handed out first.
     const uintptr_t first = FirstElement(start);
     for (size_t i = 0; i < elementsPerBlock_; ++i) {
@@ -116,16 +117,26 @@ int CBucketBase::TakeFree(PoolElement* out, int count) {
     return taken;
 }
 
-bool CBucketBase::EnsureStack() {
-    if (stack_ == nullptr)
-        stack_ =
-            static_cast<PoolElement*>(std::malloc(static_cast<size_t>(stackCapacity_) * sizeof(PoolElement)));
-    return stack_ != nullptr;
+void CBucketBase::ReserveStack(int64_t needed) {
+    if (needed <= stackCapacity_) return;
+    // More entries than the pool has elements are never needed.
+    const int64_t limit = static_cast<int64_t>(
+        std::min<size_t>(std::max<size_t>(stackFloor_, blockCount_ * elementsPerBlock_), INT32_MAX));
+    const int64_t capacity =
+        std::min(limit, std::max({needed, int64_t{stackFloor_}, 2 * int64_t{stackCapacity_}}));
+    if (capacity <= stackCapacity_) return;
+    // realloc keeps the old stack when it fails.
+    auto* grown =
+        static_cast<PoolElement*>(std::realloc(stack_, static_cast<size_t>(capacity) * sizeof(PoolElement)));
+    if (grown == nullptr) return;
+    stack_ = grown;
+    stackCapacity_ = static_cast<int32_t>(capacity);
 }
 
 void CBucketBase::GiveFree(const PoolElement* elements, int count) {
-    // What the stack cannot hold goes on the free list (no memory for the stack: all of it).
-    const int stacked = EnsureStack() ? std::min(count, static_cast<int>(stackCapacity_ - stackCount_)) : 0;
+    // What the stack cannot hold goes on the free list.
+    ReserveStack(int64_t{stackCount_} + count);
+    const int stacked = std::min(count, static_cast<int>(stackCapacity_ - stackCount_));
     for (int i = 0; i < count - stacked; ++i) {
         StoreLink(elements[i].element, freeList_);
         freeList_ = elements[i].element;
@@ -177,6 +188,7 @@ void CBucketBase::Reset() {
     handedOut_ = 0;
     hotBlock_ = 0;
     stackCount_ = 0;
+    blockCount_ = 0;
 }
 
 // A free element must lie in one of the pool's blocks, with its own flag marked free.

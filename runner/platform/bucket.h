@@ -80,8 +80,8 @@ protected:
           // header, payload, then one in-use byte per element
           blockBytes_(kHeaderBytes + poolBytes + elementSize + (poolBytes / elementSize - 1)),
           tracked_(tracked),
-          // room for 32 batches of the small pools' thread caches
-          stackCapacity_(static_cast<int32_t>(std::min<size_t>(poolBytes / elementSize - 1, 4096))) {}
+          // room for 32 batches of the small pools' thread caches at the least
+          stackFloor_(static_cast<int32_t>(std::min<size_t>(poolBytes / elementSize - 1, 4096))) {}
     ~CBucketBase() = default;
 
 private:
@@ -113,8 +113,9 @@ private:
     uintptr_t BlockOf(const void* element);
     // The in-use flag of an element taken from the free list (fatal when misplaced).
     uint8_t* FreeListFlag(void* element);
-    // Makes the stack's memory on first use; false when there is none.
-    bool EnsureStack();
+    // Grows the stack towards room for needed entries, within its limit; the stack may
+    // still hold fewer (no memory, or the limit reached).
+    void ReserveStack(int64_t needed);
     // True when element lies in a block of this pool, is marked free and (unless
     // expectedFlag is null) has that flag.
     bool IsSoundFreeElement(void* element, const uint8_t* expectedFlag) const;
@@ -131,10 +132,17 @@ private:
     const size_t blockBytes_;
     const bool tracked_;
     // Free elements with their flags, kept as a stack beside the free list so that thread
-    // caches move whole batches with one copy (C run-time memory, made on first use).
+    // caches move whole batches with one copy, and so that taking elements reads none of
+    // their memory: a long free list, in the order the elements were freed, costs a cache
+    // miss per element. The stack grows with the free elements, up to every element of the
+    // pool (16 bytes an entry: twice the memory of the 8-byte pool's elements, a quarter of
+    // the 64-byte pool's); when it cannot grow, the free list takes the rest (C run-time
+    // memory, made on first use).
     PoolElement* stack_ = nullptr;
     int32_t stackCount_ = 0;
-    const int32_t stackCapacity_;
+    int32_t stackCapacity_ = 0;
+    const int32_t stackFloor_;  // the capacity allowed whatever the pool's size
+    size_t blockCount_ = 0;     // pool blocks made (since the last Reset)
 };
 
 template <size_t ElementSize, size_t PoolBytes, bool Tracked>

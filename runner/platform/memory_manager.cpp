@@ -101,7 +101,7 @@ void* RecordTracked(unsigned char* raw, size_t size) {
     WriteWord32(raw + 8, static_cast<uint32_t>(size));
     WriteWord32(raw + 12, kHeaderMagicA);
     WriteWord32(raw + 16, kHeaderMagicB);
-    if (!g_Registry.Insert(block, BlockRecord{raw, size, BlockKind::Tracked, false})) {
+    if (!g_Registry.Insert(block, BlockRecord{nullptr, size, BlockKind::Tracked, false})) {
         std::free(raw);
         return nullptr;
     }
@@ -134,12 +134,11 @@ void* SystemAlloc(size_t size, bool clear) {
     return TrackedAlloc(size, clear);
 }
 
+// Uncounts a tracked block whose record is already taken out, and frees it (lock held).
 void ReleaseTracked(void* block, const BlockRecord& record) {
-    void* raw = record.base;
     g_TrackedBytes -= static_cast<int64_t>(record.size);
     --g_TrackedBlocks;
-    g_Registry.Remove(block);
-    std::free(raw);
+    std::free(static_cast<unsigned char*>(block) - kHeaderBytes);
 }
 
 // The pool of an element size given as its power of two (8..512, then 16,384).
@@ -162,21 +161,21 @@ void FreeBlock(void* block);
 // Frees a system or aligned block; any other address is a fatal error (never guessed at).
 [[gnu::noinline]] void FreeSystemBlock(void* block) {
     RecursiveLockGuard guard(g_Lock);
-    BlockRecord* record = g_Registry.Find(block);
-    if (record == nullptr)
+    // Found and removed in one probe; every path that finds the record wrong stops the
+    // process, so nothing needs putting back.
+    BlockRecord record;
+    if (!g_Registry.Take(block, &record))
         MemoryManager_Fatal(
             "MemoryManager::Free: %p was not handed out by the memory manager or is already freed\n", block);
-    if (record->kind == BlockKind::Tracked) {
-        if (record->holdsAligned)
+    if (record.kind == BlockKind::Tracked) {
+        if (record.holdsAligned)
             MemoryManager_Fatal("MemoryManager::Free: %p holds an aligned block; free the aligned address\n",
                                 block);
-        ReleaseTracked(block, *record);
+        ReleaseTracked(block, record);
         return;
     }
-    void* base = record->base;
-    g_Registry.Remove(block);
-    if (BlockRecord* under = g_Registry.Find(base)) under->holdsAligned = false;
-    FreeBlock(base);
+    g_Registry.SetHoldsAligned(record.base, false);
+    FreeBlock(record.base);
 }
 
 void FreeBlock(void* block) {
@@ -198,9 +197,10 @@ bool LiveBlockSize(const void* block, size_t* size) {
         return true;
     }
     RecursiveLockGuard guard(g_Lock);
-    const BlockRecord* record = g_Registry.Find(block);
-    if (record == nullptr || (record->kind == BlockKind::Tracked && record->holdsAligned)) return false;
-    *size = record->size;
+    BlockRecord record;
+    if (!g_Registry.Find(block, &record) || (record.kind == BlockKind::Tracked && record.holdsAligned))
+        return false;
+    *size = record.size;
     return true;
 }
 
@@ -303,7 +303,7 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*f
             FreeBlock(block);
             return nullptr;
         }
-        g_Registry.Find(block)->holdsAligned = true;
+        g_Registry.SetHoldsAligned(block, true);
         WriteWord32(result - 8, kAlignedMarker);
         WriteWord32(result - 4, static_cast<uint32_t>(aligned - start) + kAlignedOffsetFlag);
     }
@@ -350,11 +350,13 @@ MemoryBlockInfo MemoryManager::Describe(const void* address) {
     RecursiveLockGuard guard(g_Lock);
     MemoryBlockInfo info;
     if (address == nullptr || !LiveBlockSize(address, &info.size)) return MemoryBlockInfo{};
+    BlockRecord record;
     if (PoolIndex_Find(address) != nullptr)
         info.kind = MemoryBlockKind::Pool;
     else
-        info.kind = g_Registry.Find(address)->kind == BlockKind::Aligned ? MemoryBlockKind::Aligned
-                                                                         : MemoryBlockKind::Tracked;
+        info.kind = g_Registry.Find(address, &record) && record.kind == BlockKind::Aligned
+                        ? MemoryBlockKind::Aligned
+                        : MemoryBlockKind::Tracked;
     return info;
 }
 

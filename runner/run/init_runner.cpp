@@ -96,6 +96,9 @@ void Startup_InstallServices() {
 
 static bool EarlyInitSteps() {
     MemoryManager::SetErrorHandler(MemoryManager_ErrorCallback);
+    // Small blocks come from the pools from here on; everything made before is a tracked
+    // system block, which the allocator still recognises and frees.
+    MemoryManager::Enable();
     // The table of images built into the executable: the sprite subsystem has none yet.
 
     // The clock runs for the whole process: a relaunch keeps it, so no reading taken
@@ -232,6 +235,8 @@ static void StartupSteps() {
     Console_Verbose().Output("Create Error Form\n");
     g_JobWorkerPool.Init();
     g_JobWorkerPool.Start();
+    // Set again once the workers run: it also makes the allocator's lock when missing.
+    MemoryManager::Enable();
     // The texture-group load manager is not built yet.
     PrintBanner();
     if (!LoadAndOpen()) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -474,6 +477,46 @@ TEST_F(MemoryManagerTest, UntrackedPoolsServeTheirOwners) {
     const size_t poolBytes = MemoryManager::GetPoolBytes();
     EXPECT_TRUE(g_InterpreterStackPool.Free(stack));
     EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes + 32768);
+}
+
+// A pool whose free elements outnumber its first stack: random frees and allocations
+// against a set of the elements handed out. No element is handed out twice, every free
+// one is found again, and no block is made while free elements remain.
+TEST_F(MemoryManagerTest, PoolHandsBackEveryFreedElementOnce) {
+    static CBucket<64, 16384, false> pool;  // 255 elements a block
+    constexpr int kElements = 3 * 255;
+    std::vector<void*> live;
+    std::set<void*> seen;
+    for (int i = 0; i < kElements; ++i) {
+        live.push_back(pool.Alloc(false));
+        ASSERT_NE(live.back(), nullptr);
+        ASSERT_TRUE(seen.insert(live.back()).second);
+    }
+    std::mt19937 random(3);
+    std::set<void*> handedOut(live.begin(), live.end());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        // Free most of what is live (all of it in the first round), in a random order.
+        std::shuffle(live.begin(), live.end(), random);
+        const size_t keep = round == 0 ? 0 : random() % (live.size() / 4 + 1);
+        for (size_t i = keep; i < live.size(); ++i) {
+            ASSERT_TRUE(pool.Free(live[i]));
+            handedOut.erase(live[i]);
+        }
+        live.resize(keep);
+        ASSERT_EQ(pool.FreeCount(), kElements - static_cast<int32_t>(live.size()));
+        EXPECT_TRUE(pool.Validate());
+        // Take every free element back: each is one the pool made, and none is live.
+        while (pool.FreeCount() > 0) {
+            void* element = pool.Alloc(false);
+            ASSERT_TRUE(seen.count(element) == 1) << element;
+            ASSERT_TRUE(handedOut.insert(element).second) << element;
+            live.push_back(element);
+        }
+        ASSERT_EQ(live.size(), static_cast<size_t>(kElements));
+    }
+    for (void* element : live) ASSERT_TRUE(pool.Free(element));
+    EXPECT_TRUE(pool.Validate());
 }
 
 TEST_F(MemoryManagerTest, CStyleEntries) {
