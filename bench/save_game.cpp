@@ -25,6 +25,7 @@
 #include "object/instance.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "platform/memory_manager.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -158,6 +159,7 @@ BENCHMARK(BM_GameCheck)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    MemoryManager::Enable();  // the runner turns the pools on at start-up
     benchmark::Initialize(&argc, argv);
     BuildWorld();
     benchmark::RunSpecifiedBenchmarks();

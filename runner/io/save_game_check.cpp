@@ -5,10 +5,11 @@
 #include <unordered_set>
 
 #include "code/global_struct.h"
+#include "code/value.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
+#include "io/save_game_bytes.h"
 #include "room/layer.h"
-#include "room/layer_saved_io.h"
 #include "room/room.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool KnownKind(uint32_t word) {
 
 // One saved value with everything nested in it (arrays are read as a flat run of values:
 // each array adds its length to the values still to come).
-bool CheckValue(SavedReader& r) {
+bool CheckValue(SavedBytes& r) {
     int64_t pending = 1;
     while (pending > 0 && r.ok()) {
         --pending;
@@ -54,7 +55,7 @@ bool CheckValue(SavedReader& r) {
                 r.F64();
                 break;
             case VALUE_STRING:
-                r.Str();
+                r.Text();
                 break;
             case VALUE_ARRAY: {
                 const int32_t length = r.S32();
@@ -76,23 +77,23 @@ bool CheckValue(SavedReader& r) {
     return r.ok();
 }
 
-bool CheckHeader(SavedReader& r, int32_t* currentRoom) {
+bool CheckHeader(SavedBytes& r, int32_t* currentRoom) {
     if (r.S32() != kSaveGameTag) return false;
     r.S32();  // game id
     *currentRoom = r.S32();
     r.Skip(BUFFER_S32, 5);  // room change, transition kind, score, show_score, its flag
-    r.Str();
+    r.Text();
     r.Skip(BUFFER_S32, 2);  // lives, show_lives
-    r.Str();
+    r.Text();
     r.F64();
     r.S32();
-    r.Str();
+    r.Text();
     r.Skip(BUFFER_S32, 3);  // cursor sprite, frame counter, draw-event switch
     return r.ok();
 }
 
 // The globals section; *count receives its variable count.
-bool CheckGlobals(SavedReader& r, int32_t* count) {
+bool CheckGlobals(SavedBytes& r, int32_t* count) {
     *count = r.S32();
     if (!r.ok() || !r.Fits(*count, kValueBytes)) return false;
     for (int32_t i = 0; i < *count; ++i)
@@ -103,7 +104,7 @@ bool CheckGlobals(SavedReader& r, int32_t* count) {
     return r.ok();
 }
 
-bool CheckCameras(SavedReader& r) {
+bool CheckCameras(SavedBytes& r) {
     const int32_t slots = r.S32();
     if (!r.ok() || slots > kMaxCameraSlots || !r.Fits(slots, kCameraSlotBytes)) return false;
     for (int32_t i = 0; i < slots && r.ok(); ++i) {
@@ -117,19 +118,19 @@ bool CheckCameras(SavedReader& r) {
 }
 
 // A count followed by that many records of fixed items.
-bool CheckFixedRecords(SavedReader& r, int64_t minBytes, int32_t items) {
+bool CheckFixedRecords(SavedBytes& r, int64_t minBytes, int32_t items) {
     const int32_t count = r.S32();
     if (!r.ok() || !r.Fits(count, minBytes)) return false;
     r.Skip(BUFFER_S32, count * items);
     return r.ok();
 }
 
-bool CheckTilemaps(SavedReader& r) {
+bool CheckTilemaps(SavedBytes& r) {
     const int32_t count = r.S32();
     if (!r.ok() || !r.Fits(count, kTilemapElementBytes)) return false;
     for (int32_t i = 0; i < count && r.ok(); ++i) {
         r.S32();
-        r.Str();
+        r.Text();
         r.Skip(BUFFER_F32, 2);
         const int32_t width = r.S32();
         const int32_t height = r.S32();
@@ -142,17 +143,17 @@ bool CheckTilemaps(SavedReader& r) {
     return r.ok();
 }
 
-bool CheckLayer(SavedReader& r, std::unordered_set<int32_t>* ids) {
+bool CheckLayer(SavedBytes& r, std::unordered_set<int32_t>* ids) {
     const int32_t id = r.S32();
     // Two layers of one id would leave the room's layer map naming only one of them.
     if (!r.ok() || !ids->insert(id).second) return false;
-    r.Str();
+    r.Text();
     r.Skip(BUFFER_S32, 11);  // depth, offsets, speeds, flags, scripts, effect, shader
     return CheckFixedRecords(r, kBackgroundElementBytes, 13) && CheckTilemaps(r) &&
            CheckFixedRecords(r, kSpriteElementBytes, 10) && CheckFixedRecords(r, kTileElementBytes, 13);
 }
 
-bool CheckInstance(SavedReader& r) {
+bool CheckInstance(SavedBytes& r) {
     // A negative id names no instance: nothing could find it in the instance-id map.
     if (r.S32() < 0) return false;
     r.Skip(BUFFER_S32, 42);  // flags ... the 12 alarms
@@ -167,7 +168,7 @@ bool CheckInstance(SavedReader& r) {
     return r.ok();
 }
 
-bool CheckInstances(SavedReader& r) {
+bool CheckInstances(SavedBytes& r) {
     const int32_t count = r.S32();
     if (!r.ok() || !r.Fits(count, kInstanceBytes)) return false;
     for (int32_t i = 0; i < count; ++i)
@@ -175,10 +176,10 @@ bool CheckInstances(SavedReader& r) {
     return true;
 }
 
-bool CheckRoom(SavedReader& r) {
-    r.Str();
+bool CheckRoom(SavedBytes& r) {
+    r.Text();
     r.Skip(BUFFER_S32, 6);  // width, height, speed, persistent, colour, show colour
-    r.Str();
+    r.Text();
     r.Skip(BUFFER_S32, ROOM_BACKGROUND_COUNT * kBackgroundItems + 1 + ROOM_VIEW_COUNT * kViewItems);
     if (!r.ok() || !CheckFixedRecords(r, kTileBytes, 14)) return false;
     const int32_t layers = r.S32();
@@ -190,7 +191,7 @@ bool CheckRoom(SavedReader& r) {
 }
 
 // The room table: the saved current room must be one of the rooms present.
-bool CheckRooms(SavedReader& r, int32_t currentRoom) {
+bool CheckRooms(SavedBytes& r, int32_t currentRoom) {
     const int32_t count = r.S32();
     r.Skip(BUFFER_S32, 2);  // instance id counter, tile id counter
     if (!r.ok() || !r.Fits(count, kRoomSlotBytes)) return false;
@@ -203,7 +204,7 @@ bool CheckRooms(SavedReader& r, int32_t currentRoom) {
     return currentPresent;
 }
 
-bool CheckInput(SavedReader& r) {
+bool CheckInput(SavedBytes& r) {
     if (r.S32() != kInputStateTag) return false;
     const int32_t slots = r.S32();
     if (!r.ok() || !r.Fits(slots, kVirtualKeyBytes)) return false;
@@ -218,7 +219,7 @@ bool CheckInput(SavedReader& r) {
 
 SaveGameCheck SaveGame_Check(IBuffer* buffer) {
     if (buffer == nullptr) return SaveGameCheck::Damaged;
-    SavedReader r(buffer);
+    SavedBytes r(buffer);
     int32_t currentRoom = -1;
     int32_t globals = 0;
     const bool sound = CheckHeader(r, &currentRoom) && CheckGlobals(r, &globals) && CheckCameras(r) &&

@@ -1,7 +1,6 @@
 // The load queue: a saved state waits here, as a buffer of the buffer table, until the next
 // tick applies it. The queue remembers the buffer's slot generation, so a buffer the script
 // frees before the tick is never read.
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -51,17 +50,26 @@ std::string MissingPath(const char* name) {
     return name;
 }
 
-// A private fixed buffer holding the same bytes with the same alignment: the state is read
-// from it, so it never wraps around and the script's buffer is only read.
-std::unique_ptr<IBuffer> ReadingCopy(const IBuffer* source) {
+// A fixed buffer over the source's own bytes (not a copy) with the same alignment: the state
+// is read through it, so it never wraps around and the source is only read. It must not
+// outlive the source.
+std::unique_ptr<IBuffer> ReadingView(IBuffer* source) {
     // A request of 512 asks for alignment 1; 511 rounds up to 512.
     const int32_t request = source->alignment >= 512 ? 511 : source->alignment;
-    std::unique_ptr<IBuffer> copy = Buffer_Make(source->size, BUFFER_FIXED, request);
-    if (copy == nullptr || copy->size != source->size) return nullptr;
-    if (source->size > 0) std::memcpy(copy->data, source->data, static_cast<size_t>(source->size));
-    copy->RaiseUsed(source->used);
-    return copy;
+    std::unique_ptr<IBuffer> view = Buffer_MakeEmpty();
+    view->InitOverMemory(source->data, source->size, BUFFER_FIXED, request, false);
+    view->RaiseUsed(source->used);
+    return view;
 }
+
+// A queued file load's buffer belongs to the queue: it goes when the apply is done with it,
+// however the apply ends (a runtime error included).
+struct QueuedFileRelease {
+    int32_t index = -1;
+    ~QueuedFileRelease() {
+        if (index != -1) Buffer_Free(index);
+    }
+};
 
 }  // namespace
 
@@ -116,14 +124,11 @@ bool LoadGame_Apply() {
         OutputConsole_Printf("WARNING: No buffer available for %d\n", taken.bufferIndex);
         return false;
     }
-    std::unique_ptr<IBuffer> copy = ReadingCopy(source);
-    // A file load's buffer belongs to the queue and goes once read; a script's stays its own.
-    if (taken.fromFile) {
-        Buffer_Free(taken.bufferIndex);
-        source = nullptr;
-    }
-    if (copy == nullptr) return false;
-    const SaveGameCheck check = SaveGame_Check(copy.get());
+    // A file load's buffer goes once read; a script's stays its own.
+    QueuedFileRelease release;
+    if (taken.fromFile) release.index = taken.bufferIndex;
+    std::unique_ptr<IBuffer> view = ReadingView(source);
+    const SaveGameCheck check = SaveGame_Check(view.get());
     if (check == SaveGameCheck::Damaged) {
         OutputConsole_Printf("WARNING: Game load failed, the saved game is damaged or incomplete\n");
         return false;
@@ -132,10 +137,10 @@ bool LoadGame_Apply() {
         Runtime_Error("Save game format has changed");
         return false;
     }
-    copy->Seek(0, 0);
-    const bool read = LoadGame_ReadState(copy.get());
+    view->Seek(0, 0);
+    const bool read = LoadGame_ReadState(view.get());
     // The script's buffer reads as if the state had been read from it.
-    if (source != nullptr) source->Seek(0, copy->position);
+    if (!taken.fromFile) source->Seek(0, view->position);
     return read;
 }
 

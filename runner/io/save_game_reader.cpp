@@ -10,6 +10,7 @@
 #include "object/instance.h"
 #include "object/instance_id.h"
 #include "object/instance_map.h"
+#include "object/object_table.h"
 #include "option/header.h"
 #include "room/camera.h"
 #include "room/layer_saved_io.h"
@@ -47,8 +48,10 @@ bool ReadHeader(IBuffer* buffer, int32_t* currentRoom) {
 }
 
 // The running room's instances are freed (no event runs: the world is being replaced, not
-// played), then the room itself is dropped as the current room.
+// played), then the room itself is dropped as the current room. Every object's instance
+// lists are emptied first, all at once: the instances then leave no list one by one.
 void FreeRunningRoom() {
+    Object_ClearAllInstanceLists();
     if (g_CurrentRoom != nullptr) {
         g_CurrentRoom->FreeActiveInstances();
         g_CurrentRoom->FreeDeactivatedInstances();

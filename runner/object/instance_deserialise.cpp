@@ -1,45 +1,13 @@
 // Reading an instance's saved form (what CInstance::Serialise writes) back from a buffer.
 // The bytes come from a saved-game file: every read is checked, and a short or damaged
 // record stops the read without going past the buffer.
-#include <cmath>
-
 #include "buffer/buffer.h"
 #include "code/value.h"
-#include "code/value_serialise.h"
+#include "io/save_game_bytes.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 
 namespace {
-
-// Typed reads of the saved form; after the first failed read every further read fails.
-class SavedFormReader {
-public:
-    explicit SavedFormReader(IBuffer* buffer) : buffer_(buffer) {}
-    int32_t S32() { return static_cast<int32_t>(Number(BUFFER_S32)); }
-    uint32_t U32() { return static_cast<uint32_t>(Number(BUFFER_U32)); }
-    float F32() { return static_cast<float>(Number(BUFFER_F32)); }
-    bool Value(RValue* out) {
-        ok_ = ok_ && Value_Deserialise(out, buffer_);
-        return ok_;
-    }
-    bool ok() const { return ok_; }
-
-private:
-    double Number(int32_t type) {
-        if (!ok_) return 0.0;
-        RValue v{};
-        Value_InitReal(&v, 0.0);
-        if (buffer_->Read(type, &v) != BUFFER_OK) {
-            ok_ = false;
-            return 0.0;
-        }
-        // Unsigned 32-bit items arrive as 64-bit integers, the others as reals.
-        if ((v.kind & VALUE_KIND_MASK) == VALUE_INT64) return static_cast<double>(v.i64);
-        return v.real;
-    }
-    IBuffer* buffer_;
-    bool ok_ = true;
-};
 
 // Flags that say which engine structures hold this record (the tree, the pending
 // object-change list, a layer): they describe the running instance, so a saved word must
@@ -47,7 +15,7 @@ private:
 constexpr uint32_t kKeptFlags =
     INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_OBJECT_CHANGE;
 
-void ReadPathTimeLine(SavedFormReader& r, CInstance* instance) {
+void ReadPathTimeLine(SavedBytes& r, CInstance* instance) {
     PathTimeLineState* p = instance->GetPathTimeLine();
     p->pathIndex = r.S32();
     p->pathPosition = r.F32();
@@ -64,8 +32,28 @@ void ReadPathTimeLine(SavedFormReader& r, CInstance* instance) {
     p->timelineSpeed = r.F32();
 }
 
+// The record's fixed run, from the sprite index through the 12 alarms: 40 four-byte items.
+constexpr int32_t kFixedRunBytes = 40 * 4;
+
+template <class Reader>
+void ReadFixedRun(Reader& r, CInstance& i) {
+    i.spriteIndex = r.S32();
+    for (float* field :
+         {&i.imageIndex, &i.imageSpeed, &i.imageXScale, &i.imageYScale, &i.imageAngle, &i.imageAlpha})
+        *field = r.F32();
+    i.imageBlend = r.U32();
+    i.maskIndex = r.S32();
+    i.depth = r.F32();
+    for (float* field : {&i.x, &i.y, &i.xstart, &i.ystart, &i.xprevious, &i.yprevious, &i.direction, &i.speed,
+                         &i.friction, &i.gravityDirection, &i.gravity, &i.hspeed, &i.vspeed})
+        *field = r.F32();
+    for (float* field : {&i.bbox.left, &i.bbox.right, &i.bbox.top, &i.bbox.bottom}) *field = r.F32();
+    i.SetPersistent(r.S32() != 0);
+    for (int32_t& alarm : i.alarms) alarm = r.S32();
+}
+
 // The member variables: a count, then per variable its slot id and its value.
-bool ReadMembers(SavedFormReader& r, CInstance* instance) {
+bool ReadMembers(SavedBytes& r, CInstance* instance) {
     const int32_t count = r.S32();
     if (!r.ok() || count < 0) return false;
     for (int32_t i = 0; i < count; ++i) {
@@ -98,7 +86,7 @@ void SetId(CInstance* instance, int32_t id) {
 
 bool CInstance::Deserialise(IBuffer* buffer, bool link) {
     if (buffer == nullptr) return false;
-    SavedFormReader r(buffer);
+    SavedBytes r(buffer);
     const int32_t savedId = r.S32();
     const uint32_t savedFlags = r.U32();
     const int32_t savedObject = r.S32();
@@ -110,25 +98,13 @@ bool CInstance::Deserialise(IBuffer* buffer, bool link) {
     // instance's own flags win.
     instanceFlags = (savedFlags & ~kKeptFlags) | (instanceFlags & kKeptFlags);
     frameCountSeen = -1.0f;
-    spriteIndex = r.S32();
-    imageIndex = r.F32();
-    imageSpeed = r.F32();
-    imageXScale = r.F32();
-    imageYScale = r.F32();
-    imageAngle = r.F32();
-    imageAlpha = r.F32();
-    imageBlend = r.U32();
-    maskIndex = r.S32();
-    depth = r.F32();
-    for (float* field : {&x, &y, &xstart, &ystart, &xprevious, &yprevious, &direction, &speed, &friction,
-                         &gravityDirection, &gravity, &hspeed, &vspeed})
-        *field = r.F32();
-    bbox.left = r.F32();
-    bbox.right = r.F32();
-    bbox.top = r.F32();
-    bbox.bottom = r.F32();
-    SetPersistent(r.S32() != 0);
-    for (int32_t& alarm : alarms) alarm = r.S32();
+    // The fixed run is read in place in one piece when the buffer allows (the usual case).
+    if (const unsigned char* run = r.Block(kFixedRunBytes)) {
+        SavedBlock block(run);
+        ReadFixedRun(block, *this);
+    } else {
+        ReadFixedRun(r, *this);
+    }
     if (r.S32() != 0) ReadPathTimeLine(r, this);
     layerId = r.S32();
     if (!r.ok()) return false;

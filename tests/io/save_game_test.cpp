@@ -68,6 +68,30 @@ TEST_F(SaveGameTest, BufferRoundTripRestoresTheWorldAtTheNextTickAndLeavesTheBuf
     EXPECT_EQ(Written(again), bytes);
 }
 
+// Every item of a state written into a buffer with an alignment is aligned, and the load
+// reads it back with the same alignment; a wrap buffer is read without wrapping round.
+TEST_F(SaveGameTest, AStateInAnAlignedOrWrapBufferReadsBackWhole) {
+    BuildWorld();
+    const std::string saved = WorldDigest();
+    struct Case {
+        uint32_t type;
+        int32_t alignment;
+    };
+    for (const Case c : {Case{BUFFER_GROW, 4}, Case{BUFFER_GROW, 8}, Case{BUFFER_WRAP, 2}}) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " alignment " + std::to_string(c.alignment));
+        const int32_t index = Buffer_Create(1 << 16, c.type, c.alignment);
+        ASSERT_TRUE(SaveGame_ToBuffer(index));
+        const int32_t end = Buffer_Get(index)->position;
+        ChangeWorld();
+        ASSERT_NE(WorldDigest(), saved);
+        ASSERT_TRUE(LoadGame_FromBuffer(index));
+        ASSERT_TRUE(LoadGame_Apply());
+        EXPECT_EQ(WorldDigest(), saved);
+        EXPECT_EQ(Buffer_Get(index)->position, end);
+        Buffer_Free(index);
+    }
+}
+
 TEST_F(SaveGameTest, LoadedRunningRoomIsWiredIntoTheEngine) {
     BuildWorld();
     const int32_t index = SaveToNewBuffer();
