@@ -26,6 +26,7 @@
 #include "object/instance_map.h"
 #include "object/object_event.h"
 #include "object/object_record.h"
+#include "platform/memory_manager.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
 
@@ -200,6 +201,7 @@ BENCHMARK(BM_VirtualCalls_Step10k);
 }  // namespace
 
 int main(int argc, char** argv) {
+    MemoryManager::Enable();  // the runner turns the pools on at start-up
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter(bench::RatioReporter::Clock::kCpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -98,6 +98,10 @@ public:
     void SetHandler(CEvent* handler);
     // Instance_PerformHandler(instance, handler, type, subtype).
     inline void Run(CInstance* instance);
+    // The handler's function when runs may go straight to Event_RunDirect (a directly called
+    // handler, not Clean Up, below the nesting limit), else null; and the depth to give it.
+    CompiledFunction Direct() const { return inlineRun_ ? direct_ : nullptr; }
+    int32_t Depth() const { return depth_; }
 
 private:
     // Run for what the inline path leaves out: handlers not called directly, the Clean Up
@@ -115,25 +119,32 @@ private:
     bool savedArgumentRelative_;
 };
 
+// A run of a directly called handler on instance with argument_relative cleared, the
+// nesting level already entered by the caller from depth (nothing holds the gate). A script
+// error puts the depth back and ends the game through the uncaught-exception path.
+inline void Event_RunDirect(CompiledFunction function, int32_t depth, CInstance* instance) {
+    try {
+        // A handler may leave argument_relative set; every run starts with it cleared.
+        Event_SetArgumentRelative(false);
+        Code_ExecuteDirect(function, instance, instance);
+    } catch (const QBQVLException& exception) {
+        EventDepth = depth;
+        Exception_Unhandled(exception);
+    }
+}
+
 // Every run of a pass goes through here, so the common case stays inline: the handler is
 // called directly, nothing holds the gate (only Clean Up and a pending room change can) and
 // the nesting limit is not reached. The rest is RunChecked's. Nesting is balanced, so the
-// depth between runs is the one the batch began with; the runs compare with that instead of
-// each reading back the depth the previous run left.
+// depth between runs is the one the batch began with.
 inline void EventBatch::Run(CInstance* instance) {
     if (!inlineRun_ || EventDepth != depth_ || Room_ChangePending() || instance == nullptr ||
         g_CurrentRoom == nullptr) {
         RunChecked(instance);
         return;
     }
-    try {
-        EventDepthScope depth(depth_);
-        // A handler may leave argument_relative set; every run starts with it cleared.
-        Event_SetArgumentRelative(false);
-        Code_ExecuteDirect(direct_, instance, instance);
-    } catch (const QBQVLException& exception) {
-        Exception_Unhandled(exception);
-    }
+    EventDepthScope depth(depth_);
+    Event_RunDirect(direct_, depth_, instance);
 }
 
 // Performs (type, subtype) on every live instance of the current room's active list.

@@ -108,19 +108,34 @@ void EventLists_PerformPass(int32_t type, int32_t subtype) {
     if (!InSlots(type, subtype)) return;
     const int64_t stamp = PassCounter++;
     EventBatch batch(nullptr, type, subtype);
-    CEvent* listed = nullptr;  // the handler the batch runs
+    // Copies of what the batch's common run needs, where the walk can keep them at hand: the
+    // handler the batch runs and its function (null: every run takes the checked path).
+    CEvent* listed = nullptr;
+    CompiledFunction direct = nullptr;
+    const int32_t depth = batch.Depth();
+    // Between its runs the pass holds EventDepth one level in, where its handlers see it, so
+    // the common run has no depth to set and give back; every other run is made with the
+    // depth given back. Nesting is balanced: each run leaves the depth as it found it.
+    EventDepthScope pinned(depth);
     EventLists_Walk(
         type, subtype, stamp,
         [&](CEvent* handler) {
-            listed = handler;
             batch.SetHandler(handler);
+            listed = handler;
+            direct = batch.Direct();
         },
         [&](CInstance* instance, CEvent* handler) {
+            if (handler == listed && direct != nullptr && !Room_ChangePending() && g_CurrentRoom != nullptr) {
+                Event_RunDirect(direct, depth, instance);
+                return;
+            }
+            EventDepth = depth;
             if (handler == listed) {
                 batch.Run(instance);
             } else {
                 Instance_PerformHandler(instance, handler, type, subtype);
             }
+            EventDepth = depth + 1;
         });
 }
 

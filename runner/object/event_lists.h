@@ -75,18 +75,24 @@ inline CEvent* CurrentHandler(const CInstance* instance, int32_t type, int32_t s
     return object != nullptr ? object->GetEvent(type, subtype) : nullptr;
 }
 
-// One object's instances (see EventLists_Walk). The walk stops at a node without an
-// instance.
+// How many positions ahead the walk asks for an instance's walk-hot fields, so that their
+// cache line is on its way while the instances before it run.
+constexpr int32_t kPrefetchAhead = 16;
+
+// One object's instances (see EventLists_Walk), up to the first node without an instance.
+// The walk goes by position and reads the list again after each visit, which may append to
+// it (and move its array). Whether the visited instance was the last is decided before the
+// visit, as taking the successor first would.
 template <class Found, class Visit>
 void WalkObject(const CObjectKW& object, int32_t type, int32_t subtype, int64_t stamp, Found& found,
                 Visit& visit) {
     uint64_t generation = EventListsGeneration;
     CEvent* handler = object.GetEvent(type, subtype);
     found(handler);
-    const SLinkedList::Node* node = object.instances.First();
-    while (node != nullptr && node->instance != nullptr) {
-        const SLinkedList::Node* next = node->next;
-        CInstance* instance = node->instance;
+    const SLinkedList& list = object.instances;
+    for (ptrdiff_t i = 0, length = list.WalkLength(); i < length; ++i) {
+        if (i + kPrefetchAhead < length) __builtin_prefetch(&list.At(i + kPrefetchAhead)->creationStamp);
+        CInstance* instance = list.At(i);
         if (Reached(instance, stamp)) {
             if (generation != EventListsGeneration) {
                 generation = EventListsGeneration;
@@ -96,7 +102,8 @@ void WalkObject(const CObjectKW& object, int32_t type, int32_t subtype, int64_t 
             visit(instance,
                   instance->objectIndex == object.index ? handler : CurrentHandler(instance, type, subtype));
         }
-        node = next;
+        // After the one that was the last the walk ends, whatever the visit appended.
+        if (i + 1 < length) length = list.WalkLength();
     }
 }
 

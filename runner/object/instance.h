@@ -227,14 +227,17 @@ public:
     void SetSequenceHead(float position, bool fromImageIndex);
 
     // ---- Fields (read and written directly by the runtime and the built-in variables) ----
-    int64_t creationStamp = 0;              // the pass counter when it was constructed
+    // walk-hot fields: what every event pass reads of each instance, kept together in 16
+    // bytes so that one cache line holds them.
+    int64_t creationStamp = 0;                           // the pass counter when it was constructed
+    uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
+    int32_t objectIndex = -1;
+    // (end of the walk-hot fields)
     CObjectKW* object = nullptr;            // the object definition, null when none
     CPhysicsBody* physicsBody = nullptr;    // not owned here: the physics world's
     CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
     QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
-    uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
     int32_t id = 0;
-    int32_t objectIndex = -1;
     int32_t spriteIndex = -1;
     float sequencePosition = 0.0f;          // head of a sequence-driven sprite
     float sequencePreviousPosition = 0.0f;  // the head before the last move

@@ -1,6 +1,8 @@
 #include "object/object_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "object/object_event.h"
@@ -8,44 +10,76 @@
 // ---- Instance lists ---------------------------------------------------------------------
 
 void SLinkedList::Insert(CInstance* instance) {
+    if (nodes_.size() == nodes_.capacity()) {
+        // The room left in front by removals first; else room in both arrays, so that a
+        // failed allocation leaves the nodes and arrays in step.
+        const auto head = static_cast<ptrdiff_t>(head_);
+        instances_.erase(instances_.begin(), instances_.begin() + head);
+        nodes_.erase(nodes_.begin(), nodes_.begin() + head);
+        head_ = 0;
+        if (nodes_.size() == nodes_.capacity()) {
+            const size_t capacity = std::max<size_t>(8, 2 * nodes_.capacity());
+            instances_.reserve(capacity);
+            nodes_.reserve(capacity);
+        }
+    }
     auto* node = new Node();
     node->instance = instance;
-    node->previous = last_;
-    if (last_ != nullptr) {
-        last_->next = node;
-    } else {
-        first_ = node;
+    if (Count() > 0) {
+        node->previous = nodes_.back();
+        nodes_.back()->next = node;
     }
-    last_ = node;
-    ++count_;
+    instances_.push_back(instance);
+    nodes_.push_back(node);
+    if (instance != nullptr && walkLength_ == Count() - 1) ++walkLength_;
+}
+
+int32_t SLinkedList::Find(const CInstance* instance) const {
+    for (int32_t i = 0; i < Count(); ++i)
+        if (At(i) == instance) return i;
+    return -1;
+}
+
+// Removes the entry at position at of both arrays, moving whichever side is shorter.
+template <class T>
+static void EraseAt(std::vector<T>& entries, size_t head, int32_t at, bool fromFront) {
+    const auto first = entries.begin() + static_cast<ptrdiff_t>(head);
+    if (fromFront) {
+        std::move_backward(first, first + at, first + at + 1);
+    } else {
+        entries.erase(first + at);
+    }
 }
 
 bool SLinkedList::Remove(const CInstance* instance) {
-    for (Node* node = first_; node != nullptr; node = node->next) {
-        if (node->instance != instance) continue;
-        (node->previous != nullptr ? node->previous->next : first_) = node->next;
-        (node->next != nullptr ? node->next->previous : last_) = node->previous;
-        --count_;
-        std::unique_ptr<Node> freed(node);
-        return true;
+    const int32_t at = Find(instance);
+    if (at < 0) return false;
+    std::unique_ptr<Node> node(nodes_[head_ + static_cast<size_t>(at)]);
+    if (node->previous != nullptr) node->previous->next = node->next;
+    if (node->next != nullptr) node->next->previous = node->previous;
+    const bool fromFront = at < Count() / 2;
+    EraseAt(instances_, head_, at, fromFront);
+    EraseAt(nodes_, head_, at, fromFront);
+    if (fromFront) ++head_;
+    if (at < walkLength_) {
+        --walkLength_;
+    } else if (at == walkLength_) {
+        // The first node without an instance left: the walk now reaches the next one.
+        while (walkLength_ < Count() && At(walkLength_) != nullptr) ++walkLength_;
     }
-    return false;
+    return true;
 }
 
 bool SLinkedList::Contains(const CInstance* instance) const {
-    for (const Node* node = first_; node != nullptr; node = node->next)
-        if (node->instance == instance) return true;
-    return false;
+    return Find(instance) >= 0;
 }
 
 void SLinkedList::Clear() {
-    Node* node = first_;
-    while (node != nullptr) {
-        std::unique_ptr<Node> freed(node);
-        node = node->next;
-    }
-    first_ = last_ = nullptr;
-    count_ = 0;
+    for (size_t i = head_; i < nodes_.size(); ++i) std::unique_ptr<Node> freed(nodes_[i]);
+    instances_.clear();
+    nodes_.clear();
+    head_ = 0;
+    walkLength_ = 0;
 }
 
 // ---- Object records ---------------------------------------------------------------------------

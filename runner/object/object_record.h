@@ -29,7 +29,10 @@ enum ObjectFlags : uint32_t {
     OBJECT_DEF_MANAGED = 0x80,
 };
 
-// A list of instances that does not own them, in the order they were appended.
+// A list of instances that does not own them, in the order they were appended. Beside the
+// linked nodes (which walkers elsewhere hold across calls) it keeps one array entry per
+// node in the same order, so a dispatch pass reads instances by position instead of
+// chasing nodes, and a removal finds its node by scanning the array.
 class SLinkedList {
 public:
     struct Node : MemoryManaged {
@@ -52,13 +55,25 @@ public:
     // Frees every node (the instances stay).
     void Clear();
 
-    Node* First() const { return first_; }
-    int32_t Count() const { return count_; }
+    Node* First() const { return Count() > 0 ? nodes_[head_] : nullptr; }
+    int32_t Count() const { return static_cast<int32_t>(instances_.size() - head_); }
+    // The instance of the node at position i (0 to Count() - 1) in list order.
+    CInstance* At(ptrdiff_t i) const { return instances_[head_ + static_cast<size_t>(i)]; }
+    // The number of nodes before the first one without an instance (Count() when every node
+    // holds one): how far a walk of the list goes, so a walk needs no test for a missing one.
+    int32_t WalkLength() const { return walkLength_; }
 
 private:
-    Node* first_ = nullptr;
-    Node* last_ = nullptr;
-    int32_t count_ = 0;
+    // Position of the first node holding instance, or -1.
+    int32_t Find(const CInstance* instance) const;
+
+    // One entry per node, in list order, in two arrays so that a walk reads only instances.
+    // The entries start at head_: a removal moves the shorter side of the arrays, so taking
+    // instances from either end (a room freeing its instances in order) costs no shifting.
+    std::vector<CInstance*> instances_;
+    std::vector<Node*> nodes_;
+    size_t head_ = 0;
+    int32_t walkLength_ = 0;
 };
 
 // Event types the object code itself looks at.

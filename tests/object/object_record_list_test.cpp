@@ -1,0 +1,80 @@
+// An object's instance list keeps its linked nodes, its array of instances and its walk
+// length in step: long random runs of appends (some without an instance), removals (some of
+// instances it does not hold) and clears, checked after every step against a plain vector.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "instance_test_support.h"
+#include "object/object_record.h"
+
+namespace {
+
+using insttest::InstanceTest;
+
+constexpr int kCandidates = 6;
+
+// Stand-ins for instances: the list stores them and never looks inside.
+CInstance* Candidate(int k) {
+    static char cells[kCandidates];
+    return reinterpret_cast<CInstance*>(&cells[k]);
+}
+
+// The list against the model: the node chain both ways, positions, walk length and lookups.
+void ExpectInStep(const SLinkedList& list, const std::vector<CInstance*>& model) {
+    ASSERT_EQ(list.Count(), static_cast<int32_t>(model.size()));
+    std::vector<CInstance*> chain;
+    const SLinkedList::Node* previous = nullptr;
+    for (const SLinkedList::Node* node = list.First(); node != nullptr; node = node->next) {
+        ASSERT_EQ(node->previous, previous);
+        chain.push_back(node->instance);
+        previous = node;
+    }
+    EXPECT_EQ(chain, model);
+    for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(list.At(static_cast<ptrdiff_t>(i)), model[i]) << i;
+    const auto firstEmpty = std::find(model.begin(), model.end(), nullptr);
+    EXPECT_EQ(list.WalkLength(), static_cast<int32_t>(firstEmpty - model.begin()));
+    for (int k = 0; k < kCandidates; ++k) {
+        const bool held = std::find(model.begin(), model.end(), Candidate(k)) != model.end();
+        EXPECT_EQ(list.Contains(Candidate(k)), held) << k;
+    }
+    EXPECT_EQ(list.Contains(nullptr), firstEmpty != model.end());
+}
+
+// A candidate, or (one time in eight) no instance.
+CInstance* Pick(std::mt19937& random) {
+    const int k = std::uniform_int_distribution<int>(0, kCandidates + 1)(random);
+    return k >= kCandidates ? nullptr : Candidate(k);
+}
+
+TEST_F(InstanceTest, AnInstanceListKeepsItsNodesArrayAndWalkLengthInStep) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        SLinkedList list;
+        std::vector<CInstance*> model;
+        for (int step = 0; step < 4000; ++step) {
+            const int op = std::uniform_int_distribution<int>(0, 99)(random);
+            if (op < 52) {
+                CInstance* instance = Pick(random);
+                list.Insert(instance);
+                model.push_back(instance);
+            } else if (op < 99) {
+                // Removes the first node holding it, wherever that is; false when none does.
+                CInstance* instance = Pick(random);
+                const auto at = std::find(model.begin(), model.end(), instance);
+                EXPECT_EQ(list.Remove(instance), at != model.end());
+                if (at != model.end()) model.erase(at);
+            } else {
+                list.Clear();
+                model.clear();
+            }
+            ExpectInStep(list, model);
+            if (HasFatalFailure() || HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
