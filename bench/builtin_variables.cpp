@@ -12,6 +12,8 @@
 //   float operations and snapping. The fair measure of the setters.
 // - Indirect_Get: an indirect call per read that writes a tagged number with no checks,
 //   the floor of any table of getters.
+// Builtin_GetOther reads four variables without a direct path (depth and three image
+// fields) through Variable_GetBuiltin: the table's part as compiled code reaches it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,6 +54,7 @@ public:
         instance->SetSpeed(3.0f);
         instance->SetDirection(45.0f);
         for (int i = 0; i < 4; ++i) ids[i] = Variable_FindBuiltinId(kNames[i]);
+        for (int i = 0; i < 4; ++i) otherIds[i] = Variable_FindBuiltinId(kOtherNames[i]);
     }
     ~Scene() {
         Instance_DeleteAll();
@@ -62,8 +65,10 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     static constexpr const char* kNames[4] = {"x", "y", "speed", "direction"};
+    static constexpr const char* kOtherNames[4] = {"depth", "image_xscale", "image_alpha", "image_speed"};
     CInstance* instance = nullptr;
     int32_t ids[4] = {};
+    int32_t otherIds[4] = {};  // variables read through the table
 };
 
 // ---- Reads -------------------------------------------------------------------------------
@@ -71,12 +76,12 @@ public:
 // Each round reads the four variables, then adds them into the sum, as the plain struct's
 // round does (so both carry one addition from round to round).
 template <typename Read>
-void ReadRounds(benchmark::State& state, Scene& scene, Read read) {
+void ReadRounds(benchmark::State& state, const int32_t (&ids)[4], Read read) {
     for (auto _ : state) {
         double sum = 0.0;
         for (int r = 0; r < kRounds; ++r) {
             RValue out[4];
-            for (int i = 0; i < 4; ++i) read(scene.ids[i], &out[i]);
+            for (int i = 0; i < 4; ++i) read(ids[i], &out[i]);
             sum += out[0].real + out[1].real + out[2].real + out[3].real;
         }
         benchmark::DoNotOptimize(sum);
@@ -86,7 +91,14 @@ void ReadRounds(benchmark::State& state, Scene& scene, Read read) {
 
 void BM_Builtin_Get(benchmark::State& state) {
     Scene scene;
-    ReadRounds(state, scene, [&scene](int32_t id, RValue* out) {
+    ReadRounds(state, scene.ids, [&scene](int32_t id, RValue* out) {
+        Variable_GetBuiltin(scene.instance, id, ARRAY_NO_INDEX, out);
+    });
+}
+
+void BM_Builtin_GetOther(benchmark::State& state) {
+    Scene scene;
+    ReadRounds(state, scene.otherIds, [&scene](int32_t id, RValue* out) {
         Variable_GetBuiltin(scene.instance, id, ARRAY_NO_INDEX, out);
     });
 }
@@ -94,7 +106,7 @@ void BM_Builtin_Get(benchmark::State& state) {
 // The same reads through the table's getters (the path every variable took before).
 void BM_Builtin_Get_Table(benchmark::State& state) {
     Scene scene;
-    ReadRounds(state, scene, [&scene](int32_t id, RValue* out) {
+    ReadRounds(state, scene.ids, [&scene](int32_t id, RValue* out) {
         Value_InitUnset(out);
         const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
         if (entry != nullptr) entry->getter(scene.instance, ARRAY_NO_INDEX, out);
@@ -319,6 +331,7 @@ void BM_PlainMotion_SetPosition(benchmark::State& state) {
 
 BENCHMARK(BM_Builtin_Get);
 BENCHMARK(BM_Builtin_Get_Table);
+BENCHMARK(BM_Builtin_GetOther);
 BENCHMARK(BM_Plain_Get);
 BENCHMARK(BM_Indirect_Get);
 BENCHMARK(BM_Builtin_Set);
@@ -338,6 +351,7 @@ int main(int argc, char** argv) {
     bench::PrintRatio(reporter, "BM_Builtin_Get", "BM_Plain_Get", "<= 4");
     bench::PrintRatio(reporter, "BM_Builtin_Get_Table", "BM_Plain_Get", "none: the table path");
     bench::PrintRatio(reporter, "BM_Builtin_Get", "BM_Indirect_Get", "none: figures");
+    bench::PrintRatio(reporter, "BM_Builtin_GetOther", "BM_Indirect_Get", "none: the table path's floor");
     bench::PrintRatio(reporter, "BM_Builtin_Set", "BM_PlainMotion_Set", "<= 4");
     bench::PrintRatio(reporter, "BM_Builtin_Set_Table", "BM_PlainMotion_Set", "none: the table path");
     bench::PrintRatio(reporter, "BM_Builtin_Set", "BM_Plain_Set", "none: against bare stores");

@@ -1,10 +1,13 @@
 #include "variable/builtin_variable.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "code/console.h"
 #include "code/member_names.h"
@@ -128,6 +131,45 @@ int32_t Variable_FindBuiltinId(const char* name) {
     return id;
 }
 
+// The error a table accessor raised, until Variable_RethrowHeld throws it again.
+static thread_local std::exception_ptr t_heldError;
+
+// Holds the error being handled (called from a catch block).
+static void Table_HoldError() noexcept {
+    t_heldError = std::current_exception();
+}
+
+BuiltinTableResult Variable_GetBuiltinFromTable(CInstance* self, int32_t id, int32_t arrayIndex,
+                                                RValue* out) noexcept {
+    Value_InitUnset(out);
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    if (entry == nullptr) return BUILTIN_TABLE_FALSE;
+    try {
+        return entry->getter(self, arrayIndex, out) ? BUILTIN_TABLE_TRUE : BUILTIN_TABLE_FALSE;
+    } catch (...) {
+        Table_HoldError();
+    }
+    return BUILTIN_TABLE_RAISED;
+}
+
+BuiltinTableResult Variable_SetBuiltinFromTable(CInstance* self, int32_t id, int32_t arrayIndex,
+                                                RValue* value) noexcept {
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    if (entry == nullptr || entry->setter == nullptr) return BUILTIN_TABLE_FALSE;
+    try {
+        return entry->setter(self, arrayIndex, value) ? BUILTIN_TABLE_TRUE : BUILTIN_TABLE_FALSE;
+    } catch (...) {
+        Table_HoldError();
+    }
+    return BUILTIN_TABLE_RAISED;
+}
+
+void Variable_RethrowHeld() {
+    // Moved out first, so nothing is held once the error is on its way.
+    std::exception_ptr error = std::move(t_heldError);
+    std::rethrow_exception(error);
+}
+
 const char* Variable_GetBuiltinName(int32_t id) {
     const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
     return entry != nullptr ? entry->name : kUnknownBuiltin;
@@ -155,6 +197,17 @@ int32_t Variable_RoundToInt32(double d) {
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
     if (r < -2147483648.0 || r > 2147483647.0) return INT32_MIN;
     return static_cast<int32_t>(r);
+}
+
+float Variable_NarrowBeyondFloat(double d) {
+    // Beyond the largest float by half a unit or more, round-to-nearest gives the
+    // infinity; short of that it gives the largest float.
+    constexpr double kOverflow = 0x1.ffffffp127;
+    if (d >= kOverflow) return std::numeric_limits<float>::infinity();
+    if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
+    if (d > FLT_MAX) return FLT_MAX;
+    if (d < -FLT_MAX) return -FLT_MAX;
+    return static_cast<float>(d);  // NaN stays NaN
 }
 
 int32_t Variable_TruncToInt32(double d) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -69,6 +70,26 @@ inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex,
 // Writes variable id: the setter's result; false for an id outside the table or a
 // read-only variable (nothing changes).
 inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
+
+// How the table's part of a read or a write ended.
+enum BuiltinTableResult : int32_t {
+    BUILTIN_TABLE_FALSE = 0,   // no such entry, no setter, or the accessor said false
+    BUILTIN_TABLE_TRUE = 1,    // the accessor said true
+    BUILTIN_TABLE_RAISED = 2,  // the accessor raised an error, held for Variable_RethrowHeld
+};
+// The table's part of a read: out made unset, then the entry's getter. Never throws: an
+// error the getter raises is held and reported as BUILTIN_TABLE_RAISED. Marked cold for
+// the callers' sake (their hot-variable path stays straight), though every other
+// variable comes here.
+[[gnu::noinline, gnu::cold]] BuiltinTableResult Variable_GetBuiltinFromTable(CInstance* self, int32_t id,
+                                                                             int32_t arrayIndex,
+                                                                             RValue* out) noexcept;
+// The table's part of a write: the entry's setter, errors held as for a read.
+[[gnu::noinline, gnu::cold]] BuiltinTableResult Variable_SetBuiltinFromTable(CInstance* self, int32_t id,
+                                                                             int32_t arrayIndex,
+                                                                             RValue* value) noexcept;
+// Throws again the error the last BUILTIN_TABLE_RAISED answer of this thread held.
+[[noreturn, gnu::noinline, gnu::cold]] void Variable_RethrowHeld();
 // Shutdown: frees every name and the name map; the table is empty (count 0).
 void Variable_FreeBuiltins();
 
@@ -128,6 +149,8 @@ int32_t Variable_RoundToInt32(double d);
 int32_t Variable_TruncToInt32(double d);
 // Narrowed to single precision (round to nearest; beyond the float range an infinity).
 inline float Variable_NarrowToFloat(double d);
+// Variable_NarrowToFloat's rule for a number outside the float range, or NaN.
+float Variable_NarrowBeyondFloat(double d);
 // Flag rule R: the number rounded to a 32-bit integer is 1 or more.
 bool Variable_FlagRuleR(double d);
 // Flag rule S: the number narrowed to single precision, then rounded, is not 0.
@@ -215,26 +238,23 @@ inline const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id) {
     return id >= 0 && id < t.count && id < VARIABLE_BUILTIN_LIMIT ? &t.entries[id] : nullptr;
 }
 
-// The table's part of a read and a write: out of line, so that a caller's loop around a
-// hot read keeps its own values in registers across it.
-[[gnu::noinline]] inline bool Variable_GetBuiltinFromTable(CInstance* self, int32_t id, int32_t arrayIndex,
-                                                           RValue* out) {
-    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
-    return entry != nullptr && entry->getter(self, arrayIndex, out);
-}
-[[gnu::noinline]] inline bool Variable_SetBuiltinFromTable(CInstance* self, int32_t id, int32_t arrayIndex,
-                                                           RValue* value) {
-    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
-    return entry != nullptr && entry->setter != nullptr && entry->setter(self, arrayIndex, value);
-}
-
+// The table's part is out of line, cold and cannot throw, and a held error is thrown again
+// from a call that never returns. A call that may throw, made inside a function with
+// cleanups (every compiled function has its frame), makes the compiler keep each value
+// live across it in memory for the whole loop around it, so every hot read in that loop
+// would pay a store and a reload on its values' chain; across a call that cannot throw,
+// the values stay in registers and are saved only around the rare call itself. The
+// price: a read of any other variable makes one call more (the getter is called, not
+// jumped to), a smaller cost than what the hot reads gain.
 inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
     if (Variable_IsFastId(id) && Variable_IsInstanceObject(self)) [[likely]] {
         Value_InitReal(out, static_cast<double>(self->*Variable_FastField(id)));
         return true;
     }
-    Value_InitUnset(out);
-    return Variable_GetBuiltinFromTable(self, id, arrayIndex, out);
+    const BuiltinTableResult result = Variable_GetBuiltinFromTable(self, id, arrayIndex, out);
+    if (result == BUILTIN_TABLE_RAISED) [[unlikely]]
+        Variable_RethrowHeld();
+    return result == BUILTIN_TABLE_TRUE;
 }
 
 inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
@@ -245,7 +265,10 @@ inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex,
         Variable_SetFastField(self, id, Variable_NarrowToFloat(value->real));
         return true;
     }
-    return Variable_SetBuiltinFromTable(self, id, arrayIndex, value);
+    const BuiltinTableResult result = Variable_SetBuiltinFromTable(self, id, arrayIndex, value);
+    if (result == BUILTIN_TABLE_RAISED) [[unlikely]]
+        Variable_RethrowHeld();
+    return result == BUILTIN_TABLE_TRUE;
 }
 
 inline int32_t Variable_GetBuiltinCount() {
@@ -265,14 +288,11 @@ inline double Variable_ValueToNumber(const RValue* value) {
 }
 
 inline float Variable_NarrowToFloat(double d) {
-    // Beyond the largest float by half a unit or more, round-to-nearest gives the
-    // infinity; the cast itself would be undefined there.
-    constexpr double kOverflow = 0x1.ffffffp127;
-    if (d >= kOverflow) return std::numeric_limits<float>::infinity();
-    if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
-    if (d > FLT_MAX) return FLT_MAX;
-    if (d < -FLT_MAX) return -FLT_MAX;
-    return static_cast<float>(d);
+    // Within the float range the cast rounds to nearest; numbers beyond it (where the cast
+    // would be undefined) and NaN take the out-of-line rule. One test on the hot path.
+    if (std::fabs(d) <= static_cast<double>(FLT_MAX)) [[likely]]
+        return static_cast<float>(d);
+    return Variable_NarrowBeyondFloat(d);
 }
 
 inline int32_t Variable_SlotIndex(int32_t arrayIndex, int32_t slotCount) {
