@@ -1,8 +1,10 @@
 // json_decode, json_parse and json_encode called through the built-in table (handler with
 // its argument and result values) beside json-c alone on the same text: json_tokener_parse
-// for the decoders, json_object_to_json_string_ext for the encoder. The built-ins parse
-// with json-c and then build maps, lists, structs and arrays, so their time is json-c's
-// plus the conversion. After the runs, the ratio of each built-in to json-c is printed.
+// and json_object_put for the decoders, json_object_to_json_string_ext for the encoder. The
+// built-ins parse with json-c and then build maps, lists, structs and arrays, so their time
+// is json-c's plus the conversion; each run also frees what it made (the map destroyed, the
+// structs collected), as json-c's run frees its tree. After the runs, the ratio of each
+// built-in to json-c is printed.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
@@ -79,17 +81,13 @@ BENCHMARK(BM_Builtin_JsonDecode);
 void BM_Builtin_JsonParse(benchmark::State& state) {
     BuiltinCall call("json_parse");
     TextArgument text;
-    int64_t runs = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(call.Run(&text.value).obj);
-        // The structs go to the collector; collect now and then, and free what it found
-        // dead (as the frame loop does), so the pools reuse their blocks and memory stays
-        // level instead of every run paying for fresh pages.
-        if (++runs % 64 == 0) {
-            state.PauseTiming();
-            GC_FullCollect();
-            state.ResumeTiming();
-        }
+        // json-c's side frees its tree in its loop; the structs and arrays made here are
+        // freed by the collector, so a full collection after each run (the frame loop
+        // collects every frame) is timed with it. Collecting only now and then would leave
+        // the pools to grow through many runs' garbage instead.
+        GC_FullCollect();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text().size()));
 }

@@ -48,6 +48,24 @@ void CDS_List::Add(const RValue* value) {
     ++count_;
 }
 
+void CDS_List::AddTaken(RValue* value) {
+    // Objects and arrays take their references with the collector's barrier: copied.
+    if (DsValue_IsManaged(value) || count_ >= capacity_) {
+        Add(value);
+        DsValue_Release(value);
+        return;
+    }
+    entries_[count_++] = *value;
+    value->i64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+}
+
+bool CDS_List::Reserve(int32_t capacity) {
+    if (capacity <= capacity_) return true;
+    return Resize(std::min(capacity, DS_LIST_MAX_COUNT));
+}
+
 void CDS_List::Insert(int32_t position, const RValue* value) {
     if (position < 0 || position > count_ || count_ >= DS_LIST_MAX_COUNT) return;
     const RValue source = *value;

@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "code/value.h"
+#include "platform/memory_manager.h"
 #include "support/ds_common.h"
 
 // The most entries a list may hold: a position at or past it is refused, so that a script
 // number can never ask for a block of tens of gigabytes.
 constexpr int32_t DS_LIST_MAX_COUNT = 1 << 26;
 
-class CDS_List {
+// Lives in the engine allocator (lists are made by the thousand for JSON arrays).
+class CDS_List : public MemoryManaged {
 public:
     CDS_List() = default;
     // Clears the list (nested marked structures destroyed), frees the entries and detaches
@@ -27,6 +29,12 @@ public:
 
     // Appends a copy of value (capacity grows by max(16, capacity / 8)).
     void Add(const RValue* value);
+    // Add that takes over value (left undefined) instead of copying it, for a caller that
+    // made it only to store it.
+    void AddTaken(RValue* value);
+    // Makes room for capacity entries at once (clamped to DS_LIST_MAX_COUNT), so adding
+    // them grows nothing; never shrinks. False when the storage cannot be made.
+    bool Reserve(int32_t capacity);
     // Inserts a copy at 0 <= position <= count; any other position does nothing.
     void Insert(int32_t position, const RValue* value);
     // Stores a copy at position, lengthening the list to position + 1 when shorter; old (when

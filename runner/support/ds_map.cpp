@@ -16,6 +16,12 @@ static int32_t ClampBuckets(int32_t bucketCount) {
 
 CHash::CHash(int32_t bucketCount) : mask(bucketCount - 1), bucketCount_(bucketCount) {}
 
+CHash::Chunk CHash::NewChunk(size_t n) {
+    // CHashNode is plain data: the block needs no construction.
+    DsPoolAllocator<CHashNode> allocator;
+    return Chunk(allocator.allocate(n));
+}
+
 CHashNode* CHash::NewNode() {
     if (!free_.empty()) {
         CHashNode* reused = free_.back();
@@ -24,7 +30,7 @@ CHashNode* CHash::NewNode() {
     }
     if (lastChunkUsed_ == lastChunkSize_) {
         lastChunkSize_ = lastChunkSize_ == 0 ? kFirstChunk : std::min(lastChunkSize_ * 2, kMaxChunk);
-        chunks_.push_back(std::make_unique<CHashNode[]>(lastChunkSize_));
+        chunks_.push_back(NewChunk(lastChunkSize_));
         lastChunkUsed_ = 0;
     }
     return &chunks_.back()[lastChunkUsed_++];
@@ -48,6 +54,15 @@ CHashNode* CHash::Insert(uint32_t hash) {
     }
     buckets_[BucketOf(*made)].push_back(made);
     return made;
+}
+
+void CHash::Reserve(int32_t n) {
+    if (n <= 0 || !chunks_.empty()) return;
+    // One chunk of exactly n nodes; later chunks (when more come) double from there.
+    lastChunkSize_ = std::min(static_cast<size_t>(n), static_cast<size_t>(DS_MAP_MAX_BUCKETS));
+    chunks_.push_back(NewChunk(lastChunkSize_));
+    lastChunkUsed_ = 0;
+    if (buckets_.empty() && static_cast<size_t>(n) <= kSmallLimit) small_.reserve(static_cast<size_t>(n));
 }
 
 void CHash::Spread() {
@@ -186,6 +201,19 @@ bool CDS_Map::AddTaken(RValue* key, RValue* value, uint32_t hash) {
     TakeInto(&node->entry.key, key);
     TakeInto(&node->entry.value, value);
     return true;
+}
+
+void CDS_Map::AddTakenAbsent(RValue* key, RValue* value, uint32_t hash) {
+    if (DsValue_IsManaged(key) || DsValue_IsManaged(value)) {
+        DsProxy_Ensure(&proxy_, DS_KIND_MAP, this, MarkEntries, key, value);
+        InsertCopy(hash, key, value);
+        DsValue_Release(key);
+        DsValue_Release(value);
+        return;
+    }
+    CHashNode* node = hash_.Insert(hash);
+    TakeInto(&node->entry.key, key);
+    TakeInto(&node->entry.value, value);
 }
 
 bool CDS_Map::AddValue(const char* keyText, double real, const char* valueText) {

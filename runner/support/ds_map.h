@@ -5,13 +5,40 @@
 // iteration runs bucket by bucket, each bucket in insertion order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "code/value.h"
+#include "platform/memory_manager.h"
 #include "support/ds_common.h"
+
+// The engine allocator as a standard allocator. Maps are made and freed by the thousand
+// (a JSON text of records makes one per record); their small blocks come from the
+// allocator's per-thread pools rather than the C run-time heap, which they would otherwise
+// fill with freed fragments for the next large request to sweep up.
+template <class T>
+struct DsPoolAllocator {
+    using value_type = T;
+    DsPoolAllocator() = default;
+    template <class U>
+    DsPoolAllocator(const DsPoolAllocator<U>& /*other*/) {}
+    // Storage for n values; std::bad_alloc when there is none.
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* block = MemoryManager::Alloc(n * sizeof(T), __FILE__, __LINE__, false);
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t /*n*/) { MemoryManager::Free(block); }
+    template <class U>
+    bool operator==(const DsPoolAllocator<U>& /*other*/) const {
+        return true;
+    }
+};
 
 // Bucket counts a map may have: a requested count is clamped to [1, DS_MAP_MAX_BUCKETS],
 // so a script number can neither leave a map without buckets nor ask for gigabytes.
@@ -40,6 +67,9 @@ public:
     explicit CHash(int32_t bucketCount);
     // Appends a node (hash set, key and value zeroed) at the end of bucket hash AND mask.
     CHashNode* Insert(uint32_t hash);
+    // Makes room for n nodes in one allocation when the table has allocated none yet
+    // (otherwise nothing); the order of the nodes is as without it.
+    void Reserve(int32_t n);
     // The first node of hash's bucket with that hash for which match(node) holds, or null.
     template <typename Match>
     CHashNode* Find(uint32_t hash, Match match) const {
@@ -87,16 +117,26 @@ private:
     // Storage for one more node: a removed node's place, else the next place of a chunk.
     CHashNode* NewNode();
 
-    std::vector<CHashNode*> small_;  // used while buckets_ is empty
-    std::vector<std::vector<CHashNode*>> buckets_;
-    std::vector<std::unique_ptr<CHashNode[]>> chunks_;  // owns every node
+    using NodeList = std::vector<CHashNode*, DsPoolAllocator<CHashNode*>>;
+    // Gives a chunk of nodes back to the engine allocator.
+    struct ChunkFree {
+        void operator()(CHashNode* chunk) const { MemoryManager::Free(chunk); }
+    };
+    using Chunk = std::unique_ptr<CHashNode[], ChunkFree>;
+    // A chunk of n nodes (their contents undefined; Insert clears each node it hands out).
+    static Chunk NewChunk(size_t n);
+
+    NodeList small_;  // used while buckets_ is empty
+    std::vector<NodeList, DsPoolAllocator<NodeList>> buckets_;
+    std::vector<Chunk, DsPoolAllocator<Chunk>> chunks_;  // owns every node
     size_t lastChunkSize_ = 0;
     size_t lastChunkUsed_ = 0;
-    std::vector<CHashNode*> free_;  // places of removed nodes
+    NodeList free_;  // places of removed nodes
     int32_t bucketCount_;
 };
 
-class CDS_Map {
+// Lives in the engine allocator, as its table's blocks do.
+class CDS_Map : public MemoryManaged {
 public:
     // A map of 256 buckets.
     CDS_Map();
@@ -121,6 +161,13 @@ public:
     bool AddTaken(RValue* key, RValue* value);
     // The same for a caller that already has HashKey(key) as hash.
     bool AddTaken(RValue* key, RValue* value, uint32_t hash);
+    // AddTaken for a caller that knows no equal key is present (the keys of one JSON
+    // object, added to a new map): the lookup is skipped. An equal key present would be
+    // stored a second time.
+    void AddTakenAbsent(RValue* key, RValue* value, uint32_t hash);
+    // Makes room for n entries at once in a map that holds none yet (else nothing); what
+    // the map holds and its order are as without it.
+    void Reserve(int32_t n) { hash_.Reserve(n); }
     // Add with a string key from keyText and, as value, a string from valueText when given,
     // else the real.
     bool AddValue(const char* keyText, double real, const char* valueText);

@@ -2,8 +2,10 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "code/array.h"
 #include "code/gc.h"
+#include "code/member_names.h"
 #include "code/object.h"
 #include "code/script_ref.h"
 #include "code/struct.h"
@@ -145,8 +148,113 @@ void Json_ScalarToValue(json_object* json, RValue* out, bool inList) {
     }
 }
 
+namespace {
+
+// The member names of one conversion: JSON texts repeat the same names in object after
+// object, so each name's key string (with its map hash) and slot id are made once and
+// shared (strings are shared by count anyway, and a shared one is never written in place).
+// Records repeat their names in the same order too, so the name that followed the last one
+// the previous time is tried first, with one comparison, before the name table.
+class KeyCache {
+public:
+    KeyCache() = default;
+    ~KeyCache() {
+        for (Cached& cached : entries_) Value_Destroy(&cached.value);
+    }
+    KeyCache(const KeyCache&) = delete;
+    KeyCache& operator=(const KeyCache&) = delete;
+
+    // Makes *key a string of name (key must be empty) and gives its map hash.
+    uint32_t Make(const char* name, RValue* key) {
+        const int32_t found = Find(name);
+        if (found < 0) {
+            Value_InitString(key, name);
+            return CDS_Map::HashKey(key);
+        }
+        Value_Copy(key, &entries_[static_cast<size_t>(found)].value);
+        return entries_[static_cast<size_t>(found)].hash;
+    }
+    // The slot id of the member name (made for a new name), as Variable_GetSlotId gives it.
+    int32_t SlotId(const char* name) {
+        const int32_t found = Find(name);
+        if (found < 0) return Variable_GetSlotId(name);
+        Cached& cached = entries_[static_cast<size_t>(found)];
+        if (cached.slotId == kNoSlotId) cached.slotId = Variable_GetSlotId(name);
+        return cached.slotId;
+    }
+
+private:
+    static constexpr size_t kLimit = 256;
+    static constexpr int32_t kNoSlotId = INT32_MIN;
+    struct Cached {
+        RValue value;  // the key string, with text
+        uint32_t hash;
+        int32_t slotId;  // kNoSlotId until asked for
+        int32_t next;    // the entry looked up after this one the last time, or -1
+    };
+
+    // The entry of name (made when there is room), or -1 when it has none.
+    int32_t Find(const char* name) {
+        const int32_t guess = last_ >= 0 ? entries_[static_cast<size_t>(last_)].next : -1;
+        int32_t found = -1;
+        if (guess >= 0 && std::strcmp(entries_[static_cast<size_t>(guess)].value.str->text, name) == 0) {
+            found = guess;
+        } else {
+            const auto at = index_.find(std::string_view(name));
+            found = at != index_.end() ? at->second : Add(name);
+        }
+        if (last_ >= 0 && found >= 0) entries_[static_cast<size_t>(last_)].next = found;
+        last_ = found;
+        return found;
+    }
+    // A new entry for name, or -1 past the limit (the names are evidently not repeating)
+    // or when its string cannot be made.
+    int32_t Add(const char* name) {
+        if (entries_.size() >= kLimit) return -1;
+        RValue key{};
+        Value_InitString(&key, name);
+        if (key.str == nullptr || key.str->text == nullptr) {
+            Value_Destroy(&key);
+            return -1;
+        }
+        const int32_t index = static_cast<int32_t>(entries_.size());
+        entries_.push_back(Cached{key, CDS_Map::HashKey(&key), kNoSlotId, -1});
+        index_.emplace(std::string_view(key.str->text), index);
+        return index;
+    }
+
+    std::vector<Cached> entries_;
+    std::unordered_map<std::string_view, int32_t> index_;  // views of the entries' texts
+    int32_t last_ = -1;                                    // the entry found last, or -1
+};
+
+}  // namespace
+
+// Moves a converted value (left undefined) into a fresh cell: what copying it and then
+// releasing the original would leave, without touching the reference count.
+static void MoveInto(RValue* cell, RValue* value) {
+    *cell = *value;
+    value->i64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+}
+
+static void ToValueWith(json_object* json, RValue* out, KeyCache* keys);
+
+// Stores a converted value (taken over) as the member of slot id, as QBObjectBase::AddValue
+// stores a copy of one.
+static void SetMember(QBObjectBase* object, int32_t id, RValue* value) {
+    if ((object->flags & OBJECT_FLAG_EXTENSIBLE) == 0 || id < 0) return;
+    RValue* cell = object->FindOrAllocSlot(id);
+    if (cell == nullptr) return;
+    Value_Destroy(cell);
+    MoveInto(cell, value);
+    cell->flags = kMemberFlags;
+    GC_WriteBarrier(object, Value_ReferencedObject(cell));
+}
+
 // A new struct of the object's members, in the object's order.
-static void ObjectToStruct(json_object* json, RValue* out) {
+static void ObjectToStruct(json_object* json, RValue* out, KeyCache* keys) {
     Struct_Create(out);
     Object_InitPlainStruct(out);
     QBObjectBase* object = out->obj;
@@ -154,13 +262,13 @@ static void ObjectToStruct(json_object* json, RValue* out) {
     RootScope root(object);
     json_object_object_foreach(json, name, member) {
         LocalValue converted;
-        Json_ToValue(member, &converted.value);
-        object->AddValue(name, &converted.value, kMemberFlags);
+        ToValueWith(member, &converted.value, keys);
+        SetMember(object, keys->SlotId(name), &converted.value);
     }
 }
 
 // A new array of the JSON array's elements, sized once and filled from the last element.
-static void ArrayToArray(json_object* json, RValue* out) {
+static void ArrayToArray(json_object* json, RValue* out, KeyCache* keys) {
     RefDynamicArrayOfRValue* array = Array_Create();
     array->owner = Array_GetCurrentOwner();
     Value_Destroy(out);
@@ -174,68 +282,33 @@ static void ArrayToArray(json_object* json, RValue* out) {
     RootScope root(array);
     for (size_t i = length; i-- > 0;) {
         LocalValue converted;
-        Json_ToValue(json_object_array_get_idx(json, i), &converted.value);
-        Value_Assign(Array_GetElementPtr(array, static_cast<int32_t>(i)), &converted.value);
+        ToValueWith(json_object_array_get_idx(json, i), &converted.value, keys);
+        RValue* element = Array_GetElementPtr(array, static_cast<int32_t>(i));
+        Value_Destroy(element);
+        MoveInto(element, &converted.value);
+        GC_WriteBarrier(array, Value_ReferencedObject(element));
     }
 }
 
-void Json_ToValue(json_object* json, RValue* out) {
+static void ToValueWith(json_object* json, RValue* out, KeyCache* keys) {
     switch (json_object_get_type(json)) {
         case json_type_object:
-            ObjectToStruct(json, out);
+            ObjectToStruct(json, out, keys);
             return;
         case json_type_array:
-            ArrayToArray(json, out);
+            ArrayToArray(json, out, keys);
             return;
         default:
             Json_ScalarToValue(json, out, false);
     }
 }
 
-namespace {
+void Json_ToValue(json_object* json, RValue* out) {
+    KeyCache keys;
+    ToValueWith(json, out, &keys);
+}
 
-// The key strings of one conversion: JSON texts repeat the same member names in object
-// after object, so each name is made once, with its hash, and every map shares it (strings
-// are shared by count anyway, and a shared one is never written in place).
-class KeyCache {
-public:
-    KeyCache() = default;
-    ~KeyCache() {
-        for (auto& [name, key] : keys_) Value_Destroy(&key.value);
-    }
-    KeyCache(const KeyCache&) = delete;
-    KeyCache& operator=(const KeyCache&) = delete;
-
-    // Makes *key a string of name (key must be empty) and gives its map hash.
-    uint32_t Make(const char* name, RValue* key) {
-        const std::string_view text(name);
-        auto found = keys_.find(text);
-        if (found == keys_.end()) {
-            Value_InitString(key, name);
-            const uint32_t hash = CDS_Map::HashKey(key);
-            // Past the limit the names are evidently not repeating: stop remembering them.
-            if (keys_.size() >= kLimit || key->str == nullptr || key->str->text == nullptr) return hash;
-            Cached cached{*key, hash};
-            Value_Copy(&cached.value, key);
-            keys_.emplace(std::string_view(cached.value.str->text, text.size()), cached);
-            return hash;
-        }
-        Value_Copy(key, &found->second.value);
-        return found->second.hash;
-    }
-
-private:
-    static constexpr size_t kLimit = 256;
-    struct Cached {
-        RValue value;
-        uint32_t hash;
-    };
-    std::unordered_map<std::string_view, Cached> keys_;
-};
-
-}  // namespace
-
-static void FillMapWith(CDS_Map* map, json_object* object, KeyCache* keys);
+static void FillMapWith(CDS_Map* map, json_object* object, bool fresh, KeyCache* keys);
 static void FillListWith(CDS_List* list, json_object* array, KeyCache* keys);
 
 // A value for a map member or list element: nested objects and arrays as new marked maps
@@ -247,7 +320,7 @@ static void ToDsValue(json_object* json, RValue* out, bool inList, KeyCache* key
         Value_Destroy(out);
         if (isMap) {
             const int32_t index = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
-            FillMapWith(DsMap_Find(index), json, keys);
+            FillMapWith(DsMap_Find(index), json, true, keys);
             out->real = index;
         } else {
             const int32_t index = DsList_Create();
@@ -262,13 +335,20 @@ static void ToDsValue(json_object* json, RValue* out, bool inList, KeyCache* key
 }
 
 // Json_FillMap with the key strings of the whole conversion; the caller holds "DsMutex".
-static void FillMapWith(CDS_Map* map, json_object* object, KeyCache* keys) {
+// fresh: the map was made for this object and holds nothing else, so no member can meet a
+// key already there (a JSON object holds each name once).
+static void FillMapWith(CDS_Map* map, json_object* object, bool fresh, KeyCache* keys) {
     if (map == nullptr || !json_object_is_type(object, json_type_object)) return;
+    if (fresh) map->Reserve(json_object_object_length(object));
     json_object_object_foreach(object, name, member) {
         LocalValue key;
         const uint32_t hash = keys->Make(name, &key.value);
         LocalValue value;
         ToDsValue(member, &value.value, false, keys);
+        if (fresh) {
+            map->AddTakenAbsent(&key.value, &value.value, hash);
+            continue;
+        }
         // A nested structure made for a key the map already has is not kept: destroyed now,
         // with what it holds, rather than left in the tables for some later clear.
         if (!map->AddTaken(&key.value, &value.value, hash)) {
@@ -283,17 +363,22 @@ static void FillMapWith(CDS_Map* map, json_object* object, KeyCache* keys) {
 static void FillListWith(CDS_List* list, json_object* array, KeyCache* keys) {
     if (list == nullptr || !json_object_is_type(array, json_type_array)) return;
     const size_t length = json_object_array_length(array);
+    list->Reserve(static_cast<int32_t>(std::min<size_t>(list->GetCount() + length, DS_LIST_MAX_COUNT)));
     for (size_t i = 0; i < length; ++i) {
         LocalValue value;
         ToDsValue(json_object_array_get_idx(array, i), &value.value, true, keys);
-        list->Add(&value.value);
+        list->AddTaken(&value.value);
     }
+}
+
+static bool FreshMap(CDS_Map* map) {
+    return map != nullptr && map->Empty();
 }
 
 void Json_FillMap(CDS_Map* map, json_object* object) {
     DsMutexGuard hold;
     KeyCache keys;
-    FillMapWith(map, object, &keys);
+    FillMapWith(map, object, false, &keys);
 }
 
 void Json_FillList(CDS_List* list, json_object* array) {
@@ -305,7 +390,9 @@ void Json_FillList(CDS_List* list, json_object* array) {
 int32_t Json_ToMap(json_object* object) {
     DsMutexGuard hold;
     const int32_t index = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
-    Json_FillMap(DsMap_Find(index), object);
+    CDS_Map* map = DsMap_Find(index);
+    KeyCache keys;
+    FillMapWith(map, object, FreshMap(map), &keys);
     return index;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "code/array.h"
 #include "support/ds_test_support.h"
 #include "support/random.h"
 
@@ -41,6 +42,46 @@ TEST_F(ListTest, AddGrowsBySixteenThenByAnEighth) {
     }
     EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
     EXPECT_EQ(list.GetCount(), 200);
+}
+
+// Reserve makes room once (never shrinking); AddTaken stores what it is given without a
+// copy (strings keep their count, the caller's value left undefined), copies objects and
+// arrays through the collector's path, and grows as Add does once the room is used up.
+TEST_F(ListTest, ReserveAndAddTakenStoreWhatAddWould) {
+    CDS_List list;
+    ASSERT_TRUE(list.Reserve(3));
+    EXPECT_EQ(list.GetCapacity(), 3);
+    ASSERT_TRUE(list.Reserve(2));
+    EXPECT_EQ(list.GetCapacity(), 3);
+    Text text("kept");
+    CountedString* record = text.v.str;
+    const int32_t count = record->count;
+    list.AddTaken(&text.v);
+    EXPECT_EQ(Value_Kind(&text.v), VALUE_UNDEFINED);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetValue(0)->str, record);
+    EXPECT_EQ(record->count, count);
+
+    Held array;
+    array.v.arr = Array_Create();
+    array.v.kind = VALUE_ARRAY;
+    ++array.v.arr->count;
+    RefDynamicArrayOfRValue* made = array.v.arr;
+    const int32_t arrayCount = made->count;
+    list.AddTaken(&array.v);
+    EXPECT_EQ(Value_Kind(&array.v), VALUE_UNDEFINED);
+    EXPECT_EQ(list.GetValue(1)->arr, made);
+    EXPECT_EQ(made->count, arrayCount);
+    EXPECT_NE(list.Proxy(), nullptr);  // the collector now sees the list's values
+
+    for (int i = 0; i < 3; ++i) {
+        RValue number = Num(i);
+        list.AddTaken(&number);
+    }
+    ASSERT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.GetCapacity(), 3 + 16);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.GetValue(2 + i)->real, i);
+    EXPECT_EQ(TextOf(*list.GetValue(0)), "kept");
 }
 
 TEST_F(ListTest, SetLengthensWithZerosAndAfterAClearWithUndefined) {

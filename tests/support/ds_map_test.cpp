@@ -71,37 +71,55 @@ TEST_F(MapTest, IterationFollowsBucketsNotInsertion) {
 // The order scripts iterate in is bucket by bucket, each bucket in insertion order, for any
 // size: a few keys and hundreds (where the table switches to its bucket array), also after
 // deletions and for a map with few buckets.
+// Also for a map that reserved room for its keys first and took them without the lookup
+// (as a JSON object's members are added): the same order, the same walks.
 TEST_F(MapTest, IterationOrderIsBucketThenInsertionAtEverySize) {
-    for (int32_t buckets : {256, 4}) {
-        for (int n : {3, 32, 33, 300}) {
-            CDS_Map map(buckets);
-            std::vector<std::pair<uint32_t, double>> model;  // (bucket, key) in insertion order
-            for (int i = 0; i < n; ++i) {
-                const RValue key = Num(i * 7 + 1);
-                map.Add(&key, &key);
-                model.emplace_back(CDS_Map::HashKey(&key) & static_cast<uint32_t>(buckets - 1), key.real);
+    for (const bool reserved : {false, true}) {
+        for (int32_t buckets : {256, 4}) {
+            for (int n : {3, 32, 33, 300}) {
+                SCOPED_TRACE(reserved ? "reserved" : "grown");
+                CDS_Map map(buckets);
+                if (reserved) map.Reserve(n);
+                std::vector<std::pair<uint32_t, double>> model;  // (bucket, key) in insertion order
+                for (int i = 0; i < n; ++i) {
+                    RValue key = Num(i * 7 + 1);
+                    if (reserved) {
+                        RValue value = key;
+                        map.AddTakenAbsent(&key, &value, CDS_Map::HashKey(&key));
+                        key = Num(i * 7 + 1);
+                    } else {
+                        map.Add(&key, &key);
+                    }
+                    model.emplace_back(CDS_Map::HashKey(&key) & static_cast<uint32_t>(buckets - 1), key.real);
+                }
+                for (int i = 0; i < n; i += 3) {
+                    const RValue key = Num(i * 7 + 1);
+                    map.Delete(&key);
+                    std::erase_if(model, [&](const auto& m) { return m.second == key.real; });
+                }
+                std::stable_sort(model.begin(), model.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::vector<double> seen;
+                map.ForEach([&](CDS_MapEntry* e) { seen.push_back(e->key.real); });
+                ASSERT_EQ(seen.size(), model.size()) << buckets << " buckets, " << n << " keys";
+                for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], model[i].second) << i;
+                // Walking with FindNext from FindFirst, and back from FindLast, gives the same order.
+                std::vector<double> walked;
+                for (CDS_MapEntry* e = map.FindFirst(); e != nullptr; e = map.FindNext(&e->key))
+                    walked.push_back(e->key.real);
+                EXPECT_EQ(walked, seen);
+                std::vector<double> back;
+                for (CDS_MapEntry* e = map.FindLast(); e != nullptr; e = map.FindPrevious(&e->key))
+                    back.insert(back.begin(), e->key.real);
+                EXPECT_EQ(back, seen);
+                EXPECT_EQ(map.GetCount(), static_cast<int32_t>(seen.size()));
+                // Every key left is found through the table.
+                for (const auto& [bucket, number] : model) {
+                    const RValue key = Num(number);
+                    ASSERT_NE(map.FindValue(&key), nullptr) << number;
+                    EXPECT_EQ(map.FindValue(&key)->value.real, number);
+                }
             }
-            for (int i = 0; i < n; i += 3) {
-                const RValue key = Num(i * 7 + 1);
-                map.Delete(&key);
-                std::erase_if(model, [&](const auto& m) { return m.second == key.real; });
-            }
-            std::stable_sort(model.begin(), model.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            std::vector<double> seen;
-            map.ForEach([&](CDS_MapEntry* e) { seen.push_back(e->key.real); });
-            ASSERT_EQ(seen.size(), model.size()) << buckets << " buckets, " << n << " keys";
-            for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], model[i].second) << i;
-            // Walking with FindNext from FindFirst, and back from FindLast, gives the same order.
-            std::vector<double> walked;
-            for (CDS_MapEntry* e = map.FindFirst(); e != nullptr; e = map.FindNext(&e->key))
-                walked.push_back(e->key.real);
-            EXPECT_EQ(walked, seen);
-            std::vector<double> back;
-            for (CDS_MapEntry* e = map.FindLast(); e != nullptr; e = map.FindPrevious(&e->key))
-                back.insert(back.begin(), e->key.real);
-            EXPECT_EQ(back, seen);
-            EXPECT_EQ(map.GetCount(), static_cast<int32_t>(seen.size()));
         }
     }
 }
