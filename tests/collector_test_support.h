@@ -6,7 +6,8 @@
 #include "code/gc.h"
 #include "host/clock.h"
 
-inline void TestCollector_Reset() {
+// The settings alone, for fixtures that collect what is left before the generations go.
+inline void TestCollector_Configure() {
     Host_UseSteppedClock(false);
     GC_SetCollectorOn(true);
     GC_SetHeadless(false);
@@ -14,5 +15,9 @@ inline void TestCollector_Reset() {
     GC_SetThreadedFreeingWanted(false);
     GC_SetTargetFrameTime(10'000'000);
     GC_SetCreationGeneration(0);
+}
+
+inline void TestCollector_Reset() {
+    TestCollector_Configure();
     GC_Reset();
 }

@@ -208,14 +208,8 @@ void F_BUFFER_Set_Used_Size(RValue*, QBObjectBase*, QBObjectBase*, int argc, RVa
     buffer->RaiseUsed(size);
 }
 
-struct BufferBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
 // The registration order is the table index compiled code calls: never reorder.
-const BufferBuiltin kBufferBuiltins[] = {
+const BuiltinRow kBufferBuiltins[] = {
     {"buffer_create", F_BUFFER_Create, 3},
     {"buffer_delete", F_BUFFER_Delete, 1},
     {"buffer_write", F_BUFFER_Write, 3},
@@ -263,6 +257,5 @@ const BufferBuiltin kBufferBuiltins[] = {
 
 void Buffer_Register() {
     Buffer_InitLocks();
-    for (const BufferBuiltin& builtin : kBufferBuiltins)
-        Function_Add(builtin.name, builtin.handler, builtin.argumentCount);
+    Function_AddRows(kBufferBuiltins);
 }

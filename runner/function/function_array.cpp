@@ -7,14 +7,8 @@
 
 namespace {
 
-struct ArrayFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;  // -1: any; never checked on a call
-};
-
 // In registration order: the order is the table index that compiled code calls.
-constexpr ArrayFunction kArrayFunctions[] = {
+constexpr BuiltinRow kArrayFunctions[] = {
     {"array_length", F_ArrayLength, 1},
     {"array_length_1d", F_ArrayLength, 1},
     {"array_length_2d", F_ArrayLength2D, 2},
@@ -68,6 +62,5 @@ constexpr ArrayFunction kArrayFunctions[] = {
 }  // namespace
 
 void ArrayFunctions_Register() {
-    for (const ArrayFunction& function : kArrayFunctions)
-        Function_Add(function.name, function.handler, function.argumentCount);
+    Function_AddRows(kArrayFunctions);
 }

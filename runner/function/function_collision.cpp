@@ -85,11 +85,8 @@ static QueryArgs ReadQueryArgs(int argc, RValue* args, int first, QBObjectBase* 
     return q;
 }
 
-// The *_list tail: looks the list up (raising before anything is searched when it is
-// missing), runs the query into a temporary list, fills the target and returns the count.
-template <class Query>
-static void ListQuery(RValue* result, int argc, RValue* args, int listArg, float refX, float refY,
-                      Query&& query) {
+void Collision_ListQuery(RValue* result, int argc, RValue* args, int listArg, float refX, float refY,
+                         const std::function<void(std::vector<CInstance*>*)>& query) {
     CDS_List* target = DsList_Get(Builtin_Int32(argc, args, listArg));
     if (target == nullptr) return;
     const bool ordered = Builtin_Bool(argc, args, listArg + 1);
@@ -110,7 +107,7 @@ FUNCTION_HANDLER(F_CollisionPointList) {
     const float x = Builtin_Float(argc, args, 0);
     const float y = Builtin_Float(argc, args, 1);
     const QueryArgs q = ReadQueryArgs(argc, args, 2, self, other);
-    ListQuery(result, argc, args, 5, x, y, [&](std::vector<CInstance*>* found) {
+    Collision_ListQuery(result, argc, args, 5, x, y, [&](std::vector<CInstance*>* found) {
         Collision_Point(self, x, y, q.object, q.precise, q.notMe, found);
     });
 }
@@ -135,10 +132,11 @@ FUNCTION_HANDLER(F_CollisionRectangle) {
 FUNCTION_HANDLER(F_CollisionRectangleList) {
     const Corners c = ReadCorners(argc, args);
     const QueryArgs q = ReadQueryArgs(argc, args, 4, self, other);
-    ListQuery(result, argc, args, 7, (c.x1 + c.x2) / 2.0f, (c.y1 + c.y2) / 2.0f,
-              [&](std::vector<CInstance*>* found) {
-                  Collision_Rectangle(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise, q.notMe, found);
-              });
+    Collision_ListQuery(result, argc, args, 7, (c.x1 + c.x2) / 2.0f, (c.y1 + c.y2) / 2.0f,
+                        [&](std::vector<CInstance*>* found) {
+                            Collision_Rectangle(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise, q.notMe,
+                                                found);
+                        });
 }
 
 // The square around a circle, whose inscribed ellipse is the circle.
@@ -159,10 +157,11 @@ FUNCTION_HANDLER(F_CollisionCircle) {
 FUNCTION_HANDLER(F_CollisionCircleList) {
     const Corners c = CircleSquare(argc, args);
     const QueryArgs q = ReadQueryArgs(argc, args, 3, self, other);
-    ListQuery(result, argc, args, 6, Builtin_Float(argc, args, 0), Builtin_Float(argc, args, 1),
-              [&](std::vector<CInstance*>* found) {
-                  Collision_CircleEllipse(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise, q.notMe, found);
-              });
+    Collision_ListQuery(result, argc, args, 6, Builtin_Float(argc, args, 0), Builtin_Float(argc, args, 1),
+                        [&](std::vector<CInstance*>* found) {
+                            Collision_CircleEllipse(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise,
+                                                    q.notMe, found);
+                        });
 }
 
 FUNCTION_HANDLER(F_CollisionEllipse) {
@@ -175,10 +174,11 @@ FUNCTION_HANDLER(F_CollisionEllipse) {
 FUNCTION_HANDLER(F_CollisionEllipseList) {
     const Corners c = ReadCorners(argc, args);
     const QueryArgs q = ReadQueryArgs(argc, args, 4, self, other);
-    ListQuery(result, argc, args, 7, (c.x1 + c.x2) / 2.0f, (c.y1 + c.y2) / 2.0f,
-              [&](std::vector<CInstance*>* found) {
-                  Collision_CircleEllipse(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise, q.notMe, found);
-              });
+    Collision_ListQuery(result, argc, args, 7, (c.x1 + c.x2) / 2.0f, (c.y1 + c.y2) / 2.0f,
+                        [&](std::vector<CInstance*>* found) {
+                            Collision_CircleEllipse(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise,
+                                                    q.notMe, found);
+                        });
 }
 
 FUNCTION_HANDLER(F_CollisionLine) {
@@ -191,7 +191,7 @@ FUNCTION_HANDLER(F_CollisionLine) {
 FUNCTION_HANDLER(F_CollisionLineList) {
     const Corners c = ReadCorners(argc, args);
     const QueryArgs q = ReadQueryArgs(argc, args, 4, self, other);
-    ListQuery(result, argc, args, 7, c.x1, c.y1, [&](std::vector<CInstance*>* found) {
+    Collision_ListQuery(result, argc, args, 7, c.x1, c.y1, [&](std::vector<CInstance*>* found) {
         Collision_Line(self, c.x1, c.y1, c.x2, c.y2, q.object, q.precise, q.notMe, found);
     });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "code/object.h"
@@ -42,6 +43,11 @@ int32_t Collision_ResolveTarget(int32_t object, QBObjectBase* self, QBObjectBase
 // (ordered) nearest first by the squared distance from (refX, refY) to their positions.
 void Collision_FillList(const std::vector<CInstance*>& found, CDS_List* target, float refX, float refY,
                         bool ordered);
+// The *_list tail of a query built-in: looks the list id argument listArg up (raising before
+// anything is searched when it is missing), reads the ordered flag after it, runs the query
+// into a temporary list, fills the target and sets result to the count.
+void Collision_ListQuery(RValue* result, int argc, RValue* args, int listArg, float refX, float refY,
+                         const std::function<void(std::vector<CInstance*>*)>& query);
 // Whether the point lies in the triangle (barycentric, single precision; the edge opposite
 // the first vertex is outside).
 bool Point_InTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);

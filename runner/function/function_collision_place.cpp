@@ -9,8 +9,6 @@
 #include "object/collision_query.h"
 #include "object/instance.h"
 #include "object/instance_iterator.h"
-#include "support/ds_list.h"
-#include "support/ds_registry.h"
 
 // Distance of distance_to_object when nothing is measured.
 static constexpr double kNoDistance = 1000000.0;
@@ -37,13 +35,8 @@ FUNCTION_HANDLER(F_InstancePlaceList) {
     const float x = Builtin_Float(argc, args, 0);
     const float y = Builtin_Float(argc, args, 1);
     const int32_t object = Collision_ResolveTarget(Builtin_Int32(argc, args, 2), self, other);
-    CDS_List* target = DsList_Get(Builtin_Int32(argc, args, 3));
-    if (target == nullptr) return;
-    const bool ordered = Builtin_Bool(argc, args, 4);
-    std::vector<CInstance*> found;
-    Instance_Place(me, x, y, object, &found);
-    Collision_FillList(found, target, x, y, ordered);
-    Value_SetReal(result, static_cast<double>(found.size()));
+    Collision_ListQuery(result, argc, args, 3, x, y,
+                        [&](std::vector<CInstance*>* found) { Instance_Place(me, x, y, object, found); });
 }
 
 FUNCTION_HANDLER(F_InstancePosition) {
@@ -57,13 +50,8 @@ FUNCTION_HANDLER(F_InstancePositionList) {
     const float x = Builtin_Float(argc, args, 0);
     const float y = Builtin_Float(argc, args, 1);
     const int32_t object = Collision_ResolveTarget(Builtin_Int32(argc, args, 2), self, other);
-    CDS_List* target = DsList_Get(Builtin_Int32(argc, args, 3));
-    if (target == nullptr) return;
-    const bool ordered = Builtin_Bool(argc, args, 4);
-    std::vector<CInstance*> found;
-    Instance_Position(x, y, object, &found);
-    Collision_FillList(found, target, x, y, ordered);
-    Value_SetReal(result, static_cast<double>(found.size()));
+    Collision_ListQuery(result, argc, args, 3, x, y,
+                        [&](std::vector<CInstance*>* found) { Instance_Position(x, y, object, found); });
 }
 
 FUNCTION_HANDLER(F_PlaceFree) {

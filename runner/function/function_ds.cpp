@@ -19,14 +19,8 @@
 
 namespace {
 
-struct DsFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;  // -1: any; never checked on a call
-};
-
 // In registration order: the order is the table index that compiled code calls.
-constexpr DsFunction kDsFunctions[] = {
+constexpr BuiltinRow kDsFunctions[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
     // Stacks.
@@ -177,7 +171,7 @@ static_assert(sizeof(kDsFunctions) / sizeof(kDsFunctions[0]) == 136,
 }  // namespace
 
 void DataStructures_Register() {
-    for (const DsFunction& f : kDsFunctions) Function_Add(f.name, f.handler, f.argumentCount);
+    Function_AddRows(kDsFunctions);
 }
 
 DS_BUILTIN(F_DsSetPrecision) {

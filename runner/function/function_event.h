@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "code/object.h"
+#include "function/function_registry.h"
 
 class CInstance;
 struct QBObjectBase;
@@ -30,11 +31,7 @@ EVENT_HANDLER(F_GameGetSpeed);        // game_get_speed, 2 (it reads one)
 #undef EVENT_HANDLER
 
 // One built-in as the registrar adds it.
-struct EventFunctionRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
+using EventFunctionRow = BuiltinRow;
 // The rows above in the order they appear in the miscellaneous table; count set to their
 // number.
 const EventFunctionRow* EventFunctions_Rows(int32_t* count);

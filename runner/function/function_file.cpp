@@ -11,14 +11,8 @@
 
 namespace {
 
-struct FileBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
 // The registration order is the table index compiled code calls: never reorder.
-constexpr FileBuiltin kFileBuiltins[] = {
+constexpr BuiltinRow kFileBuiltins[] = {
     {"file_exists", F_FileExists, 1},
     {"file_delete", F_FileDelete, 1},
     {"file_rename", F_FileRename, 2},
@@ -42,7 +36,7 @@ constexpr FileBuiltin kFileBuiltins[] = {
 };
 
 // The HTTP block: not built in this runner yet.
-constexpr FileBuiltin kHttpPlaceholders[] = {
+constexpr BuiltinRow kHttpPlaceholders[] = {
     {"http_post_string", F_HttpPostString, 2},
     {"http_get", F_HttpGet, 1},
     {"http_get_file", F_HttpGetFile, 2},
@@ -51,23 +45,18 @@ constexpr FileBuiltin kHttpPlaceholders[] = {
     {"http_set_request_crossorigin", F_HttpSetRequestCrossorigin, 1},
 };
 
-constexpr FileBuiltin kArchiveBuiltins[] = {
+constexpr BuiltinRow kArchiveBuiltins[] = {
     {"zip_unzip", F_ZipUnzip, 2},
     {"load_csv", F_LoadCsv, 1},
 };
-
-template <size_t N>
-void AddAll(const FileBuiltin (&builtins)[N]) {
-    for (const FileBuiltin& b : builtins) Function_Add(b.name, b.handler, b.argumentCount);
-}
 
 }  // namespace
 
 void File_Register() {
     FileHandle_Register();
-    AddAll(kFileBuiltins);
-    IniFunctions_Register();    // ini_open_from_string ... ini_section_delete
-    AddAll(kHttpPlaceholders);  // HTTP: its registrar goes here
-    JsonFunctions_Register();   // json_encode ... json_parse
-    AddAll(kArchiveBuiltins);
+    Function_AddRows(kFileBuiltins);
+    IniFunctions_Register();              // ini_open_from_string ... ini_section_delete
+    Function_AddRows(kHttpPlaceholders);  // HTTP: its registrar goes here
+    JsonFunctions_Register();             // json_encode ... json_parse
+    Function_AddRows(kArchiveBuiltins);
 }

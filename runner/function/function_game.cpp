@@ -104,14 +104,8 @@ FUNCTION_HANDLER(F_TransitionStub) {
 
 namespace {
 
-struct GameFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;  // -1: any; never checked on a call
-};
-
 // The group in registration order (the order is the table index compiled code calls).
-constexpr GameFunction kMotionRows[] = {
+constexpr BuiltinRow kMotionRows[] = {
     {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
     {"place_empty", F_PlaceEmpty, 2},
@@ -134,7 +128,7 @@ constexpr GameFunction kMotionRows[] = {
 };
 
 // The rows after the path and motion-planning rows.
-constexpr GameFunction kQueryRows[] = {
+constexpr BuiltinRow kQueryRows[] = {
     {"collision_point", F_CollisionPoint, 5},
     {"collision_point_list", F_CollisionPointList, 7},
     {"collision_rectangle", F_CollisionRectangle, 7},
@@ -195,16 +189,11 @@ constexpr GameFunction kQueryRows[] = {
     {"rectangle_in_circle", F_RectangleInCircle, 7},
 };
 
-template <size_t N>
-void AddRows(const GameFunction (&rows)[N]) {
-    for (const GameFunction& row : rows) Function_Add(row.name, row.handler, row.argumentCount);
-}
-
 }  // namespace
 
 void Game_RegisterFunctions() {
-    AddRows(kMotionRows);
+    Function_AddRows(kMotionRows);
     PathFunctions_RegisterInstance();
     MPFunctions_Register();
-    AddRows(kQueryRows);
+    Function_AddRows(kQueryRows);
 }

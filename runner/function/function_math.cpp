@@ -7,14 +7,8 @@
 
 namespace {
 
-struct MathFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;  // -1: any; never checked on a call
-};
-
 // In registration order: the order is the table index that compiled code calls.
-constexpr MathFunction kMathFunctions[] = {
+constexpr BuiltinRow kMathFunctions[] = {
     {"random", F_Random, 1},
     {"random_range", F_RandomRange, 2},
     {"irandom", F_IRandom, 1},
@@ -88,6 +82,5 @@ constexpr MathFunction kMathFunctions[] = {
 }  // namespace
 
 void MathFunctions_Register() {
-    for (const MathFunction& function : kMathFunctions)
-        Function_Add(function.name, function.handler, function.argumentCount);
+    Function_AddRows(kMathFunctions);
 }

@@ -247,5 +247,5 @@ std::span<const MPFunctionRow> MPFunctions_Rows() {
 }
 
 void MPFunctions_Register() {
-    for (const MPFunctionRow& row : kRows) Function_Add(row.name, row.handler, row.argumentCount);
+    Function_AddRows(kRows);
 }

@@ -11,15 +11,12 @@
 #include <span>
 
 #include "code/object.h"
+#include "function/function_registry.h"
 
 struct RValue;
 
 // One row of the game registrar: name, handler and argument count (never checked on a call).
-struct MPFunctionRow {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
+using MPFunctionRow = BuiltinRow;
 
 // The mp_* rows in the game registrar's order (they follow distance_to_object and the path
 // rows there).

@@ -67,6 +67,10 @@ bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCoun
     return true;
 }
 
+void Function_AddRows(std::span<const BuiltinRow> rows) {
+    for (const BuiltinRow& row : rows) Function_Add(row.name, row.handler, row.argumentCount);
+}
+
 bool Function_Find(const char* name, int32_t* id) {
     int32_t found = -1;
     if (name != nullptr && name[0] != '\0') {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "code/object.h"
 
@@ -27,10 +28,20 @@ struct BuiltinFunction {
     int32_t argumentCount;          // arguments expected; -1 = any number
 };
 
+// One row of a registrar's table, as the registrar adds it.
+struct BuiltinRow {
+    const char* name;
+    BuiltinHandler handler;
+    int32_t argumentCount;  // -1: any; never checked on a call
+};
+
 // Appends a built-in; its id is the count before the call. A second registration of a
 // name adds a second entry. A missing name, or one of FUNCTION_NAME_SIZE bytes or more,
 // is refused (never cut) with a message on the output console: false, nothing added.
 bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount);
+// Appends every row with Function_Add, in table order (the order is the table index that
+// compiled code calls).
+void Function_AddRows(std::span<const BuiltinRow> rows);
 // True and the function id of the script, extension function or built-in called name
 // (a script shadows both others, an extension function a built-in); false and -1 for
 // none, a null or an empty name.

@@ -6,14 +6,8 @@
 
 namespace {
 
-struct StringBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
 // The registration order is the table index compiled code calls: never reorder.
-constexpr StringBuiltin kStringBuiltins[] = {
+constexpr BuiltinRow kStringBuiltins[] = {
     {"string", F_String, -1},
     {"string_format", F_StringFormat, 3},
     {"string_length", F_StringLength, 1},
@@ -57,7 +51,7 @@ constexpr StringBuiltin kStringBuiltins[] = {
 }  // namespace
 
 void StringFunctions_Register() {
-    for (const StringBuiltin& b : kStringBuiltins) Function_Add(b.name, b.handler, b.argumentCount);
+    Function_AddRows(kStringBuiltins);
 }
 
 std::string String_SubstitutePlaceholders(std::string_view format,

@@ -69,15 +69,23 @@ static ConfigurationArgs ReadConfiguration(int argc, RValue* args, int first) {
     return c;
 }
 
+// The source a configuring built-in (name) names in its first argument, with the
+// configuration that follows it read into *c; null after the error when the argument count
+// is wrong or the source does not exist.
+static CTimeSource* ConfiguredSource(const char* name, int argc, RValue* args, ConfigurationArgs* c) {
+    if (argc < 4 || argc > 7) {
+        Runtime_Error("%s: 4-7 arguments are required", name);
+        return nullptr;
+    }
+    const int32_t id = Arg_GetInt32(args, 0);
+    *c = ReadConfiguration(argc, args, 1);
+    return TimeSource_FindOrReport(id);
+}
+
 static void F_TimeSourceCreate(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
     Value_SetReal(result, -1.0);
-    if (argc < 4 || argc > 7) {
-        Runtime_Error("time_source_create: 4-7 arguments are required");
-        return;
-    }
-    const int32_t parentId = Arg_GetInt32(args, 0);
-    const ConfigurationArgs c = ReadConfiguration(argc, args, 1);
-    CTimeSource* parent = TimeSource_FindOrReport(parentId);
+    ConfigurationArgs c;
+    CTimeSource* parent = ConfiguredSource("time_source_create", argc, args, &c);
     if (parent == nullptr) return;
     CConfigurableTimeSource* source =
         parent->CreateChild(c.period, c.units, c.callback, c.args, c.reps, c.expiry);
@@ -90,13 +98,8 @@ static void F_TimeSourceCreate(RValue* result, QBObjectBase*, QBObjectBase*, int
 }
 
 static void F_TimeSourceReconfigure(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    if (argc < 4 || argc > 7) {
-        Runtime_Error("time_source_reconfigure: 4-7 arguments are required");
-        return;
-    }
-    const int32_t id = Arg_GetInt32(args, 0);
-    const ConfigurationArgs c = ReadConfiguration(argc, args, 1);
-    CTimeSource* source = TimeSource_FindOrReport(id);
+    ConfigurationArgs c;
+    CTimeSource* source = ConfiguredSource("time_source_reconfigure", argc, args, &c);
     if (source == nullptr) return;
     if (!source->IsConfigurable()) {
         TimeSourceMessage_ResetBuiltIn();

@@ -177,14 +177,8 @@ void F_QbAsm(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
     (void)copy;
 }
 
-struct TypeBuiltin {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
 // The registration order is the table index compiled code calls: never reorder.
-constexpr TypeBuiltin kTypeBuiltins[] = {
+constexpr BuiltinRow kTypeBuiltins[] = {
     {"is_bool", F_IsBool, 1},
     {"is_real", F_IsReal, 1},
     {"is_numeric", F_IsNumeric, 1},
@@ -207,7 +201,7 @@ constexpr TypeBuiltin kTypeBuiltins[] = {
     {"is_instanceof", F_IsInstanceOf, 2},
 };
 
-constexpr TypeBuiltin kWeakRefBuiltins[] = {
+constexpr BuiltinRow kWeakRefBuiltins[] = {
     {"weak_ref_create", F_WeakRefCreate, 1},
     {"weak_ref_alive", F_WeakRefAlive, 1},
     {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
@@ -216,9 +210,9 @@ constexpr TypeBuiltin kWeakRefBuiltins[] = {
 }  // namespace
 
 void TypeFunctions_Register() {
-    for (const TypeBuiltin& b : kTypeBuiltins) Function_Add(b.name, b.handler, b.argumentCount);
+    Function_AddRows(kTypeBuiltins);
 }
 
 void TypeFunctions_RegisterWeakRefs() {
-    for (const TypeBuiltin& b : kWeakRefBuiltins) Function_Add(b.name, b.handler, b.argumentCount);
+    Function_AddRows(kWeakRefBuiltins);
 }

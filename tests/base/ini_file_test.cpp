@@ -9,43 +9,19 @@
 #include <sstream>
 #include <string>
 
+#include "ini_memory_storage.h"
 #include "support/load_save.h"
 
 namespace {
 
-// A save area and a bundle in memory.
-std::map<std::string, std::string> g_Save;
-std::map<std::string, std::string> g_Bundle;
-int g_Writes = 0;
-bool g_WriteFails = false;
-
-bool ReadFile(const std::string& name, std::string* text) {
-    for (const auto* area : {&g_Save, &g_Bundle}) {
-        const auto found = area->find(name);
-        if (found != area->end()) {
-            *text = found->second;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool WriteFile(const std::string& name, const std::string& text) {
-    ++g_Writes;
-    if (g_WriteFails) return false;
-    g_Save[name] = text;
-    return true;
-}
+using initest::g_Bundle;
+using initest::g_Save;
+using initest::g_WriteFails;
+using initest::g_Writes;
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        g_Save.clear();
-        g_Bundle.clear();
-        g_Writes = 0;
-        g_WriteFails = false;
-        IniFile_SetStorage({ReadFile, WriteFile});
-    }
+    void SetUp() override { initest::InstallMemoryStorage(); }
     void TearDown() override { IniFile_SetStorage(IniFile_DefaultStorage()); }
 
     // The value of section/key parsed from text, or "<none>".

@@ -25,30 +25,10 @@ protected:
     void TearDown() override { CurrentBuiltinName = nullptr; }
 };
 
-// One case: the argument, the expected result, and the error text ("" for none).
-template <class T>
-struct Case {
-    const char* label;
-    RValue value;
-    T expected;
-    const char* error;
-};
-
 // Runs each case as argument 1 (index 0) and checks the result or the message.
 template <class T, class F>
-void Check(F check, const std::vector<Case<T>>& cases) {
-    for (const Case<T>& c : cases) {
-        T result{};
-        const std::string error = ErrorOf([&] { result = check(&c.value, 0); });
-        EXPECT_EQ(error, *c.error != '\0' ? c.error : "(no error)") << c.label;
-        if (*c.error != '\0') continue;
-        if constexpr (std::is_floating_point_v<T>) {
-            EXPECT_TRUE(result == c.expected || (std::isnan(result) && std::isnan(c.expected)))
-                << c.label << ": " << result;
-        } else {
-            EXPECT_EQ(result, c.expected) << c.label;
-        }
-    }
+void Check(F check, const std::vector<ConversionCase<T>>& cases) {
+    CheckConversions<T>([&](const RValue* value) { return check(value, 0); }, cases);
 }
 
 std::string Expecting(const char* kind, const char* what) {

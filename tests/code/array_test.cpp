@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../script_error_support.h"
 #include "code/gc.h"
 #include "code/gc_free_batch.h"
 #include "code/object_table.h"
@@ -56,12 +57,7 @@ std::string TextOf(const RValue& v) {
 
 // The message of the script error that call raises, or "(no error)".
 std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const QBQVLException& e) {
-        return e.message();
-    }
-    return "(no error)";
+    return errortest::ErrorOf(call, "(no error)");
 }
 
 // Restores the process-wide array state every test may change.

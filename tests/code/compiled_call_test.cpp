@@ -19,9 +19,12 @@
 #include "code/struct.h"
 #include "extension/extension_load.h"
 #include "function/function_registry.h"
+#include "internal_call_support.h"
 #include "script/script.h"
 
 namespace {
+
+using inttest::ErrorOf;
 
 RValue Number(double d) {
     RValue v{};
@@ -34,17 +37,6 @@ RValue Text(const char* text) {
     v.flags = 0;
     Value_InitString(&v, text);
     return v;
-}
-
-// The message of the script error that fn raises, or "<no error>".
-template <typename Fn>
-std::string ErrorOf(Fn fn) {
-    try {
-        fn();
-    } catch (const QBQVLException& error) {
-        return error.message();
-    }
-    return "<no error>";
 }
 
 // ---- Test built-ins ------------------------------------------------------------------------

@@ -22,11 +22,6 @@ namespace {
 constexpr double kTwo63 = 9223372036854775808.0;
 
 // Same real, NaN included, and zeros told apart by sign.
-bool SameReal(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
 TEST(RealToInteger, TruncatesTowardZeroAndGivesTheMostNegativeOutsideTheRange) {
     struct Case {
         double d;
@@ -56,33 +51,6 @@ TEST(RealToInteger, TruncatesTowardZeroAndGivesTheMostNegativeOutsideTheRange) {
     }
 }
 
-// One conversion case: the value, the expected result, and the error text ("" for none).
-template <class T>
-struct Case {
-    const char* label;
-    RValue value;
-    T expected;
-    const char* error;
-};
-
-template <class T, class F>
-void Check(F convert, const std::vector<Case<T>>& cases) {
-    for (const Case<T>& c : cases) {
-        T result{};
-        const std::string error = ErrorOf([&] { result = convert(&c.value); });
-        if (*c.error != '\0') {
-            EXPECT_EQ(error, c.error) << c.label;
-            continue;
-        }
-        EXPECT_EQ(error, "(no error)") << c.label;
-        if constexpr (std::is_same_v<T, double>) {
-            EXPECT_TRUE(SameReal(result, c.expected)) << c.label << ": " << result;
-        } else {
-            EXPECT_EQ(result, c.expected) << c.label;
-        }
-    }
-}
-
 // valueOf handlers of the structs that convert as numbers.
 void ValueOf12_7(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
     Value_SetReal(result, 12.7);
@@ -98,66 +66,66 @@ TEST(ValueGetBool, RulePerKindAndRefusals) {
     Pool pool;
     RValue recordWithoutText = pool.Str(nullptr);
     int anything = 0;
-    Check<bool>(Value_GetBool,
-                {
-                    {"0.7", Num(0.7), true, ""},
-                    {"0.5", Num(0.5), false, ""},
-                    {"NaN", Num(NaN()), false, ""},
-                    {"bool", Bool(1.0), true, ""},
-                    {"true any case", pool.Str("TrUe"), true, ""},
-                    {"false", pool.Str("false"), false, ""},
-                    {"numeric text", pool.Str("0.7"), true, ""},
-                    {"after ref", pool.Str("ref 1"), true, ""},
-                    {"ref small", pool.Str("ref 0.2"), false, ""},
-                    {"no record", Pool::NoRecord(), false, ""},
-                    {"no text", recordWithoutText, false, ""},
-                    {"int32 -1", I32(-1), false, ""},
-                    {"int32 1", I32(1), true, ""},
-                    {"ref 5", Ref(5), true, ""},
-                    {"ref 0", Ref(0), false, ""},
-                    {"int64", I64(1LL << 40), true, ""},
-                    {"ptr", Ptr(&anything), true, ""},
-                    {"null ptr", Ptr(nullptr), false, ""},
-                    {"struct", Obj(NewStruct()), true, ""},
-                    {"undefined", Undef(), false, ""},
-                    {"word", pool.Str("yes"), false, "unable to convert string \"yes\" to bool"},
-                    {"array", Arr(NewArray({})), false, "bool argument is array"},
-                    {"unset", Unset(), false, "bool argument is unset"},
-                    {"null", Null(), false, "bool argument incorrect type 12"},
-                    {"vec3", Kind(VALUE_VEC3), false, "bool argument incorrect type 4"},
-                    {"kind 16", Kind(16), false, "bool argument incorrect type 16"},
-                });
+    CheckConversions<bool>(Value_GetBool,
+                           {
+                               {"0.7", Num(0.7), true, ""},
+                               {"0.5", Num(0.5), false, ""},
+                               {"NaN", Num(NaN()), false, ""},
+                               {"bool", Bool(1.0), true, ""},
+                               {"true any case", pool.Str("TrUe"), true, ""},
+                               {"false", pool.Str("false"), false, ""},
+                               {"numeric text", pool.Str("0.7"), true, ""},
+                               {"after ref", pool.Str("ref 1"), true, ""},
+                               {"ref small", pool.Str("ref 0.2"), false, ""},
+                               {"no record", Pool::NoRecord(), false, ""},
+                               {"no text", recordWithoutText, false, ""},
+                               {"int32 -1", I32(-1), false, ""},
+                               {"int32 1", I32(1), true, ""},
+                               {"ref 5", Ref(5), true, ""},
+                               {"ref 0", Ref(0), false, ""},
+                               {"int64", I64(1LL << 40), true, ""},
+                               {"ptr", Ptr(&anything), true, ""},
+                               {"null ptr", Ptr(nullptr), false, ""},
+                               {"struct", Obj(NewStruct()), true, ""},
+                               {"undefined", Undef(), false, ""},
+                               {"word", pool.Str("yes"), false, "unable to convert string \"yes\" to bool"},
+                               {"array", Arr(NewArray({})), false, "bool argument is array"},
+                               {"unset", Unset(), false, "bool argument is unset"},
+                               {"null", Null(), false, "bool argument incorrect type 12"},
+                               {"vec3", Kind(VALUE_VEC3), false, "bool argument incorrect type 4"},
+                               {"kind 16", Kind(16), false, "bool argument incorrect type 16"},
+                           });
 }
 
 TEST(ValueGetInt32, RulePerKindAndRefusals) {
     Pool pool;
-    Check<int32_t>(Value_GetInt32,
-                   {
-                       {"3.9", Num(3.9), 3, ""},
-                       {"-3.9", Num(-3.9), -3, ""},
-                       {"above range", Num(3e9), INT32_MIN, ""},
-                       {"NaN", Num(NaN()), INT32_MIN, ""},
-                       {"trailing text", pool.Str("42abc"), 42, ""},
-                       {"blank and sign", pool.Str(" -7"), -7, ""},
-                       {"saturates", pool.Str("99999999999"), INT32_MAX, ""},
-                       {"no record", Pool::NoRecord(), 0, ""},
-                       {"int64 low half", I64(0x100000005LL), 5, ""},
-                       {"ref", Ref(100007), 100007, ""},
-                       {"struct valueOf", Obj(NumberStruct()), 12, ""},
-                       {"struct without valueOf is NaN", Obj(NewStruct()), INT32_MIN, ""},
-                       {"word", pool.Str("abc"), 0, "unable to convert string \"abc\" to integer"},
-                       {"empty text", pool.Str(""), 0, "unable to convert string \"\" to integer"},
-                       {"array", Arr(NewArray({})), 0, "I32 argument is array"},
-                       {"undefined", Undef(), 0, "I32 argument is undefined"},
-                       {"unset", Unset(), 0, "I32 argument is unset"},
-                       {"null", Null(), 0, "I32 argument incorrect type 12"},
-                   });
+    CheckConversions<int32_t>(Value_GetInt32,
+                              {
+                                  {"3.9", Num(3.9), 3, ""},
+                                  {"-3.9", Num(-3.9), -3, ""},
+                                  {"above range", Num(3e9), INT32_MIN, ""},
+                                  {"NaN", Num(NaN()), INT32_MIN, ""},
+                                  {"trailing text", pool.Str("42abc"), 42, ""},
+                                  {"blank and sign", pool.Str(" -7"), -7, ""},
+                                  {"saturates", pool.Str("99999999999"), INT32_MAX, ""},
+                                  {"no record", Pool::NoRecord(), 0, ""},
+                                  {"int64 low half", I64(0x100000005LL), 5, ""},
+                                  {"ref", Ref(100007), 100007, ""},
+                                  {"struct valueOf", Obj(NumberStruct()), 12, ""},
+                                  {"struct without valueOf is NaN", Obj(NewStruct()), INT32_MIN, ""},
+                                  {"word", pool.Str("abc"), 0, "unable to convert string \"abc\" to integer"},
+                                  {"empty text", pool.Str(""), 0, "unable to convert string \"\" to integer"},
+                                  {"array", Arr(NewArray({})), 0, "I32 argument is array"},
+                                  {"undefined", Undef(), 0, "I32 argument is undefined"},
+                                  {"unset", Unset(), 0, "I32 argument is unset"},
+                                  {"null", Null(), 0, "I32 argument incorrect type 12"},
+                              });
 }
 
 TEST(ValueGetInt64, NaNIsZeroInfinitiesSaturateOtherOverflowIsMostNegative) {
     Pool pool;
     int anything = 0;
-    Check<int64_t>(
+    CheckConversions<int64_t>(
         Value_GetInt64,
         {
             {"NaN", Num(NaN()), 0, ""},
@@ -186,31 +154,31 @@ TEST(ValueGetInt64, NaNIsZeroInfinitiesSaturateOtherOverflowIsMostNegative) {
 TEST(ValueGetReal, RulePerKindAndKindNamedRefusals) {
     Pool pool;
     int anything = 0;
-    Check<double>(Value_GetReal,
-                  {
-                      {"number", Num(-2.25), -2.25, ""},
-                      {"bool", Bool(1.0), 1.0, ""},
-                      {"int64", I64(1LL << 40), 1099511627776.0, ""},
-                      {"ref", Ref(100003), 100003.0, ""},
-                      {"exponent", pool.Str("1.5e3"), 1500.0, ""},
-                      {"after ref", pool.Str("ref 7"), 7.0, ""},
-                      {"hexadecimal", pool.Str("0x10"), 16.0, ""},
-                      {"overflow", pool.Str("1e400"), Inf(), ""},
-                      {"underflow keeps sign", pool.Str("-1e-400"), -0.0, ""},
-                      {"inf word", pool.Str("INF"), Inf(), ""},
-                      {"nan word", pool.Str("nan"), NaN(), ""},
-                      {"no record", Pool::NoRecord(), 0.0, ""},
-                      {"struct", Obj(NumberStruct()), 12.7, ""},
-                      {"word", pool.Str("abc"), 0.0, "unable to convert string \"abc\" to number"},
-                      {"unset", Unset(), 0.0, "REAL argument is unset"},
-                      {"undefined", Undef(), 0.0, "REAL argument incorrect type undefined"},
-                      {"array", Arr(NewArray({})), 0.0, "REAL argument incorrect type array"},
-                      {"ptr", Ptr(&anything), 0.0, "REAL argument incorrect type ptr"},
-                      {"null", Null(), 0.0, "REAL argument incorrect type null"},
-                      {"accessor", Kind(VALUE_ACCESSOR), 0.0, "REAL argument incorrect type accessor"},
-                      {"vec44", Kind(VALUE_VEC44), 0.0, "REAL argument incorrect type vec44"},
-                      {"kind 20", Kind(20), 0.0, "REAL argument incorrect type unknown"},
-                  });
+    CheckConversions<double>(
+        Value_GetReal, {
+                           {"number", Num(-2.25), -2.25, ""},
+                           {"bool", Bool(1.0), 1.0, ""},
+                           {"int64", I64(1LL << 40), 1099511627776.0, ""},
+                           {"ref", Ref(100003), 100003.0, ""},
+                           {"exponent", pool.Str("1.5e3"), 1500.0, ""},
+                           {"after ref", pool.Str("ref 7"), 7.0, ""},
+                           {"hexadecimal", pool.Str("0x10"), 16.0, ""},
+                           {"overflow", pool.Str("1e400"), Inf(), ""},
+                           {"underflow keeps sign", pool.Str("-1e-400"), -0.0, ""},
+                           {"inf word", pool.Str("INF"), Inf(), ""},
+                           {"nan word", pool.Str("nan"), NaN(), ""},
+                           {"no record", Pool::NoRecord(), 0.0, ""},
+                           {"struct", Obj(NumberStruct()), 12.7, ""},
+                           {"word", pool.Str("abc"), 0.0, "unable to convert string \"abc\" to number"},
+                           {"unset", Unset(), 0.0, "REAL argument is unset"},
+                           {"undefined", Undef(), 0.0, "REAL argument incorrect type undefined"},
+                           {"array", Arr(NewArray({})), 0.0, "REAL argument incorrect type array"},
+                           {"ptr", Ptr(&anything), 0.0, "REAL argument incorrect type ptr"},
+                           {"null", Null(), 0.0, "REAL argument incorrect type null"},
+                           {"accessor", Kind(VALUE_ACCESSOR), 0.0, "REAL argument incorrect type accessor"},
+                           {"vec44", Kind(VALUE_VEC44), 0.0, "REAL argument incorrect type vec44"},
+                           {"kind 20", Kind(20), 0.0, "REAL argument incorrect type unknown"},
+                       });
 }
 
 TEST(ValueGetPtr, RulePerKind) {
@@ -218,21 +186,21 @@ TEST(ValueGetPtr, RulePerKind) {
     RefDynamicArrayOfRValue* array = NewArray({});
     auto bits = [](const void* p) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)); };
     auto asBits = [&](const RValue* v) { return bits(Value_GetPtr(v)); };
-    Check<uint64_t>(asBits, {
-                                {"real", Num(255.9), 255, ""},
-                                {"negative real", Num(-1.0), UINT64_MAX, ""},
-                                {"NaN", Num(NaN()), 0x8000000000000000ull, ""},
-                                {"hex text", pool.Str("ff"), 255, ""},
-                                {"prefixed hex", pool.Str("0x1A"), 26, ""},
-                                {"not hex", pool.Str("zz"), 0, ""},
-                                {"no record", Pool::NoRecord(), 0, ""},
-                                {"array", Arr(array), bits(array), ""},
-                                {"int32 sign-extended", I32(-1), UINT64_MAX, ""},
-                                {"int64", I64(0x123456789LL), 0x123456789ull, ""},
-                                {"undefined", Undef(), 0, "PTR argument is undefined"},
-                                {"unset", Unset(), 0, "PTR argument is unset"},
-                                {"null", Null(), 0, "PTR argument incorrect type 12"},
-                            });
+    CheckConversions<uint64_t>(asBits, {
+                                           {"real", Num(255.9), 255, ""},
+                                           {"negative real", Num(-1.0), UINT64_MAX, ""},
+                                           {"NaN", Num(NaN()), 0x8000000000000000ull, ""},
+                                           {"hex text", pool.Str("ff"), 255, ""},
+                                           {"prefixed hex", pool.Str("0x1A"), 26, ""},
+                                           {"not hex", pool.Str("zz"), 0, ""},
+                                           {"no record", Pool::NoRecord(), 0, ""},
+                                           {"array", Arr(array), bits(array), ""},
+                                           {"int32 sign-extended", I32(-1), UINT64_MAX, ""},
+                                           {"int64", I64(0x123456789LL), 0x123456789ull, ""},
+                                           {"undefined", Undef(), 0, "PTR argument is undefined"},
+                                           {"unset", Unset(), 0, "PTR argument is unset"},
+                                           {"null", Null(), 0, "PTR argument incorrect type 12"},
+                                       });
 }
 
 TEST(ValueKindName, NamesEveryKindAndMethodsApart) {
@@ -465,56 +433,6 @@ TEST(StringParse, NumbersDoNotDependOnTheProcessLocale) {
 }
 
 // ---- Script-object conversions (least form) -------------------------------------------
-
-TEST(JSToNumber, TextParserCases) {
-    Pool pool;
-    const struct {
-        const char* text;
-        bool int64Flag;
-        uint32_t kind;
-        double real;  // for kind number
-        int64_t i64;  // for kind int64
-    } cases[] = {
-        {" 0x1F ", false, VALUE_NUMBER, 31.0, 0},
-        {"0x", false, VALUE_NUMBER, NaN(), 0},
-        {"0xFFFFFFFF", false, VALUE_INT64, 0.0, 4294967295LL},
-        {"0x10", true, VALUE_INT64, 0.0, 16},
-        {"0x7fffffff", false, VALUE_NUMBER, 2147483647.0, 0},
-        {"Infinity", false, VALUE_NUMBER, Inf(), 0},
-        {"-Infinity", false, VALUE_NUMBER, -Inf(), 0},
-        {"Infinityx", false, VALUE_NUMBER, NaN(), 0},
-        {"12abc", false, VALUE_NUMBER, NaN(), 0},
-        {"", false, VALUE_NUMBER, 0.0, 0},
-        {" \t ", false, VALUE_NUMBER, 0.0, 0},
-        {".5", false, VALUE_NUMBER, 0.5, 0},
-        {"-1e3", false, VALUE_NUMBER, -1000.0, 0},
-        {"inf", false, VALUE_NUMBER, NaN(), 0},
-        {"\xE3\x80\x80 12 \xC2\xA0", false, VALUE_NUMBER, 12.0, 0},  // U+3000 and U+00A0 around it
-        {"12\xE2\x80\xA8", false, VALUE_NUMBER, 12.0, 0},            // U+2028 after it
-        {"12\xE0\xA4\x83", false, VALUE_NUMBER, 12.0, 0},            // a spacing mark (Mc) after it
-    };
-    for (const auto& c : cases) {
-        RValue out = Undef();
-        const RValue text = pool.Str(c.text);
-        EXPECT_EQ(JS_ToNumber(&out, &text, c.int64Flag), JS_STATUS_OK) << c.text;
-        ASSERT_EQ(Value_Kind(&out), c.kind) << c.text;
-        if (c.kind == VALUE_INT64) {
-            EXPECT_EQ(out.i64, c.i64) << c.text;
-        } else {
-            EXPECT_TRUE(SameReal(out.real, c.real)) << c.text << " gave " << out.real;
-        }
-        if (std::isnan(c.real) && c.kind == VALUE_NUMBER) {
-            EXPECT_EQ(static_cast<uint64_t>(out.i64), 0x7FFFFFFFFFFFFFFFull) << "the parser's NaN";
-        }
-    }
-    const RValue others[] = {Undef(), Null(), Bool(1.0), I32(-3), Ref(5)};
-    const double expected[] = {0.0, 0.0, 1.0, -3.0, 5.0};
-    for (size_t i = 0; i < 5; ++i) {
-        RValue out = Undef();
-        JS_ToNumber(&out, &others[i], false);
-        EXPECT_EQ(out.real, expected[i]) << i;
-    }
-}
 
 void ToStringHello(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
     Value_SetString(result, "hello");

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../collector_test_support.h"
 #include "code/gc.h"
 #include "code/gc_free_batch.h"
 #include "code/gc_roots.h"
@@ -140,13 +141,7 @@ inline void CollectNow(int32_t g) {
 class GcTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Host_UseSteppedClock(false);
-        GC_SetCollectorOn(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        GC_SetThreadedFreeingWanted(false);
-        GC_SetTargetFrameTime(10'000'000);
-        GC_SetCreationGeneration(0);
+        TestCollector_Configure();
         GC_Collect(0);
         GC_Reset();
     }

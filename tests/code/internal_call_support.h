@@ -1,6 +1,7 @@
 // Shared pieces of the internal-function and script-exception tests: calling a built-in
-// by its table id as compiled code does, argument lists that release themselves, and a
-// fixture with a fresh built-in table, script table and exception state.
+// by its table id as compiled code does, argument lists and values that release
+// themselves, the message of a raised script error, and a fixture with a fresh built-in
+// table, script table and exception state.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../script_error_support.h"
 #include "code/argument_check.h"
 #include "code/internal_functions.h"
 #include "code/script_error.h"
@@ -85,6 +87,20 @@ private:
     std::vector<RValue> values_;
 };
 
+// A value that releases itself.
+struct Local {
+    RValue v{};
+    Local() { Value_InitUnset(&v); }
+    explicit Local(double d) { Value_InitReal(&v, d); }
+    explicit Local(const char* text) {
+        v.flags = 0;
+        Value_InitString(&v, text);
+    }
+    ~Local() { Value_Destroy(&v); }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+};
+
 // The id of a registered built-in (test failure when missing).
 inline int32_t IdOf(const char* name) {
     int32_t id = -1;
@@ -116,15 +132,7 @@ inline void Call(const char* name, RValue* result, QBObjectBase* self, QBObjectB
 }
 
 // The message of the script error that fn raises, or "<no error>".
-template <typename Fn>
-std::string ErrorOf(Fn fn) {
-    try {
-        fn();
-    } catch (const QBQVLException& error) {
-        return error.message();
-    }
-    return "<no error>";
-}
+using errortest::ErrorOf;
 
 // A fresh built-in table holding the internal functions, an empty script table and a
 // clean exception and error state.

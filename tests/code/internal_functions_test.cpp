@@ -23,13 +23,7 @@ namespace {
 using inttest::Args;
 using inttest::Call;
 using inttest::ErrorOf;
-
-// A value that releases itself.
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using inttest::Local;
 
 // ---- A hand-written compiled constructor --------------------------------------------
 

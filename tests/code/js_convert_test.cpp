@@ -17,12 +17,6 @@ using namespace valuecases;
 
 namespace {
 
-// Same real, NaN included, and zeros told apart by sign.
-bool SameReal(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
 uint64_t Bits(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
@@ -73,6 +67,7 @@ TEST_F(JSConvertTest, ToNumberReadsEveryTextForm) {
         {"0xFFFFFFFF", false, VALUE_INT64, 0.0, 4294967295LL},
         {"0x10", true, VALUE_INT64, 0.0, 16},
         {"0x7FFFFFFF", false, VALUE_NUMBER, 2147483647.0, 0},
+        {"0x7fffffff", false, VALUE_NUMBER, 2147483647.0, 0},
         {"0xFFFFFFFFFFFFFFFF", false, VALUE_NUMBER, -1.0, 0},   // signed -1 is in the int32 range
         {"0x1FFFFFFFFFFFFFFFF", false, VALUE_NUMBER, -1.0, 0},  // digits past 64 bits wrap away
         {"0x8000000000000000", false, VALUE_INT64, 0.0, INT64_MIN},
@@ -84,6 +79,7 @@ TEST_F(JSConvertTest, ToNumberReadsEveryTextForm) {
         {"Infinityx", false, VALUE_NUMBER, NaN(), 0},
         {"Inf", false, VALUE_NUMBER, NaN(), 0},
         {"infinity", false, VALUE_NUMBER, NaN(), 0},
+        {"inf", false, VALUE_NUMBER, NaN(), 0},
         // decimal through the C library's reader
         {"12abc", false, VALUE_NUMBER, NaN(), 0},
         {".5", false, VALUE_NUMBER, 0.5, 0},
@@ -91,6 +87,7 @@ TEST_F(JSConvertTest, ToNumberReadsEveryTextForm) {
         {"+5", false, VALUE_NUMBER, 5.0, 0},
         {"-0", false, VALUE_NUMBER, -0.0, 0},
         {"1e3", false, VALUE_NUMBER, 1000.0, 0},
+        {"-1e3", false, VALUE_NUMBER, -1000.0, 0},
         {"1e", false, VALUE_NUMBER, NaN(), 0},
         {"1e400", false, VALUE_NUMBER, Inf(), 0},
         {"-inf", false, VALUE_NUMBER, -Inf(), 0},  // after a sign the C reader takes its own words
@@ -104,6 +101,7 @@ TEST_F(JSConvertTest, ToNumberReadsEveryTextForm) {
         {"-nan", false, VALUE_NUMBER, NaN(), 0},
         // empty and blank texts
         {"", false, VALUE_NUMBER, 0.0, 0},
+        {" \t ", false, VALUE_NUMBER, 0.0, 0},
         {" \t\n\v\f\r ", false, VALUE_NUMBER, 0.0, 0},
         // white space by Unicode category
         {"\xE3\x80\x80 12 \xC2\xA0", false, VALUE_NUMBER, 12.0, 0},  // U+3000 (Zs), U+00A0

@@ -20,12 +20,7 @@ namespace {
 using inttest::Args;
 using inttest::Call;
 using inttest::ErrorOf;
-
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using inttest::Local;
 
 // Stands in for an interpreter run: records what the search asks of it and holds a
 // handler for as many searches as it is told.

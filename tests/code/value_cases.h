@@ -1,13 +1,19 @@
 // Shared pieces of the conversion tests: values of every kind written in one word each,
 // a pool that releases the strings the cases made, the message of a raised script error,
-// and structs whose members are native methods.
+// structs whose members are native methods, and the checks of tables of conversion cases.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "../script_error_support.h"
 #include "code/array.h"
 #include "code/js_object.h"
 #include "code/member_names.h"
@@ -107,12 +113,39 @@ private:
 // The message of the script error that f raises, or "(no error)".
 template <class F>
 std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const QBQVLException& e) {
-        return e.message();
+    return errortest::ErrorOf(std::forward<F>(f), "(no error)");
+}
+
+// Same real, NaN included, and zeros told apart by sign.
+inline bool SameReal(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// One conversion case: the value, the expected result, and the error text ("" for none).
+template <class T>
+struct ConversionCase {
+    const char* label;
+    RValue value;
+    T expected;
+    const char* error;
+};
+
+// Runs convert on each case's value: the expected error, or no error and the expected
+// result (reals compared with SameReal).
+template <class T, class F>
+void CheckConversions(F convert, const std::vector<ConversionCase<T>>& cases) {
+    for (const ConversionCase<T>& c : cases) {
+        T result{};
+        const std::string error = ErrorOf([&] { result = convert(&c.value); });
+        EXPECT_EQ(error, *c.error != '\0' ? c.error : "(no error)") << c.label;
+        if (*c.error != '\0') continue;
+        if constexpr (std::is_floating_point_v<T>) {
+            EXPECT_TRUE(SameReal(result, c.expected)) << c.label << ": " << result;
+        } else {
+            EXPECT_EQ(result, c.expected) << c.label;
+        }
     }
-    return "(no error)";
 }
 
 // A new registered struct with the standard struct hooks, as compiled code's structs have

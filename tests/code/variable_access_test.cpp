@@ -22,43 +22,21 @@
 #include "code/value.h"
 #include "code/variable_names.h"
 #include "function/function_registry.h"
+#include "internal_call_support.h"
 #include "multiplayer/rollback_protection.h"
 #include "variable/builtin_variable.h"
 
 namespace {
 
 using insttest::MakeObject;
-
-// A value that releases itself.
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    explicit Local(double d) { Value_InitReal(&v, d); }
-    explicit Local(const char* text) {
-        v.flags = 0;
-        Value_InitString(&v, text);
-    }
-    ~Local() { Value_Destroy(&v); }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-};
+using inttest::ErrorOf;
+using inttest::Local;
 
 RValue ObjectValue(QBObjectBase* object) {
     RValue v{};
     v.obj = object;
     v.kind = VALUE_OBJECT;
     return v;
-}
-
-// The message of the script error that fn raises, or "<no error>".
-template <typename Fn>
-std::string ErrorOf(Fn fn) {
-    try {
-        fn();
-    } catch (const QBQVLException& error) {
-        return error.message();
-    }
-    return "<no error>";
 }
 
 // ---- Test built-in variables: x (writable) and id (read-only) of the instance group ----

@@ -153,6 +153,13 @@ protected:
         Script_Clear();
         Function_Clear();
     }
+    // The text of the result of name(reals...).
+    template <typename... T>
+    static std::string Do(const char* name, T... reals) {
+        Args args;
+        (args.Real(reals), ...);
+        return CallText(name, args);
+    }
     ArrayOwner savedOwner_ = 0;
 };
 

@@ -286,6 +286,34 @@ TEST_F(SceneTest, ListFormsAppendInDistanceOrderAndCountOnlyWhatTheyAdd) {
     EXPECT_EQ(DsList_Find(none)->GetCount(), 0);
 }
 
+TEST_F(SceneTest, PlaceAndPositionListsAppendWhatTheQueryMeetsFromTheQueryPoint) {
+    CSprite* s = BoxSprite(10, 10);
+    MakeObject(0);
+    MakeObject(1);
+    CInstance* a = Place(0, 0, 0, s->index);
+    CInstance* b = Place(1, 20, 0, s->index);
+    CInstance* c = Place(1, 26, 0, s->index);
+    Place(1, 100, 100, s->index);
+    // Self moved to (25, 0) meets b and c; ordered, c (1 away from the point) comes first.
+    const int32_t placed = DsList_Create();
+    EXPECT_EQ(CallReal(F_InstancePlaceList, a, {25, 0, 1, double(placed), 1}), 2.0);
+    EXPECT_EQ(ListIds(placed), (std::vector<int32_t>{c->id, b->id}));
+    const int32_t placedAsFound = DsList_Create();
+    EXPECT_EQ(CallReal(F_InstancePlaceList, a, {25, 0, 1, double(placedAsFound), 0}), 2.0);
+    EXPECT_EQ(ListIds(placedAsFound), (std::vector<int32_t>{b->id, c->id}));
+    // The point (27, 5) lies in b and c: c is nearer to it; the point far away meets none.
+    const int32_t atPoint = DsList_Create();
+    EXPECT_EQ(CallReal(F_InstancePositionList, nullptr, {27, 5, 1, double(atPoint), 1}), 2.0);
+    EXPECT_EQ(ListIds(atPoint), (std::vector<int32_t>{c->id, b->id}));
+    const int32_t empty = DsList_Create();
+    EXPECT_EQ(CallReal(F_InstancePositionList, nullptr, {500, 500, 1, double(empty), 1}), 0.0);
+    EXPECT_EQ(DsList_Find(empty)->GetCount(), 0);
+    EXPECT_EQ(ErrorOf([&] {
+                  CallReal(F_InstancePositionList, nullptr, {27, 5, 1, 99, 0});
+              }),
+              "Data structure with index does not exist.");
+}
+
 TEST_F(SceneTest, AMissingListRaisesBeforeAnythingIsSearched) {
     CSprite* s = BoxSprite(10, 10);
     MakeObject(0);

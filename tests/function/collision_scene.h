@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../script_error_support.h"
 #include "code/script_error.h"
 #include "code/value.h"
 #include "object/collision_query.h"
@@ -75,16 +76,8 @@ inline int32_t CallId(BuiltinHandler handler, QBObjectBase* self, std::initializ
     if (Value_Kind(&result.v) == VALUE_NUMBER && result.v.real == -4.0) return -4;
     return RefId(result.v);
 }
-// The message a call raises, or "<no error>".
-template <class F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const QBQVLException& e) {
-        return e.message();
-    }
-    return "<no error>";
-}
+// The message of the script error that fn raises, or "<no error>".
+using errortest::ErrorOf;
 // The ids a ds_list holds (each an instance reference), in order.
 inline std::vector<int32_t> ListIds(int32_t list) {
     std::vector<int32_t> ids;

@@ -28,6 +28,7 @@
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/command_line.h"
+#include "run/room_world_support.h"
 #include "run/step_events.h"
 
 namespace {
@@ -137,33 +138,16 @@ double CallReal(BuiltinHandler handler, QBObjectBase* self, Args args) {
     return value;
 }
 
-class EventFunctionsTest : public insttest::InstanceTest {
+class EventFunctionsTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame(TestGameInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        room_ = std::make_unique<CRoom>();
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
+        OpenWorld(TestGameInit);
         g_Seen.clear();
     }
     void TearDown() override {
         HttpRequest_ForgetAll();
         TimeSource_SetRate(&GameTimeSource, 0.0);
-        g_CurrentRoom = nullptr;
-        room_->activeList.Reset();
-        room_->deactivatedList.Reset();
-        room_.reset();
-        RoomChangeCode = -1;
-        EventLists_Free();
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
 
     CInstance* MakeInstance(int32_t objectIndex) {
@@ -179,7 +163,6 @@ protected:
         Object_BuildEventLists();
     }
 
-    std::unique_ptr<CRoom> room_;
     int32_t nextId_ = 500001;
 };
 

@@ -16,6 +16,7 @@
 #include "function/function_file.h"
 #include "function/function_http.h"
 #include "function/function_registry.h"
+#include "io/file_call_support.h"
 #include "io/file_handle.h"
 #include "io/save_area_fixture.h"
 #include "run/command_line.h"
@@ -27,24 +28,9 @@ namespace {
 using savetest::ReadFile;
 using savetest::WriteFile;
 namespace fs = std::filesystem;
-
-// One argument of a built-in call.
-struct Arg {
-    Arg(double d) : isText(false), number(d) {}           // NOLINT: arguments read like script values
-    Arg(const char* s) : isText(true), text(s) {}         // NOLINT
-    Arg(const std::string& s) : isText(true), text(s) {}  // NOLINT
-    bool isText;
-    double number = 0;
-    std::string text;
-};
-
-// The result of a call: its kind, number or text, or the script error raised.
-struct Outcome {
-    uint32_t kind = VALUE_UNDEFINED;
-    double number = 0;
-    std::string text;
-    std::string error;
-};
+using filetest::Call;
+using filetest::Number;
+using filetest::Text;
 
 class FileBuiltinsTest : public savetest::SaveAreaFixture {
 protected:
@@ -63,52 +49,6 @@ protected:
         SaveAreaFixture::TearDown();
     }
 
-    static Outcome Call(const char* name, std::vector<Arg> args) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        const BuiltinFunction* entry = Function_GetEntry(id);
-        std::vector<RValue> values(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            values[i].flags = 0;
-            if (args[i].isText) {
-                Value_InitString(&values[i], args[i].text.c_str());
-            } else {
-                Value_InitReal(&values[i], args[i].number);
-            }
-        }
-        RValue result{};
-        result.kind = VALUE_UNDEFINED;
-        Outcome outcome;
-        const char* savedName = CurrentBuiltinName;
-        CurrentBuiltinName = entry->name;
-        try {
-            entry->handler(&result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
-        } catch (const QBQVLException& error) {
-            outcome.error = error.message();
-        }
-        CurrentBuiltinName = savedName;
-        outcome.kind = Value_Kind(&result);
-        if (outcome.kind == VALUE_STRING) {
-            outcome.text = result.str != nullptr && result.str->text != nullptr ? result.str->text : "";
-        } else if (outcome.kind == VALUE_NUMBER) {
-            outcome.number = result.real;
-        }
-        Value_Destroy(&result);
-        for (RValue& v : values) Value_Destroy(&v);
-        return outcome;
-    }
-    static double Number(const char* name, std::vector<Arg> args) {
-        const Outcome outcome = Call(name, std::move(args));
-        EXPECT_EQ(outcome.error, "") << name;
-        EXPECT_EQ(outcome.kind, VALUE_NUMBER) << name;
-        return outcome.number;
-    }
-    static std::string Text(const char* name, std::vector<Arg> args) {
-        const Outcome outcome = Call(name, std::move(args));
-        EXPECT_EQ(outcome.error, "") << name;
-        EXPECT_EQ(outcome.kind, VALUE_STRING) << name;
-        return outcome.text;
-    }
     // Every name file_find_first and file_find_next give for a pattern, in order.
     static std::vector<std::string> FindAll(const char* pattern, double attributes) {
         std::vector<std::string> names;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "../base/ini_memory_storage.h"
 #include "../code/internal_call_support.h"
 #include "base/ini_file.h"
 #include "function/function_ini.h"
@@ -14,43 +15,18 @@ namespace {
 
 using inttest::Args;
 using inttest::ErrorOf;
+using inttest::Local;
 
-std::map<std::string, std::string> g_Save;
-std::map<std::string, std::string> g_Bundle;
-int g_Writes = 0;
-
-bool ReadFile(const std::string& name, std::string* text) {
-    for (const auto* area : {&g_Save, &g_Bundle}) {
-        const auto found = area->find(name);
-        if (found != area->end()) {
-            *text = found->second;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool WriteFile(const std::string& name, const std::string& text) {
-    ++g_Writes;
-    g_Save[name] = text;
-    return true;
-}
-
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using initest::g_Bundle;
+using initest::g_Save;
+using initest::g_Writes;
 
 class IniBuiltinsTest : public inttest::InternalFunctionTest {
 protected:
     void SetUp() override {
         inttest::InternalFunctionTest::SetUp();
         IniFunctions_Register();
-        g_Save.clear();
-        g_Bundle.clear();
-        g_Writes = 0;
-        IniFile_SetStorage({ReadFile, WriteFile});
+        initest::InstallMemoryStorage();
     }
     void TearDown() override {
         IniFunctions_Close();

@@ -15,13 +15,7 @@ namespace {
 
 using inttest::Args;
 using inttest::ErrorOf;
-
-// A value that releases itself.
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using inttest::Local;
 
 // What each call of the test callback saw.
 std::vector<std::pair<std::string, double>> g_visits;

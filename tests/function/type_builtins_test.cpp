@@ -22,12 +22,7 @@ namespace {
 using inttest::Args;
 using inttest::Call;
 using inttest::ErrorOf;
-
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using inttest::Local;
 
 // The arguments of the last call of the recording script.
 std::vector<double> g_arguments;

@@ -12,6 +12,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_registry.h"
+#include "io/file_call_support.h"
 #include "io/save_area_fixture.h"
 
 namespace {
@@ -19,24 +20,11 @@ namespace {
 using savetest::ReadFile;
 using savetest::WriteFile;
 namespace fs = std::filesystem;
-
-// One argument of a built-in call.
-struct Arg {
-    Arg(double d) : isText(false), number(d) {}           // NOLINT: arguments read like script values
-    Arg(const char* s) : isText(true), text(s) {}         // NOLINT
-    Arg(const std::string& s) : isText(true), text(s) {}  // NOLINT
-    bool isText;
-    double number = 0;
-    std::string text;
-};
-
-// The result of a built-in call: a number, a text, or the script error it raised.
-struct Outcome {
-    double number = 0;
-    std::string text;
-    bool isText = false;
-    std::string error;
-};
+using filetest::Arg;
+using filetest::Call;
+using filetest::Error;
+using filetest::Number;
+using filetest::Text;
 
 class FileHandleTest : public savetest::SaveAreaFixture {
 protected:
@@ -49,53 +37,6 @@ protected:
         File_CloseAll();
         Function_Clear();
         SaveAreaFixture::TearDown();
-    }
-
-    static Outcome Call(const char* name, std::vector<Arg> args) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        BuiltinHandler handler = nullptr;
-        Function_GetInfo(id, nullptr, &handler, nullptr);
-        std::vector<RValue> values(args.size());
-        for (size_t i = 0; i < args.size(); ++i) {
-            values[i].flags = 0;
-            if (args[i].isText) {
-                Value_InitString(&values[i], args[i].text.c_str());
-            } else {
-                Value_InitReal(&values[i], args[i].number);
-            }
-        }
-        RValue result{};
-        Value_InitReal(&result, 0);
-        Outcome outcome;
-        try {
-            handler(&result, nullptr, nullptr, static_cast<int>(values.size()), values.data());
-        } catch (const QBQVLException& error) {
-            outcome.error = error.message();
-        }
-        if (Value_Kind(&result) == VALUE_STRING) {
-            outcome.isText = true;
-            outcome.text = result.str != nullptr && result.str->text != nullptr ? result.str->text : "";
-        } else {
-            outcome.number = result.real;
-        }
-        Value_Destroy(&result);
-        for (RValue& v : values) Value_Destroy(&v);
-        return outcome;
-    }
-    static double Number(const char* name, std::vector<Arg> args) {
-        const Outcome outcome = Call(name, std::move(args));
-        EXPECT_EQ(outcome.error, "") << name;
-        return outcome.number;
-    }
-    static std::string Text(const char* name, std::vector<Arg> args) {
-        const Outcome outcome = Call(name, std::move(args));
-        EXPECT_EQ(outcome.error, "") << name;
-        EXPECT_TRUE(outcome.isText) << name;
-        return outcome.text;
-    }
-    static std::string Error(const char* name, std::vector<Arg> args) {
-        return Call(name, std::move(args)).error;
     }
 };
 

@@ -29,12 +29,15 @@
 #include "option/header.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/room_world_support.h"
 #include "run/window_proc.h"
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 #include "variable/global_variables.h"
 
 namespace {
+
+using worldtest::MakeInstance;
 
 constexpr int32_t kGesture = EVENT_TYPE_GESTURE;
 constexpr int64_t kStepMicros = 20000;  // 50 steps a second
@@ -52,15 +55,6 @@ struct Seen {
 };
 std::vector<Seen> g_Seen;
 int32_t g_Step = 0;
-int32_t g_NextId = 400001;
-
-CInstance* MakeInstance(int32_t objectIndex, float x, float y) {
-    auto* instance = new CInstance(x, y, g_NextId++, objectIndex, true);
-    instance->creationStamp = PassCounter;
-    Instance_Register(instance);
-    if (g_CurrentRoom != nullptr) g_CurrentRoom->activeList.Append(instance);
-    return instance;
-}
 
 MapSnapshot Snapshot(int32_t index) {
     MapSnapshot out;
@@ -102,22 +96,13 @@ HostEventSink& Sink() {
     return WindowProc_Sink();
 }
 
-class GestureTest : public insttest::InstanceTest {
+class GestureTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
+        OpenWorld(TestGameInit);  // the instance fixture puts the real clock back first
         Host_UseSteppedClock(true);
-        CompiledCode_SetGame(TestGameInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
         UseHeader(true);
         DsTables_ResetForTest();
-        room_ = std::make_unique<CRoom>();
-        room_->width = 640;
-        room_->height = 480;
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
         Window_ResetState();
         WindowProcHooks hooks;
         Input_FillWindowHooks(hooks);
@@ -137,17 +122,8 @@ protected:
         Window_ResetState();
         IO_SetWindowVisible(true);
         IO_Init();
-        g_CurrentRoom = nullptr;
-        room_->activeList.Reset();
-        room_.reset();
-        RoomChangeCode = -1;
-        EventLists_Free();
         DsTables_ResetForTest();
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
         Header_Reset();
         Host_UseSteppedClock(false);
     }
@@ -204,7 +180,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<CRoom> room_;
     int32_t sprite_ = -1;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../chunk_image_support.h"
 #include "datafile/chunk_object.h"
 #include "instance_test_support.h"
 #include "object/object_chunk.h"
@@ -21,34 +22,18 @@ using insttest::InstanceTest;
 
 constexpr int32_t kStep = 3;
 
-// A built image and the place of its OBJT payload.
-struct Built {
-    std::vector<uint8_t> bytes;
-    uint32_t payload = 0;
-    uint32_t payloadSize = 0;
-
-    uint32_t Word(uint32_t at) const {
-        uint32_t w = 0;
-        std::memcpy(&w, bytes.data() + at, 4);
-        return w;
-    }
-    void Patch(uint32_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
-    // The file offset of object i's entry.
-    uint32_t Entry(uint32_t i) const { return Word(payload + 4 + 4 * i); }
+// A built image and the place of its OBJT payload (Entry(i): the offset of object i).
+struct Built : ChunkImage {
+    explicit Built(ChunkImage image) : ChunkImage(std::move(image)) {}
     bool Load(int32_t version, std::string* error) {
-        return Object_LoadChunk(ImageSpan{bytes.data(), bytes.size()}, payload, payloadSize, version, error);
+        return Object_LoadChunk(Span(), payload, payloadSize, version, error);
     }
 };
 
 Built Build(const ObjtChunk& chunk) {
     datafile::ImageBuilder builder;
     datafile::Objt_Encode(builder, chunk);
-    Built built;
-    built.bytes = builder.Build();
-    const auto* place = builder.Layout().Find("OBJT");
-    built.payload = place->payloadOffset;
-    built.payloadSize = place->payloadSize;
-    return built;
+    return Built(ChunkImage_Build(builder, "OBJT"));
 }
 
 ObjectEntry Named(const char* name, int32_t parent = -1) {

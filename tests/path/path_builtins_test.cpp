@@ -16,12 +16,7 @@ namespace {
 
 using inttest::Args;
 using inttest::ErrorOf;
-
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using inttest::Local;
 
 class PathBuiltinsTest : public inttest::InternalFunctionTest {
 protected:

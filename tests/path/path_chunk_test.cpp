@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../chunk_image_support.h"
 #include "datafile/chunk_path.h"
 #include "path/path.h"
 #include "path/path_chunk.h"
@@ -17,32 +18,15 @@ using datafile::PathChunk;
 using datafile::PathEntry;
 
 // A built image and the place of its PATH payload.
-struct Built {
-    std::vector<uint8_t> bytes;
-    uint32_t payload = 0;
-    uint32_t payloadSize = 0;
-
-    uint32_t Word(uint32_t at) const {
-        uint32_t w = 0;
-        std::memcpy(&w, bytes.data() + at, 4);
-        return w;
-    }
-    void Patch(uint32_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
-    uint32_t Entry(uint32_t i) const { return Word(payload + 4 + 4 * i); }
-    bool Load(std::string* error) {
-        return PATH_Load(ImageSpan{bytes.data(), bytes.size()}, payload, payloadSize, error);
-    }
+struct Built : ChunkImage {
+    explicit Built(ChunkImage image) : ChunkImage(std::move(image)) {}
+    bool Load(std::string* error) { return PATH_Load(Span(), payload, payloadSize, error); }
 };
 
 Built Build(const PathChunk& chunk) {
     datafile::ImageBuilder builder;
     datafile::Path_Encode(builder, chunk);
-    Built built;
-    built.bytes = builder.Build();
-    const auto* place = builder.Layout().Find("PATH");
-    built.payload = place->payloadOffset;
-    built.payloadSize = place->payloadSize;
-    return built;
+    return Built(ChunkImage_Build(builder, "PATH"));
 }
 
 PathEntry Entry(const char* name, uint32_t kind, bool closed, uint32_t precision,

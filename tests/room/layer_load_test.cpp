@@ -2,6 +2,7 @@
 // into a started room and prepared there.
 #include <random>
 
+#include "../chunk_image_support.h"
 #include "datafile/chunk_room_layers.h"
 #include "layer_test_support.h"
 #include "script/image_reader.h"
@@ -13,17 +14,8 @@ using datafile::RoomLayerDef;
 using layertest::LayerTest;
 
 // An image holding a layer list written by the writer, and where the list lies.
-struct LayerImage {
-    std::vector<uint8_t> bytes;
-    uint32_t payload = 0, payloadSize = 0, list = 0;
-
-    ImageSpan Span() const { return ImageSpan{bytes.data(), bytes.size()}; }
-    void Patch(uint32_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
-    uint32_t Word(uint32_t at) const {
-        uint32_t w = 0;
-        std::memcpy(&w, bytes.data() + at, 4);
-        return w;
-    }
+struct LayerImage : ChunkImage {
+    uint32_t list = 0;
 };
 
 LayerImage Write(const std::vector<RoomLayerDef>& layers) {
@@ -32,11 +24,7 @@ LayerImage Write(const std::vector<RoomLayerDef>& layers) {
     const datafile::Label at = builder.NewLabel();
     c.U32(0);  // a word before the list, so its offset is never the payload's
     datafile::RoomLayers_Write(builder, c, at, layers);
-    LayerImage image;
-    image.bytes = builder.Build();
-    const auto* place = builder.Layout().Find("ROOM");
-    image.payload = place->payloadOffset;
-    image.payloadSize = place->payloadSize;
+    LayerImage image{ChunkImage_Build(builder, "ROOM")};
     image.list = builder.Layout().labels.at(at.id);
     return image;
 }

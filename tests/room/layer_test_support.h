@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../header_test_support.h"
 #include "code/console.h"
 #include "datafile/chunk_header.h"
-#include "datafile/image_builder.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "option/header.h"
@@ -36,15 +36,7 @@ inline void RecordDestroy(CInstance* instance) {
 
 // Reads a header chunk with or without the newer runtime.
 inline void UseHeader(bool newer) {
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, roomtest::Header(15, newer));
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    Header_Reset();
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(TestHeader_Use(roomtest::Header(15, newer)));
     ASSERT_EQ(Header_IsNewerRuntime(), newer);
 }
 

@@ -77,6 +77,9 @@ TEST_F(RoomTest, AProjectRoomReadsBackThroughTheRoomReader) {
     ASSERT_EQ(room->tileCount, 1);
     const RoomTileRecord& tile = (*room->storedTiles)[0];
     EXPECT_EQ(tile.x, 32);
+    EXPECT_EQ(tile.y, 48);
+    EXPECT_EQ(tile.backgroundIndex, 1);
+    EXPECT_EQ(tile.width, 16);
     EXPECT_EQ(tile.height, 8);
     EXPECT_EQ(tile.depth, 1000);
     EXPECT_EQ(tile.id, 10000001);

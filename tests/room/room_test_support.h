@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../chunk_image_support.h"
 #include "../collector_test_support.h"
 #include "code/code.h"
 #include "code/gc.h"
@@ -50,20 +51,10 @@ bool RoomTest_ObjectListHolds(int32_t index, const CInstance* instance);
 namespace roomtest {
 
 // A built image with a GEN8 header and a ROOM chunk, and the place of the ROOM payload.
-struct RoomImage {
-    std::vector<uint8_t> bytes;
+// Entry(i): the file offset of room i's entry.
+struct RoomImage : ChunkImage {
     uint32_t header = 0, headerSize = 0;
-    uint32_t payload = 0, payloadSize = 0;
 
-    ImageSpan Span() const { return ImageSpan{bytes.data(), bytes.size()}; }
-    uint32_t Word(uint32_t at) const {
-        uint32_t w = 0;
-        std::memcpy(&w, bytes.data() + at, 4);
-        return w;
-    }
-    void Patch(uint32_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
-    // The file offset of room i's entry.
-    uint32_t Entry(uint32_t i) const { return Word(payload + 4 + 4 * i); }
     // Reads the header (which sets the format version and the runtime flag), then the rooms.
     bool Load(std::string* error) {
         std::string headerError;
@@ -90,14 +81,10 @@ inline RoomImage BuildRooms(const std::vector<std::optional<datafile::RoomEntry>
     datafile::ImageBuilder builder;
     datafile::Gen8_Encode(builder, header);
     datafile::Room_Encode(builder, rooms);
-    RoomImage image;
-    image.bytes = builder.Build();
+    RoomImage image{ChunkImage_Build(builder, "ROOM")};
     const auto* gen8 = builder.Layout().Find("GEN8");
     image.header = static_cast<uint32_t>(gen8->payloadOffset);
     image.headerSize = static_cast<uint32_t>(gen8->payloadSize);
-    const auto* room = builder.Layout().Find("ROOM");
-    image.payload = static_cast<uint32_t>(room->payloadOffset);
-    image.payloadSize = static_cast<uint32_t>(room->payloadSize);
     return image;
 }
 

@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "datafile/chunk_header.h"
-#include "datafile/image_builder.h"
+#include "../header_test_support.h"
 #include "host/clock.h"
 #include "option/header.h"
 #include "platform/time_source.h"
 #include "platform/timing.h"
 #include "room/room_state.h"
 #include "run/frame_loop.h"
-#include "script/image_reader.h"
 
 namespace {
 
@@ -32,21 +30,6 @@ FrameServices RecordingServices() {
     };
     s.debugTick = [] { g_calls.push_back("debug"); };
     return s;
-}
-
-// Loads a header whose runtime generation selects the newer timing model or not.
-void LoadHeader(bool newer) {
-    datafile::Gen8Chunk h;
-    h.runtimeGeneration = newer ? 2 : 1;
-    h.roomOrder = {0};
-    datafile::ImageBuilder builder;
-    datafile::Gen8_Encode(builder, h);
-    std::vector<uint8_t> bytes = builder.Build();
-    const auto* gen8 = builder.Layout().Find("GEN8");
-    std::string error;
-    ASSERT_TRUE(Header_LoadFirstPass(ImageSpan{bytes.data(), bytes.size()}, gen8->payloadOffset,
-                                     gen8->payloadSize, "GEN8", &error))
-        << error;
 }
 
 class FrameLoopTest : public ::testing::Test {
@@ -127,7 +110,7 @@ TEST_F(FrameLoopTest, DisplayThatAbandonedVerticalBlankTimingSleepsAndKeepsTheIn
 }
 
 TEST_F(FrameLoopTest, NewerTimingModelPacesByTheGameTimeSource) {
-    LoadHeader(true);
+    ASSERT_NO_FATAL_FAILURE(TestHeader_UseRuntime(true));  // the newer timing model
     ASSERT_TRUE(Header_IsNewerRuntime());
     TimeSource_SetRate(&GameTimeSource, 50.0);
     g_DisplayRefreshRate = 144.0f;

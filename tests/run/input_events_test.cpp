@@ -17,10 +17,13 @@
 #include "option/header.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/room_world_support.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
 
 namespace {
+
+using worldtest::MakeInstance;
 
 constexpr int32_t kA = 'A';
 constexpr int32_t kB = 'B';
@@ -37,19 +40,10 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 std::vector<Seen> g_Seen;
-int32_t g_NextId = 400001;
 int32_t g_Spawned = -1;
 
 CInstance* AsInstance(QBObjectBase* o) {
     return static_cast<CInstance*>(o);
-}
-
-CInstance* MakeInstance(int32_t objectIndex, float x, float y) {
-    auto* instance = new CInstance(x, y, g_NextId++, objectIndex, true);
-    instance->creationStamp = PassCounter;
-    Instance_Register(instance);
-    if (g_CurrentRoom != nullptr) g_CurrentRoom->activeList.Append(instance);
-    return instance;
 }
 
 RValue* LogBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
@@ -80,20 +74,11 @@ HostEventSink& Sink() {
     return WindowProc_Sink();
 }
 
-class InputEventsTest : public insttest::InstanceTest {
+class InputEventsTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame(TestGameInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
+        OpenWorld(TestGameInit);
         Header_Reset();
-        room_ = std::make_unique<CRoom>();
-        room_->width = 640;
-        room_->height = 480;
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
         Window_ResetState();
         WindowProcHooks hooks;
         Input_FillWindowHooks(hooks);
@@ -110,16 +95,7 @@ protected:
         Window_ResetState();
         IO_SetWindowVisible(true);
         IO_Init();
-        g_CurrentRoom = nullptr;
-        room_->activeList.Reset();
-        room_.reset();
-        RoomChangeCode = -1;
-        EventLists_Free();
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
 
     // An object with a handler for each (type, subtype), lists rebuilt.
@@ -153,7 +129,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<CRoom> room_;
     int32_t sprite_ = -1;
 };
 

@@ -18,10 +18,8 @@
 #include "code/gc.h"
 #include "code/script_error.h"
 #include "datafile/chunk_header.h"
-#include "datafile/chunk_object.h"
-#include "datafile/chunk_room.h"
-#include "datafile/image_builder.h"
 #include "function/function_registry.h"
+#include "loader/loader_test_support.h"
 #include "option/header.h"
 #include "option/options.h"
 #include "option/options_ini.h"
@@ -42,25 +40,11 @@ namespace fs = std::filesystem;
 
 // A game of one object and two rooms, playing room 0 first; displayName tells games apart.
 std::vector<uint8_t> GameFile(const std::string& displayName, std::vector<uint32_t> roomOrder = {0, 1}) {
-    datafile::ImageBuilder builder;
     datafile::Gen8Chunk header;
     header.roomOrder = std::move(roomOrder);
     header.displayName = displayName;
     header.gameName = "startup_test";
-    datafile::Gen8_Encode(builder, header);
-    datafile::ObjtChunk objects;
-    objects.formatVersion = header.formatVersion;
-    datafile::ObjectEntry object;
-    object.name = "o_thing";
-    objects.objects.push_back(object);
-    datafile::Objt_Encode(builder, objects);
-    datafile::RoomEntry room0;
-    room0.name = "room0";
-    datafile::RoomEntry room1;
-    room1.name = "room1";
-    datafile::Room_Encode(builder, {room0, room1});
-    builder.PlaceStrings();
-    return builder.Build();
+    return loadtest::MinimalFile({}, header);
 }
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {

@@ -21,9 +21,12 @@
 #include "room/camera.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/room_world_support.h"
 #include "run/view_regions.h"
 
 namespace {
+
+using worldtest::MakeInstance;
 
 // What a logging handler saw.
 struct Seen {
@@ -49,16 +52,6 @@ CInstance* AsInstance(QBObjectBase* o) {
 void Log(QBObjectBase* self) {
     g_Seen.push_back(
         {AsInstance(self)->id, CurrentEvent.type, CurrentEvent.subtype, CurrentEvent.objectIndex});
-}
-
-// A new instance of object in the current room, with the creation stamp the runner gives.
-CInstance* MakeInstance(int32_t objectIndex, float x = 0, float y = 0) {
-    static int32_t nextId = 300001;
-    auto* instance = new CInstance(x, y, nextId++, objectIndex, true);
-    instance->creationStamp = PassCounter;
-    Instance_Register(instance);
-    if (g_CurrentRoom != nullptr) g_CurrentRoom->activeList.Append(instance);
-    return instance;
 }
 
 RValue* LogBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
@@ -136,19 +129,10 @@ std::vector<int32_t> SubtypesSeen() {
     return out;
 }
 
-class StepEventsTest : public insttest::InstanceTest {
+class StepEventsTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame(TestGameInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        room_ = std::make_unique<CRoom>();
-        room_->width = 640;
-        room_->height = 480;
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
+        OpenWorld(TestGameInit);
         g_Seen.clear();
         g_Spawned.clear();
         g_ThreadFinished = false;
@@ -157,18 +141,7 @@ protected:
     void TearDown() override {
         StepEvents_Shutdown();
         HttpRequest_ForgetAll();
-        g_CurrentRoom = nullptr;
-        // The instances go with the instance fixture, not with the room.
-        room_->activeList.Reset();
-        room_->deactivatedList.Reset();
-        room_.reset();
-        RoomChangeCode = -1;
-        EventLists_Free();
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
 
     // An object with handlers for each (type, subtype), lists rebuilt.
@@ -191,7 +164,6 @@ protected:
         return instance;
     }
 
-    std::unique_ptr<CRoom> room_;
     int32_t sprite_ = -1;
 };
 

@@ -21,6 +21,7 @@
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/pending_lists.h"
+#include "run/room_world_support.h"
 #include "run/tick.h"
 #include "sprite/sprite.h"
 
@@ -52,17 +53,11 @@ void Link() {
 }
 
 // The instance fixture with the test game's handler bodies and a current room of our own.
-class StepMotionTest : public insttest::InstanceTest {
+class StepMotionTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame(BodiesInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        EventDispatch_ResetForTest();
+        OpenWorld(BodiesInit);
         Path_FreeAll();
-        room_ = std::make_unique<CRoom>();
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
         g_Seen.clear();
         insttest::MakeObject(0);
         Link();
@@ -70,16 +65,7 @@ protected:
     void TearDown() override {
         Path_FreeAll();
         Run_ClearPendingLists();
-        // The instances go with the instance fixture, not with the room.
-        room_->activeList.Reset();
-        g_CurrentRoom = nullptr;
-        room_.reset();
-        RoomChangeCode = -1;
-        EventLists_Free();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
     // A new instance of objectIndex in the room, stamped as the runner stamps new instances.
     CInstance* Make(int32_t objectIndex) {
@@ -98,7 +84,6 @@ protected:
         return i;
     }
 
-    std::unique_ptr<CRoom> room_;
     int32_t nextId_ = 300001;
 };
 

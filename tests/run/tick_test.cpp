@@ -29,6 +29,7 @@
 #include "room/room_state.h"
 #include "run/frame_loop.h"
 #include "run/pending_lists.h"
+#include "run/room_world_support.h"
 #include "run/tick.h"
 
 namespace {
@@ -132,17 +133,11 @@ const std::vector<std::string> kFullStep = {
 // A room with: a mover (object 0: Begin Step, Alarm 0, Step, End Step, a collision with
 // object 1) overlapping a target (object 1); an instance without a sprite (object 2:
 // Animation End every step); and one outside the room (object 3: Outside Room).
-class TickTest : public insttest::InstanceTest {
+class TickTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
+        OpenWorld(BodiesInit);
         Collision_FreeAll();
-        CompiledCode_SetGame(BodiesInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        EventDispatch_ResetForTest();
-        room_ = std::make_unique<CRoom>();
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
         g_Log.clear();
         g_ChangeAt.clear();
         g_DrawCalls = g_VideoCalls = g_InputCalls = 0;
@@ -163,16 +158,7 @@ protected:
         Options_ResetProcess();
         Header_Reset();
         Collision_FreeAll();
-        // The instances go with the instance fixture, not with the room.
-        room_->activeList.Reset();
-        g_CurrentRoom = nullptr;
-        room_.reset();
-        RoomChangeCode = -1;
-        EventLists_Free();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
 
     static void On(CObjectKW* object, int32_t type, int32_t subtype) {
@@ -219,7 +205,6 @@ protected:
         AsyncEvent_Post(async_test::Create(), 62);
     }
 
-    std::unique_ptr<CRoom> room_;
     CInstance* mover_ = nullptr;
     CInstance* target_ = nullptr;
     int32_t nextId_ = 100001;

@@ -26,6 +26,21 @@
 
 namespace {
 
+// Loads an options chunk with the given flag word (show-cursor among them or not).
+void LoadOptionFlags(uint32_t flags) {
+    datafile::ImageBuilder builder;
+    datafile::OptnChunk options;
+    options.flags = flags;
+    datafile::Optn_Encode(builder, options);
+    const std::vector<uint8_t> bytes = builder.Build();
+    const auto* place = builder.Layout().Find("OPTN");
+    ASSERT_NE(place, nullptr);
+    std::string error;
+    ASSERT_TRUE(
+        OPTN_Load(ImageSpan{bytes.data(), bytes.size()}, place->payloadOffset, place->payloadSize, &error))
+        << error;
+}
+
 std::vector<std::string> g_calls;
 bool g_fullscreen = false;
 bool g_wheelHandled = false;
@@ -132,17 +147,7 @@ TEST_F(WindowProcTest, AltEnterTogglesFullScreenOnlyWhenTheGameAllowsIt) {
     EXPECT_EQ(toggles, (std::vector<std::string>{"fullscreen on", "fullscreen off"}));
 
     // Options without the full-screen switch: Alt+Enter is only a key.
-    datafile::ImageBuilder builder;
-    datafile::OptnChunk options;
-    options.flags = kOptionShowCursor;
-    datafile::Optn_Encode(builder, options);
-    const std::vector<uint8_t> bytes = builder.Build();
-    const auto* place = builder.Layout().Find("OPTN");
-    ASSERT_NE(place, nullptr);
-    std::string error;
-    ASSERT_TRUE(
-        OPTN_Load(ImageSpan{bytes.data(), bytes.size()}, place->payloadOffset, place->payloadSize, &error))
-        << error;
+    ASSERT_NO_FATAL_FAILURE(LoadOptionFlags(kOptionShowCursor));
     ASSERT_FALSE(Options_Has(kOptionFullScreenSwitch));
     g_calls.clear();
     sink.onKeyDown(VK_KEY_RETURN, false, false, true);
@@ -404,21 +409,6 @@ TEST_F(SplashTest, FiveFramesLoadOnceAndHoldAboutTwoSeconds) {
 }  // namespace
 
 namespace {
-
-// Loads an options chunk with the given flag word (show-cursor among them or not).
-void LoadOptionFlags(uint32_t flags) {
-    datafile::ImageBuilder builder;
-    datafile::OptnChunk options;
-    options.flags = flags;
-    datafile::Optn_Encode(builder, options);
-    const std::vector<uint8_t> bytes = builder.Build();
-    const auto* place = builder.Layout().Find("OPTN");
-    ASSERT_NE(place, nullptr);
-    std::string error;
-    ASSERT_TRUE(
-        OPTN_Load(ImageSpan{bytes.data(), bytes.size()}, place->payloadOffset, place->payloadSize, &error))
-        << error;
-}
 
 TEST(WindowCursorTest, EveryKindSelectsItsTableEntryOrNone) {
     // kind -> table entry, the whole accepted range and its neighbours.

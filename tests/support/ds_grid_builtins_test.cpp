@@ -31,12 +31,6 @@ protected:
         DsGrids_ResetForTest();
         BuiltinTest::TearDown();
     }
-    template <typename... T>
-    std::string Do(const char* name, T... reals) {
-        Args args;
-        (args.Real(reals), ...);
-        return arrtest::CallText(name, args);
-    }
 };
 
 TEST_F(DsGridBuiltinTest, OutOfBoundsCellsPrintAndStoreOrGiveNothing) {

@@ -33,13 +33,6 @@ protected:
         DsPriorities_ResetForTest();
         BuiltinTest::TearDown();
     }
-    // name(args...) as text.
-    template <typename... T>
-    std::string Do(const char* name, T... reals) {
-        Args args;
-        (args.Real(reals), ...);
-        return arrtest::CallText(name, args);
-    }
 };
 
 TEST_F(DsSequenceBuiltinTest, StackPushPopTopAndErrors) {

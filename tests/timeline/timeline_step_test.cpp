@@ -14,6 +14,7 @@
 #include "object/object_event.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/room_world_support.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -65,33 +66,17 @@ void TestGameInit(CompiledCodeInfo* info) {
     info->functions = g_Bodies;
 }
 
-class TimeLineStepTest : public insttest::InstanceTest {
+class TimeLineStepTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame(TestGameInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        room_ = std::make_unique<CRoom>();
-        g_CurrentRoom = room_.get();
-        RoomChangeCode = -1;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
+        OpenWorld(TestGameInit);
         TimeLine_Init();
         g_Ran.clear();
         g_Step = 0;
     }
     void TearDown() override {
         TimeLine_FreeTables();
-        g_CurrentRoom = nullptr;
-        room_->activeList.Reset();
-        room_->deactivatedList.Reset();
-        room_.reset();
-        RoomChangeCode = -1;
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
 
     // Time line index at the given moment times, each running body (kLog unless given).
@@ -129,7 +114,6 @@ protected:
         }
     }
 
-    std::unique_ptr<CRoom> room_;
     int32_t nextId_ = 400001;
 };
 

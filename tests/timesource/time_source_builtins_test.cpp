@@ -333,6 +333,7 @@ TEST_F(TimeSourceBuiltinTest, WrongArgumentCountsAreScriptErrors) {
         {"time_source_create", 3, "time_source_create: 4-7 arguments are required"},
         {"time_source_create", 8, "time_source_create: 4-7 arguments are required"},
         {"time_source_reconfigure", 3, "time_source_reconfigure: 4-7 arguments are required"},
+        {"time_source_reconfigure", 8, "time_source_reconfigure: 4-7 arguments are required"},
         {"time_source_destroy", 0, "time_source_destroy: 1-2 arguments are required"},
         {"call_later", 2, "call_later: 3-4 arguments are required"},
     };

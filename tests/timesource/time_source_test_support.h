@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../script_error_support.h"
 #include "code/console.h"
 #include "code/script_error.h"
 #include "code/script_ref.h"
@@ -99,15 +100,7 @@ std::string ConsoleOf(Fn fn) {
     return Console_EndCapture();
 }
 
-// The message of the script error fn raises, or "<no error>".
-template <typename Fn>
-std::string ErrorOf(Fn fn) {
-    try {
-        fn();
-    } catch (const QBQVLException& error) {
-        return error.message();
-    }
-    return "<no error>";
-}
+// The message of the script error that fn raises, or "<no error>".
+using errortest::ErrorOf;
 
 }  // namespace tstest

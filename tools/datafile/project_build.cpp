@@ -113,25 +113,6 @@ static RoomInstance PlacedInstance(const ProjectInstance& i) {
     return r;
 }
 
-static RoomView View(const ProjectView& v) {
-    RoomView r;
-    r.enabled = v.enabled;
-    r.viewX = v.viewX;
-    r.viewY = v.viewY;
-    r.viewWidth = v.viewWidth;
-    r.viewHeight = v.viewHeight;
-    r.portX = v.portX;
-    r.portY = v.portY;
-    r.portWidth = v.portWidth;
-    r.portHeight = v.portHeight;
-    r.borderX = v.borderX;
-    r.borderY = v.borderY;
-    r.speedX = v.speedX;
-    r.speedY = v.speedY;
-    r.followObject = v.followObject;
-    return r;
-}
-
 // A layer; its placed instances join the room's instance list in placement order.
 static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     RoomLayer r;
@@ -159,38 +140,6 @@ static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     return r;
 }
 
-static RoomBackground BackgroundSlot(const ProjectBackgroundSlot& b) {
-    RoomBackground r;
-    r.visible = b.visible;
-    r.foreground = b.foreground;
-    r.backgroundIndex = b.background;
-    r.x = b.x;
-    r.y = b.y;
-    r.tileX = b.tileX;
-    r.tileY = b.tileY;
-    r.speedX = b.speedX;
-    r.speedY = b.speedY;
-    r.stretch = b.stretch;
-    return r;
-}
-
-static RoomTile Tile(const ProjectTile& t) {
-    RoomTile r;
-    r.x = t.x;
-    r.y = t.y;
-    r.backgroundIndex = t.background;
-    r.sourceX = t.sourceX;
-    r.sourceY = t.sourceY;
-    r.width = t.width;
-    r.height = t.height;
-    r.depth = t.depth;
-    r.tileId = t.id;
-    r.scaleX = t.scaleX;
-    r.scaleY = t.scaleY;
-    r.colour = t.colour;
-    return r;
-}
-
 static RoomEntry Room(const ProjectRoom& room) {
     RoomEntry r;
     r.name = room.name;
@@ -206,13 +155,13 @@ static RoomEntry Room(const ProjectRoom& room) {
     r.flags = static_cast<uint16_t>((room.viewsEnabled ? 1 : 0) | (legacy.secondView ? 2 : 0) |
                                     (legacy.clearDisplay ? 0 : 4));
     r.formatLevel = legacy.formatLevel;
-    for (const ProjectBackgroundSlot& b : legacy.backgrounds) r.backgrounds.push_back(BackgroundSlot(b));
-    for (const ProjectTile& t : legacy.tiles) r.tiles.push_back(Tile(t));
+    r.backgrounds = legacy.backgrounds;
+    r.tiles = legacy.tiles;
     r.physicsEnabled = legacy.physicsEnabled;
     r.gravityX = legacy.gravityX;
     r.gravityY = legacy.gravityY;
     r.pixelsToMetres = legacy.pixelsToMetres;
-    for (const ProjectView& v : room.views) r.views.push_back(View(v));
+    r.views = room.views;
     for (const ProjectLayer& l : room.layers) r.layers.push_back(Layer(l, &r));
     return r;
 }

@@ -196,10 +196,10 @@ private:
             }
         }
     }
-    ProjectView ReadView(const Node& n) const {
+    RoomView ReadView(const Node& n) const {
         n.ExpectObject({"enabled", "view_x", "view_y", "view_width", "view_height", "port_x", "port_y",
                         "port_width", "port_height", "border_x", "border_y", "speed_x", "speed_y", "follow"});
-        ProjectView v;
+        RoomView v;
         ReadBool(n, "enabled", &v.enabled);
         ReadInt(n, "view_x", &v.viewX);
         ReadInt(n, "view_y", &v.viewY);

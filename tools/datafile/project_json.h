@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/chunk_room.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
 
@@ -100,15 +101,6 @@ struct ProjectInstance {
     float angle = 0.0f;
 };
 
-struct ProjectView {
-    bool enabled = false;
-    int32_t viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
-    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
-    int32_t borderX = 32, borderY = 32;
-    int32_t speedX = -1, speedY = -1;
-    int32_t followObject = -1;
-};
-
 // Layer kinds the project can describe.
 enum class ProjectLayerType { Background = 1, Instances = 2, Assets = 3 };
 
@@ -141,7 +133,7 @@ struct ProjectRoom {
     bool showColour = true;
     int32_t creationCodeIndex = -1;
     bool viewsEnabled = false;
-    std::vector<ProjectView> views;
+    std::vector<RoomView> views;  // as the room chunk holds them
     std::vector<ProjectLayer> layers;
     ProjectRoomLegacy legacy;  // format level, view flags, background slots, tiles, physics
 };

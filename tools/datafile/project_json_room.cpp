@@ -2,13 +2,13 @@
 
 namespace datafile {
 
-static ProjectBackgroundSlot ReadBackgroundSlot(const Node& n) {
+static RoomBackground ReadBackgroundSlot(const Node& n) {
     n.ExpectObject({"visible", "foreground", "background", "x", "y", "tile_x", "tile_y", "speed_x", "speed_y",
                     "stretch"});
-    ProjectBackgroundSlot b;
+    RoomBackground b;
     ReadBool(n, "visible", &b.visible);
     ReadBool(n, "foreground", &b.foreground);
-    ReadInt(n, "background", &b.background);
+    ReadInt(n, "background", &b.backgroundIndex);
     ReadInt(n, "x", &b.x);
     ReadInt(n, "y", &b.y);
     ReadBool(n, "tile_x", &b.tileX);
@@ -19,19 +19,19 @@ static ProjectBackgroundSlot ReadBackgroundSlot(const Node& n) {
     return b;
 }
 
-static ProjectTile ReadTile(const Node& n) {
+static RoomTile ReadTile(const Node& n) {
     n.ExpectObject({"x", "y", "background", "source_x", "source_y", "width", "height", "depth", "id",
                     "scale_x", "scale_y", "colour"});
-    ProjectTile t;
+    RoomTile t;
     ReadInt(n, "x", &t.x);
     ReadInt(n, "y", &t.y);
-    ReadInt(n, "background", &t.background);
+    ReadInt(n, "background", &t.backgroundIndex);
     ReadInt(n, "source_x", &t.sourceX);
     ReadInt(n, "source_y", &t.sourceY);
     ReadInt(n, "width", &t.width);
     ReadInt(n, "height", &t.height);
     ReadInt(n, "depth", &t.depth);
-    ReadInt(n, "id", &t.id);
+    ReadInt(n, "id", &t.tileId);
     ReadFloat(n, "scale_x", &t.scaleX);
     ReadFloat(n, "scale_y", &t.scaleY);
     ReadUInt(n, "colour", &t.colour);

@@ -13,35 +13,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "datafile/chunk_room.h"
 #include "datafile/project_json_node.h"
 
 namespace datafile {
-
-struct ProjectBackgroundSlot {
-    bool visible = false, foreground = false;
-    int32_t background = -1;
-    int32_t x = 0, y = 0;
-    bool tileX = true, tileY = true;
-    int32_t speedX = 0, speedY = 0;
-    bool stretch = false;
-};
-
-struct ProjectTile {
-    int32_t x = 0, y = 0;
-    int32_t background = 0;
-    int32_t sourceX = 0, sourceY = 0, width = 0, height = 0;
-    int32_t depth = 0;
-    int32_t id = 0;
-    float scaleX = 1.0f, scaleY = 1.0f;
-    uint32_t colour = 0xFFFFFFFF;
-};
 
 struct ProjectRoomLegacy {
     int16_t formatLevel = 2;
     bool secondView = false;
     bool clearDisplay = true;
-    std::vector<ProjectBackgroundSlot> backgrounds;
-    std::vector<ProjectTile> tiles;
+    // The slots and tiles as the room chunk holds them: the project names the same fields.
+    std::vector<RoomBackground> backgrounds;
+    std::vector<RoomTile> tiles;
     bool physicsEnabled = false;
     float gravityX = 0.0f, gravityY = 10.0f;
     float pixelsToMetres = 0.1f;
