@@ -6,11 +6,11 @@
 
 #include "buffer/buffer.h"
 #include "code/value.h"
-#include "code/value_serialise.h"
 #include "code/var_hash_map.h"
 #include "object/instance.h"
 #include "object/object_record.h"
 #include "physics/physics_world.h"
+#include "room/layer_saved_io.h"
 #include "run/pending_lists.h"
 #include "sprite/sprite.h"
 
@@ -117,27 +117,7 @@ void CInstance::RelinkObject() {
 
 namespace {
 
-// Typed writes of the saved form; remembers whether the buffer refused any of them.
-class SavedFormWriter {
-public:
-    explicit SavedFormWriter(IBuffer* buffer) : buffer_(buffer) {}
-    void S32(int32_t v) { Put(BUFFER_S32, static_cast<double>(v)); }
-    void U32(uint32_t v) { Put(BUFFER_U32, static_cast<double>(v)); }
-    void F32(float v) { Put(BUFFER_F32, static_cast<double>(v)); }
-    void Value(const RValue* v) { ok_ = Value_Serialise(v, buffer_) && ok_; }
-    bool ok() const { return ok_; }
-
-private:
-    void Put(int32_t type, double d) {
-        RValue v{};
-        Value_InitReal(&v, d);
-        ok_ = buffer_->Write(type, &v) == BUFFER_OK && ok_;
-    }
-    IBuffer* buffer_;
-    bool ok_ = true;
-};
-
-void WritePathTimeLine(SavedFormWriter& w, const PathTimeLineState* p) {
+void WritePathTimeLine(SavedWriter& w, const PathTimeLineState* p) {
     if (p == nullptr) {
         w.S32(0);
         return;
@@ -163,7 +143,7 @@ void WritePathTimeLine(SavedFormWriter& w, const PathTimeLineState* p) {
 bool CInstance::Serialise(IBuffer* buffer) {
     if (buffer == nullptr) return false;
     if ((instanceFlags & INSTANCE_FLAG_BBOX_STALE) != 0) ComputeBoundingBox();
-    SavedFormWriter w(buffer);
+    SavedWriter w(buffer);
     w.S32(id);
     w.U32(instanceFlags);
     w.S32(objectIndex);

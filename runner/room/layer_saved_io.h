@@ -9,6 +9,7 @@
 
 #include "buffer/buffer.h"
 #include "code/value.h"
+#include "code/value_serialise.h"
 #include "io/save_game_bytes.h"
 
 class SavedWriter {
@@ -23,6 +24,8 @@ public:
         ok_ = buffer_->WriteString(text != nullptr ? text : "") == BUFFER_OK && ok_;
     }
     void Str(const std::string& text) { Str(text.c_str()); }
+    // A saved value (kind word, payload, an array's elements), as the value writer writes it.
+    void Value(const RValue* v) { ok_ = Value_Serialise(v, buffer_) && ok_; }
     bool ok() const { return ok_; }
 
 private:
