@@ -413,14 +413,8 @@ static void F_ExceptionUnhandledHandler(RValue* result, QBObjectBase*, QBObjectB
 
 namespace {
 
-struct InternalFunction {
-    const char* name;
-    BuiltinHandler handler;
-    int32_t argumentCount;
-};
-
 // In registration order.
-constexpr InternalFunction kInternalFunctions[] = {
+constexpr BuiltinRow kInternalFunctions[] = {
     {"@@NewQVLObject@@", F_NewQVLObject, 0},
     {"@@NewQVLArray@@", F_NewQVLArray, 0},
     {"@@This@@", F_This, 0},
@@ -453,7 +447,5 @@ constexpr InternalFunction kInternalFunctions[] = {
 }  // namespace
 
 void InternalFunctions_Register() {
-    for (const InternalFunction& function : kInternalFunctions) {
-        Function_Add(function.name, function.handler, function.argumentCount);
-    }
+    Function_AddRows(kInternalFunctions);
 }
