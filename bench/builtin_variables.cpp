@@ -258,6 +258,18 @@ void PlainMoved(PlainMotion* p) {
     if (p->object != nullptr) benchmark::ClobberMemory();  // the tree's bookkeeping would run here
 }
 
+// The x and y writes: each stores and marks the box stale only when the value changes.
+inline void PlainSetPosition(PlainMotion* p, float f) {
+    if (f != p->x) {
+        p->x = f;
+        PlainMoved(p);
+    }
+    if (f != p->y) {
+        p->y = f;
+        PlainMoved(p);
+    }
+}
+
 void BM_PlainMotion_Set(benchmark::State& state) {
     PlainMotion plain;
     PlainMotion* p = &plain;
@@ -267,14 +279,7 @@ void BM_PlainMotion_Set(benchmark::State& state) {
             v = v < 100.0 ? v + 1.0 : 0.0;
             benchmark::DoNotOptimize(p);
             const auto f = static_cast<float>(v);
-            if (f != p->x) {
-                p->x = f;
-                PlainMoved(p);
-            }
-            if (f != p->y) {
-                p->y = f;
-                PlainMoved(p);
-            }
+            PlainSetPosition(p, f);
             if (f != p->speed) {
                 p->speed = f;
                 PlainComponents(p);
@@ -315,14 +320,7 @@ void BM_PlainMotion_SetPosition(benchmark::State& state) {
             v = v < 100.0 ? v + 1.0 : 0.0;
             benchmark::DoNotOptimize(p);
             const auto f = static_cast<float>(v);
-            if (f != p->x) {
-                p->x = f;
-                PlainMoved(p);
-            }
-            if (f != p->y) {
-                p->y = f;
-                PlainMoved(p);
-            }
+            PlainSetPosition(p, f);
             benchmark::ClobberMemory();
         }
     }
