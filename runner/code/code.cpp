@@ -20,7 +20,7 @@
 // function and none carries bytecode.
 static constexpr bool kCompiledMode = true;
 
-bool g_CodeRunFailed = false;
+CodeRunFlags g_CodeRunFlags;
 
 namespace {
 
@@ -316,7 +316,7 @@ static void Code_CallCompiled(QBObjectBase* self, QBObjectBase* other, const CCo
 
 bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int /*argc*/) {
     if (CompiledCode_GetInfo() == nullptr || code == nullptr) return true;
-    g_CodeRunFailed = false;
+    g_CodeRunFlags.failed = false;
     Error_SetRaised(false);
     if (code->kind == CODE_KIND_CONSTANT) {
         if (result != nullptr) Value_Set(result, &code->constant);
@@ -324,12 +324,12 @@ bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* 
     }
     // Records with bytecode need the interpreter, which this program does not have.
     if (code->compiled != nullptr) Code_CallCompiled(self, other, code, result);
-    return !g_CodeRunFailed;
+    return !g_CodeRunFlags.failed;
 }
 
 // Takes the pending error text and clears the failure.
 static std::string Code_TakePendingError() {
-    g_CodeRunFailed = false;
+    g_CodeRunFlags.failed = false;
     std::string text;
     text.swap(State().pendingErrorText);
     return text;
@@ -361,7 +361,7 @@ bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 }
 
 void Code_SetPendingError(const char* text) {
-    g_CodeRunFailed = true;
+    g_CodeRunFlags.failed = true;
     State().pendingErrorText = text != nullptr ? text : "";
 }
 
@@ -371,6 +371,6 @@ void Code_Shutdown() {
     State().table.clear();
     State().table.shrink_to_fit();
     State().info.reset();
-    g_CodeRunFailed = false;
+    g_CodeRunFlags.failed = false;
     State().pendingErrorText.clear();
 }

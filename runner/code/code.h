@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "code/code_run_flags.h"
 #include "code/script_error.h"
 #include "code/script_ref.h"
 #include "code/stack_trace.h"
@@ -177,7 +178,9 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 // that is neither a script nor a constant), or null. Passes that run one handler on many
 // instances call it through Code_ExecuteDirect and skip the per-run result handling.
 CompiledFunction Code_DirectFunction(const CCode* code);
-// Runs a function found by Code_DirectFunction exactly as Code_ExecuteChecked runs its record.
+// Runs a function found by Code_DirectFunction exactly as Code_ExecuteChecked runs its record,
+// and with argument_relative cleared, as every handler's run starts: one store clears the
+// run flags (code/code_run_flags.h) and argument_relative together.
 inline bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other);
 // Code_Execute; a failed run makes result the string "ERROR".
 bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc);
@@ -193,15 +196,9 @@ void Code_Shutdown();
 
 // ---- Inline details ------------------------------------------------------------------------
 
-// Whether the current run reported a failure (Code_SetPendingError). A plain flag rather
-// than part of the code state, so the direct run that dispatch passes make once per instance
-// stays inline.
-extern bool g_CodeRunFailed;
-
 inline bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other) {
-    g_CodeRunFailed = false;
-    Error_SetRaised(false);
+    CodeRun_ClearFlags();
     function(self, other, nullptr, 0, nullptr);
-    if (!g_CodeRunFailed) return true;
+    if (!g_CodeRunFlags.failed) return true;
     return Code_RaisePendingError();
 }

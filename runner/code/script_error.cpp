@@ -39,8 +39,6 @@ QBQVLException::~QBQVLException() {
 
 // ---- Error state --------------------------------------------------------------------
 
-bool g_ErrorRaised = false;
-
 // Process-wide error state; main thread only.
 struct ErrorState {
     bool trapped = false;
@@ -110,7 +108,7 @@ void Error_ResetStateForTest() {
     ErrorState& state = State();
     Value_Destroy(&state.lastText);
     state = ErrorState{};
-    g_ErrorRaised = false;
+    g_CodeRunFlags.errorRaised = false;
 }
 
 // ---- Raising ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "code/code_run_flags.h"
 #include "code/value.h"
 
 // The native exception: carries the thrown value (for a runtime error the exception
@@ -81,13 +82,11 @@ void Error_ResetStateForTest();
 
 // ---- Inline details ------------------------------------------------------------------------
 
-// The error-raised flag. A plain flag rather than part of the error state: every code run
-// clears it, and dispatch passes run code once per instance.
-extern bool g_ErrorRaised;
-
+// The error-raised flag is one of the run flags rather than part of the error state: every
+// code run clears it, and dispatch passes run code once per instance.
 inline void Error_SetRaised(bool raised) {
-    g_ErrorRaised = raised;
+    g_CodeRunFlags.errorRaised = raised;
 }
 inline bool Error_WasRaised() {
-    return g_ErrorRaised;
+    return g_CodeRunFlags.errorRaised;
 }

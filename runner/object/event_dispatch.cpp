@@ -176,8 +176,7 @@ void EventBatch::RunChecked(CInstance* instance) {
         }
         EventDepthScope depth;
         if (RaiseIfTooDeep()) return;
-        // A handler may leave argument_relative set; every run starts with it cleared.
-        Event_SetArgumentRelative(false);
+        // A handler may leave argument_relative set; the run clears it.
         Code_ExecuteDirect(direct_, instance, instance);
     } catch (const QBQVLException& exception) {
         Exception_Unhandled(exception);

@@ -124,8 +124,7 @@ private:
 // error puts the depth back and ends the game through the uncaught-exception path.
 inline void Event_RunDirect(CompiledFunction function, int32_t depth, CInstance* instance) {
     try {
-        // A handler may leave argument_relative set; every run starts with it cleared.
-        Event_SetArgumentRelative(false);
+        // A handler may leave argument_relative set; the run clears it.
         Code_ExecuteDirect(function, instance, instance);
     } catch (const QBQVLException& exception) {
         EventDepth = depth;

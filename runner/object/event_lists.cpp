@@ -104,39 +104,113 @@ int32_t EventLists_Capacity(int32_t type, int32_t subtype) {
     return InSlots(type, subtype) ? static_cast<int32_t>(Lists()[type][subtype].entries.capacity()) : 0;
 }
 
+namespace {
+
+// Where a pass stands in one object's list: the position to visit next and the list's walk
+// length as last read.
+struct WalkAt {
+    ptrdiff_t i;
+    ptrdiff_t length;
+};
+
+// The position after a visit of at.i. After the instance that was the last when the visit
+// began the walk ends, whatever the visit appended; otherwise the length is read again.
+inline WalkAt Advance(const SLinkedList& list, WalkAt at) {
+    if (at.i + 1 < at.length) at.length = list.WalkLength();
+    ++at.i;
+    return at;
+}
+
+// The common runs of a pass from position at on: each reached instance still belongs to the
+// object (so its handler is the object's, called directly), the lists were not rebuilt since
+// generation and nothing holds the gate. Returns the position of the first reached instance
+// that is not such a run, or the end. Everything the loop needs is passed by value, so it
+// stays in registers across the handlers' calls.
+WalkAt RunCommon(const SLinkedList& list, WalkAt at, CompiledFunction direct, int32_t objectIndex,
+                 int64_t stamp, uint64_t generation, int32_t depth) {
+    while (at.i < at.length) {
+        if (at.i + event_walk::kPrefetchAhead < at.length)
+            __builtin_prefetch(&list.At(at.i + event_walk::kPrefetchAhead)->creationStamp);
+        CInstance* instance = list.At(at.i);
+        if (event_walk::Reached(instance, stamp)) {
+            if (instance->objectIndex != objectIndex || generation != EventListsGeneration ||
+                Room_ChangePending() || g_CurrentRoom == nullptr)
+                return at;
+            Event_RunDirect(direct, depth, instance);
+        }
+        at = Advance(list, at);
+    }
+    return at;
+}
+
+// What one pass shares between its objects.
+struct Pass {
+    int32_t type;
+    int32_t subtype;
+    int64_t stamp;
+    int32_t depth;  // EventDepth when the pass began; it holds depth + 1 between runs
+    EventBatch& batch;
+};
+
+// Any run of a pass (see EventLists_Walk for which handler an instance gets): the batch's
+// handler through the batch, another one through the ordinary dispatch, each with the depth
+// given back for the run.
+void RunVisit(const Pass& pass, CInstance* instance, CEvent* handler, CEvent* listed) {
+    EventDepth = pass.depth;
+    if (handler == listed) {
+        pass.batch.Run(instance);
+    } else {
+        Instance_PerformHandler(instance, handler, pass.type, pass.subtype);
+    }
+    EventDepth = pass.depth + 1;
+}
+
+// One object's share of a pass: the walk of EventLists_Walk, the common runs in RunCommon's
+// loop and the rest here.
+void PassObject(const Pass& pass, const CObjectKW& object) {
+    const SLinkedList& list = object.instances;
+    uint64_t generation = EventListsGeneration;
+    CEvent* listed = object.GetEvent(pass.type, pass.subtype);
+    pass.batch.SetHandler(listed);
+    WalkAt at{0, list.WalkLength()};
+    for (;;) {
+        if (const CompiledFunction direct = pass.batch.Direct(); direct != nullptr)
+            at = RunCommon(list, at, direct, object.index, pass.stamp, generation, pass.depth);
+        if (at.i >= at.length) return;
+        CInstance* instance = list.At(at.i);
+        if (event_walk::Reached(instance, pass.stamp)) {
+            if (generation != EventListsGeneration) {
+                generation = EventListsGeneration;
+                listed = object.GetEvent(pass.type, pass.subtype);
+                pass.batch.SetHandler(listed);
+            }
+            CEvent* handler = instance->objectIndex == object.index
+                                  ? listed
+                                  : event_walk::CurrentHandler(instance, pass.type, pass.subtype);
+            RunVisit(pass, instance, handler, listed);
+        }
+        at = Advance(list, at);
+    }
+}
+
+}  // namespace
+
 void EventLists_PerformPass(int32_t type, int32_t subtype) {
     if (!InSlots(type, subtype)) return;
     const int64_t stamp = PassCounter++;
     EventBatch batch(nullptr, type, subtype);
-    // Copies of what the batch's common run needs, where the walk can keep them at hand: the
-    // handler the batch runs and its function (null: every run takes the checked path).
-    CEvent* listed = nullptr;
-    CompiledFunction direct = nullptr;
     const int32_t depth = batch.Depth();
     // Between its runs the pass holds EventDepth one level in, where its handlers see it, so
     // the common run has no depth to set and give back; every other run is made with the
     // depth given back. Nesting is balanced: each run leaves the depth as it found it.
     EventDepthScope pinned(depth);
-    EventLists_Walk(
-        type, subtype, stamp,
-        [&](CEvent* handler) {
-            batch.SetHandler(handler);
-            listed = handler;
-            direct = batch.Direct();
-        },
-        [&](CInstance* instance, CEvent* handler) {
-            if (handler == listed && direct != nullptr && !Room_ChangePending() && g_CurrentRoom != nullptr) {
-                Event_RunDirect(direct, depth, instance);
-                return;
-            }
-            EventDepth = depth;
-            if (handler == listed) {
-                batch.Run(instance);
-            } else {
-                Instance_PerformHandler(instance, handler, type, subtype);
-            }
-            EventDepth = depth + 1;
-        });
+    const Pass pass{type, subtype, stamp, depth, batch};
+    // Positions, not iterators: a handler may rebuild the lists (object_set_parent), and
+    // records are looked up again for each object for the same reason.
+    for (int32_t i = 0; i < EventLists_Count(type, subtype); ++i) {
+        const CObjectKW* object = Object_FindRecord(EventLists_At(type, subtype, i));
+        if (object != nullptr) PassObject(pass, *object);
+    }
 }
 
 void EventLists_PerformAlarms() {

@@ -3,14 +3,14 @@
 #include "code/value.h"
 #include "object/instance.h"
 
-bool g_ArgumentRelative = false;
-
 namespace {
 // Clears argument_relative for a handler's run and puts the old value back on any exit.
 class ArgumentRelativeCleared {
 public:
-    ArgumentRelativeCleared() : saved_(g_ArgumentRelative) { g_ArgumentRelative = false; }
-    ~ArgumentRelativeCleared() { g_ArgumentRelative = saved_; }
+    ArgumentRelativeCleared() : saved_(g_CodeRunFlags.argumentRelative) {
+        g_CodeRunFlags.argumentRelative = false;
+    }
+    ~ArgumentRelativeCleared() { g_CodeRunFlags.argumentRelative = saved_; }
     ArgumentRelativeCleared(const ArgumentRelativeCleared&) = delete;
     ArgumentRelativeCleared& operator=(const ArgumentRelativeCleared&) = delete;
 

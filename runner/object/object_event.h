@@ -34,12 +34,11 @@ inline void Event_SetArgumentRelative(bool relative);
 
 // ---- Inline details ------------------------------------------------------------------------
 
-// The flag itself: dispatch passes clear it before every handler's run.
-extern bool g_ArgumentRelative;
-
+// The flag is one of the run flags (code/code_run_flags.h): dispatch passes clear it with
+// the others before every handler's run.
 inline bool Event_GetArgumentRelative() {
-    return g_ArgumentRelative;
+    return g_CodeRunFlags.argumentRelative;
 }
 inline void Event_SetArgumentRelative(bool relative) {
-    g_ArgumentRelative = relative;
+    g_CodeRunFlags.argumentRelative = relative;
 }

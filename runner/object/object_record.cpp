@@ -17,6 +17,7 @@ void SLinkedList::Insert(CInstance* instance) {
         instances_.erase(instances_.begin(), instances_.begin() + head);
         nodes_.erase(nodes_.begin(), nodes_.begin() + head);
         head_ = 0;
+        walk_ = instances_.data();
         if (nodes_.size() == nodes_.capacity()) {
             const size_t capacity = std::max<size_t>(8, 2 * nodes_.capacity());
             instances_.reserve(capacity);
@@ -31,6 +32,7 @@ void SLinkedList::Insert(CInstance* instance) {
     }
     instances_.push_back(instance);
     nodes_.push_back(node);
+    walk_ = instances_.data() + head_;
     if (instance != nullptr && walkLength_ == Count() - 1) ++walkLength_;
 }
 
@@ -61,6 +63,7 @@ bool SLinkedList::Remove(const CInstance* instance) {
     EraseAt(instances_, head_, at, fromFront);
     EraseAt(nodes_, head_, at, fromFront);
     if (fromFront) ++head_;
+    walk_ = instances_.data() + head_;
     if (at < walkLength_) {
         --walkLength_;
     } else if (at == walkLength_) {
@@ -79,6 +82,7 @@ void SLinkedList::Clear() {
     instances_.clear();
     nodes_.clear();
     head_ = 0;
+    walk_ = instances_.data();
     walkLength_ = 0;
 }
 

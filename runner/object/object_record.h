@@ -58,7 +58,7 @@ public:
     Node* First() const { return Count() > 0 ? nodes_[head_] : nullptr; }
     int32_t Count() const { return static_cast<int32_t>(instances_.size() - head_); }
     // The instance of the node at position i (0 to Count() - 1) in list order.
-    CInstance* At(ptrdiff_t i) const { return instances_[head_ + static_cast<size_t>(i)]; }
+    CInstance* At(ptrdiff_t i) const { return walk_[i]; }
     // The number of nodes before the first one without an instance (Count() when every node
     // holds one): how far a walk of the list goes, so a walk needs no test for a missing one.
     int32_t WalkLength() const { return walkLength_; }
@@ -73,6 +73,9 @@ private:
     std::vector<CInstance*> instances_;
     std::vector<Node*> nodes_;
     size_t head_ = 0;
+    // The entry at head_ (instances_.data() + head_), kept with every change of the arrays so
+    // that reading by position is one load.
+    CInstance* const* walk_ = nullptr;
     int32_t walkLength_ = 0;
 };
 

@@ -86,7 +86,7 @@ TEST_F(EventBatchTest, AFailedRunWhileErrorsAreTrappedLeavesTheNextRunStartingCl
     EXPECT_TRUE(Error_WasRaised());
     EXPECT_EQ(EventDepth, 0);
     // The failure was taken with its report.
-    EXPECT_FALSE(g_CodeRunFailed);
+    EXPECT_FALSE(g_CodeRunFlags.failed);
 }
 
 struct ProcessEnded {
