@@ -199,6 +199,8 @@ void Code_Shutdown();
 inline bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other) {
     CodeRun_ClearFlags();
     function(self, other, nullptr, 0, nullptr);
-    if (!g_CodeRunFlags.failed) return true;
-    return Code_RaisePendingError();
+    // Kept off the straight path: a dispatch pass makes this run once per instance.
+    if (g_CodeRunFlags.failed) [[unlikely]]
+        return Code_RaisePendingError();
+    return true;
 }

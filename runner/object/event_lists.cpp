@@ -121,20 +121,27 @@ inline WalkAt Advance(const SLinkedList& list, WalkAt at) {
     return at;
 }
 
-// The common runs of a pass from position at on: each reached instance still belongs to the
-// object (so its handler is the object's, called directly), the lists were not rebuilt since
-// generation and nothing holds the gate. Returns the position of the first reached instance
-// that is not such a run, or the end. Everything the loop needs is passed by value, so it
-// stays in registers across the handlers' calls.
-WalkAt RunCommon(const SLinkedList& list, WalkAt at, CompiledFunction direct, int32_t objectIndex,
-                 int64_t stamp, uint64_t generation, int32_t depth) {
+// The common runs of a pass over object's instances from position at on: each reached
+// instance still belongs to the object (so its handler is the object's, called directly),
+// the lists were not rebuilt since generation and nothing holds the gate. Returns the
+// position of the first reached instance that is not such a run, or the end. What the loop
+// needs is passed by value and the object's fields are read through its record, so that
+// the loop's state fits the registers a call keeps: a handler that writes near the stack
+// slots the loop would otherwise reload can slow every run.
+//
+// The room is looked at once: a run cannot take it away (only freeing every room at shut
+// down leaves none, and that frees the instances being walked as well), while it can ask
+// for a room change, which closes the gate for the runs after it.
+WalkAt RunCommon(const CObjectKW& object, WalkAt at, CompiledFunction direct, int64_t stamp,
+                 uint64_t generation, int32_t depth) {
+    if (g_CurrentRoom == nullptr) return at;
+    const SLinkedList& list = object.instances;
     while (at.i < at.length) {
-        if (at.i + event_walk::kPrefetchAhead < at.length)
-            __builtin_prefetch(&list.At(at.i + event_walk::kPrefetchAhead)->creationStamp);
         CInstance* instance = list.At(at.i);
+        event_walk::PrefetchWalkFields(instance, list.At(at.i + SLinkedList::kReadAhead));
         if (event_walk::Reached(instance, stamp)) {
-            if (instance->objectIndex != objectIndex || generation != EventListsGeneration ||
-                Room_ChangePending() || g_CurrentRoom == nullptr)
+            if (instance->objectIndex != object.index || generation != EventListsGeneration ||
+                Room_ChangePending())
                 return at;
             Event_RunDirect(direct, depth, instance);
         }
@@ -175,7 +182,7 @@ void PassObject(const Pass& pass, const CObjectKW& object) {
     WalkAt at{0, list.WalkLength()};
     for (;;) {
         if (const CompiledFunction direct = pass.batch.Direct(); direct != nullptr)
-            at = RunCommon(list, at, direct, object.index, pass.stamp, generation, pass.depth);
+            at = RunCommon(object, at, direct, pass.stamp, generation, pass.depth);
         if (at.i >= at.length) return;
         CInstance* instance = list.At(at.i);
         if (event_walk::Reached(instance, pass.stamp)) {

@@ -75,9 +75,17 @@ inline CEvent* CurrentHandler(const CInstance* instance, int32_t type, int32_t s
     return object != nullptr ? object->GetEvent(type, subtype) : nullptr;
 }
 
-// How many positions ahead the walk asks for an instance's walk-hot fields, so that their
-// cache line is on its way while the instances before it run.
-constexpr int32_t kPrefetchAhead = 16;
+// A walk asks for the walk-hot fields of the instance SLinkedList::kReadAhead positions
+// ahead, so that their cache line is on its way while the instances before it run.
+//
+// Asks for the walk-hot fields of ahead, an instance or null (the list's entries past its
+// end are), at the offset they have in instance. Computed on addresses as numbers: a
+// prefetch never faults, and no pointer is formed from a null one.
+inline void PrefetchWalkFields(const CInstance* instance, const CInstance* ahead) {
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(&instance->creationStamp) - reinterpret_cast<uintptr_t>(instance);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(ahead) + offset));
+}
 
 // One object's instances (see EventLists_Walk), up to the first node without an instance.
 // The walk goes by position and reads the list again after each visit, which may append to
@@ -91,8 +99,8 @@ void WalkObject(const CObjectKW& object, int32_t type, int32_t subtype, int64_t 
     found(handler);
     const SLinkedList& list = object.instances;
     for (ptrdiff_t i = 0, length = list.WalkLength(); i < length; ++i) {
-        if (i + kPrefetchAhead < length) __builtin_prefetch(&list.At(i + kPrefetchAhead)->creationStamp);
         CInstance* instance = list.At(i);
+        PrefetchWalkFields(instance, list.At(i + SLinkedList::kReadAhead));
         if (Reached(instance, stamp)) {
             if (generation != EventListsGeneration) {
                 generation = EventListsGeneration;

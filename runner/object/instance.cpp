@@ -20,13 +20,13 @@ const InstanceEngineHooks& Instance_GetEngineHooks() {
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t index, bool addToLists)
     : QBObjectBase(0, VALUE_UNSET),
       creationStamp(PassCounter),
-      id(instanceId),
       x(px),
       y(py),
-      xstart(px),
-      ystart(py),
       xprevious(px),
-      yprevious(py) {
+      yprevious(py),
+      id(instanceId),
+      xstart(px),
+      ystart(py) {
     for (int32_t& alarm : alarms) alarm = -1;
     Object_Register(this, OBJECT_KIND_INSTANCE);
     LinkToObject(index, addToLists);

@@ -228,11 +228,24 @@ public:
 
     // ---- Fields (read and written directly by the runtime and the built-in variables) ----
     // walk-hot fields: what every event pass reads of each instance, kept together in 16
-    // bytes so that one cache line holds them.
+    // bytes, followed by the motion fields that the step's motion and most handlers touch,
+    // so that a pass over many instances finds them on the cache line it loaded for its walk.
     int64_t creationStamp = 0;                           // the pass counter when it was constructed
     uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
     int32_t objectIndex = -1;
     // (end of the walk-hot fields)
+    float x = 0.0f;
+    float y = 0.0f;
+    float xprevious = 0.0f;
+    float yprevious = 0.0f;
+    float hspeed = 0.0f;
+    float vspeed = 0.0f;
+    float speed = 0.0f;
+    float direction = 0.0f;  // degrees, counter-clockwise on screen
+    float friction = 0.0f;
+    float gravity = 0.0f;
+    float gravityDirection = 270.0f;
+    // (end of the motion fields)
     CObjectKW* object = nullptr;            // the object definition, null when none
     CPhysicsBody* physicsBody = nullptr;    // not owned here: the physics world's
     CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
@@ -249,19 +262,8 @@ public:
     float imageAngle = 0.0f;  // degrees
     float imageAlpha = 1.0f;
     uint32_t imageBlend = 0xFFFFFF;
-    float x = 0.0f;
-    float y = 0.0f;
     float xstart = 0.0f;
     float ystart = 0.0f;
-    float xprevious = 0.0f;
-    float yprevious = 0.0f;
-    float direction = 0.0f;  // degrees, counter-clockwise on screen
-    float speed = 0.0f;
-    float friction = 0.0f;
-    float gravityDirection = 270.0f;
-    float gravity = 0.0f;
-    float hspeed = 0.0f;
-    float vspeed = 0.0f;
     InstanceBBox bbox;
     int32_t alarms[INSTANCE_ALARM_COUNT];
     int64_t destroyPendingFrame = -1;                 // rollback frame of a deferred destroy

@@ -9,6 +9,11 @@
 
 // ---- Instance lists ---------------------------------------------------------------------
 
+// What an empty list reads by position.
+static CInstance* const kNoInstances[SLinkedList::kReadAhead] = {};
+
+SLinkedList::SLinkedList() : walk_(kNoInstances) {}
+
 void SLinkedList::Insert(CInstance* instance) {
     if (nodes_.size() == nodes_.capacity()) {
         // The room left in front by removals first; else room in both arrays, so that a
@@ -17,20 +22,23 @@ void SLinkedList::Insert(CInstance* instance) {
         instances_.erase(instances_.begin(), instances_.begin() + head);
         nodes_.erase(nodes_.begin(), nodes_.begin() + head);
         head_ = 0;
-        walk_ = instances_.data();
+        walk_ = instances_.empty() ? kNoInstances : instances_.data();
         if (nodes_.size() == nodes_.capacity()) {
             const size_t capacity = std::max<size_t>(8, 2 * nodes_.capacity());
-            instances_.reserve(capacity);
+            instances_.reserve(capacity + kReadAhead);
             nodes_.reserve(capacity);
         }
     }
+    if (instances_.empty()) instances_.assign(kReadAhead, nullptr);
     auto* node = new Node();
     node->instance = instance;
     if (Count() > 0) {
         node->previous = nodes_.back();
         nodes_.back()->next = node;
     }
-    instances_.push_back(instance);
+    // One null entry more at the end; the first of them becomes the new node's.
+    instances_.push_back(nullptr);
+    instances_[instances_.size() - 1 - kReadAhead] = instance;
     nodes_.push_back(node);
     walk_ = instances_.data() + head_;
     if (instance != nullptr && walkLength_ == Count() - 1) ++walkLength_;
@@ -82,7 +90,7 @@ void SLinkedList::Clear() {
     instances_.clear();
     nodes_.clear();
     head_ = 0;
-    walk_ = instances_.data();
+    walk_ = kNoInstances;
     walkLength_ = 0;
 }
 

@@ -41,7 +41,7 @@ public:
         CInstance* instance = nullptr;
     };
 
-    SLinkedList() = default;
+    SLinkedList();
     ~SLinkedList() { Clear(); }
     SLinkedList(const SLinkedList&) = delete;
     SLinkedList& operator=(const SLinkedList&) = delete;
@@ -55,9 +55,14 @@ public:
     // Frees every node (the instances stay).
     void Clear();
 
+    // How far past the end At may be read: those entries are null, so a walk can look that
+    // far ahead (to prefetch) without testing for the end.
+    static constexpr int32_t kReadAhead = 16;
+
     Node* First() const { return Count() > 0 ? nodes_[head_] : nullptr; }
-    int32_t Count() const { return static_cast<int32_t>(instances_.size() - head_); }
-    // The instance of the node at position i (0 to Count() - 1) in list order.
+    int32_t Count() const { return static_cast<int32_t>(nodes_.size() - head_); }
+    // The instance of the node at position i (0 to Count() - 1) in list order; null for i
+    // from Count() to Count() + kReadAhead - 1.
     CInstance* At(ptrdiff_t i) const { return walk_[i]; }
     // The number of nodes before the first one without an instance (Count() when every node
     // holds one): how far a walk of the list goes, so a walk needs no test for a missing one.
@@ -70,12 +75,14 @@ private:
     // One entry per node, in list order, in two arrays so that a walk reads only instances.
     // The entries start at head_: a removal moves the shorter side of the arrays, so taking
     // instances from either end (a room freeing its instances in order) costs no shifting.
+    // Once used, instances_ ends with kReadAhead null entries after the last node's.
     std::vector<CInstance*> instances_;
     std::vector<Node*> nodes_;
     size_t head_ = 0;
-    // The entry at head_ (instances_.data() + head_), kept with every change of the arrays so
-    // that reading by position is one load.
-    CInstance* const* walk_ = nullptr;
+    // The entry at head_ (instances_.data() + head_, or a shared run of nulls while
+    // instances_ is empty), kept with every change of the arrays so that reading by position
+    // is one load.
+    CInstance* const* walk_;
     int32_t walkLength_ = 0;
 };
 

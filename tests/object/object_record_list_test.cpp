@@ -34,6 +34,10 @@ void ExpectInStep(const SLinkedList& list, const std::vector<CInstance*>& model)
     }
     EXPECT_EQ(chain, model);
     for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(list.At(static_cast<ptrdiff_t>(i)), model[i]) << i;
+    // A walk may read this far past the end: null entries of the list's own storage (ASan
+    // would report a read outside it).
+    for (int32_t i = list.Count(); i < list.Count() + SLinkedList::kReadAhead; ++i)
+        EXPECT_EQ(list.At(i), nullptr) << i;
     const auto firstEmpty = std::find(model.begin(), model.end(), nullptr);
     EXPECT_EQ(list.WalkLength(), static_cast<int32_t>(firstEmpty - model.begin()));
     for (int k = 0; k < kCandidates; ++k) {
