@@ -19,16 +19,6 @@ static const char* const kImmutable = "Unable to write to immutable array";
 
 namespace {
 
-// Keeps an object on the collector's holder stack for one scope, so that an error
-// raised by a property setter or an element copy cannot leave it pushed.
-class HolderScope {
-public:
-    explicit HolderScope(QBObjectBase* holder) { GCRoot_Push(holder); }
-    ~HolderScope() { GCRoot_Pop(1); }
-    HolderScope(const HolderScope&) = delete;
-    HolderScope& operator=(const HolderScope&) = delete;
-};
-
 // A value of this scope, released when the scope ends.
 class ScopedValue {
 public:
@@ -99,7 +89,7 @@ static RefDynamicArrayOfRValue* NewCopy(const RValue* source, int32_t n, ArrayOw
     copy->owner = owner;
     if (n <= 0) return copy;
     if (!Array_Grow(copy, n)) Runtime_Error("Unable to grow array to %d elements", n);
-    HolderScope holder(copy);
+    GCRootScope holder(copy);
     for (int32_t i = 0; i < n; ++i) Value_Copy(&copy->elements[i], &source[i]);
     return copy;
 }
@@ -146,7 +136,7 @@ static void StoreElement(RefDynamicArrayOfRValue* array, const RValue* source, Q
         }
         if (inside) source = &array->elements[offset];
     }
-    HolderScope holder(array);
+    GCRootScope holder(array);
     Value_SetViaProperty(&array->elements[index], source, self, index);
 }
 

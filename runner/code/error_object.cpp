@@ -17,7 +17,7 @@ void Error_Create(const char* errorName, QBObjectBase* prototype, RValue* out, i
     const std::string message = argc > 0 && args != nullptr ? Arg_GetString(args, 0) : "";
     Object_CreatePlain(out);
     QBObjectBase* error = out->obj;
-    JS_HolderScope hold(error);
+    GCRootScope hold(error);
     JS_SetPrototype(error, prototype);  // a new object: never refused
     error->flags |= OBJECT_FLAG_EXTENSIBLE;
     error->className = "Error";

@@ -31,6 +31,15 @@ void GCRoot_Push(QBObjectBase* object);
 void GCRoot_Pop(int n);
 // The holder pushed last, or null when the stack is empty.
 QBObjectBase* GCRoot_Top();
+// Keeps an object on the holder stack for a scope, also when a script error passes
+// through.
+class GCRootScope {
+public:
+    explicit GCRootScope(QBObjectBase* holder) { GCRoot_Push(holder); }
+    ~GCRootScope() { GCRoot_Pop(1); }
+    GCRootScope(const GCRootScope&) = delete;
+    GCRootScope& operator=(const GCRootScope&) = delete;
+};
 
 // ---- Marking (called by the Mark operations of the object classes) ---------------------
 

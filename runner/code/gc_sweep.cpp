@@ -11,6 +11,7 @@
 #include "code/gc_generation.h"
 #include "code/gc_state.h"
 #include "code/member_names.h"
+#include "code/method_call.h"
 #include "code/object.h"
 #include "code/object_table.h"
 #include "code/ptr_hash_map.h"
@@ -102,12 +103,7 @@ void PrefetchSlot(int32_t index) {
 
 void InvokeDispose(QBObjectBase* object, const RValue& callee) {
     if (Value_Kind(&callee) == VALUE_UNSET) return;
-    RValue result;
-    result.i64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    Callback_InvokeSelf(object, &result, &callee, 0, nullptr);
-    Value_Destroy(&result);
+    Callback_InvokeSelfForEffect(object, &callee);
 }
 
 // Calls the dispose methods ("@@Dispose@@", and the "dispose" member the main-thread

@@ -13,19 +13,6 @@
 #include "code/variable_names.h"
 #include "function/function_registry.h"
 
-namespace {
-
-// The global struct on the collector's holder stack for one scope.
-class GlobalHolderScope {
-public:
-    explicit GlobalHolderScope(QBObjectBase* global) { GCRoot_Push(global); }
-    ~GlobalHolderScope() { GCRoot_Pop(1); }
-    GlobalHolderScope(const GlobalHolderScope&) = delete;
-    GlobalHolderScope& operator=(const GlobalHolderScope&) = delete;
-};
-
-}  // namespace
-
 // The global's own cell for id (slot array, else member map), or null; nothing is made.
 static RValue* GlobalCell(QBObjectBase* global, int32_t id) {
     if (global->slots != nullptr && static_cast<uint32_t>(id) < global->slotCount) return &global->slots[id];
@@ -90,7 +77,7 @@ bool Variable_GetGlobal(int32_t id, int32_t index, RValue* result, bool write, b
 // setters, new globals.
 [[gnu::noinline]] static void SetGlobalGeneral(QBObjectBase* global, int32_t id, int32_t index,
                                                const RValue* value) {
-    GlobalHolderScope holder(global);
+    GCRootScope holder(global);
     LocalValue copy;
     RValue* cell = GlobalCell(global, id);
     if (cell == nullptr) {

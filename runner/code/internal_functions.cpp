@@ -22,16 +22,6 @@ namespace {
 // What a handler reads for an argument the caller did not pass.
 const RValue kMissingArgument{{0}, 0, VALUE_UNSET};
 
-// Holds an object on the collector's holder stack for a scope, also when a script error
-// passes through.
-class HolderScope {
-public:
-    explicit HolderScope(QBObjectBase* object) { GCRoot_Push(object); }
-    ~HolderScope() { GCRoot_Pop(1); }
-    HolderScope(const HolderScope&) = delete;
-    HolderScope& operator=(const HolderScope&) = delete;
-};
-
 // Lends a constructor's bound self to the object being constructed for the call, and
 // gives the old payload back afterwards: a shared constructor must not keep the last
 // object it made (that object would stay alive and be the self of its next plain call).
@@ -165,7 +155,7 @@ static void F_NewQVLObject(RValue* result, QBObjectBase* self, QBObjectBase* /*o
         return;
     }
     object->SetPrototype(function->staticObject);
-    HolderScope holder(object);
+    GCRootScope holder(object);
     BoundSelfLoan loan(function, object);
     if (function->script != nullptr && function->script->name != nullptr) {
         object->className = function->script->name;
@@ -191,7 +181,7 @@ static void F_New(RValue* result, QBObjectBase* /*self*/, QBObjectBase* other, i
         } else if (function->construct == nullptr) {
             Runtime_Error("Trying to construct something that does not have a constructor");
         } else {
-            HolderScope holder(function);
+            GCRootScope holder(function);
             function->construct(result, function, other, argc - 1, argc > 1 ? args + 1 : nullptr);
         }
         return;
@@ -230,7 +220,7 @@ static void F_NewObject(RValue* result, QBObjectBase* /*self*/, QBObjectBase* /*
     argc = ArgCount(argc, args);
     Object_CreatePlain(result);
     QBObjectBase* object = result->obj;
-    HolderScope holder(object);
+    GCRootScope holder(object);
     constexpr uint32_t kMemberFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
     for (int i = 0; i < argc; i += 2) {
         const RValue* name = &args[i];

@@ -61,7 +61,7 @@ QBObjectBase* JS_GetElementStore(const QBObjectBase* object) {
 void JSArray_Create(RValue* out, uint32_t length) {
     Object_CreatePlain(out);
     QBObjectBase* array = out->obj;
-    JS_HolderScope hold(array);
+    GCRootScope hold(array);
     array->className = "Array";
     array->getOwnProperty = JSArray_GetOwnProperty;
     array->defineOwnProperty = JSArray_DefineOwnProperty;
@@ -175,7 +175,7 @@ void Arguments_Create(RValue* out, QBObjectBase* function, int argc, const RValu
     if (argc < 0 || args == nullptr) argc = 0;
     Object_CreatePlain(out);
     QBObjectBase* arguments = out->obj;
-    JS_HolderScope hold(arguments);
+    GCRootScope hold(arguments);
     arguments->flags |= OBJECT_FLAG_EXTENSIBLE;
     arguments->getOwnProperty = Arguments_GetOwnProperty;
     arguments->className = "Arguments";

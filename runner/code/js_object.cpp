@@ -40,14 +40,6 @@ static bool ClassIs(const QBObjectBase* object, const char* className) {
     return object->className != nullptr && std::strcmp(object->className, className) == 0;
 }
 
-JS_HolderScope::JS_HolderScope(QBObjectBase* holder) {
-    GCRoot_Push(holder);
-}
-
-JS_HolderScope::~JS_HolderScope() {
-    GCRoot_Pop(1);
-}
-
 // ---- Names, hooks and internal slots -----------------------------------------------
 
 bool JS_IsNumericName(const char* name, uint32_t* index, bool allowEmpty) {

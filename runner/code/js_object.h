@@ -22,15 +22,6 @@ constexpr int32_t JS_INTERNAL_SLOT_0 = 0;  // accessor: getter; "Error": constru
                                            // method: the prototype instanceof looks for
 constexpr int32_t JS_INTERNAL_SLOT_1 = 1;  // accessor: setter; "Array"/"Arguments": element store
 
-// Keeps an object on the collector's holder stack for a scope, also when a script error
-// passes through.
-struct JS_HolderScope {
-    explicit JS_HolderScope(QBObjectBase* holder);
-    ~JS_HolderScope();
-    JS_HolderScope(const JS_HolderScope&) = delete;
-    JS_HolderScope& operator=(const JS_HolderScope&) = delete;
-};
-
 // ---- Names, hooks and internal slots -----------------------------------------------
 
 // True when name is non-empty and all decimal digits; index receives its value (names past

@@ -45,12 +45,12 @@ static bool CallNativeOrCompiled(CScriptRef* function, QBObjectBase* self, QBObj
                                  RValue* result, int argc, RValue* args) {
     if (argc < 0 || args == nullptr) argc = 0;
     if (function->nativeHandler != nullptr) {
-        JS_HolderScope holder(self);
+        GCRootScope holder(self);
         function->nativeHandler(result, self, other, argc, args);
         return true;
     }
     if (function->compiledFunction != nullptr) {
-        JS_HolderScope holder(self);
+        GCRootScope holder(self);
         ArgumentPointers pointers(argc, args);
         function->compiledFunction(self, other, result, argc, pointers.Get());
         return true;
@@ -77,6 +77,16 @@ int Callback_Invoke(QBObjectBase* self, QBObjectBase* other, RValue* result, con
 
 int Callback_InvokeSelf(QBObjectBase* self, RValue* result, const RValue* value, int argc, RValue* args) {
     return Callback_Invoke(self, self, result, value, argc, args);
+}
+
+int Callback_InvokeSelfForEffect(QBObjectBase* self, const RValue* value) {
+    RValue result;
+    result.i64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    const int status = Callback_InvokeSelf(self, &result, value, 0, nullptr);
+    Value_Destroy(&result);
+    return status;
 }
 
 // ---- Accessors ---------------------------------------------------------------------------
@@ -107,7 +117,7 @@ static int CallAccessor(CScriptRef* function, QBObjectBase* object, RValue* resu
                         RValue* pointerValue) {
     if (CallNativeOrCompiled(function, object, object, result, argc, args)) return CallStatus();
     if (AccessorCppBuiltin builtin = CppBuiltinOf(function)) {
-        JS_HolderScope holder(object);
+        GCRootScope holder(object);
         builtin(object, 0, pointerValue);
     }
     return CallStatus();

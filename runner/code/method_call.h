@@ -25,6 +25,8 @@ int Callback_Invoke(QBObjectBase* self, QBObjectBase* other, RValue* result, con
                     RValue* args);
 // Callback_Invoke with self as both self and other.
 int Callback_InvokeSelf(QBObjectBase* self, RValue* result, const RValue* value, int argc, RValue* args);
+// Callback_InvokeSelf with no arguments, for the call's effect: the result is dropped.
+int Callback_InvokeSelfForEffect(QBObjectBase* self, const RValue* value);
 
 // Runs the getter of the accessor object that accessor holds with object as self and
 // other and no argument; out := its result (old content released; undefined without a

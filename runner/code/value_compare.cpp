@@ -228,15 +228,6 @@ struct ArgumentPair {
     ArgumentPair& operator=(const ArgumentPair&) = delete;
 };
 
-// The holder of the barrier while values are stored into an array.
-class HolderScope {
-public:
-    explicit HolderScope(QBObjectBase* holder) { GCRoot_Push(holder); }
-    ~HolderScope() { GCRoot_Pop(1); }
-    HolderScope(const HolderScope&) = delete;
-    HolderScope& operator=(const HolderScope&) = delete;
-};
-
 }  // namespace
 
 // ---- Comparators --------------------------------------------------------------------------
@@ -392,7 +383,7 @@ void Array_SortByMethod(RefDynamicArrayOfRValue* array, const RValue* method, QB
     // The method may have resized the array or swapped its block: store by index again.
     const auto n = static_cast<int32_t>(order.size());
     if (array->length < n && !Array_Grow(array, n)) Runtime_Error("Unable to grow array to %d elements", n);
-    HolderScope holder(array);
+    GCRootScope holder(array);
     for (int32_t i = 0; i < n && i < array->length; ++i)
         Value_Assign(&array->elements[i], &values[static_cast<size_t>(order[static_cast<size_t>(i)])]);
 }

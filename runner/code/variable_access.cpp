@@ -36,15 +36,6 @@ private:
     QBObjectBase* previous_;
 };
 
-// Keeps an object on the collector's holder stack for one scope.
-class HolderScope {
-public:
-    explicit HolderScope(QBObjectBase* holder) { GCRoot_Push(holder); }
-    ~HolderScope() { GCRoot_Pop(1); }
-    HolderScope(const HolderScope&) = delete;
-    HolderScope& operator=(const HolderScope&) = delete;
-};
-
 }  // namespace
 
 QBObjectBase* Variable_GetCurrentAccessedObject() {
@@ -180,7 +171,7 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
     if (RollbackRefusesWrite(object, id, value)) return true;
     if (IsInstanceBuiltin(object, id))
         return SetInstanceBuiltin(static_cast<CInstance*>(object), id, index, value);
-    HolderScope holder(object);
+    GCRootScope holder(object);
     LocalValue copy;
     RValue* cell = OwnCell(object, id);
     if (cell == nullptr) {

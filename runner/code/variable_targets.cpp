@@ -119,8 +119,7 @@ void TakeFirstPendingOfObject(CInstance* instance, void* context) {
 
 }  // namespace
 
-// The first active instance of the room, or null.
-static CInstance* FirstActiveInRoom() {
+CInstance* Instance_FirstActiveInRoom() {
     FirstActive first;
     s_roomWalker(TakeFirstActive, &first);
     return first.found;
@@ -205,7 +204,7 @@ bool Variable_GetOnInstances(int32_t target, int32_t id, int32_t index, RValue* 
     if (target == TARGET_GLOBAL) {
         object = GlobalStruct_Get();
     } else if (target == TARGET_ALL) {
-        object = FirstActiveInRoom();
+        object = Instance_FirstActiveInRoom();
         if (object == nullptr) Variable_SetNotFound(true);
     } else if (target >= TARGET_FIRST_INSTANCE_ID) {
         object = LiveInstanceById(target);
@@ -225,7 +224,7 @@ bool Variable_GetByTarget(int32_t target, int32_t id, int32_t index, RValue* res
     Variable_SetNotFound(false);
     CInstance* instance = nullptr;
     if (target == TARGET_ALL) {
-        instance = FirstActiveInRoom();
+        instance = Instance_FirstActiveInRoom();
     } else if (target >= TARGET_FIRST_INSTANCE_ID) {
         instance = LiveInstanceById(target);
     } else if (target >= 0) {
@@ -303,15 +302,14 @@ CInstance* Instance_FindByIdOrObject(int32_t target) {
     return instance;
 }
 
-// The first object a target selects, self and other standing for -1 and -2.
-static QBObjectBase* FirstSelected(int32_t target, QBObjectBase* self, QBObjectBase* other) {
+QBObjectBase* Object_FirstSelected(int32_t target, QBObjectBase* self, QBObjectBase* other) {
     switch (target) {
         case TARGET_SELF:
             return self;
         case TARGET_OTHER:
             return other;
         case TARGET_ALL:
-            return FirstActiveInRoom();
+            return Instance_FirstActiveInRoom();
         case TARGET_GLOBAL:
             return GlobalStruct_Get();
         default:
@@ -326,7 +324,7 @@ const char* Object_TypeName(int32_t target, QBObjectBase* self, QBObjectBase* ot
     static const char* const kUnknown = "<unknown_object>";
     static const char* const kScriptPrefix = "qvl_Script_";
     static const char* const kStructPrefix = "___struct___";
-    const QBObjectBase* object = FirstSelected(target, self, other);
+    const QBObjectBase* object = Object_FirstSelected(target, self, other);
     if (object == nullptr) {
         Variable_SetNotFound(true);
         return kUnknown;

@@ -58,6 +58,12 @@ CInstance* Instance_FindByIdOrObject(int32_t target);
 // The first active instance of object index (its own and derived objects' instances, then
 // the step's pending lists); null, with the "not found" flag set, when there is none.
 CInstance* Instance_FirstActiveOfObject(int32_t objectIndex);
+// The first active instance of the room's list (what -3 selects first), or null.
+CInstance* Instance_FirstActiveInRoom();
+// The first object target selects, self and other standing for -1 and -2: the first active
+// instance of the room (-3) or of an object index, the global struct (-5), or the instance
+// with an id unless it is deleted (a deactivated one counts); null when it selects nothing.
+QBObjectBase* Object_FirstSelected(int32_t target, QBObjectBase* self, QBObjectBase* other);
 // The name error reports show for what target names (an instance's object name,
 // "accessor", "function", "struct", a class text), self and other standing for -1 and -2;
 // "<unknown_object>" (and the "not found" flag) when it names nothing.

@@ -29,10 +29,7 @@ RefDynamicArrayOfRValue* Result_NewArray(RValue* result, int32_t n) {
 }
 
 void Array_StoreCopy(RefDynamicArrayOfRValue* array, int32_t index, const RValue* source) {
-    GCRoot_Push(array);
-    struct Pop {
-        ~Pop() { GCRoot_Pop(1); }
-    } pop;
+    GCRootScope holder(array);
     Value_Assign(&array->elements[index], source);
 }
 

@@ -5,6 +5,7 @@
 #include "code/argument_check.h"
 #include "code/array.h"
 #include "code/value.h"
+#include "function/function_array_support.h"
 
 std::string_view StringArg_Text(int argc, const RValue* args, int i) {
     if (args == nullptr || i >= argc) return {};
@@ -50,13 +51,9 @@ void StringResult_SetBool(RValue* result, bool value) {
 
 RefDynamicArrayOfRValue* StringResult_SetNewArray(RValue* result, int64_t n) {
     if (n < 0 || n > INT32_MAX) return nullptr;
-    RefDynamicArrayOfRValue* array = Array_Create();
-    array->owner = Array_GetCurrentOwner();
-    // Held by result from here on, so the array is reachable while it is filled.
-    Value_Destroy(result);
-    result->arr = array;
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
+    // Held by result from here on, so the array is reachable while it is filled; grown
+    // here so that a length that cannot be had answers null instead of raising.
+    RefDynamicArrayOfRValue* array = Result_NewArray(result, 0);
     if (!Array_Grow(array, static_cast<int32_t>(n))) return nullptr;
     return array;
 }

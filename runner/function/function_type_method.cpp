@@ -7,7 +7,6 @@
 #include "code/array.h"
 #include "code/compiled_call.h"
 #include "code/gc.h"
-#include "code/global_struct.h"
 #include "code/object_container.h"
 #include "code/object_prototype.h"
 #include "code/script_error.h"
@@ -39,38 +38,15 @@ void SetObjectResult(RValue* result, QBObjectBase* object) {
     result->kind = VALUE_OBJECT;
 }
 
-// The first active instance of the room (for -3), or null.
-QBObjectBase* FirstActiveInRoom() {
-    QBObjectBase* found = nullptr;
-    Variable_WalkRoomInstances(
-        [](CInstance* instance, void* context) {
-            auto* first = static_cast<QBObjectBase**>(context);
-            if (*first == nullptr && Instance_IsActive(instance)) *first = instance;
-        },
-        &found);
-    return found;
-}
-
-// What a method's context id binds, by the instance-selection rules; null for none.
+// What a method's context id binds, by the instance-selection rules; null for none. Unlike
+// a plain lookup, an instance id binds only an active instance: a deactivated one is not
+// found.
 QBObjectBase* ResolveContextId(int32_t id, QBObjectBase* self, QBObjectBase* other) {
-    switch (id) {
-        case TARGET_SELF:
-            return self;
-        case TARGET_OTHER:
-            return other;
-        case TARGET_ALL:
-            return FirstActiveInRoom();
-        case TARGET_GLOBAL:
-            return GlobalStruct_Get();
-        default:
-            break;
-    }
     if (id >= TARGET_FIRST_INSTANCE_ID) {
         CInstance* instance = Instance_FindById(id);
-        return instance != nullptr && Instance_IsActive(instance) ? instance : nullptr;
+        return Instance_IsActive(instance) ? instance : nullptr;
     }
-    if (id >= 0) return Instance_FirstActiveOfObject(id);
-    return nullptr;
+    return Object_FirstSelected(id, self, other);
 }
 
 // A new method running script, bound to self when self is not null.

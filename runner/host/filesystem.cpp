@@ -4,19 +4,19 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "host/dialog.h"
 
 std::string Host_SystemPath(const char* path) {
     std::string system = path != nullptr ? path : "";
@@ -588,58 +588,16 @@ void Host_SetFileDialogScriptForTest(HostFileDialogScript script) {
     g_FileDialogScript.store(script);
 }
 
-// True when a desktop could show a dialog (a dialog without one would never be answered).
-static bool DisplayAvailable() {
-    const char* driver = getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0))
-        return false;
-    const char* x11 = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
-}
-
-// Runs the dialog program with its output on a pipe; what it printed, and whether it ended
-// with status 0 (a file was chosen).
-static bool RunDialog(const std::vector<std::string>& arguments, std::string* output) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        return false;
-    }
-    char block[1024];
-    for (;;) {
-        const ssize_t got = read(pipeFds[0], block, sizeof block);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        if (output->size() < 65536) output->append(block, static_cast<size_t>(got));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    pid_t ended;
-    do ended = waitpid(child, &status, 0);
-    while (ended < 0 && errno == EINTR);
-    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::optional<std::string> Host_ChooseExistingFile(const char* title) {
     if (const HostFileDialogScript script = g_FileDialogScript.load())
         return script(title != nullptr ? title : "");
-    if (!DisplayAvailable()) return std::nullopt;
-    std::vector<std::string> arguments = {"zenity", "--file-selection", "--file-filter=All Files (*.*) | *"};
-    if (title != nullptr && title[0] != '\0') arguments.push_back(std::string("--title=") + title);
-    std::string output;
-    if (!RunDialog(arguments, &output)) return std::nullopt;
+    HostDialogRequest request;
+    request.kind = HostDialogKind::OpenFile;
+    request.caption = title != nullptr ? title : "";
+    request.filter = "All Files (*.*)|*.*";
+    const HostDialogAnswer answer = HostDialog_Run(request);
+    if (!answer.confirmed) return std::nullopt;
+    std::string output = answer.text;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
     if (output.empty()) return std::nullopt;
     return output;

@@ -4,10 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
-#include "platform/robin_hood_table.h"
+#include "platform/id_map.h"
 
 class CEvent;
 struct CObjectKW;
@@ -36,75 +34,10 @@ inline uint32_t ChildMap_HashOf(int32_t index) {
     return hash != 0 ? hash : 1u;
 }
 
-template <class K, class V, uint32_t (*Hash)(K)>
-struct ObjectMapTraits {
-    struct Entry {
-        V value;
-        K key;
-        uint32_t hash;
-    };
-    using Key = K;
-    static constexpr const char* kTag = "Files/Object/Object_Class";
-    static constexpr uint32_t kInlineCapacity = 0;
-    static uint32_t HashOf(K key) { return Hash(key); }
-    static bool Matches(const Entry& e, K key) { return e.key == key; }
-};
-
-// A map from K to a pointer V, with the interface the object code uses.
-template <class K, class V, uint32_t (*Hash)(K), uint32_t InitialCapacity>
-class ObjectMap {
-public:
-    ObjectMap() : table_(InitialCapacity) {}
-
-    // The value under key, or null.
-    V Find(K key) const {
-        const int64_t at = table_.IndexOf(key);
-        return at >= 0 ? table_.entries[at].value : nullptr;
-    }
-    bool Contains(K key) const { return table_.IndexOf(key) >= 0; }
-    // Stores value under key, replacing the value an entry of that key holds.
-    void Insert(K key, V value) {
-        const Entry entry{value, key, Hash(key)};
-        table_.Insert(entry, key, [value](Entry& resident) { resident.value = value; });
-    }
-    // Removes the entry of key; false when there is none.
-    bool Remove(K key) {
-        const int64_t at = table_.IndexOf(key);
-        if (at < 0) return false;
-        table_.RemoveAt(static_cast<uint32_t>(at));
-        return true;
-    }
-    // Removes every entry for which drop(key, value) is true.
-    template <class P>
-    void RemoveIf(P&& drop) {
-        std::vector<K> keys;
-        table_.ForEachEntry([&](const Entry& e) {
-            if (drop(e.key, e.value)) keys.push_back(e.key);
-        });
-        for (K key : keys) Remove(key);
-    }
-    // Calls f(key, value) for every entry in slot order (the map must not change meanwhile).
-    template <class F>
-    void ForEach(F&& f) const {
-        table_.ForEachEntry([&](const Entry& e) { f(e.key, e.value); });
-    }
-    // The entries as (key, value) pairs in slot order: a snapshot to walk while changing the map.
-    std::vector<std::pair<K, V>> Entries() const {
-        std::vector<std::pair<K, V>> out;
-        ForEach([&](K key, V value) { out.emplace_back(key, value); });
-        return out;
-    }
-    void Clear() { table_.ClearEntries(); }
-    int32_t Count() const { return static_cast<int32_t>(table_.count); }
-    uint32_t Capacity() const { return table_.capacity; }
-
-private:
-    using Traits = ObjectMapTraits<K, V, Hash>;
-    using Entry = typename Traits::Entry;
-    RobinHoodTable<Traits> table_;
-};
+// The memory-manager tag of an object record's map entry arrays.
+inline constexpr char kObjectMapTag[] = "Files/Object/Object_Class";
 
 // Event key to handler; starts with 8 slots.
-using EventMap = ObjectMap<uint64_t, CEvent*, EventMap_HashOf, 8>;
+using EventMap = IdMap<uint64_t, CEvent*, EventMap_HashOf, 8, kObjectMapTag>;
 // Child index to child record. (The shared table's least capacity is 8.)
-using ChildMap = ObjectMap<int32_t, CObjectKW*, ChildMap_HashOf, 4>;
+using ChildMap = IdMap<int32_t, CObjectKW*, ChildMap_HashOf, 4, kObjectMapTag>;

@@ -261,15 +261,14 @@ bool CCamera::RunScript(const RValue* script) {
     } restore{savedObject};
     CurrentEvent.objectIndex = id_;
     CInstance* self = CameraManager().GetScriptInstance();
-    RValue result{};
-    Value_InitUnset(&result);
     if (Value_Kind(script) == VALUE_OBJECT) {
-        Callback_InvokeSelf(self, &result, script, 0, nullptr);
-        Value_Destroy(&result);
+        Callback_InvokeSelfForEffect(self, script);
         return true;
     }
     const int32_t index = Value_GetInt32(script);
     if (index == -1) return false;
+    RValue result{};
+    Value_InitUnset(&result);
     if (self != nullptr) Script_Execute(index, self, self, 0, &result, nullptr);
     Value_Destroy(&result);
     return true;

@@ -4,6 +4,7 @@
 
 #include "code/code.h"
 #include "code/console.h"
+#include "code/gc.h"
 #include "code/global_struct.h"
 #include "code/js_object.h"
 #include "code/object_prototype.h"
@@ -87,7 +88,7 @@ bool Script_Execute(int32_t indexOrRef, QBObjectBase* self, QBObjectBase* other,
     // The script's arguments are current for the call; the caller's come back after it.
     ScriptArgumentsScope current(args, argc, argc);
     // self may be referred to from nothing but this call (the extensions' instance).
-    JS_HolderScope holder(self);
+    GCRootScope holder(self);
     script->compiled->function(self, other, result != nullptr ? result : &dropped.value, argc, pointers);
     return true;
 }

@@ -22,12 +22,12 @@
 namespace {
 
 using insttest::MakeObject;
-using scenetest::BoxSprite;
 using scenetest::CallId;
 using scenetest::CallInto;
 using scenetest::CallReal;
 using scenetest::ErrorOf;
 using scenetest::ListIds;
+using scenetest::MakeBoxSprite;
 using scenetest::Num;
 using scenetest::Result;
 using scenetest::SceneTest;
@@ -51,7 +51,8 @@ protected:
         CObjectKW* outside = MakeObject(3);
         outside->flags &= ~OBJECT_DEF_MAY_USE_TREE;
         Object_ResolveInheritance();
-        sprites_ = {BoxSprite(8, 8)->index, BoxSprite(30, 12, 15, 6)->index, BoxSprite(3, 40)->index};
+        sprites_ = {MakeBoxSprite(8, 8)->index, MakeBoxSprite(30, 12, 15, 6)->index,
+                    MakeBoxSprite(3, 40)->index};
         for (int i = 0; i < count; ++i) {
             const int32_t object = static_cast<int32_t>(rng_() % 4);
             CInstance* in = Place(object, Coord(), Coord(), sprites_[rng_() % sprites_.size()]);
@@ -242,7 +243,7 @@ TEST_F(QueryAgreementTest, WholePixelBoxes) {
 }
 
 TEST_F(SceneTest, NoCurrentRoomFindsNothing) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     CInstance* a = Place(0, 0, 0, s->index);
     CInstance* b = Place(0, 5, 5, s->index);
@@ -258,7 +259,7 @@ TEST_F(SceneTest, NoCurrentRoomFindsNothing) {
 // ---- List results -------------------------------------------------------------------------------
 
 TEST_F(SceneTest, ListFormsAppendInDistanceOrderAndCountOnlyWhatTheyAdd) {
-    CSprite* s = BoxSprite(100, 100, 50, 50);
+    CSprite* s = MakeBoxSprite(100, 100, 50, 50);
     MakeObject(0);
     CInstance* far = Place(0, 40, 0, s->index);
     CInstance* near = Place(0, 5, 0, s->index);
@@ -287,7 +288,7 @@ TEST_F(SceneTest, ListFormsAppendInDistanceOrderAndCountOnlyWhatTheyAdd) {
 }
 
 TEST_F(SceneTest, PlaceAndPositionListsAppendWhatTheQueryMeetsFromTheQueryPoint) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     MakeObject(1);
     CInstance* a = Place(0, 0, 0, s->index);
@@ -315,7 +316,7 @@ TEST_F(SceneTest, PlaceAndPositionListsAppendWhatTheQueryMeetsFromTheQueryPoint)
 }
 
 TEST_F(SceneTest, AMissingListRaisesBeforeAnythingIsSearched) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     CInstance* a = Place(0, 0, 0, s->index);
     EXPECT_EQ(ErrorOf([&] {
@@ -331,7 +332,7 @@ TEST_F(SceneTest, AMissingListRaisesBeforeAnythingIsSearched) {
 // ---- Single results ----------------------------------------------------------------------------
 
 TEST_F(SceneTest, SingleResultsAreReferencesOrNoone) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     MakeObject(1);
     CInstance* a = Place(0, 0, 0, s->index);
@@ -356,7 +357,7 @@ TEST_F(SceneTest, SingleResultsAreReferencesOrNoone) {
 }
 
 TEST_F(SceneTest, PlaceAndPositionBuiltIns) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     CObjectKW* wall = MakeObject(1);
     CInstance* a = Place(0, 0, 0, s->index);
@@ -396,7 +397,7 @@ TEST_F(SceneTest, PlaceAndPositionBuiltIns) {
 }
 
 TEST_F(SceneTest, SelfThatIsNotAnInstance) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     Place(0, 0, 0, s->index);
     EXPECT_EQ(CallReal(F_PlaceFree, nullptr, {0, 0}), 1.0);
@@ -411,7 +412,7 @@ TEST_F(SceneTest, SelfThatIsNotAnInstance) {
 }
 
 TEST_F(SceneTest, PlaceSnappedAndDistances) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     MakeObject(0);
     MakeObject(1);
     CInstance* a = Place(0, 32.0005f, 0, s->index);

@@ -13,6 +13,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "object/collision_query.h"
+#include "object/collision_test_support.h"
 #include "object/collision_tree.h"
 #include "object/instance_map.h"
 #include "object/instance_test_support.h"
@@ -86,47 +87,28 @@ inline std::vector<int32_t> ListIds(int32_t list) {
     return ids;
 }
 
-class SceneTest : public insttest::InstanceTest {
+// The collision fixture with the query path automatic, no error pending and no data
+// structure left over.
+class SceneTest : public colltest::CollisionTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        Collision_FreeAll();
-        AllObjectsQueried = false;
-        Collision_RollbackActive = false;
-        CollisionExclusionMask = COLLISION_EXCLUSION_DEFAULT;
+        CollisionTest::SetUp();
         CollisionQuery_SetPath(CollisionQueryPath::Auto);
         Error_ResetStateForTest();
         DS_FreeAll();
-        g_CurrentRoom = new CRoom();
     }
     void TearDown() override {
         CollisionQuery_SetPath(CollisionQueryPath::Auto);
-        Collision_FreeAll();
-        FreeRoom();
         DS_FreeAll();
-        AllObjectsQueried = false;
         Error_ResetStateForTest();
-        InstanceTest::TearDown();
-    }
-
-    // Forgets the room's lists (the instances are freed by the instance fixture).
-    static void FreeRoom() {
-        if (g_CurrentRoom == nullptr) return;
-        g_CurrentRoom->activeList.Reset();
-        g_CurrentRoom->deactivatedList.Reset();
-        delete g_CurrentRoom;
-        g_CurrentRoom = nullptr;
+        CollisionTest::TearDown();
     }
 
     // An instance of object at (x, y) showing sprite, in the room's active list, the
     // object's lists and (when it takes part) the collision tree.
     CInstance* Place(int32_t objectIndex, float x, float y, int32_t sprite) {
-        auto* in = new CInstance(x, y, nextId_++, objectIndex, true);
+        CInstance* in = CollisionTest::Place(objectIndex, x, y, sprite);
         Instance_Register(in);
-        in->spriteIndex = sprite;
-        in->maskIndex = -1;
-        in->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
-        g_CurrentRoom->activeList.Append(in);
         Collision_AddInstance(in);
         return in;
     }
@@ -137,17 +119,9 @@ protected:
         Collision_AddInstance(in);
         return in;
     }
-
-private:
-    int32_t nextId_ = 100001;
 };
 
 // A box sprite of w x h (origin at its top left unless given), collision by box.
-inline CSprite* BoxSprite(int32_t w, int32_t h, int32_t xOrigin = 0, int32_t yOrigin = 0) {
-    CSprite* s = insttest::MakeSprite(w, h, {0, 0, static_cast<float>(w - 1), static_cast<float>(h - 1)},
-                                      xOrigin, yOrigin);
-    s->precise = false;
-    return s;
-}
+using colltest::MakeBoxSprite;
 
 }  // namespace scenetest

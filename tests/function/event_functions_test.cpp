@@ -33,6 +33,11 @@
 
 namespace {
 
+using worldtest::Link;
+using worldtest::MakeInstance;
+using worldtest::MakeObject;
+using worldtest::On;
+
 // What a logging handler saw: the instance, the event and the object defining the handler.
 struct Seen {
     int32_t id;
@@ -81,18 +86,6 @@ CompiledFunctionEntry g_Bodies[kBodyCount] = {
 void TestGameInit(CompiledCodeInfo* info) {
     info->codeCount = kBodyCount;
     info->functions = g_Bodies;
-}
-
-CObjectKW* MakeObject(int32_t index, int32_t parentIndex = -1) {
-    auto record = std::make_unique<CObjectKW>(index);
-    record->parentIndex = parentIndex;
-    return Object_InsertRecord(std::move(record));
-}
-
-void On(CObjectKW* object, int32_t type, int32_t subtype, Body body = kLog) {
-    auto event = std::make_unique<CEvent>(object->index);
-    event->Load(body);
-    object->AddOwnEvent(type, subtype, std::move(event));
 }
 
 // Argument lists built from numbers or texts; released with the list.
@@ -149,21 +142,6 @@ protected:
         TimeSource_SetRate(&GameTimeSource, 0.0);
         RoomWorldTest::TearDown();
     }
-
-    CInstance* MakeInstance(int32_t objectIndex) {
-        auto* instance = new CInstance(0, 0, nextId_++, objectIndex, true);
-        instance->creationStamp = PassCounter;
-        Instance_Register(instance);
-        room_->activeList.Append(instance);
-        return instance;
-    }
-
-    static void Link() {
-        Object_ResolveInheritance();
-        Object_BuildEventLists();
-    }
-
-    int32_t nextId_ = 500001;
 };
 
 // ---- Events --------------------------------------------------------------------------------

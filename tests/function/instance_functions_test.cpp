@@ -66,7 +66,7 @@ protected:
         savedIdCounter_ = InstanceIdCounter;
         Instance_SetIdCounter(kFirstNewId - 1);
         g_Ran.clear();
-        sprite_ = scenetest::BoxSprite(8, 8);
+        sprite_ = scenetest::MakeBoxSprite(8, 8);
         for (int32_t index : {kParent, kChild, kOther}) {
             CObjectKW* object =
                 insttest::MakeObject(index, index == kChild ? Object_FindRecord(kParent) : nullptr);

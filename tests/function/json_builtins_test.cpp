@@ -22,12 +22,7 @@ namespace {
 
 using inttest::Args;
 using inttest::ErrorOf;
-
-struct Local {
-    RValue v{};
-    Local() { Value_InitUnset(&v); }
-    ~Local() { Value_Destroy(&v); }
-};
+using inttest::Local;
 
 class JsonBuiltinsTest : public inttest::InternalFunctionTest {
 protected:

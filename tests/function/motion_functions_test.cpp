@@ -14,10 +14,10 @@
 namespace {
 
 using insttest::MakeObject;
-using scenetest::BoxSprite;
 using scenetest::CallInto;
 using scenetest::CallReal;
 using scenetest::ErrorOf;
+using scenetest::MakeBoxSprite;
 using scenetest::Num;
 using scenetest::RefId;
 using scenetest::Result;
@@ -51,8 +51,8 @@ protected:
 };
 
 TEST_F(MotionTest, MoveAndCollide) {
-    CSprite* small = BoxSprite(4, 4);
-    CSprite* tall = BoxSprite(4, 40, 0, 20);
+    CSprite* small = MakeBoxSprite(4, 4);
+    CSprite* tall = MakeBoxSprite(4, 40, 0, 20);
     CInstance* self = Place(0, 0, 0, small->index);
     CInstance* block = Place(1, 10, 0, small->index);
 
@@ -106,7 +106,7 @@ TEST_F(MotionTest, MoveAndCollide) {
 }
 
 TEST_F(MotionTest, MoveAndCollideCustomSlideAndMeetingOrder) {
-    CSprite* small = BoxSprite(4, 4);
+    CSprite* small = MakeBoxSprite(4, 4);
     CInstance* self = Place(0, 0, 0, small->index);
     CInstance* ahead = Place(1, 10, 0, small->index);
     CInstance* up = Place(1, 8, -7, small->index);
@@ -123,7 +123,7 @@ TEST_F(MotionTest, MoveAndCollideCustomSlideAndMeetingOrder) {
 }
 
 TEST_F(MotionTest, WrapSnapAndRandomPlaces) {
-    CSprite* s = BoxSprite(16, 16);
+    CSprite* s = MakeBoxSprite(16, 16);
     CInstance* self = Place(0, 0, 0, s->index);
     struct WrapCase {
         float x, y;
@@ -164,22 +164,22 @@ TEST_F(MotionTest, WrapSnapAndRandomPlaces) {
 
 TEST_F(MotionTest, MoveRandomWithNoFreeWidthOrNoFreePlace) {
     // A box exactly as wide and high as the room: one possible place, no remainder by zero.
-    CSprite* roomSized = BoxSprite(640, 480);
+    CSprite* roomSized = MakeBoxSprite(640, 480);
     CInstance* self = Place(0, 100, 100, roomSized->index);
     Do(F_MoveRandom, self, {Num(0), Num(0)});
     EXPECT_EQ(self->x, 0.0f);
     EXPECT_EQ(self->y, 0.0f);
     // Wider than the room: the range is taken by its size, never divided by zero.
-    CSprite* wide = BoxSprite(700, 10);
+    CSprite* wide = MakeBoxSprite(700, 10);
     self->SetSprite(wide->index);
     Do(F_MoveRandom, self, {Num(0), Num(0)});
     EXPECT_GE(self->x, 0.0f);
     EXPECT_LT(self->x, 60.0f);
     // Every place blocked by a solid instance covering the room: self stays.
-    CSprite* small = BoxSprite(8, 8);
+    CSprite* small = MakeBoxSprite(8, 8);
     self->SetSprite(small->index);
     self->SetPosition(-50, -50);
-    PlaceSolid(1, -100, -100, BoxSprite(900, 700)->index);
+    PlaceSolid(1, -100, -100, MakeBoxSprite(900, 700)->index);
     Do(F_MoveRandom, self, {Num(0), Num(0)});
     EXPECT_EQ(self->x, -50.0f);
     // Without a room nothing happens.
@@ -191,7 +191,7 @@ TEST_F(MotionTest, MoveRandomWithNoFreeWidthOrNoFreePlace) {
 }
 
 TEST_F(MotionTest, ContactAndOutside) {
-    CSprite* s = BoxSprite(10, 10);
+    CSprite* s = MakeBoxSprite(10, 10);
     CInstance* self = Place(0, 0, 0, s->index);
     PlaceSolid(1, 30, 0, s->index);
     struct Case {
@@ -222,8 +222,8 @@ TEST_F(MotionTest, ContactAndOutside) {
 }
 
 TEST_F(MotionTest, Bounces) {
-    CSprite* s = BoxSprite(10, 10);
-    CSprite* tallWall = BoxSprite(4, 400, 0, 200);
+    CSprite* s = MakeBoxSprite(10, 10);
+    CSprite* tallWall = MakeBoxSprite(4, 400, 0, 200);
     CInstance* self = Place(0, 0, 0, s->index);
     CInstance* wall = PlaceSolid(1, 12, 0, tallWall->index);
     // Plain: the horizontal step is blocked, the vertical one free.
@@ -267,7 +267,7 @@ TEST_F(MotionTest, Bounces) {
 }
 
 TEST_F(MotionTest, MotionSetters) {
-    CInstance* self = Place(0, 0, 0, BoxSprite(4, 4)->index);
+    CInstance* self = Place(0, 0, 0, MakeBoxSprite(4, 4)->index);
     Do(F_MotionSet, self, {Num(90), Num(3)});
     EXPECT_NEAR(self->hspeed, 0.0f, 1e-6);
     EXPECT_NEAR(self->vspeed, -3.0f, 1e-6);

@@ -18,10 +18,10 @@
 
 namespace {
 
-using scenetest::BoxSprite;
 using scenetest::CallInto;
 using scenetest::CallReal;
 using scenetest::ErrorOf;
+using scenetest::MakeBoxSprite;
 using scenetest::Num;
 using scenetest::Result;
 
@@ -195,7 +195,7 @@ TEST_F(MPFunctionsTest, AddInstancesFollowsTheObjectArgument) {
     CObjectKW* parent = insttest::MakeObject(0);
     insttest::MakeObject(1);
     insttest::MakeObject(2, parent);
-    CSprite* box = BoxSprite(10, 10);
+    CSprite* box = MakeBoxSprite(10, 10);
     Place(0, 0, 0, box->index);
     Place(2, 10, 0, box->index);                                          // a child of object 0
     Place(1, 20, 0, box->index);                                          // another object
@@ -216,8 +216,8 @@ TEST_F(MPFunctionsTest, AddInstancesFollowsTheObjectArgument) {
 TEST_F(MPFunctionsTest, PlannerHandlers) {
     insttest::MakeObject(0);
     insttest::MakeObject(1);
-    CInstance* self = Place(0, 0, 0, BoxSprite(2, 2)->index);
-    CInstance* obstacle = Place(1, 4, -2, BoxSprite(4, 4)->index);  // not solid
+    CInstance* self = Place(0, 0, 0, MakeBoxSprite(2, 2)->index);
+    CInstance* obstacle = Place(1, 4, -2, MakeBoxSprite(4, 4)->index);  // not solid
     // The path forms check the path before anything else, even without an instance.
     EXPECT_EQ(Error(F_MPLinearPath, {5, 10, 0, 4, 0}, self), kMissingPath);
     EXPECT_EQ(Error(F_MPPotentialPathObject, {5, 10, 0, 4, 2, 1}), kMissingPath);

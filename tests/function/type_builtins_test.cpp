@@ -314,6 +314,39 @@ TEST_F(TypeBuiltinsTest, MethodOverBuiltinsAndIndices) {
     Instance_Unregister(instance);
 }
 
+// A context number binds what it selects; an instance id binds only an active instance.
+TEST_F(TypeBuiltinsTest, MethodContextNumbersBindWhatTheySelect) {
+    auto* awake = new CInstance(0, 0, 100401, -1, false);
+    auto* asleep = new CInstance(0, 0, 100402, -1, false);
+    asleep->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
+    Instance_Register(awake);
+    Instance_Register(asleep);
+    const struct {
+        double context;
+        QBObjectBase* bound;  // null: "Unable to find instance for id ..."
+    } cases[] = {
+        {-1, self_.v.obj}, {-5, GlobalStruct_Get()},
+        {100401, awake},   {100402, nullptr},
+        {-2, nullptr},     {-4, nullptr},
+        {-7, nullptr},     {100403, nullptr},
+    };
+    for (const auto& c : cases) {
+        Local context, out;
+        Value_InitReal(&context.v, c.context);
+        const std::string error = ErrorOf([&] { Method(&out.v, context.v, FUNCTION_ID_SCRIPT_BASE + 1); });
+        if (c.bound == nullptr) {
+            EXPECT_EQ(error, "Unable to find instance for id " + std::to_string(static_cast<int>(c.context)))
+                << c.context;
+            continue;
+        }
+        EXPECT_EQ(error, "<no error>") << c.context;
+        ASSERT_TRUE(JS_IsCallable(&out.v)) << c.context;
+        EXPECT_EQ(static_cast<CScriptRef*>(out.v.obj)->boundSelf.obj, c.bound) << c.context;
+    }
+    Instance_Unregister(asleep);
+    Instance_Unregister(awake);
+}
+
 TEST_F(TypeBuiltinsTest, MethodCallPassesAWindowOfTheArray) {
     Local undefined, record, array;
     undefined.v.kind = VALUE_UNDEFINED;

@@ -419,11 +419,7 @@ protected:
         Object_FreeTable();
         Sprite_ResetTable();
         LayerPool_ResetAll();
-        GC_Shutdown();
-        GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
-        GC_FullCollect();
-        GC_Reset();
-        GC_SetThreadedFreeingWanted(true);
+        TestCollector_Restore();
         Header_Reset();
     }
 

@@ -8,17 +8,31 @@
 
 #include "instance_test_support.h"
 #include "object/collision_tree.h"
+#include "room/room.h"
+#include "room/room_state.h"
 
 namespace colltest {
 
-// The current room of the collision tests (made in collision_room_support_test.cpp).
-void MakeRoom();
+// A new empty room made the current room.
+inline void MakeRoom() {
+    g_CurrentRoom = new CRoom();
+}
 // Appends an instance to the current room's active or deactivated list.
-void AppendActive(CInstance* instance);
-void AppendDeactivated(CInstance* instance);
+inline void AppendActive(CInstance* instance) {
+    g_CurrentRoom->activeList.Append(instance);
+}
+inline void AppendDeactivated(CInstance* instance) {
+    g_CurrentRoom->deactivatedList.Append(instance);
+}
 // Forgets the room's lists (the tests' instances are freed by the instance fixture) and
 // deletes the room; no current room afterwards.
-void FreeRoom();
+inline void FreeRoom() {
+    if (g_CurrentRoom == nullptr) return;
+    g_CurrentRoom->activeList.Reset();
+    g_CurrentRoom->deactivatedList.Reset();
+    delete g_CurrentRoom;
+    g_CurrentRoom = nullptr;
+}
 
 // A solid-mask sprite of w x h with its box the whole frame and one frame.
 inline CSprite* MakeBoxSprite(int32_t w, int32_t h, int32_t xOrigin = 0, int32_t yOrigin = 0) {

@@ -102,7 +102,7 @@ TEST_F(DispatchTest, TheGateLetsOnlyCertainEventsRunWhileARoomChangeIsPending) {
         RoomChangeCode = c.changePending ? 3 : -1;
         self->instanceFlags = c.persistentInstance ? (self->instanceFlags | INSTANCE_FLAG_PERSISTENT)
                                                    : (self->instanceFlags & ~INSTANCE_FLAG_PERSISTENT);
-        TestRoom_SetPersistent(room_, c.persistentRoom);
+        room_->persistent = c.persistentRoom;
         Error_SetTrapped(c.errorPending);
         Error_SetRaised(c.errorPending);
         PerformEvent(self, self, 0, c.type, 0);
@@ -118,7 +118,7 @@ TEST_F(DispatchTest, TheGateLetsOnlyCertainEventsRunWhileARoomChangeIsPending) {
     g_Seen.clear();
     g_CurrentRoom = nullptr;
     PerformEvent(self, self, 0, EVENT_TYPE_STEP, 0);
-    g_CurrentRoom = room_;
+    g_CurrentRoom = room_.get();
     PerformEvent(self, self, 5, EVENT_TYPE_STEP, 0);
     PerformEvent(self, self, 0, EVENT_TYPE_STEP, 1);
     EXPECT_TRUE(g_Seen.empty());
@@ -184,7 +184,7 @@ TEST_F(DispatchTest, RoomWideDispatchVisitsLiveInstancesAndThoseAppendedOnTheWay
     RoomChangeCode = -1;
     g_CurrentRoom = nullptr;
     Room_PerformEventAll(EVENT_TYPE_OTHER, 4);
-    g_CurrentRoom = room_;
+    g_CurrentRoom = room_.get();
     EXPECT_TRUE(g_Seen.empty());
 }
 

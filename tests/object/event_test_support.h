@@ -15,18 +15,23 @@
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/object_event.h"
+#include "room/room.h"
 #include "room/room_state.h"
 #include "run/pending_lists.h"
+#include "run/room_world_support.h"
 
 namespace evtest {
 
-// The room side of the fixture, in a unit of its own (event_room_fixture_test.cpp).
-CRoom* TestRoom_Create();
-void TestRoom_Destroy(CRoom* room);  // its lists are emptied first: the instances stay
-void TestRoom_AppendActive(CRoom* room, CInstance* instance);
-// Moves an active instance to the deactivated list.
-void TestRoom_MoveToDeactivated(CRoom* room, CInstance* instance);
-void TestRoom_SetPersistent(CRoom* room, bool persistent);
+using worldtest::Link;
+using worldtest::MakeInstance;
+using worldtest::MakeObject;
+using worldtest::On;
+
+// Moves an active instance of room to its deactivated list.
+inline void TestRoom_MoveToDeactivated(CRoom* room, CInstance* instance) {
+    room->activeList.Remove(instance);
+    room->deactivatedList.Append(instance);
+}
 
 // What a logging handler saw.
 struct Seen {
@@ -46,7 +51,17 @@ inline std::vector<CInstance*> g_Spawned;
 inline bool g_SpawnOnce = true;
 
 // Code indices of the test game's handlers.
-enum Body : int32_t { kLog = 0, kRecurse, kRaise, kCatch, kSpawn, kDeactivateVictim, kSetRelative, kRoomGoto, kBodyCount };
+enum Body : int32_t {
+    kLog = 0,
+    kRecurse,
+    kRaise,
+    kCatch,
+    kSpawn,
+    kDeactivateVictim,
+    kSetRelative,
+    kRoomGoto,
+    kBodyCount
+};
 inline std::vector<bool> g_RelativeSeen;  // argument_relative as each kSetRelative run found it
 
 inline CInstance* AsInstance(QBObjectBase* o) {
@@ -56,17 +71,6 @@ inline CInstance* AsInstance(QBObjectBase* o) {
 inline void Log(QBObjectBase* self) {
     g_Seen.push_back(Seen{AsInstance(self)->id, CurrentEvent.type, CurrentEvent.subtype,
                           CurrentEvent.objectIndex, EventDepth});
-}
-
-// A new instance of object in the current room, with the next test id.
-inline CInstance* MakeInstance(int32_t objectIndex) {
-    static int32_t nextId = 100001;
-    auto* instance = new CInstance(0.0f, 0.0f, nextId++, objectIndex, true);
-    // The creation stamp the runner gives every new instance.
-    instance->creationStamp = PassCounter;
-    Instance_Register(instance);
-    if (g_CurrentRoom != nullptr) TestRoom_AppendActive(g_CurrentRoom, instance);
-    return instance;
 }
 
 inline RValue* LogBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
@@ -134,39 +138,11 @@ inline void TestGameInit(CompiledCodeInfo* info) {
     info->functions = g_Bodies;
 }
 
-// A new object record (parent given by index, -1 none); parents are linked by Link().
-inline CObjectKW* MakeObject(int32_t index, int32_t parentIndex = -1) {
-    auto record = std::make_unique<CObjectKW>(index);
-    record->parentIndex = parentIndex;
-    return Object_InsertRecord(std::move(record));
-}
-
-// Gives object its own handler of (type, subtype) running body.
-inline void On(CObjectKW* object, int32_t type, int32_t subtype, Body body) {
-    auto event = std::make_unique<CEvent>(object->index);
-    event->Load(body);
-    object->AddOwnEvent(type, subtype, std::move(event));
-}
-
-// Links parents and children, inherits handlers and builds the per-event lists, as the
-// loader and the runner's start do.
-inline void Link() {
-    Object_ResolveInheritance();
-    Object_BuildEventLists();
-}
-
-// The instance fixture plus the test game and a running room as the current room.
-class DispatchTest : public insttest::InstanceTest {
+// The room fixture with the test game, its handlers' records cleared.
+class DispatchTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame(TestGameInit);
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        room_ = TestRoom_Create();
-        g_CurrentRoom = room_;
-        RoomChangeCode = -1;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
+        OpenWorld(TestGameInit);
         g_Seen.clear();
         g_Spawned.clear();
         g_SpawnOnce = true;
@@ -179,20 +155,8 @@ protected:
     void TearDown() override {
         Run_ClearPendingLists();
         ActivationChangeList.Clear();
-        // The instances go with the instance fixture, not with the room.
-        g_CurrentRoom = nullptr;
-        TestRoom_Destroy(room_);
-        room_ = nullptr;
-        RoomChangeCode = -1;
-        EventLists_Free();
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
-
-    CRoom* room_ = nullptr;
 };
 
 }  // namespace evtest

@@ -21,8 +21,7 @@ namespace {
 
 using evtest::MakeInstance;
 using evtest::MakeObject;
-using evtest::TestRoom_Create;
-using evtest::TestRoom_Destroy;
+using worldtest::On;
 
 // What a handler saw: the instance, the event and the object that defines the handler.
 struct Ran {
@@ -69,21 +68,14 @@ CompiledFunctionEntry g_Table[kBodyCount] = {
 // Pre-Create. Instances get an 8x8 box from their object's sprite.
 constexpr int32_t kParent = 0, kChild = 1, kOther = 2, kMissing = 50;
 
-class InstanceCommandsTest : public insttest::InstanceTest {
+class InstanceCommandsTest : public worldtest::RoomWorldTest {
 protected:
     void SetUp() override {
-        InstanceTest::SetUp();
-        CompiledCode_SetGame([](CompiledCodeInfo* info) {
+        OpenWorld([](CompiledCodeInfo* info) {
             info->codeCount = kBodyCount;
             info->functions = g_Table;
         });
-        ASSERT_NE(CompiledCode_Load(), nullptr);
-        room_ = TestRoom_Create();
-        g_CurrentRoom = room_;
-        RoomChangeCode = -1;
         g_InstanceDeletedCount = 0;
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
         g_Ran.clear();
         g_HpAtCreate = -1.0;
         CSprite* sprite = insttest::MakeSprite(8, 8, SpriteRect{0, 0, 7, 7}, 0, 0);
@@ -92,7 +84,7 @@ protected:
             object->spriteIndex = sprite->index;
             for (int32_t type :
                  {EVENT_TYPE_CREATE, EVENT_TYPE_DESTROY, EVENT_TYPE_CLEAN_UP, EVENT_TYPE_PRE_CREATE})
-                On(object, type, kLog);
+                On(object, type, 0, kLog);
         }
         evtest::Link();
     }
@@ -100,24 +92,10 @@ protected:
         Layer_SetInstanceDestroyer(nullptr);
         Run_ClearPendingLists();
         ActivationChangeList.Clear();
-        g_CurrentRoom = nullptr;
-        TestRoom_Destroy(room_);
-        room_ = nullptr;
-        RoomChangeCode = -1;
         g_InstanceDeletedCount = 0;
-        EventLists_Free();
-        Error_ResetStateForTest();
-        EventDispatch_ResetForTest();
-        InstanceTest::TearDown();
-        Code_Shutdown();
-        CompiledCode_SetGame(nullptr);
+        RoomWorldTest::TearDown();
     }
 
-    static void On(CObjectKW* object, int32_t type, Body body) {
-        auto event = std::make_unique<CEvent>(object->index);
-        event->Load(body);
-        object->AddOwnEvent(type, 0, std::move(event));
-    }
     // An instance of object at (x, y) in the room (no event runs).
     static CInstance* At(int32_t object, float x, float y) {
         CInstance* instance = MakeInstance(object);
@@ -135,8 +113,6 @@ protected:
         }
         return "";
     }
-
-    CRoom* room_ = nullptr;
 };
 
 // ---- Creation ---------------------------------------------------------------------------
@@ -165,7 +141,7 @@ TEST_F(InstanceCommandsTest, AnOwnerMarksTheInstanceAsMadeForASequenceTrack) {
 }
 
 TEST_F(InstanceCommandsTest, CreationFailures) {
-    const int32_t layerId = Layer_Create(room_, 100, "Instances")->id;
+    const int32_t layerId = Layer_Create(room_.get(), 100, "Instances")->id;
     // A missing object raises before anything is made.
     EXPECT_EQ(ErrorOf([] { Instance_CreateDepth(kMissing, 0, 0, 0, nullptr, nullptr); }),
               "Creating instance for non-existing object: 50");
@@ -192,7 +168,7 @@ TEST_F(InstanceCommandsTest, CreationFailures) {
 }
 
 TEST_F(InstanceCommandsTest, CreateOnALayerByIdOrByNameWithoutRegardToCase) {
-    CLayer* layer = Layer_Create(room_, 250, "Instances");
+    CLayer* layer = Layer_Create(room_.get(), 250, "Instances");
     CInstance* byId = Instance_CreateLayer(kOther, 1, 2, layer->id, nullptr, nullptr);
     CInstance* byName = Instance_CreateLayerByName(kOther, 3, 4, "iNSTANCES", nullptr, nullptr);
     for (CInstance* made : {byId, byName}) {
@@ -205,7 +181,7 @@ TEST_F(InstanceCommandsTest, CreateOnALayerByIdOrByNameWithoutRegardToCase) {
 }
 
 TEST_F(InstanceCommandsTest, InitialValuesArriveBeforeCreateAndStructMethodsAreRebound) {
-    On(Object_FindRecord(kOther), EVENT_TYPE_CREATE, kLogHp);
+    On(Object_FindRecord(kOther), EVENT_TYPE_CREATE, 0, kLogHp);
     evtest::Link();
     QBObjectBase* values = Object_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false);
     values->AddReal("hp", 5.0, 0);
@@ -293,7 +269,7 @@ TEST_F(InstanceCommandsTest, ChangeRefusesAMissingObjectAndASelfThatIsNoInstance
 }
 
 TEST_F(InstanceCommandsTest, DestroyRunsDestroyAndCleanUpOnceEvenWhenDestroyDestroysAgain) {
-    On(Object_FindRecord(kOther), EVENT_TYPE_DESTROY, kDestroyAgain);
+    On(Object_FindRecord(kOther), EVENT_TYPE_DESTROY, 0, kDestroyAgain);
     evtest::Link();
     CInstance* instance = At(kOther, 0, 0);
     CachedActiveListStale = false;
@@ -342,11 +318,11 @@ TEST_F(InstanceCommandsTest, PositionSweepsActOnTheInstancesWhoseShapeHoldsThePo
 
 TEST_F(InstanceCommandsTest, TheInstalledLayerDestroyerRunsTheDestroyEvent) {
     InstanceCommands_Install();
-    CLayer* layer = Layer_Create(room_, 10, "Doomed");
+    CLayer* layer = Layer_Create(room_.get(), 10, "Doomed");
     CInstance* made = Instance_CreateLayer(kOther, 0, 0, layer->id, nullptr, nullptr);
     ASSERT_NE(made, nullptr);
     g_Ran.clear();
-    Layer_Destroy(room_, layer->id);
+    Layer_Destroy(room_.get(), layer->id);
     EXPECT_EQ(g_Ran, (std::vector<Ran>{{made->id, EVENT_TYPE_DESTROY, kOther},
                                        {made->id, EVENT_TYPE_CLEAN_UP, kOther}}));
     EXPECT_NE(made->instanceFlags & INSTANCE_FLAG_DELETED, 0u);

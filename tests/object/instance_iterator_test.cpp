@@ -55,7 +55,7 @@ TEST_F(DispatchTest, SpecialTargetsObjectsAndIdsSelectWhatTheyName) {
     // Without a current room -3 selects nothing.
     g_CurrentRoom = nullptr;
     EXPECT_TRUE(Yield(-3).empty());
-    g_CurrentRoom = room_;
+    g_CurrentRoom = room_.get();
 
     // A destroyed instance: found by id while the map still holds it, not after.
     c1->instanceFlags |= INSTANCE_FLAG_DELETED;
@@ -121,7 +121,7 @@ TEST_F(DispatchTest, ActivatedAndDeactivatedInstancesAreFoundAsTheirListsSay) {
     CInstance* woken = MakeInstance(0);
     for (CInstance* i : {asleep, woken}) {
         i->object->RemoveInstance(i);
-        TestRoom_MoveToDeactivated(room_, i);
+        TestRoom_MoveToDeactivated(room_.get(), i);
         i->instanceFlags |= INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_IN_DEACTIVATED_LIST;
     }
     // Activated during this phase: still in the deactivated list, waiting to move back.

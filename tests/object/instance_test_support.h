@@ -86,11 +86,7 @@ protected:
         Object_FreeTable();
         Sprite_ResetTable();
         Collision_SetIntegerMode(false);
-        GC_Shutdown();
-        GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
-        GC_FullCollect();
-        GC_Reset();
-        GC_SetThreadedFreeingWanted(true);
+        TestCollector_Restore();
     }
 };
 

@@ -29,15 +29,15 @@ TEST(EventMapTest, AgreesWithAnOrderedMapThroughInsertsReplacementsAndRemovals) 
             reference[key] = value;
         }
     }
-    EXPECT_EQ(map.Count(), static_cast<int32_t>(reference.size()));
+    EXPECT_EQ(map.Count(), reference.size());
     for (const auto& [key, value] : reference) EXPECT_EQ(map.Find(key), value);
-    int32_t seen = 0;
+    uint32_t seen = 0;
     map.ForEach([&](uint64_t key, CEvent* value) {
         EXPECT_EQ(reference.at(key), value);
         ++seen;
     });
     EXPECT_EQ(seen, map.Count());
-    EXPECT_GE(map.Capacity() * 6, static_cast<uint32_t>(map.Count()) * 10 - 10) << "grows past 60 %";
+    EXPECT_GE(map.Capacity() * 6, map.Count() * 10 - 10) << "grows past 60 %";
 }
 
 TEST(EventMapTest, HashesAreNeverZeroAndStartAtEightSlots) {

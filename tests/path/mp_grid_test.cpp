@@ -13,7 +13,7 @@
 
 namespace {
 
-using scenetest::BoxSprite;
+using scenetest::MakeBoxSprite;
 using scenetest::SceneTest;
 
 class MPGridTest : public ::testing::Test {
@@ -282,7 +282,7 @@ protected:
 };
 
 TEST_F(MPGridInstanceTest, BoxCoversCellsWithAMargin) {
-    CSprite* box = BoxSprite(16, 16);
+    CSprite* box = MakeBoxSprite(16, 16);
     CGrid* grid = MPGrid_Get(MPGrid_Create(0, 0, 4, 4, 16, 16));
     // A box exactly on one cell touches only that cell, in both collision modes.
     for (bool integer : {false, true}) {
@@ -314,8 +314,8 @@ TEST_F(MPGridInstanceTest, BoxCoversCellsWithAMargin) {
 TEST_F(MPGridInstanceTest, RotatedRectangleSpritesAreTestedPerCell) {
     // A 32 x 32 sprite turned 45 degrees about its centre over a 7 x 7 grid of 8-pixel cells:
     // its bounding box covers every cell, the diamond itself misses the corners.
-    CSprite* plain = BoxSprite(32, 32, 16, 16);
-    CSprite* rotated = BoxSprite(32, 32, 16, 16);
+    CSprite* plain = MakeBoxSprite(32, 32, 16, 16);
+    CSprite* rotated = MakeBoxSprite(32, 32, 16, 16);
     rotated->rotatedBox = true;
     CGrid* grid = MPGrid_Get(MPGrid_Create(0, 0, 7, 7, 8, 8));
     CInstance* in = Place(0, 28, 28, plain->index);

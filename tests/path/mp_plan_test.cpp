@@ -15,7 +15,7 @@
 
 namespace {
 
-using scenetest::BoxSprite;
+using scenetest::MakeBoxSprite;
 using scenetest::SceneTest;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -57,7 +57,7 @@ protected:
         MP_ResetPotentialSettings();
         insttest::MakeObject(0);
         insttest::MakeObject(1);
-        small_ = BoxSprite(2, 2);
+        small_ = MakeBoxSprite(2, 2);
     }
     void TearDown() override {
         MP_ResetPotentialSettings();
@@ -67,7 +67,7 @@ protected:
     CInstance* Self(float x, float y) { return Place(0, x, y, small_->index); }
     // A w x h obstacle of object 1 with its corner at (x, y).
     CInstance* Obstacle(float x, float y, int32_t w, int32_t h, bool solid) {
-        CSprite* s = BoxSprite(w, h);
+        CSprite* s = MakeBoxSprite(w, h);
         return solid ? PlaceSolid(1, x, y, s->index) : Place(1, x, y, s->index);
     }
     // The path's points as (x, y).

@@ -133,11 +133,7 @@ protected:
         Instance_SetEngineHooks(InstanceEngineHooks{});
         Object_FreeTable();
         Sprite_ResetTable();
-        GC_Shutdown();
-        GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
-        GC_FullCollect();
-        GC_Reset();
-        GC_SetThreadedFreeingWanted(true);
+        TestCollector_Restore();
     }
 
     static void ResetRoomState() {

@@ -227,11 +227,7 @@ protected:
         Object_FreeTable();
         Sprite_ResetTable();
         CompiledCode_SetGame(nullptr);
-        GC_Shutdown();
-        GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
-        GC_FullCollect();
-        GC_Reset();
-        GC_SetThreadedFreeingWanted(true);
+        TestCollector_Restore();
     }
 
     static void ResetState() {

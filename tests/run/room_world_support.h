@@ -1,7 +1,7 @@
 // A fixture shared by the tests that run events in a room: the instance fixture, a test
 // game's compiled code loaded, and an empty room made the current room, with the dispatch
-// and error state clean on both sides of each test; and instances made as the runner makes
-// them.
+// and error state clean on both sides of each test; instances made as the runner makes
+// them, and objects with handlers running the test game's bodies.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "object/instance_test_support.h"
+#include "object/object_event.h"
+#include "object/object_table.h"
 #include "room/room.h"
 #include "room/room_state.h"
 
@@ -29,6 +31,28 @@ inline CInstance* MakeInstance(int32_t objectIndex, float x = 0, float y = 0) {
     Instance_Register(instance);
     if (g_CurrentRoom != nullptr) g_CurrentRoom->activeList.Append(instance);
     return instance;
+}
+
+// A new object record at index, its parent given by index (-1 none); Link() ties them.
+inline CObjectKW* MakeObject(int32_t index, int32_t parentIndex = -1) {
+    auto record = std::make_unique<CObjectKW>(index);
+    record->parentIndex = parentIndex;
+    return Object_InsertRecord(std::move(record));
+}
+
+// Gives object its own handler of (type, subtype) running the test game's compiled body
+// code (by default its first).
+inline void On(CObjectKW* object, int32_t type, int32_t subtype, int32_t code = 0) {
+    auto event = std::make_unique<CEvent>(object->index);
+    event->Load(code);
+    object->AddOwnEvent(type, subtype, std::move(event));
+}
+
+// Links parents and children, inherits handlers and builds the per-event lists, as the
+// loader and the runner's start do.
+inline void Link() {
+    Object_ResolveInheritance();
+    Object_BuildEventLists();
 }
 
 class RoomWorldTest : public insttest::InstanceTest {

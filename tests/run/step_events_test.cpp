@@ -27,6 +27,8 @@
 namespace {
 
 using worldtest::MakeInstance;
+using worldtest::MakeObject;
+using worldtest::On;
 
 // What a logging handler saw.
 struct Seen {
@@ -111,16 +113,6 @@ CompiledFunctionEntry g_Bodies[kBodyCount] = {
 void TestGameInit(CompiledCodeInfo* info) {
     info->codeCount = kBodyCount;
     info->functions = g_Bodies;
-}
-
-CObjectKW* MakeObject(int32_t index) {
-    return Object_InsertRecord(std::make_unique<CObjectKW>(index));
-}
-
-void On(CObjectKW* object, int32_t type, int32_t subtype, Body body = kLog) {
-    auto event = std::make_unique<CEvent>(object->index);
-    event->Load(body);
-    object->AddOwnEvent(type, subtype, std::move(event));
 }
 
 std::vector<int32_t> SubtypesSeen() {

@@ -47,10 +47,7 @@ void BodiesInit(CompiledCodeInfo* info) {
     info->functions = g_Bodies;
 }
 
-void Link() {
-    Object_ResolveInheritance();
-    Object_BuildEventLists();
-}
+using worldtest::Link;
 
 // The instance fixture with the test game's handler bodies and a current room of our own.
 class StepMotionTest : public worldtest::RoomWorldTest {

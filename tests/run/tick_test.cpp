@@ -34,6 +34,8 @@
 
 namespace {
 
+using worldtest::On;
+
 // Everything the step ran, by name, in order.
 std::vector<std::string> g_Log;
 // The entry whose running requests a room change ("" for none).
@@ -159,10 +161,6 @@ protected:
         Header_Reset();
         Collision_FreeAll();
         RoomWorldTest::TearDown();
-    }
-
-    static void On(CObjectKW* object, int32_t type, int32_t subtype) {
-        object->AddOwnEvent(type, subtype, std::make_unique<CEvent>(object->index))->Load(0);
     }
 
     CInstance* Place(int32_t objectIndex, float x, float y, int32_t sprite) {

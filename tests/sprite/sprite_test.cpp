@@ -2,6 +2,7 @@
 // with and without nine-slice data, and the nine-slice struct's life.
 #include <gtest/gtest.h>
 
+#include "../collector_test_support.h"
 #include "code/gc.h"
 #include "code/gc_roots.h"
 #include "code/weak_ref.h"
@@ -168,11 +169,7 @@ protected:
     }
     void TearDown() override {
         SpriteTest::TearDown();
-        GC_Shutdown();
-        GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
-        GC_FullCollect();
-        GC_Reset();
-        GC_SetThreadedFreeingWanted(true);
+        TestCollector_Restore();
     }
     static void CollectAll() {
         GC_Collect(4);

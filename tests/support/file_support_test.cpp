@@ -222,7 +222,7 @@ TEST_F(FileSupportTest, TheDialogProgramsAnswerIsTheChoice) {
     EXPECT_EQ(Host_ChooseExistingFile("Pick"), Path("data.win"));
     std::ifstream args(root_ / "args");
     std::string all((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, "--file-selection\n--file-filter=All Files (*.*) | *\n--title=Pick\n");
+    EXPECT_EQ(all, "--file-selection\n--title=Pick\n--file-filter=All Files (*.*) | *\n");
     EXPECT_EQ(Runner_ChooseGameFile(), Path("data.win"));
 
     writeProgram("exit 1\n");  // cancelled
