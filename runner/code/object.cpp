@@ -8,6 +8,7 @@
 #include "code/gc.h"
 #include "code/gc_free_batch.h"
 #include "code/member_names.h"
+#include "code/method_call.h"
 #include "code/object_container.h"
 #include "code/object_table.h"
 #include "code/property.h"
@@ -77,16 +78,11 @@ void QBObjectBase::CreateVarMap() {
     if (members == nullptr) members = new VarHashMap(kMemberMapCapacity);
 }
 
-// The own member cell of id, made when absent: a pool cell of the default member kind
-// with a null payload. Null only when memory runs out. (The body of GetOwnVarRef, called
-// directly where the base behaviour is meant, so the member accesses of compiled code
-// take no virtual call.)
-static RValue* Object_OwnCell(QBObjectBase* object, int32_t id) {
-    if (object->members == nullptr) object->CreateVarMap();
+// A new own cell for id, which the object's member map (made) does not hold: a pool cell
+// of the default member kind with a null payload. Null only when memory runs out.
+static RValue* Object_NewOwnCell(QBObjectBase* object, int32_t id) {
     VarHashMap* map = object->members;
-    RValue* cell = map->Find(id);
-    if (cell != nullptr) return cell;
-    cell = VarPool_Alloc();
+    RValue* cell = VarPool_Alloc();
     if (cell == nullptr) return nullptr;
     cell->i64 = 0;
     cell->flags = 0;
@@ -96,6 +92,15 @@ static RValue* Object_OwnCell(QBObjectBase* object, int32_t id) {
         return nullptr;
     }
     return cell;
+}
+
+// The own member cell of id, made when absent. (The body of GetOwnVarRef, called directly
+// where the base behaviour is meant, so the member accesses of compiled code take no
+// virtual call.)
+static RValue* Object_OwnCell(QBObjectBase* object, int32_t id) {
+    if (object->members == nullptr) object->CreateVarMap();
+    RValue* cell = object->members->Find(id);
+    return cell != nullptr ? cell : Object_NewOwnCell(object, id);
 }
 
 RValue* QBObjectBase::GetOwnVarRef(int32_t id) {
@@ -125,6 +130,12 @@ RValue* QBObjectBase::GetVarRef(int32_t id) {
 RValue* QBObjectBase::FindOrAllocSlot(int32_t id) {
     if (slots != nullptr && id >= 0 && static_cast<uint32_t>(id) < slotCount) return &slots[id];
     return Object_OwnCell(this, id);
+}
+
+RValue* QBObjectBase::AllocAbsentSlot(int32_t id) {
+    if (slots != nullptr && id >= 0 && static_cast<uint32_t>(id) < slotCount) return &slots[id];
+    if (members == nullptr) CreateVarMap();
+    return Object_NewOwnCell(this, id);
 }
 
 RValue* QBObjectBase::FindOwnVar(int32_t id) {
@@ -305,12 +316,7 @@ static void Object_CallReleaseDispose(QBObjectBase* object) {
     if (method == nullptr) return;
     object->flags |= OBJECT_FLAG_DISPOSED;
     const RValue callee = *method;  // the call may rewrite the member
-    RValue result;
-    result.i64 = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
-    Callback_InvokeSelf(object, &result, &callee, 0, nullptr);
-    Value_Destroy(&result);
+    Callback_InvokeSelfForEffect(object, &callee);
 }
 
 // ---- Release --------------------------------------------------------------------------

@@ -146,6 +146,10 @@ struct QBObjectBase : CInstanceBase {
     // The slot array's entry id (0 <= id < slotCount) when the object has a slot array,
     // else the own member cell (made when absent).
     RValue* FindOrAllocSlot(int32_t id);
+    // FindOrAllocSlot for an id the object is known not to hold as an own member (filling a
+    // new object from distinct names): the member map is not searched first. An id it does
+    // hold would get a second entry.
+    RValue* AllocAbsentSlot(int32_t id);
     // The own member cell of id, or null (nothing made; the slot array is not consulted).
     RValue* FindOwnVar(int32_t id);
     // FindOrAllocSlot of the name's slot id (the id is made for a new name).

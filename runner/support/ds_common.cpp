@@ -24,12 +24,18 @@ Mutex* DsMutex_Get() {
     return made;
 }
 
+// How many holds of "DsMutex" this thread has open. The lock itself is taken only by the
+// outermost one: a conversion that makes a map or list per JSON object, or a clear that
+// destroys nested structures, re-enters it thousands of times while already holding it.
+static thread_local int32_t t_dsHolds = 0;
+
 void DsMutex_Lock() {
-    Mutex_Lock(DsMutex_Get());
+    if (t_dsHolds == 0) Mutex_Lock(DsMutex_Get());
+    ++t_dsHolds;
 }
 
 void DsMutex_Unlock() {
-    Mutex_Unlock(DsMutex_Get());
+    if (--t_dsHolds == 0) Mutex_Unlock(DsMutex_Get());
 }
 
 bool DsValue_IsManaged(const RValue* value) {
@@ -39,13 +45,6 @@ bool DsValue_IsManaged(const RValue* value) {
 
 void DsValue_Store(RValue* slot, const RValue* value) {
     Value_Copy(slot, value);
-}
-
-void DsValue_Release(RValue* slot) {
-    Value_Destroy(slot);
-    slot->i64 = 0;
-    slot->flags = 0;
-    slot->kind = VALUE_UNDEFINED;
 }
 
 void DsValue_Return(RValue* result, const RValue* stored) {

@@ -66,7 +66,12 @@ bool DsValue_IsManaged(const RValue* value);
 // flags, the reference of a counted kind taken.
 void DsValue_Store(RValue* slot, const RValue* value);
 // Releases slot when its kind is counted and leaves it undefined (kind 5, payload 0, flags 0).
-void DsValue_Release(RValue* slot);
+inline void DsValue_Release(RValue* slot) {
+    Value_Destroy(slot);
+    slot->i64 = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_UNDEFINED;
+}
 // Copies a stored value to a script: result released, a counted copy made, marks removed.
 void DsValue_Return(RValue* result, const RValue* stored);
 

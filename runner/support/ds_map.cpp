@@ -22,18 +22,28 @@ CHash::Chunk CHash::NewChunk(size_t n) {
     return Chunk(allocator.allocate(n));
 }
 
+void CHash::AddChunk(size_t n) {
+    Chunk chunk = NewChunk(n);
+    CHashNode* nodes = chunk.get();
+    if (firstChunk_ == nullptr) {
+        firstChunk_ = std::move(chunk);
+    } else {
+        laterChunks_.push_back(std::move(chunk));
+    }
+    lastChunk_ = nodes;
+    lastChunkSize_ = n;
+    lastChunkUsed_ = 0;
+}
+
 CHashNode* CHash::NewNode() {
     if (!free_.empty()) {
         CHashNode* reused = free_.back();
         free_.pop_back();
         return reused;
     }
-    if (lastChunkUsed_ == lastChunkSize_) {
-        lastChunkSize_ = lastChunkSize_ == 0 ? kFirstChunk : std::min(lastChunkSize_ * 2, kMaxChunk);
-        chunks_.push_back(NewChunk(lastChunkSize_));
-        lastChunkUsed_ = 0;
-    }
-    return &chunks_.back()[lastChunkUsed_++];
+    if (lastChunkUsed_ == lastChunkSize_)
+        AddChunk(lastChunkSize_ == 0 ? kFirstChunk : std::min(lastChunkSize_ * 2, kMaxChunk));
+    return &lastChunk_[lastChunkUsed_++];
 }
 
 CHashNode* CHash::Insert(uint32_t hash) {
@@ -57,11 +67,9 @@ CHashNode* CHash::Insert(uint32_t hash) {
 }
 
 void CHash::Reserve(int32_t n) {
-    if (n <= 0 || !chunks_.empty()) return;
+    if (n <= 0 || firstChunk_ != nullptr) return;
     // One chunk of exactly n nodes; later chunks (when more come) double from there.
-    lastChunkSize_ = std::min(static_cast<size_t>(n), static_cast<size_t>(DS_MAP_MAX_BUCKETS));
-    chunks_.push_back(NewChunk(lastChunkSize_));
-    lastChunkUsed_ = 0;
+    AddChunk(std::min(static_cast<size_t>(n), static_cast<size_t>(DS_MAP_MAX_BUCKETS)));
     if (buckets_.empty() && static_cast<size_t>(n) <= kSmallLimit) small_.reserve(static_cast<size_t>(n));
 }
 
@@ -86,7 +94,9 @@ void CHash::Clear() {
     small_.clear();
     buckets_.clear();
     buckets_.shrink_to_fit();
-    chunks_.clear();
+    laterChunks_.clear();
+    firstChunk_.reset();
+    lastChunk_ = nullptr;
     free_.clear();
     lastChunkSize_ = 0;
     lastChunkUsed_ = 0;

@@ -125,10 +125,16 @@ private:
     using Chunk = std::unique_ptr<CHashNode[], ChunkFree>;
     // A chunk of n nodes (their contents undefined; Insert clears each node it hands out).
     static Chunk NewChunk(size_t n);
+    // Makes a chunk of n nodes the one new nodes are carved from.
+    void AddChunk(size_t n);
 
     NodeList small_;  // used while buckets_ is empty
     std::vector<NodeList, DsPoolAllocator<NodeList>> buckets_;
-    std::vector<Chunk, DsPoolAllocator<Chunk>> chunks_;  // owns every node
+    // The chunks that own every node: the first one held directly (most maps never need a
+    // second, so they make no chunk list), the later ones in a list.
+    Chunk firstChunk_;
+    std::vector<Chunk, DsPoolAllocator<Chunk>> laterChunks_;
+    CHashNode* lastChunk_ = nullptr;  // the chunk nodes are carved from, or null
     size_t lastChunkSize_ = 0;
     size_t lastChunkUsed_ = 0;
     NodeList free_;  // places of removed nodes

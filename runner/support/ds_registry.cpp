@@ -224,7 +224,7 @@ static bool StillHeldElsewhere(CascadeState& state, const RValue* value) {
     return count != nullptr && *count > 0;
 }
 
-void DsCascade_Release(RValue* value) {
+void DsCascade_ReleaseMarked(RValue* value) {
     CascadeState& state = Cascade();
     if ((value->kind & DS_MARK_MAP) != 0) {
         const int32_t index = MarkedIndex(value);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code/value.h"
+#include "support/ds_common.h"
 
 class CDS_List;
 class CDS_Map;
@@ -152,12 +153,20 @@ private:
     bool outermost_;
 };
 
+// DsCascade_Release of a value marked as a list or map index.
+void DsCascade_ReleaseMarked(RValue* value);
 // Within a DsCascade: a value marked as a list or map index takes that live structure (not
 // one already being cleared or destroyed, and not a shared one that a live structure outside
 // the cascade still marks) out of its table for destruction; then the value is released and
 // left undefined. So after a copy the nested structure lives until the last structure that
-// marks it is cleared or destroyed.
-void DsCascade_Release(RValue* value);
+// marks it is cleared or destroyed. (Inline: most values a clear meets carry no mark.)
+inline void DsCascade_Release(RValue* value) {
+    if ((value->kind & DS_MARK_BITS) != 0) {
+        DsCascade_ReleaseMarked(value);
+    } else {
+        DsValue_Release(value);
+    }
+}
 // A copy now holds value as well: when it is marked, the live structure it names is flagged
 // as shared, so that a cascade looks for its other holders before destroying it.
 void DsCascade_NoteShared(const RValue* value);

@@ -43,15 +43,6 @@ struct TokenerRelease {
     void operator()(json_tokener* tokener) const { json_tokener_free(tokener); }
 };
 
-// Keeps a new object or array reachable for the collector while it is being filled.
-class RootScope {
-public:
-    explicit RootScope(QBObjectBase* object) { GCRoot_Push(object); }
-    ~RootScope() { GCRoot_Pop(1); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 }  // namespace
 
 bool Json_ParseWhole(const char* text, size_t length, json_object** out) {
@@ -111,9 +102,10 @@ static void IntegerToValue(json_object* json, RValue* out) {
     }
 }
 
-void Json_ScalarToValue(json_object* json, RValue* out, bool inList) {
+// Json_ScalarToValue of a JSON value whose type the caller has already read.
+static void ScalarToValue(json_object* json, json_type type, RValue* out, bool inList) {
     Value_Destroy(out);
-    switch (json_object_get_type(json)) {
+    switch (type) {
         case json_type_null:
             if (inList) {
                 out->i64 = 0;
@@ -146,6 +138,10 @@ void Json_ScalarToValue(json_object* json, RValue* out, bool inList) {
             out->flags = 0;
             out->kind = VALUE_UNDEFINED;
     }
+}
+
+void Json_ScalarToValue(json_object* json, RValue* out, bool inList) {
+    ScalarToValue(json, json_object_get_type(json), out, inList);
 }
 
 namespace {
@@ -187,7 +183,8 @@ private:
     static constexpr size_t kLimit = 256;
     static constexpr int32_t kNoSlotId = INT32_MIN;
     struct Cached {
-        RValue value;  // the key string, with text
+        RValue value;      // the key string, with text
+        const char* text;  // its text
         uint32_t hash;
         int32_t slotId;  // kNoSlotId until asked for
         int32_t next;    // the entry looked up after this one the last time, or -1
@@ -195,14 +192,13 @@ private:
 
     // The entry of name (made when there is room), or -1 when it has none.
     int32_t Find(const char* name) {
-        const int32_t guess = last_ >= 0 ? entries_[static_cast<size_t>(last_)].next : -1;
-        int32_t found = -1;
-        if (guess >= 0 && std::strcmp(entries_[static_cast<size_t>(guess)].value.str->text, name) == 0) {
-            found = guess;
-        } else {
-            const auto at = index_.find(std::string_view(name));
-            found = at != index_.end() ? at->second : Add(name);
+        if (last_ >= 0) {
+            const int32_t guess = entries_[static_cast<size_t>(last_)].next;
+            if (guess >= 0 && std::strcmp(entries_[static_cast<size_t>(guess)].text, name) == 0)
+                return last_ = guess;
         }
+        const auto at = index_.find(std::string_view(name));
+        const int32_t found = at != index_.end() ? at->second : Add(name);
         if (last_ >= 0 && found >= 0) entries_[static_cast<size_t>(last_)].next = found;
         last_ = found;
         return found;
@@ -218,7 +214,7 @@ private:
             return -1;
         }
         const int32_t index = static_cast<int32_t>(entries_.size());
-        entries_.push_back(Cached{key, CDS_Map::HashKey(&key), kNoSlotId, -1});
+        entries_.push_back(Cached{key, key.str->text, CDS_Map::HashKey(&key), kNoSlotId, -1});
         index_.emplace(std::string_view(key.str->text), index);
         return index;
     }
@@ -239,31 +235,55 @@ static void MoveInto(RValue* cell, RValue* value) {
     value->kind = VALUE_UNDEFINED;
 }
 
-static void ToValueWith(json_object* json, RValue* out, KeyCache* keys);
-
-// Stores a converted value (taken over) as the member of slot id, as QBObjectBase::AddValue
-// stores a copy of one.
-static void SetMember(QBObjectBase* object, int32_t id, RValue* value) {
-    if ((object->flags & OBJECT_FLAG_EXTENSIBLE) == 0 || id < 0) return;
-    RValue* cell = object->FindOrAllocSlot(id);
-    if (cell == nullptr) return;
-    Value_Destroy(cell);
-    MoveInto(cell, value);
-    cell->flags = kMemberFlags;
-    GC_WriteBarrier(object, Value_ReferencedObject(cell));
+// The collector's barrier for a value just stored in holder. Only objects and arrays refer
+// to anything it tracks, so the call is skipped for the numbers and texts that make up most
+// of a JSON text (the barrier would return at once for them).
+static void StoreBarrier(QBObjectBase* holder, const RValue* stored) {
+    const uint32_t kind = Value_Kind(stored);
+    if (kind == VALUE_OBJECT || kind == VALUE_ARRAY || kind == VALUE_ACCESSOR)
+        GC_WriteBarrier(holder, Value_ReferencedObject(stored));
 }
 
-// A new struct of the object's members, in the object's order.
+// The member cell of slot id in a new object, or null when the object takes no members.
+// The object is new and a JSON object holds each name once (json-c keeps the last value of
+// a repeated name), so id is never a member yet: the cell is made with no lookup first.
+static RValue* NewMemberCell(QBObjectBase* object, int32_t id) {
+    if ((object->flags & OBJECT_FLAG_EXTENSIBLE) == 0 || id < 0) return nullptr;
+    return object->AllocAbsentSlot(id);
+}
+
+static bool IsContainer(json_type type) {
+    return type == json_type_object || type == json_type_array;
+}
+
+static void ContainerToValue(json_object* json, json_type type, RValue* out, KeyCache* keys);
+
+// A new struct of the object's members, in the object's order, each stored as
+// QBObjectBase::AddValue stores one. Scalars (most members) are converted straight into
+// their cells; a nested struct or array is made first and then moved in.
 static void ObjectToStruct(json_object* json, RValue* out, KeyCache* keys) {
     Struct_Create(out);
     Object_InitPlainStruct(out);
     QBObjectBase* object = out->obj;
     object->className = "___struct___";
-    RootScope root(object);
+    GCRootScope root(object);  // reachable for the collector while it is filled
     json_object_object_foreach(json, name, member) {
+        const json_type type = json_object_get_type(member);
+        if (!IsContainer(type)) {
+            RValue* cell = NewMemberCell(object, keys->SlotId(name));
+            if (cell == nullptr) continue;
+            ScalarToValue(member, type, cell, false);
+            cell->flags = kMemberFlags;
+            continue;
+        }
         LocalValue converted;
-        ToValueWith(member, &converted.value, keys);
-        SetMember(object, keys->SlotId(name), &converted.value);
+        ContainerToValue(member, type, &converted.value, keys);
+        RValue* cell = NewMemberCell(object, keys->SlotId(name));
+        if (cell == nullptr) continue;
+        Value_Destroy(cell);
+        MoveInto(cell, &converted.value);
+        cell->flags = kMemberFlags;
+        StoreBarrier(object, cell);
     }
 }
 
@@ -279,27 +299,39 @@ static void ArrayToArray(json_object* json, RValue* out, KeyCache* keys) {
     if (length == 0 || length > static_cast<size_t>(INT32_MAX) ||
         !Array_Grow(array, static_cast<int32_t>(length)))
         return;
-    RootScope root(array);
+    GCRootScope root(array);  // reachable for the collector while it is filled
     for (size_t i = length; i-- > 0;) {
+        json_object* item = json_object_array_get_idx(json, i);
+        const json_type type = json_object_get_type(item);
+        if (!IsContainer(type)) {
+            RValue* element = Array_GetElementPtr(array, static_cast<int32_t>(i));
+            ScalarToValue(item, type, element, false);
+            element->flags = 0;
+            continue;
+        }
         LocalValue converted;
-        ToValueWith(json_object_array_get_idx(json, i), &converted.value, keys);
+        ContainerToValue(item, type, &converted.value, keys);
         RValue* element = Array_GetElementPtr(array, static_cast<int32_t>(i));
         Value_Destroy(element);
         MoveInto(element, &converted.value);
-        GC_WriteBarrier(array, Value_ReferencedObject(element));
+        StoreBarrier(array, element);
+    }
+}
+
+static void ContainerToValue(json_object* json, json_type type, RValue* out, KeyCache* keys) {
+    if (type == json_type_object) {
+        ObjectToStruct(json, out, keys);
+    } else {
+        ArrayToArray(json, out, keys);
     }
 }
 
 static void ToValueWith(json_object* json, RValue* out, KeyCache* keys) {
-    switch (json_object_get_type(json)) {
-        case json_type_object:
-            ObjectToStruct(json, out, keys);
-            return;
-        case json_type_array:
-            ArrayToArray(json, out, keys);
-            return;
-        default:
-            Json_ScalarToValue(json, out, false);
+    const json_type type = json_object_get_type(json);
+    if (IsContainer(type)) {
+        ContainerToValue(json, type, out, keys);
+    } else {
+        ScalarToValue(json, type, out, false);
     }
 }
 
@@ -331,7 +363,7 @@ static void ToDsValue(json_object* json, RValue* out, bool inList, KeyCache* key
         out->kind = VALUE_NUMBER | (isMap ? DS_MARK_MAP : DS_MARK_LIST);
         return;
     }
-    Json_ScalarToValue(json, out, inList);
+    ScalarToValue(json, type, out, inList);
 }
 
 // Json_FillMap with the key strings of the whole conversion; the caller holds "DsMutex".

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "code/array.h"
 #include "code/gc_roots.h"
@@ -16,6 +18,7 @@
 #include "code/struct.h"
 #include "code/temp_arena.h"
 #include "code/value.h"
+#include "code/var_hash_map.h"
 
 namespace {
 
@@ -106,6 +109,41 @@ TEST(ObjectMembers, FindOrAllocSlotUsesTheSlotArrayOnlyForIdsInsideIt) {
     QBObjectBase* mapOnly = NewStruct();
     RValue* cell = mapOnly->FindOrAllocSlot(0);
     EXPECT_EQ(cell, mapOnly->FindOwnVar(0));
+}
+
+// Filling an object with distinct ids without the lookup leaves the same member map as
+// FindOrAllocSlot would: every id found at its cell, in the same order, at the same
+// capacity (through the map's growth), each cell new and of the default kind; ids inside a
+// slot array still give the array's entries.
+TEST(ObjectMembers, AllocAbsentSlotBuildsTheMapFindOrAllocSlotBuilds) {
+    for (const int count : {1, 5, 6, 40}) {
+        QBObjectBase* looked = NewStruct(VALUE_UNDEFINED);
+        QBObjectBase* absent = NewStruct(VALUE_UNDEFINED);
+        std::vector<RValue*> cells;
+        for (int i = 0; i < count; ++i) {
+            const int32_t id = Id(("absent_member_" + std::to_string(i * 7 % count)).c_str());
+            looked->FindOrAllocSlot(id);
+            RValue* cell = absent->AllocAbsentSlot(id);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(Value_Kind(cell), VALUE_UNDEFINED);
+            EXPECT_EQ(std::find(cells.begin(), cells.end(), cell), cells.end()) << "a cell handed out twice";
+            cells.push_back(cell);
+            EXPECT_EQ(absent->FindOwnVar(id), cell) << count << " members, id " << id;
+        }
+        ASSERT_NE(absent->members, nullptr);
+        EXPECT_EQ(absent->members->count, static_cast<uint32_t>(count));
+        EXPECT_EQ(absent->members->capacity, looked->members->capacity) << count << " members";
+        std::vector<int32_t> lookedOrder;
+        std::vector<int32_t> absentOrder;
+        looked->members->ForEach([&](int32_t id, RValue*) { lookedOrder.push_back(id); });
+        absent->members->ForEach([&](int32_t id, RValue*) { absentOrder.push_back(id); });
+        EXPECT_EQ(absentOrder, lookedOrder) << count << " members";
+    }
+    QBObjectBase* slotted = Object_Alloc(3, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+    EXPECT_EQ(slotted->AllocAbsentSlot(1), &slotted->slots[1]);
+    RValue* outside = slotted->AllocAbsentSlot(Id("absent_outside"));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(slotted->FindOwnVar(Id("absent_outside")), outside);
 }
 
 TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {

@@ -124,6 +124,47 @@ TEST_F(MapTest, IterationOrderIsBucketThenInsertionAtEverySize) {
     }
 }
 
+// A map reserved for fewer entries than it gets carves the rest from later chunks; cleared,
+// it starts over with no chunk at all. Through both, every entry has its own storage, is
+// found again, and the order is the one of a map that reserved nothing.
+TEST_F(MapTest, AReservedMapGrowsPastItsFirstChunkAndStartsOverWhenCleared) {
+    CDS_Map reserved;
+    CDS_Map plain;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "fresh" : "after a clear");
+        reserved.Reserve(3);
+        const int n = round == 0 ? 50 : 20;
+        for (int i = 0; i < n; ++i) {
+            RValue key = Num(i * 13 + round);
+            RValue value = key;
+            reserved.AddTakenAbsent(&key, &value, CDS_Map::HashKey(&key));
+            const RValue again = Num(i * 13 + round);
+            plain.Add(&again, &again);
+        }
+        std::vector<CDS_MapEntry*> entries;
+        std::vector<double> order;
+        std::vector<double> plainOrder;
+        reserved.ForEach([&](CDS_MapEntry* e) {
+            entries.push_back(e);
+            order.push_back(e->key.real);
+        });
+        plain.ForEach([&](CDS_MapEntry* e) { plainOrder.push_back(e->key.real); });
+        EXPECT_EQ(order, plainOrder);
+        ASSERT_EQ(entries.size(), static_cast<size_t>(n));
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(std::adjacent_find(entries.begin(), entries.end()), entries.end());
+        for (int i = 0; i < n; ++i) {
+            const RValue key = Num(i * 13 + round);
+            ASSERT_NE(reserved.FindValue(&key), nullptr) << i;
+            EXPECT_EQ(reserved.FindValue(&key)->value.real, key.real);
+        }
+        reserved.Clear();
+        plain.Clear();
+        EXPECT_TRUE(reserved.Empty());
+        EXPECT_EQ(reserved.FindFirst(), nullptr);
+    }
+}
+
 // Entries are handed out by address (FindValue, ForEach): deleting and adding others, past
 // the point where the table makes its bucket array, must neither move a live entry nor let
 // a new one share a live one's storage.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "code/gc_test_support.h"
 #include "function/function_ds_secure.h"
 #include "function/function_registry.h"
+#include "platform/mutex.h"
+#include "support/ds_common.h"
 #include "support/ds_test_support.h"
 
 namespace {
@@ -213,6 +216,40 @@ TEST_F(RegistryTest, ACopiedMarkKeepsTheNestedListUntilTheLastHolderGoes) {
     destroySource.Real(source);
     CallReal("ds_list_destroy", destroySource);
     EXPECT_FALSE(ListLives(nested));
+}
+
+// "DsMutex" taken again by its holder (a conversion making maps under its own hold) stays
+// held until the outermost hold ends: another thread cannot enter in between, and can once
+// it has ended.
+TEST_F(RegistryTest, NestedHoldsOfTheLockEndWithTheOutermostOne) {
+    const auto otherThreadEnters = [] {
+        bool entered = false;
+        std::thread other([&entered] {
+            entered = DsMutex_Get()->section->try_lock();
+            if (entered) DsMutex_Get()->section->unlock();
+        });
+        other.join();
+        return entered;
+    };
+    {
+        DsMutexGuard outer;
+        {
+            DsMutexGuard inner;
+            DsMutexGuard innermost;
+        }
+        EXPECT_FALSE(otherThreadEnters()) << "released by an inner hold";
+        DsMutex_Lock();
+        DsMutex_Unlock();
+        EXPECT_FALSE(otherThreadEnters());
+    }
+    EXPECT_TRUE(otherThreadEnters()) << "still held after the outermost hold";
+    // A hold on another thread counts on its own.
+    std::thread holder([] {
+        DsMutexGuard hold;
+        DsMutexGuard again;
+    });
+    holder.join();
+    EXPECT_TRUE(otherThreadEnters());
 }
 
 TEST_F(RegistryTest, FreeAllDestroysEverythingAndKeepsLengths) {
