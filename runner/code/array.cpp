@@ -204,6 +204,16 @@ RefDynamicArrayOfRValue* Array_Create() {
     return array.release();
 }
 
+RefDynamicArrayOfRValue* Array_CreateInValue(RValue* out) {
+    RefDynamicArrayOfRValue* array = Array_Create();
+    array->owner = Array_GetCurrentOwner();
+    Value_Destroy(out);
+    out->arr = array;
+    out->flags = 0;
+    out->kind = VALUE_ARRAY;
+    return array;
+}
+
 RefDynamicArrayOfRValue* Array_Clone(RefDynamicArrayOfRValue* source, ArrayOwner owner, int32_t start,
                                      int32_t n) {
     if (source == nullptr) return nullptr;

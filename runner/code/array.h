@@ -74,6 +74,9 @@ void Array_ClearIndexError();
 
 // A new registered empty array: count 1, no owner.
 RefDynamicArrayOfRValue* Array_Create();
+// A new empty array owned by the current owner, stored in out (what out held released):
+// the array a built-in or a conversion makes for its result before filling it.
+RefDynamicArrayOfRValue* Array_CreateInValue(RValue* out);
 // A new array (count 1, the given owner) holding n elements of source from start, with
 // references taken; n = ARRAY_ALL_ELEMENTS means the source's length. The source's count
 // falls by one (the copy replaces one reference to it). Null source gives null. A range

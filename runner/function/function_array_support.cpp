@@ -18,12 +18,7 @@ RefDynamicArrayOfRValue* ArrayArg(int argc, const RValue* args, int i, bool forW
 }
 
 RefDynamicArrayOfRValue* Result_NewArray(RValue* result, int32_t n) {
-    RefDynamicArrayOfRValue* array = Array_Create();
-    array->owner = Array_GetCurrentOwner();
-    Value_Destroy(result);
-    result->arr = array;
-    result->flags = 0;
-    result->kind = VALUE_ARRAY;
+    RefDynamicArrayOfRValue* array = Array_CreateInValue(result);
     if (n > 0 && !Array_Grow(array, n)) Runtime_Error("Unable to grow array to %d elements", n);
     return array;
 }

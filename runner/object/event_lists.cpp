@@ -106,20 +106,8 @@ int32_t EventLists_Capacity(int32_t type, int32_t subtype) {
 
 namespace {
 
-// Where a pass stands in one object's list: the position to visit next and the list's walk
-// length as last read.
-struct WalkAt {
-    ptrdiff_t i;
-    ptrdiff_t length;
-};
-
-// The position after a visit of at.i. After the instance that was the last when the visit
-// began the walk ends, whatever the visit appended; otherwise the length is read again.
-inline WalkAt Advance(const SLinkedList& list, WalkAt at) {
-    if (at.i + 1 < at.length) at.length = list.WalkLength();
-    ++at.i;
-    return at;
-}
+using event_walk::Advance;
+using event_walk::WalkAt;
 
 // The common runs of a pass over object's instances from position at on: each reached
 // instance still belongs to the object (so its handler is the object's, called directly),
@@ -173,30 +161,20 @@ void RunVisit(const Pass& pass, CInstance* instance, CEvent* handler, CEvent* li
 }
 
 // One object's share of a pass: the walk of EventLists_Walk, the common runs in RunCommon's
-// loop and the rest here.
+// loop and the rest visited as that walk visits.
 void PassObject(const Pass& pass, const CObjectKW& object) {
     const SLinkedList& list = object.instances;
     uint64_t generation = EventListsGeneration;
     CEvent* listed = object.GetEvent(pass.type, pass.subtype);
     pass.batch.SetHandler(listed);
-    WalkAt at{0, list.WalkLength()};
-    for (;;) {
+    auto found = [&pass](CEvent* handler) { pass.batch.SetHandler(handler); };
+    auto visit = [&](CInstance* instance, CEvent* handler) { RunVisit(pass, instance, handler, listed); };
+    for (WalkAt at{0, list.WalkLength()};; at = Advance(list, at)) {
         if (const CompiledFunction direct = pass.batch.Direct(); direct != nullptr)
             at = RunCommon(object, at, direct, pass.stamp, generation, pass.depth);
         if (at.i >= at.length) return;
-        CInstance* instance = list.At(at.i);
-        if (event_walk::Reached(instance, pass.stamp)) {
-            if (generation != EventListsGeneration) {
-                generation = EventListsGeneration;
-                listed = object.GetEvent(pass.type, pass.subtype);
-                pass.batch.SetHandler(listed);
-            }
-            CEvent* handler = instance->objectIndex == object.index
-                                  ? listed
-                                  : event_walk::CurrentHandler(instance, pass.type, pass.subtype);
-            RunVisit(pass, instance, handler, listed);
-        }
-        at = Advance(list, at);
+        event_walk::VisitIfReached(object, pass.type, pass.subtype, pass.stamp, list.At(at.i), generation,
+                                   listed, found, visit);
     }
 }
 

@@ -87,10 +87,40 @@ inline void PrefetchWalkFields(const CInstance* instance, const CInstance* ahead
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(ahead) + offset));
 }
 
+// Where a walk stands in one object's list: the position to visit next and the list's walk
+// length as last read.
+struct WalkAt {
+    ptrdiff_t i;
+    ptrdiff_t length;
+};
+
+// The position after a visit of at.i. The walk goes by position and reads the list again
+// after each visit, which may append to it (and move its array); whether the visited
+// instance was the last is decided before the visit, as taking the successor first would:
+// after the one that was the last the walk ends, whatever the visit appended.
+inline WalkAt Advance(const SLinkedList& list, WalkAt at) {
+    if (at.i + 1 < at.length) at.length = list.WalkLength();
+    ++at.i;
+    return at;
+}
+
+// The visit of instance, at a position of object's walk, when it is reached: when the lists
+// were rebuilt since generation, handler (the object's) is found again and told to found
+// first; visit gets the handler of the instance's current object.
+template <class Found, class Visit>
+void VisitIfReached(const CObjectKW& object, int32_t type, int32_t subtype, int64_t stamp,
+                    CInstance* instance, uint64_t& generation, CEvent*& handler, Found& found, Visit& visit) {
+    if (!Reached(instance, stamp)) return;
+    if (generation != EventListsGeneration) {
+        generation = EventListsGeneration;
+        handler = object.GetEvent(type, subtype);
+        found(handler);
+    }
+    visit(instance,
+          instance->objectIndex == object.index ? handler : CurrentHandler(instance, type, subtype));
+}
+
 // One object's instances (see EventLists_Walk), up to the first node without an instance.
-// The walk goes by position and reads the list again after each visit, which may append to
-// it (and move its array). Whether the visited instance was the last is decided before the
-// visit, as taking the successor first would.
 template <class Found, class Visit>
 void WalkObject(const CObjectKW& object, int32_t type, int32_t subtype, int64_t stamp, Found& found,
                 Visit& visit) {
@@ -98,20 +128,10 @@ void WalkObject(const CObjectKW& object, int32_t type, int32_t subtype, int64_t 
     CEvent* handler = object.GetEvent(type, subtype);
     found(handler);
     const SLinkedList& list = object.instances;
-    for (ptrdiff_t i = 0, length = list.WalkLength(); i < length; ++i) {
-        CInstance* instance = list.At(i);
-        PrefetchWalkFields(instance, list.At(i + SLinkedList::kReadAhead));
-        if (Reached(instance, stamp)) {
-            if (generation != EventListsGeneration) {
-                generation = EventListsGeneration;
-                handler = object.GetEvent(type, subtype);
-                found(handler);
-            }
-            visit(instance,
-                  instance->objectIndex == object.index ? handler : CurrentHandler(instance, type, subtype));
-        }
-        // After the one that was the last the walk ends, whatever the visit appended.
-        if (i + 1 < length) length = list.WalkLength();
+    for (WalkAt at{0, list.WalkLength()}; at.i < at.length; at = Advance(list, at)) {
+        CInstance* instance = list.At(at.i);
+        PrefetchWalkFields(instance, list.At(at.i + SLinkedList::kReadAhead));
+        VisitIfReached(object, type, subtype, stamp, instance, generation, handler, found, visit);
     }
 }
 

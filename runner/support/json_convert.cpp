@@ -289,12 +289,7 @@ static void ObjectToStruct(json_object* json, RValue* out, KeyCache* keys) {
 
 // A new array of the JSON array's elements, sized once and filled from the last element.
 static void ArrayToArray(json_object* json, RValue* out, KeyCache* keys) {
-    RefDynamicArrayOfRValue* array = Array_Create();
-    array->owner = Array_GetCurrentOwner();
-    Value_Destroy(out);
-    out->arr = array;
-    out->flags = 0;
-    out->kind = VALUE_ARRAY;
+    RefDynamicArrayOfRValue* array = Array_CreateInValue(out);
     const size_t length = json_object_array_length(json);
     if (length == 0 || length > static_cast<size_t>(INT32_MAX) ||
         !Array_Grow(array, static_cast<int32_t>(length)))

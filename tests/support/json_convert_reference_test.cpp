@@ -268,6 +268,14 @@ void ExpectSameValue(const RValue& a, const RValue& b, const std::string& where)
     }
 }
 
+// Destroys the made map and its reference: nothing either held may stay alive.
+void DestroyBothLeavingNothing(int32_t made, int32_t reference, uint32_t seed) {
+    DsMap_DestroyIndex(made);
+    DsMap_DestroyIndex(reference);
+    EXPECT_EQ(DsTables_Maps().CountLive(nullptr, nullptr), 0) << "seed " << seed;
+    EXPECT_EQ(DsTables_Lists().CountLive(nullptr, nullptr), 0) << "seed " << seed;
+}
+
 class JsonConvertReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override { DsTables_ResetForTest(); }
@@ -293,10 +301,7 @@ TEST_F(JsonConvertReferenceTest, DecodedMapsEqualMapsBuiltByCheckedAdds) {
         b.real = reference;
         ExpectSameDs(a, b, "seed " + std::to_string(seed));
         if (HasFailure()) return;
-        DsMap_DestroyIndex(made);
-        DsMap_DestroyIndex(reference);
-        EXPECT_EQ(DsTables_Maps().CountLive(nullptr, nullptr), 0) << "seed " << seed;
-        EXPECT_EQ(DsTables_Lists().CountLive(nullptr, nullptr), 0) << "seed " << seed;
+        DestroyBothLeavingNothing(made, reference, seed);
     }
 }
 
@@ -327,10 +332,7 @@ TEST_F(JsonConvertReferenceTest, FillingAnExistingMapKeepsItsKeysAsCheckedAddsDo
         }
         ExpectSameMap(DsMap_Find(made), DsMap_Find(reference), "seed " + std::to_string(seed));
         if (HasFailure()) return;
-        DsMap_DestroyIndex(made);
-        DsMap_DestroyIndex(reference);
-        EXPECT_EQ(DsTables_Maps().CountLive(nullptr, nullptr), 0) << "seed " << seed;
-        EXPECT_EQ(DsTables_Lists().CountLive(nullptr, nullptr), 0) << "seed " << seed;
+        DestroyBothLeavingNothing(made, reference, seed);
     }
 }
 
