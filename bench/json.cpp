@@ -18,6 +18,7 @@
 #include "function/function_registry.h"
 #include "platform/memory_manager.h"
 #include "support/ds_registry.h"
+#include "support/json_convert.h"
 
 namespace {
 
@@ -102,6 +103,39 @@ void BM_JsonC_Parse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text().size()));
 }
 BENCHMARK(BM_JsonC_Parse);
+
+// The parts of a built-in's time, for finding where it goes: json-c's parse and free as
+// the built-ins call them (one tokener kept per thread), and each conversion of an
+// already parsed tree with the freeing of what it made.
+void BM_Part_ParseAndFree(benchmark::State& state) {
+    for (auto _ : state) {
+        json_object* json = nullptr;
+        Json_ParseWhole(Text().c_str(), Text().size(), &json);
+        benchmark::DoNotOptimize(json);
+        json_object_put(json);
+    }
+}
+BENCHMARK(BM_Part_ParseAndFree);
+
+void BM_Part_ToMapAndDestroy(benchmark::State& state) {
+    json_object* json = json_tokener_parse(Text().c_str());
+    for (auto _ : state) DsMap_DestroyIndex(Json_ToMap(json));
+    json_object_put(json);
+}
+BENCHMARK(BM_Part_ToMapAndDestroy);
+
+void BM_Part_ToValueAndCollect(benchmark::State& state) {
+    json_object* json = json_tokener_parse(Text().c_str());
+    for (auto _ : state) {
+        RValue value{};
+        Value_InitUnset(&value);
+        Json_ToValue(json, &value);
+        Value_Destroy(&value);
+        GC_FullCollect();
+    }
+    json_object_put(json);
+}
+BENCHMARK(BM_Part_ToValueAndCollect);
 
 void BM_Builtin_JsonEncode(benchmark::State& state) {
     BuiltinCall decode("json_decode");
