@@ -55,32 +55,76 @@ static CountedString* CountedString_Alloc() {
     return block != nullptr ? new (block) CountedString : nullptr;
 }
 
+// Short texts live in the record's own block, right behind the record: one allocation and
+// one free per string instead of two. The block is asked for whole (a pool element's size),
+// so the bytes past the text are the record's to append into.
+static constexpr size_t kInlineBlockLimit = 256;
+
+static char* InlineText(CountedString* record) {
+    return reinterpret_cast<char*>(record + 1);
+}
+
+// True when the record's text lies in the record's own block (never freed on its own).
+static bool CountedString_HasInlineText(const CountedString* record) {
+    return record->text == reinterpret_cast<const char*>(record + 1);
+}
+
+// A new record (count 1) holding length bytes of text in its own block, or null when
+// out of memory.
+static CountedString* CountedString_CreateInline(const char* text, size_t length) {
+    const size_t size = std::bit_ceil(sizeof(CountedString) + length + 1);
+    void* block = MemoryManager::Alloc(size, kTagVmExec, __LINE__, false);
+    if (block == nullptr) return nullptr;
+    auto* record = new (block) CountedString;
+    char* inlineText = InlineText(record);
+    std::memcpy(inlineText, text, length);
+    inlineText[length] = '\0';
+    record->text = inlineText;
+    record->count = 1;
+    record->length = static_cast<int32_t>(length);
+    record->capacity = static_cast<int32_t>(size - sizeof(CountedString));
+    return record;
+}
+
 // A new record holding its own copy of text, or null when the record cannot be made.
 static CountedString* CountedString_Create(const char* text) {
+    if (text != nullptr) {
+        const size_t length = std::strlen(text);
+        if (length < kInlineBlockLimit - sizeof(CountedString))
+            return CountedString_CreateInline(text, length);
+    }
     // Held while the text is copied: the allocator's out-of-memory handler may throw.
     RecordHolder record(CountedString_Alloc());
     if (record != nullptr) record->Init(text);
     return record.release();
 }
 
-// Drops one reference under the string lock (the collector thread releases strings
-// too); the last one frees the text unless it is constant, then the record. Once the
-// count is 0 no one else can reach the record, so the frees happen outside the lock.
-static void CountedString_Release(CountedString* record) {
-    StringLock_Enter();
-    const bool last = --record->count == 0;
-    StringLock_Leave();
-    if (!last) return;
-    if (record->length >= 0 && record->text != nullptr) MemoryManager::Free(const_cast<char*>(record->text));
+// Frees a record whose count reached 0: its text unless constant or in the record's block,
+// then the record.
+static void CountedString_Destroy(CountedString* record) {
+    if (record->length >= 0 && record->text != nullptr && !CountedString_HasInlineText(record))
+        MemoryManager::Free(const_cast<char*>(record->text));
     MemoryManager::Free(record);
+}
+
+// Drops one reference under the string lock (the collector thread releases strings too);
+// the last one frees the text unless it is constant, then the record. Once the count is 0
+// no one else can reach the record, so the frees happen outside the lock.
+static void CountedString_Release(CountedString* record) {
+    bool last = false;
+    StringLock_Run([&] { last = --record->count == 0; });
+    if (last) CountedString_Destroy(record);
 }
 
 void Value_Free(RValue* v) {
     switch (Value_Kind(v)) {
-        case VALUE_STRING:
-            if (v->str != nullptr) CountedString_Release(v->str);
+        case VALUE_STRING: {
+            // Cleared first, so the release can end the function.
+            CountedString* record = v->str;
             v->str = nullptr;
+            if (record != nullptr) CountedString_Release(record);
             break;
+        }
         case VALUE_ARRAY:
             // Arrays are freed only by the collector; the payload stays for its callers.
             if (v->arr != nullptr) {
@@ -193,7 +237,7 @@ static bool CountedString_Grow(CountedString* record, size_t used, size_t needed
     char* grown = static_cast<char*>(MemoryManager::Alloc(size, kTagVmExec, __LINE__, false));
     if (grown == nullptr) return false;
     std::memcpy(grown, record->text, used);
-    MemoryManager::Free(const_cast<char*>(record->text));
+    if (!CountedString_HasInlineText(record)) MemoryManager::Free(const_cast<char*>(record->text));
     record->text = grown;
     record->capacity = Text_RecordLength(size);
     return true;

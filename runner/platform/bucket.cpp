@@ -51,13 +51,17 @@ bool CBucketBase::MakeBlock() {
 }
 
 bool CBucketBase::IndexBlock(uintptr_t start) {
-    const PoolIndexEntry entry{start,
-                               start + blockBytes_ - 1,
-                               this,
-                               FirstElement(start),
-                               InUseFlags(start),
-                               static_cast<uint32_t>(elementsPerBlock_),
-                               elementShift_};
+    PoolIndexEntry entry{};
+    entry.firstElement = FirstElement(start);
+    entry.payloadBytes = elementsPerBlock_ << elementShift_;
+    entry.elementMask = elementSize_ - 1;
+    entry.inUse = InUseFlags(start);
+    entry.elementShift = elementShift_;
+    entry.poolSlot = static_cast<uint32_t>(MemoryManager_PoolSlotForShift(elementShift_));
+    entry.start = start;
+    entry.last = start + blockBytes_ - 1;
+    entry.owner = this;
+    entry.elementCount = static_cast<uint32_t>(elementsPerBlock_);
     return PoolIndex_Insert(entry);
 }
 

@@ -39,20 +39,11 @@ void MemoryManager_ErrorCallback(const char* text, bool /*fatal*/) {
     Runtime_Error("%s", text);
 }
 
-// The string lock is made on first use; a once-flag keeps two first users from
-// making it twice.
-// The string lock guards every string count decrement, so it sits on the hottest path
-// of value handling; its critical sections last nanoseconds, which the allocator's
-// cheap re-entrant lock serves far better than a general mutex.
-static constinit RecursiveLock g_StringLock;
-
-void StringLock_Enter() {
-    g_StringLock.Lock();
-}
-
-void StringLock_Leave() {
-    g_StringLock.Unlock();
-}
+// The string lock guards every shared string's count decrement, so it sits on the hottest
+// path of value handling; its critical sections last nanoseconds, which the allocator's
+// cheap re-entrant lock serves far better than a general mutex. Constant-initialised, so
+// it exists before any first use.
+constinit RecursiveLock g_StringLock;
 
 // Records are cleared, as the engine's records expect; new of zero bytes still gives
 // a distinct block.

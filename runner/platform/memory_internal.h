@@ -11,6 +11,12 @@ class CBucketBase;
 // The allocator's pools: 8, 16, 32, 64, 128, 256 and 512 bytes, then 16,384 bytes.
 inline constexpr int kMemoryPoolCount = 8;
 
+// The allocator pool of an element size given as its power of two (8..512, then 16,384):
+// the only tracked pools, so the only ones the pool index holds.
+inline int MemoryManager_PoolSlotForShift(unsigned shift) {
+    return shift <= 9 ? static_cast<int>(shift) - 3 : kMemoryPoolCount - 1;
+}
+
 // The allocator lock: every allocator entry but the thread caches' fast paths holds it
 // (re-entrant).
 RecursiveLock& MemoryManager_Lock();

@@ -64,6 +64,32 @@ int PoolSlotForSize(size_t size) {
     return std::bit_width(size - 1) - 3;
 }
 
+// Zeroes a whole element of pool slot. The small sizes are constants the compiler turns into
+// a few vector stores: cleared records (managed objects, data-structure records) are mostly
+// small, and a library call costs more than the clearing itself.
+void ClearElement(void* element, int slot) {
+    switch (slot) {
+        case 0:
+            std::memset(element, 0, 8);
+            break;
+        case 1:
+            std::memset(element, 0, 16);
+            break;
+        case 2:
+            std::memset(element, 0, 32);
+            break;
+        case 3:
+            std::memset(element, 0, 64);
+            break;
+        case 4:
+            std::memset(element, 0, 128);
+            break;
+        default:
+            std::memset(element, 0, kPoolElementSizes[slot]);
+            break;
+    }
+}
+
 void WriteWord32(unsigned char* at, uint32_t value) {
     std::memcpy(at, &value, sizeof value);
 }
@@ -90,7 +116,7 @@ void* PoolAlloc(size_t size, bool clear) {
         element = t_Cache.PopSlow(slot);
         if (element == nullptr) return nullptr;
     }
-    if (clear) std::memset(element, 0, kPoolElementSizes[slot]);
+    if (clear) ClearElement(element, slot);
     return element;
 }
 
@@ -141,11 +167,6 @@ void ReleaseTracked(void* block, const BlockRecord& record) {
     std::free(static_cast<unsigned char*>(block) - kHeaderBytes);
 }
 
-// The pool of an element size given as its power of two (8..512, then 16,384).
-int PoolSlotForShift(uint32_t shift) {
-    return shift <= 9 ? static_cast<int>(shift) - 3 : 7;
-}
-
 // Frees a pool element without the lock; its in-use flag tells a live element from a
 // free one (see bucket.h).
 void FreePoolElement(const PoolIndexEntry& entry, void* element) {
@@ -153,7 +174,7 @@ void FreePoolElement(const PoolIndexEntry& entry, void* element) {
     if (flag == nullptr)
         MemoryManager_Fatal(
             "MemoryManager::Free: %p is inside a pool block but not the start of an element\n", element);
-    t_Cache.Free(PoolSlotForShift(entry.elementShift), element, flag);
+    t_Cache.Free(static_cast<int>(entry.poolSlot), element, flag);
 }
 
 void FreeBlock(void* block);
@@ -178,7 +199,9 @@ void FreeBlock(void* block);
     FreeBlock(record.base);
 }
 
-void FreeBlock(void* block) {
+// The full free of any address, with every check spelled out: a pool element, an address
+// inside a pool block that is no element's start (fatal), or a system block.
+[[gnu::noinline]] void FreeBlock(void* block) {
     if (const PoolIndexEntry* entry = PoolIndex_Find(block))
         FreePoolElement(*entry, block);
     else
@@ -279,7 +302,7 @@ void* MemoryManager::Alloc(size_t size, const char* /*file*/, int /*line*/, bool
     const int slot = PoolSlotForSize(size);
     if (slot >= 0) {
         if (void* element = t_Cache.Pop(slot)) {
-            if (clear) std::memset(element, 0, kPoolElementSizes[slot]);
+            if (clear) ClearElement(element, slot);
             return element;
         }
     }
@@ -312,7 +335,20 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*f
 }
 
 void MemoryManager::Free(void* block) {
-    if (block != nullptr) FreeBlock(block);
+    if (block == nullptr) return;
+    // The common case inline: the start of an element of a pool block whose chunk the
+    // address shares. Anything else (a system block, an interior or foreign address) takes
+    // the full path, which tells them apart.
+    const PoolIndexEntry* entry = PoolIndex_FindChunk(block);
+    // No pool block shares the chunk: a system block or a foreign address.
+    if (entry == nullptr) return FreeSystemBlock(block);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - entry->firstElement;
+    if (offset < entry->payloadBytes && (offset & entry->elementMask) == 0) {
+        t_Cache.Free(static_cast<int>(entry->poolSlot), block,
+                     entry->inUse + (offset >> entry->elementShift));
+        return;
+    }
+    FreeBlock(block);
 }
 
 // Needs the lock only to read a system block's record: a block being reallocated

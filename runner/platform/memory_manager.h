@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/recursive_lock.h"
+
 // Receives one statistic of MemoryManager::DumpStats ("totalUsed", "free", "peakUsage").
 using MemoryStatsCallback = void (*)(void* user, const char* key, int64_t value);
 // What kind of block an address is (for diagnostics and tests).
@@ -66,8 +68,19 @@ public:
 void MemoryManager_ErrorCallback(const char* text, bool fatal);
 
 // The string lock guarding string reference counts (independent of the allocator lock).
-void StringLock_Enter();
-void StringLock_Leave();
+// Inline: every release of a shared string takes it.
+extern constinit RecursiveLock g_StringLock;
+inline void StringLock_Enter() {
+    g_StringLock.Lock();
+}
+inline void StringLock_Leave() {
+    g_StringLock.Unlock();
+}
+// Runs section under the string lock; section must not take the lock again.
+template <class Section>
+void StringLock_Run(Section section) {
+    g_StringLock.RunExclusive(section);
+}
 
 // The C-style allocator entries handed to the JSON library.
 void* Mem_Malloc(size_t size);

@@ -1,6 +1,7 @@
 #include "platform/pool_index.h"
 
 #include <cstdlib>
+#include <new>
 
 using namespace pool_index_map;
 
@@ -37,9 +38,9 @@ bool PoolIndex_Insert(const PoolIndexEntry& entry) {
             std::atomic_ref<uintptr_t>(leaf[LeafSlot(chunk)]).load(std::memory_order_relaxed) != 0)
             return false;
     }
-    auto* record = static_cast<PoolIndexEntry*>(std::malloc(sizeof(PoolIndexEntry)));
-    if (record == nullptr) return false;
-    *record = entry;
+    void* storage = std::aligned_alloc(alignof(PoolIndexEntry), sizeof(PoolIndexEntry));
+    if (storage == nullptr) return false;
+    auto* record = new (storage) PoolIndexEntry(entry);
     // The record is complete before any slot names it (release), so a lookup that finds
     // it also sees its fields.
     for (uintptr_t chunk = firstChunk; chunk <= entry.last; chunk += kPoolIndexChunkBytes) {

@@ -16,23 +16,27 @@ class CBucketBase;
 inline constexpr size_t kPoolIndexChunkBytes = size_t{1} << 14;
 
 // The record of one pool block, with the layout of its elements so that freeing an
-// element reads this record and the element's flag, nothing else.
-struct PoolIndexEntry {
-    uintptr_t start;  // first byte of the pool block
-    uintptr_t last;   // last byte of the pool block
-    CBucketBase* owner;
+// element reads this record and the element's flag, nothing else. The fields a free reads
+// come first, in one cache line (records are allocated aligned to it).
+struct alignas(64) PoolIndexEntry {
     uintptr_t firstElement;
-    uint8_t* inUse;  // one flag per element
+    uintptr_t payloadBytes;  // elementCount << elementShift: the span of the elements
+    uintptr_t elementMask;   // element size - 1
+    uint8_t* inUse;          // one flag per element
+    uint32_t elementShift;   // element sizes are powers of two
+    uint32_t poolSlot;       // the allocator pool (and thread-cache list) it belongs to
+    uintptr_t start;         // first byte of the pool block
+    uintptr_t last;          // last byte of the pool block
+    CBucketBase* owner;
     uint32_t elementCount;
-    uint32_t elementShift;  // element sizes are powers of two
 
-    // The in-use flag of the element starting at address, or null when address lies in
-    // the block but is not an element's start.
+    // The in-use flag of the element starting at address, or null when address is not an
+    // element's start (inside the block or outside it). One unsigned comparison covers
+    // both ends: an address before the first element wraps to a huge offset.
     uint8_t* InUseFlag(const void* address) const {
         const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - firstElement;
-        const uintptr_t index = offset >> elementShift;
-        if ((offset & ((uintptr_t{1} << elementShift) - 1)) != 0 || index >= elementCount) return nullptr;
-        return inUse + index;
+        if (offset >= payloadBytes || (offset & elementMask) != 0) return nullptr;
+        return inUse + (offset >> elementShift);
     }
 };
 
@@ -42,6 +46,10 @@ bool PoolIndex_Insert(const PoolIndexEntry& entry);
 // The entry of the block holding address, or null when no pool block holds it.
 // Safe from any thread without the allocator lock.
 inline const PoolIndexEntry* PoolIndex_Find(const void* address);
+// The entry of the block sharing address's chunk, or null: a pool block's chunk may also
+// hold the block's system header or the padding after it, so the address may lie outside
+// the block. For a free's fast path, whose element check rejects such addresses anyway.
+inline const PoolIndexEntry* PoolIndex_FindChunk(const void* address);
 // Number of blocks indexed.
 size_t PoolIndex_Count();
 
@@ -57,7 +65,7 @@ inline constexpr size_t kRootSlots = size_t{1} << (kAddressBits - kChunkShift - 
 extern std::atomic<uintptr_t*> g_Root[kRootSlots];
 }  // namespace pool_index_map
 
-inline const PoolIndexEntry* PoolIndex_Find(const void* address) {
+inline const PoolIndexEntry* PoolIndex_FindChunk(const void* address) {
     using namespace pool_index_map;
     const auto p = reinterpret_cast<uintptr_t>(address);
     const uintptr_t rootSlot = p >> (kChunkShift + kLeafBits);
@@ -65,9 +73,13 @@ inline const PoolIndexEntry* PoolIndex_Find(const void* address) {
     uintptr_t* leaf = g_Root[rootSlot].load(std::memory_order_acquire);
     if (leaf == nullptr) return nullptr;
     const uintptr_t slot = (p >> kChunkShift) & (kLeafSlots - 1);
-    const auto* entry = reinterpret_cast<const PoolIndexEntry*>(
+    return reinterpret_cast<const PoolIndexEntry*>(
         std::atomic_ref<uintptr_t>(leaf[slot]).load(std::memory_order_acquire));
-    // The chunk may also hold the block's system header or the padding after it.
+}
+
+inline const PoolIndexEntry* PoolIndex_Find(const void* address) {
+    const PoolIndexEntry* entry = PoolIndex_FindChunk(address);
+    const auto p = reinterpret_cast<uintptr_t>(address);
     if (entry == nullptr || p < entry->start || p > entry->last) return nullptr;
     return entry;
 }

@@ -33,6 +33,9 @@ public:
         // put on another list by a racing second free, and is in use there.
         if (flag.load(std::memory_order_relaxed) != ExpectedFlag(tagged)) TakenTwice(element);
         flag.store(id_, std::memory_order_relaxed);
+        // Cached elements are pool addresses, never null: tells the compiler so, which keeps
+        // the caller's "was one cached?" test off this path.
+        if (element == nullptr) __builtin_unreachable();
         return element;
     }
 

@@ -32,6 +32,26 @@ public:
         held_.store(false, std::memory_order_release);
     }
 
+    // Runs section while holding the lock; section must not take this lock again. Cheaper
+    // than Lock and Unlock when the lock is free: with no way to re-enter in between, the
+    // holder need not be recorded. Re-entrant like Lock when this thread already holds it.
+    template <class Section>
+    void RunExclusive(Section section) {
+        if (!held_.exchange(true, std::memory_order_acquire)) {
+            section();
+            held_.store(false, std::memory_order_release);
+            return;
+        }
+        // Held: by this thread (recorded by Lock), or by another (recorded or not).
+        if (owner_.load(std::memory_order_relaxed) == ThreadToken()) {
+            section();
+            return;
+        }
+        LockContended();
+        section();
+        held_.store(false, std::memory_order_release);
+    }
+
     // True when the calling thread holds the lock.
     bool HeldByCurrentThread() const { return owner_.load(std::memory_order_relaxed) == ThreadToken(); }
 

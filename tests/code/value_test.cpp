@@ -710,4 +710,86 @@ TEST_F(ValueTest, AppendInPlaceOnlyForTheSoleOwnerOfItsText) {
     Value_Destroy(&noText);
 }
 
+// Blocks the allocator has handed out and not had back (pool elements and system blocks,
+// whichever the pools' state makes them).
+int64_t LiveBlocks() {
+    return MemoryManager::GetPoolElementsInUse() + MemoryManager::GetTrackedBlockCount();
+}
+
+// Short texts share their record's block, longer ones get a block of their own; either
+// way the text reads back whole, can be appended to, and one release gives back exactly
+// what was made. An inline text freed on its own, or left behind, shows here.
+TEST_F(ValueTest, StringsOfEveryLengthMakeAndFreeTheirBlocksOnce) {
+    for (size_t length : {0, 1, 7, 8, 39, 40, 230, 231, 232, 233, 500, 5000}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, 'q');
+        const int64_t before = LiveBlocks();
+        RValue v = MakeString(text.c_str());
+        ASSERT_NE(v.str, nullptr);
+        const bool ownBlock = MemoryManager::IsManagedBlock(v.str->text);
+        EXPECT_EQ(LiveBlocks(), before + (ownBlock ? 2 : 1));
+        EXPECT_EQ(ownBlock, length >= 232);  // 24-byte record, text and NUL within 256 bytes
+        EXPECT_EQ(TextOf(v), text);
+        EXPECT_EQ(String_Length(v.str), length);
+        EXPECT_GE(v.str->capacity, static_cast<int32_t>(length + 1));
+
+        // A copy made from the record is a string of its own with the same text.
+        RValue copy{};
+        Value_SetStringRecord(&copy, v.str);
+        EXPECT_NE(copy.str->text, v.str->text);
+        EXPECT_EQ(TextOf(copy), text);
+
+        // Appending grows the text out of the record's block; the record stays where it is.
+        CountedString* record = v.str;
+        const std::string tail(300, 'z');
+        ASSERT_TRUE(Value_AppendTextInPlace(&v, tail.c_str(), tail.size()));
+        EXPECT_EQ(v.str, record);
+        EXPECT_EQ(TextOf(v), text + tail);
+        EXPECT_TRUE(MemoryManager::IsManagedBlock(v.str->text));
+        EXPECT_EQ(LiveBlocks(), before + 2 + (MemoryManager::IsManagedBlock(copy.str->text) ? 2 : 1));
+
+        Value_Destroy(&copy);
+        Value_Destroy(&v);
+        EXPECT_EQ(LiveBlocks(), before);
+    }
+}
+
+// A short text appended in place stays in the record's block while it fits there.
+TEST_F(ValueTest, AppendFillsTheRecordsOwnBlockBeforeMoving) {
+    RValue v = MakeString("ab");
+    const char* inlineText = v.str->text;
+    ASSERT_FALSE(MemoryManager::IsManagedBlock(inlineText));
+    const int32_t room = v.str->capacity;
+    ASSERT_GE(room, 3);
+    const std::string fill(static_cast<size_t>(room - 3), 'c');
+    ASSERT_TRUE(Value_AppendTextInPlace(&v, fill.c_str(), fill.size()));
+    EXPECT_EQ(v.str->text, inlineText);
+    EXPECT_EQ(TextOf(v), "ab" + fill);
+    ASSERT_TRUE(Value_AppendTextInPlace(&v, "d", 1));  // one byte more than the block holds
+    EXPECT_NE(v.str->text, inlineText);
+    EXPECT_EQ(TextOf(v), "ab" + fill + "d");
+    Value_Destroy(&v);
+}
+
+// Values on two threads each hold one reference to the same strings and release them at
+// once: whichever goes second sees a count of 1 and frees without the lock, so each
+// string must be freed exactly once (a second free stops the process; a missed one shows
+// as a block still live).
+TEST(StringReleaseStress, LastReferenceReleasedOnEitherThreadFreesOnce) {
+    constexpr int kStrings = 20000;
+    const int64_t before = LiveBlocks();
+    std::vector<RValue> mine(kStrings);
+    std::vector<RValue> theirs(kStrings);
+    for (int i = 0; i < kStrings; ++i) {
+        Value_InitString(&mine[i], i % 2 == 0 ? "short" : std::string(300, 'x').c_str());
+        Value_Copy(&theirs[i], &mine[i]);
+    }
+    std::thread other([&] {
+        for (RValue& v : theirs) Value_Destroy(&v);
+    });
+    for (RValue& v : mine) Value_Destroy(&v);
+    other.join();
+    EXPECT_EQ(LiveBlocks(), before);
+}
+
 }  // namespace

@@ -420,6 +420,34 @@ TEST_F(MemoryManagerDeathTest, DoubleFreesAreCaughtWhereverTheElementLies) {
         "0x[0-9a-f]+ is inside a pool block but not the start of an element");
 }
 
+// Addresses that share a chunk of the address space with a pool block's elements but are
+// no element: the block's own start, an element-sized step before the first element, one
+// past the last element, the in-use flags behind the elements. A free must stop on each
+// (a fast path that trusted alignment alone would mark a flag out of range instead).
+TEST_F(MemoryManagerDeathTest, FreeOfAnAddressBesideThePoolElementsIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (size_t size : {8, 64, 512, 16384}) {
+        SCOPED_TRACE(size);
+        void* element = MemoryManager::Alloc(size, kFile, __LINE__, false);
+        const PoolIndexEntry* entry = PoolIndex_Find(element);
+        ASSERT_NE(entry, nullptr);
+        const uintptr_t pastLast = entry->firstElement + entry->payloadBytes;
+        ASSERT_EQ(pastLast, entry->firstElement + (uintptr_t{entry->elementCount} << entry->elementShift));
+        ASSERT_LE(pastLast, entry->last);
+        const uintptr_t beside[] = {entry->start, entry->firstElement - size, pastLast,
+                                    reinterpret_cast<uintptr_t>(entry->inUse)};
+        for (uintptr_t address : beside) {
+            if (address < entry->start) continue;  // the block's header: a foreign address
+            EXPECT_DEATH(MemoryManager::Free(reinterpret_cast<void*>(address)),
+                         "is inside a pool block but not the start of an element")
+                << std::hex << address - entry->start;
+        }
+        EXPECT_DEATH(MemoryManager::Free(reinterpret_cast<void*>(entry->start - 8)),
+                     "was not handed out by the memory manager");
+        MemoryManager::Free(element);
+    }
+}
+
 TEST_F(MemoryManagerDeathTest, ReallocOfUnknownBlockIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
