@@ -94,13 +94,9 @@ void RememberChildren(QBObjectBase* holder) {
 
 // ---- Write barrier and holder stack ----------------------------------------------------------
 
-void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
-    GCState& s = GC_State();
-    if (!s.on || holder == nullptr || stored == nullptr) return;
-    // Between collections only the generational part can apply, and only when the holder
-    // is older than what it now refers to: most stores end here.
-    if (!s.inProgress && GC_ClampGeneration(stored->generation) >= GC_ClampGeneration(holder->generation))
-        return;
+// The barrier's work once the quick tests in GC_WriteBarrier have not settled it. Out of
+// line: the quick tests then need no registers saved, and most stores end with them.
+[[gnu::noinline]] static void WriteBarrierSlow(GCState& s, QBObjectBase* holder, QBObjectBase* stored) {
     bool queued = false;
     // Incremental part: nothing marked may come to refer to an object still to be found.
     if (MayBeCollected(s, stored) && (GCMark_IsMarked(holder) || !GC_InCollectedRange(s, holder))) {
@@ -114,6 +110,30 @@ void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     RememberAfterCollection(s, storedGeneration, stored);
     if (!queued && MayBeCollected(s, stored)) GC_MarkObject(stored, true);
     for (int32_t g = storedGeneration + 1; g < holderGeneration; ++g) RememberAfterCollection(s, g, holder);
+}
+
+// The collector state as the barrier reads it: set by the first barrier, so that the quick
+// tests below read it through a plain pointer. (GC_State's first-use guard would make the
+// compiler save registers on every call, for a path taken once.)
+static GCState* s_barrierState = nullptr;
+
+[[gnu::noinline]] static void WriteBarrierFirst(QBObjectBase* holder, QBObjectBase* stored) {
+    s_barrierState = &GC_State();
+    GC_WriteBarrier(holder, stored);
+}
+
+void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
+    GCState* s = s_barrierState;
+    if (s == nullptr) {
+        WriteBarrierFirst(holder, stored);
+        return;
+    }
+    if (!s->on || holder == nullptr || stored == nullptr) return;
+    // Between collections only the generational part can apply, and only when the holder
+    // is older than what it now refers to: most stores end here.
+    if (!s->inProgress && GC_ClampGeneration(stored->generation) >= GC_ClampGeneration(holder->generation))
+        return;
+    WriteBarrierSlow(*s, holder, stored);
 }
 
 // Appends to the holder stack when it is full (out of line: the common push stays a few
@@ -192,7 +212,10 @@ void GC_AdoptNewObject(QBObjectBase* object) {
     object->generation = s.creationGeneration;
     object->creationCounter = s.counter;
     ++s.madeObjects;
-    GC_IncludeIndex(s.creationGeneration, object->tableIndex);
+    // The records never move: looked up once (every object made comes through here).
+    static GCGeneration* const s_records = GC_GetGeneration(0);
+    if (object->tableIndex >= 0)
+        s_records[GC_ClampGeneration(s.creationGeneration)].IncludeIndex(object->tableIndex);
 }
 
 void GC_IncludeIndex(int32_t generation, int32_t index) {
@@ -201,19 +224,7 @@ void GC_IncludeIndex(int32_t generation, int32_t index) {
 }
 
 void GC_GetCollectedRange(int32_t* start, int32_t* end) {
-    const GCState& s = GC_State();
-    *start = s.rangeStart;
-    *end = s.rangeEnd;
-    if (!s.inProgress) return;
-    // The slots a sweep has passed, and those a compaction has packed, are free to use
-    // again: only what the walk has still to reach stays reserved, so the table does not
-    // grow for the whole range while a long sweep or compaction runs over many steps.
-    if (s.phase == GCPhase::Sweep) {
-        *start = std::max(s.rangeStart, std::min(s.cursor, s.rangeEnd));
-    } else if (s.phase == GCPhase::Compact) {
-        *start = std::min(s.compactPlaced + 1, s.compactEnd);
-        *end = s.compactEnd;
-    }
+    GC_CollectedRangeOf(GC_State(), start, end);
 }
 
 bool GC_IsCollectionInProgress() {

@@ -71,11 +71,6 @@ GCGeneration* GC_GetGeneration(int32_t generation) {
     return &generations.records[generation];
 }
 
-void GCGeneration::IncludeIndex(int32_t index) {
-    lowest = std::min(lowest, index);
-    highest = std::max(highest, index);
-}
-
 void GCGeneration::ClearBounds() {
     lowest = INT_MAX;
     highest = -1;

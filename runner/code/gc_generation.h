@@ -31,7 +31,10 @@ struct GCGeneration {
     int64_t liveAfter = -1;     // table objects right after its last collection; -1 never
 
     // Widens the bounds with index.
-    void IncludeIndex(int32_t index);
+    void IncludeIndex(int32_t index) {
+        if (index < lowest) lowest = index;
+        if (index > highest) highest = index;
+    }
     // Empties the bounds.
     void ClearBounds();
     // Removes object from the remembered set (null ignored).

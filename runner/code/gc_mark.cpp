@@ -68,10 +68,6 @@ bool GCMark_IsBitSet(int32_t index) {
     return (s.bitmap[static_cast<size_t>(index) >> 5] & (1u << (index & 31))) != 0;
 }
 
-bool GCMark_IsMarked(const QBObjectBase* object) {
-    return object->markCounter == GC_State().counter;
-}
-
 void GCMark_ClearGrayStack() {
     GCState& s = GC_State();
     // Processed entries had their flag cleared and may name objects freed since.

@@ -1,7 +1,9 @@
 // The collector's own state, shared by its units (gc.cpp, gc_mark.cpp, gc_thread.cpp,
-// gc_roots.cpp) and by nothing else. Main thread only, but where a field says otherwise.
+// gc_roots.cpp) and, for the collected range every new object asks for, by the object
+// table. Main thread only, but where a field says otherwise.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -115,6 +117,22 @@ inline bool GC_InCollectedRange(const GCState& s, const QBObjectBase* object) {
 inline bool GC_IsMarking(const GCState& s) {
     return s.inProgress && (s.phase == GCPhase::Mark || s.phase == GCPhase::Dispose);
 }
+// GC_GetCollectedRange: the table indices [start, end) the collection in progress still
+// reserves (see gc.h); both 0 when idle.
+inline void GC_CollectedRangeOf(const GCState& s, int32_t* start, int32_t* end) {
+    *start = s.rangeStart;
+    *end = s.rangeEnd;
+    if (!s.inProgress) return;
+    // The slots a sweep has passed, and those a compaction has packed, are free to use
+    // again: only what the walk has still to reach stays reserved, so the table does not
+    // grow for the whole range while a long sweep or compaction runs over many steps.
+    if (s.phase == GCPhase::Sweep) {
+        *start = std::max(s.rangeStart, std::min(s.cursor, s.rangeEnd));
+    } else if (s.phase == GCPhase::Compact) {
+        *start = std::min(s.compactPlaced + 1, s.compactEnd);
+        *end = s.compactEnd;
+    }
+}
 // Ends the collection in progress without freeing anything more.
 inline void GC_EndCollection(GCState& s) {
     s.inProgress = false;
@@ -164,7 +182,9 @@ bool GCMark_Drain(bool force);
 // Nulls the object's pending gray entries (it is being released while queued).
 void GCMark_Unqueue(QBObjectBase* object);
 // True when object is marked in the current collection.
-bool GCMark_IsMarked(const QBObjectBase* object);
+inline bool GCMark_IsMarked(const QBObjectBase* object) {
+    return object->markCounter == GC_State().counter;
+}
 
 // ---- Collector thread and the freeing of dead objects (gc_thread.cpp) ------------------------
 

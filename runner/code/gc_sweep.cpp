@@ -187,7 +187,9 @@ bool GCSweep_Step(GCState& s, bool force) {
             DebugConsole_Printf("Entry in wrong slot - entry = %d, actual = %d\n", object->tableIndex, i);
             continue;
         }
-        for (int32_t r = 0; r <= g; ++r) records[r].RemoveObject(object);
+        // Most remembered sets are empty (asked here for every dead object).
+        for (int32_t r = 0; r <= g; ++r)
+            if (records[r].remembered->count != 0) records[r].RemoveObject(object);
         object->ClearWeakRefs();
         GCObjectTable_Remove(object);
         GCThread_Condemn(object);

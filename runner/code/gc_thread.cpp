@@ -113,24 +113,46 @@ void PrefetchCells(const QBObjectBase* object) {
     if (object != nullptr && object->members != nullptr) object->members->PrefetchCells();
 }
 
+// Walks the objects in the order they are freed: the batch's list, then the chunk of
+// `following` that is freed next (read only to load it ahead); null past the end.
+// Iterators rather than indices: indexing a deque costs a division's worth of work, three
+// times per object freed.
+class FreeOrder {
+public:
+    using Iterator = std::deque<QBObjectBase*>::const_iterator;
+    FreeOrder(const std::deque<QBObjectBase*>& list, Iterator nextBegin, Iterator nextEnd, size_t skip)
+        : at_(list.begin()), end_(list.end()), nextAt_(nextBegin), nextEnd_(nextEnd) {
+        for (size_t i = 0; i < skip; ++i) Next();
+    }
+    const QBObjectBase* Next() {
+        if (at_ != end_) return *at_++;
+        return nextAt_ != nextEnd_ ? *nextAt_++ : nullptr;
+    }
+
+private:
+    Iterator at_;
+    Iterator end_;
+    Iterator nextAt_;
+    Iterator nextEnd_;
+};
+
 // The freeing itself: the thread's part of a batch (also run on the main thread).
 // Objects of the recycled kinds keep their small member map, emptied: they are parked
 // for reuse, and a reused struct would otherwise make a new map for its first member.
 // following, when given (main thread only: the thread must not read what the main thread
 // is still condemning), holds at its end the chunk freed next, which is loaded ahead too.
 void FreeObjects(CollectorThread& c, const std::deque<QBObjectBase*>* following) {
-    const size_t n = c.toFree.size();
-    const size_t nextCount = following != nullptr ? std::min(kMainThreadChunk, following->size()) : 0;
-    const size_t nextStart = following != nullptr ? following->size() - nextCount : 0;
-    const auto ahead = [&](size_t j) -> const QBObjectBase* {
-        if (j < n) return c.toFree[j];
-        return j - n < nextCount ? (*following)[nextStart + (j - n)] : nullptr;
-    };
-    for (size_t i = 0; i < n; ++i) {
-        PrefetchObject(ahead(i + kPrefetchObjectAhead));
-        PrefetchMap(ahead(i + kPrefetchMapAhead));
-        PrefetchCells(ahead(i + kPrefetchCellsAhead));
-        QBObjectBase* object = c.toFree[i];
+    static const std::deque<QBObjectBase*> kNone;
+    const std::deque<QBObjectBase*>& next = following != nullptr ? *following : kNone;
+    const size_t nextCount = std::min(kMainThreadChunk, next.size());
+    const auto nextBegin = next.end() - static_cast<std::ptrdiff_t>(nextCount);
+    FreeOrder objectAhead(c.toFree, nextBegin, next.end(), kPrefetchObjectAhead);
+    FreeOrder mapAhead(c.toFree, nextBegin, next.end(), kPrefetchMapAhead);
+    FreeOrder cellsAhead(c.toFree, nextBegin, next.end(), kPrefetchCellsAhead);
+    for (QBObjectBase* object : c.toFree) {
+        PrefetchObject(objectAhead.Next());
+        PrefetchMap(mapAhead.Next());
+        PrefetchCells(cellsAhead.Next());
         if (object != nullptr) object->ThreadFree(QBObjectBase::IsRecycledKind(object->objectKind), &c.batch);
     }
 }

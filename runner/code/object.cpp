@@ -10,6 +10,7 @@
 #include "code/member_names.h"
 #include "code/method_call.h"
 #include "code/object_container.h"
+#include "code/object_member_layout.h"
 #include "code/object_table.h"
 #include "code/property.h"
 #include "code/script_ref.h"
@@ -78,15 +79,22 @@ void QBObjectBase::CreateVarMap() {
     if (members == nullptr) members = new VarHashMap(kMemberMapCapacity);
 }
 
-// A new own cell for id, which the object's member map (made) does not hold: a pool cell
-// of the default member kind with a null payload. Null only when memory runs out.
-static RValue* Object_NewOwnCell(QBObjectBase* object, int32_t id) {
-    VarHashMap* map = object->members;
+// A new pool cell of the object's default member kind with a null payload, or null.
+static RValue* Object_NewCellValue(const QBObjectBase* object) {
     RValue* cell = VarPool_Alloc();
     if (cell == nullptr) return nullptr;
     cell->i64 = 0;
     cell->flags = 0;
     cell->kind = object->defaultMemberKind;
+    return cell;
+}
+
+// A new own cell for id, which the object's member map (made) does not hold: a pool cell
+// of the default member kind with a null payload. Null only when memory runs out.
+static RValue* Object_NewOwnCell(QBObjectBase* object, int32_t id) {
+    VarHashMap* map = object->members;
+    RValue* cell = Object_NewCellValue(object);
+    if (cell == nullptr) return nullptr;
     if (!map->InsertNew(id, cell)) {  // the map could not grow: give the cell back
         VarPool_Free(cell, nullptr);
         return nullptr;
@@ -136,6 +144,55 @@ RValue* QBObjectBase::AllocAbsentSlot(int32_t id) {
     if (slots != nullptr && id >= 0 && static_cast<uint32_t>(id) < slotCount) return &slots[id];
     if (members == nullptr) CreateVarMap();
     return Object_NewOwnCell(this, id);
+}
+
+// True when the object's member map is where one by one insertions would start from: none
+// yet, or the empty map of capacity 8 a parked struct keeps.
+static bool Object_MapAtStart(const QBObjectBase* object) {
+    const VarHashMap* map = object->members;
+    return map == nullptr || (map->count == 0 && map->capacity == kMemberMapCapacity);
+}
+
+// The member map for a layout of the given capacity (the object's map is at its start): the
+// object's own when the layout stays within capacity 8, else a new map of the layout's
+// capacity in its place. Null when memory runs out.
+static VarHashMap* Object_MapForLayout(QBObjectBase* object, uint32_t capacity) {
+    if (capacity == kMemberMapCapacity) {
+        object->CreateVarMap();
+        return object->members;
+    }
+    std::unique_ptr<VarHashMap> sized(new VarHashMap(capacity));
+    if (sized->capacity != capacity) return nullptr;
+    std::unique_ptr<VarHashMap> previous(object->members);
+    object->members = sized.release();
+    return object->members;
+}
+
+// Fills the object's member map from a layout of ids; false (nothing made) when the
+// object cannot take it that way.
+static bool Object_AllocByLayout(QBObjectBase* object, const int32_t* ids, uint32_t count, RValue** cells) {
+    if (object->slots != nullptr || !Object_MapAtStart(object)) return false;
+    const ObjectMemberLayout* layout = ObjectMemberLayout_Find(ids, count);
+    if (layout == nullptr) return false;
+    // Every cell first: a layout with an entry missing would hide the entries after it.
+    for (uint32_t i = 0; i < count; ++i) {
+        cells[i] = Object_NewCellValue(object);
+        if (cells[i] != nullptr) continue;
+        while (i-- > 0) VarPool_Free(cells[i], nullptr);
+        return false;
+    }
+    VarHashMap* map = Object_MapForLayout(object, layout->capacity);
+    if (map == nullptr) {
+        for (uint32_t i = 0; i < count; ++i) VarPool_Free(cells[i], nullptr);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) map->StoreLaidOut(layout->entries[i], ids[i], cells[i]);
+    return true;
+}
+
+void QBObjectBase::AllocAbsentSlots(const int32_t* ids, uint32_t count, RValue** cells) {
+    if (Object_AllocByLayout(this, ids, count, cells)) return;
+    for (uint32_t i = 0; i < count; ++i) cells[i] = ids[i] < 0 ? nullptr : AllocAbsentSlot(ids[i]);
 }
 
 RValue* QBObjectBase::FindOwnVar(int32_t id) {
@@ -259,6 +316,7 @@ void QBObjectBase::RemoveWeakRef(CWeakRef* ref) {
 }
 
 void QBObjectBase::ClearWeakRefs() {
+    if (weakRefs == nullptr) return;  // most objects (every dead one is asked)
     // Detach the list first: a reference that targets this object itself may touch it.
     CWeakRef** list = weakRefs;
     const uint32_t n = weakRefCount;

@@ -150,6 +150,12 @@ struct QBObjectBase : CInstanceBase {
     // new object from distinct names): the member map is not searched first. An id it does
     // hold would get a second entry.
     RValue* AllocAbsentSlot(int32_t id);
+    // AllocAbsentSlot of distinct ids[0..count-1] in that order, each cell into cells[i]
+    // (null for a negative id, or where memory ran out): the same member map, capacity and
+    // entry order, made without the probing and growth of one insertion after another when
+    // the object has no own members yet (the layout of the sequence comes from
+    // code/object_member_layout.h).
+    void AllocAbsentSlots(const int32_t* ids, uint32_t count, RValue** cells);
     // The own member cell of id, or null (nothing made; the slot array is not consulted).
     RValue* FindOwnVar(int32_t id);
     // FindOrAllocSlot of the name's slot id (the id is made for a new name).

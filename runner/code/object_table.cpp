@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "code/gc.h"
+#include "code/gc_state.h"
 #include "code/value.h"
 
 static const char* const kTagCodeMain = "Files/Code/Code_Main";
@@ -67,7 +68,11 @@ QBObjectBase* GCObjectTable_Get(int32_t index) {
 static void Table_CollectedRange(const GCObjectTable& t, uint32_t* start, uint32_t* end) {
     int32_t s = 0;
     int32_t e = 0;
-    (s_rangeSource != nullptr ? s_rangeSource : GC_GetCollectedRange)(&s, &e);
+    if (s_rangeSource != nullptr) {
+        s_rangeSource(&s, &e);
+    } else {
+        GC_CollectedRangeOf(GC_State(), &s, &e);  // inline: every object made asks
+    }
     const int64_t cap = t.capacity;
     *start = static_cast<uint32_t>(std::clamp<int64_t>(s, 0, cap));
     *end = static_cast<uint32_t>(std::clamp<int64_t>(e, *start, cap));
@@ -97,7 +102,8 @@ static int64_t Table_FindEmpty(GCObjectTable& t, uint32_t start, uint32_t end) {
 
 int32_t GCObjectTable_Add(QBObjectBase* object) {
     GCObjectTable& t = Table();
-    if (object->tableIndex >= 0 && GCObjectTable_Get(object->tableIndex) == object) return object->tableIndex;
+    const int32_t had = object->tableIndex;
+    if (had >= 0 && static_cast<uint32_t>(had) < t.capacity && t.slots[had] == object) return had;
     uint32_t start = 0;
     uint32_t end = 0;
     Table_CollectedRange(t, &start, &end);

@@ -40,6 +40,12 @@ void Object_InitPlainStruct(RValue* value) {
     QBObjectBase* object = value->obj;
     object->className = "Object";
     JS_SetOrdinaryHooks(object);
+    // While the shared prototype has none of its own no link can close a loop, and the
+    // walk that looks for one is skipped (every struct made comes through here).
+    if (s_plainPrototype->prototype == nullptr && object != s_plainPrototype) {
+        object->SetPrototype(s_plainPrototype);
+        return;
+    }
     JS_SetPrototype(object, s_plainPrototype);
 }
 

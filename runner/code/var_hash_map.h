@@ -65,6 +65,12 @@ struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
     bool InsertNew(int32_t id, RValue* cell) {
         return InsertAbsent(VarHashEntry{cell, id, VarHashMap_HashOf(id)});
     }
+    // Stores id's cell at entry `at`, which must be empty, in a map being filled by a layout
+    // worked out beforehand by the same insertions (code/object_member_layout.h).
+    void StoreLaidOut(uint32_t at, int32_t id, RValue* cell) {
+        entries[at] = VarHashEntry{cell, id, VarHashMap_HashOf(id)};
+        ++count;
+    }
     // Removes id (callback on its entry, later entries shifted back); false when absent.
     bool Remove(int32_t id);
     // Empties every entry without callbacks; capacity kept.

@@ -37,16 +37,22 @@ inline uint32_t HashMap_Threshold(uint32_t capacity) {
     return static_cast<uint32_t>(static_cast<float>(capacity) * 0.6f);
 }
 
-// Entries kept inside a table: N of them, or nothing at all for N = 0.
+// Entries kept inside a table: N of them, or nothing at all for N = 0. They are cleared
+// only when the table starts with them: a table made with a block never uses them (growth
+// always moves to a new block), and maps made at their final size by the thousand would
+// otherwise clear them for nothing.
 template <class Entry, uint32_t N>
 struct RobinHoodInlineEntries {
-    Entry items[N] = {};
-    Entry* Get() { return items; }
+    Entry items[N];
+    Entry* Start() {
+        std::memset(static_cast<void*>(items), 0, sizeof items);
+        return items;
+    }
     bool Holds(const Entry* block) const { return block == items; }
 };
 template <class Entry>
 struct RobinHoodInlineEntries<Entry, 0> {
-    Entry* Get() { return nullptr; }
+    Entry* Start() { return nullptr; }
     bool Holds(const Entry*) const { return false; }
 };
 
@@ -151,7 +157,7 @@ template <class Traits>
 RobinHoodTable<Traits>::RobinHoodTable(uint32_t initialCapacity) {
     const uint32_t wanted =
         HashMap_NextPowerOfTwo(initialCapacity < kMinCapacity ? kMinCapacity : initialCapacity);
-    entries = wanted <= Traits::kInlineCapacity ? inline_.Get() : AllocBlock(wanted);
+    entries = wanted <= Traits::kInlineCapacity ? inline_.Start() : AllocBlock(wanted);
     SetCapacity(entries != nullptr ? wanted : 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,125 @@ TEST(ObjectMembers, AllocAbsentSlotBuildsTheMapFindOrAllocSlotBuilds) {
     RValue* outside = slotted->AllocAbsentSlot(Id("absent_outside"));
     ASSERT_NE(outside, nullptr);
     EXPECT_EQ(slotted->FindOwnVar(Id("absent_outside")), outside);
+}
+
+// The member map of an object as its entries lie: (id, cell) in entry order, and the
+// sizes that decide where later insertions go.
+struct MapPicture {
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+    uint32_t threshold = 0;
+    std::vector<int32_t> order;
+};
+
+MapPicture Picture(const QBObjectBase* object) {
+    MapPicture picture;
+    if (object->members == nullptr) return picture;
+    picture.capacity = object->members->capacity;
+    picture.count = object->members->count;
+    picture.threshold = object->members->growThreshold;
+    object->members->ForEach([&](int32_t id, RValue*) { picture.order.push_back(id); });
+    return picture;
+}
+
+// Checks that cells[i] is a new cell of the default kind found under ids[i], each cell once.
+void ExpectCellsFound(QBObjectBase* object, const std::vector<int32_t>& ids,
+                      const std::vector<RValue*>& cells, uint32_t defaultKind, const std::string& where) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_NE(cells[i], nullptr) << where << " id " << ids[i];
+        EXPECT_EQ(object->FindOwnVar(ids[i]), cells[i]) << where << " id " << ids[i];
+        EXPECT_EQ(cells[i]->kind, defaultKind) << where;
+        EXPECT_EQ(cells[i]->i64, 0) << where;
+        EXPECT_EQ(std::count(cells.begin(), cells.end(), cells[i]), 1) << where << " a cell handed out twice";
+    }
+}
+
+// Random sequences of distinct member ids (lengths 1 to 24: maps of 8, 16 and 32 entries,
+// and past what a layout holds), each made twice (the second time from the remembered
+// layout) on new structs and on parked ones reused: the member map is the one insertions
+// one by one build, entry for entry. Seventy sequences also overflow the layouts kept, so
+// a sequence whose slot another one took is worked out again, not mistaken for it.
+TEST(ObjectMembers, AllocAbsentSlotsBuildsTheMapThatInsertionsOneByOneBuild) {
+    std::vector<int32_t> pool;
+    for (int i = 0; i < 30; ++i) pool.push_back(Id(("layout_member_" + std::to_string(i)).c_str()));
+    std::mt19937 random(1234);
+    std::vector<std::vector<int32_t>> sequences;
+    for (int n = 0; n < 70; ++n) {
+        std::shuffle(pool.begin(), pool.end(), random);
+        const size_t length = 1 + random() % 24;
+        sequences.emplace_back(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (size_t n = 0; n < sequences.size(); ++n) {
+            const std::vector<int32_t>& ids = sequences[n];
+            const std::string where = "sequence " + std::to_string(n) + " round " + std::to_string(round);
+            QBObjectBase* reference = NewStruct(VALUE_UNDEFINED);
+            for (const int32_t id : ids) reference->AllocAbsentSlot(id);
+            // A struct parked with a small map kept (three members in its earlier life) or
+            // with none (ten members), then reused; and a new one.
+            for (const int earlier : {-1, 3, 10}) {
+                QBObjectBase* object = NewStruct(VALUE_UNDEFINED);
+                if (earlier >= 0) {
+                    for (int i = 0; i < earlier; ++i) object->AllocAbsentSlot(pool[static_cast<size_t>(i)]);
+                    object->Release(true, false);
+                    ASSERT_EQ(NewStruct(VALUE_UNDEFINED), object) << "the parked struct is reused";
+                }
+                std::vector<RValue*> cells(ids.size(), nullptr);
+                object->AllocAbsentSlots(ids.data(), static_cast<uint32_t>(ids.size()), cells.data());
+                const MapPicture made = Picture(object);
+                const MapPicture expected = Picture(reference);
+                EXPECT_EQ(made.capacity, expected.capacity) << where << " earlier " << earlier;
+                EXPECT_EQ(made.count, expected.count) << where << " earlier " << earlier;
+                EXPECT_EQ(made.threshold, expected.threshold) << where << " earlier " << earlier;
+                EXPECT_EQ(made.order, expected.order) << where << " earlier " << earlier;
+                ExpectCellsFound(object, ids, cells, VALUE_UNDEFINED, where);
+            }
+        }
+    }
+}
+
+// Where no layout applies the ids are taken one by one, with AllocAbsentSlot's results: a
+// negative id gets no cell (the others still do), an object that holds members already
+// places the new ones after them, and ids inside a slot array give its entries.
+TEST(ObjectMembers, AllocAbsentSlotsFallsBackToOneByOneWhereNoLayoutApplies) {
+    const int32_t a = Id("fallback_a");
+    const int32_t b = Id("fallback_b");
+    const int32_t c = Id("fallback_c");
+    {
+        QBObjectBase* object = NewStruct();
+        const int32_t ids[] = {a, -1, b};
+        RValue* cells[3] = {};
+        object->AllocAbsentSlots(ids, 3, cells);
+        EXPECT_EQ(cells[1], nullptr);
+        ExpectCellsFound(object, {a, b}, {cells[0], cells[2]}, VALUE_UNSET, "negative id");
+        EXPECT_EQ(object->members->count, 2u);
+    }
+    for (int held = 1; held <= 6; ++held) {
+        QBObjectBase* reference = NewStruct();
+        QBObjectBase* object = NewStruct();
+        std::vector<int32_t> ids;
+        for (int i = 0; i < held; ++i) {
+            const int32_t id = Id(("fallback_held_" + std::to_string(i)).c_str());
+            reference->AllocAbsentSlot(id);
+            object->AllocAbsentSlot(id);
+        }
+        for (const int32_t id : {a, b, c}) {
+            reference->AllocAbsentSlot(id);
+            ids.push_back(id);
+        }
+        std::vector<RValue*> cells(3, nullptr);
+        object->AllocAbsentSlots(ids.data(), 3, cells.data());
+        EXPECT_EQ(Picture(object).order, Picture(reference).order) << held << " members held";
+        EXPECT_EQ(Picture(object).capacity, Picture(reference).capacity) << held << " members held";
+        ExpectCellsFound(object, ids, cells, VALUE_UNSET, "after held members");
+    }
+    QBObjectBase* slotted = Object_Alloc(3, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+    const int32_t ids[] = {1, a};
+    RValue* cells[2] = {};
+    slotted->AllocAbsentSlots(ids, 2, cells);
+    EXPECT_EQ(cells[0], &slotted->slots[1]);
+    EXPECT_EQ(slotted->FindOwnVar(a), cells[1]);
+    ASSERT_NE(cells[1], nullptr);
 }
 
 TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
