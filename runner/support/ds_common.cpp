@@ -1,9 +1,11 @@
 #include "support/ds_common.h"
 
 #include <cmath>
+#include <new>
 
 #include "code/gc.h"
 #include "code/operators.h"
+#include "platform/memory_manager.h"
 #include "platform/mutex.h"
 
 double DsPrecision = 1e-08;
@@ -38,9 +40,14 @@ void DsMutex_Unlock() {
     if (--t_dsHolds == 0) Mutex_Unlock(DsMutex_Get());
 }
 
-bool DsValue_IsManaged(const RValue* value) {
-    const uint32_t kind = value->kind & VALUE_KIND_MASK;
-    return kind <= VALUE_ACCESSOR && ((1u << kind) & 0x844u) != 0;
+void* DsRecord_Alloc(size_t size) {
+    void* block = MemoryManager::Alloc(size, __FILE__, __LINE__, false);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void DsRecord_Free(void* block) noexcept {
+    MemoryManager::Free(block);
 }
 
 void DsValue_Store(RValue* slot, const RValue* value) {
@@ -71,8 +78,7 @@ void DsProxy_Ensure(DS_GCProxy** proxy, int32_t dsKind, void* structure, GCRootM
     if (managed) *proxy = new DS_GCProxy(dsKind, structure, mark);
 }
 
-void DsProxy_Detach(DS_GCProxy** proxy) {
-    if (*proxy == nullptr) return;
+void DsProxy_DetachBound(DS_GCProxy** proxy) {
     (*proxy)->DetachFromStructure();
     *proxy = nullptr;
 }

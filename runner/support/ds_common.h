@@ -5,6 +5,7 @@
 // a structure alive while no managed holder refers to them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "code/gc_roots.h"
@@ -58,10 +59,23 @@ public:
     DsMutexGuard& operator=(const DsMutexGuard&) = delete;
 };
 
+// ---- Records -----------------------------------------------------------------------------
+
+// A block of the engine allocator for a structure record whose constructor writes every
+// field it later reads: not cleared (std::bad_alloc when there is none).
+void* DsRecord_Alloc(size_t size);
+// Gives such a block back.
+void DsRecord_Free(void* block) noexcept;
+
 // ---- Stored values ------------------------------------------------------------------------
 
-// True for the kinds the collector must see: array, object and accessor.
-bool DsValue_IsManaged(const RValue* value);
+// True for the kinds the collector must see: array, object and accessor. (Inline: every
+// store into a structure asks, and almost every answer is no.)
+inline bool DsValue_IsManaged(const RValue* value) {
+    constexpr uint32_t kManagedKinds = (1u << VALUE_ARRAY) | (1u << VALUE_OBJECT) | (1u << VALUE_ACCESSOR);
+    const uint32_t kind = value->kind & VALUE_KIND_MASK;
+    return kind <= VALUE_ACCESSOR && ((1u << kind) & kManagedKinds) != 0;
+}
 // Copy-constructs slot (which holds no reference) from value: the whole kind word and the
 // flags, the reference of a counted kind taken.
 void DsValue_Store(RValue* slot, const RValue* value);
@@ -97,8 +111,13 @@ private:
 // Binds a new proxy to structure when *proxy is null and a or b (may be null) is managed.
 void DsProxy_Ensure(DS_GCProxy** proxy, int32_t dsKind, void* structure, GCRootMarkFunction mark,
                     const RValue* a, const RValue* b = nullptr);
-// Detaches *proxy (when there is one) and nulls the structure's pointer.
-void DsProxy_Detach(DS_GCProxy** proxy);
+// Detaches the proxy *proxy (not null) and nulls the structure's pointer.
+void DsProxy_DetachBound(DS_GCProxy** proxy);
+// Detaches *proxy (when there is one) and nulls the structure's pointer. (Inline: most
+// structures never have a proxy, and every clear and destruction asks.)
+inline void DsProxy_Detach(DS_GCProxy** proxy) {
+    if (*proxy != nullptr) DsProxy_DetachBound(proxy);
+}
 
 // Keeps the proxy on the collector's holder stack while values are stored (nothing for null).
 class DsStoreScope {

@@ -12,9 +12,13 @@
 #include "support/ds_text.h"
 #include "support/random.h"
 
+// Defined here so that it is user-provided: a value-initialised new list is then not
+// cleared as a whole first (its inline slots are written when they are used).
+CDS_List::CDS_List() = default;
+
 CDS_List::~CDS_List() {
     Clear();
-    Code_Free(entries_);
+    if (entries_ != inlineSlots_) Code_Free(entries_);
     entries_ = nullptr;
     capacity_ = 0;
     DsProxy_Detach(&proxy_);
@@ -25,8 +29,21 @@ void CDS_List::MarkEntries(void* list) {
     for (int32_t i = 0; i < self->count_; ++i) GC_MarkValue(&self->entries_[i]);
 }
 
+bool CDS_List::MoveOutOfRecord(int32_t capacity) {
+    RValue* block = nullptr;
+    if (capacity > 0) {
+        block = static_cast<RValue*>(Code_Realloc(nullptr, static_cast<size_t>(capacity) * sizeof(RValue)));
+        if (block == nullptr) return false;
+        std::memcpy(block, inlineSlots_, static_cast<size_t>(std::min(capacity, capacity_)) * sizeof(RValue));
+    }
+    entries_ = block;
+    capacity_ = capacity;
+    return true;
+}
+
 bool CDS_List::Resize(int32_t capacity) {
     if (capacity == capacity_) return true;
+    if (entries_ == inlineSlots_) return MoveOutOfRecord(capacity);
     void* grown = Code_Realloc(entries_, static_cast<size_t>(capacity) * sizeof(RValue));
     if (grown == nullptr && capacity > 0) return false;
     entries_ = static_cast<RValue*>(grown);
@@ -61,8 +78,7 @@ void CDS_List::AddTaken(RValue* value) {
     value->kind = VALUE_UNDEFINED;
 }
 
-bool CDS_List::Reserve(int32_t capacity) {
-    if (capacity <= capacity_) return true;
+bool CDS_List::ReserveBlock(int32_t capacity) {
     return Resize(std::min(capacity, DS_LIST_MAX_COUNT));
 }
 

@@ -20,12 +20,16 @@ constexpr int32_t DS_LIST_MAX_COUNT = 1 << 26;
 // Lives in the engine allocator (lists are made by the thousand for JSON arrays).
 class CDS_List : public MemoryManaged {
 public:
-    CDS_List() = default;
+    CDS_List();
     // Clears the list (nested marked structures destroyed), frees the entries and detaches
     // the proxy.
     virtual ~CDS_List();
     CDS_List(const CDS_List&) = delete;
     CDS_List& operator=(const CDS_List&) = delete;
+    // Lists are made by the thousand (one per JSON array) and the constructor writes every
+    // field that is read before it is written, so the record is not cleared first.
+    static void* operator new(size_t size) { return DsRecord_Alloc(size); }
+    static void operator delete(void* block) noexcept { DsRecord_Free(block); }
 
     // Appends a copy of value (capacity grows by max(16, capacity / 8)).
     void Add(const RValue* value);
@@ -33,8 +37,31 @@ public:
     // made it only to store it.
     void AddTaken(RValue* value);
     // Makes room for capacity entries at once (clamped to DS_LIST_MAX_COUNT), so adding
-    // them grows nothing; never shrinks. False when the storage cannot be made.
-    bool Reserve(int32_t capacity);
+    // them grows nothing; never shrinks. False when the storage cannot be made. A list
+    // that never had storage and is given room for a few entries keeps them inside its
+    // own record (a JSON array of two numbers then needs no second block).
+    bool Reserve(int32_t capacity) {
+        if (capacity <= capacity_) return true;
+        if (entries_ == nullptr && capacity <= kInlineSlots) {
+            // New slots read as real 0, as a new block's do.
+            for (int32_t i = 0; i < capacity; ++i) inlineSlots_[i] = RValue{};
+            entries_ = inlineSlots_;
+            capacity_ = capacity;
+            return true;
+        }
+        return ReserveBlock(capacity);
+    }
+    // For a caller that made room (Reserve) and stores no managed value (no proxy is
+    // made): the slot at position count, undefined, now counted, for the caller to write;
+    // null when the list has no room left.
+    RValue* AppendUnmanaged() {
+        if (count_ >= capacity_) return nullptr;
+        RValue* slot = &entries_[count_++];
+        slot->i64 = 0;
+        slot->flags = 0;
+        slot->kind = VALUE_UNDEFINED;
+        return slot;
+    }
     // Inserts a copy at 0 <= position <= count; any other position does nothing.
     void Insert(int32_t position, const RValue* value);
     // Stores a copy at position, lengthening the list to position + 1 when shorter; old (when
@@ -90,8 +117,13 @@ public:
     void AdoptEntries(std::vector<RValue>* values);
 
 private:
+    static constexpr int32_t kInlineSlots = 4;
+    // Reserve of a block of its own.
+    bool ReserveBlock(int32_t capacity);
     // Makes the storage hold capacity slots (new ones real 0); false when it cannot.
     bool Resize(int32_t capacity);
+    // Resize for storage that lies in the record: the slots move to a block of their own.
+    bool MoveOutOfRecord(int32_t capacity);
     // Releases entries 0 to count - 1 without the cascade.
     void ReleaseAll();
     // Marks every live entry for the collector.
@@ -99,6 +131,7 @@ private:
 
     int32_t count_ = 0;
     int32_t capacity_ = 0;
-    RValue* entries_ = nullptr;  // memory-manager block of capacity_ slots
+    RValue* entries_ = nullptr;  // memory-manager block of capacity_ slots, or inlineSlots_
     DS_GCProxy* proxy_ = nullptr;
+    RValue inlineSlots_[kInlineSlots];  // written when the storage is placed here
 };

@@ -16,95 +16,109 @@ static int32_t ClampBuckets(int32_t bucketCount) {
 
 CHash::CHash(int32_t bucketCount) : mask(bucketCount - 1), bucketCount_(bucketCount) {}
 
-CHash::Chunk CHash::NewChunk(size_t n) {
-    // CHashNode is plain data: the block needs no construction.
-    DsPoolAllocator<CHashNode> allocator;
-    return Chunk(allocator.allocate(n));
+CHash::~CHash() {
+    Release();
+}
+
+void CHash::Release() {
+    while (chunks_ != nullptr) {
+        Chunk* previous = chunks_->previous;
+        MemoryManager::Free(chunks_);
+        chunks_ = previous;
+    }
+    if (order_ != inlineOrder_) MemoryManager::Free(order_);
+    order_ = inlineOrder_;
+    orderCapacity_ = kInlineNodes;
+    orderCount_ = 0;
+    carve_ = inlineNodes_;
+    carveSize_ = kInlineNodes;
+    carveUsed_ = 0;
+    nextChunk_ = 2 * kInlineNodes;
+    freeNodes_ = nullptr;
 }
 
 void CHash::AddChunk(size_t n) {
-    Chunk chunk = NewChunk(n);
-    CHashNode* nodes = chunk.get();
-    if (firstChunk_ == nullptr) {
-        firstChunk_ = std::move(chunk);
-    } else {
-        laterChunks_.push_back(std::move(chunk));
-    }
-    lastChunk_ = nodes;
-    lastChunkSize_ = n;
-    lastChunkUsed_ = 0;
+    // CHashNode is plain data: the block needs no construction.
+    DsPoolAllocator<Chunk> allocator;
+    Chunk* chunk = allocator.allocate(1 + (n * sizeof(CHashNode) + sizeof(Chunk) - 1) / sizeof(Chunk));
+    chunk->previous = chunks_;
+    chunks_ = chunk;
+    carve_ = chunk->Nodes();
+    carveSize_ = n;
+    carveUsed_ = 0;
+    nextChunk_ = std::min(n * 2, kMaxChunk);
 }
 
-CHashNode* CHash::NewNode() {
-    if (!free_.empty()) {
-        CHashNode* reused = free_.back();
-        free_.pop_back();
-        return reused;
-    }
-    if (lastChunkUsed_ == lastChunkSize_)
-        AddChunk(lastChunkSize_ == 0 ? kFirstChunk : std::min(lastChunkSize_ * 2, kMaxChunk));
-    return &lastChunk_[lastChunkUsed_++];
+void CHash::GrowOrder() {
+    DsPoolAllocator<CHashNode*> allocator;
+    CHashNode** grown = allocator.allocate(kSmallLimit);
+    std::copy(order_, order_ + orderCount_, grown);
+    if (order_ != inlineOrder_) MemoryManager::Free(order_);
+    order_ = grown;
+    orderCapacity_ = kSmallLimit;
 }
 
-CHashNode* CHash::Insert(uint32_t hash) {
+CHashNode* CHash::InsertSlow(uint32_t hash) {
+    if (buckets_.empty() && orderCount_ == kSmallLimit) Spread();
     CHashNode* made = NewNode();
-    *made = CHashNode{};
     made->hash = hash;
     ++count;
-    if (buckets_.empty()) {
-        // Keep the vector in iteration order: after every node of this bucket or before.
-        // Scanning from the end finds the place at once when the bucket is the last one.
-        const size_t b = BucketOf(*made);
-        if (small_.capacity() == 0) small_.reserve(kFirstChunk);
-        auto at = small_.end();
-        while (at != small_.begin() && BucketOf(**(at - 1)) > b) --at;
-        small_.insert(at, made);
-        if (small_.size() > kSmallLimit) Spread();
+    if (!buckets_.empty()) {
+        buckets_[BucketOf(*made)].push_back(made);
         return made;
     }
-    buckets_[BucketOf(*made)].push_back(made);
+    if (orderCount_ == orderCapacity_) GrowOrder();
+    PlaceInOrder(made);
     return made;
 }
 
 void CHash::Reserve(int32_t n) {
-    if (n <= 0 || firstChunk_ != nullptr) return;
-    // One chunk of exactly n nodes; later chunks (when more come) double from there.
-    AddChunk(std::min(static_cast<size_t>(n), static_cast<size_t>(DS_MAP_MAX_BUCKETS)));
-    if (buckets_.empty() && static_cast<size_t>(n) <= kSmallLimit) small_.reserve(static_cast<size_t>(n));
+    if (n <= static_cast<int32_t>(kInlineNodes) || chunks_ != nullptr || carveUsed_ != 0 || count != 0)
+        return;
+    // The chunk made once the table's own nodes are used up holds the rest; later chunks
+    // (when more come) double from there.
+    nextChunk_ = std::min(static_cast<size_t>(n), static_cast<size_t>(DS_MAP_MAX_BUCKETS)) - kInlineNodes;
 }
 
 void CHash::Spread() {
     buckets_.resize(static_cast<size_t>(bucketCount_));
-    // The small vector is in iteration order, so appending keeps each bucket's order.
-    for (CHashNode* node : small_) buckets_[BucketOf(*node)].push_back(node);
-    small_.clear();
-    small_.shrink_to_fit();
+    // The small order is iteration order, so appending keeps each bucket's order.
+    for (uint32_t i = 0; i < orderCount_; ++i) buckets_[BucketOf(*order_[i])].push_back(order_[i]);
+    if (order_ != inlineOrder_) MemoryManager::Free(order_);
+    order_ = inlineOrder_;
+    orderCapacity_ = kInlineNodes;
+    orderCount_ = 0;
 }
 
 void CHash::Remove(CHashNode* node) {
-    auto& nodes = buckets_.empty() ? small_ : buckets_[BucketOf(*node)];
-    auto at = std::find(nodes.begin(), nodes.end(), node);
-    if (at == nodes.end()) return;
-    nodes.erase(at);
-    free_.push_back(node);
+    if (buckets_.empty()) {
+        CHashNode** end = order_ + orderCount_;
+        CHashNode** at = std::find(order_, end, node);
+        if (at == end) return;
+        std::copy(at + 1, end, at);
+        --orderCount_;
+    } else {
+        auto& nodes = buckets_[BucketOf(*node)];
+        auto at = std::find(nodes.begin(), nodes.end(), node);
+        if (at == nodes.end()) return;
+        nodes.erase(at);
+    }
+    node->entry.key.ptr = freeNodes_;
+    freeNodes_ = node;
     --count;
 }
 
 void CHash::Clear() {
-    small_.clear();
-    buckets_.clear();
-    buckets_.shrink_to_fit();
-    laterChunks_.clear();
-    firstChunk_.reset();
-    lastChunk_ = nullptr;
-    free_.clear();
-    lastChunkSize_ = 0;
-    lastChunkUsed_ = 0;
+    if (!buckets_.empty()) {
+        buckets_.clear();
+        buckets_.shrink_to_fit();
+    }
+    Release();
     count = 0;
 }
 
 CHashNode* CHash::Last() const {
-    if (buckets_.empty()) return small_.empty() ? nullptr : small_.back();
+    if (buckets_.empty()) return orderCount_ == 0 ? nullptr : order_[orderCount_ - 1];
     for (auto bucket = buckets_.rbegin(); bucket != buckets_.rend(); ++bucket) {
         if (!bucket->empty()) return bucket->back();
     }
@@ -112,6 +126,10 @@ CHashNode* CHash::Last() const {
 }
 
 // ---- CDS_Map ----------------------------------------------------------------------------
+
+// The table's own nodes make the record large; it must still be one element of the
+// allocator's 512-byte pool (past that it would take a far larger element).
+static_assert(sizeof(CDS_Map) <= 512, "a map record fits the allocator's 512-byte pool");
 
 CDS_Map::CDS_Map() : hash_(DS_MAP_DEFAULT_BUCKETS) {
     CRC32_InitTable();
@@ -367,9 +385,11 @@ void CDS_Map::Clear() {
     DsMutexGuard hold;
     DsCascade cascade;
     clearing = true;
+    // Nothing reads an entry between its release and the freeing of the nodes below (the
+    // cascade skips a map that is clearing), so released keys are not reset one by one.
     ForEach([](CDS_MapEntry* entry) {
         DsCascade_Release(&entry->value);
-        DsValue_Release(&entry->key);
+        Value_Destroy(&entry->key);
     });
     hash_.Clear();
     cascade.Finish();

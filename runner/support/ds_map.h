@@ -5,6 +5,7 @@
 // iteration runs bucket by bucket, each bucket in insertion order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,24 +58,49 @@ struct CHashNode {
 };
 
 // The chained table: conceptually buckets of nodes in insertion order, bucket = hash AND
-// mask, iterated bucket by bucket. A small table keeps its nodes in one vector already in
-// that order (no bucket array is made for a map of a few keys, which is what most maps
-// are); past kSmallLimit nodes the bucket array is made. Either way the order is the same,
-// and node addresses never change while a node lives: nodes are carved from chunks the
-// table owns (one allocation for many nodes), and a removed node's place is reused.
+// mask, iterated bucket by bucket. A small table keeps pointers to its nodes in one array
+// already in that order (no bucket array is made for a map of a few keys, which is what
+// most maps are); past kSmallLimit nodes the bucket array is made. Either way the order is
+// the same, and node addresses never change while a node lives: the first kInlineNodes
+// nodes (and the order of as many) live inside the table itself, later ones are carved from
+// chunks the table owns (one allocation for many nodes), and a removed node's place is
+// reused. So a map of a few keys, the common case, allocates nothing beyond its own record.
 class CHash {
 public:
     explicit CHash(int32_t bucketCount);
-    // Appends a node (hash set, key and value zeroed) at the end of bucket hash AND mask.
-    CHashNode* Insert(uint32_t hash);
-    // Makes room for n nodes in one allocation when the table has allocated none yet
-    // (otherwise nothing); the order of the nodes is as without it.
+    ~CHash();
+    // Node and order pointers point into the table itself: it is never copied or moved.
+    CHash(const CHash&) = delete;
+    CHash& operator=(const CHash&) = delete;
+
+    // Appends a node at the end of bucket hash AND mask: its hash set, its key and value
+    // left for the caller to write (every caller stores both at once).
+    CHashNode* Insert(uint32_t hash) {
+        // Inline for the common case: a small table with room in its order and its chunk.
+        if (buckets_.empty() && orderCount_ < orderCapacity_ && freeNodes_ == nullptr &&
+            carveUsed_ < carveSize_) {
+            CHashNode* made = &carve_[carveUsed_++];
+            made->hash = hash;
+            ++count;
+            PlaceInOrder(made);
+            return made;
+        }
+        return InsertSlow(hash);
+    }
+    // Sizes the table for n nodes when it has handed out none yet (otherwise nothing): the
+    // nodes past its own then come from one chunk. The order of the nodes is as without it.
     void Reserve(int32_t n);
     // The first node of hash's bucket with that hash for which match(node) holds, or null.
     template <typename Match>
     CHashNode* Find(uint32_t hash, Match match) const {
-        const auto& nodes = buckets_.empty() ? small_ : buckets_[hash & static_cast<uint32_t>(mask)];
-        for (CHashNode* node : nodes) {
+        if (buckets_.empty()) {
+            for (uint32_t i = 0; i < orderCount_; ++i) {
+                CHashNode* node = order_[i];
+                if (node->hash == hash && match(node)) return node;
+            }
+            return nullptr;
+        }
+        for (CHashNode* node : buckets_[hash & static_cast<uint32_t>(mask)]) {
             if (node->hash == hash && match(node)) return node;
         }
         return nullptr;
@@ -88,8 +114,8 @@ public:
     template <typename Visitor>
     bool Visit(Visitor visit) const {
         if (buckets_.empty()) {
-            for (CHashNode* node : small_) {
-                if (visit(node)) return true;
+            for (uint32_t i = 0; i < orderCount_; ++i) {
+                if (visit(order_[i])) return true;
             }
             return false;
         }
@@ -107,38 +133,69 @@ public:
     int32_t count = 0;
 
 private:
-    static constexpr size_t kSmallLimit = 32;
-    // Nodes of the first chunk; each later chunk doubles, up to kMaxChunk.
-    static constexpr size_t kFirstChunk = 8;
+    static constexpr uint32_t kSmallLimit = 32;
+    // Nodes (and order places) held inside the table; each chunk after them doubles, up to
+    // kMaxChunk.
+    static constexpr uint32_t kInlineNodes = 8;
     static constexpr size_t kMaxChunk = 1024;
+    // The header of a chunk block; its nodes follow it.
+    struct Chunk {
+        Chunk* previous;  // the chunk made before this one, or null
+        CHashNode* Nodes() { return reinterpret_cast<CHashNode*>(this + 1); }
+    };
+    static_assert(sizeof(Chunk) % alignof(CHashNode) == 0, "nodes follow the chunk header");
+
     size_t BucketOf(const CHashNode& node) const { return node.hash & static_cast<uint32_t>(mask); }
-    // Makes the bucket array and moves the small vector's nodes into it.
+    // Insert when the small order or the chunk is full, a removed node's place is free, or
+    // the table has its bucket array.
+    CHashNode* InsertSlow(uint32_t hash);
+    // Puts a new node into the small order (which has room): after every node of its
+    // bucket and before the nodes of later buckets. Scanning from the end finds the place
+    // at once when its bucket is the last one.
+    void PlaceInOrder(CHashNode* made) {
+        const size_t b = BucketOf(*made);
+        uint32_t at = orderCount_++;
+        while (at > 0 && BucketOf(*order_[at - 1]) > b) {
+            order_[at] = order_[at - 1];
+            --at;
+        }
+        order_[at] = made;
+    }
+    // Makes the bucket array and moves the small order's nodes into it.
     void Spread();
     // Storage for one more node: a removed node's place, else the next place of a chunk.
-    CHashNode* NewNode();
-
-    using NodeList = std::vector<CHashNode*, DsPoolAllocator<CHashNode*>>;
-    // Gives a chunk of nodes back to the engine allocator.
-    struct ChunkFree {
-        void operator()(CHashNode* chunk) const { MemoryManager::Free(chunk); }
-    };
-    using Chunk = std::unique_ptr<CHashNode[], ChunkFree>;
-    // A chunk of n nodes (their contents undefined; Insert clears each node it hands out).
-    static Chunk NewChunk(size_t n);
+    CHashNode* NewNode() {
+        if (freeNodes_ != nullptr) {
+            CHashNode* reused = freeNodes_;
+            freeNodes_ = static_cast<CHashNode*>(reused->entry.key.ptr);
+            return reused;
+        }
+        if (carveUsed_ == carveSize_) AddChunk(nextChunk_);
+        return &carve_[carveUsed_++];
+    }
     // Makes a chunk of n nodes the one new nodes are carved from.
     void AddChunk(size_t n);
+    // Gives the chunks and an order array of its own back; the table is then as made.
+    void Release();
+    // Makes the small order hold kSmallLimit places (the inline ones are full).
+    void GrowOrder();
 
-    NodeList small_;  // used while buckets_ is empty
-    std::vector<NodeList, DsPoolAllocator<NodeList>> buckets_;
-    // The chunks that own every node: the first one held directly (most maps never need a
-    // second, so they make no chunk list), the later ones in a list.
-    Chunk firstChunk_;
-    std::vector<Chunk, DsPoolAllocator<Chunk>> laterChunks_;
-    CHashNode* lastChunk_ = nullptr;  // the chunk nodes are carved from, or null
-    size_t lastChunkSize_ = 0;
-    size_t lastChunkUsed_ = 0;
-    NodeList free_;  // places of removed nodes
+    std::vector<std::vector<CHashNode*, DsPoolAllocator<CHashNode*>>,
+                DsPoolAllocator<std::vector<CHashNode*, DsPoolAllocator<CHashNode*>>>>
+        buckets_;
+    CHashNode** order_ = inlineOrder_;  // small order, used while buckets_ is empty
+    uint32_t orderCount_ = 0;
+    uint32_t orderCapacity_ = kInlineNodes;
+    CHashNode* carve_ = inlineNodes_;  // the nodes new nodes are carved from
+    size_t carveSize_ = kInlineNodes;
+    size_t carveUsed_ = 0;
+    size_t nextChunk_ = 2 * kInlineNodes;  // the size of the chunk made next
+    Chunk* chunks_ = nullptr;              // the latest chunk, or null
+    CHashNode* freeNodes_ = nullptr;       // removed nodes, linked through their key's pointer
     int32_t bucketCount_;
+    // Left uninitialised: a node's place is written when it is handed out.
+    CHashNode inlineNodes_[kInlineNodes];
+    CHashNode* inlineOrder_[kInlineNodes];
 };
 
 // Lives in the engine allocator, as its table's blocks do.
@@ -152,6 +209,10 @@ public:
     ~CDS_Map();
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
+    // Maps are made by the thousand (one per JSON object) and the constructor writes every
+    // field that is read before it is written, so the record is not cleared first.
+    static void* operator new(size_t size) { return DsRecord_Alloc(size); }
+    static void operator delete(void* block) noexcept { DsRecord_Free(block); }
 
     // The key's hash: the runtime's CRC-32 over bytes chosen by its kind, so numbers of equal
     // value hash alike whatever their kind.
@@ -171,6 +232,23 @@ public:
     // object, added to a new map): the lookup is skipped. An equal key present would be
     // stored a second time.
     void AddTakenAbsent(RValue* key, RValue* value, uint32_t hash);
+    // AddTakenAbsent of a key that is no array, struct or accessor, for a caller that
+    // converts the value straight into the map: the value's slot, undefined, for the
+    // caller to write. No proxy is made, so the caller never stores an array, struct or
+    // accessor there (JSON decoding stores numbers, texts, null pointers and marked
+    // indices only).
+    RValue* InsertAbsentUnmanaged(RValue* key, uint32_t hash) {
+        CHashNode* node = hash_.Insert(hash);
+        node->entry.key = *key;
+        key->i64 = 0;
+        key->flags = 0;
+        key->kind = VALUE_UNDEFINED;
+        RValue* value = &node->entry.value;
+        value->i64 = 0;
+        value->flags = 0;
+        value->kind = VALUE_UNDEFINED;
+        return value;
+    }
     // Makes room for n entries at once in a map that holds none yet (else nothing); what
     // the map holds and its order are as without it.
     void Reserve(int32_t n) { hash_.Reserve(n); }

@@ -108,7 +108,6 @@ namespace {
 
 // Guarded by "DsMutex", which every clear holds.
 struct CascadeState {
-    int32_t depth = 0;
     std::vector<std::unique_ptr<CDS_List>> lists;
     std::vector<std::unique_ptr<CDS_Map>> maps;
     uint32_t stampCounter = 1;
@@ -129,17 +128,9 @@ CascadeState& Cascade() {
 
 }  // namespace
 
-DsCascade::DsCascade() : outermost_(Cascade().depth == 0) {
-    ++Cascade().depth;
-}
+int32_t g_DsCascadeDepth = 0;
 
-DsCascade::~DsCascade() {
-    Finish();
-    --Cascade().depth;
-}
-
-void DsCascade::Finish() {
-    if (!outermost_) return;
+void DsCascade::FinishOutermost() {
     CascadeState& state = Cascade();
     // Each destruction runs the structure's own clear, which may queue more.
     while (!state.lists.empty() || !state.maps.empty()) {
@@ -162,8 +153,12 @@ void DsCascade::Finish() {
 static int32_t MarkedIndex(const RValue* value) {
     switch (Value_Kind(value)) {
         case VALUE_NUMBER:
-        case VALUE_BOOL:
-            return Real_TruncToInt32(value->real);
+        case VALUE_BOOL: {
+            // Real_TruncToInt32 without the call: nearly every marked value is a real.
+            const double real = value->real;
+            if (!(real > -2147483649.0 && real < 2147483648.0)) return INT32_MIN;
+            return static_cast<int32_t>(real);
+        }
         case VALUE_INT32:
         case VALUE_REF:
             return value->i32;

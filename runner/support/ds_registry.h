@@ -63,6 +63,13 @@ public:
         Store(index, std::make_unique<T>(std::forward<Args>(args)...));
         return index;
     }
+    // Create that also gives the new structure; *index receives its index.
+    template <class... Args>
+    T* CreateGet(int32_t* index, Args&&... args) {
+        *index = Reserve();
+        entries_[*index] = std::make_unique<T>(std::forward<Args>(args)...);
+        return entries_[*index].get();
+    }
     // Number of live structures; *highest gets the highest live index (-1 when none) and
     // *length the table length (either may be null).
     int32_t CountLive(int32_t* highest, int32_t* length) const {
@@ -135,6 +142,11 @@ void DsTables_ResetForTest();
 
 // ---- The destruction cascade (used by the clear operations) --------------------------------
 
+// How many clears take part in the running cascade (guarded by "DsMutex", which every
+// clear holds). Inline, as the cascade's entry and exit are: every list and map clear,
+// and so every destruction, passes through them.
+extern int32_t g_DsCascadeDepth;
+
 // One clear taking part in a cascade. The outermost one destroys, in Finish, every nested
 // structure that the clears met (each destruction may meet more). Nested structures are
 // taken out of their table as soon as they are met, so a chain of marks that leads back to
@@ -142,14 +154,20 @@ void DsTables_ResetForTest();
 // never recurses deeper than one clear at a time.
 class DsCascade {
 public:
-    DsCascade();
-    ~DsCascade();
+    DsCascade() : outermost_(g_DsCascadeDepth++ == 0) {}
+    ~DsCascade() {
+        Finish();
+        --g_DsCascadeDepth;
+    }
     DsCascade(const DsCascade&) = delete;
     DsCascade& operator=(const DsCascade&) = delete;
     // Destroys the pending structures when this is the outermost clear.
-    void Finish();
+    void Finish() {
+        if (outermost_) FinishOutermost();
+    }
 
 private:
+    void FinishOutermost();
     bool outermost_;
 };
 

@@ -18,6 +18,7 @@
 #include "code/gc.h"
 #include "code/member_names.h"
 #include "code/object.h"
+#include "code/object_member_layout.h"
 #include "code/script_ref.h"
 #include "code/struct.h"
 #include "code/struct_json.h"
@@ -178,6 +179,19 @@ public:
         if (cached.slotId == kNoSlotId) cached.slotId = Variable_GetSlotId(name);
         return cached.slotId;
     }
+    // The slot id of the member name when it has one already, else -1: nothing is made, so
+    // new names still get their ids in the order the conversion meets them.
+    int32_t KnownSlotId(const char* name) {
+        const int32_t found = Find(name);
+        if (found < 0) return Variable_FindSlotId(name);
+        Cached& cached = entries_[static_cast<size_t>(found)];
+        if (cached.slotId == kNoSlotId) {
+            const int32_t id = Variable_FindSlotId(name);
+            if (id >= 0) cached.slotId = id;
+            return id;
+        }
+        return cached.slotId;
+    }
 
 private:
     static constexpr size_t kLimit = 256;
@@ -190,13 +204,18 @@ private:
         int32_t next;    // the entry looked up after this one the last time, or -1
     };
 
-    // The entry of name (made when there is room), or -1 when it has none.
+    // The entry of name (made when there is room), or -1 when it has none. The guess is
+    // small enough to be inlined into every use; the table lookup is not.
     int32_t Find(const char* name) {
         if (last_ >= 0) {
             const int32_t guess = entries_[static_cast<size_t>(last_)].next;
             if (guess >= 0 && std::strcmp(entries_[static_cast<size_t>(guess)].text, name) == 0)
                 return last_ = guess;
         }
+        return Lookup(name);
+    }
+    // Find when the guess failed: the name table.
+    int32_t Lookup(const char* name) {
         const auto at = index_.find(std::string_view(name));
         const int32_t found = at != index_.end() ? at->second : Add(name);
         if (last_ >= 0 && found >= 0) entries_[static_cast<size_t>(last_)].next = found;
@@ -258,6 +277,47 @@ static bool IsContainer(json_type type) {
 
 static void ContainerToValue(json_object* json, json_type type, RValue* out, KeyCache* keys);
 
+// Converts a member into its new cell, as QBObjectBase::AddValue stores a value.
+static void MemberIntoCell(QBObjectBase* object, json_object* member, RValue* cell, KeyCache* keys) {
+    const json_type type = json_object_get_type(member);
+    if (!IsContainer(type)) {
+        ScalarToValue(member, type, cell, false);
+        cell->flags = kMemberFlags;
+        return;
+    }
+    LocalValue converted;
+    ContainerToValue(member, type, &converted.value, keys);
+    Value_Destroy(cell);
+    MoveInto(cell, &converted.value);
+    cell->flags = kMemberFlags;
+    StoreBarrier(object, cell);
+}
+
+// The members of an object whose names all have slot ids already (the records of a text
+// after the first), their cells made together in the object's order through the member
+// layout of the id sequence; false (nothing made) when a name is new or the object is too
+// big for a layout.
+static bool MembersByLayout(QBObjectBase* object, json_object* json, KeyCache* keys) {
+    if (json_object_object_length(json) > static_cast<int>(OBJECT_LAYOUT_MAX_MEMBERS)) return false;
+    int32_t ids[OBJECT_LAYOUT_MAX_MEMBERS];
+    RValue* cells[OBJECT_LAYOUT_MAX_MEMBERS];
+    uint32_t count = 0;
+    json_object_object_foreach(json, name, member) {
+        (void)member;
+        if (count == OBJECT_LAYOUT_MAX_MEMBERS) return false;
+        ids[count] = keys->KnownSlotId(name);
+        if (ids[count++] < 0) return false;
+    }
+    object->AllocAbsentSlots(ids, count, cells);
+    uint32_t i = 0;
+    json_object_object_foreach(json, key, value) {
+        (void)key;
+        if (cells[i] != nullptr) MemberIntoCell(object, value, cells[i], keys);
+        ++i;
+    }
+    return true;
+}
+
 // A new struct of the object's members, in the object's order, each stored as
 // QBObjectBase::AddValue stores one. Scalars (most members) are converted straight into
 // their cells; a nested struct or array is made first and then moved in.
@@ -267,6 +327,7 @@ static void ObjectToStruct(json_object* json, RValue* out, KeyCache* keys) {
     QBObjectBase* object = out->obj;
     object->className = "___struct___";
     GCRootScope root(object);  // reachable for the collector while it is filled
+    if ((object->flags & OBJECT_FLAG_EXTENSIBLE) != 0 && MembersByLayout(object, json, keys)) return;
     json_object_object_foreach(json, name, member) {
         const json_type type = json_object_get_type(member);
         if (!IsContainer(type)) {
@@ -338,27 +399,32 @@ void Json_ToValue(json_object* json, RValue* out) {
 static void FillMapWith(CDS_Map* map, json_object* object, bool fresh, KeyCache* keys);
 static void FillListWith(CDS_List* list, json_object* array, KeyCache* keys);
 
-// A value for a map member or list element: nested objects and arrays as new marked maps
-// and lists.
-static void ToDsValue(json_object* json, RValue* out, bool inList, KeyCache* keys) {
-    const json_type type = json_object_get_type(json);
-    if (type == json_type_object || type == json_type_array) {
-        const bool isMap = type == json_type_object;
-        Value_Destroy(out);
-        if (isMap) {
-            const int32_t index = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
-            FillMapWith(DsMap_Find(index), json, true, keys);
-            out->real = index;
-        } else {
-            const int32_t index = DsList_Create();
-            FillListWith(DsList_Find(index), json, keys);
-            out->real = index;
-        }
-        out->flags = 0;
-        out->kind = VALUE_NUMBER | (isMap ? DS_MARK_MAP : DS_MARK_LIST);
-        return;
+// A nested object or array as a new marked map or list. Made straight in the tables: the
+// caller already holds "DsMutex". Kept out of line so that ToDsValue stays small enough to
+// be inlined into the loops.
+[[gnu::noinline]] static void ContainerToDsValue(json_object* json, json_type type, RValue* out,
+                                                 KeyCache* keys) {
+    const bool isMap = type == json_type_object;
+    Value_Destroy(out);
+    int32_t index = -1;
+    if (isMap) {
+        FillMapWith(DsTables_Maps().CreateGet(&index, DS_MAP_DEFAULT_BUCKETS), json, true, keys);
+    } else {
+        FillListWith(DsTables_Lists().CreateGet(&index), json, keys);
     }
-    ScalarToValue(json, type, out, inList);
+    out->real = index;
+    out->flags = 0;
+    out->kind = VALUE_NUMBER | (isMap ? DS_MARK_MAP : DS_MARK_LIST);
+}
+
+// A value for a map member or list element of a type the caller has read. Small, so that
+// it is inlined into the loops: most members are scalars, which then cost one call less.
+static void ToDsValue(json_object* json, json_type type, RValue* out, bool inList, KeyCache* keys) {
+    if (IsContainer(type)) {
+        ContainerToDsValue(json, type, out, keys);
+    } else {
+        ScalarToValue(json, type, out, inList);
+    }
 }
 
 // Json_FillMap with the key strings of the whole conversion; the caller holds "DsMutex".
@@ -370,12 +436,16 @@ static void FillMapWith(CDS_Map* map, json_object* object, bool fresh, KeyCache*
     json_object_object_foreach(object, name, member) {
         LocalValue key;
         const uint32_t hash = keys->Make(name, &key.value);
-        LocalValue value;
-        ToDsValue(member, &value.value, false, keys);
         if (fresh) {
-            map->AddTakenAbsent(&key.value, &value.value, hash);
+            // Decoded values are numbers, texts, null pointers and marked indices, none of
+            // which the collector tracks: the entry is made first and the value converted
+            // straight into it.
+            const json_type type = json_object_get_type(member);
+            ToDsValue(member, type, map->InsertAbsentUnmanaged(&key.value, hash), false, keys);
             continue;
         }
+        LocalValue value;
+        ToDsValue(member, json_object_get_type(member), &value.value, false, keys);
         // A nested structure made for a key the map already has is not kept: destroyed now,
         // with what it holds, rather than left in the tables for some later clear.
         if (!map->AddTaken(&key.value, &value.value, hash)) {
@@ -392,8 +462,15 @@ static void FillListWith(CDS_List* list, json_object* array, KeyCache* keys) {
     const size_t length = json_object_array_length(array);
     list->Reserve(static_cast<int32_t>(std::min<size_t>(list->GetCount() + length, DS_LIST_MAX_COUNT)));
     for (size_t i = 0; i < length; ++i) {
+        json_object* item = json_object_array_get_idx(array, i);
+        // As in a map: no decoded value is one the collector tracks, so it is converted
+        // straight into its slot when the list has room.
+        if (RValue* slot = list->AppendUnmanaged()) {
+            ToDsValue(item, json_object_get_type(item), slot, true, keys);
+            continue;
+        }
         LocalValue value;
-        ToDsValue(json_object_array_get_idx(array, i), &value.value, true, keys);
+        ToDsValue(item, json_object_get_type(item), &value.value, true, keys);
         list->AddTaken(&value.value);
     }
 }

@@ -84,6 +84,80 @@ TEST_F(ListTest, ReserveAndAddTakenStoreWhatAddWould) {
     EXPECT_EQ(TextOf(*list.GetValue(0)), "kept");
 }
 
+// A list given room for a few entries keeps them in its own record until it needs more:
+// the entries, the cleared (undefined) and never written (real 0) slots and the capacity
+// all move with it, and copying, reading a text and destruction treat it as any list.
+TEST_F(ListTest, RoomForAFewEntriesBehavesAsAnyStorage) {
+    Text s("s");
+    const int32_t count = s.v.str->count;
+    {
+        CDS_List list;
+        ASSERT_TRUE(list.Reserve(4));
+        EXPECT_EQ(list.GetCapacity(), 4);
+        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(list.Slot(i)->kind, VALUE_NUMBER) << i;
+        for (int i = 0; i < 3; ++i) list.Add(&s.v);
+        EXPECT_EQ(s.v.str->count, count + 3);
+        list.Clear();  // slots 0 to 2 undefined, slot 3 never written
+        const RValue seven = Num(7);
+        list.Set(5, &seven, nullptr);  // past the room: the slots move to a block
+        ASSERT_EQ(list.GetCount(), 6);
+        EXPECT_EQ(list.GetCapacity(), 6 + 16);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Value_Kind(list.GetValue(i)), VALUE_UNDEFINED) << i;
+        for (int32_t i = 3; i < 5; ++i) {
+            EXPECT_EQ(list.GetValue(i)->kind, VALUE_NUMBER) << i;
+            EXPECT_EQ(list.GetValue(i)->real, 0.0) << i;
+        }
+        EXPECT_EQ(list.GetValue(5)->real, 7.0);
+        EXPECT_EQ(list.Slot(21)->kind, VALUE_NUMBER);
+        EXPECT_EQ(s.v.str->count, count);
+    }
+    {
+        CDS_List small;
+        ASSERT_TRUE(small.Reserve(2));
+        small.Add(&s.v);
+        CDS_List copy;
+        ASSERT_TRUE(copy.Reserve(3));
+        const RValue one = Num(1);
+        copy.Add(&one);
+        copy.Copy(&small);  // takes the source's capacity, smaller than its own room
+        EXPECT_EQ(copy.GetCapacity(), 2);
+        ASSERT_EQ(copy.GetCount(), 1);
+        EXPECT_EQ(TextOf(*copy.GetValue(0)), "s");
+        small.Copy(&copy);
+        EXPECT_EQ(TextOf(*small.GetValue(0)), "s");
+
+        CDS_List read;
+        ASSERT_TRUE(read.Reserve(1));
+        read.Add(&s.v);
+        const std::string text = copy.WriteToString();
+        ASSERT_TRUE(read.ReadFromString(text.c_str(), false));
+        ASSERT_EQ(read.GetCount(), 1);
+        EXPECT_EQ(read.GetCapacity(), 1);
+        EXPECT_EQ(TextOf(*read.GetValue(0)), "s");
+        EXPECT_EQ(s.v.str->count, count + 2);  // the two copies; the one read is its own
+    }
+    EXPECT_EQ(s.v.str->count, count);
+}
+
+// AppendUnmanaged hands out the slots a Reserve made, one at a time, undefined and counted;
+// with no room left it gives nothing and the list is unchanged.
+TEST_F(ListTest, AppendUnmanagedUsesOnlyTheRoomMade) {
+    for (const int32_t room : {2, 40}) {
+        CDS_List list;
+        ASSERT_TRUE(list.Reserve(room));
+        for (int32_t i = 0; i < room; ++i) {
+            RValue* slot = list.AppendUnmanaged();
+            ASSERT_NE(slot, nullptr) << i;
+            EXPECT_EQ(Value_Kind(slot), VALUE_UNDEFINED);
+            *slot = Num(i);
+        }
+        EXPECT_EQ(list.AppendUnmanaged(), nullptr);
+        ASSERT_EQ(list.GetCount(), room);
+        EXPECT_EQ(list.GetCapacity(), room);
+        EXPECT_EQ(list.GetValue(room - 1)->real, room - 1);
+    }
+}
+
 TEST_F(ListTest, SetLengthensWithZerosAndAfterAClearWithUndefined) {
     CDS_List list;
     Text x("x");

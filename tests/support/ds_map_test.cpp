@@ -165,39 +165,55 @@ TEST_F(MapTest, AReservedMapGrowsPastItsFirstChunkAndStartsOverWhenCleared) {
     }
 }
 
-// Entries are handed out by address (FindValue, ForEach): deleting and adding others, past
-// the point where the table makes its bucket array, must neither move a live entry nor let
-// a new one share a live one's storage.
+// Entries are handed out by address (FindValue, ForEach): deleting and adding others must
+// neither move a live entry nor let a new one share a live one's storage, and the added
+// entries take their place in the order (bucket by bucket, each bucket in insertion
+// order). At every size: a few keys (all inside the table's own record), past the table's
+// own places, and past the point where it makes its bucket array.
 TEST_F(MapTest, EntriesKeepTheirAddressThroughDeletesAndReuse) {
-    CDS_Map map;
-    std::vector<std::pair<double, CDS_MapEntry*>> kept;
-    for (int i = 0; i < 40; ++i) {
-        const RValue key = Num(i);
-        map.Add(&key, &key);
-        if (i % 2 == 0) kept.emplace_back(i, map.FindValue(&key));
-    }
-    for (int i = 1; i < 40; i += 2) {
-        const RValue key = Num(i);
-        map.Delete(&key);
-    }
-    for (int i = 100; i < 140; ++i) {  // reuses the deleted places, then needs new ones
-        const RValue key = Num(i);
-        map.Add(&key, &key);
-    }
-    std::vector<CDS_MapEntry*> all;
-    map.ForEach([&](CDS_MapEntry* e) { all.push_back(e); });
-    ASSERT_EQ(all.size(), 60u);
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
-    for (const auto& [number, entry] : kept) {
-        const RValue key = Num(number);
-        EXPECT_EQ(map.FindValue(&key), entry) << number;
-        EXPECT_EQ(entry->value.real, number);
-    }
-    for (int i = 100; i < 140; ++i) {
-        const RValue key = Num(i);
-        ASSERT_NE(map.FindValue(&key), nullptr) << i;
-        EXPECT_EQ(map.FindValue(&key)->value.real, i);
+    for (const int n : {6, 20, 40}) {
+        SCOPED_TRACE(std::to_string(n) + " keys");
+        CDS_Map map;
+        std::vector<std::pair<double, CDS_MapEntry*>> kept;
+        std::vector<std::pair<uint32_t, double>> model;  // (bucket, key) in insertion order
+        const auto add = [&](int i) {
+            const RValue key = Num(i);
+            map.Add(&key, &key);
+            model.emplace_back(CDS_Map::HashKey(&key) & 255u, i);
+        };
+        for (int i = 0; i < n; ++i) {
+            add(i);
+            const RValue key = Num(i);
+            if (i % 2 == 0) kept.emplace_back(i, map.FindValue(&key));
+        }
+        for (int i = 1; i < n; i += 2) {
+            const RValue key = Num(i);
+            map.Delete(&key);
+            std::erase_if(model, [&](const auto& m) { return m.second == i; });
+        }
+        for (int i = 100; i < 100 + n; ++i) add(i);  // reuses the deleted places, then needs new ones
+        std::vector<CDS_MapEntry*> all;
+        std::vector<double> order;
+        map.ForEach([&](CDS_MapEntry* e) {
+            all.push_back(e);
+            order.push_back(e->key.real);
+        });
+        std::stable_sort(model.begin(), model.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_EQ(order.size(), model.size());
+        for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], model[i].second) << i;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+        for (const auto& [number, entry] : kept) {
+            const RValue key = Num(number);
+            EXPECT_EQ(map.FindValue(&key), entry) << number;
+            EXPECT_EQ(entry->value.real, number);
+        }
+        for (int i = 100; i < 100 + n; ++i) {
+            const RValue key = Num(i);
+            ASSERT_NE(map.FindValue(&key), nullptr) << i;
+            EXPECT_EQ(map.FindValue(&key)->value.real, i);
+        }
     }
 }
 

@@ -39,8 +39,8 @@ using JsonPtr = std::unique_ptr<json_object, JsonRelease>;
 
 // Texts of records that repeat their names (in order, and now and then out of order), with
 // names and strings that need escapes, an escaped NUL, markers, large and small numbers,
-// repeated names inside one object, empty and deep structures, and objects of more than
-// 32 members.
+// repeated names inside one object, empty and deep structures, objects of 9 to 20 distinct
+// names (member maps of 16 and 32 entries) and objects of more than 32 members.
 class TextMaker {
 public:
     explicit TextMaker(uint32_t seed) : random_(seed) {}
@@ -49,24 +49,24 @@ public:
         static const char* const kNames[] = {"id",        "name", "score",  "alive",     "tag",
                                              "pos",       "x",    "y",      "a\\u0000b", "caf\\u00e9",
                                              "q\\\"uote", "",     "default"};
-        const int count = Pick(10) == 0 ? 33 + Pick(10) : Pick(8);
+        const int shape = Pick(10);
+        const int count = shape == 0 ? 33 + Pick(10) : (shape == 1 ? 9 + Pick(12) : Pick(8));
         std::string text = "{";
         for (int i = 0; i < count; ++i) {
             if (i > 0) text += ',';
             // Mostly the names in their usual order; sometimes any name (repeats included).
             const int n = Pick(4) == 0 ? Pick(13) : i % 8;
             std::string name = kNames[n];
-            if (count > 32) name += std::to_string(i);
+            if (count > 8) name += std::to_string(i);
             text += "\"" + name + "\":" + Value(depth + 1);
         }
         return text + "}";
     }
 
-private:
-    int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
-
+    // Mostly short arrays (a list keeps a few entries in its own record), now and then
+    // longer ones.
     std::string Array(int depth) {
-        const int count = Pick(5);
+        const int count = Pick(6) == 0 ? 5 + Pick(12) : Pick(5);
         std::string text = "[";
         for (int i = 0; i < count; ++i) {
             if (i > 0) text += ',';
@@ -74,6 +74,9 @@ private:
         }
         return text + "]";
     }
+
+private:
+    int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
     std::string Value(int depth) {
         static const char* const kScalars[] = {"null",
@@ -333,6 +336,47 @@ TEST_F(JsonConvertReferenceTest, FillingAnExistingMapKeepsItsKeysAsCheckedAddsDo
         ExpectSameMap(DsMap_Find(made), DsMap_Find(reference), "seed " + std::to_string(seed));
         if (HasFailure()) return;
         DestroyBothLeavingNothing(made, reference, seed);
+    }
+}
+
+// Random arrays appended to lists that already hold an entry or two, kept in the list's
+// own record or in a block: the same entries as appends through the checked add.
+TEST_F(JsonConvertReferenceTest, FillingAnExistingListAppendsAsAddsDo) {
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        const std::string text = TextMaker(seed + 3000).Array(0);
+        JsonPtr json(json_tokener_parse(text.c_str()));
+        ASSERT_NE(json, nullptr) << text;
+        const int32_t made = DsList_Create();
+        const int32_t reference = DsList_Create();
+        const int32_t held = 1 + static_cast<int32_t>(seed % 2);
+        for (const int32_t index : {made, reference}) {
+            CDS_List* list = DsList_Find(index);
+            if (seed % 3 != 0) {
+                ASSERT_TRUE(list->Reserve(2));
+            }
+            for (int32_t i = 0; i < held; ++i) {
+                RValue number{};
+                Value_InitReal(&number, i);
+                list->Add(&number);
+            }
+        }
+        Json_FillList(DsList_Find(made), json.get());
+        for (size_t i = 0; i < json_object_array_length(json.get()); ++i) {
+            LocalValue value;
+            ReferenceDsValue(json_object_array_get_idx(json.get(), i), &value.value, true);
+            DsList_Find(reference)->Add(&value.value);
+        }
+        RValue a{};
+        Value_InitReal(&a, made);
+        a.kind |= DS_MARK_LIST;
+        RValue b = a;
+        b.real = reference;
+        ExpectSameDs(a, b, "seed " + std::to_string(seed));
+        if (HasFailure()) return;
+        DsList_DestroyIndex(made);
+        DsList_DestroyIndex(reference);
+        EXPECT_EQ(DsTables_Maps().CountLive(nullptr, nullptr), 0) << "seed " << seed;
+        EXPECT_EQ(DsTables_Lists().CountLive(nullptr, nullptr), 0) << "seed " << seed;
     }
 }
 
