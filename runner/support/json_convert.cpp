@@ -49,11 +49,13 @@ struct TokenerRelease {
 bool Json_ParseWhole(const char* text, size_t length, json_object** out) {
     *out = nullptr;
     if (text == nullptr || length >= static_cast<size_t>(INT32_MAX) || text[length] != '\0') return false;
-    // One tokener per thread, reset for every text: making one allocates its parse stack,
-    // a request large enough to make the allocator sweep every small freed block first.
-    thread_local std::unique_ptr<json_tokener, TokenerRelease> tokener(json_tokener_new());
+    // A new tokener for every text, as json-c's own one-call parse makes one. Keeping one
+    // instead saves its allocation but measures slower: the parse stack it allocates is a
+    // request large enough to make the C heap merge the small blocks the previous tree
+    // freed, so the new tree is laid out in address order rather than scattered over
+    // reused fragments.
+    std::unique_ptr<json_tokener, TokenerRelease> tokener(json_tokener_new());
     if (tokener == nullptr) return false;
-    json_tokener_reset(tokener.get());
     // The terminating NUL is passed too: without an end the tokener cannot tell that a
     // number or literal at the very end of the text is complete.
     JsonPtr parsed(json_tokener_parse_ex(tokener.get(), text, static_cast<int>(length) + 1));
