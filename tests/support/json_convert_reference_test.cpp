@@ -272,6 +272,16 @@ void ExpectSameValue(const RValue& a, const RValue& b, const std::string& where)
 }
 
 // Destroys the made map and its reference: nothing either held may stay alive.
+// The structures with indices made and reference, both of the kind mark names, compared.
+void ExpectSameStructures(int32_t made, int32_t reference, uint32_t mark, uint32_t seed) {
+    RValue a{};
+    Value_InitReal(&a, made);
+    a.kind |= mark;
+    RValue b = a;
+    b.real = reference;
+    ExpectSameDs(a, b, "seed " + std::to_string(seed));
+}
+
 void DestroyBothLeavingNothing(int32_t made, int32_t reference, uint32_t seed) {
     DsMap_DestroyIndex(made);
     DsMap_DestroyIndex(reference);
@@ -297,12 +307,7 @@ TEST_F(JsonConvertReferenceTest, DecodedMapsEqualMapsBuiltByCheckedAdds) {
         ASSERT_NE(json, nullptr) << text;
         const int32_t made = Json_ToMap(json.get());
         const int32_t reference = ReferenceMap(json.get());
-        RValue a{};
-        Value_InitReal(&a, made);
-        a.kind |= DS_MARK_MAP;
-        RValue b = a;
-        b.real = reference;
-        ExpectSameDs(a, b, "seed " + std::to_string(seed));
+        ExpectSameStructures(made, reference, DS_MARK_MAP, seed);
         if (HasFailure()) return;
         DestroyBothLeavingNothing(made, reference, seed);
     }
@@ -366,12 +371,7 @@ TEST_F(JsonConvertReferenceTest, FillingAnExistingListAppendsAsAddsDo) {
             ReferenceDsValue(json_object_array_get_idx(json.get(), i), &value.value, true);
             DsList_Find(reference)->Add(&value.value);
         }
-        RValue a{};
-        Value_InitReal(&a, made);
-        a.kind |= DS_MARK_LIST;
-        RValue b = a;
-        b.real = reference;
-        ExpectSameDs(a, b, "seed " + std::to_string(seed));
+        ExpectSameStructures(made, reference, DS_MARK_LIST, seed);
         if (HasFailure()) return;
         DsList_DestroyIndex(made);
         DsList_DestroyIndex(reference);
