@@ -25,12 +25,6 @@ static int Refused(bool throwFlag) {
     return throwFlag ? 2 : 0;
 }
 
-static void Value_InitUndefined(RValue* v) {
-    v->i64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 static bool IsAbsent(const RValue* v) {
     const uint32_t kind = Value_Kind(v);
     return kind == VALUE_UNSET || kind == VALUE_UNDEFINED;

@@ -7,13 +7,6 @@
 #include "code/value.h"
 #include "script/script.h"
 
-// value := undefined, without releasing (fresh storage).
-static void Value_InitUndefined(RValue* v) {
-    v->i64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 CScriptRef::CScriptRef() : QBObjectBase(0, VALUE_UNSET) {
     Value_InitUndefined(&scope);
     Value_InitUndefined(&boundSelf);

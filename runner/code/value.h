@@ -140,6 +140,21 @@ inline void Value_DestroyLocal(RValue* v) {
     Value_Destroy(v);
 }
 
+// ---- Fresh storage, nothing released ---------------------------------------------------
+
+// Undefined, flags 0.
+inline void Value_InitUndefined(RValue* v) {
+    v->i64 = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+// Moves what from holds into to, leaving from undefined: what copying it and releasing the
+// original would leave, without touching a reference count.
+inline void Value_MoveInto(RValue* to, RValue* from) {
+    *to = *from;
+    Value_InitUndefined(from);
+}
+
 // ---- Initialisers: fresh storage, nothing released, flags untouched --------------------
 
 // Unset: the state of a variable never assigned.

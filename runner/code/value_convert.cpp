@@ -12,17 +12,6 @@
 #include "code/value.h"
 #include "code/value_text.h"
 
-int32_t Real_TruncToInt32(double d) {
-    // The comparisons are false for NaN; inside the bounds the cast truncates exactly.
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-
-int64_t Real_TruncToInt64(double d) {
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 // The text of a string value, or null when it has no record or no text.
 static const char* StringText(const RValue* v) {
     return v->str != nullptr ? v->str->text : nullptr;

@@ -15,10 +15,18 @@ struct RValue;
 
 // ---- Reals to integers ------------------------------------------------------------------
 
-// Truncated toward zero; NaN or outside [-2^31, 2^31) gives INT32_MIN.
-int32_t Real_TruncToInt32(double d);
+// Truncated toward zero; NaN or outside [-2^31, 2^31) gives INT32_MIN. (Inline: indices and
+// arguments of every kind pass through it.)
+inline int32_t Real_TruncToInt32(double d) {
+    // The comparisons are false for NaN; inside the bounds the cast truncates exactly.
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
 // Truncated toward zero; NaN or outside [-2^63, 2^63) gives INT64_MIN.
-int64_t Real_TruncToInt64(double d);
+inline int64_t Real_TruncToInt64(double d) {
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 
 // ---- Value conversions -------------------------------------------------------------------
 

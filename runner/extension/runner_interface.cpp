@@ -350,9 +350,7 @@ static uint32_t ValueKind(const RValue* value) {
 // Entry 27: content released, kind undefined, flags 0.
 static void ValueSetUndefined(RValue* value) {
     Value_Destroy(value);
-    value->i64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
+    Value_InitUndefined(value);
 }
 
 static void ValueMakeRealArray(RValue* value, int32_t count, const double* reals) {

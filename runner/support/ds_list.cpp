@@ -72,10 +72,7 @@ void CDS_List::AddTaken(RValue* value) {
         DsValue_Release(value);
         return;
     }
-    entries_[count_++] = *value;
-    value->i64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
+    Value_MoveInto(&entries_[count_++], value);
 }
 
 bool CDS_List::ReserveBlock(int32_t capacity) {

@@ -57,9 +57,7 @@ public:
     RValue* AppendUnmanaged() {
         if (count_ >= capacity_) return nullptr;
         RValue* slot = &entries_[count_++];
-        slot->i64 = 0;
-        slot->flags = 0;
-        slot->kind = VALUE_UNDEFINED;
+        Value_InitUndefined(slot);
         return slot;
     }
     // Inserts a copy at 0 <= position <= count; any other position does nothing.

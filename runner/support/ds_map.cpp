@@ -26,10 +26,7 @@ void CHash::Release() {
         MemoryManager::Free(chunks_);
         chunks_ = previous;
     }
-    if (order_ != inlineOrder_) MemoryManager::Free(order_);
-    order_ = inlineOrder_;
-    orderCapacity_ = kInlineNodes;
-    orderCount_ = 0;
+    ResetOrder();
     carve_ = inlineNodes_;
     carveSize_ = kInlineNodes;
     carveUsed_ = 0;
@@ -84,6 +81,10 @@ void CHash::Spread() {
     buckets_.resize(static_cast<size_t>(bucketCount_));
     // The small order is iteration order, so appending keeps each bucket's order.
     for (uint32_t i = 0; i < orderCount_; ++i) buckets_[BucketOf(*order_[i])].push_back(order_[i]);
+    ResetOrder();
+}
+
+void CHash::ResetOrder() {
     if (order_ != inlineOrder_) MemoryManager::Free(order_);
     order_ = inlineOrder_;
     orderCapacity_ = kInlineNodes;
@@ -204,14 +205,6 @@ bool CDS_Map::Add(const RValue* key, const RValue* value) {
     return true;
 }
 
-// Moves what from holds into the fresh slot, leaving from undefined.
-static void TakeInto(RValue* slot, RValue* from) {
-    *slot = *from;
-    from->i64 = 0;
-    from->flags = 0;
-    from->kind = VALUE_UNDEFINED;
-}
-
 bool CDS_Map::AddTaken(RValue* key, RValue* value) {
     return AddTaken(key, value, HashKey(key));
 }
@@ -226,8 +219,8 @@ bool CDS_Map::AddTaken(RValue* key, RValue* value, uint32_t hash) {
     }
     if (Locate(key, hash) != nullptr) return false;
     CHashNode* node = hash_.Insert(hash);
-    TakeInto(&node->entry.key, key);
-    TakeInto(&node->entry.value, value);
+    Value_MoveInto(&node->entry.key, key);
+    Value_MoveInto(&node->entry.value, value);
     return true;
 }
 
@@ -240,8 +233,8 @@ void CDS_Map::AddTakenAbsent(RValue* key, RValue* value, uint32_t hash) {
         return;
     }
     CHashNode* node = hash_.Insert(hash);
-    TakeInto(&node->entry.key, key);
-    TakeInto(&node->entry.value, value);
+    Value_MoveInto(&node->entry.key, key);
+    Value_MoveInto(&node->entry.value, value);
 }
 
 bool CDS_Map::AddValue(const char* keyText, double real, const char* valueText) {

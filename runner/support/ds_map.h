@@ -179,6 +179,8 @@ private:
     void Release();
     // Makes the small order hold kSmallLimit places (the inline ones are full).
     void GrowOrder();
+    // Empties the small order and gives back an order array of its own.
+    void ResetOrder();
 
     std::vector<std::vector<CHashNode*, DsPoolAllocator<CHashNode*>>,
                 DsPoolAllocator<std::vector<CHashNode*, DsPoolAllocator<CHashNode*>>>>
@@ -239,15 +241,9 @@ public:
     // indices only).
     RValue* InsertAbsentUnmanaged(RValue* key, uint32_t hash) {
         CHashNode* node = hash_.Insert(hash);
-        node->entry.key = *key;
-        key->i64 = 0;
-        key->flags = 0;
-        key->kind = VALUE_UNDEFINED;
-        RValue* value = &node->entry.value;
-        value->i64 = 0;
-        value->flags = 0;
-        value->kind = VALUE_UNDEFINED;
-        return value;
+        Value_MoveInto(&node->entry.key, key);
+        Value_InitUndefined(&node->entry.value);
+        return &node->entry.value;
     }
     // Makes room for n entries at once in a map that holds none yet (else nothing); what
     // the map holds and its order are as without it.

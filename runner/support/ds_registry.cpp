@@ -153,12 +153,8 @@ void DsCascade::FinishOutermost() {
 static int32_t MarkedIndex(const RValue* value) {
     switch (Value_Kind(value)) {
         case VALUE_NUMBER:
-        case VALUE_BOOL: {
-            // Real_TruncToInt32 without the call: nearly every marked value is a real.
-            const double real = value->real;
-            if (!(real > -2147483649.0 && real < 2147483648.0)) return INT32_MIN;
-            return static_cast<int32_t>(real);
-        }
+        case VALUE_BOOL:
+            return Real_TruncToInt32(value->real);
         case VALUE_INT32:
         case VALUE_REF:
             return value->i32;

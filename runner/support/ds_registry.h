@@ -59,16 +59,16 @@ public:
     // Creates a structure from args in the lowest free entry: its index.
     template <class... Args>
     int32_t Create(Args&&... args) {
-        const int32_t index = Reserve();
-        Store(index, std::make_unique<T>(std::forward<Args>(args)...));
+        int32_t index = -1;
+        CreateGet(&index, std::forward<Args>(args)...);
         return index;
     }
     // Create that also gives the new structure; *index receives its index.
     template <class... Args>
     T* CreateGet(int32_t* index, Args&&... args) {
         *index = Reserve();
-        entries_[*index] = std::make_unique<T>(std::forward<Args>(args)...);
-        return entries_[*index].get();
+        Store(*index, std::make_unique<T>(std::forward<Args>(args)...));
+        return InRange(*index) ? entries_[*index].get() : nullptr;
     }
     // Number of live structures; *highest gets the highest live index (-1 when none) and
     // *length the table length (either may be null).

@@ -64,12 +64,6 @@ int64_t Remaining(const CStream* stream) {
     return stream->GetCapacity() - stream->GetPosition();
 }
 
-void InitUndefined(RValue* value) {
-    value->i64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 // A string value from a field: the empty string, or no text at all, for length 0.
 void InitStringField(RValue* value, const std::optional<std::string>& text, bool emptyHasText) {
     value->flags = 0;
@@ -94,7 +88,7 @@ struct Reader {
         value->arr = Array_Create();
         if (n > 0 && !Array_Grow(value->arr, n)) {
             Value_Destroy(value);
-            InitUndefined(value);
+            Value_InitUndefined(value);
             return false;
         }
         for (int32_t i = 0; i < n; ++i) {
@@ -102,7 +96,7 @@ struct Reader {
             if (!fill(element)) {
                 // The elements before i hold values, the rest are numbers: all releasable.
                 Value_Destroy(value);
-                InitUndefined(value);
+                Value_InitUndefined(value);
                 return false;
             }
         }
@@ -142,7 +136,7 @@ struct Reader {
     }
 
     bool Value(RValue* value) {
-        InitUndefined(value);
+        Value_InitUndefined(value);
         const int32_t kind = stream->ReadInteger();
         if (mode == DS_READ_LEGACY) {
             stream->ReadReal();

@@ -111,9 +111,7 @@ static void ScalarToValue(json_object* json, json_type type, RValue* out, bool i
     switch (type) {
         case json_type_null:
             if (inList) {
-                out->i64 = 0;
-                out->flags = 0;
-                out->kind = VALUE_UNDEFINED;
+                Value_InitUndefined(out);
             } else {
                 out->ptr = nullptr;
                 out->flags = 0;
@@ -137,9 +135,7 @@ static void ScalarToValue(json_object* json, json_type type, RValue* out, bool i
             return;
         }
         default:
-            out->i64 = 0;
-            out->flags = 0;
-            out->kind = VALUE_UNDEFINED;
+            Value_InitUndefined(out);
     }
 }
 
@@ -247,15 +243,6 @@ private:
 
 }  // namespace
 
-// Moves a converted value (left undefined) into a fresh cell: what copying it and then
-// releasing the original would leave, without touching the reference count.
-static void MoveInto(RValue* cell, RValue* value) {
-    *cell = *value;
-    value->i64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 // The collector's barrier for a value just stored in holder. Only objects and arrays refer
 // to anything it tracks, so the call is skipped for the numbers and texts that make up most
 // of a JSON text (the barrier would return at once for them).
@@ -279,20 +266,31 @@ static bool IsContainer(json_type type) {
 
 static void ContainerToValue(json_object* json, json_type type, RValue* out, KeyCache* keys);
 
-// Converts a member into its new cell, as QBObjectBase::AddValue stores a value.
+// Stores a scalar member straight into its new cell, as QBObjectBase::AddValue stores one.
+static void ScalarIntoCell(json_object* member, json_type type, RValue* cell) {
+    ScalarToValue(member, type, cell, false);
+    cell->flags = kMemberFlags;
+}
+
+// Moves a converted struct or array (left undefined) into its new member cell, as
+// QBObjectBase::AddValue stores one.
+static void ConvertedIntoCell(QBObjectBase* object, RValue* converted, RValue* cell) {
+    Value_Destroy(cell);
+    Value_MoveInto(cell, converted);
+    cell->flags = kMemberFlags;
+    StoreBarrier(object, cell);
+}
+
+// Converts a member into its new cell.
 static void MemberIntoCell(QBObjectBase* object, json_object* member, RValue* cell, KeyCache* keys) {
     const json_type type = json_object_get_type(member);
     if (!IsContainer(type)) {
-        ScalarToValue(member, type, cell, false);
-        cell->flags = kMemberFlags;
+        ScalarIntoCell(member, type, cell);
         return;
     }
     LocalValue converted;
     ContainerToValue(member, type, &converted.value, keys);
-    Value_Destroy(cell);
-    MoveInto(cell, &converted.value);
-    cell->flags = kMemberFlags;
-    StoreBarrier(object, cell);
+    ConvertedIntoCell(object, &converted.value, cell);
 }
 
 // The members of an object whose names all have slot ids already (the records of a text
@@ -333,20 +331,15 @@ static void ObjectToStruct(json_object* json, RValue* out, KeyCache* keys) {
     json_object_object_foreach(json, name, member) {
         const json_type type = json_object_get_type(member);
         if (!IsContainer(type)) {
-            RValue* cell = NewMemberCell(object, keys->SlotId(name));
-            if (cell == nullptr) continue;
-            ScalarToValue(member, type, cell, false);
-            cell->flags = kMemberFlags;
+            if (RValue* cell = NewMemberCell(object, keys->SlotId(name))) ScalarIntoCell(member, type, cell);
             continue;
         }
+        // Converted before the member's own name is looked up, so names met inside get
+        // their ids first, as adding the finished value would give them.
         LocalValue converted;
         ContainerToValue(member, type, &converted.value, keys);
-        RValue* cell = NewMemberCell(object, keys->SlotId(name));
-        if (cell == nullptr) continue;
-        Value_Destroy(cell);
-        MoveInto(cell, &converted.value);
-        cell->flags = kMemberFlags;
-        StoreBarrier(object, cell);
+        if (RValue* cell = NewMemberCell(object, keys->SlotId(name)))
+            ConvertedIntoCell(object, &converted.value, cell);
     }
 }
 
@@ -371,7 +364,7 @@ static void ArrayToArray(json_object* json, RValue* out, KeyCache* keys) {
         ContainerToValue(item, type, &converted.value, keys);
         RValue* element = Array_GetElementPtr(array, static_cast<int32_t>(i));
         Value_Destroy(element);
-        MoveInto(element, &converted.value);
+        Value_MoveInto(element, &converted.value);
         StoreBarrier(array, element);
     }
 }

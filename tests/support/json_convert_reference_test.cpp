@@ -164,12 +164,7 @@ void ReferenceValue(json_object* json, RValue* out) {
         }
         GCRoot_Pop(1);
     } else if (json_object_is_type(json, json_type_array)) {
-        RefDynamicArrayOfRValue* array = Array_Create();
-        array->owner = Array_GetCurrentOwner();
-        Value_Destroy(out);
-        out->arr = array;
-        out->flags = 0;
-        out->kind = VALUE_ARRAY;
+        RefDynamicArrayOfRValue* array = Array_CreateInValue(out);
         const int32_t length = static_cast<int32_t>(json_object_array_length(json));
         if (length == 0) return;
         ASSERT_TRUE(Array_Grow(array, length));
