@@ -18,19 +18,6 @@
 // Argument arrays up to this size live on the native stack; longer ones (rare) on the heap.
 static constexpr int kStackArguments = 16;
 
-// v := undefined, flags 0 (fresh storage: nothing released).
-static void Value_MakeUndefined(RValue* v) {
-    v->i64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
-// v := undefined, releasing what it held.
-static void Value_ResetUndefined(RValue* v) {
-    Value_Destroy(v);
-    Value_MakeUndefined(v);
-}
-
 // Argument i of a caller's pointer array, or null when the caller passed none there.
 static const RValue* CallerArgument(RValue** args, int i) {
     return args != nullptr ? args[i] : nullptr;
@@ -77,7 +64,7 @@ public:
             if (source != nullptr) {
                 Value_Copy(&block_.Get()[i], source);
             } else {
-                Value_MakeUndefined(&block_.Get()[i]);
+                Value_InitUndefined(&block_.Get()[i]);
             }
         }
     }
@@ -173,7 +160,7 @@ static void CopyArgumentBits(RValue* values, int argc, RValue** args) {
         if (source != nullptr) {
             values[i] = *source;
         } else {
-            Value_MakeUndefined(&values[i]);
+            Value_InitUndefined(&values[i]);
         }
     }
 }
@@ -210,7 +197,7 @@ static void CallHandlerWithLongList(const BuiltinFunction* entry, QBObjectBase* 
         Value_Assign(result, &fresh.value);
         return result;
     }
-    Value_ResetUndefined(result);
+    Value_SetUndefined(result);
     const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
     if (entry != nullptr) CallHandlerWithLongList(entry, self, other, result, argc, args);
     return result;
@@ -227,10 +214,10 @@ RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* res
         if (source != nullptr) {
             values[i] = *source;  // a bit copy: the handler borrows the caller's value
         } else {
-            Value_MakeUndefined(&values[i]);
+            Value_InitUndefined(&values[i]);
         }
     }
-    Value_ResetUndefined(result);
+    Value_SetUndefined(result);
     const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
     if (entry == nullptr) return result;
     BuiltinNameScope name(entry->name);
@@ -320,7 +307,7 @@ static RValue* CallCompiledMethod(CScriptRef* method, QBObjectBase* self, QBObje
         return result;
     }
     auto* method = static_cast<CScriptRef*>(callee->obj);
-    Value_ResetUndefined(result);
+    Value_SetUndefined(result);
     if (method->compiledFunction != nullptr)
         return CallCompiledMethod(method, self, other, result, argc, args);
     ArgumentCopies copies(argc, args);
@@ -335,7 +322,7 @@ RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result
     if (result != nullptr && IsMethodValue(callee)) {
         auto* method = static_cast<CScriptRef*>(callee->obj);
         if (method->compiledFunction != nullptr && !ResultIsArgument(result, argc, args)) {
-            Value_ResetUndefined(result);
+            Value_SetUndefined(result);
             return CallCompiledMethod(method, self, other, result, argc, args);
         }
     }

@@ -148,6 +148,11 @@ inline void Value_InitUndefined(RValue* v) {
     v->flags = 0;
     v->kind = VALUE_UNDEFINED;
 }
+// Releases what v holds, then leaves it undefined (a built-in's result with nothing to give).
+inline void Value_SetUndefined(RValue* v) {
+    Value_Destroy(v);
+    Value_InitUndefined(v);
+}
 // Moves what from holds into to, leaving from undefined: what copying it and releasing the
 // original would leave, without touching a reference count.
 inline void Value_MoveInto(RValue* to, RValue* from) {

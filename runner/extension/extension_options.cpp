@@ -26,14 +26,6 @@ static std::string DecodeOption(const CExtensionOption& option) {
         Text_BoundedLength(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(decoded)));
 }
 
-// out := undefined (old content released).
-static void SetUndefined(RValue* out) {
-    Value_Destroy(out);
-    out->i64 = 0;
-    out->flags = 0;
-    out->kind = VALUE_UNDEFINED;
-}
-
 // out := the option's decoded value (old content released).
 static void DecodeOptionValue(const CExtensionOption& option, RValue* out) {
     const std::string text = DecodeOption(option);
@@ -48,7 +40,7 @@ static void DecodeOptionValue(const CExtensionOption& option, RValue* out) {
             Value_SetString(out, text.c_str());
             break;
         default:
-            SetUndefined(out);
+            Value_SetUndefined(out);
             break;
     }
 }
@@ -60,7 +52,7 @@ int32_t Extension_GetOptionCount(int32_t packageIndex) {
 
 void Extension_GetOptionNames(int32_t packageIndex, RValue* out) {
     const CExtensionPackage* package = Extension_GetPackage(packageIndex);
-    if (package == nullptr) return SetUndefined(out);
+    if (package == nullptr) return Value_SetUndefined(out);
     RefDynamicArrayOfRValue* array = Array_Create();
     Value_Destroy(out);
     out->arr = array;
@@ -74,7 +66,7 @@ void Extension_GetOptionNames(int32_t packageIndex, RValue* out) {
 
 void Extension_GetOptions(int32_t packageIndex, RValue* out) {
     const CExtensionPackage* package = Extension_GetPackage(packageIndex);
-    if (package == nullptr) return SetUndefined(out);
+    if (package == nullptr) return Value_SetUndefined(out);
     Struct_Create(out);
     Object_InitPlainStruct(out);
     for (const CExtensionOption& option : package->options) {
@@ -87,7 +79,7 @@ void Extension_GetOptions(int32_t packageIndex, RValue* out) {
 void Extension_GetOptionValueByIndex(int32_t packageIndex, const char* name, RValue* out) {
     const CExtensionPackage* package = Extension_GetPackage(packageIndex);
     const CExtensionOption* option = package != nullptr ? package->FindOption(name) : nullptr;
-    if (option == nullptr) return SetUndefined(out);
+    if (option == nullptr) return Value_SetUndefined(out);
     DecodeOptionValue(*option, out);
 }
 

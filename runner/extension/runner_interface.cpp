@@ -349,8 +349,7 @@ static uint32_t ValueKind(const RValue* value) {
 
 // Entry 27: content released, kind undefined, flags 0.
 static void ValueSetUndefined(RValue* value) {
-    Value_Destroy(value);
-    Value_InitUndefined(value);
+    Value_SetUndefined(value);
 }
 
 static void ValueMakeRealArray(RValue* value, int32_t count, const double* reals) {

@@ -64,13 +64,6 @@ void PrintFormatted(std::string_view format, const RValue* values, int32_t first
     PrintText(String_SubstitutePlaceholders(format, views));
 }
 
-void SetUndefined(RValue* result) {
-    Value_Destroy(result);
-    result->i64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-}
-
 }  // namespace
 
 uint32_t DebugDisplay_GetFlags() {
@@ -96,7 +89,7 @@ void Debug_PrintValue(const RValue* value) {
 // ---- Debug output ------------------------------------------------------------------------
 
 void F_ShowDebugMessage(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1) return;
     // Only a value whose whole kind word says string is a format.
     if (argc >= 2 && args[0].kind == VALUE_STRING) {
@@ -107,7 +100,7 @@ void F_ShowDebugMessage(RValue* result, QBObjectBase*, QBObjectBase*, int argc, 
 }
 
 void F_ShowDebugMessageExt(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1 || Value_Kind(&args[0]) != VALUE_STRING) {
         Runtime_Error("string_build_ext :: argument 0 is not a string");
         return;
@@ -129,7 +122,7 @@ void F_ShowDebugMessageExt(RValue* result, QBObjectBase*, QBObjectBase*, int arg
 }
 
 void F_ShowDebugOverlay(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1) return;
     if (Arg_GetBool(args, 0)) {
         s_debugDisplayFlags |= DEBUG_DISPLAY_OVERLAY;
@@ -141,12 +134,12 @@ void F_ShowDebugOverlay(RValue* result, QBObjectBase*, QBObjectBase*, int argc, 
 // ---- Collector -----------------------------------------------------------------------------
 
 void F_GcCollect(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     GC_RequestCollection();
 }
 
 void F_GcEnable(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1) return;
     GC_SetAutomatic(Arg_GetBool(args, 0));
 }
@@ -179,7 +172,7 @@ void F_GcGetStats(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
 }
 
 void F_GcTargetFrameTime(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1) return;
     const int64_t micros = Arg_GetNumber(args, 0);
     GC_SetTargetFrameTime(micros < 0 ? 0 : micros);

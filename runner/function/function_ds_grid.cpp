@@ -54,22 +54,15 @@ static void GuardedGet(int32_t index, const CDS_Grid* grid, int32_t x, int32_t y
     DsValue_Return(out, cell);
 }
 
-static void SetUndefined(RValue* v) {
-    Value_Destroy(v);
-    v->i64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 RValue* DsGrid_Get(RValue* out, int32_t grid, int32_t x, int32_t y) {
     CDS_Grid* g = DsGrid_Find(grid);
     if (DebugChecks) {
         if (g == nullptr) {
-            SetUndefined(out);
+            Value_SetUndefined(out);
             Ds_RaiseMissing();
             return out;
         }
-        SetUndefined(out);
+        Value_SetUndefined(out);
         GuardedGet(grid, g, x, y, out);
         return out;
     }
@@ -77,7 +70,7 @@ RValue* DsGrid_Get(RValue* out, int32_t grid, int32_t x, int32_t y) {
     if (cell != nullptr) {
         DsValue_Return(out, cell);
     } else {
-        SetUndefined(out);
+        Value_SetUndefined(out);
     }
     return out;
 }

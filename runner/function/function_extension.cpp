@@ -24,13 +24,6 @@ namespace {
 // under a decorated form of the name.
 std::unordered_map<std::string, std::string> g_definedPaths;
 
-void SetUndefined(RValue* result) {
-    Value_Destroy(result);
-    result->i64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-}
-
 // True when argc is expected; otherwise raises message and gives false.
 bool CheckCount(int argc, RValue* args, int expected, const char* message) {
     if (args != nullptr && argc == expected) return true;
@@ -90,7 +83,7 @@ void F_ExternalCall(RValue* result, QBObjectBase* self, QBObjectBase* other, int
 }
 
 void F_ExternalFree(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1) return;
     const std::optional<std::string> path = LibraryPathOf(Arg_GetString(args, 0));
     if (path) DLL_Free(path->c_str());
@@ -114,7 +107,7 @@ void F_ExtensionGetOptionCount(RValue* result, QBObjectBase*, QBObjectBase*, int
     if (!CheckCount(argc, args, 1, "extension_get_option_count() - requires one argument to be passed in"))
         return;
     const int32_t count = Extension_GetOptionCount(PackageArg(args));
-    if (count < 0) return SetUndefined(result);
+    if (count < 0) return Value_SetUndefined(result);
     Value_SetInt64(result, count);
 }
 

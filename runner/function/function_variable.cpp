@@ -46,16 +46,9 @@ const RValue* GlobalCell(int32_t id) {
     return global->FindOwnVar(id);
 }
 
-void SetUndefined(RValue* result) {
-    Value_Destroy(result);
-    result->i64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-}
-
 void SetObject(RValue* result, QBObjectBase* object) {
     if (object == nullptr) {
-        SetUndefined(result);
+        Value_SetUndefined(result);
         return;
     }
     Value_Destroy(result);
@@ -86,7 +79,7 @@ bool GlobalByName_Exists(const char* name) {
 }
 
 void GlobalByName_Get(const char* name, RValue* result) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     const int32_t builtin = Variable_FindBuiltinId(name);
     if (builtin >= 0) {
         if (!Variable_IsInstanceBuiltin(builtin)) {
@@ -98,7 +91,7 @@ void GlobalByName_Get(const char* name, RValue* result) {
         const int32_t id = GlobalId(name, false);
         if (id >= 0) Variable_GetGlobal(id, ARRAY_NO_INDEX, result);
     }
-    if (Value_Kind(result) == VALUE_UNSET) SetUndefined(result);
+    if (Value_Kind(result) == VALUE_UNSET) Value_SetUndefined(result);
 }
 
 void GlobalByName_Set(const char* name, const RValue* value) {
@@ -149,7 +142,7 @@ void F_VariableGlobalGet(RValue* result, QBObjectBase*, QBObjectBase*, int argc,
 
 void F_VariableGlobalSet(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
     const char* name = NameArg(argc, args, 0);
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (argc < 2 || !VariableName_CheckSettable(name)) return;
     GlobalByName_Set(name, &args[1]);
 }
@@ -157,7 +150,7 @@ void F_VariableGlobalSet(RValue* result, QBObjectBase*, QBObjectBase*, int argc,
 // ---- Static structs ------------------------------------------------------------------------
 
 void F_StaticGet(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 1) return;
     const RValue* x = &args[0];
     if (Value_Kind(x) == VALUE_OBJECT && x->obj != nullptr && x->obj->objectKind != OBJECT_KIND_INSTANCE) {
@@ -168,7 +161,7 @@ void F_StaticGet(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue*
 }
 
 void F_StaticSet(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 2) return;
     QBObjectBase* target = Arg_GetStruct(args, 0);
     QBObjectBase* statics = Arg_GetStruct(args, 1);

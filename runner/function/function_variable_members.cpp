@@ -23,13 +23,6 @@ namespace {
 constexpr uint32_t kSkippedInstanceFlags =
     INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING;
 
-void SetUndefined(RValue* result) {
-    Value_Destroy(result);
-    result->i64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-}
-
 // Argument i's text, or "" when the call passed fewer arguments.
 const char* NameArg(int argc, RValue* args, int i) {
     return args != nullptr && i < argc ? Arg_GetString(args, i) : "";
@@ -54,7 +47,7 @@ bool HoldsOwn(QBObjectBase* object, int32_t id) {
 // result := variable id of object read as compiled code reads it; unset becomes undefined.
 void ReadVariable(QBObjectBase* object, int32_t id, RValue* result) {
     if (id >= 0) Object_GetVar(object, id, ARRAY_NO_INDEX, result);
-    if (Value_Kind(result) == VALUE_UNSET) SetUndefined(result);
+    if (Value_Kind(result) == VALUE_UNSET) Value_SetUndefined(result);
 }
 
 // Stores value into variable name of object (the global struct by its global rules).
@@ -71,7 +64,7 @@ void WriteVariable(QBObjectBase* object, const char* name, const RValue* value) 
 // stored (pre) or the one it replaced (post).
 void SetAndReport(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args,
                   bool post) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     const char* name = NameArg(argc, args, 1);
     if (argc < 3 || !VariableName_CheckSettable(name)) return;
     QBObjectBase* target = TargetArg(argc, args, self, other);
@@ -99,7 +92,7 @@ void SetAndReport(RValue* result, QBObjectBase* self, QBObjectBase* other, int a
         WriteVariable(target, name, value);
         if (!post) Value_Assign(result, value);
     }
-    if (Value_Kind(result) == VALUE_UNSET) SetUndefined(result);
+    if (Value_Kind(result) == VALUE_UNSET) Value_SetUndefined(result);
 }
 
 }  // namespace
@@ -145,7 +138,7 @@ void F_VariableInstanceExists(RValue* result, QBObjectBase* self, QBObjectBase* 
 }
 
 void F_VariableInstanceGet(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     QBObjectBase* target = TargetArg(argc, args, self, other);
     const char* name = NameArg(argc, args, 1);
     if (target == nullptr) return;
@@ -166,7 +159,7 @@ void Variable_InstanceSet(QBObjectBase* self, QBObjectBase* other, const RValue*
 }
 
 void F_VariableInstanceSet(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 3) return;
     Variable_InstanceSet(self, other, &args[0], &args[1], &args[2]);
 }
@@ -223,7 +216,7 @@ void Variable_StructRemove(QBObjectBase* self, QBObjectBase* other, const RValue
 }
 
 void F_VariableStructRemove(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
-    SetUndefined(result);
+    Value_SetUndefined(result);
     if (args == nullptr || argc < 2) return;
     Variable_StructRemove(self, other, &args[0], &args[1]);
 }

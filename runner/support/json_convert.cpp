@@ -300,21 +300,18 @@ static void MemberIntoCell(QBObjectBase* object, json_object* member, RValue* ce
 static bool MembersByLayout(QBObjectBase* object, json_object* json, KeyCache* keys) {
     if (json_object_object_length(json) > static_cast<int>(OBJECT_LAYOUT_MAX_MEMBERS)) return false;
     int32_t ids[OBJECT_LAYOUT_MAX_MEMBERS];
+    json_object* members[OBJECT_LAYOUT_MAX_MEMBERS];
     RValue* cells[OBJECT_LAYOUT_MAX_MEMBERS];
     uint32_t count = 0;
     json_object_object_foreach(json, name, member) {
-        (void)member;
         if (count == OBJECT_LAYOUT_MAX_MEMBERS) return false;
+        members[count] = member;
         ids[count] = keys->KnownSlotId(name);
         if (ids[count++] < 0) return false;
     }
     object->AllocAbsentSlots(ids, count, cells);
-    uint32_t i = 0;
-    json_object_object_foreach(json, key, value) {
-        (void)key;
-        if (cells[i] != nullptr) MemberIntoCell(object, value, cells[i], keys);
-        ++i;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (cells[i] != nullptr) MemberIntoCell(object, members[i], cells[i], keys);
     return true;
 }
 
