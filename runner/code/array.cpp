@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "code/gc.h"
 #include "code/gc_free_batch.h"
@@ -14,6 +15,7 @@ static ArrayOwner s_currentOwner = 0;
 static bool s_copyOnWrite = true;
 static ArrayIndexError s_indexError;
 
+static const char* const kTagCodeMain = "Files/Code/Code_Main";
 static const char* const kOutOfBounds = "index out of bounds request %d maximum size is %d";
 static const char* const kImmutable = "Unable to write to immutable array";
 
@@ -112,7 +114,7 @@ static void ReleaseElements(RefDynamicArrayOfRValue* array) {
     array->elements = nullptr;
     array->length = 0;
     for (int32_t i = 0; i < length; ++i) Value_Destroy(&elements[i]);
-    Code_Free(elements);
+    MemoryManager::Free(elements);
 }
 
 // Steps shared by the element stores: lengthen, store through a property element or by
@@ -144,6 +146,16 @@ static void StoreElement(RefDynamicArrayOfRValue* array, const RValue* source, Q
 
 RefDynamicArrayOfRValue::RefDynamicArrayOfRValue() : QBObjectBase(0, VALUE_UNDEFINED) {
     objectKind = OBJECT_KIND_ARRAY;
+}
+
+void* RefDynamicArrayOfRValue::operator new(size_t size) {
+    void* block = MemoryManager::Alloc(size, kTagCodeMain, __LINE__, false);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void RefDynamicArrayOfRValue::operator delete(void* block) noexcept {
+    MemoryManager::Free(block);
 }
 
 RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue() {
@@ -229,8 +241,13 @@ RefDynamicArrayOfRValue* Array_Clone(RefDynamicArrayOfRValue* source, ArrayOwner
 bool Array_Grow(RefDynamicArrayOfRValue* array, int32_t newLength) {
     if (newLength < 0) return false;
     if (newLength <= array->length) return true;
-    // The memory manager zero-fills growth: new elements read as the number 0.
-    void* grown = Code_Realloc(array->elements, sizeof(RValue) * static_cast<size_t>(newLength));
+    // The memory manager zero-fills growth: new elements read as the number 0. The first
+    // block is a cleared allocation, which is what reallocating no block gives, without
+    // the reallocation's look-up of the old block. (Cleared whole: a later growth that
+    // stays within the block's pool element relies on the element's tail being zero.)
+    const size_t bytes = sizeof(RValue) * static_cast<size_t>(newLength);
+    void* grown = array->elements == nullptr ? MemoryManager::Alloc(bytes, kTagCodeMain, __LINE__, true)
+                                             : Code_Realloc(array->elements, bytes);
     if (grown == nullptr) return false;
     array->elements = static_cast<RValue*>(grown);
     array->length = newLength;

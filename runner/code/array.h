@@ -8,6 +8,7 @@
 // array passed to a script behaves like a value once it is modified.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "code/object.h"
@@ -35,6 +36,10 @@ struct RefDynamicArrayOfRValue : QBObjectBase {
 
     // An empty, unregistered array with every field 0 (Array_Create registers it).
     RefDynamicArrayOfRValue();
+    // The record's block, not cleared first: every field is set by the constructors (a
+    // field added without an initial value would be caught by the array tests).
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
     // Releases the elements still held and frees the element block.
     ~RefDynamicArrayOfRValue() override;
     // Marks the array and queues the objects and arrays its elements hold (collector).

@@ -130,9 +130,15 @@ void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     }
     if (!s->on || holder == nullptr || stored == nullptr) return;
     // Between collections only the generational part can apply, and only when the holder
-    // is older than what it now refers to: most stores end here.
-    if (!s->inProgress && GC_ClampGeneration(stored->generation) >= GC_ClampGeneration(holder->generation))
-        return;
+    // is older than what it now refers to: most stores end here. (Clamping keeps the order
+    // of the raw generations, so the raw test settles the usual case on its own.)
+    if (!s->inProgress) {
+        const int32_t storedGeneration = stored->generation;
+        const int32_t holderGeneration = holder->generation;
+        if (storedGeneration >= holderGeneration ||
+            GC_ClampGeneration(storedGeneration) >= GC_ClampGeneration(holderGeneration))
+            return;
+    }
     WriteBarrierSlow(*s, holder, stored);
 }
 
@@ -206,16 +212,32 @@ uint32_t GC_GetCollectionCounter() {
     return GC_State().counter;
 }
 
+// The collector state and the generation records as adoption reads them: set by the first
+// adoption, so that the adoptions after it (every object made) read them through plain
+// pointers, without the first-use guards of GC_State and of the records, whose inline
+// set-up would also make every call save registers. Neither ever moves.
+static GCState* s_adoptState = nullptr;
+static GCGeneration* s_adoptRecords = nullptr;
+
+[[gnu::noinline]] static void AdoptFirst(QBObjectBase* object) {
+    s_adoptRecords = GC_GetGeneration(0);
+    s_adoptState = &GC_State();
+    GC_AdoptNewObject(object);
+}
+
 void GC_AdoptNewObject(QBObjectBase* object) {
-    GCState& s = GC_State();
-    if (!s.on || object == nullptr) return;
-    object->generation = s.creationGeneration;
-    object->creationCounter = s.counter;
-    ++s.madeObjects;
-    // The records never move: looked up once (every object made comes through here).
-    static GCGeneration* const s_records = GC_GetGeneration(0);
+    GCState* s = s_adoptState;
+    if (s == nullptr) {
+        AdoptFirst(object);
+        return;
+    }
+    if (!s->on || object == nullptr) return;
+    const int32_t generation = s->creationGeneration;
+    object->generation = generation;
+    object->creationCounter = s->counter;
+    ++s->madeObjects;
     if (object->tableIndex >= 0)
-        s_records[GC_ClampGeneration(s.creationGeneration)].IncludeIndex(object->tableIndex);
+        s_adoptRecords[GC_ClampGeneration(generation)].IncludeIndex(object->tableIndex);
 }
 
 void GC_IncludeIndex(int32_t generation, int32_t index) {

@@ -41,8 +41,18 @@ static bool Table_Grow(GCObjectTable& t, uint32_t newCapacity) {
     return true;
 }
 
+// The collector state as the additions read it: taken when the table is made, so that
+// they read it through a plain pointer (GC_State's first-use guard would make every
+// addition save registers for a set-up that happens once). It never moves.
+static const GCState* s_collectorState = nullptr;
+
+[[gnu::noinline]] static void Table_Make() {
+    s_collectorState = &GC_State();
+    Table_Grow(s_table, kInitialCapacity);
+}
+
 static GCObjectTable& Table() {
-    if (s_table.slots == nullptr) Table_Grow(s_table, kInitialCapacity);
+    if (s_table.slots == nullptr) Table_Make();
     return s_table;
 }
 
@@ -64,15 +74,40 @@ QBObjectBase* GCObjectTable_Get(int32_t index) {
     return t.slots[index];
 }
 
+// The collected range as its source gives it.
+static void Table_RawRange(int32_t* start, int32_t* end) {
+    if (s_rangeSource != nullptr) {
+        s_rangeSource(start, end);
+    } else {
+        GC_CollectedRangeOf(GC_State(), start, end);
+    }
+}
+
+// The test seam's answer to Table_NothingReserved (out of line: a call through the
+// pointer inline would make every addition save registers for it).
+[[gnu::noinline]] static bool Table_SourceReservesNothing() {
+    int32_t start = 0;
+    int32_t end = 0;
+    s_rangeSource(&start, &end);
+    return start >= end;
+}
+
+// True when the collected range is empty, as it is between collections (an empty range
+// stays empty once clipped to the table). Inlined: every object made asks. The table is
+// made (Table) before this is asked.
+[[gnu::always_inline]] static inline bool Table_NothingReserved() {
+    if (s_rangeSource != nullptr) return Table_SourceReservesNothing();
+    int32_t start = 0;
+    int32_t end = 0;
+    GC_CollectedRangeOf(*s_collectorState, &start, &end);
+    return start >= end;
+}
+
 // The collected range clipped to the table: [start, end) with start <= end <= capacity.
 static void Table_CollectedRange(const GCObjectTable& t, uint32_t* start, uint32_t* end) {
     int32_t s = 0;
     int32_t e = 0;
-    if (s_rangeSource != nullptr) {
-        s_rangeSource(&s, &e);
-    } else {
-        GC_CollectedRangeOf(GC_State(), &s, &e);  // inline: every object made asks
-    }
+    Table_RawRange(&s, &e);
     const int64_t cap = t.capacity;
     *start = static_cast<uint32_t>(std::clamp<int64_t>(s, 0, cap));
     *end = static_cast<uint32_t>(std::clamp<int64_t>(e, *start, cap));
@@ -100,10 +135,19 @@ static int64_t Table_FindEmpty(GCObjectTable& t, uint32_t start, uint32_t end) {
     return found;
 }
 
-int32_t GCObjectTable_Add(QBObjectBase* object) {
-    GCObjectTable& t = Table();
-    const int32_t had = object->tableIndex;
-    if (had >= 0 && static_cast<uint32_t>(had) < t.capacity && t.slots[had] == object) return had;
+// Puts the object in the empty slot index.
+static int32_t Table_Store(GCObjectTable& t, QBObjectBase* object, uint32_t index) {
+    t.slots[index] = object;
+    ++t.liveCount;
+    t.searchHint = index;
+    object->tableIndex = static_cast<int32_t>(index);
+    return object->tableIndex;
+}
+
+// GCObjectTable_Add's full path for a new object: growth, the stack's failed entries
+// dropped, the scans around the collected range. Out of line, so that the short path in
+// GCObjectTable_Add needs no registers saved.
+[[gnu::noinline]] static int32_t Table_AddSearching(GCObjectTable& t, QBObjectBase* object) {
     uint32_t start = 0;
     uint32_t end = 0;
     Table_CollectedRange(t, &start, &end);
@@ -111,12 +155,34 @@ int32_t GCObjectTable_Add(QBObjectBase* object) {
     if (t.capacity - reserved <= t.liveCount) Table_Grow(t, (t.capacity + reserved) * 3 / 2);
     const int64_t found = Table_FindEmpty(t, start, end);
     if (found < 0) return -1;  // out of memory: the object stays unregistered
-    const uint32_t index = static_cast<uint32_t>(found);
-    t.slots[index] = object;
-    ++t.liveCount;
-    t.searchHint = index;
-    object->tableIndex = static_cast<int32_t>(index);
-    return object->tableIndex;
+    return Table_Store(t, object, static_cast<uint32_t>(found));
+}
+
+int32_t GCObjectTable_Add(QBObjectBase* object) {
+    GCObjectTable& t = Table();
+    const int32_t had = object->tableIndex;
+    if (had >= 0 && static_cast<uint32_t>(had) < t.capacity && t.slots[had] == object) return had;
+    // With nothing reserved, the full path would take the stack's top (when its slot is
+    // empty) or, with the stack empty, scan from the hint, the index handed out last:
+    // objects made one after another find the slot right after it. Those reads settle most
+    // additions; any other case (a full table among them: the reads find no empty slot
+    // there) takes the full path, which gives what the reads would have given where they
+    // apply.
+    if (Table_NothingReserved()) {
+        if (t.freeCount > 0) {
+            const uint32_t top = t.freeIndices[t.freeCount - 1];
+            if (top < t.capacity && t.slots[top] == nullptr) {
+                --t.freeCount;
+                return Table_Store(t, object, top);
+            }
+        } else {
+            const uint32_t hint = t.searchHint;
+            if (hint < t.capacity && t.slots[hint] == nullptr) return Table_Store(t, object, hint);
+            if (hint + 1 < t.capacity && t.slots[hint + 1] == nullptr)
+                return Table_Store(t, object, hint + 1);
+        }
+    }
+    return Table_AddSearching(t, object);
 }
 
 void GCObjectTable_Remove(QBObjectBase* object) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,49 @@ TEST_F(ArrayTest, WritingTenIntoAnEmptyValueGivesElevenZeros) {
     EXPECT_EQ(b.arr->elements[10].real, 7.0);
     Value_Destroy(&a);
     Value_Destroy(&b);
+}
+
+// The record's block is not cleared before the constructor runs: every field must get its
+// value there. The block freed just before holds other bytes (and a checked build fills
+// fresh blocks too), so a field left to the clearing shows up here.
+TEST_F(ArrayTest, ANewArrayHasEveryFieldSetWhateverItsBlockHeld) {
+    void* dirty = MemoryManager::Alloc(sizeof(RefDynamicArrayOfRValue), "test", __LINE__, false);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, sizeof(RefDynamicArrayOfRValue));
+    MemoryManager::Free(dirty);
+    RefDynamicArrayOfRValue* array = Array_Create();
+    EXPECT_EQ(array->count, 1);
+    EXPECT_EQ(array->arrayFlags, 0u);
+    EXPECT_EQ(array->elements, nullptr);
+    EXPECT_EQ(array->owner, 0);
+    EXPECT_EQ(array->length, 0);
+    EXPECT_EQ(array->slots, nullptr);
+    EXPECT_EQ(array->nextFree, nullptr);
+    EXPECT_EQ(array->prevFree, nullptr);
+    EXPECT_EQ(array->prototype, nullptr);
+    EXPECT_EQ(array->className, nullptr);
+    EXPECT_EQ(array->getOwnProperty, nullptr);
+    EXPECT_EQ(array->deleteProperty, nullptr);
+    EXPECT_EQ(array->defineOwnProperty, nullptr);
+    EXPECT_EQ(array->members, nullptr);
+    EXPECT_EQ(array->weakRefs, nullptr);
+    EXPECT_EQ(array->weakRefCount, 0u);
+    EXPECT_EQ(array->slotCount, 0u);
+    EXPECT_EQ(array->slotCapacity, 0u);
+    EXPECT_EQ(array->flags, static_cast<uint32_t>(OBJECT_FLAG_EXTENSIBLE));
+    EXPECT_EQ(array->markCounter, 0u);
+    EXPECT_EQ(array->objectKind, OBJECT_KIND_ARRAY);
+    EXPECT_EQ(array->defaultMemberKind, static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(GCObjectTable_Get(array->tableIndex), array);
+    // The first element block and a grown one both read as zeros past what was stored.
+    ASSERT_TRUE(Array_Grow(array, 3));
+    Value_InitReal(&array->elements[2], 9);
+    ASSERT_TRUE(Array_Grow(array, 40));
+    for (int32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(Value_Kind(&array->elements[i]), VALUE_NUMBER) << i;
+        EXPECT_EQ(array->elements[i].real, i == 2 ? 9.0 : 0.0) << i;
+    }
+    array->Release(false);
 }
 
 // Who writes into whose array: copy on write for compiled writes and for stores.

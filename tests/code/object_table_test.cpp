@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "code/member_names.h"
@@ -76,6 +78,132 @@ TEST(ObjectTable, AFreedIndexIsHandedOutAgainUnlessItIsBeingCollected) {
         d->Release(false, false);
     }
     b->Release(false, false);
+}
+
+// The table's rules written out step by step: where an object goes is decided by the
+// free-index stack and the scans around the collected range alone, so the table's own
+// shortcuts must hand out exactly the index these steps give.
+struct TableModel {
+    std::vector<bool> taken;
+    std::vector<uint32_t> stack;
+    uint32_t hint = 0;
+    uint32_t live = 0;
+
+    static TableModel Of(const GCObjectTable& t) {
+        TableModel m;
+        for (uint32_t i = 0; i < t.capacity; ++i) m.taken.push_back(t.slots[i] != nullptr);
+        m.stack.assign(t.freeIndices, t.freeIndices + t.freeCount);
+        m.hint = t.searchHint;
+        m.live = t.liveCount;
+        return m;
+    }
+    uint32_t Capacity() const { return static_cast<uint32_t>(taken.size()); }
+    void Push(uint32_t index) {
+        if (stack.size() < Capacity()) stack.push_back(index);
+    }
+    uint32_t Take(uint32_t index) {
+        taken[index] = true;
+        ++live;
+        hint = index;
+        return index;
+    }
+    // The first empty slot of [from, to), or -1.
+    int64_t Scan(uint32_t from, uint32_t to) const {
+        for (uint32_t i = from; i < to; ++i)
+            if (!taken[i]) return i;
+        return -1;
+    }
+    int64_t Add(uint32_t start, uint32_t end) {
+        const uint32_t reserved = end - start;
+        if (Capacity() - reserved <= live) {
+            const uint32_t old = Capacity();
+            taken.resize((old + reserved) * 3 / 2, false);
+            for (uint32_t i = Capacity(); i > old; --i) Push(i - 1);
+        }
+        while (!stack.empty()) {
+            const uint32_t index = stack.back();
+            stack.pop_back();
+            if (index < Capacity() && !(index >= start && index < end) && !taken[index]) return Take(index);
+        }
+        const uint32_t h = std::min(hint, Capacity());
+        int64_t found = Scan(h, std::min(start, Capacity()));
+        if (found < 0) found = Scan(std::max(end, h), Capacity());
+        if (found < 0) found = Scan(0, start);
+        if (found < 0) found = Scan(end, h);
+        return found < 0 ? -1 : Take(static_cast<uint32_t>(found));
+    }
+    void Remove(uint32_t index) {
+        taken[index] = false;
+        Push(index);
+        hint = std::min(hint, index);
+        --live;
+    }
+};
+
+void ExpectTableIs(const TableModel& m, int step) {
+    const GCObjectTable& t = GCObjectTable_State();
+    ASSERT_EQ(t.capacity, m.Capacity()) << "step " << step;
+    ASSERT_EQ(t.liveCount, m.live) << "step " << step;
+    ASSERT_EQ(t.searchHint, m.hint) << "step " << step;
+    ASSERT_EQ(std::vector<uint32_t>(t.freeIndices, t.freeIndices + t.freeCount), m.stack) << "step " << step;
+    for (uint32_t i = 0; i < t.capacity; ++i) ASSERT_EQ(t.slots[i] != nullptr, m.taken[i]) << "slot " << i;
+}
+
+// Random runs of additions (one after another, after removals, into a full table), removals,
+// moves into freed slots (which leave stale stack entries), emptied stacks and collected
+// ranges, empty or not, checked step by step against the rules.
+TEST(ObjectTable, EveryAdditionTakesTheIndexTheRulesGive) {
+    std::mt19937 random(20261214);
+    const auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    TableModel model = TableModel::Of(GCObjectTable_State());
+    std::vector<QBObjectBase*> ours;
+    const CollectedRange range(0, 0);
+    uint32_t start = 0;
+    uint32_t end = 0;
+    int adds = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t roll = below(100);
+        if (roll < 50 || ours.empty()) {
+            auto* object = new QBObjectBase(0, VALUE_UNSET);
+            const int64_t expected = model.Add(start, end);
+            ASSERT_EQ(GCObjectTable_Add(object), expected)
+                << "step " << step << " range " << start << ".." << end;
+            ours.push_back(object);
+            ++adds;
+        } else if (roll < 85) {
+            const size_t pick = below(static_cast<uint32_t>(ours.size()));
+            QBObjectBase* object = ours[pick];
+            model.Remove(static_cast<uint32_t>(object->tableIndex));
+            GCObjectTable_Remove(object);
+            delete object;
+            ours.erase(ours.begin() + static_cast<std::ptrdiff_t>(pick));
+        } else if (roll < 89) {
+            GCObjectTable_ClearFreeIndexStack();
+            model.stack.clear();
+        } else if (roll < 93) {
+            QBObjectBase* object = ours[below(static_cast<uint32_t>(ours.size()))];
+            const int64_t to = model.Scan(0, model.Capacity());
+            if (to < 0) continue;
+            model.taken[static_cast<size_t>(object->tableIndex)] = false;
+            model.taken[static_cast<size_t>(to)] = true;
+            GCObjectTable_Move(object->tableIndex, static_cast<int32_t>(to));
+            ASSERT_EQ(object->tableIndex, to);
+        } else {
+            // Half of the ranges are empty (between collections), at any position.
+            start = below(model.Capacity() + 1);
+            end = roll < 97 ? start : std::min(model.Capacity(), start + 1 + below(model.Capacity() / 3));
+            g_rangeStart = static_cast<int32_t>(start);
+            g_rangeEnd = static_cast<int32_t>(end);
+        }
+        ExpectTableIs(model, step);
+        if (HasFatalFailure()) break;
+    }
+    EXPECT_GT(adds, 1500);
+    EXPECT_GT(model.Capacity(), 128u) << "the runs filled the table and grew it";
+    for (QBObjectBase* object : ours) {
+        GCObjectTable_Remove(object);
+        delete object;
+    }
 }
 
 TEST(ObjectTable, MoveAndGetRefuseBadIndices) {
