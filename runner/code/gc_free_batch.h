@@ -29,6 +29,10 @@ struct GCKindBatchList {
 };
 
 struct GCFreeBatch {
+    // Set while the main thread frees through the batch (the collector thread is off):
+    // values that would be deferred to the main thread are released at once instead.
+    bool releaseAtOnce = false;
+    int64_t releasedAtOnce = 0;  // values so released, for the step's account of its work
     // Value cells to give back to the value-cell pool, linked through their first word.
     void* cellHead = nullptr;
     void* cellTail = nullptr;
@@ -63,10 +67,16 @@ inline void GCFreeBatch_AddCell(GCFreeBatch* batch, void* cell) {
     ++batch->cellCount;
 }
 
-// Records v for release by the main thread and leaves v undefined. When cell is not
-// null it is the pool cell v lives in: it joins the cell list at once (v is copied).
+// Records v for release by the main thread (or, with releaseAtOnce, releases it now) and
+// leaves v undefined. When cell is not null it is the pool cell v lives in: it joins the
+// cell list at once (v is copied).
 inline void GCFreeBatch_DeferValue(GCFreeBatch* batch, RValue* v, void* cell) {
-    batch->deferred.push_back(GCDeferredValue{*v});
+    if (batch->releaseAtOnce) {
+        Value_Free(v);
+        ++batch->releasedAtOnce;
+    } else {
+        batch->deferred.push_back(GCDeferredValue{*v});
+    }
     v->i64 = 0;
     v->flags = 0;
     v->kind = VALUE_UNDEFINED;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -195,8 +196,8 @@ inline bool GCMark_IsMarked(const QBObjectBase* object) {
 bool GCThread_Pump(bool force);
 // Starts the garbage of a new sweep (the previous one must be fully freed: Pump gave true).
 void GCThread_OpenGarbage();
-// Adds a dead object, already out of the table, to the garbage of the sweep.
-void GCThread_Condemn(QBObjectBase* object);
+// Adds dead objects, already out of the table, to the garbage of the sweep, in order.
+void GCThread_Condemn(QBObjectBase* const* objects, size_t count);
 // The sweep is over: once its garbage is freed, the arrays it held may be deleted.
 void GCThread_SealGarbage();
 // Stops and joins the thread after freeing everything; deletes leftover arrays.

@@ -38,9 +38,10 @@ public:
     Budget(const GCState& s, bool force) : s_(s), force_(force) {}
     // units of time; handled is 1 when the walk took care of an object.
     bool Spend(int32_t units, int32_t handled = 0) {
+        if (force_) return false;  // a forced walk runs to its end: nothing to count
         work_ += units;
         handled_ += handled;
-        if (force_ || work_ < kWorkPerClockCheck) return false;
+        if (work_ < kWorkPerClockCheck) return false;
         work_ = 0;
         return GC_StepOutOfTime(s_, handled_);
     }
@@ -60,14 +61,9 @@ int32_t CountBits(uint32_t word) {
     return static_cast<int32_t>((((word + (word >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
 }
 
-// The first index from `from` below end whose mark bit is clear (end when none); the
-// marked indices passed over are added to *marked. Reads the bitmap a word at a time.
-int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t* marked) {
-    // The common case in a sweep of young garbage: the very next index is unmarked.
-    if (from < end) {
-        const size_t w = static_cast<size_t>(from) >> 5;
-        if (w >= s.bitmap.size() || ((s.bitmap[w] >> (from & 31)) & 1u) == 0) return from;
-    }
+// NextUnmarked past its first index, which the caller found marked: reads the bitmap a
+// word at a time.
+[[gnu::noinline]] int32_t NextUnmarkedScan(const GCState& s, int32_t from, int32_t end, int64_t* marked) {
     int32_t i = from;
     while (i < end) {
         const size_t w = static_cast<size_t>(i) >> 5;
@@ -88,16 +84,68 @@ int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t* marke
     return end;
 }
 
-// The object in slot index of the table, or null (read afresh: the table may have grown).
-QBObjectBase* SlotAt(int32_t index) {
-    const GCObjectTable& table = GCObjectTable_State();
+// The first index from `from` below end whose mark bit is clear (end when none); the
+// marked indices passed over are added to *marked. The common case in a sweep of young
+// garbage, the very next index unmarked, is answered here without the scan.
+inline int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t* marked) {
+    if (from >= end) return end;
+    const size_t w = static_cast<size_t>(from) >> 5;
+    if (w >= s.bitmap.size() || ((s.bitmap[w] >> (from & 31)) & 1u) == 0) return from;
+    return NextUnmarkedScan(s, from, end, marked);
+}
+
+// The object in slot index of table, or null. The table is passed in, read through the
+// reference at each call: its slot array moves when it grows.
+inline QBObjectBase* SlotIn(const GCObjectTable& table, int32_t index) {
     return static_cast<uint32_t>(index) < table.capacity ? table.slots[index] : nullptr;
 }
 
-// Starts loading the record of the object in slot index, if any.
-void PrefetchSlot(int32_t index) {
-    Prefetch_Record<sizeof(QBObjectBase)>(SlotAt(index));
+// The object in slot index of the table, or null.
+QBObjectBase* SlotAt(int32_t index) {
+    return SlotIn(GCObjectTable_State(), index);
 }
+
+// The remembered sets of generations 0 to g that hold anything. Most are empty, and the
+// sweep asks them for every dead object; the sweep itself stores no references (scripts
+// run only between steps), so a set empty when the step starts stays empty, but for the
+// engine work an instance or a root proxy does when it is detached: the list is taken
+// again after such an object.
+struct NonEmptyRememberedSets {
+    GCGeneration* records[GC_GENERATION_COUNT];
+    int32_t count = 0;
+
+    NonEmptyRememberedSets(GCGeneration* all, int32_t g) {
+        for (int32_t r = 0; r <= g; ++r)
+            if (all[r].remembered->count != 0) records[count++] = &all[r];
+    }
+    // Takes object out of every set listed (a set may have emptied since).
+    void Remove(QBObjectBase* object) const {
+        for (int32_t k = 0; k < count; ++k) records[k]->RemoveObject(object);
+    }
+};
+
+// The objects a sweep step condemns, handed on a run at a time (a call per dead object
+// would cost more than the rest of its sweep); whatever is left goes when the step ends.
+class CondemnedRun {
+public:
+    CondemnedRun() = default;
+    CondemnedRun(const CondemnedRun&) = delete;
+    CondemnedRun& operator=(const CondemnedRun&) = delete;
+    ~CondemnedRun() { Flush(); }
+    void Add(QBObjectBase* object) {
+        objects_[count_++] = object;
+        if (count_ == kSize) Flush();
+    }
+
+private:
+    static constexpr size_t kSize = 64;
+    void Flush() {
+        if (count_ != 0) GCThread_Condemn(objects_, count_);
+        count_ = 0;
+    }
+    QBObjectBase* objects_[kSize];
+    size_t count_ = 0;
+};
 
 // ---- Dispose --------------------------------------------------------------------------------
 
@@ -167,6 +215,9 @@ bool GCSweep_Step(GCState& s, bool force) {
     const int32_t g = s.target;
     GCGeneration* records = GC_GetGeneration(0);
     GCGeneration* record = &records[g];
+    NonEmptyRememberedSets remembered(records, g);
+    const GCObjectTable& table = GCObjectTable_State();
+    CondemnedRun condemned;
     Budget budget(s, force);
     while (s.cursor < s.rangeEnd && s.sweepSeen < s.sweepLimit) {
         int64_t marked = 0;
@@ -178,8 +229,9 @@ bool GCSweep_Step(GCState& s, bool force) {
         }
         if (i >= s.rangeEnd) break;
         s.cursor = i + 1;
-        if (i + kPrefetchAhead < s.rangeEnd) PrefetchSlot(i + kPrefetchAhead);
-        QBObjectBase* object = SlotAt(i);
+        if (i + kPrefetchAhead < s.rangeEnd)
+            Prefetch_Record<sizeof(QBObjectBase)>(SlotIn(table, i + kPrefetchAhead));
+        QBObjectBase* object = SlotIn(table, i);
         if (object == nullptr) continue;
         ++s.sweepSeen;
         if (object->generation > g || GCMark_IsMarked(object)) continue;  // older, or made alive
@@ -187,12 +239,12 @@ bool GCSweep_Step(GCState& s, bool force) {
             DebugConsole_Printf("Entry in wrong slot - entry = %d, actual = %d\n", object->tableIndex, i);
             continue;
         }
-        // Most remembered sets are empty (asked here for every dead object).
-        for (int32_t r = 0; r <= g; ++r)
-            if (records[r].remembered->count != 0) records[r].RemoveObject(object);
+        remembered.Remove(object);
         object->ClearWeakRefs();
+        if (object->objectKind == OBJECT_KIND_INSTANCE || object->objectKind == OBJECT_KIND_CONTAINER)
+            remembered = NonEmptyRememberedSets(records, g);
         GCObjectTable_Remove(object);
-        GCThread_Condemn(object);
+        condemned.Add(object);
         ++record->collected;
         if (budget.Spend(kObjectWork, 1)) return false;
     }
@@ -258,10 +310,11 @@ void GCSweep_BeginCompaction(GCState& s, int32_t g) {
 // placed, its table index updated.
 bool GCSweep_StepCompact(GCState& s, bool force) {
     const int32_t g = s.target;
+    const GCObjectTable& table = GCObjectTable_State();
     Budget budget(s, force);
     while (s.cursor < s.compactEnd) {
         const int32_t m = s.cursor++;
-        QBObjectBase* object = SlotAt(m);
+        QBObjectBase* object = SlotIn(table, m);
         if (object == nullptr) {
             if (budget.Spend(1)) return false;
             continue;

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -66,15 +65,17 @@ struct CollectorThread {
     std::atomic<uint32_t> freed{0};
     std::atomic<int32_t> waiters{0};  // main-thread waits in progress: the thread skips its rest
     // Written by the main thread before a hand-over, read by the thread during the batch.
-    std::deque<QBObjectBase*> toFree;
+    std::vector<QBObjectBase*> toFree;
     std::vector<QBObjectBase*> deleteArrays;
     // Written by the thread during the batch, read by the main thread after it.
     GCFreeBatch batch;
     std::atomic<int32_t> collectionTime{0};
     std::atomic<GCFrameRateFunction> frameRate{nullptr};
     // Main thread only.
-    bool batchUnfinished = false;            // a freed batch awaits the main thread's part
-    std::deque<QBObjectBase*> pending;       // condemned, not handed yet
+    bool batchUnfinished = false;  // a freed batch awaits the main thread's part
+    // Condemned, not handed yet. A vector: the sweep appends to it for every dead object,
+    // and it keeps its capacity from one collection to the next.
+    std::vector<QBObjectBase*> pending;
     std::vector<QBObjectBase*> heldArrays;   // arrays of the garbage still in flight
     std::vector<QBObjectBase*> readyArrays;  // arrays safe to delete
     bool sealed = true;                      // the sweep producing the garbage has ended
@@ -113,15 +114,18 @@ void PrefetchCells(const QBObjectBase* object) {
     if (object != nullptr && object->members != nullptr) object->members->PrefetchCells();
 }
 
-// Walks the objects in the order they are freed: the batch's list, then the chunk of
-// `following` that is freed next (read only to load it ahead); null past the end.
-// Iterators rather than indices: indexing a deque costs a division's worth of work, three
-// times per object freed.
+// A run of object pointers [begin, end).
+struct ObjectRun {
+    QBObjectBase* const* begin;
+    QBObjectBase* const* end;
+};
+
+// Walks the objects in the order they are freed: the run being freed, then the run that
+// is freed next (read only to load it ahead); null past the end.
 class FreeOrder {
 public:
-    using Iterator = std::deque<QBObjectBase*>::const_iterator;
-    FreeOrder(const std::deque<QBObjectBase*>& list, Iterator nextBegin, Iterator nextEnd, size_t skip)
-        : at_(list.begin()), end_(list.end()), nextAt_(nextBegin), nextEnd_(nextEnd) {
+    FreeOrder(ObjectRun run, ObjectRun next, size_t skip)
+        : at_(run.begin), end_(run.end), nextAt_(next.begin), nextEnd_(next.end) {
         for (size_t i = 0; i < skip; ++i) Next();
     }
     const QBObjectBase* Next() {
@@ -130,29 +134,26 @@ public:
     }
 
 private:
-    Iterator at_;
-    Iterator end_;
-    Iterator nextAt_;
-    Iterator nextEnd_;
+    QBObjectBase* const* at_;
+    QBObjectBase* const* end_;
+    QBObjectBase* const* nextAt_;
+    QBObjectBase* const* nextEnd_;
 };
 
-// The freeing itself: the thread's part of a batch (also run on the main thread).
-// Objects of the recycled kinds keep their small member map, emptied: they are parked
-// for reuse, and a reused struct would otherwise make a new map for its first member.
-// following, when given (main thread only: the thread must not read what the main thread
-// is still condemning), holds at its end the chunk freed next, which is loaded ahead too.
-void FreeObjects(CollectorThread& c, const std::deque<QBObjectBase*>* following) {
-    static const std::deque<QBObjectBase*> kNone;
-    const std::deque<QBObjectBase*>& next = following != nullptr ? *following : kNone;
-    const size_t nextCount = std::min(kMainThreadChunk, next.size());
-    const auto nextBegin = next.end() - static_cast<std::ptrdiff_t>(nextCount);
-    FreeOrder objectAhead(c.toFree, nextBegin, next.end(), kPrefetchObjectAhead);
-    FreeOrder mapAhead(c.toFree, nextBegin, next.end(), kPrefetchMapAhead);
-    FreeOrder cellsAhead(c.toFree, nextBegin, next.end(), kPrefetchCellsAhead);
-    for (QBObjectBase* object : c.toFree) {
+// The freeing itself: the thread's part of a batch (also run on the main thread) over
+// the objects of run. Objects of the recycled kinds keep their small member map, emptied:
+// they are parked for reuse, and a reused struct would otherwise make a new map for its
+// first member. next (main thread only: the thread must not read what the main thread is
+// still condemning) is the run freed next, which is loaded ahead too.
+void FreeObjects(CollectorThread& c, ObjectRun run, ObjectRun next) {
+    FreeOrder objectAhead(run, next, kPrefetchObjectAhead);
+    FreeOrder mapAhead(run, next, kPrefetchMapAhead);
+    FreeOrder cellsAhead(run, next, kPrefetchCellsAhead);
+    for (QBObjectBase* const* at = run.begin; at != run.end; ++at) {
         PrefetchObject(objectAhead.Next());
         PrefetchMap(mapAhead.Next());
         PrefetchCells(cellsAhead.Next());
+        QBObjectBase* object = *at;
         if (object != nullptr) object->ThreadFree(QBObjectBase::IsRecycledKind(object->objectKind), &c.batch);
     }
 }
@@ -219,14 +220,23 @@ void HandToThread(CollectorThread& c) {
     c.wake.notify_all();
 }
 
-// Frees condemned objects on the main thread through the batch record, within the
-// step's time (all of them with force). True when none is left.
+// Frees condemned objects on the main thread through the batch record, the last
+// condemned first, a chunk at a time, within the step's time (all of them with force).
+// The batch releases shared values at once: the main thread owns them, so nothing needs
+// to wait for FinishBatch, which is left only the splicing of the lists. True when none
+// is left.
 bool FreeOnMainThread(CollectorThread& c, bool force, int64_t* handled) {
     while (!c.pending.empty()) {
         const size_t n = std::min(kMainThreadChunk, c.pending.size());
-        c.toFree.assign(c.pending.end() - static_cast<std::ptrdiff_t>(n), c.pending.end());
+        QBObjectBase* const* chunk = c.pending.data() + (c.pending.size() - n);
+        const size_t following = std::min(kMainThreadChunk, c.pending.size() - n);
+        c.batch.releaseAtOnce = true;
+        FreeObjects(c, ObjectRun{chunk, chunk + n}, ObjectRun{chunk - following, chunk});
+        c.batch.releaseAtOnce = false;
+        // Counted as FinishBatch counts the releases it makes.
+        *handled += c.batch.releasedAtOnce / kValuesPerObject;
+        c.batch.releasedAtOnce = 0;
         c.pending.resize(c.pending.size() - n);
-        FreeObjects(c, &c.pending);
         c.batchUnfinished = true;
         if (!FinishBatch(c, force, handled)) return false;
         *handled += static_cast<int64_t>(n);
@@ -265,7 +275,8 @@ int GC_ThreadMain(ThreadRecord* record) {
         int64_t deadline = start;
         if (!first) deadline = start + std::min({FramePeriod(c), start - previousStart, kCycleLimit});
         DeleteArrays(c.deleteArrays);
-        FreeObjects(c, nullptr);
+        const ObjectRun run{c.toFree.data(), c.toFree.data() + c.toFree.size()};
+        FreeObjects(c, run, ObjectRun{run.end, run.end});
         {
             std::lock_guard<std::mutex> hold(c.lock);
             c.freed.fetch_add(1, std::memory_order_release);
@@ -338,10 +349,10 @@ void GCThread_OpenGarbage() {
     c.condemnedThisSweep = 0;
 }
 
-void GCThread_Condemn(QBObjectBase* object) {
+void GCThread_Condemn(QBObjectBase* const* objects, size_t count) {
     CollectorThread& c = Collector();
-    c.pending.push_back(object);
-    ++c.condemnedThisSweep;
+    c.pending.insert(c.pending.end(), objects, objects + count);
+    c.condemnedThisSweep += count;
 }
 
 void GCThread_SealGarbage() {

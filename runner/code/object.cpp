@@ -448,16 +448,33 @@ static void Object_FreeSlotArray(QBObjectBase* object, GCFreeBatch* batch) {
     object->slotCapacity = 0;
 }
 
-void QBObjectBase::FreeMembers(bool keepMap, GCFreeBatch* batch) {
-    Object_FreeSlotArray(this, batch);
+// FreeMembers of an object that has a slot array or a member map.
+[[gnu::noinline]] static void Object_FreeMemberStorage(QBObjectBase* object, bool keepMap,
+                                                       GCFreeBatch* batch) {
+    Object_FreeSlotArray(object, batch);
+    VarHashMap*& members = object->members;
     if (members != nullptr) {
-        // Emptied entry by entry: a kept map is then ready for reuse with no clear.
-        members->Drain([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
-        if (!keepMap || members->capacity > kKeptMapCapacity) {
+        const bool dropMap = !keepMap || members->capacity > kKeptMapCapacity;
+        if (dropMap && batch != nullptr) {
+            // Released into the batch for a dead object: no release can reach its map, so
+            // the entries of a map that goes away need not be emptied.
+            members->ForEachBeforeDelete([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
+        } else {
+            // Emptied entry by entry: a kept map is then ready for reuse with no clear, and
+            // a release on the main thread finds the map consistent whatever it does.
+            members->Drain([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
+        }
+        if (dropMap) {
             std::unique_ptr<VarHashMap> drop(members);
             members = nullptr;
         }
     }
+}
+
+void QBObjectBase::FreeMembers(bool keepMap, GCFreeBatch* batch) {
+    // Arrays and most engine objects have neither: freeing them (and every destructor)
+    // comes here.
+    if (slots != nullptr || members != nullptr) Object_FreeMemberStorage(this, keepMap, batch);
     prototype = nullptr;
 }
 

@@ -82,22 +82,48 @@ struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
         DrainEntries([&f](const VarHashEntry& e) { f(e.id, e.cell); });
     }
 
+    // Hands every live entry's (id, cell) to f in entry order, stopping once the count is
+    // reached, and leaves the entries as they are: for a map about to be deleted, whose
+    // entries need not be emptied one by one. f must not touch the map.
+    template <class F>
+    void ForEachBeforeDelete(F&& f) const {
+        ForEachLiveEntry([&f](const VarHashEntry& e) { f(e.id, e.cell); });
+    }
+
     // Starts loading the map (its head and the entries kept in place) into the cache, for
     // loops over many objects whose maps went cold.
     void Prefetch() const { Prefetch_Record<sizeof(VarHashMap)>(this); }
     // Starts loading every live entry's cell (the map's entries must be loaded).
     void PrefetchCells() const {
-        uint32_t left = count;
-        for (uint32_t i = 0; left > 0 && i < capacity; ++i) {
-            if (entries[i].hash == 0) continue;
-            Prefetch_Line(entries[i].cell);
-            --left;
-        }
+        ForEachLiveEntry([](const VarHashEntry& e) { Prefetch_Line(e.cell); });
     }
 
     // Calls f(id, cell) for every live entry in entry order.
     template <class F>
     void ForEach(F&& f) const {
         ForEachEntry([&f](const VarHashEntry& e) { f(e.id, e.cell); });
+    }
+
+private:
+    // Calls f(entry) for every live entry in entry order, without changing the map, and
+    // stops once the count is reached. The walks over the maps of thousands of dead objects
+    // use it: entries are looked at four at a time, the end tested once per four (the
+    // capacity is a power of two and at least 8, or 0).
+    template <class F>
+    void ForEachLiveEntry(F&& f) const {
+        static_assert(kMinCapacity % 4 == 0);
+        uint32_t left = count;
+        const auto visit = [&f, &left](const VarHashEntry& e) {
+            if (e.hash == 0) return;
+            f(e);
+            --left;
+        };
+        for (uint32_t i = 0; left > 0 && i < capacity; i += 4) {
+            const VarHashEntry* four = entries + i;
+            visit(four[0]);
+            visit(four[1]);
+            visit(four[2]);
+            visit(four[3]);
+        }
     }
 };

@@ -359,8 +359,8 @@ TEST_F(GcCollect, ObjectsFoundDeadAreCondemnedUntilTheSweepFreesThem) {
     Host_UseSteppedClock(false);
     GC_WaitForThread();
     EXPECT_TRUE(sawCondemned);
-    EXPECT_FALSE(Tracker::IsAlive(4001));
-    EXPECT_FALSE(Tracker::IsAlive(7000));
+    // Every dead object is freed, whichever step of the sweep found it.
+    for (int id = 4001; id <= 7000; ++id) ASSERT_FALSE(Tracker::IsAlive(id)) << id;
     EXPECT_TRUE(Tracker::IsAlive(4000));
 }
 

@@ -229,6 +229,34 @@ TEST(VarHashMap, InsertNewAndDrainKeepTheMapUsable) {
     }
 }
 
+// The walk over a map about to be deleted stops once it has seen the count: it must
+// still reach an entry in the very last position, see each entry once in entry order,
+// and leave the map as it was.
+TEST(VarHashMap, ForEachBeforeDeleteSeesEveryEntryOnceInOrderAndChangesNothing) {
+    std::mt19937 random(12345);
+    int lastPositionSeen = 0;
+    for (int round = 0; round < 300; ++round) {
+        VarHashMap map(8);
+        const int ids = static_cast<int>(random() % 24);
+        for (int i = 0; i < ids; ++i)
+            map.Insert(static_cast<int32_t>(random() % 5000), &g_cells[static_cast<size_t>(i) % 64]);
+        std::vector<std::pair<int32_t, RValue*>> expected;
+        map.ForEach([&](int32_t id, RValue* cell) { expected.emplace_back(id, cell); });
+        const std::vector<VarHashEntry> before(map.entries, map.entries + map.capacity);
+        if (map.entries[map.capacity - 1].hash != 0) ++lastPositionSeen;
+
+        std::vector<std::pair<int32_t, RValue*>> seen;
+        map.ForEachBeforeDelete([&](int32_t id, RValue* cell) { seen.emplace_back(id, cell); });
+        ASSERT_EQ(seen, expected) << round;
+        ASSERT_EQ(map.count, expected.size());
+        for (uint32_t i = 0; i < map.capacity; ++i) {
+            ASSERT_EQ(map.entries[i].hash, before[i].hash) << i;
+            ASSERT_EQ(map.entries[i].cell, before[i].cell) << i;
+        }
+    }
+    EXPECT_GT(lastPositionSeen, 5) << "the rounds include maps whose last entry is in use";
+}
+
 TEST(StrHashMap, NamesMatchByHashAndTextAndReplacingNeverGrows) {
     // Two names of one hash (MurmurHash3 with the top bit cleared) are two keys.
     const char* a = "name_4098";

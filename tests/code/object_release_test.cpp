@@ -75,6 +75,81 @@ TEST(ObjectRelease, TheCollectorThreadPathLeavesSharedCountsToTheMainThread) {
     Value_Destroy(&array);
 }
 
+// An owned pointer value that reports its destruction.
+struct OwnedProbe : ValueOwnedObject {
+    explicit OwnedProbe(bool* destroyed) : destroyed_(destroyed) {}
+    ~OwnedProbe() override { *destroyed_ = true; }
+    bool* destroyed_;
+};
+
+// When the main thread frees through the batch (the collector thread is off) the values
+// the thread would defer are released at once; everything else the batch records is
+// the same, so that once the batch is finished both ways end alike. Covers the member
+// map kept for reuse, dropped because it grew, and dropped because it was not to be kept.
+TEST(ObjectRelease, TheMainThreadsBatchReleasesSharedValuesAtOnceAndEndsLikeTheDeferredOne) {
+    RValue text{};
+    Value_InitString(&text, "released text");
+    RValue array{};
+    array.arr = Array_Create();
+    array.kind = VALUE_ARRAY;
+    struct Case {
+        int reals;
+        bool keepMap;
+        bool mapKept;
+    };
+    const Case cases[] = {{1, true, true}, {1, false, false}, {8, true, false}};
+    for (const Case& c : cases) {
+        for (const bool atOnce : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.reals << " reals, keep " << c.keepMap << ", at once " << atOnce);
+            QBObjectBase* object = Object_Alloc(1, VALUE_UNSET, OBJECT_KIND_PLAIN, true);
+            Value_Copy(&object->slots[0], &text);
+            object->AddValue("batch_text", &text, 0);
+            object->AddValue("batch_array", &array, 0);
+            for (int i = 0; i < c.reals; ++i)
+                object->AddReal(("batch_real_" + std::to_string(i)).c_str(), i, 0);
+            bool destroyed = false;
+            RValue* owned = object->GetOwnVarRef(Variable_GetSlotId("batch_owned"));
+            owned->ptr = static_cast<ValueOwnedObject*>(new OwnedProbe(&destroyed));
+            owned->flags = VALUE_FLAG_OWNED;
+            owned->kind = VALUE_PTR;
+            const int32_t members = 3 + c.reals;
+            ASSERT_EQ(text.str->count, 3);
+            ASSERT_EQ(array.arr->count, 2);
+
+            GCObjectTable_Remove(object);
+            GCFreeBatch batch;
+            batch.releaseAtOnce = atOnce;
+            object->ThreadFree(c.keepMap, &batch);
+            EXPECT_EQ(text.str->count, atOnce ? 1 : 3);
+            EXPECT_EQ(array.arr->count, atOnce ? 1 : 2);
+            EXPECT_EQ(destroyed, atOnce);
+            EXPECT_EQ(batch.deferred.size(), atOnce ? 0u : 4u) << "slot text, member text, array, owned";
+            EXPECT_EQ(batch.cellCount, members) << "every member cell goes back through the batch";
+            EXPECT_EQ(batch.kinds[OBJECT_KIND_PLAIN].head, object);
+            if (c.mapKept) {
+                ASSERT_NE(object->members, nullptr);
+                EXPECT_EQ(object->members->count, 0u);
+                for (uint32_t i = 0; i < object->members->capacity; ++i)
+                    EXPECT_EQ(object->members->entries[i].hash, 0u);
+            } else {
+                EXPECT_EQ(object->members, nullptr);
+            }
+
+            const int32_t freeCells = VarPool_FreeListCount();
+            FinishBatch(&batch);
+            EXPECT_EQ(text.str->count, 1);
+            EXPECT_EQ(array.arr->count, 1);
+            EXPECT_TRUE(destroyed);
+            EXPECT_EQ(VarPool_FreeListCount(), freeCells + members);
+            ASSERT_EQ(Object_Alloc(0, VALUE_UNSET, OBJECT_KIND_PLAIN, false), object) << "parked and reused";
+            object->Release(false, false);
+        }
+    }
+    Value_Destroy(&text);
+    Value_Destroy(&array);
+}
+
 TEST(ObjectRelease, AMethodOnTheCollectorThreadDefersItsValuesAndIsDeleted) {
     RValue text{};
     Value_InitString(&text, "scope text");
