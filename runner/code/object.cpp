@@ -161,8 +161,8 @@ static VarHashMap* Object_MapForLayout(QBObjectBase* object, uint32_t capacity) 
         object->CreateVarMap();
         return object->members;
     }
-    std::unique_ptr<VarHashMap> sized(new VarHashMap(capacity));
-    if (sized->capacity != capacity) return nullptr;
+    std::unique_ptr<VarHashMap> sized(VarHashMap_New(capacity));
+    if (sized == nullptr || sized->capacity != capacity) return nullptr;
     std::unique_ptr<VarHashMap> previous(object->members);
     object->members = sized.release();
     return object->members;
@@ -455,16 +455,26 @@ static void Object_FreeSlotArray(QBObjectBase* object, GCFreeBatch* batch) {
     VarHashMap*& members = object->members;
     if (members != nullptr) {
         const bool dropMap = !keepMap || members->capacity > kKeptMapCapacity;
+        // The spare maps belong to the main thread: the collector thread deletes its maps.
+        // (No batch means the main thread: the collector thread frees members only into its
+        // batch, which drops every map of 16, so its deletions find none.)
+        const bool onMainThread = batch == nullptr || batch->releaseAtOnce;
+        const bool spare = dropMap && onMainThread && VarHashMap_WouldKeep(members);
         if (dropMap && batch != nullptr) {
             // Released into the batch for a dead object: no release can reach its map, so
-            // the entries of a map that goes away need not be emptied.
+            // the entries of a map that goes away need not be emptied one by one (a spare
+            // map is cleared whole afterwards, cheaper for the half-empty maps of 16).
             members->ForEachBeforeDelete([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
+            if (spare) members->Clear();
         } else {
             // Emptied entry by entry: a kept map is then ready for reuse with no clear, and
             // a release on the main thread finds the map consistent whatever it does.
             members->Drain([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
         }
-        if (dropMap) {
+        if (spare) {
+            VarHashMap_Recycle(members);  // emptied above, as a kept map is
+            members = nullptr;
+        } else if (dropMap) {
             std::unique_ptr<VarHashMap> drop(members);
             members = nullptr;
         }

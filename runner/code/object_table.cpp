@@ -6,6 +6,7 @@
 #include "code/gc.h"
 #include "code/gc_state.h"
 #include "code/value.h"
+#include "code/var_hash_map.h"
 
 static const char* const kTagCodeMain = "Files/Code/Code_Main";
 static constexpr uint32_t kInitialCapacity = 128;
@@ -281,6 +282,7 @@ int32_t Object_DeleteSomeParked(int32_t n) {
 void Object_DeleteParked() {
     for (int32_t kind = 0; kind < OBJECT_KIND_COUNT; ++kind)
         while (QBObjectBase* object = FreeList_Pop(kind)) Object_Delete(object);
+    VarHashMap_DeleteSpares();
 }
 
 // ---- Allocation --------------------------------------------------------------------------

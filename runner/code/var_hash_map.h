@@ -127,3 +127,52 @@ private:
         }
     }
 };
+
+// ---- Spare maps (main thread only) ---------------------------------------------------
+// Structs filled from data files commonly have 5 to 9 members: a map of 16, which needs a
+// block of its own besides the map, so making and freeing one costs two allocations and
+// two frees. Such maps, once emptied, wait here for the next map of 16 instead (a bounded
+// number: what a collection of many such structs frees is made again right after).
+
+// The capacity of the maps kept spare.
+constexpr uint32_t kVarHashMapSpareCapacity = 16;
+// The most maps kept spare.
+constexpr int32_t kVarHashMapMaxSpares = 1024;
+
+// The spare maps, all empty, of the spare capacity (read by the inline paths below).
+struct VarHashMapSpares {
+    VarHashMap* maps[kVarHashMapMaxSpares];
+    int32_t count;
+};
+extern VarHashMapSpares g_varHashMapSpares;
+
+// VarHashMap_New's and VarHashMap_Recycle's paths that allocate or delete.
+VarHashMap* VarHashMap_Allocate(uint32_t initialCapacity);
+void VarHashMap_Destroy(VarHashMap* map);
+
+// A new empty map of the given capacity (as the constructor rounds it): a spare one when
+// the capacity is kVarHashMapSpareCapacity and one is waiting. Null when memory runs out.
+inline VarHashMap* VarHashMap_New(uint32_t initialCapacity) {
+    VarHashMapSpares& spares = g_varHashMapSpares;
+    if (initialCapacity == kVarHashMapSpareCapacity && spares.count > 0) return spares.maps[--spares.count];
+    return VarHashMap_Allocate(initialCapacity);
+}
+// True when VarHashMap_Recycle would keep the map (its capacity is the spare capacity and
+// there is room).
+inline bool VarHashMap_WouldKeep(const VarHashMap* map) {
+    return map->capacity == kVarHashMapSpareCapacity && g_varHashMapSpares.count < kVarHashMapMaxSpares;
+}
+// Deletes the map, or keeps it spare when VarHashMap_WouldKeep; a kept map must be empty
+// (count 0): its callback is cleared.
+inline void VarHashMap_Recycle(VarHashMap* map) {
+    if (map != nullptr && map->count == 0 && VarHashMap_WouldKeep(map)) {
+        map->callback = nullptr;
+        g_varHashMapSpares.maps[g_varHashMapSpares.count++] = map;
+        return;
+    }
+    VarHashMap_Destroy(map);
+}
+// Number of spare maps.
+int32_t VarHashMap_SpareCount();
+// Deletes every spare map (shutdown; tests).
+void VarHashMap_DeleteSpares();

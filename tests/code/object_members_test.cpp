@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code/array.h"
+#include "code/gc_free_batch.h"
 #include "code/gc_roots.h"
 #include "code/member_names.h"
 #include "code/object.h"
@@ -19,6 +20,7 @@
 #include "code/struct.h"
 #include "code/temp_arena.h"
 #include "code/value.h"
+#include "code/value_cell_pool.h"
 #include "code/var_hash_map.h"
 
 namespace {
@@ -264,6 +266,88 @@ TEST(ObjectMembers, AllocAbsentSlotsFallsBackToOneByOneWhereNoLayoutApplies) {
     EXPECT_EQ(cells[0], &slotted->slots[1]);
     EXPECT_EQ(slotted->FindOwnVar(a), cells[1]);
     ASSERT_NE(cells[1], nullptr);
+}
+
+// Gives a batch's cells and parked plain objects back, as the main thread's end of a
+// batch does.
+static void SpliceBatch(GCFreeBatch& batch) {
+    VarPool_PushFreeList(batch.cellHead, batch.cellTail, batch.cellCount);
+    Object_PushFreeList(OBJECT_KIND_PLAIN, batch.kinds[OBJECT_KIND_PLAIN].head,
+                        batch.kinds[OBJECT_KIND_PLAIN].tail, batch.kinds[OBJECT_KIND_PLAIN].count);
+}
+
+// A struct of 6 to 9 members has a map of 16, which is not kept when it is released: it
+// waits spare for the next such struct instead of going back to the memory manager. A
+// struct given a spare map must get the map a new one would be: empty, nothing of the
+// earlier struct's members left, the same entry order. Only the main thread keeps spares
+// (a release into a batch of the collector thread deletes the map), and only so many.
+TEST(ObjectMembers, AMapOfSixteenFreedOnTheMainThreadIsReusedEmpty) {
+    std::vector<int32_t> first;
+    std::vector<int32_t> second;
+    for (int i = 0; i < 7; ++i) first.push_back(Id(("spare_first_" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 6; ++i) second.push_back(Id(("spare_second_" + std::to_string(i)).c_str()));
+    const auto fill = [](QBObjectBase* object, const std::vector<int32_t>& ids) {
+        std::vector<RValue*> cells(ids.size(), nullptr);
+        object->AllocAbsentSlots(ids.data(), static_cast<uint32_t>(ids.size()), cells.data());
+        return cells;
+    };
+    QBObjectBase* reference = NewStruct(VALUE_UNDEFINED);
+    for (const int32_t id : second) reference->AllocAbsentSlot(id);
+    ASSERT_EQ(Picture(reference).capacity, kVarHashMapSpareCapacity);
+
+    VarHashMap_DeleteSpares();
+    QBObjectBase* released = NewStruct(VALUE_UNDEFINED);
+    std::vector<RValue*> cells = fill(released, first);
+    Value_InitString(cells[0], "a member value released with the struct");
+    VarHashMap* map = released->members;
+    ASSERT_EQ(map->capacity, kVarHashMapSpareCapacity);
+    released->Release(true, false);
+    EXPECT_EQ(VarHashMap_SpareCount(), 1);
+
+    for (int round = 0; round < 2; ++round) {
+        QBObjectBase* object = NewStruct(VALUE_UNDEFINED);
+        cells = fill(object, second);
+        EXPECT_EQ(object->members, map) << "round " << round << ": the spare map is taken";
+        EXPECT_EQ(VarHashMap_SpareCount(), 0);
+        EXPECT_EQ(Picture(object).order, Picture(reference).order) << "round " << round;
+        EXPECT_EQ(Picture(object).count, Picture(reference).count) << "round " << round;
+        ExpectCellsFound(object, second, cells, VALUE_UNDEFINED, "spare map");
+        for (const int32_t id : first) EXPECT_EQ(object->FindOwnVar(id), nullptr) << "left over: " << id;
+        // The collector's path with the thread off (values released at once) keeps it too.
+        GCObjectTable_Remove(object);
+        GCFreeBatch batch;
+        batch.releaseAtOnce = true;
+        object->ThreadFree(true, &batch);
+        EXPECT_EQ(object->members, nullptr);
+        EXPECT_EQ(VarHashMap_SpareCount(), 1);
+        SpliceBatch(batch);
+    }
+
+    // The collector thread's release deletes the map: the spares are the main thread's.
+    QBObjectBase* threaded = NewStruct(VALUE_UNDEFINED);
+    fill(threaded, second);
+    EXPECT_EQ(VarHashMap_SpareCount(), 0);
+    GCObjectTable_Remove(threaded);
+    GCFreeBatch batch;
+    threaded->ThreadFree(true, &batch);
+    EXPECT_EQ(threaded->members, nullptr);
+    EXPECT_EQ(VarHashMap_SpareCount(), 0);
+    SpliceBatch(batch);
+
+    // Bounded; maps of other capacities and maps still holding entries are deleted.
+    std::vector<VarHashMap*> maps;
+    for (int32_t i = 0; i <= kVarHashMapMaxSpares; ++i)
+        maps.push_back(VarHashMap_New(kVarHashMapSpareCapacity));
+    for (VarHashMap* m : maps) VarHashMap_Recycle(m);
+    EXPECT_EQ(VarHashMap_SpareCount(), kVarHashMapMaxSpares);
+    VarHashMap_DeleteSpares();
+    RValue held{};
+    VarHashMap* holding = VarHashMap_New(kVarHashMapSpareCapacity);
+    ASSERT_TRUE(holding->InsertNew(first[0], &held));
+    VarHashMap_Recycle(holding);
+    VarHashMap_Recycle(VarHashMap_New(8));
+    VarHashMap_Recycle(VarHashMap_New(32));
+    EXPECT_EQ(VarHashMap_SpareCount(), 0);
 }
 
 TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
