@@ -77,9 +77,7 @@ inline void GCFreeBatch_DeferValue(GCFreeBatch* batch, RValue* v, void* cell) {
     } else {
         batch->deferred.push_back(GCDeferredValue{*v});
     }
-    v->i64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
+    Value_InitUndefined(v);
     if (cell != nullptr) GCFreeBatch_AddCell(batch, cell);
 }
 
