@@ -1,6 +1,5 @@
 #include "platform/job_worker.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/memory_manager.h"
@@ -88,11 +87,11 @@ int JobWorker_ThreadMain(ThreadRecord* record) {
     while (!StopRequested(record)) {
         if (worker->queued.load() == 0) {
             worker->state = JobWorkerState_Idle;  // before the queue check in the wait (see Enqueue)
-            // Sleep until a job arrives or a stop is asked for; the timeout only bounds
-            // the wait, it is not a poll.
+            // Sleep until a job arrives or a stop is asked for. Both wakers take the wake
+            // mutex before notifying, so no wake-up falls between the check and the wait
+            // and an idle worker costs nothing.
             std::unique_lock<std::mutex> lock(worker->wakeMutex);
-            worker->wake.wait_for(lock, std::chrono::microseconds(250),
-                                  [&] { return worker->queued.load() != 0 || record->stop.load(); });
+            worker->wake.wait(lock, [&] { return worker->queued.load() != 0 || record->stop.load(); });
             continue;
         }
         worker->state = JobWorkerState_Running;

@@ -9,6 +9,10 @@
 namespace {
 
 constexpr int64_t kMaxSleepMicros = 3000000;
+// Within the margin: the longest nap between message pumps, and the stretch spun before
+// the target (a nanosleep wakes up to ~100 us late under load).
+constexpr int64_t kNapMicros = 500;
+constexpr int64_t kFinalSpinMicros = 200;
 // The host timer's limits; clock_nanosleep needs no period, so the range is wide.
 constexpr int32_t kMinPeriodMillis = 1;
 constexpr int32_t kMaxPeriodMillis = 1000000;
@@ -41,12 +45,15 @@ void Timing_Sleep(int64_t micros, bool precise) {
     const int64_t end = start + micros;
     const int64_t coarseMillis = (micros - int64_t{g_SleepMargin} * 1000) / 1000;
     if (coarseMillis > 0) Host_WaitMicros(coarseMillis * 1000);
-    // Spin out the rest while keeping the window responsive; a clock that goes
-    // backwards ends the spin as well.
+    // Wait out the margin while keeping the window responsive: short naps between message
+    // pumps, and a real spin only for the last stretch, where a nap could overshoot the
+    // target. A clock that goes backwards ends the wait as well.
     int64_t now;
     do {
         if (MessagePumpFunction pump = g_MessagePump.load()) pump();
         now = Timing_Time();
+        const int64_t left = end - now;
+        if (start <= now && left > kFinalSpinMicros) Host_WaitMicros(std::min(left - kFinalSpinMicros, kNapMicros));
     } while (start <= now && now < end);
 }
 

@@ -8,7 +8,8 @@ void Timing_Init();
 // Microseconds since Timing_Init, from the monotonic clock (exact for centuries).
 int64_t Timing_Time();
 // Sleeps up to 3 seconds. A precise sleep ends the timer wait early by the sleep
-// margin and spins the rest while pumping window messages.
+// margin and waits out the rest pumping window messages: short naps, then a spin over
+// the last 200 microseconds.
 void Timing_Sleep(int64_t micros, bool precise);
 // The entry used by the frame loop, the collector thread and the display code.
 void Timing_Wait(int64_t micros, bool precise);

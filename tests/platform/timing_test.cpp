@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/clock.h"
 #include "platform/time_source.h"
 #include "platform/timing.h"
@@ -32,26 +34,37 @@ TEST_F(SteppedTiming, NonPositiveSleepReturnsAtOnce) {
     EXPECT_EQ(Host_SteppedWaitCount(), 0);
 }
 
-TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenSpins) {
+TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsAndSpinsTheLastStretch) {
     struct Case {
         int64_t micros;
-        int expectedWaits;
-        int64_t expectedTimerWait;
+        int64_t expectedTimerWait;  // 0: the whole wait lies within the margin
     };
-    // 16,666 us with a 10 ms margin: 6 ms on the timer, the rest spun.
-    // 9,000 us with a 10 ms margin: spun entirely.
-    const Case cases[] = {{16666, 1, 6000}, {9000, 0, 0}, {10999, 0, 0}, {11000, 1, 1000}};
+    // 16,666 us with a 10 ms margin: 6 ms on the timer, the rest within the margin.
+    // 9,000 us with a 10 ms margin: within the margin entirely. 150 us: spun only.
+    const Case cases[] = {{16666, 6000}, {9000, 0}, {10999, 0}, {11000, 1000}, {150, 0}};
     for (const Case& c : cases) {
         Host_UseSteppedClock(true, 1);
         Timing_Init();
         const int64_t before = Timing_Time();
         Timing_Sleep(c.micros, true);
         const int64_t slept = Timing_Time() - before;
-        ASSERT_EQ(Host_SteppedWaitCount(), c.expectedWaits) << c.micros;
-        if (c.expectedWaits) {
+        int first = 0;
+        if (c.expectedTimerWait > 0) {
+            ASSERT_GE(Host_SteppedWaitCount(), 1) << c.micros;
             EXPECT_EQ(Host_SteppedWait(0), c.expectedTimerWait) << c.micros;
+            first = 1;
         }
-        // The spin ends at the target, give or take the clock's step per read.
+        // Within the margin only naps of at most 500 us, never reaching into the last
+        // 200 us; what the naps leave is spun.
+        int64_t napped = 0;
+        for (int i = first; i < Host_SteppedWaitCount(); ++i) {
+            EXPECT_LE(Host_SteppedWait(i), 500) << c.micros;
+            napped += Host_SteppedWait(i);
+        }
+        const int64_t withinMargin = c.micros - c.expectedTimerWait;
+        EXPECT_LE(napped, std::max<int64_t>(0, withinMargin - 200)) << c.micros;
+        EXPECT_GE(napped, withinMargin - 200 - 50) << c.micros;
+        // The wait ends at the target, give or take the clock's step per read.
         EXPECT_GE(slept, c.micros) << c.micros;
         EXPECT_LE(slept, c.micros + 3) << c.micros;
     }
