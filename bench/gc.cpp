@@ -1,13 +1,15 @@
 // The collector and member access against Lua 5.4, side by side:
 // - churn: make N small structs with 4 members, drop them, collect; per object;
-// - the longest single collection step (the tick's GC_Collect(-1) with the default
-//   budget) while 100,000 objects stay alive and every tick makes new garbage;
+// - whole ticks (new garbage, then the tick's GC_Collect(-1) with the default budget) while
+//   100,000 objects stay alive, by wall and CPU clock: the longest and the 99th percentile;
 // - member get and set by slot id against Lua table field access.
 // Lua runs both as script code (what a game's scripts would be) and through its C API.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,7 +77,7 @@ void BM_RunnerChurn(benchmark::State& state) {
     state.counters["per_object"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RunnerChurn)->Args({10000, 1})->Args({10000, 0})->Args({100000, 1})->Args({100000, 0});
+BENCHMARK(BM_RunnerChurn)->Args({10000, 1})->Args({10000, 0})->Args({100000, 1})->Args({100000, 0})->UseRealTime();
 
 lua_State* NewLua() {
     lua_State* L = luaL_newstate();
@@ -99,7 +101,7 @@ void BM_LuaScriptChurn(benchmark::State& state) {
     state.counters["per_object"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LuaScriptChurn)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_LuaScriptChurn)->Arg(10000)->Arg(100000)->UseRealTime();
 
 void BM_LuaApiChurn(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -123,36 +125,66 @@ void BM_LuaApiChurn(benchmark::State& state) {
     state.counters["per_object"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LuaApiChurn)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_LuaApiChurn)->Arg(10000)->Arg(100000)->UseRealTime();
 
-// ---- Longest step with 100,000 live objects ---------------------------------------------------
+// ---- Ticks with 100,000 live objects ------------------------------------------------------------
 
 constexpr int kLiveObjects = 100000;
 constexpr int kGarbagePerTick = 1000;
 constexpr int kTicks = 3000;
 constexpr auto kRestOfFrame = std::chrono::microseconds(1000);
 
-double MicrosSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+double ThreadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// Longest, 99.9th and 99th percentile and mean of the pauses, as counters. The machine
-// may be shared: the percentiles show what preemption does to the longest one.
-void ReportPauses(benchmark::State& state, std::vector<double> pauses) {
-    std::sort(pauses.begin(), pauses.end());
-    const auto at = [&pauses](double q) { return pauses[static_cast<size_t>(q * (pauses.size() - 1))]; };
+double WallMicros() {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What a game sees: a whole tick (the new garbage and the tick's collection step), by wall
+// clock and by the main thread's CPU clock, and the collection step alone. The machine may
+// be shared: the CPU clock shows what preemption adds to the wall figures.
+struct TickTimes {
+    std::vector<double> tickWall, tickCpu, stepWall;
+
+    template <typename MakeGarbage, typename Step>
+    void Run(MakeGarbage makeGarbage, Step step) {
+        const double wall0 = WallMicros();
+        const double cpu0 = ThreadCpuMicros();
+        makeGarbage();
+        const double stepStart = WallMicros();
+        step();
+        const double end = WallMicros();
+        tickWall.push_back(end - wall0);
+        tickCpu.push_back(ThreadCpuMicros() - cpu0);
+        stepWall.push_back(end - stepStart);
+    }
+};
+
+void ReportSeries(benchmark::State& state, const char* name, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double q) { return values[static_cast<size_t>(q * (values.size() - 1))]; };
     double total = 0.0;
-    for (double p : pauses) total += p;
-    state.counters["longest_us"] = pauses.back();
-    state.counters["p999_us"] = at(0.999);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["mean_us"] = total / static_cast<double>(pauses.size());
+    for (double v : values) total += v;
+    const std::string prefix = name;
+    state.counters[prefix + "_max_us"] = values.back();
+    state.counters[prefix + "_p99_us"] = at(0.99);
+    state.counters[prefix + "_mean_us"] = total / static_cast<double>(values.size());
+}
+
+void ReportTicks(benchmark::State& state, const TickTimes& times) {
+    ReportSeries(state, "tick_wall", times.tickWall);
+    ReportSeries(state, "tick_cpu", times.tickCpu);
+    ReportSeries(state, "step", times.stepWall);
 }
 
 // The live objects hang from an array in a member of the global struct, as a game's
 // global list of entities would. Each tick makes 1,000 dead structs and runs the tick's
 // collection step; then the rest of the frame passes. Argument: 1 = collector thread.
-void BM_RunnerLongestStep100k(benchmark::State& state) {
+void BM_RunnerTicks100k(benchmark::State& state) {
     UseThread(state.range(0) != 0);
     GC_SetCreationGeneration(4);
     QBObjectBase* global = GlobalStruct_Get() != nullptr ? GlobalStruct_Get() : GlobalStruct_Create(1, 0);
@@ -172,59 +204,58 @@ void BM_RunnerLongestStep100k(benchmark::State& state) {
         Value_Assign(Array_GetElementPtr(list, i), &v);
     }
     GCRoot_Pop(1);
+    GC_FullCollect();
 
-    std::vector<double> pauses;
+    TickTimes times;
     int finished = 0;
     int generations = 0;
     int32_t highestLive = 0;
     for (auto _ : state) {
         for (int tick = 0; tick < kTicks; ++tick) {
-            for (int i = 0; i < kGarbagePerTick; ++i) MakeSmallStruct(i);
-            const auto start = std::chrono::steady_clock::now();
-            GC_Collect(-1);
-            pauses.push_back(MicrosSince(start));
+            times.Run([] { for (int i = 0; i < kGarbagePerTick; ++i) MakeSmallStruct(i); },
+                      [] { GC_Collect(-1); });
             if (GC_LastCallFinished()) {
                 ++finished;
-                GCStats stats;
-                GC_GetStats(&stats);
-                generations |= 1 << stats.generationCollected;
+                generations |= 1 << GC_GetGenerationCollected();
             }
             highestLive = std::max(highestLive, GCObjectTable_LiveCount());
             std::this_thread::sleep_for(kRestOfFrame);
         }
     }
-    ReportPauses(state, pauses);
+    ReportTicks(state, times);
     state.counters["collections"] = finished;
     state.counters["generations_mask"] = generations;
     state.counters["highest_live"] = highestLive;
+    state.counters["table_capacity"] = GCObjectTable_Capacity();
     global->AddReal("entities", 0.0, 0);
     GC_FullCollect();
 }
-BENCHMARK(BM_RunnerLongestStep100k)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerTicks100k)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Lua's incremental collector under the same load: one LUA_GCSTEP per tick.
-void BM_LuaLongestStep100k(benchmark::State& state) {
+void BM_LuaTicks100k(benchmark::State& state) {
     lua_State* L = NewLua();
     luaL_dostring(L,
                   "entities = {}\n"
                   "for i = 1, 100000 do entities[i] = {a = i, b = i, c = i, d = i} end\n"
                   "function tick() for i = 1, 1000 do local t = {a = i, b = i, c = i, d = i} end end\n");
-    std::vector<double> pauses;
+    TickTimes times;
     for (auto _ : state) {
         for (int tick = 0; tick < kTicks; ++tick) {
-            lua_getglobal(L, "tick");
-            lua_call(L, 0, 0);
-            const auto start = std::chrono::steady_clock::now();
-            lua_gc(L, LUA_GCSTEP, 0);
-            pauses.push_back(MicrosSince(start));
+            times.Run(
+                [L] {
+                    lua_getglobal(L, "tick");
+                    lua_call(L, 0, 0);
+                },
+                [L] { lua_gc(L, LUA_GCSTEP, 0); });
             std::this_thread::sleep_for(kRestOfFrame);
         }
     }
     state.counters["highest_kb"] = lua_gc(L, LUA_GCCOUNT);
     lua_close(L);
-    ReportPauses(state, pauses);
+    ReportTicks(state, times);
 }
-BENCHMARK(BM_LuaLongestStep100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaTicks100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- Member get and set ---------------------------------------------------------------------
 

@@ -362,6 +362,10 @@ int32_t GC_GetNextGeneration() {
     return GC_State().nextGeneration;
 }
 
+int32_t GC_GetGenerationCollected() {
+    return GC_State().generationCollected;
+}
+
 int32_t GC_GetMarkedCount() {
     return GC_State().markedCount;
 }

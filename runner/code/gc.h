@@ -166,5 +166,7 @@ void GC_GetStats(GCStats* stats);
 bool GC_LastCallFinished();
 // The generation the next automatic collection will take (0 to 3).
 int32_t GC_GetNextGeneration();
+// The generation of the last completed collection (no walk of the table, unlike GC_GetStats).
+int32_t GC_GetGenerationCollected();
 // Objects marked in the collection in progress or the last one.
 int32_t GC_GetMarkedCount();
