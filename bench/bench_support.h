@@ -61,6 +61,37 @@ inline void PrintRatio(const RatioReporter& reporter, const char* subject, const
     std::printf("%-28s / %-34s = %.2f (goal %s)\n", subject, competitor, ratio, goal);
 }
 
+// The command line with random interleaving of the benchmarks and `repetitions`
+// repetitions added unless given, so that a ratio compares medians of runs spread over the
+// same stretch of time instead of one run of each taken at different moments (a busy
+// machine, a page cache still writing back a file just made). The returned vector owns
+// the texts argv points into.
+class InterleavedArgs {
+public:
+    InterleavedArgs(int argc, char** argv, int repetitions) {
+        bool interleave = true;
+        bool repeat = true;
+        for (int i = 0; i < argc; ++i) {
+            const std::string arg = argv[i];
+            texts_.push_back(arg);
+            if (arg.rfind("--benchmark_enable_random_interleaving", 0) == 0) interleave = false;
+            if (arg.rfind("--benchmark_repetitions", 0) == 0) repeat = false;
+        }
+        if (interleave) texts_.push_back("--benchmark_enable_random_interleaving=true");
+        if (repeat) texts_.push_back("--benchmark_repetitions=" + std::to_string(repetitions));
+        for (std::string& text : texts_) pointers_.push_back(text.data());
+        pointers_.push_back(nullptr);
+        argc_ = static_cast<int>(texts_.size());
+    }
+    int* argc() { return &argc_; }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<char*> pointers_;
+    int argc_ = 0;
+};
+
 // Lower-case hex of a digest, as the runner's digest texts give it.
 inline std::string HexText(const unsigned char* digest, unsigned length) {
     static const char kDigits[] = "0123456789abcdef";

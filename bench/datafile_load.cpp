@@ -4,7 +4,7 @@
 // (LoadSave_ReadWholeFile), the first pass (Code_Load), the full pass (LoadGameData) and the
 // binding of the compiled code's names are timed separately, and the whole load (read and
 // both passes) is compared with a plain fread of the file into a buffer: the goal is a
-// ratio of at most 2.
+// ratio of at most 2. The runs are repeated and interleaved; the ratio compares medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -191,6 +191,11 @@ void EnsureFile() {
     g_path = (std::filesystem::temp_directory_path() / "runner_bench_datafile.win").string();
     std::ofstream(g_path, std::ios::binary)
         .write(reinterpret_cast<const char*>(g_bytes.data()), static_cast<std::streamsize>(g_bytes.size()));
+    // One untimed read, so that no timed read meets the file still being written back.
+    std::ifstream warm(g_path, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+    }
 }
 
 // Empties every table a load fills.
@@ -292,23 +297,24 @@ void BM_WholeLoad(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoaderRead)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FirstPass)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FullPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoaderRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullPass)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Binding)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_WholeLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WholeLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::InterleavedArgs args(argc, argv, 5);
+    benchmark::Initialize(args.argc(), args.argv());
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     std::printf("file: %zu bytes\n", g_size);
-    bench::PrintRatio(reporter, "BM_WholeLoad/iterations:5", "BM_PlainRead/iterations:5", "<= 2");
-    bench::PrintRatio(reporter, "BM_LoaderRead/iterations:5", "BM_PlainRead/iterations:5", "<= 2");
+    bench::PrintRatio(reporter, "BM_WholeLoad/iterations:3", "BM_PlainRead/iterations:3", "<= 2");
+    bench::PrintRatio(reporter, "BM_LoaderRead/iterations:3", "BM_PlainRead/iterations:3", "<= 2");
     std::fflush(stdout);
     benchmark::Shutdown();
     if (!g_path.empty()) std::filesystem::remove(g_path);
