@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -153,6 +154,44 @@ inline std::string Framed(const std::string& payload) {
     for (int w = 0; w < 3; ++w)
         for (int b = 0; b < 4; ++b) out[w * 4 + b] = static_cast<char>(words[w] >> (8 * b));
     return out + payload;
+}
+
+}  // namespace net_test
+
+#include "buffer/buffer_builtin_support.h"
+#include "function/function_network.h"
+
+namespace net_test {
+
+// Registers the network built-ins once per test process (the buffer ones come with Call).
+inline void EnsureNetworkRegistered() {
+    static const bool registered = [] {
+        buffer_test::EnsureRegistered();
+        Network_Register();
+        return true;
+    }();
+    (void)registered;
+}
+
+// A built-in's real result; a raised error fails the test.
+inline double Call(const char* name, std::vector<buffer_test::Arg> args = {}) {
+    EnsureNetworkRegistered();
+    return buffer_test::CallReal(name, std::move(args));
+}
+
+// The error text a built-in raises (empty when it raises none).
+inline std::string CallError(const char* name, std::vector<buffer_test::Arg> args = {}) {
+    EnsureNetworkRegistered();
+    buffer_test::CallResult r;
+    buffer_test::Call(&r, name, std::move(args));
+    return r.error;
+}
+
+// A fixed buffer holding the bytes; its index.
+inline int32_t BufferWith(const std::string& bytes) {
+    const int32_t index = Buffer_Create(static_cast<int32_t>(bytes.size()), 0, 1);
+    if (!bytes.empty()) std::memcpy(Buffer_Get(index)->data, bytes.data(), bytes.size());
+    return index;
 }
 
 }  // namespace net_test
