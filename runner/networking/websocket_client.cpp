@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -18,6 +17,11 @@
 #include "support/base64.h"
 
 namespace {
+
+std::string& TrustFile() {
+    static std::string file;
+    return file;
+}
 
 // The most bytes of an upgrade response we read before giving up on it.
 constexpr size_t kMaxResponseHeader = 16384;
@@ -145,10 +149,7 @@ private:
         if (r == 1) BeginUpgrade();
     }
 
-    static const char* caFile() {
-        const char* file = std::getenv("RUNNER_WSS_CA_FILE");
-        return file != nullptr && *file != '\0' ? file : nullptr;
-    }
+    static const char* caFile() { return TrustFile().empty() ? nullptr : TrustFile().c_str(); }
 
     void BeginUpgrade() {
         uint8_t nonce[16];
@@ -298,6 +299,10 @@ private:
 };
 
 }  // namespace
+
+void WebSocketClient_SetTrustFile(const char* pemFile) {
+    TrustFile() = pemFile != nullptr ? pemFile : "";
+}
 
 std::unique_ptr<WebSocketClient> WebSocketClient_Create(int32_t socketId, const WebSocketUrl& url,
                                                         const std::string* protocol) {

@@ -29,3 +29,6 @@ public:
 // Starts connecting to the address (the protocol, when given, is asked for in the upgrade).
 std::unique_ptr<WebSocketClient> WebSocketClient_Create(int32_t socketId, const WebSocketUrl& url,
                                                         const std::string* protocol);
+// Certificates that wss:// servers are checked against: a PEM file instead of the system's
+// trust store (null goes back to the system's).
+void WebSocketClient_SetTrustFile(const char* pemFile);
