@@ -74,7 +74,8 @@ void CreateServer(RValue* result, RValue* args, bool raw) {
     const int32_t maximum = Arg_GetInt32(args, 2);
     Result(result, -1);
     if (maximum > SERVER_MAX_CLIENTS) {
-        Runtime_Error("Maximum number of clients for server must be less than %d on this platform", SERVER_MAX_CLIENTS);
+        Runtime_Error("Maximum number of clients for server must be less than %d on this platform",
+                      SERVER_MAX_CLIENTS);
         return;
     }
     if (maximum < 1) return Runtime_Error("Maximum number of clients for server cannot be less than 1");
@@ -116,7 +117,8 @@ void F_NetworkConnect(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RV
     qbSocket* socket = ConnectTarget(args);
     if (argc != 3) return Runtime_Error("Illegal argument count");
     MutexGuard lock(SocketTable_Mutex());
-    Result(result, socket != nullptr ? ConnectWrap(socket, Arg_GetString(args, 1), Arg_GetInt32(args, 2), true) : -1);
+    Result(result,
+           socket != nullptr ? ConnectWrap(socket, Arg_GetString(args, 1), Arg_GetInt32(args, 2), true) : -1);
 }
 
 void ConnectAsync(RValue* result, int argc, RValue* args, bool handshake) {
@@ -126,8 +128,9 @@ void ConnectAsync(RValue* result, int argc, RValue* args, bool handshake) {
     if (handshake && argc != 3) return Runtime_Error("Illegal argument count");
     const bool saved = g_network_async_connect;
     g_network_async_connect = true;
-    const int32_t r =
-        socket != nullptr ? ConnectWrap(socket, Arg_GetString(args, 1), Arg_GetInt32(args, 2), handshake) : -1;
+    const int32_t r = socket != nullptr
+                          ? ConnectWrap(socket, Arg_GetString(args, 1), Arg_GetInt32(args, 2), handshake)
+                          : -1;
     g_network_async_connect = saved;
     Result(result, r >= 0 ? Arg_GetInt32(args, 0) : -1);
 }
@@ -146,7 +149,8 @@ void F_NetworkConnectRaw(RValue* result, QBObjectBase*, QBObjectBase*, int, RVal
     if (socket == nullptr) return Result(result, -1);
     const char* host = Arg_GetString(args, 1);
     const int32_t port = Arg_GetInt32(args, 2);
-    Result(result, IsWebSocketKind(socket->kind) ? ConnectWrap(socket, host, port, false) : socket->ConnectTcp(host, port));
+    Result(result, IsWebSocketKind(socket->kind) ? ConnectWrap(socket, host, port, false)
+                                                 : socket->ConnectTcp(host, port));
 }
 
 // The socket and bytes a send built-in names: size clamped to the buffer (never read past
@@ -172,7 +176,8 @@ void F_NetworkSendPacket(RValue* result, QBObjectBase*, QBObjectBase*, int, RVal
     SendTarget target;
     if (!FindSendTarget(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &target)) return;
     if (target.socket->kind == eSocketType_ws) {
-        Result(result, static_cast<double>(target.socket->SendWebSocket(target.data, target.size, true, false)));
+        Result(result,
+               static_cast<double>(target.socket->SendWebSocket(target.data, target.size, true, false)));
     } else {
         Result(result, static_cast<double>(target.socket->SendFramed(target.data, target.size)));
     }
@@ -182,19 +187,23 @@ void F_NetworkSendRaw(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RV
     Result(result, -1);
     const int32_t options = argc > 3 ? Arg_GetInt32(args, 3) : 0;
     if ((options & (kSendBinary | kSendText)) == (kSendBinary | kSendText))
-        return Runtime_Error("network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
+        return Runtime_Error(
+            "network_send_raw() - Invalid combined use of network_send_binary and network_send_text");
     if (options > 3) return Runtime_Error("network_send_raw() - Invalid 'options' parameter");
     MutexGuard lock(SocketTable_Mutex());
     SendTarget target;
     if (!FindSendTarget(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &target)) return;
     if (IsWebSocketKind(target.socket->kind)) {
         const bool asText = (options & kSendText) != 0;
-        return Result(result, static_cast<double>(target.socket->SendWebSocket(target.data, target.size, false, asText)));
+        return Result(result, static_cast<double>(
+                                  target.socket->SendWebSocket(target.data, target.size, false, asText)));
     }
     if (options & kSendBinary)
-        return Runtime_Error("network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
+        return Runtime_Error(
+            "network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket");
     if (options & kSendText)
-        return Runtime_Error("network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket");
+        return Runtime_Error(
+            "network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket");
     Result(result, static_cast<double>(target.socket->Write(target.data, target.size)));
 }
 
@@ -265,18 +274,21 @@ void F_NetworkSetConfig(RValue* result, QBObjectBase*, QBObjectBase*, int argc, 
             g_network_async_connect = argc > 1 && Arg_GetBool(args, 1);
             return;
         case 2:
-            if (qbSocket* s = ConfigSocket(value, "unable to enable reliable UDP on a server it must be a socket"))
+            if (qbSocket* s =
+                    ConfigSocket(value, "unable to enable reliable UDP on a server it must be a socket"))
                 s->reliableUdp = true;
             return;
         case 3:
-            if (qbSocket* s = ConfigSocket(value, "unable to disable reliable UDP on a server it must be a socket"))
+            if (qbSocket* s =
+                    ConfigSocket(value, "unable to disable reliable UDP on a server it must be a socket"))
                 s->reliableUdp = false;
             return;
         case 4:
             if (qbSocket* s = SocketTable_GetSocketOrListener(value)) Result(result, s->SetHardClose());
             return;
         case 5:
-            if (qbSocket* s = ConfigSocket(value, "unable to set WS Protocol on a server it must be a socket")) {
+            if (qbSocket* s =
+                    ConfigSocket(value, "unable to set WS Protocol on a server it must be a socket")) {
                 s->wsProtocol = argc > 2 ? Arg_GetString(args, 2) : "";
                 s->hasWsProtocol = true;
             }

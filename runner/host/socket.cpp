@@ -282,24 +282,42 @@ int HostSocket_LastError() {
 
 HostSocketError HostSocket_ErrorKind(int code) {
     switch (code) {
-        case 0: return HostSocketError::None;
-        case EINTR: return HostSocketError::Interrupted;
-        case EBADF: return HostSocketError::BadHandle;
-        case EACCES: return HostSocketError::Access;
-        case EFAULT: return HostSocketError::Fault;
-        case EINVAL: return HostSocketError::Invalid;
-        case EMFILE: return HostSocketError::TooManyFiles;
-        case EWOULDBLOCK: return HostSocketError::WouldBlock;
-        case EINPROGRESS: return HostSocketError::InProgress;
-        case EALREADY: return HostSocketError::Already;
-        case ENOTSOCK: return HostSocketError::NotSocket;
-        case EDESTADDRREQ: return HostSocketError::DestinationRequired;
-        case EPROTOTYPE: return HostSocketError::WrongProtocol;
-        case EPROTONOSUPPORT: return HostSocketError::ProtocolNotSupported;
-        case EOPNOTSUPP: return HostSocketError::NotSupported;
-        case ETIMEDOUT: return HostSocketError::TimedOut;
-        case ECONNREFUSED: return HostSocketError::Refused;
-        default: return HostSocketError::Other;
+        case 0:
+            return HostSocketError::None;
+        case EINTR:
+            return HostSocketError::Interrupted;
+        case EBADF:
+            return HostSocketError::BadHandle;
+        case EACCES:
+            return HostSocketError::Access;
+        case EFAULT:
+            return HostSocketError::Fault;
+        case EINVAL:
+            return HostSocketError::Invalid;
+        case EMFILE:
+            return HostSocketError::TooManyFiles;
+        case EWOULDBLOCK:
+            return HostSocketError::WouldBlock;
+        case EINPROGRESS:
+            return HostSocketError::InProgress;
+        case EALREADY:
+            return HostSocketError::Already;
+        case ENOTSOCK:
+            return HostSocketError::NotSocket;
+        case EDESTADDRREQ:
+            return HostSocketError::DestinationRequired;
+        case EPROTOTYPE:
+            return HostSocketError::WrongProtocol;
+        case EPROTONOSUPPORT:
+            return HostSocketError::ProtocolNotSupported;
+        case EOPNOTSUPP:
+            return HostSocketError::NotSupported;
+        case ETIMEDOUT:
+            return HostSocketError::TimedOut;
+        case ECONNREFUSED:
+            return HostSocketError::Refused;
+        default:
+            return HostSocketError::Other;
     }
 }
 
@@ -309,7 +327,8 @@ int HostSocket_PollReadable(const HostSocket* sockets, int* bits, int count) {
     const int rc = poll(entries.data(), entries.size(), 0);
     for (int i = 0; i < count; ++i) {
         const short r = entries[i].revents;
-        bits[i] = ((r & (POLLIN | POLLHUP)) ? HOST_POLL_READ : 0) | ((r & (POLLERR | POLLNVAL)) ? HOST_POLL_ERROR : 0);
+        bits[i] = ((r & (POLLIN | POLLHUP)) ? HOST_POLL_READ : 0) |
+                  ((r & (POLLERR | POLLNVAL)) ? HOST_POLL_ERROR : 0);
     }
     return rc;
 }

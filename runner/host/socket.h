@@ -15,8 +15,8 @@ constexpr HostSocket HOST_SOCKET_INVALID = -1;
 
 // An IPv4 or IPv6 address with a port (host byte order).
 struct HostAddress {
-    int family = 4;         // 4 or 6
-    uint8_t ip[16] = {};    // IPv4 in the first four bytes
+    int family = 4;       // 4 or 6
+    uint8_t ip[16] = {};  // IPv4 in the first four bytes
     uint16_t port = 0;
 };
 
@@ -25,9 +25,24 @@ enum : int { HOST_POLL_READ = 1, HOST_POLL_WRITE = 2, HOST_POLL_ERROR = 4 };
 
 // Error codes the networking area names in its log lines (the system's own values).
 enum class HostSocketError {
-    None, Interrupted, BadHandle, Access, Fault, Invalid, TooManyFiles, WouldBlock, InProgress,
-    Already, NotSocket, DestinationRequired, WrongProtocol, ProtocolNotSupported, NotSupported,
-    TimedOut, Refused, Other
+    None,
+    Interrupted,
+    BadHandle,
+    Access,
+    Fault,
+    Invalid,
+    TooManyFiles,
+    WouldBlock,
+    InProgress,
+    Already,
+    NotSocket,
+    DestinationRequired,
+    WrongProtocol,
+    ProtocolNotSupported,
+    NotSupported,
+    TimedOut,
+    Refused,
+    Other
 };
 
 // ---- Addresses --------------------------------------------------------------------------

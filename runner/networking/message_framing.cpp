@@ -12,7 +12,8 @@ bool IsHeaderStart(const uint8_t* bytes, size_t length) {
     for (const uint32_t magic : {NETWORK_MESSAGE_MAGIC, NETWORK_DEBUG_MAGIC}) {
         uint8_t header[8];
         Net_WriteU32(header, magic);
-        Net_WriteU32(header + 4, magic == NETWORK_MESSAGE_MAGIC ? NETWORK_MESSAGE_HEADER_SIZE : NETWORK_DEBUG_HEADER_SIZE);
+        Net_WriteU32(header + 4, magic == NETWORK_MESSAGE_MAGIC ? NETWORK_MESSAGE_HEADER_SIZE
+                                                                : NETWORK_DEBUG_HEADER_SIZE);
         if (std::memcmp(bytes, header, std::min<size_t>(length, sizeof header)) == 0) return true;
     }
     return false;
@@ -21,7 +22,8 @@ bool IsHeaderStart(const uint8_t* bytes, size_t length) {
 }  // namespace
 
 int64_t Framing_MessageLength(const uint8_t* bytes, size_t length) {
-    if (length < NETWORK_MESSAGE_HEADER_SIZE) return IsHeaderStart(bytes, length) ? 0 : static_cast<int64_t>(length);
+    if (length < NETWORK_MESSAGE_HEADER_SIZE)
+        return IsHeaderStart(bytes, length) ? 0 : static_cast<int64_t>(length);
     const uint32_t magic = Net_ReadU32(bytes);
     const uint32_t headerSize = Net_ReadU32(bytes + 4);
     uint64_t need = 0;

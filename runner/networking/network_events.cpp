@@ -22,8 +22,8 @@ int32_t BuildMap(Fill fill) {
 
 }  // namespace
 
-void NetworkEvent_PostConnect(int32_t serverId, int32_t socket, int32_t port, int32_t otherPort, const std::string& ip,
-                              bool connected) {
+void NetworkEvent_PostConnect(int32_t serverId, int32_t socket, int32_t port, int32_t otherPort,
+                              const std::string& ip, bool connected) {
     const int32_t map = BuildMap([&](int32_t m) {
         AsyncEvent_MapAddReal(m, "type", connected ? NETWORK_EVENT_CONNECT : NETWORK_EVENT_DISCONNECT);
         AsyncEvent_MapAddReal(m, "id", serverId);
@@ -35,8 +35,8 @@ void NetworkEvent_PostConnect(int32_t serverId, int32_t socket, int32_t port, in
     AsyncEvent_Post(map, ASYNC_EVENT_NETWORKING);
 }
 
-void NetworkEvent_PostData(int32_t socket, int32_t buffer, int32_t size, int32_t messageType, const std::string& ip,
-                           int32_t port) {
+void NetworkEvent_PostData(int32_t socket, int32_t buffer, int32_t size, int32_t messageType,
+                           const std::string& ip, int32_t port) {
     const int32_t map = BuildMap([&](int32_t m) {
         AsyncEvent_MapAddReal(m, "type", NETWORK_EVENT_DATA);
         AsyncEvent_MapAddReal(m, "id", socket);

@@ -19,8 +19,9 @@ constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 int32_t StepTimeout(qbSocket* socket, int step) {
     const int64_t now = Timing_Time();
     if ((now - socket->handshakeStart) / 1000 > g_network_connect_timeout) {
-        DebugConsole_Printf("Socket(%d): Handshake step %d timed out (start=%lld, now=%lld).\n", socket->id, step,
-                            static_cast<long long>(socket->handshakeStart), static_cast<long long>(now));
+        DebugConsole_Printf("Socket(%d): Handshake step %d timed out (start=%lld, now=%lld).\n", socket->id,
+                            step, static_cast<long long>(socket->handshakeStart),
+                            static_cast<long long>(now));
         return 0;
     }
     return 1;
@@ -77,8 +78,8 @@ void Handshake_WriteConfirmation(uint8_t out[NETWORK_CONFIRMATION_SIZE]) {
 }
 
 bool Handshake_IsAnswer(const uint8_t* data, size_t length) {
-    return length >= 12 && Net_ReadU32(data) == NETWORK_SIGNATURE_A && Net_ReadU32(data + 4) == NETWORK_SIGNATURE_B &&
-           Net_ReadU32(data + 8) == NETWORK_ANSWER_SIZE;
+    return length >= 12 && Net_ReadU32(data) == NETWORK_SIGNATURE_A &&
+           Net_ReadU32(data + 4) == NETWORK_SIGNATURE_B && Net_ReadU32(data + 8) == NETWORK_ANSWER_SIZE;
 }
 
 int32_t ProcessKWSHandshake(qbSocket* socket) {
@@ -176,6 +177,7 @@ std::string WebSocket_AcceptKey(const std::string& key) {
 }
 
 std::string WebSocket_UpgradeReply(const std::string& key) {
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+           "Upgrade\r\nSec-WebSocket-Accept: " +
            WebSocket_AcceptKey(key) + "\r\n\r\n";
 }

@@ -15,7 +15,7 @@ class qbSocket;
 
 constexpr char NETWORK_GREETING[] = "KW:Vantor-Connect";  // sent with its zero byte
 constexpr size_t NETWORK_GREETING_SIZE = 18;
-constexpr char NETWORK_REFUSAL[] = "KW:BYE";              // sent without a terminator
+constexpr char NETWORK_REFUSAL[] = "KW:BYE";  // sent without a terminator
 constexpr size_t NETWORK_REFUSAL_SIZE = 6;
 constexpr uint32_t NETWORK_SIGNATURE_A = 0x4B574331;
 constexpr uint32_t NETWORK_SIGNATURE_B = 0x56414E54;

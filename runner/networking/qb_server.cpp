@@ -16,7 +16,8 @@ namespace {
 constexpr int kListenBacklog = 5;
 
 bool IsStreamKind(int32_t kind) {
-    return kind == eSocketType_tcp || kind == eSocketType_stream || kind == eSocketType_ws || kind == eSocketType_wss;
+    return kind == eSocketType_tcp || kind == eSocketType_stream || kind == eSocketType_ws ||
+           kind == eSocketType_wss;
 }
 
 void LogRequestBytes(const uint8_t* data, size_t length) {
@@ -110,7 +111,8 @@ void qbServer::ProcessDatagrams() {
             recvBuffer_.resize(recvBuffer_.size() + std::max<size_t>(32768, static_cast<size_t>(n)));
         if (n < 1 && HostSocket_Poll(socket->sock, HOST_POLL_READ, 0) <= 0) break;
         HostAddress from;
-        const int64_t got = HostSocket_ReceiveFrom(socket->sock, recvBuffer_.data(), recvBuffer_.size(), &from);
+        const int64_t got =
+            HostSocket_ReceiveFrom(socket->sock, recvBuffer_.data(), recvBuffer_.size(), &from);
         if (got < 1) break;
         socket->ipText = HostAddress_Text(from);
         socket->port = from.port;
@@ -182,7 +184,8 @@ void qbServer::AcceptOne() {
     socket->port = listener_->port;
     if (!raw_ && kind_ != eSocketType_ws) {
         socket->state = CLIENT_WAIT_ANSWER;
-        if (socket->Write(NETWORK_GREETING, NETWORK_GREETING_SIZE) < static_cast<int64_t>(NETWORK_GREETING_SIZE)) {
+        if (socket->Write(NETWORK_GREETING, NETWORK_GREETING_SIZE) <
+            static_cast<int64_t>(NETWORK_GREETING_SIZE)) {
             Unwatch(socket);
             DebugConsole_Printf("send error");
         }
@@ -217,7 +220,8 @@ void qbServer::OnData(qbSocket* client, const uint8_t* data, size_t length, int3
         HandleWebSocketUpgrade(client, data, length);
         return;
     }
-    const bool datagramKind = kind_ == eSocketType_udp || kind_ == eSocketType_datagram4 || kind_ == eSocketType_datagram5;
+    const bool datagramKind =
+        kind_ == eSocketType_udp || kind_ == eSocketType_datagram4 || kind_ == eSocketType_datagram5;
     if (client->state == CLIENT_WAIT_ANSWER && !datagramKind) {
         if (!Handshake_IsAnswer(data, length)) {
             DebugConsole_Printf("ERROR: login failed\n");

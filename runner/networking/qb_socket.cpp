@@ -59,19 +59,23 @@ int qbSocket::CreateServerSocket() {
             return -1;
         }
     }
-    if (HostSocket_SetNonBlocking(sock, true) != 0) DebugConsole_Printf("Error: Can't put socket into ASYNC mode\n");
+    if (HostSocket_SetNonBlocking(sock, true) != 0)
+        DebugConsole_Printf("Error: Can't put socket into ASYNC mode\n");
     return SetTimeouts(readTimeoutMs, writeTimeoutMs);
 }
 
 int qbSocket::Bind(int portNumber) {
-    const HostAddress any = HostAddress_Any(HostSocket_Family(sock) == 6 ? 6 : 4, static_cast<uint16_t>(portNumber));
+    const HostAddress any =
+        HostAddress_Any(HostSocket_Family(sock) == 6 ? 6 : 4, static_cast<uint16_t>(portNumber));
     int rc = HostSocket_Bind(sock, any);
     if (rc == 0) return 0;
     DebugConsole_Printf("Error (0x%8x): Can't bind port\n", HostSocket_LastError());
     DebugConsole_Printf("Setting SO_REUSEADDR and retrying...");
     HostSocket_SetReuseAddress(sock, true);
     rc = HostSocket_Bind(sock, any);
-    if (rc != 0) DebugConsole_Printf("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", HostSocket_LastError());
+    if (rc != 0)
+        DebugConsole_Printf("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n",
+                            HostSocket_LastError());
     return rc;
 }
 
@@ -194,7 +198,9 @@ int64_t qbSocket::SendWebSocket(const void* data, size_t length, bool framed, bo
             sendScratch.resize(capacity);
             WebSocket_WriteFrame(sendScratch.data(), &capacity, bytes, total, asText);
         }
-        return Write(sendScratch.data(), capacity) == static_cast<int64_t>(capacity) ? static_cast<int64_t>(length) : -1;
+        return Write(sendScratch.data(), capacity) == static_cast<int64_t>(capacity)
+                   ? static_cast<int64_t>(length)
+                   : -1;
     }
     if (wsClient != nullptr) return wsClient->Send(bytes, total, asText) ? static_cast<int64_t>(length) : -1;
     return -1;
@@ -244,23 +250,40 @@ void Network_HexDump(const uint8_t* data, size_t length) {
 
 const char* Winsock_ErrorText(int code) {
     switch (HostSocket_ErrorKind(code)) {
-        case HostSocketError::Interrupted: return "Error (WSAEINTR): interrupted system call\n";
-        case HostSocketError::BadHandle: return "Error (WSAEBADF): bad file number\n";
-        case HostSocketError::Access: return "Error (WSAEACCES): permission denied\n";
-        case HostSocketError::Fault: return "Error (WSAEFAULT): bad address\n";
-        case HostSocketError::Invalid: return "Error (WSAEINVAL): invalid argument\n";
-        case HostSocketError::TooManyFiles: return "Error (WSAEMFILE): too many open files\n";
-        case HostSocketError::WouldBlock: return "Error (WSAEWOULDBLOCK): operation would block\n";
-        case HostSocketError::InProgress: return "Error (WSAEINPROGRESS): operation now in progress\n";
-        case HostSocketError::Already: return "Error (WSAEALREADY): operation already in progress\n";
-        case HostSocketError::NotSocket: return "Error (WSAENOTSOCK): socket operation on non-socket\n";
-        case HostSocketError::DestinationRequired: return "Error (WSAEDESTADDRREQ): destination address required\n";
-        case HostSocketError::WrongProtocol: return "Error (WSAEPROTOTYPE): protocol wrong type for socket\n";
-        case HostSocketError::ProtocolNotSupported: return "Error (WSAEPROTONOSUPPORT): protocol not suppported\n";
-        case HostSocketError::NotSupported: return "Error (WSAEOPNOTSUPP): operation not supported on socket\n";
-        case HostSocketError::TimedOut: return "Error (WSAETIMEDOUT): Connection timed out.\n";
-        case HostSocketError::Refused: return "Error (WSAECONNREFUSED): Connection refused.\n";
-        default: return "";
+        case HostSocketError::Interrupted:
+            return "Error (WSAEINTR): interrupted system call\n";
+        case HostSocketError::BadHandle:
+            return "Error (WSAEBADF): bad file number\n";
+        case HostSocketError::Access:
+            return "Error (WSAEACCES): permission denied\n";
+        case HostSocketError::Fault:
+            return "Error (WSAEFAULT): bad address\n";
+        case HostSocketError::Invalid:
+            return "Error (WSAEINVAL): invalid argument\n";
+        case HostSocketError::TooManyFiles:
+            return "Error (WSAEMFILE): too many open files\n";
+        case HostSocketError::WouldBlock:
+            return "Error (WSAEWOULDBLOCK): operation would block\n";
+        case HostSocketError::InProgress:
+            return "Error (WSAEINPROGRESS): operation now in progress\n";
+        case HostSocketError::Already:
+            return "Error (WSAEALREADY): operation already in progress\n";
+        case HostSocketError::NotSocket:
+            return "Error (WSAENOTSOCK): socket operation on non-socket\n";
+        case HostSocketError::DestinationRequired:
+            return "Error (WSAEDESTADDRREQ): destination address required\n";
+        case HostSocketError::WrongProtocol:
+            return "Error (WSAEPROTOTYPE): protocol wrong type for socket\n";
+        case HostSocketError::ProtocolNotSupported:
+            return "Error (WSAEPROTONOSUPPORT): protocol not suppported\n";
+        case HostSocketError::NotSupported:
+            return "Error (WSAEOPNOTSUPP): operation not supported on socket\n";
+        case HostSocketError::TimedOut:
+            return "Error (WSAETIMEDOUT): Connection timed out.\n";
+        case HostSocketError::Refused:
+            return "Error (WSAECONNREFUSED): Connection refused.\n";
+        default:
+            return "";
     }
 }
 

@@ -34,7 +34,7 @@ enum eSocketType : int32_t {
 // Where a connection stands.
 enum ClientState : int32_t {
     CLIENT_NONE = 0,
-    CLIENT_WAIT_ANSWER = 1,   // a server's client that has not answered the greeting
+    CLIENT_WAIT_ANSWER = 1,  // a server's client that has not answered the greeting
     CLIENT_CONNECTED = 2,
     CLIENT_CLOSED = 3,
     CLIENT_WAIT_UPGRADE = 4,  // a WebSocket server's client before its upgrade request
@@ -115,7 +115,9 @@ public:
     void ServiceConnect();
 
     // True when this is a WebSocket client (not a server's socket).
-    bool IsWebSocketClient() const { return (kind == eSocketType_ws || kind == eSocketType_wss) && server == nullptr; }
+    bool IsWebSocketClient() const {
+        return (kind == eSocketType_ws || kind == eSocketType_wss) && server == nullptr;
+    }
 
     HostSocket sock = HOST_SOCKET_INVALID;
     HostSocket broadcastSock = HOST_SOCKET_INVALID;

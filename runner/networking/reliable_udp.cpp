@@ -47,13 +47,15 @@ uint32_t TakeId() {
 
 // A raw datagram through the socket of a table slot: bytes sent, negative failure, -1 when
 // the slot holds no socket.
-int32_t SendBuffer(int32_t socket, const std::string& host, int32_t port, const std::vector<uint8_t>& datagram) {
+int32_t SendBuffer(int32_t socket, const std::string& host, int32_t port,
+                   const std::vector<uint8_t>& datagram) {
     qbSocket* target = SocketTable_GetSocketOrListener(socket);
     if (target == nullptr) return -1;
     return static_cast<int32_t>(target->SendTo(host.c_str(), port, datagram.data(), datagram.size(), false));
 }
 
-void AddPending(int32_t socket, const std::string& host, int32_t port, std::vector<uint8_t> datagram, uint32_t id) {
+void AddPending(int32_t socket, const std::string& host, int32_t port, std::vector<uint8_t> datagram,
+                uint32_t id) {
     g_pending.push_back(PendingPacket{id, std::move(datagram), host, port, socket, Timing_Time()});
 }
 
@@ -73,7 +75,8 @@ void SendAcks(ReliablePeer& peer) {
 }
 
 void RemovePending(uint32_t id) {
-    const auto it = std::find_if(g_pending.begin(), g_pending.end(), [id](const PendingPacket& p) { return p.id == id; });
+    const auto it =
+        std::find_if(g_pending.begin(), g_pending.end(), [id](const PendingPacket& p) { return p.id == id; });
     if (it != g_pending.end()) g_pending.erase(it);
 }
 
@@ -89,7 +92,8 @@ void ReliableUdp_WriteHeader(uint8_t* datagram, size_t length, uint32_t type, ui
     Net_WriteU32(datagram, CRC32_Update(datagram + 4, static_cast<int>(length - 4)));
 }
 
-int32_t ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const uint8_t* data, int32_t length) {
+int32_t ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const uint8_t* data,
+                         int32_t length) {
     const uint32_t id = TakeId();
     const size_t payload = static_cast<size_t>(std::max(length, 0));
     std::vector<uint8_t> datagram(RELIABLE_UDP_HEADER_SIZE + payload);
@@ -102,16 +106,17 @@ int32_t ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const u
     return r - static_cast<int32_t>(RELIABLE_UDP_HEADER_SIZE);
 }
 
-const uint8_t* ReliableUdp_Receive(int32_t socket, const uint8_t* data, size_t length, const std::string& address,
-                                   int32_t port) {
+const uint8_t* ReliableUdp_Receive(int32_t socket, const uint8_t* data, size_t length,
+                                   const std::string& address, int32_t port) {
     // A datagram too short for its header cannot be checked or read.
     if (length < 8) {
-        DebugConsole_Printf("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address.c_str(), port);
+        DebugConsole_Printf("RELY: malformed packet from %s:%d (unknown type).  discarding!\n",
+                            address.c_str(), port);
         return nullptr;
     }
     if (CRC32_Update(data + 4, static_cast<int>(length - 4)) != Net_ReadU32(data)) {
-        DebugConsole_Printf("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", address.c_str(),
-                            port);
+        DebugConsole_Printf("RELY: crc on incoming packet from %s:%d does not match, discarding!\n",
+                            address.c_str(), port);
         return nullptr;
     }
     const uint8_t type = data[4];
@@ -119,10 +124,12 @@ const uint8_t* ReliableUdp_Receive(int32_t socket, const uint8_t* data, size_t l
     if ((type == RELIABLE_UDP_RELIABLE || type == RELIABLE_UDP_ACK) && length >= RELIABLE_UDP_HEADER_SIZE) {
         if (!ReliableUdp_RecordReceived(socket, address, port, Net_ReadU32(data + 8))) return nullptr;
         if (type == RELIABLE_UDP_RELIABLE) return data + RELIABLE_UDP_HEADER_SIZE;
-        for (size_t at = RELIABLE_UDP_HEADER_SIZE; at + 4 <= length; at += 4) RemovePending(Net_ReadU32(data + at));
+        for (size_t at = RELIABLE_UDP_HEADER_SIZE; at + 4 <= length; at += 4)
+            RemovePending(Net_ReadU32(data + at));
         return nullptr;
     }
-    DebugConsole_Printf("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address.c_str(), port);
+    DebugConsole_Printf("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", address.c_str(),
+                        port);
     return nullptr;
 }
 
@@ -139,7 +146,8 @@ bool ReliableUdp_RecordReceived(int32_t socket, const std::string& address, int3
         g_peers.push_back(peer);
         it = std::prev(g_peers.end());
     } else if (std::find(it->received.begin(), it->received.end(), id) != it->received.end()) {
-        DebugConsole_Printf("Already received packet %d from %s:%d\n", static_cast<int>(id), address.c_str(), port);
+        DebugConsole_Printf("Already received packet %d from %s:%d\n", static_cast<int>(id), address.c_str(),
+                            port);
         return false;
     }
     it->received[it->writeIndex] = id;

@@ -25,8 +25,8 @@ constexpr int RELIABLE_UDP_RING = 255;
 int32_t ReliableUdp_Send(int32_t socket, const char* host, int32_t port, const uint8_t* data, int32_t length);
 // A received datagram: the payload to deliver (inside data), or null (damaged, a repeat,
 // an acknowledgement, or malformed).
-const uint8_t* ReliableUdp_Receive(int32_t socket, const uint8_t* data, size_t length, const std::string& address,
-                                   int32_t port);
+const uint8_t* ReliableUdp_Receive(int32_t socket, const uint8_t* data, size_t length,
+                                   const std::string& address, int32_t port);
 // Records an id from a sender; false for a repeat.
 bool ReliableUdp_RecordReceived(int32_t socket, const std::string& address, int32_t port, uint32_t id);
 // The timers of each step: acknowledgements due, then at most one resend.

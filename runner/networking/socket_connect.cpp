@@ -76,7 +76,8 @@ int qbSocket::ConnectTcp(const char* host, int portNumber) {
     if (HostSocket_SetLinger(sock, true, 0) != 0)
         DebugConsole_Printf("Error (0x%08x): Could not set socket option\n", HostSocket_LastError());
     if (HostSocket_SetNonBlocking(sock, true) != 0)
-        DebugConsole_Printf("ioctlsocket failed with error: %ld\n", static_cast<long>(HostSocket_LastError()));
+        DebugConsole_Printf("ioctlsocket failed with error: %ld\n",
+                            static_cast<long>(HostSocket_LastError()));
     const int rc = HostSocket_Connect(sock, address);
     g_network_last_error = rc < 0 ? -1 : 0;
     if (rc < 0) {
@@ -107,8 +108,9 @@ int32_t ConnectWrap(qbSocket* socket, const char* text, int32_t port, bool useHa
             return -1;
         }
         if (socket->kind == eSocketType_wss && url->secure == 0) {
-            DebugConsole_Printf("Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n",
-                                host.c_str());
+            DebugConsole_Printf(
+                "Socket type is eSocketType_wss, but URL (%s) is insecure - upgrading to wss://\n",
+                host.c_str());
             url->secure = 1;
             if (url->port == 80) url->port = 443;
         }
@@ -137,8 +139,8 @@ int32_t ConnectWrap(qbSocket* socket, const char* text, int32_t port, bool useHa
         return 0;
     }
     if (webSocket) {
-        DebugConsole_Printf("Socket(%d): Waiting for synchronous connection to %s to complete...\n", socket->id,
-                            socket->url->host.c_str());
+        DebugConsole_Printf("Socket(%d): Waiting for synchronous connection to %s to complete...\n",
+                            socket->id, socket->url->host.c_str());
         const int64_t deadline = socket->connectStart + int64_t{g_network_connect_timeout} * 1000;
         int32_t r = 0;
         while (Timing_Time() < deadline) {
@@ -163,7 +165,8 @@ int32_t ConnectWrap(qbSocket* socket, const char* text, int32_t port, bool useHa
             }
             if (r == 2) break;
             Network_ServiceServers();
-            if (socket->sock != HOST_SOCKET_INVALID) HostSocket_Poll(socket->sock, HOST_POLL_READ, kWaitSliceMs);
+            if (socket->sock != HOST_SOCKET_INVALID)
+                HostSocket_Poll(socket->sock, HOST_POLL_READ, kWaitSliceMs);
         }
     }
     DebugConsole_Printf("Socket(%d): Synchronous connection completed\n", socket->id);

@@ -55,7 +55,8 @@ bool qbSocket::ProcessReceived(qbServer* accepting) {
         Unpack(recvBuffer.data(), read, accepting, NETWORK_MESSAGE_NONE);
     }
     if (protocolError) {
-        DebugConsole_Printf("Socket(%d): malformed message from %s, closing the connection.\n", id, ipText.c_str());
+        DebugConsole_Printf("Socket(%d): malformed message from %s, closing the connection.\n", id,
+                            ipText.c_str());
         if (server == nullptr) {
             Close();
             state = CLIENT_CLOSED;
@@ -111,24 +112,28 @@ void qbSocket::ProcessWebSocketFrames(const uint8_t* bytes, size_t length, qbSer
             case WsFrameKind::NeedMore:
                 return;
             case WsFrameKind::Message:
-                Unpack(frame.data, frame.length, accepting, frame.isText ? NETWORK_MESSAGE_TEXT : NETWORK_MESSAGE_BINARY);
+                Unpack(frame.data, frame.length, accepting,
+                       frame.isText ? NETWORK_MESSAGE_TEXT : NETWORK_MESSAGE_BINARY);
                 if (protocolError || dropRequested) return;
                 break;
             case WsFrameKind::Ping: {
-                const std::vector<uint8_t> pong = WebSocket_EncodeFrame(WS_OPCODE_PONG, frame.data, frame.length, nullptr);
+                const std::vector<uint8_t> pong =
+                    WebSocket_EncodeFrame(WS_OPCODE_PONG, frame.data, frame.length, nullptr);
                 Write(pong.data(), pong.size());
                 break;
             }
             case WsFrameKind::Close:
                 if (frame.closeCode >= 0) {
-                    DebugConsole_Printf("Socket(%d): Connection closed, error code %d.\n", id, frame.closeCode);
+                    DebugConsole_Printf("Socket(%d): Connection closed, error code %d.\n", id,
+                                        frame.closeCode);
                 } else {
                     DebugConsole_Printf("Socket(%d): Connection closed, no error.\n", id);
                 }
                 return;
             case WsFrameKind::Unknown:
-                DebugConsole_Printf("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id,
-                                    frame.opcode, frame.header, static_cast<int>(frame.left));
+                DebugConsole_Printf(
+                    "Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", id,
+                    frame.opcode, frame.header, static_cast<int>(frame.left));
                 return;
             case WsFrameKind::Oversized:
                 protocolError = true;
@@ -138,9 +143,9 @@ void qbSocket::ProcessWebSocketFrames(const uint8_t* bytes, size_t length, qbSer
 }
 
 void qbSocket::Unpack(const uint8_t* bytes, size_t length, qbServer* accepting, int32_t messageType) {
-    const FramingResult result = Framing_Unpack(pendingFrame, bytes, length, [&](const uint8_t* data, size_t n) {
-        return DeliverTo(accepting, data, n, messageType);
-    });
+    const FramingResult result = Framing_Unpack(
+        pendingFrame, bytes, length,
+        [&](const uint8_t* data, size_t n) { return DeliverTo(accepting, data, n, messageType); });
     if (result == FramingResult::Malformed) protocolError = true;
 }
 
@@ -168,7 +173,8 @@ void qbSocket::ReceiveDatagrams() {
         const size_t length = static_cast<size_t>(got);
         if (reliableUdp) {
             const uint8_t* payload = ReliableUdp_Receive(id, recvBuffer.data(), length, ipText, port);
-            if (payload != nullptr) Deliver(length - static_cast<size_t>(payload - recvBuffer.data()), payload, 0);
+            if (payload != nullptr)
+                Deliver(length - static_cast<size_t>(payload - recvBuffer.data()), payload, 0);
         } else {
             Deliver(length, recvBuffer.data(), NETWORK_MESSAGE_NONE);
         }

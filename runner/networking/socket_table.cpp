@@ -30,7 +30,8 @@ bool IsDatagramKind(int32_t kind) {
 }
 
 void ServeSocket(qbSocket* socket) {
-    if (socket->recvBuffer.empty() || socket->connecting || socket->wsConnecting || socket->handshaking) return;
+    if (socket->recvBuffer.empty() || socket->connecting || socket->wsConnecting || socket->handshaking)
+        return;
     if (IsDatagramKind(socket->kind)) {
         socket->ReceiveDatagrams();
     } else {
@@ -110,7 +111,8 @@ void FreeSocket(int32_t slot) {
     std::unique_ptr<qbSocket> socket = std::move(entry.socket);
     if (server != nullptr) {
         for (SocketSlot& client : g_slots) {
-            if (!client.isServerClient || client.socket == nullptr || !server->RemoveClient(client.socket.get()))
+            if (!client.isServerClient || client.socket == nullptr ||
+                !server->RemoveClient(client.socket.get()))
                 continue;
             client.isServerClient = false;
             client.inUse = false;
@@ -163,7 +165,8 @@ void Network_Update() {
     ReliableUdp_Service();
 }
 
-int32_t Network_SendUdp(int32_t slot, const char* host, int32_t port, const uint8_t* data, int32_t size, bool framed) {
+int32_t Network_SendUdp(int32_t slot, const char* host, int32_t port, const uint8_t* data, int32_t size,
+                        bool framed) {
     MutexGuard lock(SocketTable_Mutex());
     if (qbSocket* socket = SocketTable_GetSocket(slot)) {
         if (framed && socket->reliableUdp) return ReliableUdp_Send(slot, host, port, data, size);
@@ -171,5 +174,6 @@ int32_t Network_SendUdp(int32_t slot, const char* host, int32_t port, const uint
     }
     qbServer* server = SocketTable_GetServer(slot);
     if (server == nullptr || server->Listener() == nullptr) return -1;
-    return static_cast<int32_t>(server->Listener()->SendTo(host, port, data, static_cast<size_t>(size), framed));
+    return static_cast<int32_t>(
+        server->Listener()->SendTo(host, port, data, static_cast<size_t>(size), framed));
 }

@@ -46,4 +46,5 @@ void Network_ServiceServers();
 void Network_Update();
 // network_send_udp (framed) and network_send_udp_raw: through reliable UDP when the socket
 // has it on and the send is framed; a server's slot sends through its listener.
-int32_t Network_SendUdp(int32_t slot, const char* host, int32_t port, const uint8_t* data, int32_t size, bool framed);
+int32_t Network_SendUdp(int32_t slot, const char* host, int32_t port, const uint8_t* data, int32_t size,
+                        bool framed);

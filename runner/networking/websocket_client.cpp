@@ -38,7 +38,8 @@ bool HeaderNameIs(const std::string& line, const char* name) {
     const size_t n = std::strlen(name);
     if (line.size() <= n || line[n] != ':') return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
             return false;
     return true;
 }
@@ -52,8 +53,11 @@ std::string Trim(const std::string& text) {
 class StreamWebSocketClient final : public WebSocketClient {
 public:
     StreamWebSocketClient(int32_t socketId, const WebSocketUrl& url, const std::string* protocol)
-        : socketId_(socketId), url_(url), protocol_(protocol != nullptr ? *protocol : std::string()),
-          hasProtocol_(protocol != nullptr), random_(std::random_device{}()) {
+        : socketId_(socketId),
+          url_(url),
+          protocol_(protocol != nullptr ? *protocol : std::string()),
+          hasProtocol_(protocol != nullptr),
+          random_(std::random_device{}()) {
         Start();
     }
 
@@ -75,7 +79,8 @@ public:
             const int64_t left = (deadline - Timing_Time()) / 1000;
             if (milliseconds >= 0 && left <= 0) return 0;
             const int want = phase_ == Phase::Connecting ? HOST_POLL_WRITE : HOST_POLL_READ;
-            HostSocket_Poll(socket_, want, milliseconds < 0 ? 50 : static_cast<int>(std::min<int64_t>(left, 50)));
+            HostSocket_Poll(socket_, want,
+                            milliseconds < 0 ? 50 : static_cast<int>(std::min<int64_t>(left, 50)));
         }
     }
 
@@ -157,7 +162,8 @@ private:
         char key[32] = {};
         base64_encode(nonce, sizeof nonce, key, sizeof key);
         expectedAccept_ = WebSocket_AcceptKey(key);
-        std::string request = "GET " + url_.path + " HTTP/1.1\r\nHost: " + url_.host + ":" + std::to_string(url_.port) +
+        std::string request = "GET " + url_.path + " HTTP/1.1\r\nHost: " + url_.host + ":" +
+                              std::to_string(url_.port) +
                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                               "\r\nSec-WebSocket-Version: 13\r\n";
         if (hasProtocol_) request += "Sec-WebSocket-Protocol: " + protocol_ + "\r\n";
@@ -213,7 +219,8 @@ private:
 
     void LoseConnection() {
         if (phase_ == Phase::Upgrading) return Fail("connection closed during the upgrade");
-        if (!closed_) DebugConsole_Printf("Socket(%d) - Lost connection to %s\n", socketId_, url_.host.c_str());
+        if (!closed_)
+            DebugConsole_Printf("Socket(%d) - Lost connection to %s\n", socketId_, url_.host.c_str());
         closed_ = true;
     }
 
@@ -224,7 +231,8 @@ private:
                 case WsFrameKind::NeedMore:
                     return;
                 case WsFrameKind::Message:
-                    inbox_.push_back(Message{std::vector<uint8_t>(frame.data, frame.data + frame.length), frame.isText});
+                    inbox_.push_back(
+                        Message{std::vector<uint8_t>(frame.data, frame.data + frame.length), frame.isText});
                     break;
                 case WsFrameKind::Ping:
                     QueueFrame(WS_OPCODE_PONG, frame.data, frame.length);
@@ -237,7 +245,8 @@ private:
                     return;
                 case WsFrameKind::Unknown:
                 case WsFrameKind::Oversized:
-                    DebugConsole_Printf("Socket(%d): malformed WebSocket frame from %s\n", socketId_, url_.host.c_str());
+                    DebugConsole_Printf("Socket(%d): malformed WebSocket frame from %s\n", socketId_,
+                                        url_.host.c_str());
                     LoseConnection();
                     return;
             }
@@ -270,7 +279,7 @@ private:
         const int64_t n = HostSocket_Receive(socket_, data, capacity);
         if (n >= 0) return n;
         return HostSocket_ErrorKind(HostSocket_LastError()) == HostSocketError::WouldBlock ? HOST_TLS_AGAIN
-                                                                                          : HOST_TLS_FAILED;
+                                                                                           : HOST_TLS_FAILED;
     }
 
     int64_t WriteSome(const uint8_t* data, size_t length) {
@@ -278,7 +287,7 @@ private:
         const int64_t n = HostSocket_Send(socket_, data, length);
         if (n >= 0) return n;
         return HostSocket_ErrorKind(HostSocket_LastError()) == HostSocketError::WouldBlock ? HOST_TLS_AGAIN
-                                                                                          : HOST_TLS_FAILED;
+                                                                                           : HOST_TLS_FAILED;
     }
 
     int32_t socketId_;

@@ -27,7 +27,8 @@ size_t WriteLength(uint8_t* out, size_t length, bool mask) {
         return 3;
     }
     out[0] = 127 | maskBit;
-    for (int i = 0; i < 8; ++i) out[1 + i] = static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        out[1 + i] = static_cast<uint8_t>(static_cast<uint64_t>(length) >> (56 - 8 * i));
     return 9;
 }
 
@@ -55,7 +56,8 @@ WsFrame WebSocketFrameReader::Next() {
         const size_t left = buffer_.size() - offset_;
         const uint8_t opcode = p[0] & 0x0F;
         const bool fin = (p[0] & 0x80) != 0;
-        const bool known = opcode <= WS_OPCODE_BINARY || (opcode >= WS_OPCODE_CLOSE && opcode <= WS_OPCODE_PONG);
+        const bool known =
+            opcode <= WS_OPCODE_BINARY || (opcode >= WS_OPCODE_CLOSE && opcode <= WS_OPCODE_PONG);
         if (!known) {
             frame = WsFrame{WsFrameKind::Unknown};
             frame.opcode = opcode;
@@ -80,7 +82,8 @@ WsFrame WebSocketFrameReader::Next() {
         }
         const bool control = opcode >= WS_OPCODE_CLOSE;
         if (length > NETWORK_MAX_MESSAGE || (control && length > kMaxControlPayload) ||
-            (!control && opcode == WS_OPCODE_CONTINUATION && message_.size() + length > NETWORK_MAX_MESSAGE)) {
+            (!control && opcode == WS_OPCODE_CONTINUATION &&
+             message_.size() + length > NETWORK_MAX_MESSAGE)) {
             Reset();
             return WsFrame{WsFrameKind::Oversized};
         }
@@ -153,6 +156,7 @@ std::vector<uint8_t> WebSocket_EncodeFrame(uint8_t opcode, const uint8_t* data, 
         std::memcpy(frame.data() + at, maskKey, 4);
         at += 4;
     }
-    for (size_t i = 0; i < length; ++i) frame[at + i] = maskKey != nullptr ? data[i] ^ maskKey[i & 3] : data[i];
+    for (size_t i = 0; i < length; ++i)
+        frame[at + i] = maskKey != nullptr ? data[i] ^ maskKey[i & 3] : data[i];
     return frame;
 }

@@ -16,12 +16,12 @@ constexpr uint8_t WS_OPCODE_PONG = 10;
 
 // What WebSocketFrameReader::Next found.
 enum class WsFrameKind {
-    NeedMore,  // no whole frame left: the rest waits for more bytes
-    Message,   // a whole message: data, length, isText
-    Ping,      // a ping: data and length are its payload (answer with a pong)
-    Close,     // a close frame: closeCode is its status or -1 for none; the rest was dropped
-    Unknown,   // an unknown opcode: opcode, header byte and bytes left; the rest was dropped
-    Oversized, // a frame or message above the limit, or a control frame above 125 bytes
+    NeedMore,   // no whole frame left: the rest waits for more bytes
+    Message,    // a whole message: data, length, isText
+    Ping,       // a ping: data and length are its payload (answer with a pong)
+    Close,      // a close frame: closeCode is its status or -1 for none; the rest was dropped
+    Unknown,    // an unknown opcode: opcode, header byte and bytes left; the rest was dropped
+    Oversized,  // a frame or message above the limit, or a control frame above 125 bytes
 };
 
 struct WsFrame {
@@ -47,7 +47,7 @@ public:
     void Reset();
 
 private:
-    std::vector<uint8_t> buffer_;   // received bytes; those before offset_ are consumed
+    std::vector<uint8_t> buffer_;  // received bytes; those before offset_ are consumed
     size_t offset_ = 0;
     std::vector<uint8_t> message_;  // fragments joined so far
     bool lastText_ = false;         // the last data frame was text

@@ -8,7 +8,9 @@
 namespace {
 
 TEST(FramingFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    FuzzReplay_Check("framing", FramingFuzz_Run, 6, unsigned{kFramingFuzzFramed | kFramingFuzzRaw | kFramingFuzzPending | kFramingFuzzMalformed});
+    FuzzReplay_Check(
+        "framing", FramingFuzz_Run, 6,
+        unsigned{kFramingFuzzFramed | kFramingFuzzRaw | kFramingFuzzPending | kFramingFuzzMalformed});
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace {
 
 TEST(HandshakeFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    FuzzReplay_Check("handshake", HandshakeFuzz_Run, 6, unsigned{kHandshakeFuzzUpgrade | kHandshakeFuzzRefused | kHandshakeFuzzAnswer});
+    FuzzReplay_Check("handshake", HandshakeFuzz_Run, 6,
+                     unsigned{kHandshakeFuzzUpgrade | kHandshakeFuzzRefused | kHandshakeFuzzAnswer});
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::string DebugPacket(uint32_t total) {
 }
 
 TEST(MessageFraming, TwoAndAHalfMessagesInOneReadThenTheRestInSeveralReads) {
-    const std::string a = net_test::Framed("first"), b = net_test::Framed("second"), c = net_test::Framed("third!!");
+    const std::string a = net_test::Framed("first"), b = net_test::Framed("second"),
+                      c = net_test::Framed("third!!");
     Cutter cut;
     EXPECT_EQ(cut.Feed(a + b + c.substr(0, 8)), FramingResult::Ok);
     ASSERT_EQ(cut.messages, (std::vector<std::string>{a, b}));
@@ -56,7 +57,9 @@ TEST(MessageFraming, UnframedBytesAndEmptyAndDebuggerMessages) {
         {"empty payload", net_test::Framed(""), {12}},
         {"debugger packet kept whole", DebugPacket(60), {60}},
         {"framed then a raw tail", net_test::Framed("ab") + "xyz", {14, 3}},
-        {"a tail cut inside a header waits", net_test::Framed("ab") + net_test::Framed("cd").substr(0, 6), {14}},
+        {"a tail cut inside a header waits",
+         net_test::Framed("ab") + net_test::Framed("cd").substr(0, 6),
+         {14}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,7 +48,8 @@ inline void Perform(int32_t eventNumber) {
     NetEvent event{*async_test::Slots()[load], {}};
     if (event.Type() == 3) {
         IBuffer* buffer = Buffer_Get(event.Int("buffer"));
-        if (buffer != nullptr) event.payload.assign(reinterpret_cast<const char*>(buffer->data), event.Int("size"));
+        if (buffer != nullptr)
+            event.payload.assign(reinterpret_cast<const char*>(buffer->data), event.Int("size"));
     }
     Events().push_back(std::move(event));
 }

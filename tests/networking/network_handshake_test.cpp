@@ -13,8 +13,9 @@ WebSocketUpgradeRequest Parse(const std::string& text) {
 TEST(WebSocketUpgrade, TheAcceptKeyIsTheOneOfRfc6455) {
     EXPECT_EQ(WebSocket_AcceptKey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
     const std::string reply = WebSocket_UpgradeReply("dGhlIHNhbXBsZSBub25jZQ==");
-    EXPECT_EQ(reply, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
+    EXPECT_EQ(reply,
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n");
 }
 
 TEST(WebSocketUpgrade, RequestsAndTheirReasons) {
@@ -34,7 +35,8 @@ TEST(WebSocketUpgrade, RequestsAndTheirReasons) {
          "'Upgrade' is not 'websocket'"},
         {"GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: close\r\nSec-WebSocket-Key: k\r\n",
          "'Connection' does not contain 'Upgrade'"},
-        {"GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n", "'Sec-WebSocket-Key' was not sent"},
+        {"GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n",
+         "'Sec-WebSocket-Key' was not sent"},
         {"GET / HTTP/1.1\r\nupgrade: websocket\r\nconnection: Upgrade\r\nSec-WebSocket-Key: k\r\n",
          "'Connection' was not sent"},
         {"GET / HTTP/1.1\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n", "'Upgrade' was not sent"},

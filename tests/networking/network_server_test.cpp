@@ -5,8 +5,8 @@
 #include <string>
 
 #include "code/console.h"
-#include "networking/network_handshake.h"
 #include "networking/net_test_support.h"
+#include "networking/network_handshake.h"
 
 namespace {
 
@@ -218,22 +218,28 @@ TEST_F(NetworkServerTest, BuiltinMisuseRaisesTheSpecifiedErrors) {
         const char* error;
     };
     const Case cases[] = {
-        {"network_create_server", {kTcp, 0, 1015},
+        {"network_create_server",
+         {kTcp, 0, 1015},
          "Maximum number of clients for server must be less than 1014 on this platform"},
         {"network_create_server", {kTcp, 0, 0}, "Maximum number of clients for server cannot be less than 1"},
         {"network_create_server", {2, 0, 4}, "Error: Bluetooth not yet implemented"},
         {"network_create_server", {7, 0, 4}, "Error: WSS not yet implemented"},
         {"network_create_socket", {2}, "Error: Bluetooth not yet implemented"},
-        {"network_send_raw", {socket, buffer, 1, 3},
+        {"network_send_raw",
+         {socket, buffer, 1, 3},
          "network_send_raw() - Invalid combined use of network_send_binary and network_send_text"},
-        {"network_send_raw", {socket, buffer, 1, 1},
+        {"network_send_raw",
+         {socket, buffer, 1, 1},
          "network_send_raw() - Invalid use of network_send_binary option with non-WebSocket socket"},
-        {"network_send_raw", {socket, buffer, 1, 2},
+        {"network_send_raw",
+         {socket, buffer, 1, 2},
          "network_send_raw() - Invalid use of network_send_text option with non-WebSocket socket"},
         {"network_send_raw", {socket, buffer, 1, 4}, "network_send_raw() - Invalid 'options' parameter"},
         {"network_set_config", {2, server}, "unable to enable reliable UDP on a server it must be a socket"},
         {"network_set_config", {3, server}, "unable to disable reliable UDP on a server it must be a socket"},
-        {"network_set_config", {5, server, "chat"}, "unable to set WS Protocol on a server it must be a socket"},
+        {"network_set_config",
+         {5, server, "chat"},
+         "unable to set WS Protocol on a server it must be a socket"},
         {"network_set_config", {42}, "network_set_config : unknown parameter"},
         {"network_connect", {-1, "127.0.0.1", 1}, "Illegal socket index"},
         {"network_connect", {socket, "127.0.0.1"}, "Illegal argument count"},

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "code/console.h"
-#include "networking/network_handshake.h"
 #include "networking/net_test_support.h"
+#include "networking/network_handshake.h"
 #include "networking/websocket_frame.h"
 
 namespace {
@@ -29,12 +29,13 @@ protected:
 
     // Our client connected to our raw WebSocket server: {client slot, accepted slot}.
     std::pair<int, int> ConnectPair(bool handshake) {
-        const int server = static_cast<int>(Call(handshake ? "network_create_server" : "network_create_server_raw",
-                                                 {kWs, 0, 4}));
+        const int server = static_cast<int>(
+            Call(handshake ? "network_create_server" : "network_create_server_raw", {kWs, 0, 4}));
         const int client = static_cast<int>(Call("network_create_socket", {kWs}));
         const std::string url = "ws://127.0.0.1:" + std::to_string(net_test::ServerPort(server)) + "/game";
-        EXPECT_EQ(Call(handshake ? "network_connect_async" : "network_connect_raw_async", {client, url.c_str(), 0}),
-                  client);
+        EXPECT_EQ(
+            Call(handshake ? "network_connect_async" : "network_connect_raw_async", {client, url.c_str(), 0}),
+            client);
         EXPECT_TRUE(net_test::Pump([] { return !OfType(4).empty() && !OfType(1).empty(); }));
         if (OfType(4).empty() || OfType(1).empty()) return {-1, -1};
         EXPECT_EQ(OfType(4)[0].Int("succeeded"), 1);
@@ -44,8 +45,9 @@ protected:
     // A browser-like peer upgraded on a raw WebSocket server.
     void Upgrade(RawPeer& peer, int server) {
         ASSERT_TRUE(peer.Connect(net_test::ServerPort(server)));
-        ASSERT_TRUE(peer.Send("GET /chat HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
+        ASSERT_TRUE(
+            peer.Send("GET /chat HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
         const std::string expected = WebSocket_UpgradeReply("dGhlIHNhbXBsZSBub25jZQ==");
         ASSERT_EQ(peer.Read(expected.size()), expected);
         ASSERT_TRUE(net_test::Pump([] { return OfType(1).size() == 1; }));
@@ -53,8 +55,8 @@ protected:
 };
 
 std::string Frame(uint8_t byte0, const std::string& payload) {
-    std::vector<uint8_t> f = WebSocket_EncodeFrame(byte0 & 0x0F, reinterpret_cast<const uint8_t*>(payload.data()),
-                                                   payload.size(), kMask);
+    std::vector<uint8_t> f = WebSocket_EncodeFrame(
+        byte0 & 0x0F, reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), kMask);
     f[0] = byte0;
     return std::string(f.begin(), f.end());
 }
@@ -101,7 +103,8 @@ TEST_F(NetworkWebSocketTest, ABrowserPeerGetsPongsAndItsFragmentsJoin) {
     const int server = static_cast<int>(Call("network_create_server_raw", {kWs, 0, 4}));
     RawPeer peer;
     Upgrade(peer, server);
-    ASSERT_TRUE(peer.Send(Frame(0x89, "ping!") + Frame(0x01, "one ") + Frame(0x00, "two ") + Frame(0x80, "three")));
+    ASSERT_TRUE(
+        peer.Send(Frame(0x89, "ping!") + Frame(0x01, "one ") + Frame(0x00, "two ") + Frame(0x80, "three")));
     const std::string pong = peer.Read(7);
     EXPECT_EQ(pong, std::string("\x8a\x05ping!", 7));
     ASSERT_TRUE(net_test::Pump([] { return OfType(3).size() == 1; }));
@@ -122,7 +125,8 @@ TEST_F(NetworkWebSocketTest, BadUpgradeRequestsAreRefusedWithoutEvents) {
     Console_BeginCapture();
     RawPeer peer;
     ASSERT_TRUE(peer.Connect(net_test::ServerPort(server)));
-    ASSERT_TRUE(peer.Send("GET / HTTP/1.1\r\nUpgrade: WEBSOCKET\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n"));
+    ASSERT_TRUE(peer.Send(
+        "GET / HTTP/1.1\r\nUpgrade: WEBSOCKET\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n\r\n"));
     EXPECT_TRUE(peer.WaitClosed());
     const std::string log = Console_EndCapture();
     EXPECT_NE(log.find("WS handshake failed ('Upgrade' is not 'websocket')"), std::string::npos);
@@ -133,7 +137,8 @@ TEST_F(NetworkWebSocketTest, UrlsThatDoNotParseFailTheConnect) {
     const int client = static_cast<int>(Call("network_create_socket", {kWs}));
     Console_BeginCapture();
     EXPECT_EQ(Call("network_connect_raw", {client, "http://127.0.0.1", 0}), -1);
-    EXPECT_NE(Console_EndCapture().find("Unable to parse WebSocket URL 'http://127.0.0.1'"), std::string::npos);
+    EXPECT_NE(Console_EndCapture().find("Unable to parse WebSocket URL 'http://127.0.0.1'"),
+              std::string::npos);
 }
 
 }  // namespace

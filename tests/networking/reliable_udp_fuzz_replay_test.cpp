@@ -8,7 +8,8 @@
 namespace {
 
 TEST(ReliableUdpFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    FuzzReplay_Check("reliable_udp", ReliableUdpFuzz_Run, 6, unsigned{kReliableUdpFuzzPayload | kReliableUdpFuzzDropped});
+    FuzzReplay_Check("reliable_udp", ReliableUdpFuzz_Run, 6,
+                     unsigned{kReliableUdpFuzzPayload | kReliableUdpFuzzDropped});
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "code/console.h"
+#include "networking/lossy_proxy.h"
 #include "networking/net_test_support.h"
 
 namespace {
@@ -62,48 +62,13 @@ TEST_F(ReliableUdpTest, DamagedRepeatedAndUnknownDatagramsAreDropped) {
 
 TEST_F(ReliableUdpTest, TwoHundredAndFiftyFourIdsFromOneSenderAreAcknowledgedAtOnce) {
     const int receiver = static_cast<int>(Call("network_create_socket_ext", {kUdp, 0}));
-    for (uint32_t id = 1; id <= 253; ++id) ASSERT_TRUE(ReliableUdp_RecordReceived(receiver, "127.0.0.1", 9, id));
+    for (uint32_t id = 1; id <= 253; ++id)
+        ASSERT_TRUE(ReliableUdp_RecordReceived(receiver, "127.0.0.1", 9, id));
     EXPECT_EQ(ReliableUdp_PendingCount(), 0);
     ASSERT_TRUE(ReliableUdp_RecordReceived(receiver, "127.0.0.1", 9, 254));
     // The acknowledgement went out and is itself kept until acknowledged.
     EXPECT_EQ(ReliableUdp_PendingCount(), 1);
 }
-
-// Forwards datagrams between two ports on loopback, dropping a share of them.
-class LossyProxy {
-public:
-    LossyProxy(double loss, int seed) : loss_(loss), random_(seed) {
-        socket_ = HostSocket_Create(false, 4);
-        HostSocket_Bind(socket_, HostAddress_Loopback(4, 0));
-        HostSocket_SetNonBlocking(socket_, true);
-        HostAddress local;
-        HostSocket_LocalAddress(socket_, &local);
-        port = local.port;
-    }
-    ~LossyProxy() { HostSocket_Close(socket_); }
-    void Connect(int a, int b) {
-        portA_ = a;
-        portB_ = b;
-    }
-    void Pump() {
-        uint8_t bytes[70000];
-        HostAddress from;
-        for (int n = 0; n < 64; ++n) {
-            const int64_t got = HostSocket_ReceiveFrom(socket_, bytes, sizeof bytes, &from);
-            if (got < 0) return;
-            if (std::uniform_real_distribution<double>(0, 1)(random_) < loss_) continue;
-            const int to = from.port == portA_ ? portB_ : portA_;
-            HostSocket_SendTo(socket_, bytes, static_cast<size_t>(got), HostAddress_Loopback(4, static_cast<uint16_t>(to)));
-        }
-    }
-    int port = 0;
-
-private:
-    HostSocket socket_ = HOST_SOCKET_INVALID;
-    double loss_;
-    std::mt19937 random_;
-    int portA_ = 0, portB_ = 0;
-};
 
 int LocalPort(int slot) {
     HostAddress local;
@@ -119,7 +84,7 @@ std::vector<std::string> SendThroughProxy(double loss, int count) {
     const int receiver = static_cast<int>(Call("network_create_socket_ext", {kUdp, 0}));
     Call("network_set_config", {2, sender});
     Call("network_set_config", {2, receiver});
-    LossyProxy proxy(loss, 1234);
+    net_test::LossyProxy proxy(loss, 1234);
     proxy.Connect(LocalPort(sender), LocalPort(receiver));
     Console_BeginCapture();
     for (int i = 0; i < count; ++i) {
@@ -136,10 +101,12 @@ std::vector<std::string> SendThroughProxy(double loss, int count) {
         10000);
     // Acknowledgements are acknowledged in turn, so pending packets never run out; a while
     // longer shows that no resend reaches the game twice.
-    net_test::Pump([&] {
-        proxy.Pump();
-        return false;
-    }, 300);
+    net_test::Pump(
+        [&] {
+            proxy.Pump();
+            return false;
+        },
+        300);
     Console_EndCapture();
     EXPECT_TRUE(done);
     std::vector<std::string> seen;

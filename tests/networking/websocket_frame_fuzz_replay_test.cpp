@@ -8,7 +8,9 @@
 namespace {
 
 TEST(WebSocketFrameFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    FuzzReplay_Check("websocket_frame", WebSocketFrameFuzz_Run, 6, unsigned{kWsFuzzMessage | kWsFuzzPing | kWsFuzzClose | kWsFuzzUnknown | kWsFuzzOversized | kWsFuzzWaiting});
+    FuzzReplay_Check("websocket_frame", WebSocketFrameFuzz_Run, 6,
+                     unsigned{kWsFuzzMessage | kWsFuzzPing | kWsFuzzClose | kWsFuzzUnknown |
+                              kWsFuzzOversized | kWsFuzzWaiting});
 }
 
 }  // namespace

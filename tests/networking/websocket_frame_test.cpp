@@ -12,8 +12,9 @@ namespace {
 const uint8_t kMask[4] = {0x12, 0x34, 0x56, 0x78};
 
 std::vector<uint8_t> Frame(uint8_t byte0, const std::string& payload, bool masked = true) {
-    std::vector<uint8_t> f = WebSocket_EncodeFrame(byte0 & 0x0F, reinterpret_cast<const uint8_t*>(payload.data()),
-                                                   payload.size(), masked ? kMask : nullptr);
+    std::vector<uint8_t> f =
+        WebSocket_EncodeFrame(byte0 & 0x0F, reinterpret_cast<const uint8_t*>(payload.data()), payload.size(),
+                              masked ? kMask : nullptr);
     f[0] = byte0;
     return f;
 }
@@ -105,8 +106,8 @@ TEST(WebSocketFrames, WriterSizesHeadersAtTheLengthBoundaries) {
         size_t header;
         uint8_t lengthByte;
     };
-    for (const Case& c : {Case{0, 2, 0}, Case{125, 2, 125}, Case{126, 4, 126}, Case{65535, 4, 126},
-                          Case{65536, 10, 127}}) {
+    for (const Case& c :
+         {Case{0, 2, 0}, Case{125, 2, 125}, Case{126, 4, 126}, Case{65535, 4, 126}, Case{65536, 10, 127}}) {
         SCOPED_TRACE(c.length);
         const std::vector<uint8_t> payload(c.length, 0xAB);
         size_t capacity = 0;

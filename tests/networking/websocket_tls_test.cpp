@@ -10,8 +10,8 @@
 
 #include "code/console.h"
 #include "host/tls.h"
-#include "networking/network_handshake.h"
 #include "networking/net_test_support.h"
+#include "networking/network_handshake.h"
 #include "networking/websocket_client.h"
 #include "networking/websocket_frame.h"
 
@@ -68,8 +68,8 @@ public:
             upgraded_ = true;
         }
         for (WsFrame f = reader_.Next(); f.kind == WsFrameKind::Message; f = reader_.Next()) {
-            const std::vector<uint8_t> echo =
-                WebSocket_EncodeFrame(f.isText ? WS_OPCODE_TEXT : WS_OPCODE_BINARY, f.data, f.length, nullptr);
+            const std::vector<uint8_t> echo = WebSocket_EncodeFrame(
+                f.isText ? WS_OPCODE_TEXT : WS_OPCODE_BINARY, f.data, f.length, nullptr);
             Write(std::string(echo.begin(), echo.end()));
         }
     }
@@ -98,7 +98,8 @@ protected:
     void SetUp() override {
         net_test::Install();
         ASSERT_TRUE(HostTls_MakeSelfSigned("localhost", &cert_, &key_));
-        trust_ = std::filesystem::temp_directory_path() / ("wss_trust_" + std::to_string(::getpid()) + ".pem");
+        trust_ =
+            std::filesystem::temp_directory_path() / ("wss_trust_" + std::to_string(::getpid()) + ".pem");
         std::ofstream(trust_) << cert_;
     }
     void TearDown() override {

@@ -34,8 +34,8 @@ TEST(WebSocketUrl, ParsesTheForms) {
 }
 
 TEST(WebSocketUrl, RefusesBadForms) {
-    for (const char* text : {"ws://host:", "ws://host:70000", "http://host", "WS://host", "ws://", "ws://:80",
-                             "host:80x"}) {
+    for (const char* text :
+         {"ws://host:", "ws://host:70000", "http://host", "WS://host", "ws://", "ws://:80", "host:80x"}) {
         EXPECT_FALSE(WebSocket_ParseUrl(text, false).has_value()) << text;
     }
 }
