@@ -160,13 +160,12 @@ void BM_ReliableUdpDelivery(benchmark::State& state) {
     const std::vector<uint8_t> payload(32, 0x42);
     int seed = 1;
     for (auto _ : state) {
-        state.PauseTiming();
         EngineScope engine;
         ReliableUdp_SetIntervals(0.05f, 0.02f);
         const int32_t sender = ReliableUdpSocket(), receiver = ReliableUdpSocket();
         net_test::LossyProxy proxy(loss, seed++);
         proxy.Connect(LocalPort(sender), LocalPort(receiver));
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kMessages; ++i) {
             Network_SendUdp(sender, "127.0.0.1", proxy.port, payload.data(),
                             static_cast<int32_t>(payload.size()), true);
@@ -181,7 +180,7 @@ void BM_ReliableUdpDelivery(benchmark::State& state) {
         }
         if (DataEvents().size() < static_cast<size_t>(kMessages))
             state.SkipWithError("not everything arrived");
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -190,7 +189,7 @@ BENCHMARK(BM_ReliableUdpDelivery)
     ->Arg(10)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 void BM_WebSocketEcho64K(benchmark::State& state) {
     EngineScope engine;

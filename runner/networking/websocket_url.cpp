@@ -1,11 +1,14 @@
 #include "networking/websocket_url.h"
 
-std::optional<WebSocketUrl> WebSocket_ParseUrl(const std::string& text, bool defaultSecure) {
+#include <string_view>
+
+std::optional<WebSocketUrl> WebSocket_ParseUrl(const std::string& textString, bool defaultSecure) {
+    const std::string_view text(textString);
     WebSocketUrl url;
     size_t at = 0;
-    const size_t scheme = text.size() >= 3 ? text.find("://") : std::string::npos;
-    if (scheme != std::string::npos && scheme < text.size() - 2) {
-        const std::string name = text.substr(0, scheme);
+    const size_t scheme = text.size() >= 3 ? text.find("://") : std::string_view::npos;
+    if (scheme != std::string_view::npos && scheme < text.size() - 2) {
+        const std::string_view name = text.substr(0, scheme);
         if (name == "ws") {
             url.secure = 0;
         } else if (name == "wss") {
@@ -18,10 +21,11 @@ std::optional<WebSocketUrl> WebSocket_ParseUrl(const std::string& text, bool def
     } else {
         url.secure = defaultSecure ? 1 : 0;
     }
-    const size_t hostEnd = text.find_first_of(":/", at);
-    url.host = text.substr(at, hostEnd == std::string::npos ? std::string::npos : hostEnd - at);
-    if (url.host.empty()) return std::nullopt;
-    at = hostEnd == std::string::npos ? text.size() : hostEnd;
+    size_t hostEnd = text.find_first_of(":/", at);
+    if (hostEnd == std::string_view::npos) hostEnd = text.size();
+    if (hostEnd == at) return std::nullopt;
+    url.host = std::string(text.substr(at, hostEnd - at));
+    at = hostEnd;
     url.port = url.secure ? 443 : 80;
     if (at < text.size() && text[at] == ':') {
         ++at;
@@ -35,12 +39,10 @@ std::optional<WebSocketUrl> WebSocket_ParseUrl(const std::string& text, bool def
         if (at == digits) return std::nullopt;
         url.port = static_cast<uint16_t>(port);
     }
-    if (at == text.size()) {
-        url.path = "/";
-    } else if (text[at] == '/') {
-        url.path = text.substr(at);
-    } else {
-        return std::nullopt;
+    // At the end of the text the path stays "/".
+    if (at < text.size()) {
+        if (text[at] != '/') return std::nullopt;
+        url.path = std::string(text.substr(at));
     }
     return url;
 }
