@@ -40,15 +40,19 @@ int64_t Framing_MessageLength(const uint8_t* bytes, size_t length) {
     return need <= length ? static_cast<int64_t>(need) : 0;
 }
 
+void Framing_JoinPending(PartialBuffer& pending, const uint8_t** bytes, size_t* length,
+                         std::vector<uint8_t>* joined) {
+    if (pending.Empty()) return;
+    joined->swap(pending.data);
+    joined->insert(joined->end(), *bytes, *bytes + *length);
+    *bytes = joined->data();
+    *length = joined->size();
+}
+
 FramingResult Framing_Unpack(PartialBuffer& pending, const uint8_t* bytes, size_t length,
                              const FramingDeliver& deliver) {
     std::vector<uint8_t> joined;
-    if (!pending.Empty()) {
-        joined.swap(pending.data);
-        joined.insert(joined.end(), bytes, bytes + length);
-        bytes = joined.data();
-        length = joined.size();
-    }
+    Framing_JoinPending(pending, &bytes, &length, &joined);
     const int64_t firstSince = pending.since;
     size_t offset = 0;
     while (offset < length) {

@@ -46,6 +46,10 @@ enum class FramingResult {
 // Returns false to stop the cut (the receiver is going away; the rest is dropped).
 using FramingDeliver = std::function<bool(const uint8_t* data, size_t length)>;
 
+// Puts the kept bytes in front of a run: with bytes kept, *bytes and *length come to name
+// their join in *joined and pending is emptied; otherwise the run stays as it is.
+void Framing_JoinPending(PartialBuffer& pending, const uint8_t** bytes, size_t* length,
+                         std::vector<uint8_t>* joined);
 // Cuts the run (after any kept bytes) into messages: framed messages whole, a tail shorter
 // than a header or without a known header as it is. A framed message not yet complete is
 // kept in pending. Stops at the first malformed header (pending is then emptied).

@@ -75,12 +75,7 @@ bool qbSocket::ProcessWebSocketClient() {
     while (!protocolError && wsClient->Receive(&data, &size, &isText)) {
         took = true;
         std::vector<uint8_t> joined;
-        if (!pendingFrame.Empty()) {
-            joined.swap(pendingFrame.data);
-            joined.insert(joined.end(), data, data + size);
-            data = joined.data();
-            size = joined.size();
-        }
+        Framing_JoinPending(pendingFrame, &data, &size, &joined);
         if (size == 0) {
             LogDroppedWebSocketMessage();
             continue;

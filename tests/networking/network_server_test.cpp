@@ -171,6 +171,23 @@ TEST_F(NetworkServerTest, ASynchronousConnectServesTheServersWhileItWaits) {
     EXPECT_TRUE(OfType(4).empty());
 }
 
+TEST_F(NetworkServerTest, AHandshakeThatGetsNoGreetingTimesOut) {
+    g_network_connect_timeout = 100;
+    // A raw server sends no greeting, so the client's first handshake step never completes.
+    const int server = static_cast<int>(Call("network_create_server_raw", {kTcp, 0, 4}));
+    const int async = static_cast<int>(Call("network_create_socket", {kTcp}));
+    const int sync = static_cast<int>(Call("network_create_socket", {kTcp}));
+    Console_BeginCapture();
+    EXPECT_EQ(Call("network_connect_async", {async, "127.0.0.1", net_test::ServerPort(server)}), async);
+    EXPECT_TRUE(net_test::Pump([] { return !OfType(4).empty(); }, 2000));
+    EXPECT_EQ(Call("network_connect", {sync, "127.0.0.1", net_test::ServerPort(server)}), -1);
+    const std::string log = Console_EndCapture();
+    ASSERT_EQ(OfType(4).size(), 1u);
+    EXPECT_EQ(OfType(4)[0].Int("succeeded"), 0);
+    EXPECT_NE(log.find("Handshake step 1 timed out"), std::string::npos);
+    EXPECT_EQ(SocketTable_GetSocket(sync)->sock, HOST_SOCKET_INVALID);
+}
+
 TEST_F(NetworkServerTest, ConnectsToAClosedPortFail) {
     // A port that was free a moment ago: nothing listens on it.
     const HostSocket probe = HostSocket_Create(true, 4);
