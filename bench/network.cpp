@@ -180,7 +180,8 @@ void BM_ReliableUdpDelivery(benchmark::State& state) {
         }
         if (DataEvents().size() < static_cast<size_t>(kMessages))
             state.SkipWithError("not everything arrived");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }

@@ -12,12 +12,15 @@
 namespace {
 
 TEST(QbSocket, HexDumpShowsOffsetsBytesAndPrintableCharacters) {
-    const std::string bytes = "Hello, net!\x01\x7f" "ABCDEFGH";
+    const std::string bytes =
+        "Hello, net!\x01\x7f"
+        "ABCDEFGH";
     const std::string dump =
         Network_HexDumpText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_EQ(dump,
-              "00000000 ::  48 65 6c 6c 6f 2c 20 6e 65 74 21 01 7f 41 42 43\t H e l l o . . n e t . . . A B C\n"
-              "00000010 ::  44 45 46 47 48\t D E F G H\n");
+    EXPECT_EQ(
+        dump,
+        "00000000 ::  48 65 6c 6c 6f 2c 20 6e 65 74 21 01 7f 41 42 43\t H e l l o . . n e t . . . A B C\n"
+        "00000010 ::  44 45 46 47 48\t D E F G H\n");
 }
 
 TEST(QbSocket, SocketErrorsHaveTheirTextsAndOthersNone) {
@@ -35,7 +38,8 @@ TEST(QbSocket, TheLongestIpv4AddressReachesTheEventWhole) {
     HostAddress from;
     ASSERT_TRUE(HostAddress_ParseNumeric("127.100.200.254", &from));
     ASSERT_EQ(HostSocket_Bind(peer, from), 0);
-    ASSERT_EQ(HostSocket_Connect(peer, HostAddress_Loopback(4, static_cast<uint16_t>(net_test::ServerPort(server)))),
+    ASSERT_EQ(HostSocket_Connect(
+                  peer, HostAddress_Loopback(4, static_cast<uint16_t>(net_test::ServerPort(server)))),
               0);
     ASSERT_TRUE(net_test::Pump([] { return net_test::OfType(1).size() == 1; }));
     EXPECT_EQ(net_test::OfType(1)[0].map.at("ip"), "127.100.200.254");
