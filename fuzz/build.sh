@@ -36,7 +36,7 @@ if [ -z "$targets" ]; then
     done
 fi
 
-libs=$(pkg-config --libs json-c libzip sdl2 libcurl zlib)
+libs=$(pkg-config --libs json-c libzip sdl2 libcurl zlib openssl)
 for name in $targets; do
     echo "linking ${name}_fuzz"
     # shellcheck disable=SC2086

@@ -52,10 +52,6 @@ void DestroyMap(int32_t map) {
     if (g_maps != nullptr && g_maps->destroy != nullptr) g_maps->destroy(map);
 }
 
-void MapAddString(int32_t map, const char* key, const char* value) {
-    if (g_maps != nullptr && g_maps->addString != nullptr) g_maps->addString(map, key, value);
-}
-
 // A posted event: the record carries its AsyncEventRecord itself, so deleting the record
 // (dispatch, shutdown) can never leak it.
 struct PostedEvent final : HTTP_REQ_CONTEXT {
@@ -112,7 +108,7 @@ void ReportProgress(const ProgressReport& report) {
         map = AsyncEvent_CreateMap();
         AsyncEvent_MapAddReal(map, "id", report.id);
         AsyncEvent_MapAddReal(map, "status", 1);
-        MapAddString(map, "url", report.url.c_str());
+        AsyncEvent_MapAddString(map, "url", report.url.c_str());
         AsyncEvent_MapAddReal(map, "contentLength", report.contentLength);
         AsyncEvent_MapAddReal(map, "sizeDownloaded", report.received);
     }
@@ -317,6 +313,10 @@ const AsyncMapService* AsyncEvent_GetMapService() {
 
 int32_t AsyncEvent_CreateMap() {
     return g_maps != nullptr && g_maps->create != nullptr ? g_maps->create() : -1;
+}
+
+void AsyncEvent_MapAddString(int32_t map, const char* key, const char* value) {
+    if (g_maps != nullptr && g_maps->addString != nullptr) g_maps->addString(map, key, value);
 }
 
 void AsyncEvent_MapAddReal(int32_t map, const char* key, double value) {

@@ -118,6 +118,8 @@ const AsyncMapService* AsyncEvent_GetMapService();
 int32_t AsyncEvent_CreateMap();
 // Adds a real under key to a map of the installed table (nothing without one).
 void AsyncEvent_MapAddReal(int32_t map, const char* key, double value);
+// Adds a text under key to a map of the installed table (nothing without one).
+void AsyncEvent_MapAddString(int32_t map, const char* key, const char* value);
 
 // Runs the Other event eventNumber on the game (installed by the runner's event code).
 using AsyncEventPerformFn = void (*)(int32_t eventNumber);

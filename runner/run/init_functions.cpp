@@ -11,6 +11,7 @@
 #include "function/function_game.h"
 #include "function/function_math.h"
 #include "function/function_misc.h"
+#include "function/function_network.h"
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
@@ -26,7 +27,7 @@ struct FunctionGroup {
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register), Interaction, 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
-// Gamepad (Gamepad_Register), Networking, Shaders (Shader_Register, VertexFormat_Register), Quib
+// Gamepad (Gamepad_Register), Shaders (Shader_Register, VertexFormat_Register), Quib
 // (Platform_Register, the second platform group, Layer_Register; the internal functions are
 // registered there now), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
 // not built).
@@ -53,7 +54,7 @@ const FunctionGroup kGroups[] = {
     {"Physics..", {}},
     {"Gamepad..", {}},
     {"Buffers..", {Buffer_Register}},
-    {"Networking..", {}},
+    {"Networking..", {Network_Register}},
     {"Shaders..", {}},
     {"Quib..", {InternalFunctions_Register}},
     {"Multiplayer..", {}},

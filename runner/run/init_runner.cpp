@@ -8,6 +8,7 @@
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
 #include "code/value_serialise.h"
+#include "function/function_network.h"
 #include "host/message_box.h"
 #include "io/input_state.h"
 #include "loader/loader.h"
@@ -194,6 +195,7 @@ static bool LoadAndOpen() {
 static void OpenFrame() {
     Console_Verbose().Output("IO Init\n");
     Input_InstallServices();  // IO_Init and the input hooks of the window, tick and step
+    Network_InstallServices(g_CommandLineOptions.networkDebug);
     Console_Verbose().Output("Process Messages\n");
     Window_ProcessMessages();
     Console_Verbose().Output("Splash!\n");

@@ -17,6 +17,7 @@
 #include "io/input_state.h"
 #include "networking/async_event.h"
 #include "networking/http_request.h"
+#include "networking/socket_table.h"
 #include "object/collision_tree.h"
 #include "object/event_lists.h"
 #include "object/instance_map.h"
@@ -57,7 +58,8 @@ void Runner_EndLoop() {
 
 // Steps 1 to 13: built-ins, rooms, instances and objects.
 static void FreeGameWorld() {
-    // Gesture recognisers, sockets and animation curves: not built yet.
+    // Gesture recognisers and animation curves: not built yet.
+    Network_FreeAll();
     Score_Save();  // only when the table changed
     Function_Clear();
     MPGrid_FreeAll();
