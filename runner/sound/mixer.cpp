@@ -64,6 +64,9 @@ void MixOneSource(ALsource* source, ALCcontext* context, ALCdevice_struct* devic
     SourceGains gains;
     Mixer_MixSource(source, context, device, source->gain, &gains, ramp);
 
+    // The pitch factor is kept even for a format that cannot be heard, so the source still
+    // advances to its end and stops instead of playing silently for ever.
+    source->pitchFactor = gains.pitchFactor;
     const int32_t channels = Format_Channels(buffer->format);
     const int32_t bytes = Format_BytesPerSample(buffer->format);
     const Mixer_Resampler resample = Mixer_FindResampler(channels, bytes);
@@ -71,7 +74,6 @@ void MixOneSource(ALsource* source, ALCcontext* context, ALCdevice_struct* devic
         DebugConsole_Printf("no mixing function for %d source channels %d source bytes\n", channels, bytes);
         return;
     }
-    source->pitchFactor = gains.pitchFactor;
     const int32_t count = std::min(resample(buses->MixBuffer().Samples(), m, buffer, source, device), m);
     const int32_t rampLength = justStarted ? 0 : m;
     const float* from = ramp ? source->previousGains : gains.gains;

@@ -96,7 +96,8 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
         for (int32_t c = 0; c < Channels; ++c) {
             out[i * Channels + c] = (1.0f - u) * Sample::Read(current, c) + u * Sample::Read(partner, c);
         }
-        if (Step(&cursor, step, source->looping)) return i;
+        // The frame just written is the data's last: it counts, so no sound loses its end.
+        if (Step(&cursor, step, source->looping)) return i + 1;
     }
     return n;
 }
