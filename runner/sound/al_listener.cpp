@@ -30,13 +30,18 @@ void alListenerf(int32_t parameter, float value) {
 }
 
 void alListener3f(int32_t parameter, float x, float y, float z) {
-    const float values[3] = {x, y, z};
-    if (parameter != AL_POSITION && parameter != AL_VELOCITY) {
-        MutexGuard hold(&alcGetCurrentContext()->mutex);
+    ALCcontext* context = alcGetCurrentContext();
+    MutexGuard hold(&context->mutex);
+    float* vector = parameter == AL_POSITION   ? context->listenerPosition
+                    : parameter == AL_VELOCITY ? context->listenerVelocity
+                                               : nullptr;
+    if (vector == nullptr) {
         AL_SetError(AL_INVALID_ENUM);
         return;
     }
-    alListenerfv(parameter, values);
+    vector[0] = x;
+    vector[1] = y;
+    vector[2] = z;
 }
 
 void alListenerfv(int32_t parameter, const float* values) {

@@ -28,29 +28,62 @@ float Mixer_ChannelGain(int32_t sourceChannels, int32_t outputChannels, int32_t 
     }
 }
 
+namespace {
+
+// Adds one source channel into every output channel whose gain is constant over the whole
+// block, in one pass over the frames.
+void AddConstant(const float* in, int32_t sourceChannels, float* out, int32_t outputChannels,
+                 const float* gains, int32_t count) {
+    if (outputChannels == 2) {
+        const float left = gains[0];
+        const float right = gains[1];
+        for (int32_t i = 0; i < count; ++i) {
+            const float sample = in[i * sourceChannels];
+            out[2 * i] += left * sample;
+            out[2 * i + 1] += right * sample;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const float sample = in[i * sourceChannels];
+        for (int32_t k = 0; k < outputChannels; ++k) out[i * outputChannels + k] += gains[k] * sample;
+    }
+}
+
+}  // namespace
+
 void Mixer_MixChannelsRamped(int32_t sourceChannels, const float* source, int32_t outputChannels,
                              float* destination, const float* previous, const float* next, int32_t rampLength,
                              int32_t first, int32_t count) {
     const float inverse = rampLength > 0 ? 1.0f / static_cast<float>(rampLength) : 0.0f;
+    float* out = destination + static_cast<ptrdiff_t>(first) * outputChannels;
     for (int32_t s = 0; s < sourceChannels; ++s) {
+        const float* in = source + s;
+        // Output channels whose gain holds over the block are summed together afterwards.
+        float constant[kMaxOutputChannels] = {};
+        bool anyConstant = false;
         for (int32_t k = 0; k < outputChannels; ++k) {
             const float g0 = Mixer_ChannelGain(sourceChannels, outputChannels, s, k);
             float g = g0 * previous[k];
             const float delta = (g0 * next[k] - g) * inverse;
-            float* out = destination + static_cast<ptrdiff_t>(first) * outputChannels + k;
-            const float* in = source + s;
-            int32_t i = 0;
-            if (std::fabs(delta) > 1.1920929e-7f) {
-                const int32_t ramped = std::min(count, rampLength);
-                for (; i < ramped; ++i) {
-                    out[i * outputChannels] += g * in[i * sourceChannels];
-                    g += delta;
+            if (std::fabs(delta) <= 1.1920929e-7f) {
+                // A gain this small leaves the block out for this pair.
+                if (std::fabs(g) > 0.001f) {
+                    constant[k] = g;
+                    anyConstant = true;
                 }
-                if (ramped == rampLength) g = g0 * next[k];
+                continue;
             }
-            // A gain this small leaves the rest of the block out.
+            const int32_t ramped = std::min(count, rampLength);
+            int32_t i = 0;
+            for (; i < ramped; ++i) {
+                out[i * outputChannels + k] += g * in[i * sourceChannels];
+                g += delta;
+            }
+            if (ramped == rampLength) g = g0 * next[k];
             if (std::fabs(g) <= 0.001f) continue;
-            for (; i < count; ++i) out[i * outputChannels] += g * in[i * sourceChannels];
+            for (; i < count; ++i) out[i * outputChannels + k] += g * in[i * sourceChannels];
         }
+        if (anyConstant) AddConstant(in, sourceChannels, out, outputChannels, constant, count);
     }
 }

@@ -67,6 +67,65 @@ TEST_F(MixerTest, ResamplesByLinearInterpolation) {
     }
 }
 
+TEST_F(MixerTest, EveryFormatInterpolatesTheSameOverLongRuns) {
+    // 300 frames at 44.1 kHz into 48 kHz: long runs take the four-frame loop. Each format
+    // holds the same ramp, so each must give the same output as the float buffer.
+    std::vector<float> floats(300);
+    std::vector<int16_t> words(600);
+    std::vector<uint8_t> bytes(600);
+    for (int i = 0; i < 300; ++i) {
+        const int16_t word = static_cast<int16_t>((i - 150) * 200);
+        const uint8_t byte = static_cast<uint8_t>(i % 200 + 20);
+        words[static_cast<size_t>(2 * i)] = word;
+        words[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(-word);
+        bytes[static_cast<size_t>(2 * i)] = byte;
+        bytes[static_cast<size_t>(2 * i + 1)] = byte;
+        floats[static_cast<size_t>(i)] = static_cast<float>(word) / 32768.0f;
+    }
+    const float step = 44100.0f / 48000.0f;
+    auto expected = [&](const std::vector<float>& ramp, int i) {
+        const uint32_t fixed = static_cast<uint32_t>(step * 16384.0f);
+        const uint64_t at = static_cast<uint64_t>(i) * fixed;
+        const size_t frame = static_cast<size_t>(at >> 14);
+        const float u = static_cast<float>(at & 16383) / 16384.0f;
+        return ramp[frame] + u * (ramp[frame + 1] - ramp[frame]);
+    };
+    std::vector<float> byteRamp(300);
+    for (int i = 0; i < 300; ++i)
+        byteRamp[static_cast<size_t>(i)] =
+            (static_cast<float>(bytes[static_cast<size_t>(2 * i)]) - 128.0f) / 128.0f;
+    struct Row {
+        int32_t format;
+        const void* data;
+        int32_t size;
+        const std::vector<float>* left;
+        float rightSign;
+    };
+    const Row rows[] = {{AL_FORMAT_MONO_FLOAT32, floats.data(), 1200, &floats, 1.0f},
+                        {AL_FORMAT_STEREO16, words.data(), 1200, &floats, -1.0f},
+                        {AL_FORMAT_STEREO8, bytes.data(), 600, &byteRamp, 1.0f}};
+    for (const Row& row : rows) {
+        const uint32_t id = PlayFlat(NewBuffer(row.format, row.data, row.size, 44100));
+        const std::vector<float> out = MixFloat(200);
+        for (int i = 0; i < 200; i += 7) {
+            EXPECT_NEAR(out[static_cast<size_t>(2 * i)], expected(*row.left, i), 1e-6f)
+                << row.format << " " << i;
+            EXPECT_NEAR(out[static_cast<size_t>(2 * i + 1)], row.rightSign * expected(*row.left, i), 1e-6f)
+                << row.format << " " << i;
+        }
+        alSourceStop(id);  // a fresh source each time: a recycled one keeps its fraction
+    }
+    // Mono 16-bit, the gathered-pair path.
+    std::vector<int16_t> mono(300);
+    for (int i = 0; i < 300; ++i) mono[static_cast<size_t>(i)] = words[static_cast<size_t>(2 * i)];
+    const uint32_t id = PlayFlat(NewBuffer(AL_FORMAT_MONO16, mono.data(), 600, 44100));
+    const std::vector<float> out = MixFloat(200);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_NEAR(out[static_cast<size_t>(2 * i)], expected(floats, i), 1e-6f) << i;
+    EXPECT_EQ(Source(id)->samplePosition,
+              static_cast<uint32_t>((200ull * static_cast<uint32_t>(step * 16384.0f)) >> 14));
+}
+
 TEST_F(MixerTest, StartFiveMillisecondsAfterTheLastMixIsDelayed240Frames) {
     std::vector<float> ones(4096, 1.0f);
     const uint32_t buffer = NewBuffer(AL_FORMAT_MONO_FLOAT32, ones.data(), 4096 * 4, 48000);
