@@ -60,13 +60,7 @@ void alGenBuffers(int32_t n, uint32_t* ids) {
     for (int32_t i = 0; i < n; ++i) {
         auto* buffer = new ALbuffer;
         buffer->id = context->nextBufferId++;
-        buffer->previous = context->bufferTail;
-        if (context->bufferTail != nullptr) {
-            context->bufferTail->next = buffer;
-        } else {
-            context->bufferHead = buffer;
-        }
-        context->bufferTail = buffer;
+        BufferList::Append(context->bufferHead, context->bufferTail, buffer);
         ids[i] = buffer->id;
     }
 }
@@ -77,16 +71,7 @@ void alDeleteBuffers(int32_t n, const uint32_t* ids) {
     for (int32_t i = 0; i < n; ++i) {
         ALbuffer* buffer = Context_FindBuffer(context, ids[i]);
         if (buffer == nullptr) continue;
-        if (buffer->previous != nullptr) {
-            buffer->previous->next = buffer->next;
-        } else {
-            context->bufferHead = buffer->next;
-        }
-        if (buffer->next != nullptr) {
-            buffer->next->previous = buffer->previous;
-        } else {
-            context->bufferTail = buffer->previous;
-        }
+        BufferList::Unlink(context->bufferHead, context->bufferTail, buffer);
         ALbuffer_Free(buffer);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/mutex.h"
 #include "sound/al_enums.h"
+#include "sound/al_list.h"
 
 struct ALCdevice_struct;
 struct AudioBus;
@@ -97,6 +98,10 @@ struct ALCcontext {
     uint32_t nextBufferId = 1;
     ALCdevice_struct* device = nullptr;
 };
+
+using SourceList = AlList<ALsource, &ALsource::next, &ALsource::previous>;
+using BufferList = AlList<ALbuffer, &ALbuffer::next, &ALbuffer::previous>;
+using QueueList = AlList<ALbuffer, &ALbuffer::queueNext, &ALbuffer::queuePrevious>;
 
 // Internal helpers of the layer (callers hold the context mutex).
 ALsource* Context_FindSource(ALCcontext* context, uint32_t id);

@@ -3,31 +3,6 @@
 
 namespace {
 
-void AppendActive(ALCcontext* context, ALsource* source) {
-    source->next = nullptr;
-    source->previous = context->sourceTail;
-    if (context->sourceTail != nullptr) {
-        context->sourceTail->next = source;
-    } else {
-        context->sourceHead = source;
-    }
-    context->sourceTail = source;
-}
-
-void UnlinkActive(ALCcontext* context, ALsource* source) {
-    if (source->previous != nullptr) {
-        source->previous->next = source->next;
-    } else {
-        context->sourceHead = source->next;
-    }
-    if (source->next != nullptr) {
-        source->next->previous = source->previous;
-    } else {
-        context->sourceTail = source->previous;
-    }
-    source->previous = nullptr;
-}
-
 // Runs `change` on the source with the id under the context mutex; nothing without one.
 template <class Change>
 void WithSource(uint32_t id, Change change) {
@@ -52,7 +27,7 @@ void alGenSources(int32_t n, uint32_t* ids) {
             source = new ALsource;
             source->id = context->nextSourceId++;
         }
-        AppendActive(context, source);
+        SourceList::Append(context->sourceHead, context->sourceTail, source);
         ids[i] = source->id;
     }
 }
@@ -64,7 +39,7 @@ void alDeleteSources(int32_t n, const uint32_t* ids) {
     for (int32_t i = 0; i < n; ++i) {
         ALsource* source = Context_FindSource(context, ids[i]);
         if (source == nullptr) continue;
-        UnlinkActive(context, source);
+        SourceList::Unlink(context->sourceHead, context->sourceTail, source);
         source->next = context->freeSources;
         context->freeSources = source;
     }
@@ -96,14 +71,7 @@ void alSourceQueueBuffers(uint32_t id, int32_t n, const uint32_t* bufferIds) {
         for (int32_t i = 0; i < n; ++i) {
             ALbuffer* buffer = bufferIds[i] != 0 ? Context_FindBuffer(context, bufferIds[i]) : nullptr;
             if (buffer == nullptr) continue;
-            buffer->queueNext = nullptr;
-            buffer->queuePrevious = source->queueTail;
-            if (source->queueTail != nullptr) {
-                source->queueTail->queueNext = buffer;
-            } else {
-                source->queueHead = buffer;
-            }
-            source->queueTail = buffer;
+            QueueList::Append(source->queueHead, source->queueTail, buffer);
             ++source->buffersQueued;
         }
         if (source->currentBuffer == nullptr) source->currentBuffer = source->queueHead;
@@ -118,13 +86,7 @@ void alSourceUnqueueBuffers(uint32_t id, int32_t n, uint32_t* bufferIds) {
         }
         for (int32_t i = 0; i < n && source->queueHead != nullptr; ++i) {
             ALbuffer* buffer = source->queueHead;
-            source->queueHead = buffer->queueNext;
-            if (source->queueHead != nullptr) {
-                source->queueHead->queuePrevious = nullptr;
-            } else {
-                source->queueTail = nullptr;
-            }
-            buffer->queueNext = nullptr;
+            QueueList::Unlink(source->queueHead, source->queueTail, buffer);
             bufferIds[i] = buffer->id;
             if (source->currentBuffer == buffer) source->currentBuffer = nullptr;
             --source->buffersQueued;
