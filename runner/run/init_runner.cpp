@@ -35,6 +35,7 @@
 #include "run/tick.h"
 #include "run/window_proc.h"
 #include "script/script_execute.h"
+#include "sound/audio_main.h"
 #include "support/file_support.h"
 #include "timeline/timeline.h"
 #include "timesource/time_source.h"
@@ -74,8 +75,9 @@ void Startup_InstallServices() {
     frame.addRootTime = TimeSource_AddRootTime;
     frame.tick = Run_Tick;
     frame.handleRoomChange = HandleRoomChange;
-    // Audio, graphics device, display reset, virtual keys and the debugger link: not built
-    // yet, so their entries stay empty.
+    frame.audioTick = Audio_Tick;
+    // Graphics device, display reset, virtual keys and the debugger link: not built yet, so
+    // their entries stay empty.
     Frame_SetServices(frame);
 
     ErrorReportServices errors;

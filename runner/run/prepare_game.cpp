@@ -6,6 +6,7 @@
 #include "run/startup.h"
 #include "run/startup_internal.h"
 #include "script/script_execute.h"
+#include "sound/audio_main.h"
 #include "timeline/timeline.h"
 
 // A failed step: its message logged and shown.
@@ -16,7 +17,8 @@ static bool Refuse(const char* message) {
 }
 
 bool PrepareGame() {
-    OutputConsole_Printf("Audio_Init()\n");  // the audio engine is not built yet
+    OutputConsole_Printf("Audio_Init()\n");
+    Audio_Init();
     OutputConsole_Printf("Game_Prepare()\n");
     if (!Game_Prepare()) return Refuse("Failed to prepare the game.");
     OutputConsole_Printf("Script_Prepare() \n");

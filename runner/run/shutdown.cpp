@@ -31,6 +31,7 @@
 #include "run/step_events.h"
 #include "run/window_proc.h"
 #include "script/script.h"
+#include "sound/audio_main.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 #include "support/ds_registry.h"
@@ -99,7 +100,8 @@ static void ShutdownSteps() {
     g_JobWorkerPool.Shutdown();
     FreeGameWorld();
     FreeAssets();
-    // Audio and the graphics device: not built yet.
+    // The audio device's thread stops here; the graphics device is not built yet.
+    Audio_Shutdown();
     Window_Destroy();
     // An open GIF may still point at a script's buffer.
     GifWriter_Reset();

@@ -1,0 +1,85 @@
+#include "sound/audio_main.h"
+
+#include "code/console.h"
+#include "option/options.h"
+#include "platform/timing.h"
+#include "run/command_line.h"
+#include "sound/al.h"
+#include "sound/audio_bus.h"
+
+namespace {
+
+bool g_Running = false;
+uint32_t g_Sources[kAudioSourcePool] = {};
+
+const char* ErrorName(int32_t error) {
+    switch (error) {
+        case AL_INVALID_NAME:
+            return "AL_INVALID_NAME";
+        case AL_INVALID_ENUM:
+            return "AL_INVALID_ENUM";
+        case AL_INVALID_VALUE:
+            return "AL_INVALID_VALUE";
+        default:
+            return "unknown";
+    }
+}
+
+// Logs the layer's pending error, if any, under a label.
+void CheckError(const char* label) {
+    const int32_t error = alGetError();
+    if (error != AL_NO_ERROR)
+        DebugConsole_Printf("OpenAL error: %d (%s) %s\n", error, ErrorName(error), label);
+}
+
+}  // namespace
+
+bool Audio_IsRunning() {
+    return g_Running;
+}
+
+void Audio_Init() {
+    if (g_CommandLineOptions.noAudio || !Options_Has(kOptionAudioEnabled)) return;
+    Audio_Start();
+}
+
+void Audio_Start() {
+    if (g_Running) return;
+    AudioBusManager_Create();
+    if (!QBOpenAL_Init(nullptr, nullptr)) {
+        DebugConsole_Printf("OpenAL error: the audio layer did not start\n");
+        AudioBusManager_Destroy();
+        return;
+    }
+    CheckError("Initialising AL");
+    alGenSources(kAudioSourcePool, g_Sources);
+    CheckError("Generating AL sources");
+    alDistanceModel(AL_INVERSE_DISTANCE);
+    const float orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alListenerfv(AL_ORIENTATION, orientation);
+    CheckError("Audio_Init");
+    g_Running = true;
+}
+
+void Audio_Tick() {
+    if (!g_Running) return;
+    const int64_t now = Timing_Time();
+    if (Mixer_GetLastMixTime() == 0) Mixer_SetLastMixTime(now);
+    Audio_SetTickTime(now);
+    QBOpenAL_CheckDevice();
+}
+
+void Audio_Shutdown() {
+    if (!g_Running) return;
+    // The device's thread stops before the context and buses it mixes go away.
+    QBOpenAL_Shutdown();
+    AudioBusManager_Destroy();
+    for (uint32_t& id : g_Sources) id = 0;
+    Mixer_SetLastMixTime(0);
+    g_Running = false;
+}
+
+const uint32_t* Audio_SourcePool() {
+    return g_Sources;
+}

@@ -1,0 +1,26 @@
+// The audio engine's start, per-frame update and end, as far as the mixing layer goes: the
+// output device with its mixing thread, the bus registry, the pool of 128 sources, the tick
+// time that starting sources are stamped with, and the fall-back to the null device when
+// the system device goes away. Audio is on unless "-noaudio" was given or the options chunk
+// turned it off; with audio off every entry does nothing.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kAudioSourcePool = 128;
+
+// Whether audio is running (between a start with audio on and the shutdown).
+bool Audio_IsRunning();
+// Start-up: with audio on, Audio_Start.
+void Audio_Init();
+// Opens the device, makes the context and the bus registry, generates the source pool,
+// sets the inverse distance model and the listener facing (0, 0, 1).
+void Audio_Start();
+// Once a frame under the frame lock: the tick time, the first last-mix time and the device
+// check.
+void Audio_Tick();
+// Closes the device (its thread stops first), the capture devices, the context and the bus
+// registry.
+void Audio_Shutdown();
+// The source ids of the pool (kAudioSourcePool of them while running).
+const uint32_t* Audio_SourcePool();
