@@ -12,8 +12,7 @@ TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
     const std::pair<const char*, ChunkReader> readers[] = {
         {"FONT", Font_Load},      {"SHDR", Shader_Load},          {"FEDS", Effects_Load},
         {"SOND", Audio_Load},     {"AUDO", Audio_WAVs},           {"AGRP", AudioGroup_Load},
-        {"SEQN", Sequence_Load},  {"PSEM", ParticleEmitter_Load}, {"PSYS", ParticleSystem_Load},
-        {"ACRV", AnimCurve_Load},
+        {"PSEM", ParticleEmitter_Load}, {"PSYS", ParticleSystem_Load},
     };
     TestImage image;
     image.SetPayloadSize(16);

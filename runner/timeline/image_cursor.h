@@ -1,0 +1,35 @@
+// A reading position that walks records laid out back to back in the loaded data image (the
+// sequence and curve records, whose sizes are only known once read). Every read goes
+// through the chunk's checked reader: past the image it fails with the reader's message,
+// and every later read fails too.
+#pragma once
+
+#include <cstdint>
+
+#include "script/image_reader.h"
+
+class ImageCursor {
+public:
+    // A cursor at file offset position.
+    ImageCursor(ImageReader& reader, uint64_t position) : reader_(reader), position_(position) {}
+
+    // The next word as unsigned, signed, float, or a text reference (null for 0).
+    bool Word(uint32_t* out, const char* what);
+    bool I32(int32_t* out, const char* what);
+    bool F32(float* out, const char* what);
+    bool Text(const char** out, const char* what);
+    // Moves to the next multiple of 4 counted from the start of the file.
+    void AlignTo4() { position_ = (position_ + 3) & ~uint64_t{3}; }
+    // True when count records of recordSize bytes from here lie inside the image (nothing
+    // is consumed); the count is also charged against the reader's entry budget, so
+    // records that claim more entries than the image can hold are refused before anything
+    // is made for them.
+    bool Fits(uint64_t count, uint64_t recordSize, const char* what);
+
+    uint64_t Position() const { return position_; }
+    ImageReader& Reader() { return reader_; }
+
+private:
+    ImageReader& reader_;
+    uint64_t position_;
+};
