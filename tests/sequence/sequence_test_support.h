@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "code/gc_roots.h"
 #include "code/gc_test_support.h"
+#include "code/weak_ref.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/keyframe_store.h"
@@ -28,6 +30,26 @@ protected:
         gctest::GcTest::TearDown();
     }
 };
+
+// A weak reference kept as a root while the watch lives, so a test sees whether its target
+// was freed.
+class Watch {
+public:
+    explicit Watch(QBObjectBase* target) : ref_(WeakRef_Create(target)) { GCRoots_Register(ref_); }
+    ~Watch() { GCRoots_Unregister(ref_); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    bool Alive() const { return ref_->GetTarget() != nullptr; }
+
+private:
+    CWeakRef* ref_;
+};
+
+// Two complete collections of every generation, with the thread's work finished.
+inline void CollectTwice() {
+    gctest::CollectNow(4);
+    gctest::CollectNow(4);
+}
 
 // A point at (posx, value) with no handles.
 inline CCurvePoint* Point(float posx, float value) {
