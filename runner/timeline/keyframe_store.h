@@ -119,7 +119,7 @@ struct IKeyframeStore : CSequenceBaseClass {
     void RefreshChangeStamp() override;
 
 protected:
-    // Puts a keyframe in frame order; false (nothing changed) when one is at that frame.
+    // Puts a keyframe whose frame no other has in frame order; true.
     bool Insert(CKeyframeBase* keyframe);
     // True when a keyframe sits at exactly frame.
     bool HasFrame(float frame) const;
@@ -136,9 +136,10 @@ private:
 template <class T>
 struct CKeyFrameStore : IKeyframeStore {
     // Adds a keyframe in frame order holding channels (each data written with the keyframe
-    // as holder); false, nothing changed, when a keyframe sits at exactly that frame.
+    // as holder); false, nothing changed, when a keyframe sits at exactly that frame, or for a
+    // NaN frame, which has no place in the order the searches bisect.
     bool AddKeyframe(float frame, float length, bool stretch, bool disabled, KeyChannelMap<T> channels) {
-        if (HasFrame(frame)) return false;
+        if (frame != frame || HasFrame(frame)) return false;
         auto* keyframe = new Keyframe<T>();
         keyframe->frame = frame;
         keyframe->length = length;

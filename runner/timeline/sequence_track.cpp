@@ -148,6 +148,12 @@ int32_t SequenceTrack_NextId() {
     return Registry().nextId;
 }
 
+bool SequenceTrack_RestartIdsForTest() {
+    if (!Registry().tracks.empty()) return false;
+    Registry().nextId = 0;
+    return true;
+}
+
 // Calls visit with each track that track's chain of link tags reaches, in order, resolving
 // (and caching) each link through the track map.
 template <class Visit>

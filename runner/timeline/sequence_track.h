@@ -145,6 +145,9 @@ CSequenceBaseTrack* SequenceTrack_Create(int32_t type);
 CSequenceBaseTrack* SequenceTrack_Find(int32_t id);
 // The id the next track will take.
 int32_t SequenceTrack_NextId();
+// Test seam: numbers tracks from 0 again, as in a new run, when no track is alive (the
+// fuzz targets read each input as the first data file of a run); false otherwise.
+bool SequenceTrack_RestartIdsForTest();
 // The track a track takes its keyframes from: the end of its chain of link tags (each
 // resolved through the track map), or the track itself without a link. A link naming no
 // track, or a chain that loops, ends at the last track reached.

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 
+#include "../fuzz_replay.h"
 #include "code/gc_roots.h"
 #include "code/gc_test_support.h"
 #include "code/weak_ref.h"
@@ -44,6 +46,16 @@ public:
 private:
     CWeakRef* ref_;
 };
+
+// The path bits one seed of fuzz/corpus/<corpus> reaches.
+template <class Run>
+unsigned SeedReaches(const char* corpus, const char* seed, Run run) {
+    const std::filesystem::path path =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "corpus" / corpus / seed;
+    const std::vector<uint8_t> bytes = FuzzReplay_ReadFile(path);
+    const uint8_t empty = 0;
+    return run(bytes.empty() ? &empty : bytes.data(), bytes.size());
+}
 
 // Two complete collections of every generation, with the thread's work finished.
 inline void CollectTwice() {
