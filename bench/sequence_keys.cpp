@@ -44,7 +44,8 @@ void BM_FindKeysInRangeLooping(benchmark::State& state) {
         float next = head + 3.5f;
         const bool wrapped = next >= length;
         if (wrapped) next -= length;
-        benchmark::DoNotOptimize(store->FindKeysInRange(1, 1.0f, length, head, next, 1.0f, &runs, false, wrapped));
+        benchmark::DoNotOptimize(
+            store->FindKeysInRange(1, 1.0f, length, head, next, 1.0f, &runs, false, wrapped));
         head = next;
     }
 }

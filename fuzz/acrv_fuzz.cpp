@@ -19,10 +19,10 @@
 
 // Paths of AcrvFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum AcrvFuzzPath : unsigned {
-    kAcrvFuzzLoaded = 1,    // the chunk was read
-    kAcrvFuzzRefused = 2,   // the chunk was refused and the table left empty
-    kAcrvFuzzCurved = 4,    // a catmull-rom or bezier channel made samples
-    kAcrvFuzzTooFew = 8,    // a curved channel had too few points to sample
+    kAcrvFuzzLoaded = 1,   // the chunk was read
+    kAcrvFuzzRefused = 2,  // the chunk was refused and the table left empty
+    kAcrvFuzzCurved = 4,   // a catmull-rom or bezier channel made samples
+    kAcrvFuzzTooFew = 8,   // a curved channel had too few points to sample
 };
 
 namespace {

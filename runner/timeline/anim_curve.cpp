@@ -104,7 +104,8 @@ void CAnimCurveChannel::SampleBezier() {
         const float c2x = q.posx + q.handleInX, c2y = q.value + q.handleInY;
         for (int64_t j = 0; j < steps; ++j) {
             const float t = static_cast<float>(j) * h;
-            AddSample() = CurveSample{BezierAt(p.posx, c1x, c2x, q.posx, t), BezierAt(p.value, c1y, c2y, q.value, t)};
+            AddSample() =
+                CurveSample{BezierAt(p.posx, c1x, c2x, q.posx, t), BezierAt(p.value, c1y, c2y, q.value, t)};
         }
     }
     AddSample() = CurveSample{points.back()->posx, points.back()->value};
@@ -143,7 +144,8 @@ ScaledPair Blend(double wa, const ScaledPair& a, double wb, const ScaledPair& b)
 void CAnimCurveChannel::SampleCatmullRom() {
     const size_t n = points.size();
     if (n < 2) {
-        DebugConsole_Printf("Cannot evaluate catmull-rom animation curve, a minimum of 2 points is required\n");
+        DebugConsole_Printf(
+            "Cannot evaluate catmull-rom animation curve, a minimum of 2 points is required\n");
         return;
     }
     float lo = FLT_MAX, hi = FLT_MIN;

@@ -23,8 +23,8 @@ uint64_t SampleCount(int32_t type, int32_t iterations, uint64_t points) {
 bool ReadPoint(ImageCursor& c, CAnimCurveChannel& channel) {
     auto* point = new CCurvePoint();
     channel.AppendPoint(point);
-    float* fields[] = {&point->posx, &point->value, &point->handleInX, &point->handleInY, &point->handleOutX,
-                       &point->handleOutY};
+    float* fields[] = {&point->posx,      &point->value,      &point->handleInX,
+                       &point->handleInY, &point->handleOutX, &point->handleOutY};
     for (float* field : fields)
         if (!c.F32(field, "point")) return false;
     point->MarkChanged();

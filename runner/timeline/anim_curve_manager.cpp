@@ -21,7 +21,8 @@ namespace AnimCurveManager {
 
 CAnimCurve* CreateCurve() {
     CurveTable& t = Table();
-    if (t.count == static_cast<int32_t>(t.slots.size())) t.slots.resize(t.slots.empty() ? 1 : t.slots.size() * 2);
+    if (t.count == static_cast<int32_t>(t.slots.size()))
+        t.slots.resize(t.slots.empty() ? 1 : t.slots.size() * 2);
     size_t slot = 0;
     while (t.slots[slot] != nullptr) ++slot;
     auto* curve = new CAnimCurve();

@@ -84,7 +84,8 @@ template <class T>
 bool Track_LoadKeyframes(ImageCursor& c, CSequenceKeyedTrack<T>& track, int32_t* interpolation) {
     c.AlignTo4();
     CKeyFrameStore<T>* store = track.keyframeStore;
-    if (auto* linked = dynamic_cast<CSequenceKeyedTrack<T>*>(Track_GetLinked(&track))) store = linked->keyframeStore;
+    if (auto* linked = dynamic_cast<CSequenceKeyedTrack<T>*>(Track_GetLinked(&track)))
+        store = linked->keyframeStore;
     if (interpolation != nullptr && !c.I32(interpolation, "interpolation")) return false;
     int32_t count = 0;
     return KeyframeCount_Read(c, &count) && Keyframes_Read(c, *store, count, EventFrameRule{});

@@ -16,7 +16,8 @@ void Keyframe<CRealTrackKey>::RefreshChangeStamp() {
     const int32_t old = changeStamp;
     for (const auto& entry : channels.Entries()) {
         CAnimCurve* curve = entry.second != nullptr ? entry.second->NamedCurve() : nullptr;
-        if (curve != nullptr && curve->ChangedSince(old)) changeStamp = std::max(changeStamp, curve->changeStamp);
+        if (curve != nullptr && curve->ChangedSince(old))
+            changeStamp = std::max(changeStamp, curve->changeStamp);
     }
 }
 
@@ -178,11 +179,13 @@ bool IKeyframeStore::FindKeysInRange(int32_t loopMode, float invSpeed, float len
 
 // ---- Sprite frames ------------------------------------------------------------------------
 
-float SpriteFramesStore_GetFrameAt(const CKeyFrameStore<CSpriteFramesTrackKey>& store, float position, float E) {
+float SpriteFramesStore_GetFrameAt(const CKeyFrameStore<CSpriteFramesTrackKey>& store, float position,
+                                   float E) {
     const int32_t k = store.FindKeyAt(position, E);
     if (k < 0) return -1.0f;
     const Keyframe<CSpriteFramesTrackKey>* key = store.TypedKey(k);
-    const Keyframe<CSpriteFramesTrackKey>* next = k + 1 < store.GetKeyCount() ? store.TypedKey(k + 1) : nullptr;
+    const Keyframe<CSpriteFramesTrackKey>* next =
+        k + 1 < store.GetKeyCount() ? store.TypedKey(k + 1) : nullptr;
     const CSpriteFramesTrackKey* a = key->channels.First();
     const CSpriteFramesTrackKey* b = next != nullptr ? next->channels.First() : nullptr;
     if (a != nullptr && b != nullptr) {

@@ -107,8 +107,8 @@ struct IKeyframeStore : CSequenceBaseClass {
     // next key (the last: before E). 0 for an index that names no key.
     float GetKeyLength(int32_t index, float E) const;
     // One run of keys crossed moving from from to to; false when none.
-    bool ScanRange(float from, float to, int32_t* startOut, int32_t* endOut, float direction, bool endInclusive,
-                   float length) const;
+    bool ScanRange(float from, float to, int32_t* startOut, int32_t* endOut, float direction,
+                   bool endInclusive, float length) const;
     // The runs crossed by a head move from previousHead to head under the loop mode (0 play
     // once, 1 loop, 2 ping-pong); true when any run is non-empty.
     bool FindKeysInRange(int32_t loopMode, float invSpeed, float length, float previousHead, float head,
@@ -163,4 +163,5 @@ void Keyframe<T>::RefreshChangeStamp() {
 
 // The fractional image a sprite-frames store shows at position of a sequence of length E:
 // the images of the key there and the next one interpolated, or -1 when no key holds data.
-float SpriteFramesStore_GetFrameAt(const CKeyFrameStore<CSpriteFramesTrackKey>& store, float position, float E);
+float SpriteFramesStore_GetFrameAt(const CKeyFrameStore<CSpriteFramesTrackKey>& store, float position,
+                                   float E);

@@ -6,7 +6,7 @@
 #include "code/gc.h"
 
 const char* const kSequenceEventMembers[SEQUENCE_EVENT_KIND_COUNT] = {
-    "event_create", "event_destroy",    "event_clean_up",     "event_step",
+    "event_create",     "event_destroy",  "event_clean_up",     "event_step",
     "event_step_begin", "event_step_end", "event_async_system",
 };
 
@@ -30,7 +30,8 @@ bool CSequence::Mark(uint32_t* bitmap, int32_t capacity) {
     if (!QBObjectBase::Mark(bitmap, capacity)) return false;
     GC_MarkObject(messageEventKeyframes, false);
     GC_MarkObject(momentKeyframes, false);
-    for (CSequenceBaseTrack* track = lastTrack; track != nullptr; track = track->prev) GC_MarkObject(track, false);
+    for (CSequenceBaseTrack* track = lastTrack; track != nullptr; track = track->prev)
+        GC_MarkObject(track, false);
     return true;
 }
 

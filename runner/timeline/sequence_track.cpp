@@ -75,7 +75,8 @@ bool CSequenceBaseTrack::Mark(uint32_t* bitmap, int32_t capacity) {
     if (!QBObjectBase::Mark(bitmap, capacity)) return false;
     for (CAnimCurve* curve : ownCurves) GC_MarkObject(curve, false);
     GC_MarkObject(parent, false);
-    for (CSequenceBaseTrack* child = lastChild; child != nullptr; child = child->prev) GC_MarkObject(child, false);
+    for (CSequenceBaseTrack* child = lastChild; child != nullptr; child = child->prev)
+        GC_MarkObject(child, false);
     for (CSequenceBaseTrack* sibling = prev; sibling != nullptr; sibling = sibling->prev)
         GC_MarkObject(sibling, false);
     // Every track of the link chain stays alive with this one (the links cache them).
@@ -117,22 +118,53 @@ bool CSequenceClipMaskTrack::Mark(uint32_t* bitmap, int32_t capacity) {
 CSequenceBaseTrack* SequenceTrack_Create(int32_t type) {
     CSequenceBaseTrack* track = nullptr;
     switch (type) {
-        case TRACK_GRAPHIC: track = new CSequenceGraphicTrack(); break;
-        case TRACK_AUDIO: track = new CSequenceAudioTrack(); break;
-        case TRACK_REAL: track = new CSequenceRealTrack(); break;
-        case TRACK_COLOUR: track = new CSequenceColorTrack(); break;
-        case TRACK_BOOL: track = new CSequenceBoolTrack(); break;
-        case TRACK_STRING: track = new CSequenceStringTrack(); break;
-        case TRACK_SEQUENCE: track = new CSequenceSequenceTrack(); break;
-        case TRACK_CLIP_MASK: track = new CSequenceClipMaskTrack(); break;
-        case TRACK_CLIP_MASK_MASK: track = new CSequenceClipMask_MaskTrack(); break;
-        case TRACK_CLIP_MASK_SUBJECT: track = new CSequenceClipMask_SubjectTrack(); break;
-        case TRACK_GROUP: track = new CSequenceGroupTrack(); break;
-        case TRACK_SPRITE_FRAMES: track = new CSequenceSpriteFramesTrack(); break;
-        case TRACK_INSTANCE: track = new CSequenceInstanceTrack(); break;
-        case TRACK_TEXT: track = new CSequenceTextTrack(); break;
-        case TRACK_PARTICLE: track = new CSequenceParticleTrack(); break;
-        default: return nullptr;
+        case TRACK_GRAPHIC:
+            track = new CSequenceGraphicTrack();
+            break;
+        case TRACK_AUDIO:
+            track = new CSequenceAudioTrack();
+            break;
+        case TRACK_REAL:
+            track = new CSequenceRealTrack();
+            break;
+        case TRACK_COLOUR:
+            track = new CSequenceColorTrack();
+            break;
+        case TRACK_BOOL:
+            track = new CSequenceBoolTrack();
+            break;
+        case TRACK_STRING:
+            track = new CSequenceStringTrack();
+            break;
+        case TRACK_SEQUENCE:
+            track = new CSequenceSequenceTrack();
+            break;
+        case TRACK_CLIP_MASK:
+            track = new CSequenceClipMaskTrack();
+            break;
+        case TRACK_CLIP_MASK_MASK:
+            track = new CSequenceClipMask_MaskTrack();
+            break;
+        case TRACK_CLIP_MASK_SUBJECT:
+            track = new CSequenceClipMask_SubjectTrack();
+            break;
+        case TRACK_GROUP:
+            track = new CSequenceGroupTrack();
+            break;
+        case TRACK_SPRITE_FRAMES:
+            track = new CSequenceSpriteFramesTrack();
+            break;
+        case TRACK_INSTANCE:
+            track = new CSequenceInstanceTrack();
+            break;
+        case TRACK_TEXT:
+            track = new CSequenceTextTrack();
+            break;
+        case TRACK_PARTICLE:
+            track = new CSequenceParticleTrack();
+            break;
+        default:
+            return nullptr;
     }
     track->type = type;
     return track;

@@ -91,16 +91,24 @@ bool ReadChildren(ImageCursor& c, CSequenceBaseTrack& track, int32_t count, int3
 // The keyframe section of a keyed track (nothing for the others).
 bool ReadKeyframeSection(ImageCursor& c, CSequenceBaseTrack& track) {
     switch (track.type) {
-        case TRACK_GRAPHIC: return Track_LoadKeyframes(c, static_cast<CSequenceGraphicTrack&>(track), nullptr);
-        case TRACK_AUDIO: return Track_LoadKeyframes(c, static_cast<CSequenceAudioTrack&>(track), nullptr);
-        case TRACK_INSTANCE: return Track_LoadKeyframes(c, static_cast<CSequenceInstanceTrack&>(track), nullptr);
-        case TRACK_PARTICLE: return Track_LoadKeyframes(c, static_cast<CSequenceParticleTrack&>(track), nullptr);
-        case TRACK_SEQUENCE: return Track_LoadKeyframes(c, static_cast<CSequenceSequenceTrack&>(track), nullptr);
+        case TRACK_GRAPHIC:
+            return Track_LoadKeyframes(c, static_cast<CSequenceGraphicTrack&>(track), nullptr);
+        case TRACK_AUDIO:
+            return Track_LoadKeyframes(c, static_cast<CSequenceAudioTrack&>(track), nullptr);
+        case TRACK_INSTANCE:
+            return Track_LoadKeyframes(c, static_cast<CSequenceInstanceTrack&>(track), nullptr);
+        case TRACK_PARTICLE:
+            return Track_LoadKeyframes(c, static_cast<CSequenceParticleTrack&>(track), nullptr);
+        case TRACK_SEQUENCE:
+            return Track_LoadKeyframes(c, static_cast<CSequenceSequenceTrack&>(track), nullptr);
         case TRACK_SPRITE_FRAMES:
             return Track_LoadKeyframes(c, static_cast<CSequenceSpriteFramesTrack&>(track), nullptr);
-        case TRACK_TEXT: return Track_LoadKeyframes(c, static_cast<CSequenceTextTrack&>(track), nullptr);
-        case TRACK_BOOL: return Track_LoadKeyframes(c, static_cast<CSequenceBoolTrack&>(track), nullptr);
-        case TRACK_STRING: return Track_LoadKeyframes(c, static_cast<CSequenceStringTrack&>(track), nullptr);
+        case TRACK_TEXT:
+            return Track_LoadKeyframes(c, static_cast<CSequenceTextTrack&>(track), nullptr);
+        case TRACK_BOOL:
+            return Track_LoadKeyframes(c, static_cast<CSequenceBoolTrack&>(track), nullptr);
+        case TRACK_STRING:
+            return Track_LoadKeyframes(c, static_cast<CSequenceStringTrack&>(track), nullptr);
         case TRACK_REAL: {
             auto& real = static_cast<CSequenceRealTrack&>(track);
             return Track_LoadKeyframes(c, real, &real.interpolation);
@@ -109,7 +117,8 @@ bool ReadKeyframeSection(ImageCursor& c, CSequenceBaseTrack& track) {
             auto& colour = static_cast<CSequenceColorTrack&>(track);
             return Track_LoadKeyframes(c, colour, &colour.interpolation);
         }
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -126,9 +135,8 @@ CSequenceBaseTrack* SequenceTrack_Load(ImageCursor& c, int32_t depth) {
     const char* name = nullptr;
     int32_t subType = 0, traits = 0, yielding = 0, tagCount = 0, curveCount = 0, childCount = 0;
     if (!c.Text(&typeName, "track type") || !c.Text(&name, "track name") || !c.I32(&subType, "sub type") ||
-        !c.I32(&traits, "traits") || !c.I32(&yielding, "yielding") ||
-        !ReadCount(c, &tagCount, "tag count") || !ReadCount(c, &curveCount, "own curve count") ||
-        !ReadCount(c, &childCount, "child count"))
+        !c.I32(&traits, "traits") || !c.I32(&yielding, "yielding") || !ReadCount(c, &tagCount, "tag count") ||
+        !ReadCount(c, &curveCount, "own curve count") || !ReadCount(c, &childCount, "child count"))
         return nullptr;
     const int32_t type = TrackTypeOf(typeName);
     if (type == 0) {

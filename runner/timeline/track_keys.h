@@ -34,7 +34,7 @@ struct CBoolTrackKey : CTrackKeyBase {
 // The part shared by real and colour keys: a curve of the table by id, an embedded curve.
 struct CCurveTrackKey : CTrackKeyBase {
     int32_t embeddedCurveFlag = 0;
-    int32_t curve = -1;                    // id in the curve table
+    int32_t curve = -1;                   // id in the curve table
     CAnimCurve* embeddedCurve = nullptr;  // private curve read with the key
 
     using CTrackKeyBase::CTrackKeyBase;

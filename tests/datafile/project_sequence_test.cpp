@@ -67,7 +67,8 @@ TEST(ProjectSequence, SeqnPayloadEqualsTheGoldenBytes) {
     const uint32_t payload = image.Chunk("SEQN");
     const auto strings = StringOffsets(image);
     // Track ids count from 0 in a data file: the link to "body" names id 0.
-    const Golden golden = seqgolden::Payload(payload, [&](const std::string& s) { return strings.at(s); }, 0);
+    const Golden golden = seqgolden::Payload(
+        payload, [&](const std::string& s) { return strings.at(s); }, 0);
     ASSERT_EQ(image.U32(payload - 4), golden.size());
     const std::vector<uint8_t> written(bytes.begin() + payload, bytes.begin() + payload + golden.size());
     EXPECT_EQ(written, golden.bytes);
@@ -82,8 +83,8 @@ TEST(ProjectSequence, CurvesAreWrittenToAcrv) {
     const std::vector<uint32_t> entries = image.List(payload + 4);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(image.Text(image.U32(entries[0])), "fade");
-    EXPECT_EQ(image.I32(entries[0] + 8), 2);                   // channels
-    const uint32_t second = entries[0] + 12 + 16 + 2 * 24;     // after "alpha"'s two points
+    EXPECT_EQ(image.I32(entries[0] + 8), 2);                // channels
+    const uint32_t second = entries[0] + 12 + 16 + 2 * 24;  // after "alpha"'s two points
     EXPECT_EQ(image.Text(image.U32(second)), "ease");
     EXPECT_EQ(image.I32(second + 4), 1);
     EXPECT_EQ(image.I32(second + 8), 8);
@@ -101,10 +102,14 @@ TEST(ProjectSequence, MistakesAreRefusedWithTheirJsonPath) {
          "no earlier track of the sequence is named \"a\""},
         {R"({"rooms": [{"name": "r0"}], "sequences": [{"name": "s", "tracks": [{"type": "GroupTrack", "keyframes": []}]}]})",
          "a GroupTrack has no keyframes"},
-        {R"({"rooms": [{"name": "r0"}], "sequences": [{"name": "s", "events": [{"kind": 7, "function": "f"}]}]})", "kind"},
-        {R"({"rooms": [{"name": "r0"}], "curves": [{"name": "c", "channels": [{"type": "spline"}]}]})", "unknown channel type"},
-        {R"({"rooms": [{"name": "r0"}], "curves": [{"name": "c", "channels": [{"points": [[1, 2, 3]]}]}]})", "six numbers"},
-        {R"({"rooms": [{"name": "r0"}], "sequences": [{"name": "s"}, {"name": "s"}]})", "a second sequence named \"s\""},
+        {R"({"rooms": [{"name": "r0"}], "sequences": [{"name": "s", "events": [{"kind": 7, "function": "f"}]}]})",
+         "kind"},
+        {R"({"rooms": [{"name": "r0"}], "curves": [{"name": "c", "channels": [{"type": "spline"}]}]})",
+         "unknown channel type"},
+        {R"({"rooms": [{"name": "r0"}], "curves": [{"name": "c", "channels": [{"points": [[1, 2, 3]]}]}]})",
+         "six numbers"},
+        {R"({"rooms": [{"name": "r0"}], "sequences": [{"name": "s"}, {"name": "s"}]})",
+         "a second sequence named \"s\""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes;

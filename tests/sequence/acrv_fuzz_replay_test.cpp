@@ -10,8 +10,10 @@ namespace {
 class AcrvFuzzReplayTest : public seqtest::SequenceTest {};
 
 TEST_F(AcrvFuzzReplayTest, AcrvSeedsRunCleanAndCoverEveryPath) {
-    FuzzReplay_Check("acrv", AcrvFuzz_Run, 6, kAcrvFuzzLoaded | kAcrvFuzzRefused | kAcrvFuzzCurved | kAcrvFuzzTooFew);
-    EXPECT_EQ(seqtest::SeedReaches("acrv", "too_few_points", AcrvFuzz_Run), unsigned{kAcrvFuzzLoaded | kAcrvFuzzTooFew});
+    FuzzReplay_Check("acrv", AcrvFuzz_Run, 6,
+                     kAcrvFuzzLoaded | kAcrvFuzzRefused | kAcrvFuzzCurved | kAcrvFuzzTooFew);
+    EXPECT_EQ(seqtest::SeedReaches("acrv", "too_few_points", AcrvFuzz_Run),
+              unsigned{kAcrvFuzzLoaded | kAcrvFuzzTooFew});
     EXPECT_EQ(seqtest::SeedReaches("acrv", "refused_samples", AcrvFuzz_Run), unsigned{kAcrvFuzzRefused});
 }
 

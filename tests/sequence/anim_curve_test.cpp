@@ -29,12 +29,10 @@ TEST_F(AnimCurveTest, SampleCountsByTypeIterationsAndPoints) {
         int32_t iterations;
         size_t expected;
     } cases[] = {
-        {ANIMCURVE_BEZIER, 16, 65},       // (3 - 1) x 32 + 1
-        {ANIMCURVE_CATMULL_ROM, 16, 33},  // (3 - 1) x 16 + 1
-        {ANIMCURVE_LINEAR, 16, 3},
-        {5, 16, 3},  // an unknown type samples as linear
-        {ANIMCURVE_BEZIER, 0, 1},
-        {ANIMCURVE_CATMULL_ROM, -2, 1},
+        {ANIMCURVE_BEZIER, 16, 65},                   // (3 - 1) x 32 + 1
+        {ANIMCURVE_CATMULL_ROM, 16, 33},              // (3 - 1) x 16 + 1
+        {ANIMCURVE_LINEAR, 16, 3},       {5, 16, 3},  // an unknown type samples as linear
+        {ANIMCURVE_BEZIER, 0, 1},        {ANIMCURVE_CATMULL_ROM, -2, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "type " << k.type << " iterations " << k.iterations);
@@ -108,7 +106,8 @@ TEST_F(AnimCurveTest, CatmullRomKeepsXMonotonicInsideEachSegmentAndSurvivesCoinc
 }
 
 TEST_F(AnimCurveTest, EqualXSamplesGiveTheFirstValue) {
-    CAnimCurveChannel* c = Channel(ANIMCURVE_LINEAR, 16, {{0.0f, 1.0f}, {0.5f, 2.0f}, {0.5f, 8.0f}, {1.0f, 9.0f}});
+    CAnimCurveChannel* c =
+        Channel(ANIMCURVE_LINEAR, 16, {{0.0f, 1.0f}, {0.5f, 2.0f}, {0.5f, 8.0f}, {1.0f, 9.0f}});
     EXPECT_FLOAT_EQ(c->Evaluate(0.5f), 8.0f);  // the pair found starts at the second 0.5
     CAnimCurveChannel* flat = Channel(ANIMCURVE_LINEAR, 16, {{0.5f, 3.0f}, {0.5f, 6.0f}});
     EXPECT_FLOAT_EQ(flat->Evaluate(0.5f), 3.0f);

@@ -73,7 +73,8 @@ TEST_F(KeyframeStoreTest, FindKeyAtOverStretchedAndPlainKeys) {
     struct Case {
         float t;
         int32_t expected;
-    } cases[] = {{35.0f, 2}, {25.0f, 1}, {5.0f, -1}, {10.0f, 0}, {18.5f, 0}, {19.0f, -1}, {98.5f, 2}, {99.0f, -1}};
+    } cases[] = {{35.0f, 2}, {25.0f, 1},  {5.0f, -1}, {10.0f, 0},
+                 {18.5f, 0}, {19.0f, -1}, {98.5f, 2}, {99.0f, -1}};
     for (const Case& c : cases) EXPECT_EQ(store->FindKeyAt(c.t, 100.0f), c.expected) << c.t;
     EXPECT_EQ(CKeyFrameStore<CGraphicTrackKey>().FindKeyAt(1.0f, 100.0f), -1);
 }
@@ -130,8 +131,8 @@ TEST_F(KeyframeStoreTest, FindKeysInRangeByLoopMode) {
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(c.what);
         KeyRuns runs;
-        const bool any = store->FindKeysInRange(c.loopMode, c.invSpeed, 100.0f, c.previous, c.head, c.direction,
-                                                &runs, c.endInclusive, c.wrapped);
+        const bool any = store->FindKeysInRange(c.loopMode, c.invSpeed, 100.0f, c.previous, c.head,
+                                                c.direction, &runs, c.endInclusive, c.wrapped);
         EXPECT_EQ(Walk(runs.starts[0], runs.ends[0]), c.run0);
         EXPECT_EQ(Walk(runs.starts[1], runs.ends[1]), c.run1);
         EXPECT_EQ(any, !c.run0.empty() || !c.run1.empty());

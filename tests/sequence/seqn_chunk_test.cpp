@@ -10,8 +10,8 @@
 #include "code/value.h"
 #include "datafile/chunk_sequence.h"
 #include "script/script.h"
-#include "sequence/sequence_test_support.h"
 #include "sequence/seqn_golden.h"
+#include "sequence/sequence_test_support.h"
 #include "timeline/sequence_chunk.h"
 
 namespace {
@@ -34,7 +34,9 @@ struct HandImage {
 constexpr uint32_t kPayload = 16;
 
 HandImage GoldenImage(int32_t linkId) {
-    const uint32_t recordBytes = seqgolden::Payload(kPayload, [](const std::string&) { return 0u; }, linkId).size();
+    const uint32_t recordBytes = seqgolden::Payload(
+                                     kPayload, [](const std::string&) { return 0u; }, linkId)
+                                     .size();
     std::map<std::string, uint32_t> offsets;
     Golden texts;
     for (const std::string& s : seqgolden::Strings()) {
@@ -42,7 +44,8 @@ HandImage GoldenImage(int32_t linkId) {
         texts.text(s).u8(0);
     }
     while (texts.size() % 4 != 0) texts.u8(0);
-    Golden payload = seqgolden::Payload(kPayload, [&](const std::string& s) { return offsets.at(s); }, linkId);
+    Golden payload = seqgolden::Payload(
+        kPayload, [&](const std::string& s) { return offsets.at(s); }, linkId);
     HandImage image;
     image.payloadSize = payload.size() + texts.size();
     Golden file;
@@ -217,8 +220,8 @@ TEST_F(SeqnChunkTest, MissingFunctionsAreCountedButNotBound) {
 using datafile::SeqChannel;
 using datafile::SeqKeyframe;
 using datafile::SeqTrack;
-using datafile::SeqWord;
 using datafile::SequenceEntry;
+using datafile::SeqWord;
 
 ChunkImage WriterImage(const datafile::SequenceChunk& chunk) {
     datafile::ImageBuilder b;
@@ -269,7 +272,8 @@ TEST_F(SeqnChunkTest, KeyReadersTakeTheirWordsAsTheTablesSay) {
     s.tracks.push_back(Track("BoolTrack", {Key(0, 1, {SeqChannel{0, {SeqWord::Int(0x100)}, {}}}),
                                            Key(1, 1, {SeqChannel{0, {SeqWord::Int(0x101)}, {}}})}));
     auto text = [](int32_t wrap) {
-        return SeqChannel{2, {SeqWord::Text("hi"), SeqWord::Int(wrap), SeqWord::Int(0x201), SeqWord::Int(5)}, {}};
+        return SeqChannel{
+            2, {SeqWord::Text("hi"), SeqWord::Int(wrap), SeqWord::Int(0x201), SeqWord::Int(5)}, {}};
     };
     s.tracks.push_back(Track("TextTrack", {Key(0, 1, {text(2)}), Key(1, 1, {text(1)})}));
     SeqTrack moment = Track("StringTrack", {Key(0, 1, {SeqChannel{0, {SeqWord::Text(std::nullopt)}, {}}})});
@@ -379,13 +383,13 @@ TEST_F(SeqnChunkTest, DamagedWordsAreRefusedWithTheLoadersMessage) {
 
 TEST_F(SeqnChunkTest, GoldenOffsetsUsedByTheDamageCasesHoldWhatTheyShould) {
     const HandImage image = GoldenImage(0);
-    EXPECT_EQ(image.Word(60), 1u);    // message keyframes
-    EXPECT_EQ(image.Word(96), 3u);    // tracks
-    EXPECT_EQ(image.Word(128), 1u);   // body's children
-    EXPECT_EQ(image.Word(172), 1u);   // own curve's channels
-    EXPECT_EQ(image.Word(188), 2u);   // its points
-    EXPECT_EQ(image.Word(240), 1u);   // interpolation
-    EXPECT_EQ(image.Word(244), 1u);   // position's keyframes
+    EXPECT_EQ(image.Word(60), 1u);   // message keyframes
+    EXPECT_EQ(image.Word(96), 3u);   // tracks
+    EXPECT_EQ(image.Word(128), 1u);  // body's children
+    EXPECT_EQ(image.Word(172), 1u);  // own curve's channels
+    EXPECT_EQ(image.Word(188), 2u);  // its points
+    EXPECT_EQ(image.Word(240), 1u);  // interpolation
+    EXPECT_EQ(image.Word(244), 1u);  // position's keyframes
 }
 
 TEST_F(SeqnChunkTest, EveryTruncationIsRefusedWithoutReadingOutside) {

@@ -32,7 +32,8 @@ TEST_F(SequenceFuzzReplayTest, SeqnChosenSeedsReachTheirPaths) {
         {"refused_truncated", kSeqnFuzzRefused},
         {"refused_deep", kSeqnFuzzRefused},
     };
-    for (const auto& c : cases) EXPECT_EQ(seqtest::SeedReaches("seqn", c.seed, SeqnFuzz_Run), c.expected) << c.seed;
+    for (const auto& c : cases)
+        EXPECT_EQ(seqtest::SeedReaches("seqn", c.seed, SeqnFuzz_Run), c.expected) << c.seed;
 }
 
 }  // namespace

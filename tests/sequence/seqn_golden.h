@@ -16,13 +16,25 @@ namespace seqgolden {
 
 // The texts the payload refers to.
 inline std::vector<std::string> Strings() {
-    return {"seq_intro", "done",  "KWGraphicTrack", "body", "KWRealTrack",         "position",
-            "KWAnimCurve", "x",   "KWAudioTrack",   "sound", "shadow", "qvl_Script_seq_step", "qvl_Script_seq_moment"};
+    return {"seq_intro",
+            "done",
+            "KWGraphicTrack",
+            "body",
+            "KWRealTrack",
+            "position",
+            "KWAnimCurve",
+            "x",
+            "KWAudioTrack",
+            "sound",
+            "shadow",
+            "qvl_Script_seq_step",
+            "qvl_Script_seq_moment"};
 }
 
 // The payload at file offset payload; S gives a text's file offset; the link names the
 // track id linkId (the id the first track of the sequence gets).
-inline Golden Payload(uint32_t payload, const std::function<uint32_t(const std::string&)>& S, int32_t linkId) {
+inline Golden Payload(uint32_t payload, const std::function<uint32_t(const std::string&)>& S,
+                      int32_t linkId) {
     Golden g;
     g.u32(1).u32(1).u32(payload + 12);  // version word, count, the one record after the list
     // Sequence record: name, loop, speed, speed type, length, origin, volume.

@@ -24,8 +24,9 @@ TEST_F(SequenceModelTest, NewSequenceHasItsDefaultsAndEventMembers) {
     EXPECT_EQ(s->messageEventKeyframes->GetKeyCount(), 0);
     EXPECT_EQ(s->momentKeyframes->GetKeyCount(), 0);
     EXPECT_NE(s->messageEventKeyframes, static_cast<IKeyframeStore*>(s->momentKeyframes));
-    for (const char* member : {"event_create", "event_destroy", "event_clean_up", "event_step", "event_step_begin",
-                               "event_step_end", "event_async_system", "event_broadcast_message"}) {
+    for (const char* member :
+         {"event_create", "event_destroy", "event_clean_up", "event_step", "event_step_begin",
+          "event_step_end", "event_async_system", "event_broadcast_message"}) {
         SCOPED_TRACE(member);
         const RValue* v = s->FindVarRefByName(member);
         ASSERT_NE(v, nullptr);
@@ -108,7 +109,7 @@ TEST_F(SequenceModelTest, LinksFollowTheirChainAndStopAtMissingTargetsAndLoops) 
     CSequenceBaseTrack* lost = SequenceTrack_Create(TRACK_GRAPHIC);
     lost->AddTag(std::make_unique<TagLink>(-77));
     EXPECT_EQ(Track_GetLinked(lost), lost);
-    a->AddTag(std::make_unique<TagLink>(c->id));  // a -> c -> b -> a ...
+    a->AddTag(std::make_unique<TagLink>(c->id));   // a -> c -> b -> a ...
     CSequenceBaseTrack* end = Track_GetLinked(c);  // ends, on some track of the loop
     EXPECT_TRUE(end == a || end == b || end == c);
 }

@@ -9,7 +9,10 @@ static constexpr uint32_t kRecordWord = 0;
 void CurveRecord_Write(ChunkWriter& c, const CurveRecord& record) {
     c.U32(kRecordWord).I32(static_cast<int32_t>(record.channels.size()));
     for (const CurveChannelEntry& channel : record.channels) {
-        c.Str(channel.name).I32(channel.type).I32(channel.iterations).I32(static_cast<int32_t>(channel.points.size()));
+        c.Str(channel.name)
+            .I32(channel.type)
+            .I32(channel.iterations)
+            .I32(static_cast<int32_t>(channel.points.size()));
         for (const CurvePointEntry& p : channel.points)
             c.F32(p.posx).F32(p.value).F32(p.handleInX).F32(p.handleInY).F32(p.handleOutX).F32(p.handleOutY);
     }

@@ -56,7 +56,7 @@ struct SeqTrack {
     std::vector<SeqTag> tags;
     std::vector<CurveRecord> ownCurves;
     std::vector<SeqTrack> children;
-    std::optional<int32_t> interpolation;            // real and colour tracks
+    std::optional<int32_t> interpolation;               // real and colour tracks
     std::optional<std::vector<SeqKeyframe>> keyframes;  // keyed tracks
 };
 

@@ -49,7 +49,19 @@ CurveRecord ReadRecord(const Node& n) {
 
 // What a keyframe's channels hold.
 enum class KeyKind {
-    Message, Moment, Graphic, Audio, Real, Colour, Bool, String, Sequence, SpriteFrames, Instance, Text, Particle
+    Message,
+    Moment,
+    Graphic,
+    Audio,
+    Real,
+    Colour,
+    Bool,
+    String,
+    Sequence,
+    SpriteFrames,
+    Instance,
+    Text,
+    Particle
 };
 
 int32_t IntOr(const Node& n, const char* key, int32_t fallback) {
@@ -249,8 +261,10 @@ private:
         n.ExpectObject({"link"});
         const Node link = n.Require("link");
         const auto found = seen_.find(link.Text());
-        if (found == seen_.end()) link.Fail("no earlier track of the sequence is named \"" + link.Text() + "\"");
-        if (found->second.size() != 1) link.Fail("more than one earlier track is named \"" + link.Text() + "\"");
+        if (found == seen_.end())
+            link.Fail("no earlier track of the sequence is named \"" + link.Text() + "\"");
+        if (found->second.size() != 1)
+            link.Fail("more than one earlier track is named \"" + link.Text() + "\"");
         return SeqTag{0, found->second[0]};
     }
 
@@ -267,8 +281,8 @@ SeqBinding ReadBinding(const Node& n) {
 }
 
 SequenceEntry ReadSequence(const Node& n, TrackReader& tracks) {
-    n.ExpectObject({"name", "loop", "speed", "speed_type", "length", "xorigin", "yorigin", "volume", "messages",
-                    "tracks", "events", "moments"});
+    n.ExpectObject({"name", "loop", "speed", "speed_type", "length", "xorigin", "yorigin", "volume",
+                    "messages", "tracks", "events", "moments"});
     SequenceEntry s;
     s.name = AssetName(n);
     if (auto loop = n.Get("loop")) s.loopmode = static_cast<int32_t>(loop->Integer(0, 2));
@@ -296,7 +310,8 @@ std::vector<CurveEntry> ProjectCurves_Read(const Node& n) {
     for (const Node& c : n.Elements()) {
         CurveEntry entry;
         entry.name = AssetName(c);
-        if (!names.insert(*entry.name).second) c.Require("name").Fail("a second curve named \"" + *entry.name + "\"");
+        if (!names.insert(*entry.name).second)
+            c.Require("name").Fail("a second curve named \"" + *entry.name + "\"");
         entry.record = ReadRecord(c);
         curves.push_back(std::move(entry));
     }
