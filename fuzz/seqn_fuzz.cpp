@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code/gc.h"
+#include "fuzz_chunk_image.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/keyframe_store.h"
@@ -35,7 +36,6 @@ enum SeqnFuzzPath : unsigned {
 namespace {
 
 constexpr size_t kFuzzMaxInput = 1 << 16;
-constexpr size_t kHeaderSize = 16;
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -111,18 +111,11 @@ void Reset() {
 // Reads the input as a SEQN payload; returns the SeqnFuzzPath bits reached.
 unsigned SeqnFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size > kFuzzMaxInput) return 0;
-    std::vector<uint8_t> image(kHeaderSize + size);
-    const auto payloadSize = static_cast<uint32_t>(size);
-    const uint32_t formSize = payloadSize + 8;
-    std::memcpy(image.data(), "FORM", 4);
-    std::memcpy(image.data() + 4, &formSize, 4);
-    std::memcpy(image.data() + 8, "SEQN", 4);
-    std::memcpy(image.data() + 12, &payloadSize, 4);
-    if (size > 0) std::memcpy(image.data() + kHeaderSize, data, size);
+    const std::vector<uint8_t> image = FuzzChunkImage("SEQN", data, size);
 
     Reset();
     std::string error;
-    if (!Sequence_Load(ImageSpan{image.data(), image.size()}, kHeaderSize, size, &error)) {
+    if (!Sequence_Load(ImageSpan{image.data(), image.size()}, kFuzzChunkHeaderSize, size, &error)) {
         Require(Sequence_TableCapacity() == 0);
         Require(error.rfind("damaged data file: SEQN: ", 0) == 0);
         Reset();

@@ -35,15 +35,13 @@ bool ReadChannel(ImageCursor& c, CAnimCurve& curve) {
     const char* name = nullptr;
     int32_t type = 0, iterations = 0, count = 0;
     if (!c.Text(&name, "channel name") || !c.I32(&type, "channel type") ||
-        !c.I32(&iterations, "channel iterations") || !c.I32(&count, "point count"))
+        !c.I32(&iterations, "channel iterations") || !c.Count(&count, kPointRecordSize, "point count"))
         return false;
-    if (count < 0) return c.Reader().Fail("is negative (" + std::to_string(count) + ")", "point count");
     const uint64_t samples = SampleCount(type, iterations, static_cast<uint64_t>(count));
     if (samples > kMaxCurveSamples)
         return c.Reader().Fail("would make " + std::to_string(samples) + " samples, above the limit of " +
                                    std::to_string(kMaxCurveSamples),
                                "channel");
-    if (!c.Fits(static_cast<uint64_t>(count), kPointRecordSize, "point count")) return false;
     auto* channel = new CAnimCurveChannel();
     curve.AppendChannel(channel);
     if (name != nullptr) channel->name = name;
@@ -59,9 +57,8 @@ bool ReadChannel(ImageCursor& c, CAnimCurve& curve) {
 bool ReadChannels(ImageCursor& c, CAnimCurve& curve) {
     uint32_t unused = 0;
     int32_t count = 0;
-    if (!c.Word(&unused, "curve record") || !c.I32(&count, "channel count")) return false;
-    if (count < 0) return c.Reader().Fail("is negative (" + std::to_string(count) + ")", "channel count");
-    if (!c.Fits(static_cast<uint64_t>(count), kChannelRecordSize, "channel count")) return false;
+    if (!c.Word(&unused, "curve record") || !c.Count(&count, kChannelRecordSize, "channel count"))
+        return false;
     curve.channels.reserve(static_cast<size_t>(count));
     curve.MarkChanged();
     for (int32_t i = 0; i < count; ++i)
@@ -90,15 +87,11 @@ bool AnimCurve_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, s
     uint32_t count = 0;
     // An empty payload inside the image holds no curves.
     if (payloadSize == 0 && !r.Failed()) return true;
-    if (!r.PayloadWord(1, &count, "curve count")) return Refused(r, error);
-    if (count > payloadSize / 4 - 2) {
-        r.Fail("is " + std::to_string(count) + ", more entries than the chunk holds", "curve count");
-        return Refused(r, error);
-    }
+    if (!ChunkEntries_Count(r, payloadSize, &count, "curve count")) return Refused(r, error);
     for (uint32_t i = 0; i < count; ++i) {
         r.SetContext("curve " + std::to_string(i));
         uint32_t entry = 0;
-        if (!r.PayloadWord(uint64_t{i} + 2, &entry, "entry offset")) return Refused(r, error);
+        if (!ChunkEntries_Offset(r, i, &entry)) return Refused(r, error);
         if (entry == 0) continue;
         ImageCursor c(r, entry);
         const char* name = nullptr;

@@ -8,6 +8,12 @@
 
 #include "script/image_reader.h"
 
+// The entry list of a chunk whose payload is a word that is not read, the entry count and one
+// entry offset per entry: the count, refused when the payload cannot hold that many offsets.
+bool ChunkEntries_Count(ImageReader& reader, size_t payloadSize, uint32_t* count, const char* what);
+// Entry i's offset of such a list.
+bool ChunkEntries_Offset(ImageReader& reader, uint32_t i, uint32_t* offset);
+
 class ImageCursor {
 public:
     // A cursor at file offset position.
@@ -25,6 +31,9 @@ public:
     // records that claim more entries than the image can hold are refused before anything
     // is made for them.
     bool Fits(uint64_t count, uint64_t recordSize, const char* what);
+    // The next word as the count of records of at least recordSize bytes each: refused when
+    // negative or when the records cannot fit in the image (as Fits).
+    bool Count(int32_t* count, uint64_t recordSize, const char* what);
 
     uint64_t Position() const { return position_; }
     ImageReader& Reader() { return reader_; }

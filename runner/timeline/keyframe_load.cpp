@@ -87,9 +87,7 @@ bool KeyChannel_Read(ImageCursor& c, CParticleTrackKey& key) {
 
 bool KeyChannel_Read(ImageCursor& c, CMessageEventKey& key) {
     int32_t count = 0;
-    if (!c.I32(&count, "message count")) return false;
-    if (count < 0) return c.Reader().Fail("is negative (" + std::to_string(count) + ")", "message count");
-    if (!c.Fits(static_cast<uint64_t>(count), 4, "message count")) return false;
+    if (!c.Count(&count, 4, "message count")) return false;
     key.events.resize(static_cast<size_t>(count));
     for (auto& event : key.events)
         if (!ReadText(c, &event, "message")) return false;

@@ -14,12 +14,6 @@ constexpr uint64_t kBindingSize = 8;
 // Bytes of the smallest track record.
 constexpr uint64_t kTrackRecordSize = 32;
 
-bool ReadCount(ImageCursor& c, uint64_t recordSize, int32_t* count, const char* what) {
-    if (!c.I32(count, what)) return false;
-    if (*count < 0) return c.Reader().Fail("is negative (" + std::to_string(*count) + ")", what);
-    return c.Fits(static_cast<uint64_t>(*count), recordSize, what);
-}
-
 bool ReadFields(ImageCursor& c, CSequence& s) {
     const char* name = nullptr;
     int32_t xorigin = 0, yorigin = 0;
@@ -36,7 +30,7 @@ bool ReadFields(ImageCursor& c, CSequence& s) {
 
 bool ReadTracks(ImageCursor& c, CSequence& s) {
     int32_t count = 0;
-    if (!ReadCount(c, kTrackRecordSize, &count, "track count")) return false;
+    if (!c.Count(&count, kTrackRecordSize, "track count")) return false;
     for (int32_t i = 0; i < count; ++i) {
         CSequenceBaseTrack* track = SequenceTrack_Load(c, 0);
         if (track == nullptr) return false;
@@ -47,7 +41,7 @@ bool ReadTracks(ImageCursor& c, CSequence& s) {
 
 bool ReadBindings(ImageCursor& c, CSequence& s) {
     int32_t count = 0;
-    if (!ReadCount(c, kBindingSize, &count, "event binding count")) return false;
+    if (!c.Count(&count, kBindingSize, "event binding count")) return false;
     s.eventBindingCount = 0;
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = 0;
@@ -87,15 +81,11 @@ bool Sequence_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, st
     // An empty payload inside the image holds no sequences.
     if (payloadSize == 0 && !r.Failed()) return true;
     uint32_t count = 0;
-    if (!r.PayloadWord(1, &count, "sequence count")) return Refused(r, error);
-    if (count > payloadSize / 4 - 2) {
-        r.Fail("is " + std::to_string(count) + ", more entries than the chunk holds", "sequence count");
-        return Refused(r, error);
-    }
+    if (!ChunkEntries_Count(r, payloadSize, &count, "sequence count")) return Refused(r, error);
     for (uint32_t i = 0; i < count; ++i) {
         r.SetContext("sequence " + std::to_string(i));
         uint32_t entry = 0;
-        if (!r.PayloadWord(uint64_t{i} + 2, &entry, "entry offset")) return Refused(r, error);
+        if (!ChunkEntries_Offset(r, i, &entry)) return Refused(r, error);
         auto* sequence = new CSequence();
         Sequence_AddToTable(sequence);
         if (entry != 0) {

@@ -46,12 +46,6 @@ int32_t TrackTypeOf(const char* typeName) {
     return 0;
 }
 
-bool ReadCount(ImageCursor& c, int32_t* count, const char* what) {
-    if (!c.I32(count, what)) return false;
-    if (*count < 0) return c.Reader().Fail("is negative (" + std::to_string(*count) + ")", what);
-    return true;
-}
-
 bool ReadTags(ImageCursor& c, CSequenceBaseTrack& track, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = 0;
@@ -135,8 +129,10 @@ CSequenceBaseTrack* SequenceTrack_Load(ImageCursor& c, int32_t depth) {
     const char* name = nullptr;
     int32_t subType = 0, traits = 0, yielding = 0, tagCount = 0, curveCount = 0, childCount = 0;
     if (!c.Text(&typeName, "track type") || !c.Text(&name, "track name") || !c.I32(&subType, "sub type") ||
-        !c.I32(&traits, "traits") || !c.I32(&yielding, "yielding") || !ReadCount(c, &tagCount, "tag count") ||
-        !ReadCount(c, &curveCount, "own curve count") || !ReadCount(c, &childCount, "child count"))
+        !c.I32(&traits, "traits") || !c.I32(&yielding, "yielding") ||
+        !c.Count(&tagCount, kEntrySize, "tag count") ||
+        !c.Count(&curveCount, kEntrySize, "own curve count") ||
+        !c.Count(&childCount, kTrackRecordSize, "child count"))
         return nullptr;
     const int32_t type = TrackTypeOf(typeName);
     if (type == 0) {
@@ -144,19 +140,13 @@ CSequenceBaseTrack* SequenceTrack_Load(ImageCursor& c, int32_t depth) {
                "track type");
         return nullptr;
     }
-    if (!c.Fits(static_cast<uint64_t>(tagCount), kEntrySize, "tag count")) return nullptr;
     CSequenceBaseTrack* track = SequenceTrack_Create(type);
     if (name != nullptr) track->name = name;
     track->subType = subType;
     track->traits = traits;
     track->yielding = yielding != 0;
     if (!ReadTags(c, *track, tagCount)) return nullptr;
-    if (!c.Fits(static_cast<uint64_t>(curveCount), kEntrySize, "own curve count") ||
-        !ReadOwnCurves(c, *track, curveCount))
-        return nullptr;
-    if (!c.Fits(static_cast<uint64_t>(childCount), kTrackRecordSize, "child count") ||
-        !ReadChildren(c, *track, childCount, depth))
-        return nullptr;
+    if (!ReadOwnCurves(c, *track, curveCount) || !ReadChildren(c, *track, childCount, depth)) return nullptr;
     if (!ReadKeyframeSection(c, *track)) return nullptr;
     return track;
 }

@@ -9,9 +9,8 @@
 #include <utility>
 
 #include "../fuzz_replay.h"
-#include "code/gc_roots.h"
 #include "code/gc_test_support.h"
-#include "code/weak_ref.h"
+#include "object/instance_test_support.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/keyframe_store.h"
@@ -33,19 +32,7 @@ protected:
     }
 };
 
-// A weak reference kept as a root while the watch lives, so a test sees whether its target
-// was freed.
-class Watch {
-public:
-    explicit Watch(QBObjectBase* target) : ref_(WeakRef_Create(target)) { GCRoots_Register(ref_); }
-    ~Watch() { GCRoots_Unregister(ref_); }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-    bool Alive() const { return ref_->GetTarget() != nullptr; }
-
-private:
-    CWeakRef* ref_;
-};
+using insttest::Watch;
 
 // The path bits one seed of fuzz/corpus/<corpus> reaches.
 template <class Run>
