@@ -17,6 +17,7 @@
 #include "timeline/sequence_base.h"
 
 struct CAnimCurve;
+struct CSequenceBaseTrack;
 
 // Track types.
 enum SequenceTrackType : int32_t {
@@ -54,7 +55,7 @@ struct TrackTag {
 // The track takes its keyframes from the track with linkedId.
 struct TagLink : TrackTag {
     int32_t linkedId;
-    struct CSequenceBaseTrack* resolved = nullptr;  // null until first resolved
+    CSequenceBaseTrack* resolved = nullptr;  // null until first resolved
     explicit TagLink(int32_t id) : TrackTag(TAG_LINK), linkedId(id) {}
     ~TagLink() override { resolved = nullptr; }
 };
