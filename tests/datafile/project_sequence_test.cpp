@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafile/project_build.h"
+#include "datafile/project_header.h"
 #include "datafile/project_json.h"
 #include "project_test_image.h"
 #include "sequence/seqn_golden.h"
@@ -89,6 +90,19 @@ TEST(ProjectSequence, CurvesAreWrittenToAcrv) {
     EXPECT_EQ(image.I32(second + 4), 1);
     EXPECT_EQ(image.I32(second + 8), 8);
     EXPECT_EQ(image.I32(entries[1] + 8), 0);
+}
+
+TEST(ProjectSequence, GeneratedHeaderNamesSequencesAndCurves) {
+    datafile::Project project;
+    std::string error;
+    ASSERT_TRUE(datafile::Project_ParseJsonWithFunctions(kSequenceGame, "game.json", {}, &project, &error))
+        << error;
+    const std::string header = datafile::Project_GenerateHeader(project, "game", "game.json");
+    for (const char* line :
+         {"inline constexpr int32_t sequence_seq_intro = 0;\n",
+          "inline constexpr int32_t kSequenceCount = 1;\n", "inline constexpr int32_t curve_fade = 0;\n",
+          "inline constexpr int32_t curve_pulse = 1;\n", "inline constexpr int32_t kCurveCount = 2;\n"})
+        EXPECT_NE(header.find(line), std::string::npos) << line;
 }
 
 TEST(ProjectSequence, MistakesAreRefusedWithTheirJsonPath) {
