@@ -101,4 +101,28 @@ TEST_F(SequenceGcTest, SequenceLivesWhileInTheTableAndAnUnheldInstanceDoesNot) {
     EXPECT_FALSE(nestedWatch.Alive());
 }
 
+TEST_F(SequenceGcTest, LinkedTracksLiveAsLongAsTheTrackLinkingToThem) {
+    // c -> b -> a, where only c is held by a sequence: the link cache must never point at a
+    // freed track.
+    auto* s = new CSequence();
+    Sequence_AddToTable(s);
+    CSequenceBaseTrack* a = SequenceTrack_Create(TRACK_GRAPHIC);
+    CSequenceBaseTrack* b = SequenceTrack_Create(TRACK_GRAPHIC);
+    CSequenceBaseTrack* c = SequenceTrack_Create(TRACK_GRAPHIC);
+    b->AddTag(std::make_unique<TagLink>(a->id));
+    c->AddTag(std::make_unique<TagLink>(b->id));
+    s->AppendTrack(c);
+    ASSERT_EQ(Track_GetLinked(c), a);
+    Watch watchA(a), watchB(b), storeA(a->KeyframeStore());
+    CollectTwice();
+    EXPECT_TRUE(watchA.Alive());
+    EXPECT_TRUE(watchB.Alive());
+    EXPECT_TRUE(storeA.Alive());
+    EXPECT_EQ(Track_GetLinked(c), a);
+    Sequence_RemoveFromTable(s);
+    CollectTwice();
+    EXPECT_FALSE(watchA.Alive());
+    EXPECT_FALSE(watchB.Alive());
+}
+
 }  // namespace
