@@ -35,18 +35,10 @@ bool AudioGroup_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, 
     return AcceptChunk(image, payloadOffset, payloadSize, "AGRP", error);
 }
 
-bool Sequence_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "SEQN", error);
-}
-
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
     return AcceptChunk(image, payloadOffset, payloadSize, "PSEM", error);
 }
 
 bool ParticleSystem_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
     return AcceptChunk(image, payloadOffset, payloadSize, "PSYS", error);
-}
-
-bool AnimCurve_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "ACRV", error);
 }

@@ -18,8 +18,6 @@ bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std
 bool Audio_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool Audio_WAVs(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool AudioGroup_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-// Sequences, particle emitters and systems, animation curves.
-bool Sequence_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
+// Particle emitters and systems.
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool ParticleSystem_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-bool AnimCurve_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);

@@ -17,6 +17,8 @@
 #include "path/path_chunk.h"
 #include "room/room_table.h"
 #include "script/script.h"
+#include "timeline/anim_curve_chunk.h"
+#include "timeline/sequence_chunk.h"
 #include "timeline/timeline_chunk.h"
 
 // ---- The loader's own chunks -------------------------------------------------------------

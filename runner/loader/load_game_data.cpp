@@ -20,6 +20,8 @@
 #include "script/script.h"
 #include "script/script_execute.h"
 #include "sprite/sprite.h"
+#include "timeline/anim_curve_manager.h"
+#include "timeline/sequence.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -33,13 +35,15 @@ public:
 };
 }  // namespace
 
-// Empties the asset tables the chunks fill. (Backgrounds, fonts, sequences and cameras
-// have no tables yet.)
+// Empties the asset tables the chunks fill. (Backgrounds, fonts and cameras have no tables
+// yet.)
 static void ResetAssetTables() {
     Sprite_ResetTable();
     Script_Init();
     Object_ResetTable();
     TimeLine_Init();
+    Sequence_ResetTable();
+    AnimCurve_ResetTable();
     Path_FreeAll();
     Room_ResetTable();
     Options_SetDefaults();

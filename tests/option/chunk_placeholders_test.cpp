@@ -10,10 +10,14 @@ using ChunkReader = bool (*)(ImageSpan, size_t, size_t, std::string*);
 
 TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
     const std::pair<const char*, ChunkReader> readers[] = {
-        {"FONT", Font_Load},      {"SHDR", Shader_Load},          {"FEDS", Effects_Load},
-        {"SOND", Audio_Load},     {"AUDO", Audio_WAVs},           {"AGRP", AudioGroup_Load},
-        {"SEQN", Sequence_Load},  {"PSEM", ParticleEmitter_Load}, {"PSYS", ParticleSystem_Load},
-        {"ACRV", AnimCurve_Load},
+        {"FONT", Font_Load},
+        {"SHDR", Shader_Load},
+        {"FEDS", Effects_Load},
+        {"SOND", Audio_Load},
+        {"AUDO", Audio_WAVs},
+        {"AGRP", AudioGroup_Load},
+        {"PSEM", ParticleEmitter_Load},
+        {"PSYS", ParticleSystem_Load},
     };
     TestImage image;
     image.SetPayloadSize(16);

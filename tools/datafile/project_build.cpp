@@ -6,11 +6,13 @@
 #include <system_error>
 
 #include "datafile/chunk_code.h"
+#include "datafile/chunk_curve.h"
 #include "datafile/chunk_header.h"
 #include "datafile/chunk_object.h"
 #include "datafile/chunk_path.h"
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_script.h"
+#include "datafile/chunk_sequence.h"
 #include "datafile/image_builder.h"
 
 namespace datafile {
@@ -199,6 +201,10 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
             Func_Encode(builder, CodeLocalsChunk(project));
         Objt_Encode(builder, ObjectsChunk(project));
         if (!project.paths.empty()) Path_Encode(builder, Paths(project));
+        if (!project.sequences.empty())
+            Seqn_Encode(builder, SequenceChunk{{project.sequences.begin(), project.sequences.end()}});
+        if (!project.curves.empty())
+            Acrv_Encode(builder, CurveChunk{{project.curves.begin(), project.curves.end()}});
         std::vector<std::optional<RoomEntry>> rooms;
         for (const ProjectRoom& room : project.rooms) rooms.emplace_back(Room(room));
         Room_Encode(builder, rooms);

@@ -40,6 +40,14 @@ std::string Project_GenerateHeader(const Project& project, const std::string& na
     for (size_t i = 0; i < project.paths.size(); ++i)
         Constant(out, "path_" + project.paths[i].name, static_cast<int64_t>(i));
     Constant(out, "kPathCount", static_cast<int64_t>(project.paths.size()));
+    out << "\n// Sequences.\n";
+    for (size_t i = 0; i < project.sequences.size(); ++i)
+        Constant(out, "sequence_" + *project.sequences[i].name, static_cast<int64_t>(i));
+    Constant(out, "kSequenceCount", static_cast<int64_t>(project.sequences.size()));
+    out << "\n// Animation curves.\n";
+    for (size_t i = 0; i < project.curves.size(); ++i)
+        Constant(out, "curve_" + *project.curves[i].name, static_cast<int64_t>(i));
+    Constant(out, "kCurveCount", static_cast<int64_t>(project.curves.size()));
     out << "\n// Scripts (a script reference is 100000 + the index).\n";
     for (size_t i = 0; i < project.scripts.size(); ++i)
         Constant(out, "script_" + project.scripts[i].name, static_cast<int64_t>(i));

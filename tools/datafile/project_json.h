@@ -20,6 +20,7 @@
 //                   and the older room data of project_json_room.h}]
 //   "room_order": [room names] (default: every room in declaration order)
 //   "paths":      [{name, kind, closed, precision, points [{x, y, speed}]}] (project_json_path.h)
+//   "curves", "sequences": animation curves and sequences (project_json_sequence.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
 #pragma once
@@ -34,6 +35,7 @@
 #include "datafile/chunk_room.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
+#include "datafile/project_json_sequence.h"
 
 namespace datafile {
 
@@ -152,6 +154,8 @@ struct Project {
     std::vector<ProjectRoom> rooms;
     std::vector<int32_t> roomOrder;  // room indices
     std::vector<ProjectPath> paths;
+    std::vector<CurveEntry> curves;
+    std::vector<SequenceEntry> sequences;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices
