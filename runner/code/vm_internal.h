@@ -63,6 +63,7 @@ struct VMRun {
     std::deque<VMFrame> frames;  // calls inside the run, innermost last
     bool finished = false;
     bool returned = false;  // the outermost code ended with ret: its value is on top
+    uint64_t executed = 0;  // instructions of this run, counted only under a limit
 
     uint8_t* Top() const { return base + size; }
     RValue* Arguments() const { return reinterpret_cast<RValue*>(Top() - argDistance); }

@@ -20,6 +20,7 @@ struct VMState {
     std::span<const char* const> strings;
     std::span<const char* const> debugStrings;
     VMBreakHook breakHook = nullptr;
+    uint64_t limit = 0;
 };
 VMState g_VM;
 
@@ -137,6 +138,8 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
             run->pc += static_cast<int32_t>(size);
         }
         ++g_VM.instructions;
+        if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
+            VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
         g_VM.current = run;
         sp = g_VMHandlers[VM_Slot(word)](word, sp, operand, run);
     }
@@ -292,6 +295,10 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
     values = reinterpret_cast<RValue*>(end);
     for (int32_t i = 0; i < argc; ++i) Value_Assign(&args[i], &values[i]);
     ReleaseArgumentArea(&run, end, run.argCount);
+}
+
+void VM_SetInstructionLimit(uint64_t limit) {
+    g_VM.limit = limit;
 }
 
 void VM_SetBreakHook(VMBreakHook hook) {

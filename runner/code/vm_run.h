@@ -44,6 +44,10 @@ void VM_SetDebugStrings(std::span<const char* const> strings);
 using VMBreakHook = void (*)(CCode* code, int32_t offset);
 void VM_SetBreakHook(VMBreakHook hook);
 
+// Instructions a single run may execute before it is stopped with an error (0: no
+// limit). Evaluations that must end (debugger watches, fuzzing) set one.
+void VM_SetInstructionLimit(uint64_t limit);
+
 // Number of runs now active (nested VM_Exec calls).
 int32_t VM_GetRunDepth();
 // Instructions executed since VM_Init (for tests and the profiler).
