@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <utility>
 
 namespace datafile {
 namespace {
@@ -401,6 +402,17 @@ std::string InstructionText(uint32_t word, const uint8_t* operand) {
 bool Bytecode_Assemble(const std::string& text, std::vector<uint8_t>* bytecode, std::string* error) {
     Assembler assembler;
     return assembler.Run(text, bytecode, error);
+}
+
+bool Bytecode_MakeEntry(const std::string& name, const std::string& text, uint16_t localCount,
+                        uint16_t argumentCount, CodeEntry* entry, std::string* error) {
+    CodeEntry made;
+    made.name = name;
+    made.localCount = localCount;
+    made.argumentCount = argumentCount;
+    if (!Bytecode_Assemble(text, &made.bytecode, error)) return false;
+    *entry = std::move(made);
+    return true;
 }
 
 std::string Bytecode_Disassemble(const uint8_t* bytes, size_t length) {

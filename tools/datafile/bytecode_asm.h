@@ -31,10 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "datafile/chunk_code.h"
+
 namespace datafile {
 
 // Assembles text into bytecode. False with *error ("line N: ...") on a mistake.
 bool Bytecode_Assemble(const std::string& text, std::vector<uint8_t>* bytecode, std::string* error);
+// A new-layout code entry called name whose bytecode is the assembled text, with its local
+// and argument counts. False with *error as Bytecode_Assemble.
+bool Bytecode_MakeEntry(const std::string& name, const std::string& text, uint16_t localCount,
+                        uint16_t argumentCount, CodeEntry* entry, std::string* error);
 // One line per instruction: "OFFSET: mnemonic operands"; words it cannot decode are
 // listed as ".word". Never reads past the bytes given.
 std::string Bytecode_Disassemble(const uint8_t* bytes, size_t length);
