@@ -57,6 +57,7 @@ uint8_t* CallScript(VMRun* run, uint8_t* sp, int32_t index, int32_t argc) {
     if (script->compiled != nullptr && script->compiled->function != nullptr) {
         ArgumentPointers pointers(sp, argc);
         script->compiled->function(run->self, run->other, &result.value, argc, pointers.Get());
+        if (Exception_IsUnwinding()) return VM_AfterCall(run, sp);
     }
     return PlaceResult(run, sp, argc, &result.value);
 }
@@ -89,9 +90,11 @@ uint8_t* CallByIndex(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* 
         StackTraceFrame frame;
         const BuiltinFunction* entry = function >= 0 ? Function_GetEntry(function) : nullptr;
         StackTrace_Push(&frame, entry != nullptr ? entry->name : "<built-in>", -1);
+        run->callBase = static_cast<size_t>(run->Top() - (sp + 16 * static_cast<size_t>(argc)));
         Builtin_CallByIndex(run->self, run->other, &result.value, argc, function, pointers.Get());
         StackTrace_Pop(&frame);
     }
+    if (Exception_IsUnwinding()) return VM_AfterCall(run, sp);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return PlaceResult(run, sp, argc, &result.value);
 }
@@ -113,6 +116,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMRun* run) {
     Value_InitUndefined(&result.value);
     ArgumentPointers pointers(sp, argc);
     Method_CallValue(self, run->other, &result.value, argc, &callee.value, pointers.Get());
+    if (Exception_IsUnwinding()) return VM_AfterCall(run, sp);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return PlaceResult(run, sp, argc, &result.value);
 }

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "code/code.h"
+#include "code/script_exception.h"
 #include "code/stack_trace.h"
 #include "code/value.h"
 #include "code/vm_format.h"
@@ -38,8 +40,23 @@ struct VMFrame {
     bool entered = false;     // the callee counts in the compiled-call depth
 };
 
-// One run of VM_Exec.
-struct VMRun {
+// One `try` entered by the run ("@@try_hook@@"): where a catch resumes.
+struct VMTry {
+    int32_t catchPosition = -1;
+    int32_t finallyPosition = -1;
+    size_t stackDistance = 0;  // the stack top before the hook's arguments, from the top
+    size_t frameDepth = 0;     // frames of the run when the try began
+    QBObjectBase* self = nullptr;
+    QBObjectBase* other = nullptr;
+};
+
+// Thrown when a script exception's handler lies in an enclosing interpreter run: the runs
+// between leave, and the handler's run resumes at its catch.
+struct VMUnwind {};
+
+// One run of VM_Exec. As a run that can hold handlers it takes part in the search for a
+// script exception's handler.
+struct VMRun final : ExceptionRun {
     VMRun* outer = nullptr;
     // The stack: bytes [base, base + size), tags one per 4 bytes.
     std::unique_ptr<uint8_t[]> bytes;
@@ -62,8 +79,24 @@ struct VMRun {
     StackTraceFrame trace{};
     std::deque<VMFrame> frames;  // calls inside the run, innermost last
     bool finished = false;
-    bool returned = false;  // the outermost code ended with ret: its value is on top
-    uint64_t executed = 0;  // instructions of this run, counted only under a limit
+    bool returned = false;     // the outermost code ended with ret: its value is on top
+    uint64_t executed = 0;     // instructions of this run, counted only under a limit
+    std::vector<VMTry> tries;  // innermost last
+    size_t callBase = 0;       // before a built-in call: the stack top below its arguments
+    bool inExceptionChain = false;
+
+    VMRun() = default;
+    VMRun(const VMRun&) = delete;
+    VMRun& operator=(const VMRun&) = delete;
+    ~VMRun() override {
+        if (inExceptionChain) Exception_PopRun(this);
+    }
+
+    void SaveContext() override {}
+    void RestoreContext() override {}
+    bool EnterHandler() override;
+    void PushTryRecord(int32_t catchPosition, int32_t finallyPosition) override;
+    void PopTryRecord() override;
 
     uint8_t* Top() const { return base + size; }
     RValue* Arguments() const { return reinterpret_cast<RValue*>(Top() - argDistance); }
@@ -151,6 +184,13 @@ uint8_t* VM_Breakpoint(uint32_t word, uint8_t* sp, VMRun* run);
 
 // The 32 handlers by slot.
 extern const VMHandler g_VMHandlers[32];
+
+// True when some active interpreter run holds a try record with a catch or finally.
+bool VM_HasTryHandler();
+// After a call that may have thrown: when a script exception is unwinding to this run,
+// resumes at its handler and returns the new stack top; to an enclosing run, throws
+// VMUnwind. Otherwise returns sp.
+uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp);
 
 // Pushes a frame for a bytecode callee whose argc arguments are the top entries (argument 0
 // on top) and switches the run to it; returns the new sp.

@@ -7,6 +7,7 @@
 #include "code/compiled_call.h"
 #include "code/script_arguments.h"
 #include "code/script_error.h"
+#include "code/script_exception.h"
 #include "code/vm_breakpoints.h"
 #include "code/vm_internal.h"
 #include "code/vm_run.h"
@@ -106,6 +107,8 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     run->argDistance = frame.argDistance;
     run->argCount = frame.argCount;
     run->frames.pop_back();
+    // The callee's try records end with it.
+    while (!run->tries.empty() && run->tries.back().frameDepth > run->frames.size()) run->tries.pop_back();
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
@@ -141,9 +144,39 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
         if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
             VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
         g_VM.current = run;
-        sp = g_VMHandlers[VM_Slot(word)](word, sp, operand, run);
+        try {
+            sp = g_VMHandlers[VM_Slot(word)](word, sp, operand, run);
+        } catch (const QBQVLException& error) {
+            // A script error meets the script's try blocks when there are any.
+            if (!VM_HasTryHandler()) throw;
+            Exception_Throw(&error.value());
+            sp = VM_AfterCall(run, sp);
+        } catch (const VMUnwind&) {
+            if (Exception_GetHandlerRun() != run) throw;
+            sp = VM_AfterCall(run, sp);
+        }
     }
     return sp;
+}
+
+// Resumes the run at the innermost try record's catch (else finally) position with the
+// pending value pushed; the calls above the try are left on the way.
+uint8_t* Resume(VMRun* run) {
+    const VMTry target = run->tries.back();
+    while (run->frames.size() > target.frameDepth) PopFrame(run, run->base);
+    uint8_t* sp = run->Top() - target.stackDistance;
+    VM_ReleaseRange(run, run->base, sp);
+    Exception_SetUnwinding(false);
+    const int32_t position = target.catchPosition != -1 ? target.catchPosition : target.finallyPosition;
+    if (position < 0 || position > run->length || (position % 4) != 0)
+        VM_Error("Bytecode error in %s: try handler at %d lies outside the code", CodeName(run->code),
+                 position);
+    run->pc = position;
+    run->finished = false;
+    RValue pending{};
+    Value_Copy(&pending, Exception_GetPending());
+    if (Value_Kind(&pending) == VALUE_UNSET) Value_InitUndefined(&pending);
+    return VM_PushVariable(run, sp, &pending);
 }
 
 // Moves a branch to the word offset words from the branch word.
@@ -155,6 +188,46 @@ void BranchTo(VMRun* run, int32_t words) {
 }
 
 }  // namespace
+
+bool VM_HasTryHandler() {
+    for (ExceptionRun* link = Exception_GetCurrentRun(); link != nullptr; link = link->Enclosing()) {
+        const auto* run = dynamic_cast<const VMRun*>(link);
+        if (run == nullptr) continue;
+        for (const VMTry& t : run->tries)
+            if (t.catchPosition != -1 || t.finallyPosition != -1) return true;
+    }
+    return false;
+}
+
+uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp) {
+    if (!Exception_IsUnwinding()) return sp;
+    if (Exception_GetHandlerRun() != run) throw VMUnwind{};
+    return Resume(run);
+}
+
+bool VMRun::EnterHandler() {
+    if (tries.empty()) return false;
+    const VMTry& innermost = tries.back();
+    return innermost.catchPosition != -1 || innermost.finallyPosition != -1;
+}
+
+void VMRun::PushTryRecord(int32_t catchPosition, int32_t finallyPosition) {
+    VMTry t;
+    t.catchPosition = catchPosition;
+    t.finallyPosition = finallyPosition;
+    t.stackDistance = callBase;
+    t.frameDepth = frames.size();
+    t.self = self;
+    t.other = other;
+    tries.push_back(t);
+}
+
+void VMRun::PopTryRecord() {
+    if (tries.empty() || tries.back().frameDepth != frames.size()) return;
+    self = tries.back().self;
+    other = tries.back().other;
+    tries.pop_back();
+}
 
 VMRun* VM_CurrentRun() {
     return g_VM.current;
@@ -263,6 +336,8 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
     MakeArgumentsCurrent(&run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(self));
     g_VM.current = &run;
+    Exception_PushRun(&run);
+    run.inExceptionChain = true;
     uint8_t* sp = area;
     bool aborted = false;
     try {

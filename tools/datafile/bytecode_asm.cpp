@@ -71,9 +71,10 @@ bool ParseInt(const std::string& text, int64_t* value) {
 
 // One instruction being assembled; branches are resolved after every label is known.
 struct Pending {
-    size_t at = 0;  // byte offset of the word
+    size_t at = 0;  // byte offset of the word (of the operand for an address)
     std::string label;
     int line = 0;
+    bool address = false;  // the operand gets the label's byte offset
 };
 
 class Assembler {
@@ -95,6 +96,11 @@ public:
             if (it == labels_.end()) {
                 *error = "line " + std::to_string(p.line) + ": unknown label " + p.label;
                 return false;
+            }
+            if (p.address) {
+                const uint32_t offset = static_cast<uint32_t>(it->second);
+                std::memcpy(out_->data() + p.at, &offset, 4);
+                continue;
             }
             const int64_t words = (static_cast<int64_t>(it->second) - static_cast<int64_t>(p.at)) / 4;
             PatchBranch(p.at, words);
@@ -245,6 +251,11 @@ private:
             uint32_t bits;
             std::memcpy(&bits, &f, 4);
             PutWord(out_, bits);
+            return true;
+        }
+        if (type == 2 && args[0].size() > 1 && args[0][0] == '@') {
+            branches_.push_back(Pending{out_->size(), args[0].substr(1), lineNumber_, true});
+            PutWord(out_, 0);
             return true;
         }
         if (!ParseInt(args[0], &number)) return Fail("not a number: " + args[0]);

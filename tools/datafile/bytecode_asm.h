@@ -6,6 +6,7 @@
 // v (variable), s (string), ds (debugger string), ~ (delete), u (none), e (immediate).
 //
 //   push.d 1.5 | push.f 2.5 | push.i 7 | push.l 9 | push.b 1 | push.s STRINGINDEX
+//   push.i @LABEL                the label's byte offset (try handler positions)
 //   push.e -3                    the 16-bit immediate pushed as an int32
 //   push.v SCOPE:ID[]            a variable; "[]" pops an array index first
 //   pushv.<t> ...                as push (opcode 0x80)
