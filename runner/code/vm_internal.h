@@ -18,6 +18,7 @@
 #include "code/stack_trace.h"
 #include "code/value.h"
 #include "code/vm_format.h"
+#include "code/with_block.h"
 
 constexpr uint8_t VM_TAG_INSIDE = 0;
 constexpr uint8_t VM_TAG_ENTRY = 1;  // + type
@@ -46,8 +47,15 @@ struct VMTry {
     int32_t finallyPosition = -1;
     size_t stackDistance = 0;  // the stack top before the hook's arguments, from the top
     size_t frameDepth = 0;     // frames of the run when the try began
+    size_t withCount = 0;      // with blocks of the run when the try began
     QBObjectBase* self = nullptr;
     QBObjectBase* other = nullptr;
+};
+
+// One `with` block the run is inside.
+struct VMWith {
+    WithBlock block;
+    size_t frameDepth = 0;  // frames of the run when the block began
 };
 
 // Thrown when a script exception's handler lies in an enclosing interpreter run: the runs
@@ -79,10 +87,11 @@ struct VMRun final : ExceptionRun {
     StackTraceFrame trace{};
     std::deque<VMFrame> frames;  // calls inside the run, innermost last
     bool finished = false;
-    bool returned = false;     // the outermost code ended with ret: its value is on top
-    uint64_t executed = 0;     // instructions of this run, counted only under a limit
-    std::vector<VMTry> tries;  // innermost last
-    size_t callBase = 0;       // before a built-in call: the stack top below its arguments
+    bool returned = false;      // the outermost code ended with ret: its value is on top
+    uint64_t executed = 0;      // instructions of this run, counted only under a limit
+    std::vector<VMTry> tries;   // innermost last
+    std::vector<VMWith> withs;  // innermost last
+    size_t callBase = 0;        // before a built-in call: the stack top below its arguments
     bool inExceptionChain = false;
 
     VMRun() = default;
@@ -176,7 +185,16 @@ uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* 
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
-uint8_t* VM_DoUnhandled(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
+uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
+uint8_t* VM_DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
+// Frees the lists of the with blocks begun at frame depths above depth (a frame that ends
+// inside them).
+void VM_DropWiths(VMRun* run, size_t depth);
+// Frees the lists of the with blocks past the first count (a run or a try that ends inside
+// them).
+void VM_TruncateWiths(VMRun* run, size_t count);
+// Moves a branch to the word offset words from the branch word (checked against the code).
+void VM_BranchTo(VMRun* run, int32_t words);
 
 // The debugger breakpoint (break 0): reports the stop and runs the instruction the
 // breakpoint replaced, if any.

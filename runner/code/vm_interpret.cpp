@@ -107,8 +107,9 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     run->argDistance = frame.argDistance;
     run->argCount = frame.argCount;
     run->frames.pop_back();
-    // The callee's try records end with it.
+    // The callee's try records and with blocks end with it.
     while (!run->tries.empty() && run->tries.back().frameDepth > run->frames.size()) run->tries.pop_back();
+    VM_DropWiths(run, run->frames.size());
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
@@ -166,6 +167,7 @@ uint8_t* Resume(VMRun* run) {
     while (run->frames.size() > target.frameDepth) PopFrame(run, run->base);
     uint8_t* sp = run->Top() - target.stackDistance;
     VM_ReleaseRange(run, run->base, sp);
+    VM_TruncateWiths(run, target.withCount);
     Exception_SetUnwinding(false);
     const int32_t position = target.catchPosition != -1 ? target.catchPosition : target.finallyPosition;
     if (position < 0 || position > run->length || (position % 4) != 0)
@@ -179,15 +181,15 @@ uint8_t* Resume(VMRun* run) {
     return VM_PushVariable(run, sp, &pending);
 }
 
+}  // namespace
+
 // Moves a branch to the word offset words from the branch word.
-void BranchTo(VMRun* run, int32_t words) {
+void VM_BranchTo(VMRun* run, int32_t words) {
     const int64_t target = int64_t{run->current} + int64_t{words} * 4;
     if (target < 0 || target > run->length)
         VM_Error("Bytecode error in %s: branch at %d leaves the code", CodeName(run->code), run->current);
     run->pc = static_cast<int32_t>(target);
 }
-
-}  // namespace
 
 bool VM_HasTryHandler() {
     for (ExceptionRun* link = Exception_GetCurrentRun(); link != nullptr; link = link->Enclosing()) {
@@ -217,6 +219,7 @@ void VMRun::PushTryRecord(int32_t catchPosition, int32_t finallyPosition) {
     t.finallyPosition = finallyPosition;
     t.stackDistance = callBase;
     t.frameDepth = frames.size();
+    t.withCount = withs.size();
     t.self = self;
     t.other = other;
     tries.push_back(t);
@@ -346,11 +349,13 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
         aborted = true;
     } catch (...) {
         // A script error passes through: every frame's values are released on the way.
+        VM_TruncateWiths(&run, 0);
         VM_ReleaseRange(&run, run.base, run.Top());
         while (!run.frames.empty()) sp = PopFrame(&run, run.Top() - run.argDistance);
         ReleaseArgumentArea(&run, run.Top() - run.argDistance, run.argCount);
         throw;
     }
+    VM_TruncateWiths(&run, 0);
     if (aborted) {
         VM_ReleaseRange(&run, run.base, run.Top());
         while (!run.frames.empty()) sp = PopFrame(&run, run.Top() - run.argDistance);
@@ -411,7 +416,7 @@ uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
         const bool taken = slot == VM_SLOT_BT ? value != 0 : value == 0;
         if (!taken) return sp;
     }
-    BranchTo(run, VM_BranchWords(word));
+    VM_BranchTo(run, VM_BranchWords(word));
     return sp;
 }
 
@@ -445,16 +450,11 @@ uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMRun* run) {
     return VM_PushVariable(run, sp, &undefined);
 }
 
-uint8_t* VM_DoUnhandled(uint32_t word, uint8_t*, const uint8_t*, VMRun* run) {
-    VM_Error("Bytecode error in %s at %d: instruction %08x is not supported", CodeName(run->code),
-             run->current, word);
-}
-
 const VMHandler g_VMHandlers[32] = {
     VM_DoPush,   VM_DoPushLocal, VM_DoPushGlobal, VM_DoPushBuiltin, VM_DoPushImmediate, VM_DoPop,
     VM_DoDup,    VM_DoConv,      VM_DoArith,      VM_DoArith,       VM_DoArith,         VM_DoArith,
     VM_DoArith,  VM_DoArith,     VM_DoArith,      VM_DoArith,       VM_DoArith,         VM_DoNeg,
     VM_DoNot,    VM_DoArith,     VM_DoArith,      VM_DoSet,         VM_DoBranch,        VM_DoBranch,
-    VM_DoBranch, VM_DoCall,      VM_DoUnhandled,  VM_DoUnhandled,   VM_DoRet,           VM_DoExit,
+    VM_DoBranch, VM_DoCall,      VM_DoPushEnv,    VM_DoPopEnv,      VM_DoRet,           VM_DoExit,
     VM_DoPopz,   VM_DoBreak,
 };

@@ -257,7 +257,7 @@ TEST_F(VMInterpretTest, MalformedBytecodeIsAnErrorNotACrash) {
         {"push.s 7\n", "string 7 is not in the string table"},
         {"call.i 100000 0\n", "call to non-existent script"},
         {"push.e 1\ncall.i 100000 1\n", "stack entry is not a variable"},
-        {".word 0xBA000000\n", "not supported"},
+        {"pushenv 0\n", "stack entry is not an int32"},
         {"break -77\n", "Unhandled break instruction"},
         {".word 0x05000000\n", "Instruction malformed"},
     };

@@ -332,7 +332,8 @@ std::string ReferenceText(uint32_t word, uint32_t ref) {
     } else {
         text = "stack";
     }
-    text += ":" + std::to_string(ref & 0x7FFFFFFu);
+    text.push_back(':');
+    text.append(std::to_string(ref & 0x7FFFFFFu));
     if ((ref & 0x80000000u) == 0) text += "[]";
     if ((ref & (1u << 28)) != 0) text += "w";
     return text;
