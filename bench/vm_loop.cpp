@@ -26,20 +26,20 @@ void PerIteration(benchmark::State& state, int64_t n) {
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-std::unique_ptr<CCode> Assemble(const char* text, uint16_t argumentCount) {
+std::unique_ptr<CCode> Assemble(const char* text, uint16_t argumentCount, uint16_t localCount) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!datafile::Bytecode_Assemble(text, &bytes, &error)) return nullptr;
     auto code = std::make_unique<CCode>(0x7FFD0000u, 0);
     code->name = "bench_code";
     code->argumentCount = argumentCount;
-    code->localCount = 4;
+    code->localCount = localCount;
     auto buffer = std::make_unique<VMBuffer>();
     buffer->ownedCode = std::make_unique<uint8_t[]>(bytes.size());
     std::memcpy(buffer->ownedCode.get(), bytes.data(), bytes.size());
     buffer->code = buffer->ownedCode.get();
     buffer->length = static_cast<int32_t>(bytes.size());
-    buffer->localCount = 4;
+    buffer->localCount = localCount;
     code->bytecode = std::move(buffer);
     return code;
 }
@@ -75,7 +75,7 @@ std::string LoopText(const char* step) {
 
 void RunLoop(benchmark::State& state, const char* step) {
     const int64_t n = state.range(0);
-    auto code = Assemble(LoopText(step).c_str(), 1);
+    auto code = Assemble(LoopText(step).c_str(), 1, 2);
     if (code == nullptr) {
         state.SkipWithError("assembly failed");
         return;
@@ -100,7 +100,7 @@ BENCHMARK(BM_VMArithmeticLoop)->Arg(5000000)->Unit(benchmark::kMillisecond);
 void BM_VMCallLoop(benchmark::State& state) {
     Script_Clear();
     CScript* script = Script_Add(0, "qvl_Script_inc", 0);
-    script->code = Assemble("push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
+    script->code = Assemble("push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1, 0);
     RunLoop(state, "pushloc 0\ncall.i 100000 1\n");
     Script_Clear();
 }

@@ -218,12 +218,18 @@ uint8_t* TakeStoredValue(VMRun* run, uint8_t* sp, uint32_t type, bool typedRefer
     return VM_TakeValue(run, sp, type, out);
 }
 
-// Rotates the top entry of the given size down past offset bytes (offset == size swaps).
+// Rotates the top entry down past offset bytes of entries of its type (offset equal to the
+// entry's width swaps the top two). The offset counts the instruction format's widths.
 uint8_t* Rotate(uint32_t word, uint8_t* sp, VMRun* run) {
     const uint32_t t2 = VM_Type2(word);
-    const size_t size = t2 == VM_VAR ? 16 : (t2 == VM_FLOAT || t2 == VM_INT || t2 == VM_BOOL) ? 4 : 8;
-    const int32_t offset = static_cast<int8_t>(word & 0xFF) * 4;
-    if (offset < static_cast<int32_t>(size)) VM_Error("Pop :: Execution Error - Instruction malformed");
+    const int32_t width = t2 == VM_VAR ? 16 : (t2 == VM_FLOAT || t2 == VM_INT || t2 == VM_BOOL) ? 4 : 8;
+    const int32_t formatOffset = static_cast<int8_t>(word & 0xFF) * 4;
+    if (formatOffset < width || formatOffset % width != 0)
+        VM_Error("Pop :: Execution Error - Instruction malformed");
+    const size_t size = VM_EntrySize(t2 == VM_FLOAT || t2 == VM_INT || t2 == VM_BOOL ? VM_INT
+                                     : t2 == VM_VAR                                  ? VM_VAR
+                                                                                     : VM_DOUBLE);
+    const size_t offset = static_cast<size_t>(formatOffset / width) * size;
     uint8_t* end = sp + offset + size;
     VM_CheckRegion(run, sp, end);
     VM_CheckRegion(run, sp + size, end);
@@ -232,9 +238,48 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, VMRun* run) {
     return sp;
 }
 
+// The locals object's slot-array cell of id when it has one (the common, fast case).
+RValue* LocalSlot(VMRun* run, uint32_t id) {
+    QBObjectBase* locals = run->locals;
+    if (locals == nullptr || locals->slots == nullptr || id >= locals->slotCount) return nullptr;
+    return &locals->slots[id];
+}
+
+// A store of a variable into a local slot named in the instruction (no index): the value
+// moves from the stack into the slot.
+bool FastLocalStore(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if ((word & 0xFFFFFFFFu) != (0x45550000u | static_cast<uint16_t>(VM_SCOPE_LOCAL))) return false;
+    const uint32_t bits = VM_ReadWord(operand);
+    if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) !=
+        (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE))
+        return false;
+    RValue* cell = LocalSlot(run, bits & VM_REF_ID_MASK);
+    if (cell == nullptr || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) return false;
+    RValue* value = reinterpret_cast<RValue*>(sp);
+    if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
+        Value_IsCountedKind(value->kind))
+        return false;
+    *cell = *value;
+    cell->flags = 0;
+    run->TagAt(sp) = VM_TAG_INSIDE;
+    return true;
+}
+
 }  // namespace
 
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    // An argument slot named in the instruction: copied straight from the argument area.
+    if ((word & 0x00FFFFFFu) == (0x00050000u | static_cast<uint16_t>(VM_SCOPE_ARGUMENT_SLOT))) {
+        const uint32_t bits = VM_ReadWord(operand);
+        const uint32_t slot = bits & 0xFF;
+        if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) ==
+                (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE) &&
+            slot < static_cast<uint32_t>(run->argCount)) {
+            sp = VM_PushEntry(run, sp, VM_VAR);
+            Value_Copy(reinterpret_cast<RValue*>(sp), &run->Arguments()[slot]);
+            return sp;
+        }
+    }
     const uint32_t type = VM_Type1(word);
     if (type == VM_VAR) return PushVariable(word, sp, operand, run);
     if (type == VM_IMMEDIATE) return VM_PushInt(run, sp, VM_Immediate(word));
@@ -267,6 +312,12 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* ru
 
 uint8_t* VM_DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     if (!VM_HasOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    const RValue* cell = LocalSlot(run, VM_ReadWord(operand) & VM_REF_ID_MASK);
+    if (cell != nullptr && Value_Kind(cell) != VALUE_UNSET) {
+        sp = VM_PushEntry(run, sp, VM_VAR);
+        Value_Copy(reinterpret_cast<RValue*>(sp), cell);
+        return sp;
+    }
     return PushSlot(word, sp, operand, run, false);
 }
 
@@ -293,6 +344,7 @@ uint8_t* VM_DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* r
 }
 
 uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if (FastLocalStore(word, sp, operand, run)) return sp + sizeof(RValue);
     const uint32_t t1 = VM_Type1(word);
     if (t1 == VM_IMMEDIATE) return Rotate(word, sp, run);
     if (t1 != VM_INT && t1 != VM_VAR) VM_Error("Pop :: Execution Error - Instruction malformed");
@@ -338,7 +390,8 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     const uint32_t type = (word >> 16) & 0xFF;
     const uint32_t immediate = word & 0xFFFF;
     if ((immediate & 0x8000) != 0) {
-        const size_t unit = type == VM_INT ? 4 : type == VM_VAR ? 16 : 0;
+        // A unit is one entry of the type (the instruction format counts 4-byte ints).
+        const size_t unit = type == VM_INT || type == VM_VAR ? VM_EntrySize(type) : 0;
         if (unit == 0)
             VM_Error("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(type));
         const size_t a = (immediate & 0x7FF) * unit;
@@ -375,7 +428,46 @@ uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     return to;
 }
 
+// A typed comparison of two variable numbers, the common case of loops.
+bool FastCompare(uint32_t word, uint8_t* sp, VMRun* run, bool* answer) {
+    if ((word & 0x00FF0000u) != 0x00550000u) return false;
+    if (run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR || run->TagAt(sp + 16) != VM_TAG_ENTRY + VM_VAR) return false;
+    const RValue* right = reinterpret_cast<const RValue*>(sp);
+    const RValue* left = reinterpret_cast<const RValue*>(sp + 16);
+    if ((left->kind | right->kind) != VALUE_NUMBER) return false;
+    const double d = left->real - right->real;
+    if (d != d) return false;
+    switch (VM_Mode(word)) {
+        case 1:
+            *answer = d < -MathEpsilon;
+            return true;
+        case 2:
+            *answer = d <= MathEpsilon;
+            return true;
+        case 3:
+            *answer = d >= -MathEpsilon && d <= MathEpsilon;
+            return true;
+        case 4:
+            *answer = !(d >= -MathEpsilon && d <= MathEpsilon);
+            return true;
+        case 5:
+            *answer = d >= -MathEpsilon;
+            return true;
+        case 6:
+            *answer = d > MathEpsilon;
+            return true;
+        default:
+            return false;
+    }
+}
+
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    bool fast = false;
+    if (FastCompare(word, sp, run, &fast)) {
+        run->TagAt(sp) = VM_TAG_INSIDE;
+        run->TagAt(sp + 16) = VM_TAG_INSIDE;
+        return VM_PushBool(run, sp + 32, fast);
+    }
     const uint32_t kind = VM_Mode(word);
     LocalValue right;
     LocalValue left;

@@ -173,21 +173,27 @@ inline uint32_t VM_OperandSize(uint32_t type) {
     return type <= VM_DEBUG_STRING ? 4 : 0;
 }
 // Bytes an entry of the type takes on the stack (0: the type takes no stack space).
+// The 32-bit types hold their value in the first 4 bytes of an 8-byte entry, so that every
+// entry, and every variable among them, stays 8-byte aligned.
 inline uint32_t VM_EntrySize(uint32_t type) {
     switch (type) {
         case VM_DOUBLE:
         case VM_LONG:
         case VM_STRING:
-            return 8;
         case VM_FLOAT:
         case VM_INT:
         case VM_BOOL:
-            return 4;
+            return 8;
         case VM_VAR:
             return 16;
         default:
             return 0;
     }
+}
+// The width the instruction format gives an entry of the type (4 for the 32-bit types):
+// stack offsets in instructions count these widths.
+inline uint32_t VM_FormatWidth(uint32_t type) {
+    return type == VM_FLOAT || type == VM_INT || type == VM_BOOL ? 4 : VM_EntrySize(type);
 }
 inline uint32_t VM_ReadWord(const uint8_t* p) {
     uint32_t w;

@@ -61,6 +61,10 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     if (locals != nullptr) {
         run->locals = locals;
         run->ownsLocals = false;
+    } else if (code->localCount == 0 && run->buffer->localCount == 0) {
+        // Code without locals runs without a locals object.
+        run->locals = nullptr;
+        run->ownsLocals = false;
     } else {
         RValue made{};
         Value_InitUndefined(&made);

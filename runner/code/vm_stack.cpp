@@ -108,7 +108,12 @@ void VM_CheckRegion(VMRun* run, const uint8_t* from, const uint8_t* to) {
 
 uint8_t* VM_PushVariable(VMRun* run, uint8_t* sp, const RValue* moved) {
     sp = VM_PushEntry(run, sp, VM_VAR);
-    std::memcpy(sp, moved, sizeof(RValue));
+    // Field by field: the value was usually just written that way, and one 16-byte load of
+    // it would wait for those stores to land.
+    auto* slot = reinterpret_cast<RValue*>(sp);
+    slot->i64 = moved->i64;
+    slot->flags = moved->flags;
+    slot->kind = moved->kind;
     return sp;
 }
 
