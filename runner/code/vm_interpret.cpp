@@ -119,6 +119,19 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     return end;
 }
 
+// The operand of word (at the program counter) checked against the code's end; the program
+// counter moves past it.
+const uint8_t* TakeOperand(VMRun* run, uint32_t word) {
+    const uint8_t* operand = run->program + run->pc;
+    if (VM_HasOperand(word)) {
+        const uint32_t size = VM_OperandSize(VM_Type1(word));
+        if (static_cast<int64_t>(run->pc) + size > run->length)
+            VM_Error("Bytecode error in %s: operand cut off at %d", CodeName(run->code), run->current);
+        run->pc += static_cast<int32_t>(size);
+    }
+    return operand;
+}
+
 // The instruction loop: runs until the run's outermost code ends.
 uint8_t* Loop(VMRun* run, uint8_t* sp) {
     while (!run->finished) {
@@ -138,13 +151,7 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
             VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
         const uint32_t word = VM_ReadWord(run->program + run->pc);
         run->pc += 4;
-        const uint8_t* operand = run->program + run->pc;
-        if (VM_HasOperand(word)) {
-            const uint32_t size = VM_OperandSize(VM_Type1(word));
-            if (static_cast<int64_t>(run->pc) + size > run->length)
-                VM_Error("Bytecode error in %s: operand cut off at %d", CodeName(run->code), run->current);
-            run->pc += static_cast<int32_t>(size);
-        }
+        const uint8_t* operand = TakeOperand(run, word);
         ++g_VM.instructions;
         if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
             VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
@@ -398,13 +405,7 @@ uint8_t* VM_Breakpoint(uint32_t, uint8_t* sp, VMRun* run) {
     const uint32_t word = slot->savedWord;
     if (VM_Slot(word) == VM_SLOT_BREAK && VM_Immediate(word) == VM_BREAK_DEBUGGER) return sp;
     // The break word carries no operand of its own: the replaced word's follows it.
-    const uint8_t* operand = run->program + run->pc;
-    if (VM_HasOperand(word)) {
-        const uint32_t size = VM_OperandSize(VM_Type1(word));
-        if (static_cast<int64_t>(run->pc) + size > run->length)
-            VM_Error("Bytecode error in %s: operand cut off at %d", CodeName(run->code), run->current);
-        run->pc += static_cast<int32_t>(size);
-    }
+    const uint8_t* operand = TakeOperand(run, word);
     return g_VMHandlers[VM_Slot(word)](word, sp, operand, run);
 }
 
