@@ -238,6 +238,11 @@ uint8_t* Rotate(uint32_t word, uint8_t* sp, VMRun* run) {
     return sp;
 }
 
+// True when a 32-bit variable id follows the word (its first type gives the operand 4 bytes).
+bool HasIdOperand(uint32_t word) {
+    return VM_HasOperand(word) && VM_OperandSize(VM_Type1(word)) == 4;
+}
+
 // The locals object's slot-array cell of id when it has one (the common, fast case).
 RValue* LocalSlot(VMRun* run, uint32_t id) {
     QBObjectBase* locals = run->locals;
@@ -311,7 +316,7 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* ru
 }
 
 uint8_t* VM_DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
-    if (!VM_HasOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    if (!HasIdOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
     const RValue* cell = LocalSlot(run, VM_ReadWord(operand) & VM_REF_ID_MASK);
     if (cell != nullptr && Value_Kind(cell) != VALUE_UNSET) {
         sp = VM_PushEntry(run, sp, VM_VAR);
@@ -322,12 +327,12 @@ uint8_t* VM_DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRu
 }
 
 uint8_t* VM_DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
-    if (!VM_HasOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    if (!HasIdOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
     return PushSlot(word, sp, operand, run, true);
 }
 
 uint8_t* VM_DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
-    if (!VM_HasOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    if (!HasIdOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
     const int32_t id = static_cast<int32_t>(VM_ReadWord(operand) & VM_REF_ID_MASK);
     RValue result{};
     result.flags = 0;

@@ -214,8 +214,11 @@ bool VM_HasTryHandler() {
 
 uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp) {
     if (!Exception_IsUnwinding()) return sp;
-    if (Exception_GetHandlerRun() != run) throw VMUnwind{};
-    return Resume(run);
+    ExceptionRun* handler = Exception_GetHandlerRun();
+    if (handler == run) return Resume(run);
+    // Only an enclosing interpreter run catches VMUnwind; any other handler finds its own way.
+    if (dynamic_cast<VMRun*>(handler) != nullptr) throw VMUnwind{};
+    return sp;
 }
 
 bool VMRun::EnterHandler() {

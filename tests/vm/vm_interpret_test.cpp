@@ -260,6 +260,7 @@ TEST_F(VMInterpretTest, MalformedBytecodeIsAnErrorNotACrash) {
         {"pushenv 0\n", "stack entry is not an int32"},
         {"break -77\n", "Unhandled break instruction"},
         {".word 0x05000000\n", "Instruction malformed"},
+        {".word 0xE2080000\n", "Instruction malformed"},  // push.g whose type gives no operand
     };
     for (const Case& c : cases) {
         Outcome out;

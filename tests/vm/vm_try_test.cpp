@@ -3,6 +3,7 @@
 // record the error passes out of the run.
 #include <gtest/gtest.h>
 
+#include "code/script_ref.h"
 #include "vm_test_support.h"
 
 namespace {
@@ -67,6 +68,30 @@ TEST_F(VMTryTest, ThrownValueReachesTheCatchFromACalledScript) {
     EXPECT_EQ(out.error, "");
     EXPECT_EQ(out.Real(), 8.0);
     EXPECT_EQ(CompiledCall_GetDepth(), 0);
+}
+
+TEST_F(VMTryTest, ThrowInANestedRunReachesTheEnclosingRunsCatch) {
+    // The method's script throws 5 in a run of its own (called through callv); the try of
+    // the enclosing run catches it.
+    AddScript(1, "qvl_Script_nested", "push.d 5\nconv.d.v\ncall.i " + Id("@@throw@@") + " 1\nret.v\n");
+    RValue method{};
+    Value_InitUndefined(&method);
+    CScriptRef_Make(&method);
+    static_cast<CScriptRef*>(method.obj)->script = Script_GetByIndex(1);
+    auto code = vmtest::MakeCode(TryProgram("push.v argslot:1\npush.v argslot:0\ncallv.v 0\npopz.v\n",
+                                            "pushloc 0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n"),
+                                 "vm_nested", 2);
+    std::vector<RValue> args(2);
+    Value_Copy(&args[0], &method);
+    Value_InitUndefined(&args[1]);
+    Outcome out;
+    vmtest::RunCode(code.get(), &out, &args);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.Real(), 6.0);
+    EXPECT_EQ(VM_GetRunDepth(), 0);
+    EXPECT_FALSE(Exception_IsUnwinding());
+    for (RValue& v : args) Value_Destroy(&v);
+    Value_Destroy(&method);
 }
 
 TEST_F(VMTryTest, WithoutATryTheErrorLeavesTheRun) {
