@@ -274,7 +274,7 @@ bool FastLocalStore(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* r
 
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     // An argument slot named in the instruction: copied straight from the argument area.
-    if ((word & 0x00FFFFFFu) == (0x00050000u | static_cast<uint16_t>(VM_SCOPE_ARGUMENT_SLOT))) {
+    if ((word & 0x40FFFFFFu) == (0x40050000u | static_cast<uint16_t>(VM_SCOPE_ARGUMENT_SLOT))) {
         const uint32_t bits = VM_ReadWord(operand);
         const uint32_t slot = bits & 0xFF;
         if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) ==
