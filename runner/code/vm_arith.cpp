@@ -470,9 +470,7 @@ bool FastReals(uint32_t word, uint8_t* sp, VMRun* run) {
 
 uint8_t* VM_DoArith(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     if (FastReals(word, sp, run)) return sp + 16;
-    if (VM_Mode(word) != 0 && VM_Slot(word) != VM_SLOT_REM)
-        VM_Error("%s :: Execution Error - script-object operands are not supported",
-                 kNames[VM_Slot(word)].name);
+    if (VM_Mode(word) != 0 && VM_Slot(word) != VM_SLOT_REM) return VM_DoScriptArith(word, sp, run);
     const OpNames& names = kNames[VM_Slot(word)];
     Operand right = ReadOperand(run, sp, VM_Type1(word), names, true);
     Operand left = ReadOperand(run, sp + right.size, VM_Type2(word), names, false);

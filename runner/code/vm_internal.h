@@ -179,6 +179,8 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run
 uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoArith(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
+// add, sub, mul, div and mod under the script-object rules (a mode other than 0).
+uint8_t* VM_DoScriptArith(uint32_t word, uint8_t* sp, VMRun* run);
 uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);

@@ -186,6 +186,24 @@ TEST_F(VMOperatorsTest, ConversionsBetweenStackTypes) {
     });
 }
 
+TEST_F(VMOperatorsTest, ScriptObjectRulesConvertAndGiveVariables) {
+    RunCases({
+        // Mode 1 add: a string among the primitives joins texts; otherwise numbers.
+        {"push.s 1\npush.d 2\nadd.d.s 0x100\nret.v\n", Text("ab2")},
+        {"push.i 2\npush.b 1\nadd.b.i 0x100\nret.v\n", Real(3)},
+        // Mode 2 add is numeric: the text 12 counts as 12.
+        {"push.s 6\npush.d 1\nadd.d.s 0x200\nret.v\n", Real(13)},
+        {"push.d 7\npush.s 6\nsub.s.d 0x100\nret.v\n", Real(-5)},
+        {"push.d 3\npush.d 4\nmul.d.d 0x100\nret.v\n", Real(12)},
+        {"push.d 1\npush.d 0\ndiv.d.d 0x100\nret.v\n", Real(std::numeric_limits<double>::infinity())},
+        {"push.d -0.0\npush.d 5\nmod.d.d 0x100\nret.v\n", Real(-0.0)},
+        {"push.d 5\npush.d 1\npush.d 0\ndiv.d.d\nmod.d.d 0x100\nret.v\n", Real(5)},
+        {"push.d 1\npush.d 0\ndiv.d.d\npush.d 5\nmod.d.d 0x100\nret.v\n", Real(NAN)},
+        {"push.v unset:0\npush.d 1\nadd.d.v 0x100\nret.v\n",
+         Error("could not find variable before '+' operator")},
+    });
+}
+
 // Variable operands of every numeric kind: the interpreter's typed rules and the compiled
 // code's operators give the same kind and value.
 TEST_F(VMOperatorsTest, VariableOperandsAgreeWithCompiledOperators) {
