@@ -14,6 +14,7 @@
 #include "code/variable_access.h"
 #include "code/variable_names.h"
 #include "code/vm_run.h"
+#include "code/vm_threaded.h"
 #include "function/function_registry.h"
 #include "loader/loader_state.h"
 
@@ -168,7 +169,9 @@ bool CompiledCode_BindReferences(std::string* error) {
 
 // ---- Bytecode buffers and code records --------------------------------------------------
 
-VMBuffer::~VMBuffer() = default;
+VMBuffer::~VMBuffer() {
+    VM_ReleaseThreadedCode(this);
+}
 
 // True when the trace name says the function takes the script form.
 static bool Name_IsScript(const char* name) {

@@ -12,6 +12,8 @@
 #include "function/function_registry.h"
 #include "script/script.h"
 
+uint8_t* CallNative(VMRun* run, uint8_t* sp, int32_t function, int32_t argc);
+
 namespace {
 
 constexpr int32_t kScriptBase = 100000;
@@ -22,14 +24,21 @@ constexpr int32_t kExtensionBase = 500000;
 class ArgumentPointers {
 public:
     ArgumentPointers(uint8_t* sp, int32_t argc) {
-        pointers_.resize(static_cast<size_t>(argc));
-        for (int32_t i = 0; i < argc; ++i)
-            pointers_[static_cast<size_t>(i)] = reinterpret_cast<RValue*>(sp + 16 * i);
+        RValue** pointers = inline_;
+        if (argc > kInline) {
+            many_.resize(static_cast<size_t>(argc));
+            pointers = many_.data();
+        }
+        for (int32_t i = 0; i < argc; ++i) pointers[i] = reinterpret_cast<RValue*>(sp + 16 * i);
+        pointers_ = argc > 0 ? pointers : nullptr;
     }
-    RValue** Get() { return pointers_.empty() ? nullptr : pointers_.data(); }
+    RValue** Get() { return pointers_; }
 
 private:
-    std::vector<RValue*> pointers_;
+    static constexpr int32_t kInline = 16;
+    RValue* inline_[kInline];
+    std::vector<RValue*> many_;
+    RValue** pointers_ = nullptr;
 };
 
 // Releases count variable entries at sp and pushes result in their place.
@@ -81,6 +90,14 @@ uint8_t* CallByIndex(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* 
     CheckArguments(run, sp, argc);
     if (function >= kScriptBase && function <= kExtensionBase)
         return CallScript(run, sp, function - kScriptBase, argc);
+    return CallNative(run, sp, function, argc);
+}
+
+}  // namespace
+
+// A built-in (below 100000) or extension function (above 500000) with argc checked
+// variable arguments on top.
+uint8_t* CallNative(VMRun* run, uint8_t* sp, int32_t function, int32_t argc) {
     LocalValue result;
     Value_InitUndefined(&result.value);
     ArgumentPointers pointers(sp, argc);
@@ -98,6 +115,8 @@ uint8_t* CallByIndex(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* 
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return PlaceResult(run, sp, argc, &result.value);
 }
+
+namespace {
 
 // callv: the function value on top, the self value below it, then the arguments.
 uint8_t* CallValue(uint32_t word, uint8_t* sp, VMRun* run) {
@@ -122,6 +141,28 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMRun* run) {
 }
 
 }  // namespace
+
+// The function number and argument count of a call by index whose arguments are checked.
+int32_t DecodeCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run, int32_t* argc) {
+    int32_t function;
+    std::memcpy(&function, operand, 4);
+    *argc = VM_Immediate(word);
+    if (*argc < 0) VM_Error("DoCall :: Execution Engine - negative argument count");
+    CheckArguments(run, sp, *argc);
+    return function;
+}
+
+uint8_t* VM_DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    int32_t argc = 0;
+    const int32_t function = DecodeCall(word, sp, operand, run, &argc);
+    return CallNative(run, sp, function, argc);
+}
+
+uint8_t* VM_DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    int32_t argc = 0;
+    const int32_t function = DecodeCall(word, sp, operand, run, &argc);
+    return CallScript(run, sp, function - kScriptBase, argc);
+}
 
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     switch (VM_Type1(word)) {

@@ -26,10 +26,13 @@ constexpr uint8_t VM_TAG_LOCKED = 0xFF;
 // The units above the first argument area that no entry may use.
 constexpr size_t VM_STACK_GUARD_BYTES = 16;
 
+struct VMThreadedCode;
+
 // The state of one call inside a run: what the caller had when the call was made.
 struct VMFrame {
     CCode* code = nullptr;
     const VMBuffer* buffer = nullptr;
+    const VMThreadedCode* threaded = nullptr;
     int32_t pc = 0;
     QBObjectBase* self = nullptr;
     QBObjectBase* other = nullptr;
@@ -74,6 +77,7 @@ struct VMRun final : ExceptionRun {
     // The code running now.
     CCode* code = nullptr;
     const VMBuffer* buffer = nullptr;
+    const VMThreadedCode* threaded = nullptr;  // the buffer's handler table and offset map
     const uint8_t* program = nullptr;
     int32_t length = 0;
     int32_t pc = 0;       // byte offset of the next word
@@ -185,6 +189,10 @@ uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
+// The threaded forms of call by index: a built-in (function below 100000) and a script
+// (100000 to 500000 but 499999); their operand is known to be there.
+uint8_t* VM_DoCallBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
+uint8_t* VM_DoCallScript(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);

@@ -11,6 +11,7 @@
 #include "code/vm_breakpoints.h"
 #include "code/vm_internal.h"
 #include "code/vm_run.h"
+#include "code/vm_threaded.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void MakeArgumentsCurrent(VMRun* run) {
 void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     run->code = code;
     run->buffer = code->bytecode.get();
+    run->threaded = VM_PrepareThreadedCode(run->buffer);
     run->program = run->buffer->code;
     run->length = run->buffer->length;
     run->pc = 0;
@@ -101,6 +103,7 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     if (frame.entered) CompiledCall_Leave();
     run->code = frame.code;
     run->buffer = frame.buffer;
+    run->threaded = frame.threaded;
     run->program = frame.buffer->code;
     run->length = frame.buffer->length;
     run->pc = frame.pc;
@@ -132,6 +135,18 @@ const uint8_t* TakeOperand(VMRun* run, uint32_t word) {
     return operand;
 }
 
+// The handler of the instruction at the run's current offset: the threaded table's, but a
+// breakpoint word written over the instruction goes to the breakpoint operation.
+VMHandler HandlerOf(VMRun* run, uint32_t word) {
+    if (word == VM_BREAKPOINT_WORD) [[unlikely]]
+        return VM_DoBreak;
+    const int32_t index = run->threaded->map[static_cast<size_t>(run->current) / 4];
+    if (index < 0) [[unlikely]]
+        VM_Error("Bytecode error in %s: %d is not the start of an instruction", CodeName(run->code),
+                 run->current);
+    return run->threaded->handlers[static_cast<size_t>(index)];
+}
+
 // The instruction loop: runs until the run's outermost code ends.
 uint8_t* Loop(VMRun* run, uint8_t* sp) {
     while (!run->finished) {
@@ -157,7 +172,7 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
             VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
         g_VM.current = run;
         try {
-            sp = g_VMHandlers[VM_Slot(word)](word, sp, operand, run);
+            sp = HandlerOf(run, word)(word, sp, operand, run);
         } catch (const QBQVLException& error) {
             // A script error meets the script's try blocks when there are any.
             if (!VM_HasTryHandler()) throw;
@@ -294,6 +309,7 @@ uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
     VMFrame& frame = run->frames.emplace_back();
     frame.code = run->code;
     frame.buffer = run->buffer;
+    frame.threaded = run->threaded;
     frame.pc = run->pc;
     frame.self = run->self;
     frame.other = run->other;

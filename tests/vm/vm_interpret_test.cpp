@@ -249,6 +249,7 @@ TEST_F(VMInterpretTest, MalformedBytecodeIsAnErrorNotACrash) {
         {"push.e 1\npopz.v\n", "stack entry is not a variable"},
         {"push.d 1\nadd.i.i\n", "stack entry is not an int32"},
         {"b 100\n", "leaves the code"},
+        {"push.d 1\nb -2\n", "4 is not the start of an instruction"},
         {"b -5\n", "leaves the code"},
         {".word 0xC0000000\n", "operand cut off"},
         {"push.v argslot:0\npopz.v\npopz.v\n", "stack entry is not a variable"},
