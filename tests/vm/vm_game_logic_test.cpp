@@ -127,34 +127,8 @@ TEST_F(VMGameLogicTest, ArrayLoopSumsLikeCompiledCode) {
     RValue compiledSum{};
     Value_InitReal(&compiledSum, 0);
     for (int i = 0; i < 20; ++i) Value_AddAssign(&compiledSum, Array_GetElementPtr(array.arr, i));
-    auto code = MakeCode(R"(
-            push.d 0
-            conv.d.v
-            pop.v.v local:0
-            push.i 0
-            conv.i.v
-            pop.v.v local:1
-        top:
-            pushloc 1
-            push.v argslot:1
-            set.v.v lt
-            bf done
-            pushloc 1
-            conv.v.i
-            push.v argslot:0[]
-            pushloc 0
-            add.v.v
-            pop.v.v local:0
-            pushloc 1
-            push.d 1
-            conv.d.v
-            add.v.v
-            pop.v.v local:1
-            b top
-        done:
-            pushloc 0
-            ret.v
-    )",
+    auto code = MakeCode(vmtest::SumLoop("push.v argslot:1\n",
+                                         "pushloc 1\nconv.v.i\npush.v argslot:0[]\npushloc 0\nadd.v.v\n"),
                          "array_sum", 2);
     std::vector<RValue> args(2);
     Value_Copy(&args[0], &array);

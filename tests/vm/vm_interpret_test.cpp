@@ -19,36 +19,8 @@ using vmtest::RunText;
 class VMInterpretTest : public vmtest::VMTest {};
 
 TEST_F(VMInterpretTest, LoopSumsWithLocalsAndBranches) {
-    // local 0 = 0; local 1 = 0; while (local 1 < 100) { local 0 += local 1; local 1 += 1 } return local 0
     Outcome out;
-    RunText(R"(
-            push.d 0
-            conv.d.v
-            pop.v.v local:0
-            push.d 0
-            conv.d.v
-            pop.v.v local:1
-        top:
-            pushloc 1
-            push.d 100
-            conv.d.v
-            set.v.v lt
-            bf done
-            pushloc 0
-            pushloc 1
-            add.v.v
-            pop.v.v local:0
-            pushloc 1
-            push.d 1
-            conv.d.v
-            add.v.v
-            pop.v.v local:1
-            b top
-        done:
-            pushloc 0
-            ret.v
-    )",
-            &out);
+    RunText(vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\npushloc 1\nadd.v.v\n"), &out);
     EXPECT_EQ(out.error, "");
     EXPECT_EQ(out.Real(), 4950.0);
 }

@@ -45,6 +45,16 @@ inline std::unique_ptr<CCode> MakeCode(const std::string& text, const char* name
     return code;
 }
 
+// local 0 = 0; local 1 = 0; while (local 1 < bound) { local 0 = step; local 1 += 1 }
+// return local 0. bound pushes the loop's bound as a variable; step leaves local 0's next
+// value on the stack.
+inline std::string SumLoop(const std::string& bound, const std::string& step) {
+    return "push.d 0\nconv.d.v\npop.v.v local:0\npush.d 0\nconv.d.v\npop.v.v local:1\ntop:\npushloc 1\n" +
+           bound + "set.v.v lt\nbf done\n" + step +
+           "pop.v.v local:0\npushloc 1\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:1\nb top\ndone:\npushloc "
+           "0\nret.v\n";
+}
+
 // What a run gave: its result, or the message of the script error it raised.
 struct Outcome {
     RValue value{};
