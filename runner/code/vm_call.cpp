@@ -8,7 +8,9 @@
 #include "code/compiled_call.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
+#include "code/script_ref.h"
 #include "code/vm_internal.h"
+#include "function/function_event.h"
 #include "function/function_registry.h"
 #include "script/script.h"
 
@@ -127,7 +129,17 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMRun* run) {
     LocalValue selfValue;
     sp = VM_TakeValue(run, sp, VM_VAR, &callee.value);
     sp = VM_TakeValue(run, sp, VM_VAR, &selfValue.value);
-    if (Value_Kind(&callee.value) == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
+    const uint32_t kind = Value_Kind(&callee.value);
+    if (kind == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
+    const bool number =
+        kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+    if (!number && !JS_IsCallable(&callee.value)) {
+        // Nothing to call: the call is skipped and leaves one slot as its result.
+        if (DebugEvent_BadRefsFatal()) Runtime_Error("Invalid callv target #2");
+        LocalValue skipped;
+        Value_InitUndefined(&skipped.value);
+        return PlaceResult(run, sp, argc, &skipped.value);
+    }
     QBObjectBase* self = run->self;
     if (Value_Kind(&selfValue.value) == VALUE_OBJECT && selfValue.value.obj != nullptr)
         self = selfValue.value.obj;

@@ -466,6 +466,20 @@ bool FastCompare(uint32_t word, uint8_t* sp, VMRun* run, bool* answer) {
     }
 }
 
+// The script-object orderings (7 less, 8 greater, 9 less or equal, 10 greater or equal) by
+// the abstract relational comparison; an undefined outcome (NaN) is false.
+bool Relational(uint32_t kind, const RValue* left, const RValue* right) {
+    if (Value_Kind(left) == VALUE_UNSET || Value_Kind(right) == VALUE_UNSET)
+        JS_ThrowReferenceError("could not find lhs variable on assignment");
+    // a > b is b < a; a <= b is not (b < a); a >= b is not (a < b).
+    const bool swap = kind == 8 || kind == 9;
+    LocalValue less;
+    if (JS_LessThan(&less.value, swap ? right : left, swap ? left : right, !swap) != 0) return false;
+    if (Value_Kind(&less.value) != VALUE_NUMBER) return false;
+    const bool isLess = less.value.real == 1.0;
+    return kind == 7 || kind == 8 ? isLess : !isLess;
+}
+
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     bool fast = false;
     if (FastCompare(word, sp, run, &fast)) {
@@ -502,6 +516,16 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
                 answer = order == VALUE_COMPARE_GREATER;
                 break;
         }
+    } else if (kind >= 7 && kind <= 10) {
+        answer = Relational(kind, &left.value, &right.value);
+    } else if (kind == 12 || kind == 13) {
+        if (Value_Kind(&left.value) == VALUE_UNSET)
+            JS_ThrowReferenceError("could not find variable before comparison");
+        if (Value_Kind(&right.value) == VALUE_UNSET)
+            JS_ThrowReferenceError("could not find variable after comparison");
+        LocalValue equal;
+        if (JS_Equals(&equal.value, &left.value, &right.value) != 0) return sp;
+        answer = (Value_Kind(&equal.value) == VALUE_NUMBER && equal.value.real == 1.0) == (kind == 12);
     } else if (kind == 14 || kind == 15) {
         if (Value_Kind(&left.value) == VALUE_UNSET)
             JS_ThrowReferenceError("could not find variable before '==='/'!=='");

@@ -7,6 +7,7 @@
 #include "code/script_arguments.h"
 #include "code/vm_breakpoints.h"
 #include "code/vm_format.h"
+#include "function/function_event.h"
 #include "vm_test_support.h"
 
 namespace {
@@ -135,6 +136,26 @@ TEST_F(VMInterpretTest, BuiltinCallsTakeArgumentsAndPlaceTheResult) {
     Outcome invalid;
     RunText("call.i 99999 0\nret.v\n", &invalid);
     EXPECT_NE(invalid.error.find("invalid built-in function"), std::string::npos) << invalid.error;
+}
+
+TEST_F(VMInterpretTest, CallvOfAValueThatIsNoFunction) {
+    static const char* const kStrings[] = {"not a function"};
+    VM_SetStrings(kStrings);
+    const std::string program =
+        "push.d 1\nconv.d.v\npush.v argslot:0\npush.s 0\nconv.s.v\ncallv.v 1\nret.v\n";
+    Outcome fatal;
+    RunText(program, &fatal);
+    EXPECT_NE(fatal.error.find("Invalid callv target #2"), std::string::npos) << fatal.error;
+    // With bad references ignored the call is skipped and leaves one slot (undefined).
+    DebugEvent_SetBadRefsFatal(false);
+    Outcome skipped;
+    RunText(program, &skipped);
+    DebugEvent_SetBadRefsFatal(true);
+    EXPECT_EQ(skipped.error, "");
+    EXPECT_EQ(Value_Kind(&skipped.value), VALUE_UNDEFINED);
+    Outcome unset;
+    RunText("push.v argslot:0\npush.v unset:0\ncallv.v 0\nret.v\n", &unset);
+    EXPECT_NE(unset.error.find("Invalid callv target"), std::string::npos) << unset.error;
 }
 
 TEST_F(VMInterpretTest, DeepRecursionRaisesStackOverflow) {

@@ -155,6 +155,15 @@ TEST_F(VMOperatorsTest, ComparisonsUseTheToleranceAndTheStringRules) {
         {"push.s 1\npush.s 1\nset.s.s eq\nconv.b.v\nret.v\n", Bool(1)},
         {"push.i 3\npush.l 3\nset.l.i ge\nconv.b.v\nret.v\n", Bool(1)},
         {"push.i 3\npush.i 4\nset.i.i ne\nconv.b.v\nret.v\n", Bool(1)},
+        // Script-object comparisons: 7 <, 8 >, 9 <=, 10 >=, 12 ==, 13 !=, 14 ===, 15 !==.
+        {"push.d 1\npush.s 6\nset.s.d 7\nconv.b.v\nret.v\n", Bool(1)},  // 1 < "12"
+        {"push.d 1\npush.s 6\nset.s.d 8\nconv.b.v\nret.v\n", Bool(0)},
+        {"push.d 12\npush.s 6\nset.s.d 9\nconv.b.v\nret.v\n", Bool(1)},  // 12 <= "12"
+        {"push.d 12\npush.s 6\nset.s.d 10\nconv.b.v\nret.v\n", Bool(1)},
+        {"push.d 0\npush.d 0\ndiv.d.d\npush.d 1\nset.d.d 9\nconv.b.v\nret.v\n", Bool(0)},  // NaN <= 1
+        {"push.d 12\npush.s 6\nset.s.d 12\nconv.b.v\nret.v\n", Bool(1)},                   // 12 == "12"
+        {"push.d 12\npush.s 6\nset.s.d seq\nconv.b.v\nret.v\n", Bool(0)},                  // 12 === "12"
+        {"push.d 12\npush.s 6\nset.s.d 13\nconv.b.v\nret.v\n", Bool(0)},
     });
 }
 
