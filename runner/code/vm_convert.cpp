@@ -296,11 +296,7 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     if ((word & 0x00FF0300u) == 0x00500000u && run->TagAt(sp) == VM_TAG_ENTRY + VM_DOUBLE) {
         double d;
         std::memcpy(&d, sp, 8);
-        run->TagAt(sp) = VM_TAG_INSIDE;
-        RValue v;
-        v.flags = 0;
-        Value_InitReal(&v, d);
-        return VM_PushVariable(run, sp + 8, &v);
+        return VM_ReplaceWithReal(run, sp, VM_DOUBLE, d);
     }
     if ((word & 0x300u) != 0) return ConvertScriptObject(word, sp, run);
     const uint32_t from = VM_Type1(word);

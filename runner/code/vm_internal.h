@@ -151,6 +151,9 @@ inline int32_t VM_TopType(VMRun* run, const uint8_t* sp);
 // Checks that [from, to) starts and ends on entry boundaries and holds no locked unit.
 void VM_CheckRegion(VMRun* run, const uint8_t* from, const uint8_t* to);
 
+// Replaces the number entry of type at sp (already checked, holding nothing to release)
+// by a variable real holding value.
+uint8_t* VM_ReplaceWithReal(VMRun* run, uint8_t* sp, uint32_t type, double value);
 // Pushes values, typed.
 uint8_t* VM_PushVariable(VMRun* run, uint8_t* sp, const RValue* moved);
 uint8_t* VM_PushInt(VMRun* run, uint8_t* sp, int32_t value);

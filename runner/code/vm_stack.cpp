@@ -117,6 +117,14 @@ uint8_t* VM_PushVariable(VMRun* run, uint8_t* sp, const RValue* moved) {
     return sp;
 }
 
+uint8_t* VM_ReplaceWithReal(VMRun* run, uint8_t* sp, uint32_t type, double value) {
+    sp = VM_DropEntry(run, sp, type);
+    RValue v;
+    v.flags = 0;
+    Value_InitReal(&v, value);
+    return VM_PushVariable(run, sp, &v);
+}
+
 uint8_t* VM_PushInt(VMRun* run, uint8_t* sp, int32_t value) {
     sp = VM_PushEntry(run, sp, VM_INT);
     std::memcpy(sp, &value, 4);

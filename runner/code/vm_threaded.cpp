@@ -24,11 +24,7 @@ uint8_t* ConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun*
     if (run->TagAt(sp) != VM_TAG_ENTRY + VM_INT) return VM_DoConv(word, sp, operand, run);
     int32_t value;
     std::memcpy(&value, sp, 4);
-    run->TagAt(sp) = VM_TAG_INSIDE;
-    RValue v;
-    v.flags = 0;
-    Value_InitInt(&v, value);
-    return VM_PushVariable(run, sp + VM_EntrySize(VM_INT), &v);
+    return VM_ReplaceWithReal(run, sp, VM_INT, value);
 }
 
 // The handler of the instruction word at an offset whose operand (when it has one) lies
