@@ -13,6 +13,8 @@
 #include "code/struct.h"
 #include "code/variable_access.h"
 #include "code/variable_names.h"
+#include "code/vm_run.h"
+#include "code/vm_threaded.h"
 #include "function/function_registry.h"
 #include "loader/loader_state.h"
 
@@ -167,7 +169,9 @@ bool CompiledCode_BindReferences(std::string* error) {
 
 // ---- Bytecode buffers and code records --------------------------------------------------
 
-VMBuffer::~VMBuffer() = default;
+VMBuffer::~VMBuffer() {
+    VM_ReleaseThreadedCode(this);
+}
 
 // True when the trace name says the function takes the script form.
 static bool Name_IsScript(const char* name) {
@@ -315,15 +319,20 @@ static void Code_CallCompiled(QBObjectBase* self, QBObjectBase* other, const CCo
 }
 
 bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int /*argc*/) {
-    if (CompiledCode_GetInfo() == nullptr || code == nullptr) return true;
+    if (code == nullptr) return true;
+    // Bytecode runs without a compiled game; compiled records need one.
+    if (CompiledCode_GetInfo() == nullptr && code->bytecode == nullptr) return true;
     g_CodeRunFlags.failed = false;
     Error_SetRaised(false);
     if (code->kind == CODE_KIND_CONSTANT) {
         if (result != nullptr) Value_Set(result, &code->constant);
         return true;
     }
-    // Records with bytecode need the interpreter, which this program does not have.
-    if (code->compiled != nullptr) Code_CallCompiled(self, other, code, result);
+    if (code->compiled != nullptr) {
+        Code_CallCompiled(self, other, code, result);
+    } else if (code->bytecode != nullptr) {
+        VM_Exec(code, self, other, result, nullptr, 0, nullptr);
+    }
     return !g_CodeRunFlags.failed;
 }
 

@@ -8,6 +8,8 @@
 #include "code/script_exception.h"
 #include "code/script_ref.h"
 #include "code/value.h"
+#include "code/vm_run.h"
+#include "script/script.h"
 
 // Argument pointer arrays up to this size live on the stack; longer ones (rare) on the heap.
 static constexpr int kStackArguments = 16;
@@ -58,14 +60,23 @@ static bool CallNativeOrCompiled(CScriptRef* function, QBObjectBase* self, QBObj
     return false;
 }
 
+// Runs a method over a script whose code is bytecode; nothing for any other method.
+static void CallInterpreted(CScriptRef* function, QBObjectBase* self, QBObjectBase* other, RValue* result,
+                            int argc, RValue* args) {
+    CScript* script = function->script;
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) return;
+    if (argc < 0 || args == nullptr) argc = 0;
+    GCRootScope holder(self);
+    VM_Exec(script->code.get(), self, other, result, nullptr, argc, args);
+}
+
 int Method_Call(QBObjectBase* self, QBObjectBase* other, RValue* result, CScriptRef* function, int argc,
                 RValue* args) {
     if (function == nullptr) return 0;
     if (Value_Kind(&function->boundSelf) == VALUE_OBJECT && function->boundSelf.obj != nullptr)
         self = function->boundSelf.obj;
-    // Interpreted script functions (function->script without a native or compiled body)
-    // need the interpreter, which this runtime does not have: they call nothing.
-    CallNativeOrCompiled(function, self, other, result, argc, args);
+    if (!CallNativeOrCompiled(function, self, other, result, argc, args))
+        CallInterpreted(function, self, other, result, argc, args);
     return CallStatus();
 }
 

@@ -15,8 +15,8 @@ class CScriptRef;
 // Calls function with self (its bound self when that holds an object) and other: the
 // native handler as (result, self, other, argc, args), else the compiled function with an
 // array of pointers to the arguments; self is on the holder stack meanwhile. result is not
-// reset first. A method with neither calls nothing. Interpreted script functions are not
-// built (no interpreter): such a method calls nothing.
+// reset first. A method over a script whose code is bytecode runs in the interpreter; a
+// method with none of these calls nothing.
 int Method_Call(QBObjectBase* self, QBObjectBase* other, RValue* result, CScriptRef* function, int argc,
                 RValue* args);
 // Method_Call of the method that value holds; 1 (nothing called) when value is not an

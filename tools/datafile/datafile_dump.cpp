@@ -79,7 +79,7 @@ bool Datafile_Dump(const uint8_t* data, size_t size, const DumpOptions& options,
         if (!sizeOk)
             reader.Damage("the FORM size word " + std::to_string(formSize) + " is not the file size - 8");
         const std::vector<ChunkSpan> chunks = WalkChunks(data, size, reader);
-        DumpContext ctx{reader, text, FormatVersion(chunks, reader)};
+        DumpContext ctx{reader, text, FormatVersion(chunks, reader), options.disassemble};
         for (const ChunkSpan& c : chunks) {
             text << "chunk " << c.id << " at " << c.header << ", payload " << c.size << " bytes\n";
             auto it = Decoders().find(c.id);

@@ -11,7 +11,8 @@
 namespace datafile {
 
 struct DumpOptions {
-    bool records = true;  // decode the records of known chunks, not only the chunk list
+    bool records = true;      // decode the records of known chunks, not only the chunk list
+    bool disassemble = true;  // list the instructions of each new-layout code entry
 };
 
 // Describe the image into *out; returns false when the container or a decoded record is damaged

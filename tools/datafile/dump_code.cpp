@@ -1,4 +1,7 @@
 // Dump decoders of the code chunks (CODE, VARI, FUNC, GLOB, KWEN) and the texture chunks.
+#include <sstream>
+
+#include "datafile/bytecode_asm.h"
 #include "datafile/dump_reader.h"
 
 namespace datafile {
@@ -23,6 +26,12 @@ static void DumpChain(DumpContext& ctx, uint32_t first, int32_t count, uint32_t 
     ctx.out << (count > 16 ? " ...\n" : "\n");
 }
 
+// The instructions of one entry's bytecode, a line each.
+static void DumpInstructions(DumpContext& ctx, const uint8_t* bytes, uint32_t length) {
+    std::istringstream lines(Bytecode_Disassemble(bytes, length));
+    for (std::string line; std::getline(lines, line);) ctx.out << "      " << line << "\n";
+}
+
 void Dump_Code(DumpContext& ctx, uint32_t p, uint32_t size) {
     DumpReader& r = ctx.reader;
     std::optional<uint32_t> count = r.PayloadTable(p, size, "code");
@@ -45,8 +54,11 @@ void Dump_Code(DumpContext& ctx, uint32_t p, uint32_t size) {
                     << " shared start " << r.At(uint64_t{e} + 16, what);
         }
         ctx.out << " bytecode at " << bytecode << "\n";
-        if (bytecode > r.Size() || r.Size() - bytecode < length)
+        if (bytecode > r.Size() || r.Size() - bytecode < length) {
             r.Damage(what + ": bytecode runs outside the file");
+        } else if (ctx.disassemble && newLayout && r.Spend(length / 4, what + " instructions")) {
+            DumpInstructions(ctx, r.Bytes(bytecode), length);
+        }
     }
 }
 

@@ -17,6 +17,8 @@ public:
 
     // Bytes of the image.
     size_t Size() const { return size_; }
+    // The image's bytes from offset on; the caller has checked the range against Size().
+    const uint8_t* Bytes(uint64_t offset) const { return data_ + offset; }
     // The u32 at a file offset; records damage naming what when it lies outside the image.
     std::optional<uint32_t> Word(uint64_t offset, const std::string& what);
     // The u32 at a file offset, or 0 (with the damage recorded) when it lies outside the image.
@@ -60,7 +62,8 @@ private:
 struct DumpContext {
     DumpReader& reader;
     std::ostringstream& out;
-    uint8_t formatVersion;  // from the header (15 when there is none)
+    uint8_t formatVersion;     // from the header (15 when there is none)
+    bool disassemble = false;  // list the instructions of new-layout bytecode
 };
 
 // Decoders of one chunk's payload, by identifier (defined across the dump sources).

@@ -1,0 +1,584 @@
+// The interpreter's data instructions: pushes of constants and variables, stores,
+// discards, duplication and swaps, stack rotation, comparison and the extended
+// operations of break.
+#include <algorithm>
+#include <cstring>
+
+#include "code/array.h"
+#include "code/global_variables.h"
+#include "code/js_compare.h"
+#include "code/member_names.h"
+#include "code/operators.h"
+#include "code/script_arguments.h"
+#include "code/script_error.h"
+#include "code/script_exception.h"
+#include "code/variable_access.h"
+#include "code/vm_breakpoints.h"
+#include "code/vm_internal.h"
+#include "code/vm_run.h"
+
+namespace {
+
+// The parts of a variable reference, popped from the stack where the operand says so.
+struct VarRef {
+    int32_t id = -1;
+    int32_t scope = 0;
+    int32_t index = ARRAY_NO_INDEX;
+};
+
+int32_t PopInt(VMRun* run, uint8_t** sp) {
+    VM_Expect(run, *sp, VM_INT);
+    int32_t value;
+    std::memcpy(&value, *sp, 4);
+    *sp = VM_DropEntry(run, *sp, VM_INT);
+    return value;
+}
+
+VarRef TakeRef(uint32_t word, uint8_t** sp, const uint8_t* operand, VMRun* run) {
+    VarRef ref;
+    if (!VM_HasOperand(word)) {
+        ref.scope = VM_Immediate(word);
+        return ref;
+    }
+    const uint32_t bits = VM_ReadWord(operand);
+    ref.id = static_cast<int32_t>(bits & VM_REF_ID_MASK);
+    if ((bits & VM_REF_NO_INDEX) == 0) ref.index = PopInt(run, sp);
+    ref.scope = (bits & VM_REF_SCOPE_IMMEDIATE) != 0 ? VM_Immediate(word) : PopInt(run, sp);
+    if ((bits & VM_REF_SCOPE_INSTANCE) != 0) ref.scope += 100000;
+    return ref;
+}
+
+const char* ScopeName(int32_t scope) {
+    switch (scope) {
+        case VM_SCOPE_SELF:
+            return "self";
+        case VM_SCOPE_OTHER:
+            return "other";
+        case VM_SCOPE_ALL:
+            return "all";
+        case VM_SCOPE_NOONE:
+            return "noone";
+        case VM_SCOPE_GLOBAL:
+            return "global";
+        case VM_SCOPE_LOCAL:
+            return "local";
+        case VM_SCOPE_STATIC:
+            return "static";
+        default:
+            return "instance";
+    }
+}
+
+const char* NameOf(int32_t id) {
+    const char* name = id >= 0 ? Variable_GetNameById(id) : nullptr;
+    return name != nullptr ? name : "<unknown variable>";
+}
+
+// The object a scope names directly, or null when it names none.
+QBObjectBase* ScopeObject(VMRun* run, int32_t scope, int32_t id) {
+    switch (scope) {
+        case VM_SCOPE_SELF:
+        case VM_SCOPE_BUILTIN:
+            return run->self;
+        case VM_SCOPE_OTHER:
+            return run->other;
+        case VM_SCOPE_LOCAL:
+            return run->locals;
+        case VM_SCOPE_LOCAL_OR_SELF:
+            if (run->locals != nullptr && run->locals->FindOwnVar(id) != nullptr) return run->locals;
+            if (run->locals != nullptr && static_cast<uint32_t>(id) < run->locals->slotCount)
+                return run->locals;
+            return run->self;
+        case VM_SCOPE_STATIC:
+            return run->code != nullptr ? run->code->GetStaticObject() : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+// The argument slot a scope -13 reference names, or null outside the area.
+RValue* ArgumentSlot(VMRun* run, int32_t id) {
+    const int32_t slot = id & 0xFF;
+    return slot < run->argCount ? &run->Arguments()[slot] : nullptr;
+}
+
+// Reads the variable a reference names into result; false when nothing was read.
+bool ReadVariable(VMRun* run, const VarRef& ref, RValue* result) {
+    if (ref.scope >= 0) return Variable_GetByTarget(ref.scope, ref.id, ref.index, result);
+    if (ref.scope == VM_SCOPE_GLOBAL) return Variable_GetGlobal(ref.id, ref.index, result);
+    if (ref.scope == VM_SCOPE_UNSET) return true;
+    if (ref.scope == VM_SCOPE_ALL || ref.scope == VM_SCOPE_NOONE)
+        return Variable_GetByTarget(ref.scope, ref.id, ref.index, result);
+    if (ref.scope == VM_SCOPE_ARGUMENT_SLOT) {
+        RValue* cell = ArgumentSlot(run, ref.id);
+        if (cell == nullptr) {
+            Value_InitUndefined(result);
+            return true;
+        }
+        if (ref.index == ARRAY_NO_INDEX) {
+            Value_Copy(result, cell);
+            return true;
+        }
+        return Variable_AccessCell(run->self, cell, ref.index, result, false, false);
+    }
+    QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
+    if (object == nullptr) return false;
+    return Object_GetVar(object, ref.id, ref.index, result);
+}
+
+// Stores value into the variable a reference names; false when nothing was stored.
+bool WriteVariable(VMRun* run, const VarRef& ref, const RValue* value) {
+    if (ref.scope >= 0 || ref.scope == VM_SCOPE_ALL || ref.scope == VM_SCOPE_NOONE)
+        return Variable_SetOnInstances(ref.scope, ref.id, ref.index, value);
+    if (ref.scope == VM_SCOPE_GLOBAL) {
+        Variable_SetGlobal(ref.id, ref.index, value);
+        return true;
+    }
+    if (ref.scope == VM_SCOPE_ARGUMENT_SLOT) {
+        RValue* cell = ArgumentSlot(run, ref.id);
+        if (cell == nullptr) return false;
+        if (ref.index == ARRAY_NO_INDEX) {
+            Value_Assign(cell, value);
+            return true;
+        }
+        RValue element{};
+        Value_InitUnset(&element);
+        if (!Variable_AccessCell(run->self, cell, ref.index, &element, true, true)) return false;
+        if (Value_Kind(&element) != VALUE_PTR || element.ptr == nullptr) return false;
+        Value_Assign(static_cast<RValue*>(element.ptr), value);
+        return true;
+    }
+    QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
+    if (object == nullptr) {
+        VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
+                 NameOf(ref.id));
+    }
+    return Object_SetVar(object, ref.id, ref.index, value);
+}
+
+uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    const VarRef ref = TakeRef(word, &sp, operand, run);
+    RValue result{};
+    result.flags = 0;
+    Value_InitUnset(&result);
+    if (ref.id < 0 && ref.scope != VM_SCOPE_UNSET)
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, NameOf(ref.id), ref.id,
+                 ref.index);
+    const bool read = ReadVariable(run, ref, &result);
+    if (!read) {
+        Value_Destroy(&result);
+        if (ref.scope == VM_SCOPE_NOONE)
+            VM_Error("Unable to find any instance for object index '%d' name '%s'", ref.scope,
+                     NameOf(ref.id));
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, NameOf(ref.id), ref.id,
+                 ref.index);
+    }
+    if (Value_Kind(&result) == VALUE_UNSET && ref.scope != VM_SCOPE_UNSET) {
+        VM_Error("Variable %s.%s(%d, %d) not set before reading it.", ScopeName(ref.scope), NameOf(ref.id),
+                 ref.id, ref.index);
+    }
+    return VM_PushVariable(run, sp, &result);
+}
+
+// A slot of the locals object (push.l) or of the global struct (push.g), copied.
+uint8_t* PushSlot(uint32_t, uint8_t* sp, const uint8_t* operand, VMRun* run, bool global) {
+    const int32_t id = static_cast<int32_t>(VM_ReadWord(operand) & VM_REF_ID_MASK);
+    RValue result{};
+    result.flags = 0;
+    Value_InitUnset(&result);
+    if (global) {
+        Variable_GetGlobal(id, ARRAY_NO_INDEX, &result);
+    } else if (run->locals != nullptr) {
+        Object_GetVar(run->locals, id, ARRAY_NO_INDEX, &result);
+    }
+    if (Value_Kind(&result) == VALUE_UNSET) {
+        if (global)
+            VM_Error("global variable name '%s' index (%d) not set before reading it.", NameOf(id), id);
+        VM_Error("local variable %s(%d) not set before reading it.", NameOf(id), id);
+    }
+    return VM_PushVariable(run, sp, &result);
+}
+
+// The value a pop stores, taken from an entry of type (t1 says how 64-bit integers read).
+uint8_t* TakeStoredValue(VMRun* run, uint8_t* sp, uint32_t type, bool typedReference, RValue* out) {
+    if (type == VM_LONG) {
+        VM_Expect(run, sp, VM_LONG);
+        int64_t value;
+        std::memcpy(&value, sp, 8);
+        out->flags = 0;
+        if (typedReference) {
+            Value_InitReal(out, static_cast<double>(value));
+        } else {
+            Value_InitInt64(out, value);
+        }
+        return VM_DropEntry(run, sp, VM_LONG);
+    }
+    if (VM_EntrySize(type) == 0 && (typedReference || (type != VM_DELETE && type != VM_NONE)))
+        VM_Error("Pop :: Execution Engine");
+    return VM_TakeValue(run, sp, type, out);
+}
+
+// Rotates the top entry down past offset bytes of entries of its type (offset equal to the
+// entry's width swaps the top two). The offset counts the instruction format's widths.
+uint8_t* Rotate(uint32_t word, uint8_t* sp, VMRun* run) {
+    const uint32_t t2 = VM_Type2(word);
+    const int32_t width = t2 == VM_VAR ? 16 : (t2 == VM_FLOAT || t2 == VM_INT || t2 == VM_BOOL) ? 4 : 8;
+    const int32_t formatOffset = static_cast<int8_t>(word & 0xFF) * 4;
+    if (formatOffset < width || formatOffset % width != 0)
+        VM_Error("Pop :: Execution Error - Instruction malformed");
+    const size_t size = VM_EntrySize(t2 == VM_FLOAT || t2 == VM_INT || t2 == VM_BOOL ? VM_INT
+                                     : t2 == VM_VAR                                  ? VM_VAR
+                                                                                     : VM_DOUBLE);
+    const size_t offset = static_cast<size_t>(formatOffset / width) * size;
+    uint8_t* end = sp + offset + size;
+    VM_CheckRegion(run, sp, end);
+    VM_CheckRegion(run, sp + size, end);
+    std::rotate(sp, sp + size, end);
+    std::rotate(&run->TagAt(sp), &run->TagAt(sp + size), &run->TagAt(end - 4) + 1);
+    return sp;
+}
+
+// True when a 32-bit variable id follows the word (its first type gives the operand 4 bytes).
+bool HasIdOperand(uint32_t word) {
+    return VM_HasOperand(word) && VM_OperandSize(VM_Type1(word)) == 4;
+}
+
+// The locals object's slot-array cell of id when it has one (the common, fast case).
+RValue* LocalSlot(VMRun* run, uint32_t id) {
+    QBObjectBase* locals = run->locals;
+    if (locals == nullptr || locals->slots == nullptr || id >= locals->slotCount) return nullptr;
+    return &locals->slots[id];
+}
+
+// A store of a variable into a local slot named in the instruction (no index): the value
+// moves from the stack into the slot.
+bool FastLocalStore(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if ((word & 0xFFFFFFFFu) != (0x45550000u | static_cast<uint16_t>(VM_SCOPE_LOCAL))) return false;
+    const uint32_t bits = VM_ReadWord(operand);
+    if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) !=
+        (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE))
+        return false;
+    RValue* cell = LocalSlot(run, bits & VM_REF_ID_MASK);
+    if (cell == nullptr || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) return false;
+    RValue* value = reinterpret_cast<RValue*>(sp);
+    if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
+        Value_IsCountedKind(value->kind))
+        return false;
+    *cell = *value;
+    cell->flags = 0;
+    run->TagAt(sp) = VM_TAG_INSIDE;
+    return true;
+}
+
+}  // namespace
+
+uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    // An argument slot named in the instruction: copied straight from the argument area.
+    if ((word & 0x40FFFFFFu) == (0x40050000u | static_cast<uint16_t>(VM_SCOPE_ARGUMENT_SLOT))) {
+        const uint32_t bits = VM_ReadWord(operand);
+        const uint32_t slot = bits & 0xFF;
+        if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) ==
+                (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE) &&
+            slot < static_cast<uint32_t>(run->argCount)) {
+            sp = VM_PushEntry(run, sp, VM_VAR);
+            Value_Copy(reinterpret_cast<RValue*>(sp), &run->Arguments()[slot]);
+            return sp;
+        }
+    }
+    const uint32_t type = VM_Type1(word);
+    if (type == VM_VAR) return PushVariable(word, sp, operand, run);
+    if (type == VM_IMMEDIATE) return VM_PushInt(run, sp, VM_Immediate(word));
+    if (!VM_HasOperand(word)) return sp;
+    switch (type) {
+        case VM_DOUBLE:
+        case VM_LONG:
+            sp = VM_PushEntry(run, sp, type);
+            std::memcpy(sp, operand, 8);
+            return sp;
+        case VM_FLOAT:
+        case VM_INT:
+        case VM_BOOL:
+            sp = VM_PushEntry(run, sp, type);
+            std::memcpy(sp, operand, 4);
+            return sp;
+        case VM_STRING:
+        case VM_DEBUG_STRING: {
+            bool found = false;
+            const char* text = VM_GetString(VM_ReadWord(operand), type == VM_DEBUG_STRING, &found);
+            if (!found)
+                VM_Error("Push :: Execution Error - string %u is not in the string table",
+                         VM_ReadWord(operand));
+            return VM_PushString(run, sp, VM_NewString(text));
+        }
+        default:
+            return sp;
+    }
+}
+
+uint8_t* VM_DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if (!HasIdOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    const RValue* cell = LocalSlot(run, VM_ReadWord(operand) & VM_REF_ID_MASK);
+    if (cell != nullptr && Value_Kind(cell) != VALUE_UNSET) {
+        sp = VM_PushEntry(run, sp, VM_VAR);
+        Value_Copy(reinterpret_cast<RValue*>(sp), cell);
+        return sp;
+    }
+    return PushSlot(word, sp, operand, run, false);
+}
+
+uint8_t* VM_DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if (!HasIdOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    return PushSlot(word, sp, operand, run, true);
+}
+
+uint8_t* VM_DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if (!HasIdOperand(word)) VM_Error("Push :: Execution Error - Instruction malformed");
+    const int32_t id = static_cast<int32_t>(VM_ReadWord(operand) & VM_REF_ID_MASK);
+    RValue result{};
+    result.flags = 0;
+    Value_InitUnset(&result);
+    if (id >= 10000 || run->self == nullptr || !Object_GetVar(run->self, id, ARRAY_NO_INDEX, &result)) {
+        Value_Destroy(&result);
+        VM_Error("DoPushBuiltin :: variable index is out of range %d max is %d", id, 10000);
+    }
+    return VM_PushVariable(run, sp, &result);
+}
+
+uint8_t* VM_DoPushImmediate(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    return VM_PushInt(run, sp, VM_Immediate(word));
+}
+
+uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if (FastLocalStore(word, sp, operand, run)) return sp + sizeof(RValue);
+    const uint32_t t1 = VM_Type1(word);
+    if (t1 == VM_IMMEDIATE) return Rotate(word, sp, run);
+    if (t1 != VM_INT && t1 != VM_VAR) VM_Error("Pop :: Execution Error - Instruction malformed");
+    RValue value{};
+    VarRef ref;
+    if (t1 == VM_INT) {
+        sp = TakeStoredValue(run, sp, VM_Type2(word), true, &value);
+        try {
+            ref = TakeRef(word, &sp, operand, run);
+        } catch (...) {
+            Value_Destroy(&value);
+            throw;
+        }
+    } else {
+        ref = TakeRef(word, &sp, operand, run);
+        sp = TakeStoredValue(run, sp, VM_Type2(word), false, &value);
+    }
+    LocalValue owned;
+    owned.value = value;
+    if (ref.id < 0)
+        VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope, "");
+    if (Value_Kind(&owned.value) == VALUE_UNSET) VM_Error("Pop :: Execution Error - Instruction malformed");
+    if (!WriteVariable(run, ref, &owned.value))
+        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(ref.id));
+    return sp;
+}
+
+uint8_t* VM_DoPopz(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    if (VM_Opcode(word) == VM_OP_BREAK) return VM_DoBreak(word, sp, operand, run);
+    const uint32_t type = VM_Type1(word);
+    if (VM_EntrySize(type) == 0) return sp;
+    VM_Expect(run, sp, type);
+    if (type == VM_VAR && Value_Kind(reinterpret_cast<RValue*>(sp)) == VALUE_UNSET) {
+        sp = VM_DropEntry(run, sp, type);
+        JS_ThrowReferenceError("DoPopNull : Could not find variable");
+        return sp;
+    }
+    VM_ReleaseEntry(run, sp);
+    return VM_DropEntry(run, sp, type);
+}
+
+uint8_t* VM_DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    const uint32_t type = (word >> 16) & 0xFF;
+    const uint32_t immediate = word & 0xFFFF;
+    if ((immediate & 0x8000) != 0) {
+        // A unit is one entry of the type (the instruction format counts 4-byte ints).
+        const size_t unit = type == VM_INT || type == VM_VAR ? VM_EntrySize(type) : 0;
+        if (unit == 0)
+            VM_Error("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(type));
+        const size_t a = (immediate & 0x7FF) * unit;
+        const size_t b = ((immediate >> 11) & 0xF) * unit;
+        uint8_t* end = sp + a + b;
+        VM_CheckRegion(run, sp, end);
+        VM_CheckRegion(run, sp + a, end);
+        std::rotate(sp, sp + a, end);
+        if (end > sp) std::rotate(&run->TagAt(sp), &run->TagAt(sp + a), &run->TagAt(end - 4) + 1);
+        return sp;
+    }
+    const size_t size = VM_EntrySize(type);
+    if (size == 0) return sp;
+    const size_t count = (immediate & 0x7FFF) + 1;
+    const size_t bytes = count * size;
+    for (size_t i = 0; i < count; ++i) VM_Expect(run, sp + i * size, type);
+    sp = VM_Reserve(run, sp, bytes);
+    uint8_t* from = sp;
+    uint8_t* to = sp - bytes;
+    std::memcpy(to, from, bytes);
+    std::memcpy(&run->TagAt(to), &run->TagAt(from), bytes / 4);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* entry = to + i * size;
+        if (type == VM_VAR) {
+            RValue* copy = reinterpret_cast<RValue*>(entry);
+            Value_Copy(copy, reinterpret_cast<RValue*>(from + i * size));
+        } else if (type == VM_STRING) {
+            CountedString* record;
+            std::memcpy(&record, entry, sizeof record);
+            record = VM_NewString(record != nullptr ? record->text : nullptr);
+            std::memcpy(entry, &record, sizeof record);
+        }
+    }
+    return to;
+}
+
+// A typed comparison of two variable numbers, the common case of loops.
+bool FastCompare(uint32_t word, uint8_t* sp, VMRun* run, bool* answer) {
+    if ((word & 0x00FF0000u) != 0x00550000u) return false;
+    if (run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR || run->TagAt(sp + 16) != VM_TAG_ENTRY + VM_VAR) return false;
+    const RValue* right = reinterpret_cast<const RValue*>(sp);
+    const RValue* left = reinterpret_cast<const RValue*>(sp + 16);
+    if ((left->kind | right->kind) != VALUE_NUMBER) return false;
+    const double d = left->real - right->real;
+    if (d != d) return false;
+    switch (VM_Mode(word)) {
+        case 1:
+            *answer = d < -MathEpsilon;
+            return true;
+        case 2:
+            *answer = d <= MathEpsilon;
+            return true;
+        case 3:
+            *answer = d >= -MathEpsilon && d <= MathEpsilon;
+            return true;
+        case 4:
+            *answer = !(d >= -MathEpsilon && d <= MathEpsilon);
+            return true;
+        case 5:
+            *answer = d >= -MathEpsilon;
+            return true;
+        case 6:
+            *answer = d > MathEpsilon;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The script-object orderings (7 less, 8 greater, 9 less or equal, 10 greater or equal) by
+// the abstract relational comparison; an undefined outcome (NaN) is false.
+bool Relational(uint32_t kind, const RValue* left, const RValue* right) {
+    if (Value_Kind(left) == VALUE_UNSET || Value_Kind(right) == VALUE_UNSET)
+        JS_ThrowReferenceError("could not find lhs variable on assignment");
+    // a > b is b < a; a <= b is not (b < a); a >= b is not (a < b).
+    const bool swap = kind == 8 || kind == 9;
+    LocalValue less;
+    if (JS_LessThan(&less.value, swap ? right : left, swap ? left : right, !swap) != 0) return false;
+    if (Value_Kind(&less.value) != VALUE_NUMBER) return false;
+    const bool isLess = less.value.real == 1.0;
+    return kind == 7 || kind == 8 ? isLess : !isLess;
+}
+
+uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    bool fast = false;
+    if (FastCompare(word, sp, run, &fast)) {
+        run->TagAt(sp) = VM_TAG_INSIDE;
+        run->TagAt(sp + 16) = VM_TAG_INSIDE;
+        return VM_PushBool(run, sp + 32, fast);
+    }
+    const uint32_t kind = VM_Mode(word);
+    LocalValue right;
+    LocalValue left;
+    sp = VM_TakeValue(run, sp, VM_Type1(word), &right.value);
+    sp = VM_TakeValue(run, sp, VM_Type2(word), &left.value);
+    bool answer = false;
+    if (kind >= 1 && kind <= 6) {
+        const bool ordering = kind != 3 && kind != 4;
+        const int order = Value_Compare(&left.value, &right.value, MathEpsilon, ordering);
+        switch (kind) {
+            case 1:
+                answer = order == VALUE_COMPARE_LESS;
+                break;
+            case 2:
+                answer = order == VALUE_COMPARE_LESS || order == VALUE_COMPARE_EQUAL;
+                break;
+            case 3:
+                answer = order == VALUE_COMPARE_EQUAL;
+                break;
+            case 4:
+                answer = order != VALUE_COMPARE_EQUAL;
+                break;
+            case 5:
+                answer = order == VALUE_COMPARE_GREATER || order == VALUE_COMPARE_EQUAL;
+                break;
+            default:
+                answer = order == VALUE_COMPARE_GREATER;
+                break;
+        }
+    } else if (kind >= 7 && kind <= 10) {
+        answer = Relational(kind, &left.value, &right.value);
+    } else if (kind == 12 || kind == 13) {
+        if (Value_Kind(&left.value) == VALUE_UNSET)
+            JS_ThrowReferenceError("could not find variable before comparison");
+        if (Value_Kind(&right.value) == VALUE_UNSET)
+            JS_ThrowReferenceError("could not find variable after comparison");
+        LocalValue equal;
+        if (JS_Equals(&equal.value, &left.value, &right.value) != 0) return sp;
+        answer = (Value_Kind(&equal.value) == VALUE_NUMBER && equal.value.real == 1.0) == (kind == 12);
+    } else if (kind == 14 || kind == 15) {
+        if (Value_Kind(&left.value) == VALUE_UNSET)
+            JS_ThrowReferenceError("could not find variable before '==='/'!=='");
+        if (Value_Kind(&right.value) == VALUE_UNSET)
+            JS_ThrowReferenceError("could not find variable after '==='/'!=='");
+        answer = JS_StrictEquals(&left.value, &right.value) == (kind == 14);
+    } else {
+        VM_Error("DoSet :: Execution Error - comparison kind %u is not supported", kind);
+    }
+    return VM_PushBool(run, sp, answer);
+}
+
+uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
+    const int32_t op = VM_Immediate(word);
+    switch (op) {
+        case VM_BREAK_DEBUGGER:
+            return VM_Breakpoint(word, sp, run);
+        case VM_BREAK_CHKINDEX: {
+            VM_Expect(run, sp, VM_INT);
+            int32_t index;
+            std::memcpy(&index, sp, 4);
+            if (index < 0) VM_Error("Array index must be positive");
+            if (index >= 32000) VM_Error("Array index must be < %d", 32000);
+            return sp;
+        }
+        case VM_BREAK_SETOWNER:
+            Array_SetCurrentOwner(static_cast<ArrayOwner>(PopInt(run, &sp)));
+            return sp;
+        case VM_BREAK_ISSTATICOK: {
+            QBObjectBase* statics = run->code->GetStaticObject();
+            const RValue* marker = statics->FindOwnVar(99999);
+            return VM_PushBool(run, sp, marker != nullptr && Value_Kind(marker) != VALUE_UNSET);
+        }
+        case VM_BREAK_SETSTATIC: {
+            RValue one{};
+            Value_InitReal(&one, 1.0);
+            Value_Assign(run->code->GetStaticObject()->FindOrAllocSlot(99999), &one);
+            return sp;
+        }
+        case VM_BREAK_ISUNDEFINED: {
+            const int32_t type = VM_TopType(run, sp);
+            bool undefined = false;
+            if (type == VM_VAR) {
+                const RValue* top = reinterpret_cast<const RValue*>(sp);
+                undefined = Value_Kind(top) == VALUE_UNDEFINED ||
+                            (Value_Kind(top) == VALUE_PTR && top->ptr == nullptr);
+            } else if (type < 0) {
+                VM_WrongEntry(run, sp, VM_VAR);
+            }
+            return VM_PushBool(run, sp, undefined);
+        }
+        default:
+            (void)operand;
+            VM_Error("Unhandled break instruction %08x", static_cast<uint32_t>(op));
+    }
+}

@@ -1,0 +1,484 @@
+// The interpreter's run: VM_Exec, the instruction loop, frames of calls inside a run,
+// branches, returns and the handler table.
+#include <cstring>
+#include <span>
+
+#include "code/array.h"
+#include "code/compiled_call.h"
+#include "code/script_arguments.h"
+#include "code/script_error.h"
+#include "code/script_exception.h"
+#include "code/vm_breakpoints.h"
+#include "code/vm_internal.h"
+#include "code/vm_run.h"
+#include "code/vm_threaded.h"
+
+namespace {
+
+struct VMState {
+    VMRun* current = nullptr;
+    int32_t depth = 0;
+    uint64_t instructions = 0;
+    std::span<const char* const> strings;
+    std::span<const char* const> debugStrings;
+    VMBreakHook breakHook = nullptr;
+    uint64_t limit = 0;
+};
+VMState g_VM;
+
+// What a run changes in process-wide state, put back when the run ends however it ends.
+struct VMRunScope {
+    StackTraceFrame* traceHead = StackTrace_GetHead();
+    ScriptArguments arguments = g_ScriptArguments;
+    ArrayOwner owner = Array_GetCurrentOwner();
+    int32_t callDepth = CompiledCall_GetDepth();
+    VMRun* outer = g_VM.current;
+    ~VMRunScope() {
+        *StackTrace_HeadAddress() = traceHead;
+        g_ScriptArguments = arguments;
+        Array_SetCurrentOwner(owner);
+        while (CompiledCall_GetDepth() > callDepth) CompiledCall_Leave();
+        g_VM.current = outer;
+        --g_VM.depth;
+    }
+};
+
+const char* CodeName(const CCode* code) {
+    return code != nullptr && code->name != nullptr ? code->name : "<bytecode>";
+}
+
+// Makes the argument area of the run's current code current for the variable access.
+void MakeArgumentsCurrent(VMRun* run) {
+    g_ScriptArguments = ScriptArguments{run->Arguments(), run->argCount, run->argCount};
+}
+
+// Makes code the run's running code (at its start) with a new locals object.
+void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
+    run->code = code;
+    run->buffer = code->bytecode.get();
+    run->threaded = VM_PrepareThreadedCode(run->buffer);
+    run->program = run->buffer->code;
+    run->length = run->buffer->length;
+    run->pc = 0;
+    if (locals != nullptr) {
+        run->locals = locals;
+        run->ownsLocals = false;
+    } else if (code->localCount == 0 && run->buffer->localCount == 0) {
+        // Code without locals runs without a locals object.
+        run->locals = nullptr;
+        run->ownsLocals = false;
+    } else {
+        RValue made{};
+        Value_InitUndefined(&made);
+        Locals_Create(&made, code->localCount > 0 ? code->localCount : run->buffer->localCount);
+        // Only the run refers to the locals object; the collector runs between frames,
+        // never inside a run, and frees it once the run has let it go.
+        run->locals = made.obj;
+        run->ownsLocals = true;
+    }
+}
+
+// Lays out an argument area of n slots ending at end: the argc values at its start are
+// the given ones (already in place), the rest undefined. The area's units are locked.
+void LockArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
+    std::memset(&run->TagAt(start), VM_TAG_LOCKED, static_cast<size_t>(n) * 4);
+}
+
+// Gives back the values of an argument area of n slots and unlocks it.
+void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
+    auto* values = reinterpret_cast<RValue*>(start);
+    for (int32_t i = 0; i < n; ++i) Value_Destroy(&values[i]);
+    std::memset(&run->TagAt(start), VM_TAG_INSIDE, static_cast<size_t>(n) * 4);
+}
+
+// Ends the innermost call: releases what the callee left and its arguments, and puts the
+// caller's state back. Returns the caller's stack top (the end of the callee's arguments).
+uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
+    uint8_t* area = run->Top() - run->argDistance;
+    VM_ReleaseRange(run, sp, area);
+    ReleaseArgumentArea(run, area, run->argCount);
+    uint8_t* end = area + static_cast<size_t>(run->argCount) * sizeof(RValue);
+    VMFrame& frame = run->frames.back();
+    StackTrace_Pop(&frame.trace);
+    if (frame.entered) CompiledCall_Leave();
+    run->code = frame.code;
+    run->buffer = frame.buffer;
+    run->threaded = frame.threaded;
+    run->program = frame.buffer->code;
+    run->length = frame.buffer->length;
+    run->pc = frame.pc;
+    run->self = frame.self;
+    run->other = frame.other;
+    run->locals = frame.locals;
+    run->ownsLocals = frame.ownsLocals;
+    run->argDistance = frame.argDistance;
+    run->argCount = frame.argCount;
+    run->frames.pop_back();
+    // The callee's try records and with blocks end with it.
+    while (!run->tries.empty() && run->tries.back().frameDepth > run->frames.size()) run->tries.pop_back();
+    VM_DropWiths(run, run->frames.size());
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    return end;
+}
+
+// The operand of word (at the program counter) checked against the code's end; the program
+// counter moves past it.
+const uint8_t* TakeOperand(VMRun* run, uint32_t word) {
+    const uint8_t* operand = run->program + run->pc;
+    if (VM_HasOperand(word)) {
+        const uint32_t size = VM_OperandSize(VM_Type1(word));
+        if (static_cast<int64_t>(run->pc) + size > run->length)
+            VM_Error("Bytecode error in %s: operand cut off at %d", CodeName(run->code), run->current);
+        run->pc += static_cast<int32_t>(size);
+    }
+    return operand;
+}
+
+// The handler of the instruction at the run's current offset: the threaded table's, but a
+// breakpoint word written over the instruction goes to the breakpoint operation.
+VMHandler HandlerOf(VMRun* run, uint32_t word) {
+    if (word == VM_BREAKPOINT_WORD) [[unlikely]]
+        return VM_DoBreak;
+    const int32_t index = run->threaded->map[static_cast<size_t>(run->current) / 4];
+    if (index < 0) [[unlikely]]
+        VM_Error("Bytecode error in %s: %d is not the start of an instruction", CodeName(run->code),
+                 run->current);
+    return run->threaded->handlers[static_cast<size_t>(index)];
+}
+
+// The instruction loop: runs until the run's outermost code ends.
+uint8_t* Loop(VMRun* run, uint8_t* sp) {
+    while (!run->finished) {
+        if (run->pc >= run->length) {
+            if (run->frames.empty()) break;
+            // A callee that ends without ret gives its caller the real 0.
+            sp = PopFrame(run, sp);
+            RValue zero{};
+            Value_InitReal(&zero, 0.0);
+            sp = VM_PushVariable(run, sp, &zero);
+            continue;
+        }
+        if (static_cast<size_t>(sp - run->base) < 1024) [[unlikely]]
+            sp = VM_Reserve(run, sp, 64);
+        run->current = run->pc;
+        if (run->pc + 4 > run->length)
+            VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
+        const uint32_t word = VM_ReadWord(run->program + run->pc);
+        run->pc += 4;
+        const uint8_t* operand = TakeOperand(run, word);
+        ++g_VM.instructions;
+        if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
+            VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
+        g_VM.current = run;
+        try {
+            sp = HandlerOf(run, word)(word, sp, operand, run);
+        } catch (const QBQVLException& error) {
+            // A script error meets the script's try blocks when there are any.
+            if (!VM_HasTryHandler()) throw;
+            Exception_Throw(&error.value());
+            sp = VM_AfterCall(run, sp);
+        } catch (const VMUnwind&) {
+            if (Exception_GetHandlerRun() != run) throw;
+            sp = VM_AfterCall(run, sp);
+        }
+    }
+    return sp;
+}
+
+// Resumes the run at the innermost try record's catch (else finally) position with the
+// pending value pushed; the calls above the try are left on the way.
+uint8_t* Resume(VMRun* run) {
+    const VMTry target = run->tries.back();
+    while (run->frames.size() > target.frameDepth) PopFrame(run, run->base);
+    uint8_t* sp = run->Top() - target.stackDistance;
+    VM_ReleaseRange(run, run->base, sp);
+    VM_TruncateWiths(run, target.withCount);
+    Exception_SetUnwinding(false);
+    const int32_t position = target.catchPosition != -1 ? target.catchPosition : target.finallyPosition;
+    if (position < 0 || position > run->length || (position % 4) != 0)
+        VM_Error("Bytecode error in %s: try handler at %d lies outside the code", CodeName(run->code),
+                 position);
+    run->pc = position;
+    run->finished = false;
+    RValue pending{};
+    Value_Copy(&pending, Exception_GetPending());
+    if (Value_Kind(&pending) == VALUE_UNSET) Value_InitUndefined(&pending);
+    return VM_PushVariable(run, sp, &pending);
+}
+
+}  // namespace
+
+// Moves a branch to the word offset words from the branch word.
+void VM_BranchTo(VMRun* run, int32_t words) {
+    const int64_t target = int64_t{run->current} + int64_t{words} * 4;
+    if (target < 0 || target > run->length)
+        VM_Error("Bytecode error in %s: branch at %d leaves the code", CodeName(run->code), run->current);
+    run->pc = static_cast<int32_t>(target);
+}
+
+bool VM_HasTryHandler() {
+    for (ExceptionRun* link = Exception_GetCurrentRun(); link != nullptr; link = link->Enclosing()) {
+        const auto* run = dynamic_cast<const VMRun*>(link);
+        if (run == nullptr) continue;
+        for (const VMTry& t : run->tries)
+            if (t.catchPosition != -1 || t.finallyPosition != -1) return true;
+    }
+    return false;
+}
+
+uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp) {
+    if (!Exception_IsUnwinding()) return sp;
+    ExceptionRun* handler = Exception_GetHandlerRun();
+    if (handler == run) return Resume(run);
+    // Only an enclosing interpreter run catches VMUnwind; any other handler finds its own way.
+    if (dynamic_cast<VMRun*>(handler) != nullptr) throw VMUnwind{};
+    return sp;
+}
+
+bool VMRun::EnterHandler() {
+    if (tries.empty()) return false;
+    const VMTry& innermost = tries.back();
+    return innermost.catchPosition != -1 || innermost.finallyPosition != -1;
+}
+
+void VMRun::PushTryRecord(int32_t catchPosition, int32_t finallyPosition) {
+    VMTry t;
+    t.catchPosition = catchPosition;
+    t.finallyPosition = finallyPosition;
+    t.stackDistance = callBase;
+    t.frameDepth = frames.size();
+    t.withCount = withs.size();
+    t.self = self;
+    t.other = other;
+    tries.push_back(t);
+}
+
+void VMRun::PopTryRecord() {
+    if (tries.empty() || tries.back().frameDepth != frames.size()) return;
+    self = tries.back().self;
+    other = tries.back().other;
+    tries.pop_back();
+}
+
+VMRun* VM_CurrentRun() {
+    return g_VM.current;
+}
+
+void VM_SetStrings(std::span<const char* const> strings) {
+    g_VM.strings = strings;
+}
+
+void VM_SetDebugStrings(std::span<const char* const> strings) {
+    g_VM.debugStrings = strings;
+}
+
+const char* VM_GetString(uint32_t index, bool debug, bool* found) {
+    const std::span<const char* const> table = debug ? g_VM.debugStrings : g_VM.strings;
+    *found = index < table.size();
+    return *found ? table[index] : nullptr;
+}
+
+int32_t VM_GetRunDepth() {
+    return g_VM.depth;
+}
+
+uint64_t VM_GetInstructionCount() {
+    return g_VM.instructions;
+}
+
+void VM_Init() {
+    Breakpoints_Clear();
+    g_VM.instructions = 0;
+}
+
+uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
+    for (int32_t i = 0; i < argc; ++i) VM_Expect(run, sp + 16 * static_cast<size_t>(i), VM_VAR);
+    const int32_t n = argc > callee->argumentCount ? argc : callee->argumentCount;
+    if (n > argc) {
+        const size_t extra = static_cast<size_t>(n - argc) * sizeof(RValue);
+        sp = VM_Reserve(run, sp, extra);
+        const size_t moved = static_cast<size_t>(argc) * sizeof(RValue);
+        std::memmove(sp - extra, sp, moved);
+        std::memmove(&run->TagAt(sp - extra), &run->TagAt(sp), moved / 4);
+        sp -= extra;
+        auto* filled = reinterpret_cast<RValue*>(sp + moved);
+        for (int32_t i = 0; i < n - argc; ++i) Value_InitUndefined(&filled[i]);
+    }
+    LockArgumentArea(run, sp, n);
+    VMFrame& frame = run->frames.emplace_back();
+    frame.code = run->code;
+    frame.buffer = run->buffer;
+    frame.threaded = run->threaded;
+    frame.pc = run->pc;
+    frame.self = run->self;
+    frame.other = run->other;
+    frame.locals = run->locals;
+    frame.ownsLocals = run->ownsLocals;
+    frame.argDistance = run->argDistance;
+    frame.argCount = run->argCount;
+    StackTrace_Push(&frame.trace, CodeName(callee), -1);
+    CompiledCall_Enter(CodeName(callee));
+    frame.entered = true;
+    run->argDistance = static_cast<size_t>(run->Top() - sp);
+    run->argCount = n;
+    SwitchToCode(run, callee, nullptr);
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    return sp;
+}
+
+void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* result, QBObjectBase* locals,
+             int argc, RValue* args) {
+    if (result != nullptr) Value_SetUndefined(result);
+    if (code == nullptr || code->bytecode == nullptr) return;
+    if (argc < 0 || args == nullptr) argc = 0;
+    VMRunScope scope;
+    ++g_VM.depth;
+    VMRun run;
+    run.outer = g_VM.current;
+    run.self = self;
+    run.other = other;
+    run.code = code;
+    const int32_t declared = code->argumentCount;
+    const int32_t n = argc > declared ? argc : declared;
+    const size_t needed = static_cast<size_t>(n) * sizeof(RValue) + VM_STACK_GUARD_BYTES;
+    size_t size = VM_STACK_START_BYTES;
+    while (size < needed + 4096) size += VM_STACK_GROW_BYTES;
+    if (size > VM_STACK_MAX_BYTES) VM_Reserve(&run, nullptr, needed);  // raises the overflow
+    run.bytes = std::make_unique<uint8_t[]>(size);
+    run.tags = std::make_unique<uint8_t[]>(size / 4);
+    run.size = size;
+    run.base = run.bytes.get();
+    std::memset(&run.TagAt(run.Top() - VM_STACK_GUARD_BYTES), VM_TAG_LOCKED, VM_STACK_GUARD_BYTES / 4);
+    uint8_t* area = run.Top() - needed;
+    auto* values = reinterpret_cast<RValue*>(area);
+    for (int32_t i = 0; i < n; ++i) {
+        if (i < argc) {
+            Value_Copy(&values[i], &args[i]);
+        } else {
+            Value_InitUndefined(&values[i]);
+        }
+    }
+    LockArgumentArea(&run, area, n);
+    run.argDistance = needed;
+    run.argCount = n;
+    SwitchToCode(&run, code, locals);
+    StackTrace_Push(&run.trace, CodeName(code), -1);
+    CompiledCall_Enter(CodeName(code));
+    MakeArgumentsCurrent(&run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(self));
+    g_VM.current = &run;
+    Exception_PushRun(&run);
+    run.inExceptionChain = true;
+    uint8_t* sp = area;
+    bool aborted = false;
+    try {
+        sp = Loop(&run, sp);
+    } catch (const VMAbort&) {
+        aborted = true;
+    } catch (...) {
+        // A script error passes through: every frame's values are released on the way.
+        VM_TruncateWiths(&run, 0);
+        VM_ReleaseRange(&run, run.base, run.Top());
+        while (!run.frames.empty()) sp = PopFrame(&run, run.Top() - run.argDistance);
+        ReleaseArgumentArea(&run, run.Top() - run.argDistance, run.argCount);
+        throw;
+    }
+    VM_TruncateWiths(&run, 0);
+    if (aborted) {
+        VM_ReleaseRange(&run, run.base, run.Top());
+        while (!run.frames.empty()) sp = PopFrame(&run, run.Top() - run.argDistance);
+        sp = run.Top() - run.argDistance;
+    }
+    uint8_t* end = run.Top() - run.argDistance;
+    if (result != nullptr && run.returned && sp < end) {
+        const int32_t type = VM_TopType(&run, sp);
+        if (type >= 0) {
+            RValue taken{};
+            sp = VM_TakeValue(&run, sp, static_cast<uint32_t>(type), &taken);
+            Value_Destroy(result);
+            *result = taken;
+        }
+    }
+    VM_ReleaseRange(&run, sp, end);
+    values = reinterpret_cast<RValue*>(end);
+    for (int32_t i = 0; i < argc; ++i) Value_Assign(&args[i], &values[i]);
+    ReleaseArgumentArea(&run, end, run.argCount);
+}
+
+void VM_SetInstructionLimit(uint64_t limit) {
+    g_VM.limit = limit;
+}
+
+void VM_SetBreakHook(VMBreakHook hook) {
+    g_VM.breakHook = hook;
+}
+
+uint8_t* VM_Breakpoint(uint32_t, uint8_t* sp, VMRun* run) {
+    if (g_VM.breakHook != nullptr) g_VM.breakHook(run->code, run->current);
+    // The program is read as words at 4-byte offsets of the buffer.
+    const auto* address = reinterpret_cast<const uint32_t*>(run->program + run->current);
+    const BreakpointSlot* slot = Breakpoints_Find(address);
+    if (slot == nullptr) return sp;
+    const uint32_t word = slot->savedWord;
+    if (VM_Slot(word) == VM_SLOT_BREAK && VM_Immediate(word) == VM_BREAK_DEBUGGER) return sp;
+    // The break word carries no operand of its own: the replaced word's follows it.
+    const uint8_t* operand = TakeOperand(run, word);
+    return g_VMHandlers[VM_Slot(word)](word, sp, operand, run);
+}
+
+// ---- Branches and returns -------------------------------------------------------------------
+
+uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    const uint32_t slot = VM_Slot(word);
+    if (slot != VM_SLOT_B) {
+        VM_Expect(run, sp, VM_BOOL);
+        int32_t value;
+        std::memcpy(&value, sp, 4);
+        sp = VM_DropEntry(run, sp, VM_BOOL);
+        const bool taken = slot == VM_SLOT_BT ? value != 0 : value == 0;
+        if (!taken) return sp;
+    }
+    VM_BranchTo(run, VM_BranchWords(word));
+    return sp;
+}
+
+uint8_t* VM_DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    const uint32_t type = VM_Type1(word);
+    RValue value{};
+    if (type == VM_IMMEDIATE) {
+        Value_InitUndefined(&value);
+    } else {
+        sp = VM_TakeValue(run, sp, type, &value);
+        if (Value_Kind(&value) == VALUE_UNSET) Value_InitUndefined(&value);
+    }
+    if (run->frames.empty()) {
+        sp = VM_PushVariable(run, sp, &value);
+        run->finished = true;
+        run->returned = true;
+        return sp;
+    }
+    sp = PopFrame(run, sp);
+    return VM_PushVariable(run, sp, &value);
+}
+
+uint8_t* VM_DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMRun* run) {
+    if (run->frames.empty()) {
+        run->finished = true;
+        return sp;
+    }
+    sp = PopFrame(run, sp);
+    RValue undefined{};
+    Value_InitUndefined(&undefined);
+    return VM_PushVariable(run, sp, &undefined);
+}
+
+const VMHandler g_VMHandlers[32] = {
+    VM_DoPush,   VM_DoPushLocal, VM_DoPushGlobal, VM_DoPushBuiltin, VM_DoPushImmediate, VM_DoPop,
+    VM_DoDup,    VM_DoConv,      VM_DoArith,      VM_DoArith,       VM_DoArith,         VM_DoArith,
+    VM_DoArith,  VM_DoArith,     VM_DoArith,      VM_DoArith,       VM_DoArith,         VM_DoNeg,
+    VM_DoNot,    VM_DoArith,     VM_DoArith,      VM_DoSet,         VM_DoBranch,        VM_DoBranch,
+    VM_DoBranch, VM_DoCall,      VM_DoPushEnv,    VM_DoPopEnv,      VM_DoRet,           VM_DoExit,
+    VM_DoPopz,   VM_DoBreak,
+};

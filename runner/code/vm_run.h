@@ -1,0 +1,56 @@
+// The bytecode interpreter: runs the bytecode of a code record on a typed stack of its
+// own, with frames for the script calls made inside a run.
+//
+// Bytecode comes from outside the program (a data file, a debugger), so nothing in it is
+// trusted: every stack entry carries a tag saying its type, and an instruction that takes
+// an entry of another type, reads past the stack, jumps outside the code or names a slot
+// that does not exist ends the run with a script error. A run that nests deeper than the
+// compiled-call limit raises the runtime's stack-overflow error.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "code/code.h"
+#include "code/object.h"
+#include "code/value.h"
+
+// The interpreter's stack stops growing here: a run that needs more raises the
+// stack-overflow error.
+constexpr size_t VM_STACK_MAX_BYTES = 4u << 20;
+// The size a run's stack starts with, and the step it grows by.
+constexpr size_t VM_STACK_START_BYTES = 32u << 10;
+constexpr size_t VM_STACK_GROW_BYTES = 16u << 10;
+
+// Runs code's bytecode to its end with self, other and argc arguments (copied in; the
+// possibly changed values are copied back unless a script error passes through). The
+// value the code leaves (ret) is copied into result when result is not null; a run that
+// ends without ret leaves result undefined. locals: the locals object to use (null: the
+// run makes its own with code's local count). Script errors pass through as
+// QBQVLException; an interpreter error raised while errors are trapped ends the run.
+void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* result, QBObjectBase* locals,
+             int argc, RValue* args);
+
+// The string constants that push.s names (index into the table). The table must outlive
+// every run that uses it; the loader or a test installs it.
+void VM_SetStrings(std::span<const char* const> strings);
+// The debugger's own string list (push of type 7).
+void VM_SetDebugStrings(std::span<const char* const> strings);
+
+// Called at every breakpoint the interpreter stops at (code and byte offset of the
+// instruction); the debugger's pause loop, or a test's counter. Null: none.
+using VMBreakHook = void (*)(CCode* code, int32_t offset);
+void VM_SetBreakHook(VMBreakHook hook);
+
+// Instructions a single run may execute before it is stopped with an error (0: no
+// limit). Evaluations that must end (debugger watches, fuzzing) set one.
+void VM_SetInstructionLimit(uint64_t limit);
+
+// Number of runs now active (nested VM_Exec calls).
+int32_t VM_GetRunDepth();
+// Instructions executed since VM_Init (for tests and the profiler).
+uint64_t VM_GetInstructionCount();
+// Start-up step: the breakpoint table is cleared and the instruction count reset.
+void VM_Init();

@@ -1,0 +1,160 @@
+// The interpreter's arithmetic under the script-object rules (mode 1, and mode 2 of add):
+// both operands become values, are converted by the script-object conversions, and the
+// result is always a variable.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "code/js_convert.h"
+#include "code/script_error.h"
+#include "code/script_exception.h"
+#include "code/vm_internal.h"
+
+namespace {
+
+// The texts of one operator's reports.
+struct ScriptOpTexts {
+    const char* unsetLeft;
+    const char* unsetRight;
+    const char* leftNumber;
+    const char* rightNumber;
+};
+
+const ScriptOpTexts* TextsOf(uint32_t slot, uint32_t mode) {
+    static const ScriptOpTexts kAdd = {"could not find variable before '+' operator",
+                                       "could not find variable after '+' operator",
+                                       "Could not convert left-hand-side of add operator to a number",
+                                       "Could not convert right-hand-side of add operator to a number"};
+    static const ScriptOpTexts kAddNumeric = {
+        "could not find variable before '+'", "could not find variable after '+'",
+        "Could not convert left-hand-side of add operator to a number # 2",
+        "Could not convert right-hand-side of add operator to a number # 2"};
+    static const ScriptOpTexts kSub = {
+        "could not find variable before '-'", "could not find variable after '-'",
+        "Could not convert left-hand-side of subtraction operator to a number",
+        "Could not convert right-hand-side of subtraction operator to a number"};
+    static const ScriptOpTexts kMul = {"could not find lhs variable on multiply",
+                                       "could not find lhs variable on multiply",
+                                       "Could not convert left-hand-side of '*' operator to a number",
+                                       "Could not convert right-hand-side of '*' operator to a number"};
+    static const ScriptOpTexts kDiv = {"could not find lhs variable on div",
+                                       "could not find lhs variable on div",
+                                       "Could not convert left-hand-side of '*' operator to a number",
+                                       "Could not convert right-hand-side of '*' operator to a number"};
+    static const ScriptOpTexts kMod = {"could not find lhs variable on mod",
+                                       "could not find lhs variable on mod",
+                                       "Could not convert left-hand-side of '%' operator to a number",
+                                       "Could not convert right-hand-side of '%' operator to a number"};
+    switch (slot) {
+        case VM_SLOT_ADD:
+            return mode == 2 ? &kAddNumeric : &kAdd;
+        case VM_SLOT_SUB:
+            return &kSub;
+        case VM_SLOT_MUL:
+            return &kMul;
+        case VM_SLOT_DIV:
+            return &kDiv;
+        case VM_SLOT_MOD:
+            return &kMod;
+        default:
+            return nullptr;
+    }
+}
+
+// value as a real by the script-object conversion; false (reported) when it has none.
+bool ToReal(const RValue* value, const char* failure, double* out) {
+    LocalValue number;
+    if (JS_ToNumber(&number.value, value, false) != 0) return false;
+    if (!JS_IsNumberKind(Value_Kind(&number.value))) {
+        Runtime_Error("%s", failure);
+        return false;
+    }
+    *out = JS_NumberAsReal(&number.value);
+    return true;
+}
+
+// The NaN the script-object remainder gives: every bit set but the sign.
+double ModNaN() {
+    const uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+double Compute(uint32_t slot, double left, double right) {
+    switch (slot) {
+        case VM_SLOT_ADD:
+            return left + right;
+        case VM_SLOT_SUB:
+            return left - right;
+        case VM_SLOT_MUL:
+            return left * right;
+        case VM_SLOT_DIV:
+            return left / right;
+        default:
+            if (std::isnan(left) || std::isnan(right) || std::isinf(left) || right == 0) return ModNaN();
+            if (std::isinf(right) || left == 0) return left;
+            return std::fmod(left, right);
+    }
+}
+
+// add with a string among the primitives: both as strings, joined. False when a conversion
+// failed (nothing to push).
+bool JoinAsStrings(const RValue* left, const RValue* right, RValue* out) {
+    LocalValue a;
+    LocalValue b;
+    if (JS_ToString(&a.value, left) != 0 || JS_ToString(&b.value, right) != 0) return false;
+    const char* x = Value_Kind(&a.value) == VALUE_STRING && a.value.str != nullptr ? a.value.str->text : "";
+    const char* y = Value_Kind(&b.value) == VALUE_STRING && b.value.str != nullptr ? b.value.str->text : "";
+    std::string joined = std::string(x != nullptr ? x : "") + (y != nullptr ? y : "");
+    Value_InitString(out, joined.c_str());
+    return true;
+}
+
+}  // namespace
+
+uint8_t* VM_DoScriptArith(uint32_t word, uint8_t* sp, VMRun* run) {
+    const uint32_t slot = VM_Slot(word);
+    const ScriptOpTexts* texts = TextsOf(slot, VM_Mode(word));
+    if (texts == nullptr) VM_Error("DoArith :: Execution Error - script-object operands are not supported");
+    LocalValue right;
+    LocalValue left;
+    sp = VM_TakeValue(run, sp, VM_Type1(word), &right.value);
+    sp = VM_TakeValue(run, sp, VM_Type2(word), &left.value);
+    if (Value_Kind(&left.value) == VALUE_UNSET) {
+        JS_ThrowReferenceError(texts->unsetLeft);
+        return sp;
+    }
+    if (Value_Kind(&right.value) == VALUE_UNSET) {
+        JS_ThrowReferenceError(texts->unsetRight);
+        return sp;
+    }
+    const RValue* a = &left.value;
+    const RValue* b = &right.value;
+    LocalValue primitiveLeft;
+    LocalValue primitiveRight;
+    RValue result{};
+    result.flags = 0;
+    if (slot == VM_SLOT_ADD && VM_Mode(word) == 1) {
+        if (F_JS_ToPrimitive(&primitiveLeft.value, a, 0) != 0) {
+            Runtime_Error("Could not convert left-hand-side of add operator to a primitive");
+            return sp;
+        }
+        if (F_JS_ToPrimitive(&primitiveRight.value, b, 0) != 0) {
+            Runtime_Error("Could not convert right-hand-side of add operator to a primitive");
+            return sp;
+        }
+        a = &primitiveLeft.value;
+        b = &primitiveRight.value;
+        if (Value_Kind(a) == VALUE_STRING || Value_Kind(b) == VALUE_STRING) {
+            if (!JoinAsStrings(a, b, &result)) return sp;
+            return VM_PushVariable(run, sp, &result);
+        }
+    }
+    double x = 0;
+    double y = 0;
+    if (!ToReal(a, texts->leftNumber, &x) || !ToReal(b, texts->rightNumber, &y)) return sp;
+    Value_InitReal(&result, Compute(slot, x, y));
+    return VM_PushVariable(run, sp, &result);
+}

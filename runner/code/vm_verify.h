@@ -1,0 +1,11 @@
+// The load-time check of a bytecode block from outside the program: the instructions must
+// tile the block exactly (every operand inside it) and every branch must land on an
+// instruction or at the block's end. The interpreter checks every stack entry, slot and
+// index again while it runs; this check refuses a block that could not run at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// True when the block passes; false with *error naming the offset and the fault.
+bool VM_CheckCode(const uint8_t* code, int32_t length, std::string* error);
