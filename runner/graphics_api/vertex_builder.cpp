@@ -303,7 +303,9 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
         return;
     }
     Builder& b = B();
-    const bool lit = RenderStateCache::GetRenderState(RenderState_Cache(), RS_lightingenable) != 0;
+    // The committed lighting state: a change made after this batch was built applies to
+    // the next one.
+    const bool lit = D3DStateManager_Get().desc.lightingEnable;
     BuiltinPair pair = BUILTIN_UNTEXTURED;
     GpuHandle layout = b.layout36;
     if (format == VERTEX_FORMAT_COLOURED) {
