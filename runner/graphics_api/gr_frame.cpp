@@ -108,7 +108,7 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
         GR_Set_Viewport(0, 0, bw, bh);
         GR_Set_View_Area(0, 0, static_cast<float>(bw), static_cast<float>(bh), 0);
     }
-    return d != nullptr;
+    return true;
 }
 
 void GR_D3D_Shutdown() {

@@ -22,7 +22,8 @@ constexpr uint32_t GR_FLAG_KEEP_ASPECT = 0x10;
 
 // Takes device (null: no device; frames then do nothing) with a requested size of w x h
 // and the header flags: makes the screen texture, the built-in shaders, resets the render
-// state, clears and sets the default view. True when the device is ready.
+// state, clears and sets the default view. Always true: without a device the runner goes
+// on and its frames draw nothing.
 bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32_t flags);
 // Releases everything made on the device and the device itself.
 void GR_D3D_Shutdown();

@@ -69,8 +69,8 @@ TEST_F(VertexBuilderTest, AFanIsDrawnAsTheListOfItsTriangles) {
 }
 
 TEST_F(VertexBuilderTest, SettingAStateAndBackCausesNoFlushButAChangeDrawsTheOldBatchFirst) {
-    Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
-    gpu_.Batches();  // the device layer is up to date from here
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 64);  // room for what follows in one batch
+    gpu_.Batches();                      // and the device layer is up to date from here
     gpu_.Clear();
     Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
     SetState(RS_blendenable, 0);
