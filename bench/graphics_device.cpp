@@ -64,7 +64,7 @@ void BM_VertexBuilderQuads(benchmark::State& state) {
     state.counters["quads_per_ms"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kGrid * kGrid / 1000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VertexBuilderQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VertexBuilderQuads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same quads with one hand-made GL program, buffer and draw, into a framebuffer of the
 // same size, with the same ortho mapping done on the CPU side as a uniform scale.
@@ -107,7 +107,9 @@ struct RawGL {
         glViewport(0, 0, kWidth, kHeight);
         glScissor(0, 0, kWidth, kHeight);
         glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
+        // The engine's default blending, so both draw the same pixels with the same work.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_CULL_FACE);
         glUseProgram(program);
         glBindVertexArray(vao);
@@ -143,7 +145,7 @@ void BM_RawGLQuads(benchmark::State& state) {
     state.counters["quads_per_ms"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kGrid * kGrid / 1000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RawGLQuads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawGLQuads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_EmptyFrame(benchmark::State& state) {
     if (!StartDevice()) return state.SkipWithError("no GL context");
@@ -156,7 +158,7 @@ void BM_EmptyFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(pixel);
     }
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A clear of a framebuffer and its copy into a second one: what a present costs at least.
 void BM_RawGLClearPresent(benchmark::State& state) {
@@ -174,7 +176,7 @@ void BM_RawGLClearPresent(benchmark::State& state) {
     }
     GR_D3D_SetRenderTarget(nullptr);
 }
-BENCHMARK(BM_RawGLClearPresent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawGLClearPresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

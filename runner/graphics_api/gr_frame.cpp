@@ -83,6 +83,12 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
     f.gameHeight = f.screenHeight = h;
     f.multisample = 0;
     f.vsync = (flags & GR_FLAG_VSYNC) != 0;
+    // A new device starts its pacing afresh.
+    f.lastStart = f.previousStart = -1;
+    f.drift = 0;
+    f.sleepForced = false;
+    f.inFrame = 0;
+    ResetVsyncStatistics(f);
     GR_D3D_SetDevice(std::move(device));
     GpuDevice* d = GR_D3D_Device();
     if (d != nullptr) {
