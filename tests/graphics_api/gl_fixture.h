@@ -24,8 +24,9 @@ protected:
     void SetUp() override {
         // Frames are identical for any llvmpipe thread count; with its default of one
         // thread per core, LeakSanitizer's exit scan trips over the driver's thread-local
-        // storage (glibc 2.36, GCC 12 sanitizers), so tests keep to four.
-        setenv("LP_NUM_THREADS", "4", 0);
+        // storage (glibc 2.36, GCC 12 sanitizers) once many contexts have come and gone, so tests
+        // keep to two.
+        setenv("LP_NUM_THREADS", "2", 0);
         std::string where, error;
         auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
         ASSERT_NE(device, nullptr) << "no GL context: " << error;
