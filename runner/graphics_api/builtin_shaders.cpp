@@ -31,24 +31,8 @@ float FogFactor(vec3 p) {
 }
 )";
 
-const char* const kUnlitBody = R"(
-in vec3 in_POSITION0;
-in vec3 in_NORMAL0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * mvp.worldviewprojmat;
-    v_colour = in_COLOR0;
-    v_uv = in_TEXCOORD0;
-    v_fog = FogFactor(in_POSITION0);
-}
-)";
-
-const char* const kLitBody = R"(
-in vec3 in_POSITION0;
-in vec3 in_NORMAL0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
+// The lighting of the lit pair: directional and point lights on the vertex normal.
+const char* const kLighting = R"(
 vec4 Lit(vec4 colour) {
     if (material.lightingenable == 0) return colour;
     vec3 n = normalize(in_NORMAL0 * mat3(mvp.worldmat));
@@ -64,36 +48,22 @@ vec4 Lit(vec4 colour) {
     }
     return vec4(min(vec3(1.0), sum.rgb * colour.rgb + lighting.ambientcol.rgb), colour.a);
 }
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * mvp.worldviewprojmat;
-    v_colour = Lit(in_COLOR0);
-    v_uv = in_TEXCOORD0;
-    v_fog = FogFactor(in_POSITION0);
-}
 )";
 
-const char* const kUntexturedBody = R"(
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * mvp.worldviewprojmat;
-    v_colour = in_COLOR0;
-    v_uv = vec2(0.0);
-    v_fog = FogFactor(in_POSITION0);
+// The vertex stage of a pair: its inputs, then the transform every pair shares.
+std::string VertexBody(BuiltinPair pair) {
+    const bool normal = pair == BUILTIN_UNLIT_TEXTURED || pair == BUILTIN_LIT_TEXTURED;
+    const bool textured = pair != BUILTIN_UNTEXTURED;
+    std::string body = "in vec3 in_POSITION0;\nin vec4 in_COLOR0;\n";
+    if (normal) body += "in vec3 in_NORMAL0;\n";
+    if (textured) body += "in vec2 in_TEXCOORD0;\n";
+    if (pair == BUILTIN_LIT_TEXTURED) body += kLighting;
+    body += "void main() {\n    gl_Position = vec4(in_POSITION0, 1.0) * mvp.worldviewprojmat;\n";
+    body += pair == BUILTIN_LIT_TEXTURED ? "    v_colour = Lit(in_COLOR0);\n" : "    v_colour = in_COLOR0;\n";
+    body += textured ? "    v_uv = in_TEXCOORD0;\n" : "    v_uv = vec2(0.0);\n";
+    body += "    v_fog = FogFactor(in_POSITION0);\n}\n";
+    return body;
 }
-)";
-
-const char* const kTexturedBody = R"(
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * mvp.worldviewprojmat;
-    v_colour = in_COLOR0;
-    v_uv = in_TEXCOORD0;
-    v_fog = FogFactor(in_POSITION0);
-}
-)";
 
 const char* const kPixelHeader = R"(#version 330 core
 layout(std140) uniform MaterialConstantBuffer_ps {
@@ -128,8 +98,7 @@ std::string Compose(BuiltinPair pair, GpuStage stage) {
     if (stage == GpuStage::Pixel) {
         return std::string(kPixelHeader) + (pair == BUILTIN_UNTEXTURED ? kPixelUntextured : kPixelTextured);
     }
-    static const char* const bodies[BUILTIN_PAIRS] = {kUnlitBody, kLitBody, kUntexturedBody, kTexturedBody};
-    return std::string(kVertexHeader) + bodies[pair];
+    return std::string(kVertexHeader) + VertexBody(pair);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // GR_D3D_Clear: a device clear when the viewport covers the whole target, else a quad
 // drawn over the viewport (the scissor keeps it there).
+#include <optional>
+
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/matrix.h"
@@ -22,12 +24,8 @@ void ClearDirect(GpuDevice* device, uint32_t colour, int32_t flags) {
 
 void ClearByDrawing(uint32_t colour, float depth, int32_t flags) {
     VertexBuilder_Flush();
-    float saved[3][16], identity[16];
-    GR_D3D_GetMatrix(MATRIX_WORLD, saved[0]);
-    GR_D3D_GetMatrix(MATRIX_VIEW, saved[1]);
-    GR_D3D_GetMatrix(MATRIX_PROJECTION, saved[2]);
-    Matrix_Identity(identity);
-    GR_D3D_SetMatrices(identity, identity, identity);
+    std::optional<ScopedIdentityMatrices> matrices;
+    matrices.emplace();
     D3DStateManager& m = D3DStateManager_Get();
     D3DStateManager::SaveDesc(m);
     GR_D3D_ApplyRenderState(8, 0);   // cull none
@@ -49,7 +47,7 @@ void ClearByDrawing(uint32_t colour, float depth, int32_t flags) {
         VertexBuilder_Flush();
     }
     D3DStateManager::RestoreDesc(m);
-    GR_D3D_SetMatrices(saved[0], saved[1], saved[2]);
+    matrices.reset();
 }
 
 }  // namespace

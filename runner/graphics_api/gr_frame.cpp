@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <optional>
 #include "code/console.h"
 #include "debug/profiler.h"
+
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/matrix.h"
@@ -179,12 +181,8 @@ bool GR_D3D_DrawAppSurface() {
     const DeviceTexture* previous = GR_D3D_GetRenderTarget();
     VertexBuilder_Flush();
     GR_D3D_SetRenderTarget(nullptr);
-    float saved[3][16], identity[16];
-    GR_D3D_GetMatrix(MATRIX_WORLD, saved[0]);
-    GR_D3D_GetMatrix(MATRIX_VIEW, saved[1]);
-    GR_D3D_GetMatrix(MATRIX_PROJECTION, saved[2]);
-    Matrix_Identity(identity);
-    GR_D3D_SetMatrices(identity, identity, identity);
+    std::optional<ScopedIdentityMatrices> matrices;
+    matrices.emplace();
     D3DStateManager& m = D3DStateManager_Get();
     GR_D3D_ApplyRenderState(RS_blendenable, 0);
     D3DStateManager::SaveDesc(m);
@@ -204,7 +202,7 @@ bool GR_D3D_DrawAppSurface() {
         v[3] = {1, 0, 0xFFFFFFFFu, 1, 1, 0};
         VertexBuilder_Flush();
     }
-    GR_D3D_SetMatrices(saved[0], saved[1], saved[2]);
+    matrices.reset();
     D3DStateManager::RestoreDesc(m);
     GR_D3D_ApplyRenderState(RS_blendenable, 1);
     GR_D3D_ApplyViewport(0, 0, bw, bh);

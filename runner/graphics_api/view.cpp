@@ -61,6 +61,19 @@ void GR_D3D_GetMatrix(int32_t index, float* out) {
 
 void GR_MarkStateDirty() {}
 
+ScopedIdentityMatrices::ScopedIdentityMatrices() {
+    GR_D3D_GetMatrix(MATRIX_WORLD, world_);
+    GR_D3D_GetMatrix(MATRIX_VIEW, view_);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, projection_);
+    float identity[16];
+    Matrix_Identity(identity);
+    GR_D3D_SetMatrices(identity, identity, identity);
+}
+
+ScopedIdentityMatrices::~ScopedIdentityMatrices() {
+    GR_D3D_SetMatrices(world_, view_, projection_);
+}
+
 void Frustum_FromMatrix(FrustumPlanes* planes, const float* m) {
     auto column = [m](int j, int r) { return m[r * 4 + j]; };
     for (int r = 0; r < 4; ++r) {

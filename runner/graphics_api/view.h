@@ -25,6 +25,19 @@ void GR_D3D_GetMatrix(int32_t index, float* out);
 // Kept for callers that mark state after setting matrices; the setters already do it.
 void GR_MarkStateDirty();
 
+// Saves world, view and projection and sets all three to the identity (full-target
+// drawing such as clears and the present); puts them back when it goes.
+class ScopedIdentityMatrices {
+public:
+    ScopedIdentityMatrices();
+    ~ScopedIdentityMatrices();
+    ScopedIdentityMatrices(const ScopedIdentityMatrices&) = delete;
+    ScopedIdentityMatrices& operator=(const ScopedIdentityMatrices&) = delete;
+
+private:
+    float world_[16], view_[16], projection_[16];
+};
+
 struct FrustumPlanes {
     float plane[6][4];
 };

@@ -70,6 +70,14 @@ GLenum Topology(GpuTopology t) {
     }
 }
 
+void SetCapability(GLenum capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
 enum class Kind : uint8_t { Buffer, Texture, Blend, DepthStencil, Rasterizer, Sampler, Shader, Layout };
 
 struct Shader {
@@ -198,26 +206,15 @@ public:
         return HR_S_OK;
     }
 
+    // State objects are their descriptions, applied when bound.
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override {
-        Object o;
-        o.kind = Kind::Blend;
-        o.blend = desc;
-        *out = Add(std::move(o));
-        return HR_S_OK;
+        return AddState(Kind::Blend, &Object::blend, desc, out);
     }
     HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) override {
-        Object o;
-        o.kind = Kind::DepthStencil;
-        o.depthStencil = desc;
-        *out = Add(std::move(o));
-        return HR_S_OK;
+        return AddState(Kind::DepthStencil, &Object::depthStencil, desc, out);
     }
     HResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) override {
-        Object o;
-        o.kind = Kind::Rasterizer;
-        o.rasterizer = desc;
-        *out = Add(std::move(o));
-        return HR_S_OK;
+        return AddState(Kind::Rasterizer, &Object::rasterizer, desc, out);
     }
     HResult CreateSamplerState(const GpuSamplerDesc& d, GpuHandle* out) override {
         Object o;
@@ -311,11 +308,7 @@ public:
     void SetBlendState(GpuHandle state) override {
         const Object* o = Find(state, Kind::Blend);
         const GpuBlendDesc d = o != nullptr ? o->blend : GpuBlendDesc{};
-        if (d.enable) {
-            glEnable(GL_BLEND);
-        } else {
-            glDisable(GL_BLEND);
-        }
+        SetCapability(GL_BLEND, d.enable);
         glBlendFuncSeparate(BlendFactor(d.srcColour), BlendFactor(d.destColour), BlendFactor(d.srcAlpha),
                             BlendFactor(d.destAlpha));
         glBlendEquation(GL_FUNC_ADD);
@@ -326,18 +319,10 @@ public:
     void SetDepthStencilState(GpuHandle state, uint32_t ref) override {
         const Object* o = Find(state, Kind::DepthStencil);
         const GpuDepthStencilDesc d = o != nullptr ? o->depthStencil : GpuDepthStencilDesc{};
-        if (d.depthEnable) {
-            glEnable(GL_DEPTH_TEST);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-        }
+        SetCapability(GL_DEPTH_TEST, d.depthEnable);
         glDepthFunc(Comparison(d.depthFunc));
         glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
-        if (d.stencilEnable) {
-            glEnable(GL_STENCIL_TEST);
-        } else {
-            glDisable(GL_STENCIL_TEST);
-        }
+        SetCapability(GL_STENCIL_TEST, d.stencilEnable);
         glStencilFunc(Comparison(d.stencilFunc), static_cast<GLint>(ref & 0xFF), d.readMask);
         glStencilMask(d.writeMask);
         glStencilOp(StencilOp(d.failOp), StencilOp(d.depthFailOp), StencilOp(d.passOp));
@@ -493,6 +478,15 @@ private:
 
     static GLenum Target(const GpuBufferDesc& d) {
         return d.kind == GpuBufferKind::Constant ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
+    }
+
+    template <typename Desc>
+    HResult AddState(Kind kind, Desc Object::*field, const Desc& desc, GpuHandle* out) {
+        Object o;
+        o.kind = kind;
+        o.*field = desc;
+        *out = Add(std::move(o));
+        return HR_S_OK;
     }
 
     GpuHandle Add(Object&& o) {
