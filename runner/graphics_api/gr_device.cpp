@@ -5,6 +5,7 @@
 
 #include "code/console.h"
 #include "host/message_box.h"
+#include "run/command_line.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ void GR_D3D_CheckHResult(HResult result, const char* call, const char* file, int
         return;
     }
     DebugConsole_Printf("%s\n", text.c_str());
+    // A headless run has nobody to answer a box (and one without a display never shows it).
+    if (g_CommandLineOptions.headless) return;
     const MessageBoxButton ok{1, "OK"};
     MessageBox_Show("", text.c_str(), &ok, 1);
 }

@@ -4,12 +4,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "code/console.h"
 #include "gpu_fake_support.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/state_manager.h"
+#include "host/message_box.h"
+#include "run/command_line.h"
 
 namespace {
 
@@ -183,6 +186,26 @@ TEST(StateManagerTest, AFailedStateObjectIsReportedThroughTheMessagePath) {
         << log;
     EXPECT_NE(log.find("in file /state_manager.cpp"), std::string::npos) << log;
     EXPECT_EQ(gpu.device->draws.size(), 1u) << "the draw still happens";
+}
+
+TEST(StateManagerTest, AFailedCallShowsABoxUnlessTheRunIsHeadless) {
+    int shown = 0;
+    MessageBoxScript script;
+    script.show = [&shown](const char*, const char* text, const std::vector<MessageBoxButton>&) {
+        EXPECT_NE(std::string(text).find("Call: GR_D3D_Device->CreateBuffer at line 7"), std::string::npos);
+        ++shown;
+        return 1;
+    };
+    MessageBox_SetScript(script);
+    Console_BeginCapture();
+    for (bool headless : {false, true}) {
+        g_CommandLineOptions.headless = headless;
+        GR_D3D_CheckHResult(HR_E_OUTOFMEMORY, "GR_D3D_Device->CreateBuffer", "/a/b.cpp", 7);
+    }
+    Console_EndCapture();
+    g_CommandLineOptions.headless = false;
+    MessageBox_SetScript({});
+    EXPECT_EQ(shown, 1) << "the headless run only logs";
 }
 
 TEST(StateManagerTest, AfterADeviceLossNothingMoreIsReported) {
