@@ -260,6 +260,30 @@ bool GR_D3D_WaitVsync() {
     return result;
 }
 
+bool GR_D3D_HandleResize(int32_t w, int32_t h) {
+    FrameState& f = F();
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return true;
+    VertexBuilder_Flush();
+    if (w > 0 && h > 0 && (w != f.gameWidth || h != f.gameHeight)) {
+        GR_CHECK(device->ResizeBuffers(w, h), "g_SwapChain->ResizeBuffers");
+        f.gameWidth = w;
+        f.gameHeight = h;
+        const bool drawingToScreen = GR_D3D_GetRenderTarget() == &f.screen;
+        CreateScreenTexture(f);
+        if (drawingToScreen) GR_D3D_SetRenderTarget(&f.screen);
+    }
+    f.sleepForced = false;
+    int32_t bw = 0, bh = 0;
+    device->BackBufferSize(&bw, &bh);
+    // The view follows even when the size matches the screen size already set.
+    f.screenWidth = f.screenHeight = -1;
+    GR_D3D_SetScreenSize(bw, bh);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+    RenderStateCache::Commit(RenderState_Cache());
+    return true;
+}
+
 void GR_D3D_SetScreenSize(int32_t w, int32_t h) {
     FrameState& f = F();
     w = std::min(w, f.gameWidth);

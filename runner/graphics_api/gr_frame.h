@@ -40,6 +40,11 @@ bool GR_D3D_Present();
 bool GR_D3D_WaitVsync();
 bool GR_D3D_DrawAppSurface();
 
+// The window's client area became w x h (the frame loop's display reset): the back buffer,
+// the game window size, the screen texture and the default view follow it, the target is
+// cleared and the render state sent again. A size of 0 or less keeps the current one.
+bool GR_D3D_HandleResize(int32_t w, int32_t h);
+
 // The area the default view covers, clamped to the game window size.
 void GR_D3D_SetScreenSize(int32_t w, int32_t h);
 void GR_D3D_GetScreenSize(int32_t* w, int32_t* h);

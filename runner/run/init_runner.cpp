@@ -12,6 +12,7 @@
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
 #include "host/message_box.h"
+#include "host/window.h"
 #include "io/input_state.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -154,6 +155,13 @@ static void EndFrameService(bool present) {
     End_Frame(present);
 }
 
+// The display reset at the end of a resize countdown: the device takes the window's size.
+static void ResetDisplayService() {
+    int32_t w = 0, h = 0;
+    HostWindow_ClientSize(&w, &h);
+    GR_D3D_HandleResize(w, h);
+}
+
 bool InitGraphics() {
     Console_Verbose().Output("GR_D3D_Init()\n");
     const GameHeader& header = Header_Get();
@@ -171,6 +179,7 @@ bool InitGraphics() {
     FrameServices frame = Frame_GetServices();
     frame.startFrame = StartFrameService;
     frame.endFrame = EndFrameService;
+    frame.resetDisplay = ResetDisplayService;
     Frame_SetServices(frame);
     // Until the draw pass exists, frames show the room's colour (a pass installed before,
     // such as a test's, stays).

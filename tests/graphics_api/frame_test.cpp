@@ -6,6 +6,7 @@
 #include "code/console.h"
 #include "gpu_fake_support.h"
 #include "graphics_api/device_texture.h"
+#include "graphics_api/view.h"
 #include "host/clock.h"
 #include "run/frame_loop.h"
 
@@ -91,6 +92,25 @@ TEST_F(FrameTest, AFailedPresentIsReported) {
     const std::string log = Console_EndCapture();
     EXPECT_NE(log.find("Win32 function failed: HRESULT: 0x80004005"), std::string::npos) << log;
     EXPECT_TRUE(Start_Frame()) << "the runner goes on";
+}
+
+TEST_F(FrameTest, AResizeMovesTheBackBufferScreenTextureAndViewToTheNewSize) {
+    Start_Frame();
+    ASSERT_TRUE(GR_D3D_HandleResize(100, 80));
+    int32_t w = 0, h = 0;
+    gpu_.device->BackBufferSize(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 80);
+    EXPECT_EQ(GR_D3D_ScreenTexture()->width, 100);
+    EXPECT_EQ(GR_D3D_ScreenTexture()->height, 80);
+    EXPECT_EQ(GR_D3D_GetRenderTarget(), GR_D3D_ScreenTexture()) << "the frame goes on in the new texture";
+    GR_D3D_GetScreenSize(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 80);
+    EXPECT_EQ(GR_Get_View_Area().w, 100.0f);
+    EXPECT_EQ(GR_Get_Viewport().h, 80);
+    ASSERT_TRUE(GR_D3D_HandleResize(0, 0));  // an empty size keeps the current one
+    EXPECT_EQ(GR_D3D_ScreenTexture()->width, 100);
 }
 
 TEST_F(FrameTest, TheScreenSizeIsClampedToTheGameWindow) {
