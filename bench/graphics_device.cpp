@@ -14,7 +14,9 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
+#include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
+#include "graphics_api/view.h"
 #include "host/gpu_gl.h"
 
 namespace {
@@ -70,7 +72,9 @@ BENCHMARK(BM_VertexBuilderQuads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // same size, with the same ortho mapping done on the CPU side as a uniform scale.
 struct RawGL {
     GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
+    GLint deviceVao = 0;
     RawGL() {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
         const char* vs =
             "#version 330 core\nin vec3 p; in vec4 c; out vec4 vc;\n"
             "void main() { gl_Position = vec4(p.x / 400.0 - 1.0, 1.0 - p.y / 225.0, 0.5, 1.0); vc = c; }\n";
@@ -95,7 +99,14 @@ struct RawGL {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     }
+    // Gives the context back to the device as it had it: its vertex array, viewport and
+    // scissor, render target and every state object.
     ~RawGL() {
+        glBindVertexArray(static_cast<GLuint>(deviceVao));
+        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
+        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
+        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
+        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &colour);
         glDeleteBuffers(1, &vbo);
@@ -141,7 +152,6 @@ void BM_RawGLQuads(benchmark::State& state) {
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
         raw.Sync();
     }
-    GR_D3D_SetRenderTarget(nullptr);  // the device's own bindings come back on its next use
     state.counters["quads_per_ms"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kGrid * kGrid / 1000.0, benchmark::Counter::kIsRate);
 }
@@ -174,7 +184,6 @@ void BM_RawGLClearPresent(benchmark::State& state) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, back.fbo);
         back.Sync();
     }
-    GR_D3D_SetRenderTarget(nullptr);
 }
 BENCHMARK(BM_RawGLClearPresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
