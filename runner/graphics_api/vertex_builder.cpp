@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint32_t kRingBufferSize = 0x90000;
 constexpr int32_t kRegrowLimit = 16384;
+// The most CPU vertex memory one batch may ask for; callers reserve at most 16384 vertices
+// at a time, so only a broken count reaches it.
+constexpr int64_t kMostBatchBytes = int64_t{1} << 28;
 
 struct RingBuffer {
     uint32_t flags = 2;
@@ -183,6 +186,7 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
             DebugConsole_Printf("Invalid vertex format: 0x%x\n", static_cast<unsigned>(format));
             return nullptr;
         }
+        if (static_cast<int64_t>(n) * stride > kMostBatchBytes) return nullptr;
         const int32_t oldCount = b.count;
         const bool overflowed = static_cast<int64_t>(oldCount) + n > b.capacity;
         VertexBuilder_Flush();
@@ -196,7 +200,8 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
         if (extra + n > kRegrowLimit) extra = 0;
         b.capacity = b.memorySize / b.stride;
     }
-    const int64_t bytes = (extra + n) * b.stride;
+    int64_t bytes = (extra + n) * b.stride;
+    if (bytes > kMostBatchBytes) extra = 0, bytes = static_cast<int64_t>(n) * b.stride;
     if (bytes > b.memorySize) Grow(b, bytes);
     void* at = b.memory.get() + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride);
     b.count += n;

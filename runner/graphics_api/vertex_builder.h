@@ -64,8 +64,9 @@ using VertexFormatLookup = bool (*)(int32_t id, VertexFormatInfo* out);
 void VertexBuilder_SetFormatLookup(VertexFormatLookup lookup);
 
 // Room for n vertices (n x stride bytes, uninitialised) in the batch of (type, texture,
-// format). Null, with nothing changed, for n of 0 or less, a format id of 0 or less, or a
-// custom id that names no format ("Invalid vertex format: 0x%x\n" is logged).
+// format). Null, with nothing changed, for n of 0 or less, a format id of 0 or less, more
+// than 256 MiB of vertices, or a custom id that names no format ("Invalid vertex format:
+// 0x%x\n" is logged).
 void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t format, int32_t n);
 // Gives back the last n vertices of the batch.
 void VertexBuilder_Unreserve(int32_t n);

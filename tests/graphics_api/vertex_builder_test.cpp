@@ -129,6 +129,7 @@ TEST_F(VertexBuilderTest, RefusedAllocationsChangeNothing) {
     Console_BeginCapture();
     EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, 0), nullptr);
     EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, -4), nullptr);
+    EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, 0x7FFFFFFF), nullptr) << "a broken count, not a huge allocation";
     // An unknown run-time format is refused rather than drawn with a made-up stride.
     EXPECT_EQ(VertexBuilder_Alloc(PRIMITIVE_LINE_LIST, nullptr, 0x1000005, 4), nullptr);
     const std::string log = Console_EndCapture();
