@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/vertex_builder.h"
+#include "graphics_api/vertex_builder.h"
 #include "path/path.h"
 #include "path/path_chunk.h"
 #include "path/path_table.h"
@@ -68,7 +68,9 @@ unsigned CheckPath(CPath* path) {
     }
     VertexBuilder_EndFrame();
     path->Draw(0.0f, 0.0f, false);
-    for (const VertexBatch& batch : VertexBuilder_Batches()) {
+    // A path draws one strip, the batch still pending (no device draws it here).
+    const VertexBuilderStats batch = VertexBuilder_Stats();
+    if (batch.type != -1) {
         Require(batch.count > 0 && batch.count <= PATH_MAX_DRAW_VERTICES + 1);
         reached |= kPathFuzzDrawn;
     }

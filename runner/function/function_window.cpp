@@ -6,6 +6,7 @@
 #include "code/console.h"
 #include "code/value.h"
 #include "function/function_math_args.h"
+#include "graphics_api/gr_device.h"
 #include "host/clipboard.h"
 #include "host/window.h"
 
@@ -21,8 +22,7 @@ FUNCTION_HANDLER(F_WindowHandle) {
 }
 
 FUNCTION_HANDLER(F_WindowDevice) {
-    // The graphics device does not exist yet: the handle of no device.
-    SetPointer(result, nullptr);
+    SetPointer(result, GR_D3D_Device());
 }
 
 FUNCTION_HANDLER(F_ClipboardHasText) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "host/cursor.h"
@@ -64,6 +65,16 @@ Uint32 WindowFlags(const HostWindowDesc& desc) {
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    // A window on a real display carries the GL context the graphics device draws with;
+    // offscreen, the device makes a context of its own (gpu_gl_context.cpp).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) != "offscreen") {
+        flags |= SDL_WINDOW_OPENGL;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
     return flags;
 }
 
@@ -224,7 +235,13 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
     const int y = desc.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.y;
     const int w = desc.width > 0 ? desc.width : 1;
     const int h = desc.height > 0 ? desc.height : 1;
-    s.window = SDL_CreateWindow(desc.title != nullptr ? desc.title : "", x, y, w, h, WindowFlags(desc));
+    const Uint32 flags = WindowFlags(desc);
+    s.window = SDL_CreateWindow(desc.title != nullptr ? desc.title : "", x, y, w, h, flags);
+    if (s.window == nullptr && (flags & SDL_WINDOW_OPENGL) != 0) {
+        // No GL for this display: the window still opens, and the device goes offscreen.
+        s.window =
+            SDL_CreateWindow(desc.title != nullptr ? desc.title : "", x, y, w, h, flags & ~SDL_WINDOW_OPENGL);
+    }
     if (s.window == nullptr) {
         if (error != nullptr) *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

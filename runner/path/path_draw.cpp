@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "graphics/draw_state.h"
-#include "graphics/vertex_builder.h"
+#include "graphics_api/vertex_builder.h"
 #include "path/path.h"
 
 // One vertex per 4 pixels of length, rounded to the nearest whole number (halves to even);

@@ -69,6 +69,10 @@ void Frame_SetServices(const FrameServices& services) {
     g_services = services;
 }
 
+const FrameServices& Frame_GetServices() {
+    return g_services;
+}
+
 void Frame_Start(int64_t now) {
     g_clock.previousReading = now;
     g_clock.lastFrameStart = now;

@@ -41,6 +41,8 @@ struct FrameServices {
 };
 // Installs the services (a copy is kept).
 void Frame_SetServices(const FrameServices& services);
+// The services installed.
+const FrameServices& Frame_GetServices();
 
 // Clock readings and counters of the frame pacing (Run_Start sets them).
 void Frame_Start(int64_t now);

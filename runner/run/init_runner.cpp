@@ -9,7 +9,11 @@
 #include "code/script_error.h"
 #include "code/value_serialise.h"
 #include "function/function_network.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/vertex_builder.h"
+#include "host/gpu_gl.h"
 #include "host/message_box.h"
+#include "host/window.h"
 #include "io/input_state.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -21,6 +25,7 @@
 #include "platform/memory_manager.h"
 #include "platform/thread.h"
 #include "platform/timing.h"
+#include "room/room.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
 #include "run/command_line.h"
@@ -139,12 +144,51 @@ bool Runner_EarlyInit() {
 
 // ---- Graphics -----------------------------------------------------------------------------
 
+// The draw pass as far as it exists: the room's colour over the whole frame.
+static void DrawRoomColour() {
+    if (g_CurrentRoom == nullptr || !g_CurrentRoom->showColour) return;
+    GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
+}
+
+static void StartFrameService() {
+    Start_Frame();
+}
+
+static void EndFrameService(bool present) {
+    End_Frame(present);
+}
+
+// The display reset at the end of a resize countdown: the device takes the window's size.
+static void ResetDisplayService() {
+    int32_t w = 0, h = 0;
+    HostWindow_ClientSize(&w, &h);
+    GR_D3D_HandleResize(w, h);
+}
+
 bool InitGraphics() {
     Console_Verbose().Output("GR_D3D_Init()\n");
-    // The graphics device is not built yet: nothing to create, so nothing can fail. With no
-    // present to wait for the display, the frame must pace itself by sleeping, as when
-    // vertical-sync timing fails.
+    const GameHeader& header = Header_Get();
+    std::string where, error;
+    std::unique_ptr<GpuDevice> device =
+        GpuDevice_CreateGL(true, header.windowWidth, header.windowHeight, &where, &error);
+    if (device != nullptr) {
+        DebugConsole_Printf("Graphics device: %s\n", device->Describe().c_str());
+    } else {
+        DebugConsole_Printf("Graphics device unavailable (%s): no frames are drawn\n", error.c_str());
+    }
+    GR_D3D_Init(std::move(device), header.windowWidth, header.windowHeight, header.windowFlags);
+    // GL has no vertical-blank wait apart from the present itself: frames pace by sleeping.
     g_VSyncTimingFailed = true;
+    FrameServices frame = Frame_GetServices();
+    frame.startFrame = StartFrameService;
+    frame.endFrame = EndFrameService;
+    frame.resetDisplay = ResetDisplayService;
+    Frame_SetServices(frame);
+    // Until the draw pass exists, frames show the room's colour (a pass installed before,
+    // such as a test's, stays).
+    TickServices tick = Run_GetTickServices();
+    if (tick.drawRoom == nullptr) tick.drawRoom = DrawRoomColour;
+    Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");
     return true;
@@ -163,8 +207,9 @@ static void ShowSplash() {
     if (g_CommandLineOptions.headless) return;
     bool shown = false;
     for (int32_t frame = 0; frame < kSplashFrames; ++frame) {
-        // Frame begin, clear and present belong to the graphics device: not built yet.
+        Start_Frame();
         if (!Splash_Draw(frame)) break;
+        End_Frame(true);
         shown = true;
         Window_ProcessMessages();
     }
@@ -202,7 +247,8 @@ static void OpenFrame() {
     Window_ProcessMessages();
     Console_Verbose().Output("Splash!\n");
     ShowSplash();
-    Console_Verbose().Output("Start Frame\n");           // no graphics device yet
+    Console_Verbose().Output("Start Frame\n");
+    Start_Frame();
     Console_Verbose().Output("Part Create Textures\n");  // no particle system yet
     Console_Verbose().Output("Debug Init Remote Interface\n");
     Console_Verbose().Output("VM Init\n");  // the interpreter needs no start-up of its own yet

@@ -11,6 +11,7 @@
 #include "extension/dll_function.h"
 #include "function/function_ini.h"
 #include "function/function_registry.h"
+#include "graphics_api/gr_frame.h"
 #include "io/file_handle.h"
 #include "io/gif_writer.h"
 #include "io/high_score.h"
@@ -81,6 +82,7 @@ static void FreeAssets() {
     Sprite_FreeAll();
     // Vertex buffers, backgrounds and tile sets: not built yet.
     Texture_FreeAll();
+    GR_D3D_Shutdown();
     Script_Free();
     // The extension libraries go with the scripts' extension records.
     DLL_Reset();

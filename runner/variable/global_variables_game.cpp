@@ -11,6 +11,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_date.h"
+#include "graphics_api/gr_frame.h"
 #include "host/system.h"
 #include "networking/async_event.h"
 #include "object/event_dispatch.h"
@@ -266,11 +267,14 @@ bool GV_EventData(CInstance*, int32_t, RValue* out) {
     return ReturnNumber(out, g_EventDataMap);
 }
 
-// display_aa (no graphics device) is not registered.
+// The multisample levels the graphics device supports (bits 2, 4, 8, 16; 0 without one).
+bool GV_DisplayAa(CInstance*, int32_t, RValue* out) {
+    return ReturnNumber(out, GR_D3D_MultisampleSupport());
+}
+
 constexpr InstanceVariableDef kInstanceGroupGame[] = {
-    {"async_load", GV_AsyncLoad, nullptr},
-    {"event_data", GV_EventData, nullptr},
-    {"delta_time", GV_DeltaTime, nullptr},
+    {"async_load", GV_AsyncLoad, nullptr},       {"event_data", GV_EventData, nullptr},
+    {"display_aa", GV_DisplayAa, nullptr},       {"delta_time", GV_DeltaTime, nullptr},
     {"webgl_enabled", GV_WebglEnabled, nullptr},
 };
 

@@ -11,6 +11,7 @@
 
 #include "code/console.h"
 #include "code/value.h"
+#include "gpu_fake_support.h"
 #include "host/clipboard.h"
 #include "host/scoped_env.h"
 #include "host/window.h"
@@ -69,6 +70,13 @@ TEST(WindowFunctionsTest, WithoutAWindowHandlesAreNullAndTheClipboardIsEmpty) {
     SetText("lost");
     const std::string out = Console_EndCapture();
     EXPECT_NE(out.find("clipboard_set_text: there is no window"), std::string::npos) << out;
+}
+
+TEST(WindowFunctionsTest, WindowDeviceIsTheGraphicsDevice) {
+    FakeGpuScope gpu;
+    RValue device = Call(F_WindowDevice);
+    EXPECT_EQ(Value_Kind(&device), VALUE_PTR);
+    EXPECT_EQ(device.ptr, static_cast<GpuDevice*>(gpu.device));
 }
 
 TEST(WindowFunctionsTest, ClipboardBuiltinsRoundTripThroughTheWindow) {

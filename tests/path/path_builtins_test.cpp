@@ -8,7 +8,7 @@
 
 #include "../code/internal_call_support.h"
 #include "function/function_path.h"
-#include "graphics/vertex_builder.h"
+#include "gpu_fake_support.h"
 #include "path/path.h"
 #include "path/path_table.h"
 
@@ -20,16 +20,17 @@ using inttest::Local;
 
 class PathBuiltinsTest : public inttest::InternalFunctionTest {
 protected:
+    FakeGpuScope gpu_;  // the draws reach a recording device
     void SetUp() override {
         inttest::InternalFunctionTest::SetUp();
         PathFunctions_Register();
         PathFunctions_RegisterDraw();
         Path_FreeAll();
-        VertexBuilder_EndFrame();
+        gpu_.Clear();
     }
     void TearDown() override {
         Path_FreeAll();
-        VertexBuilder_EndFrame();
+        gpu_.Clear();
         inttest::InternalFunctionTest::TearDown();
     }
     void Run(const char* name, Args& args) { inttest::Call(name, &result_.v, nullptr, nullptr, args); }
@@ -166,7 +167,7 @@ TEST_F(PathBuiltinsTest, DrawPathDrawsAbsolutelyOrFromTheGivenStart) {
     Call("path_add_point", {p, 140, 100, 100});
     Call("draw_path", {p, 5, 6, 1});
     Call("draw_path", {p, 5, 6, 0});
-    const auto& batches = VertexBuilder_Batches();
+    const auto& batches = gpu_.Batches();
     ASSERT_EQ(batches.size(), 2u);
     VertexColoured first{}, second{};
     std::memcpy(&first, batches[0].bytes.data(), sizeof first);

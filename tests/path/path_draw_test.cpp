@@ -6,23 +6,24 @@
 #include <limits>
 #include <vector>
 
+#include "gpu_fake_support.h"
 #include "graphics/draw_state.h"
-#include "graphics/vertex_builder.h"
 #include "path/path.h"
 
 namespace {
 
 class PathDrawTest : public ::testing::Test {
 protected:
+    FakeGpuScope gpu_;  // the draws reach a recording device
     void SetUp() override {
-        VertexBuilder_EndFrame();
+        gpu_.Clear();
         Draw_State() = DrawState{};
     }
     void TearDown() override {
-        VertexBuilder_EndFrame();
+        gpu_.Clear();
         Draw_State() = DrawState{};
     }
-    static std::vector<VertexColoured> Vertices(const VertexBatch& batch) {
+    static std::vector<VertexColoured> Vertices(const RecordedBatch& batch) {
         std::vector<VertexColoured> v(static_cast<size_t>(batch.count));
         std::memcpy(v.data(), batch.bytes.data(), v.size() * sizeof(VertexColoured));
         return v;
@@ -53,16 +54,16 @@ TEST_F(PathDrawTest, TheVertexCountIsALengthQuarterRoundedHalfToEven) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        VertexBuilder_EndFrame();
+        gpu_.Clear();
         Line(c.length, c.closed).Draw(0, 0, true);
-        const auto& batches = VertexBuilder_Batches();
+        const auto& batches = gpu_.Batches();
         if (c.vertices == 0) {
             EXPECT_TRUE(batches.empty());
             continue;
         }
         ASSERT_EQ(batches.size(), 1u);
         EXPECT_EQ(batches[0].type, PRIMITIVE_LINE_STRIP);
-        EXPECT_EQ(batches[0].texture, VERTEX_TEXTURE_NONE);
+        EXPECT_EQ(batches[0].texture, 0u) << "no texture";
         EXPECT_EQ(batches[0].format, VERTEX_FORMAT_COLOURED);
         EXPECT_EQ(batches[0].count, c.vertices);
     }
@@ -76,7 +77,7 @@ TEST_F(PathDrawTest, VerticesSampleThePathFromItsStart) {
     p.Shift(5, 5);
     p.Draw(0, 0, true);
     p.Draw(10, 20, false);  // relative: starts at (10, 20)
-    const auto& batches = VertexBuilder_Batches();
+    const auto& batches = gpu_.Batches();
     ASSERT_EQ(batches.size(), 2u) << "strips never share a batch";
     const auto absolute = Vertices(batches[0]);
     const auto relative = Vertices(batches[1]);
@@ -97,15 +98,15 @@ TEST_F(PathDrawTest, VerticesSampleThePathFromItsStart) {
 
 TEST_F(PathDrawTest, AHugeLengthDrawsABoundedNumberOfVertices) {
     Line(1e18f, false).Draw(0, 0, true);
-    ASSERT_EQ(VertexBuilder_Batches().size(), 1u);
-    EXPECT_EQ(VertexBuilder_Batches()[0].count, PATH_MAX_DRAW_VERTICES);
-    VertexBuilder_EndFrame();
+    ASSERT_EQ(gpu_.Batches().size(), 1u);
+    EXPECT_EQ(gpu_.Batches()[0].count, PATH_MAX_DRAW_VERTICES);
+    gpu_.Clear();
     CPath p;
     p.SetClosed(false);
     p.AddPoint(0, 0, 100);
     p.AddPoint(std::numeric_limits<float>::infinity(), 0, 100);
     p.Draw(0, 0, true);
-    EXPECT_TRUE(VertexBuilder_Batches().empty()) << "an infinite length is no length to draw";
+    EXPECT_TRUE(gpu_.Batches().empty()) << "an infinite length is no length to draw";
 }
 
 }  // namespace

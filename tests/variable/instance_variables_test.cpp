@@ -126,8 +126,10 @@ TEST_F(InstanceVariables, TheGroupRegistersInOrderBeforeTheGlobalsWithItsReadOnl
                               "mask_index"};
     for (const char* name : writable) EXPECT_TRUE(Variable_GetBuiltinEntry(Id(name))->canSet) << name;
 
-    // A system that does not exist (the display device) has no entry.
-    EXPECT_EQ(Variable_FindBuiltinId("display_aa"), -1);
+    // The display device's multisample mask sits before the frame delta, read-only.
+    EXPECT_LT(Id("phy_col_normal_y"), Id("display_aa"));
+    EXPECT_EQ(Id("delta_time"), Id("display_aa") + 1);
+    EXPECT_FALSE(Variable_GetBuiltinEntry(Id("display_aa"))->canSet);
     // The game-wide names sit around the physics group.
     EXPECT_LT(Id("timeline_loop"), Id("async_load"));
     EXPECT_EQ(Id("event_data"), Id("async_load") + 1);

@@ -1,0 +1,192 @@
+// The graphics device on the headless GL context: 32 x 32 quads through the vertex batch
+// against the same quads drawn with hand-written GL in one buffer upload and one draw; and
+// an empty 800 x 450 frame (frame start, end and present) against a raw GL clear and copy.
+// Every iteration ends with a one-pixel read-back, so the GPU work is inside the time.
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_device.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/state_manager.h"
+#include "graphics_api/vertex_builder.h"
+#include "graphics_api/view.h"
+#include "host/gpu_gl.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 450, kGrid = 32;
+
+// The device, made once for the process.
+bool StartDevice() {
+    static const bool ready = [] {
+        std::string where, error;
+        auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
+        if (device == nullptr) return false;
+        GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
+        GR_D3D_SetSleepTiming(true);
+        return true;
+    }();
+    return ready;
+}
+
+void WriteQuad(VertexColoured* v, float x, float y, uint32_t colour) {
+    const float s = 20.0f;
+    v[0] = {x, y, 0, colour}, v[1] = {x + s, y, 0, colour}, v[2] = {x, y + s, 0, colour};
+    v[3] = {x + s, y, 0, colour}, v[4] = {x + s, y + s, 0, colour}, v[5] = {x, y + s, 0, colour};
+}
+
+void SyncScreen() {
+    uint32_t pixel = 0;
+    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
+    benchmark::DoNotOptimize(pixel);
+}
+
+void BM_VertexBuilderQuads(benchmark::State& state) {
+    if (!StartDevice()) return state.SkipWithError("no GL context");
+    Start_Frame();
+    for (auto _ : state) {
+        for (int i = 0; i < kGrid * kGrid; ++i) {
+            auto* v = static_cast<VertexColoured*>(
+                VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 6));
+            WriteQuad(v, static_cast<float>(i % kGrid) * 24.0f, static_cast<float>(i / kGrid) * 14.0f,
+                      0xFF00FF00u);
+        }
+        VertexBuilder_Flush();
+        SyncScreen();
+        VertexBuilder_EndFrame();  // ring buffers come free as they would frame by frame
+    }
+    GR_D3D_EndFrame();
+    state.counters["quads_per_ms"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kGrid * kGrid / 1000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VertexBuilderQuads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same quads with one hand-made GL program, buffer and draw, into a framebuffer of the
+// same size, with the same ortho mapping done on the CPU side as a uniform scale.
+struct RawGL {
+    GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
+    GLint deviceVao = 0;
+    RawGL() {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
+        const char* vs =
+            "#version 330 core\nin vec3 p; in vec4 c; out vec4 vc;\n"
+            "void main() { gl_Position = vec4(p.x / 400.0 - 1.0, 1.0 - p.y / 225.0, 0.5, 1.0); vc = c; }\n";
+        const char* fs = "#version 330 core\nin vec4 vc; out vec4 o; void main() { o = vc; }\n";
+        program = glCreateProgram();
+        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+            GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &source, nullptr);
+            glCompileShader(s);
+            glAttachShader(program, s);
+            glDeleteShader(s);
+        }
+        glBindAttribLocation(program, 0, "p");
+        glBindAttribLocation(program, 1, "c");
+        glLinkProgram(program);
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    }
+    // Gives the context back to the device as it had it: its vertex array, viewport and
+    // scissor, render target and every state object.
+    ~RawGL() {
+        glBindVertexArray(static_cast<GLuint>(deviceVao));
+        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
+        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
+        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
+        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &colour);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+    }
+    void Bind() const {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, kWidth, kHeight);
+        glScissor(0, 0, kWidth, kHeight);
+        glDisable(GL_DEPTH_TEST);
+        // The engine's default blending, so both draw the same pixels with the same work.
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(12));
+    }
+    void Sync() const {
+        uint32_t pixel = 0;
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+};
+
+void BM_RawGLQuads(benchmark::State& state) {
+    if (!StartDevice()) return state.SkipWithError("no GL context");
+    RawGL raw;
+    std::vector<VertexColoured> vertices(static_cast<size_t>(kGrid * kGrid * 6));
+    for (auto _ : state) {
+        raw.Bind();
+        for (int i = 0; i < kGrid * kGrid; ++i) {
+            WriteQuad(&vertices[static_cast<size_t>(i) * 6], static_cast<float>(i % kGrid) * 24.0f,
+                      static_cast<float>(i / kGrid) * 14.0f, 0xFF00FF00u);
+        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(VertexColoured)),
+                     vertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+        raw.Sync();
+    }
+    state.counters["quads_per_ms"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kGrid * kGrid / 1000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RawGLQuads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_EmptyFrame(benchmark::State& state) {
+    if (!StartDevice()) return state.SkipWithError("no GL context");
+    for (auto _ : state) {
+        Start_Frame();
+        GR_D3D_Clear(0xFF202020u, 1.0f, 7);
+        End_Frame(true);
+        uint32_t pixel = 0;
+        GR_D3D_Device()->ReadPixels(0, 0, 0, 1, 1, &pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A clear of a framebuffer and its copy into a second one: what a present costs at least.
+void BM_RawGLClearPresent(benchmark::State& state) {
+    if (!StartDevice()) return state.SkipWithError("no GL context");
+    RawGL screen, back;
+    for (auto _ : state) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen.fbo);
+        glClearColor(0.125f, 0.125f, 0.125f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back.fbo);
+        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, back.fbo);
+        back.Sync();
+    }
+}
+BENCHMARK(BM_RawGLClearPresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

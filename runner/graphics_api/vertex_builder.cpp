@@ -1,0 +1,336 @@
+#include "graphics_api/vertex_builder.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "code/console.h"
+#include "graphics_api/builtin_shaders.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_device.h"
+#include "graphics_api/render_state.h"
+#include "graphics_api/state_manager.h"
+
+namespace {
+
+constexpr uint32_t kRingBufferSize = 0x90000;
+constexpr int32_t kRegrowLimit = 16384;
+// The most CPU vertex memory one batch may ask for; callers reserve at most 16384 vertices
+// at a time, so only a broken count reaches it.
+constexpr int64_t kMostBatchBytes = int64_t{1} << 28;
+
+struct RingBuffer {
+    uint32_t flags = 2;
+    GpuHandle buffer = 0;
+    int32_t format = 0;
+    uint32_t stride = 0;
+    uint32_t used = 0;
+    uint32_t size = 0;
+    int64_t lastFrame = -1;
+};
+
+struct Builder {
+    int32_t type = -1;
+    const DeviceTexture* texture = nullptr;
+    int32_t format = 0;
+    int32_t stride = 0;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    std::unique_ptr<uint8_t[]> memory;
+    int32_t memorySize = 0;
+    bool noAppend = true;
+    int64_t frame = 0;
+    std::vector<RingBuffer> ring;  // in ring order; the walk wraps to the front
+    int32_t current = -1;
+    int32_t drawCalls = 0;
+    GpuHandle vs[BUILTIN_PAIRS] = {}, ps[BUILTIN_PAIRS] = {};
+    GpuHandle layout36 = 0, layout16 = 0, layout24 = 0;
+    VertexFormatLookup lookup = nullptr;
+};
+
+Builder& B() {
+    static Builder builder;
+    return builder;
+}
+
+// The stride of a format id, or 0 for a custom id that names no format.
+int32_t StrideOf(int32_t format, uint32_t* usage) {
+    if (usage != nullptr) *usage = 0;
+    if ((format & VERTEX_FORMAT_CUSTOM_BIT) == 0) return format;
+    VertexFormatInfo info;
+    if (B().lookup == nullptr || !B().lookup(format, &info) || info.stride <= 0) return 0;
+    if (usage != nullptr) *usage = info.usage;
+    return info.stride;
+}
+
+bool JoinsNothing(int32_t type) {
+    return type == PRIMITIVE_LINE_STRIP || type == PRIMITIVE_TRIANGLE_STRIP || type == PRIMITIVE_TRIANGLE_FAN;
+}
+
+void Grow(Builder& b, int64_t bytes) {
+    if (bytes > b.memorySize) {
+        int64_t size = 1;
+        while (size < bytes) size <<= 1;
+        b.memory = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+        b.memorySize = static_cast<int32_t>(size);
+    }
+    b.capacity = b.memorySize / b.stride;
+}
+
+// A ring buffer that can take bytes more this frame: the current one, else the next one
+// not used this frame and large enough, else a new one.
+RingBuffer* ChooseBuffer(Builder& b, uint32_t bytes) {
+    if (b.current >= 0) {
+        RingBuffer& cur = b.ring[static_cast<size_t>(b.current)];
+        const uint32_t rounded = (cur.used + b.stride - 1) / b.stride * b.stride;
+        if (rounded <= cur.size && bytes <= cur.size - rounded) {
+            cur.used = rounded;
+            return &cur;
+        }
+        const int32_t n = static_cast<int32_t>(b.ring.size());
+        for (int32_t step = 1; step <= n; ++step) {
+            const int32_t i = (b.current + step) % n;
+            RingBuffer& r = b.ring[static_cast<size_t>(i)];
+            if (r.size >= bytes && r.lastFrame + 1 <= b.frame) {
+                r.used = 0;
+                b.current = i;
+                return &r;
+            }
+        }
+    }
+    RingBuffer fresh;
+    const uint32_t stride = static_cast<uint32_t>(b.stride);
+    fresh.size = (bytes > kRingBufferSize ? bytes : kRingBufferSize) / stride * stride;
+    fresh.format = b.format;
+    fresh.stride = stride;
+    GR_CHECK(GR_D3D_Device()->CreateBuffer({GpuBufferKind::Vertex, fresh.size, true}, nullptr, &fresh.buffer),
+             "GR_D3D_Device->CreateBuffer");
+    if (fresh.buffer == 0) return nullptr;
+    b.ring.push_back(fresh);
+    b.current = static_cast<int32_t>(b.ring.size()) - 1;
+    return &b.ring.back();
+}
+
+// Copies the batch into target, a fan as its triangles.
+void CopyVertices(const Builder& b, int32_t fanCount, uint8_t* target) {
+    const size_t stride = static_cast<size_t>(b.stride);
+    if (fanCount == 0) {
+        std::memcpy(target, b.memory.get(), static_cast<size_t>(b.count) * stride);
+        return;
+    }
+    for (int32_t i = 1; i + 1 < fanCount; ++i) {
+        std::memcpy(target, b.memory.get(), stride);
+        std::memcpy(target + stride, b.memory.get() + static_cast<size_t>(i) * stride, 2 * stride);
+        target += 3 * stride;
+    }
+}
+
+void DrawBatch(Builder& b) {
+    int32_t type = b.type, count = b.count, fanCount = 0;
+    if (type == PRIMITIVE_TRIANGLE_FAN) {
+        if (count < 3) return;
+        fanCount = count;
+        type = PRIMITIVE_TRIANGLE_LIST;
+        count = (count - 2) * 3;
+    }
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr || count <= 0 || b.stride <= 0) return;
+    const uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(b.stride);
+    RingBuffer* r = ChooseBuffer(b, bytes);
+    if (r == nullptr) return;
+    void* mapped = nullptr;
+    const GpuMapMode mode = r->used == 0 ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite;
+    GR_CHECK(device->Map(r->buffer, mode, &mapped), "GR_D3D_Context->Map");
+    if (mapped == nullptr) return;
+    r->lastFrame = b.frame;
+    CopyVertices(b, fanCount, static_cast<uint8_t*>(mapped) + r->used);
+    device->Unmap(r->buffer);
+    GR_D3D_SetTexture(0, b.texture);
+    GR_D3D_DrawPrimitives(type, count, r->used, b.format, r->buffer);
+    r->used += bytes;
+    ++b.drawCalls;
+}
+
+GpuTopology TopologyOf(int32_t type) {
+    switch (type) {
+        case PRIMITIVE_LINE_LIST:
+            return GpuTopology::LineList;
+        case PRIMITIVE_LINE_STRIP:
+            return GpuTopology::LineStrip;
+        case PRIMITIVE_TRIANGLE_LIST:
+            return GpuTopology::TriangleList;
+        case PRIMITIVE_TRIANGLE_STRIP:
+            return GpuTopology::TriangleStrip;
+        default:
+            return GpuTopology::PointList;
+    }
+}
+
+}  // namespace
+
+void VertexBuilder_SetFormatLookup(VertexFormatLookup lookup) {
+    B().lookup = lookup;
+}
+
+void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t format, int32_t n) {
+    if (n <= 0 || format <= 0) return nullptr;
+    Builder& b = B();
+    const bool newBatch = texture != b.texture || type != b.type || format != b.format ||
+                          RenderState_Cache().summary != 0 || b.noAppend ||
+                          static_cast<int64_t>(b.count) + n > b.capacity;
+    int64_t extra = b.count;
+    if (newBatch) {
+        const int32_t stride = StrideOf(format, nullptr);
+        if (stride == 0) {
+            // Drawing with a made-up stride would read garbage geometry: refuse instead.
+            DebugConsole_Printf("Invalid vertex format: 0x%x\n", static_cast<unsigned>(format));
+            return nullptr;
+        }
+        if (static_cast<int64_t>(n) * stride > kMostBatchBytes) return nullptr;
+        const int32_t oldCount = b.count;
+        const bool overflowed = static_cast<int64_t>(oldCount) + n > b.capacity;
+        VertexBuilder_Flush();
+        b.type = type;
+        b.texture = texture;
+        b.format = format;
+        b.stride = stride;
+        b.noAppend = JoinsNothing(type);
+        // After an overflow the next batch gets room for the one that overflowed as well.
+        extra = overflowed ? oldCount : 0;
+        if (extra + n > kRegrowLimit) extra = 0;
+        b.capacity = b.memorySize / b.stride;
+    }
+    int64_t bytes = (extra + n) * b.stride;
+    if (bytes > kMostBatchBytes) extra = 0, bytes = static_cast<int64_t>(n) * b.stride;
+    if (bytes > b.memorySize) Grow(b, bytes);
+    void* at = b.memory.get() + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride);
+    b.count += n;
+    return at;
+}
+
+void VertexBuilder_Unreserve(int32_t n) {
+    Builder& b = B();
+    if (n <= 0) return;
+    b.count = n > b.count ? 0 : b.count - n;
+}
+
+void VertexBuilder_Flush() {
+    Builder& b = B();
+    if (b.type != -1) {
+        DrawBatch(b);
+        b.count = 0;
+        b.type = -1;
+        b.noAppend = true;
+    }
+    RenderStateCache::ApplyDirty(RenderState_Cache());
+}
+
+void VertexBuilder_EndFrame() {
+    Builder& b = B();
+    ++b.frame;
+    b.type = -1;
+    b.count = 0;
+}
+
+int32_t VertexBuilder_GetRingBufferSize() {
+    return static_cast<int32_t>(kRingBufferSize);
+}
+
+VertexBuilderStats VertexBuilder_Stats() {
+    const Builder& b = B();
+    return {
+        b.type, b.count, b.capacity, b.memorySize, b.frame, b.drawCalls, static_cast<int32_t>(b.ring.size())};
+}
+
+int32_t VertexBuilder_TakeDrawCalls() {
+    const int32_t calls = B().drawCalls;
+    B().drawCalls = 0;
+    return calls;
+}
+
+void VertexBuilder_Shutdown() {
+    Builder& b = B();
+    GpuDevice* device = GR_D3D_Device();
+    auto release = [device](GpuHandle& h) {
+        if (device != nullptr) device->Release(h);
+        h = 0;
+    };
+    for (RingBuffer& r : b.ring) release(r.buffer);
+    b.ring.clear();
+    b.current = -1;
+    b.count = 0;
+    b.type = -1;
+    for (int i = 0; i < BUILTIN_PAIRS; ++i) release(b.vs[i]), release(b.ps[i]);
+    release(b.layout36), release(b.layout16), release(b.layout24);
+}
+
+void VertexBuilder_Init() {
+    VertexBuilder_Shutdown();
+    Builder& b = B();
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return;
+    for (int i = 0; i < BUILTIN_PAIRS; ++i) {
+        int32_t count = 0;
+        const GpuShaderBinding* vb = BuiltinShader_Bindings(GpuStage::Vertex, &count);
+        GR_CHECK(
+            device->CreateShader(GpuStage::Vertex, BuiltinShader_Source(BuiltinPair(i), GpuStage::Vertex), vb,
+                                 count, &b.vs[i]),
+            "GR_D3D_Device->CreateVertexShader");
+        const GpuShaderBinding* pb = BuiltinShader_Bindings(GpuStage::Pixel, &count);
+        GR_CHECK(device->CreateShader(GpuStage::Pixel, BuiltinShader_Source(BuiltinPair(i), GpuStage::Pixel),
+                                      pb, count, &b.ps[i]),
+                 "GR_D3D_Device->CreatePixelShader");
+    }
+    const GpuInputElement e36[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
+                                   {"NORMAL", 0, GpuElementFormat::Float3, 12},
+                                   {"COLOR", 0, GpuElementFormat::UByte4Norm, 24},
+                                   {"TEXCOORD", 0, GpuElementFormat::Float2, 28}};
+    const GpuInputElement e16[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
+                                   {"COLOR", 0, GpuElementFormat::UByte4Norm, 12}};
+    const GpuInputElement e24[] = {{"TEXCOORD", 0, GpuElementFormat::Float2, 0},
+                                   {"COLOR", 0, GpuElementFormat::UByte4Norm, 8},
+                                   {"POSITION", 0, GpuElementFormat::Float3, 12}};
+    GR_CHECK(device->CreateInputLayout(e36, 4, b.vs[BUILTIN_UNLIT_TEXTURED], &b.layout36),
+             "GR_D3D_Device->CreateInputLayout");
+    GR_CHECK(device->CreateInputLayout(e16, 2, b.vs[BUILTIN_UNTEXTURED], &b.layout16),
+             "GR_D3D_Device->CreateInputLayout");
+    GR_CHECK(device->CreateInputLayout(e24, 3, b.vs[BUILTIN_TEXTURED], &b.layout24),
+             "GR_D3D_Device->CreateInputLayout");
+}
+
+void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer) {
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return;
+    uint32_t usage = 0;
+    const int32_t stride = StrideOf(format, &usage);
+    if (stride == 0) {
+        DebugConsole_Printf("Invalid vertex format: 0x%x\n", static_cast<unsigned>(format));
+        return;
+    }
+    Builder& b = B();
+    // The committed lighting state: a change made after this batch was built applies to
+    // the next one.
+    const bool lit = D3DStateManager_Get().desc.lightingEnable;
+    BuiltinPair pair = BUILTIN_UNTEXTURED;
+    GpuHandle layout = b.layout36;
+    if (format == VERTEX_FORMAT_COLOURED) {
+        layout = b.layout16;
+    } else if (format == VERTEX_FORMAT_TEXTURED) {
+        pair = BUILTIN_TEXTURED;
+        layout = b.layout24;
+    } else if (format == VERTEX_FORMAT_NORMAL_TEXTURED) {
+        pair = lit ? BUILTIN_LIT_TEXTURED : BUILTIN_UNLIT_TEXTURED;
+    } else if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) {
+        layout = 0;  // layouts of run-time formats come with the vertex-format store
+    }
+    if (layout == 0) {
+        DebugConsole_Printf("Draw failed due to invalid input layout\n");
+        return;
+    }
+    D3DStateManager::Apply(D3DStateManager_Get(), true);
+    device->SetVertexBuffer(buffer, static_cast<uint32_t>(stride), offset);
+    device->SetTopology(TopologyOf(type));
+    device->SetInputLayout(layout);
+    device->SetShaders(b.vs[pair], b.ps[pair]);
+    device->Draw(static_cast<uint32_t>(count), 0);
+}

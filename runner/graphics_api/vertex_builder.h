@@ -1,0 +1,103 @@
+// The one vertex batch that all immediate drawing writes into. A drawing routine reserves
+// n vertices of a primitive type, texture and vertex format and writes them; the batch is
+// drawn (one draw call) when any of those or a render state changes, or when a caller
+// needs the device up to date. A flush copies the batch into a ring of dynamic device
+// buffers (a buffer used this frame is never rewritten from its start), turns fans into
+// lists, and draws with the built-in shader pair for the format.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "host/gpu.h"
+
+struct DeviceTexture;
+
+// Primitive types.
+constexpr int32_t PRIMITIVE_POINT_LIST = 1;
+constexpr int32_t PRIMITIVE_LINE_LIST = 2;
+constexpr int32_t PRIMITIVE_LINE_STRIP = 3;
+constexpr int32_t PRIMITIVE_TRIANGLE_LIST = 4;
+constexpr int32_t PRIMITIVE_TRIANGLE_STRIP = 5;
+constexpr int32_t PRIMITIVE_TRIANGLE_FAN = 6;
+
+// The built-in vertex formats; a built-in format's id is its size in bytes. An id with
+// VERTEX_FORMAT_CUSTOM_BIT names a format made at run time.
+constexpr int32_t VERTEX_FORMAT_COLOURED = 16;
+constexpr int32_t VERTEX_FORMAT_TEXTURED = 24;
+constexpr int32_t VERTEX_FORMAT_NORMAL_TEXTURED = 36;
+constexpr int32_t VERTEX_FORMAT_CUSTOM_BIT = 0x1000000;
+
+// The texture of untextured drawing.
+constexpr const DeviceTexture* VERTEX_TEXTURE_NONE = nullptr;
+
+// Colours are packed with red in the low byte and alpha in the high byte.
+struct VertexColoured {
+    float x, y, z;
+    uint32_t colour;
+};
+struct VertexTextured {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+struct VertexNormalTextured {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(VertexColoured) == VERTEX_FORMAT_COLOURED);
+static_assert(sizeof(VertexTextured) == VERTEX_FORMAT_TEXTURED);
+static_assert(sizeof(VertexNormalTextured) == VERTEX_FORMAT_NORMAL_TEXTURED);
+
+// A run-time vertex format as the batch needs it: stride and usage mask (0x2 position,
+// 0x4 colour, 0x8 normal, 0x10 texture coordinate).
+struct VertexFormatInfo {
+    int32_t stride = 0;
+    uint32_t usage = 0;
+};
+// How the batch finds run-time formats (installed by the vertex-format store); without
+// one every custom id is unknown.
+using VertexFormatLookup = bool (*)(int32_t id, VertexFormatInfo* out);
+void VertexBuilder_SetFormatLookup(VertexFormatLookup lookup);
+
+// Room for n vertices (n x stride bytes, uninitialised) in the batch of (type, texture,
+// format). Null, with nothing changed, for n of 0 or less, a format id of 0 or less, more
+// than 256 MiB of vertices, or a custom id that names no format ("Invalid vertex format:
+// 0x%x\n" is logged).
+void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t format, int32_t n);
+// Gives back the last n vertices of the batch.
+void VertexBuilder_Unreserve(int32_t n);
+// Draws the batch, then applies the dirty render states.
+void VertexBuilder_Flush();
+// After the frame's last flush: the frame counter advances and the batch empties.
+void VertexBuilder_EndFrame();
+// Makes the built-in shaders and input layouts on the current device.
+void VertexBuilder_Init();
+// Releases the ring buffers, built-in shaders and layouts.
+void VertexBuilder_Shutdown();
+// The standard ring buffer size in bytes (0x90000).
+int32_t VertexBuilder_GetRingBufferSize();
+
+// What the batch holds now and its counters (for tests and the debug overlay).
+struct VertexBuilderStats {
+    int32_t type = -1;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    int32_t memorySize = 0;
+    int64_t frame = 0;
+    int32_t drawCalls = 0;
+    int32_t ringBuffers = 0;
+};
+VertexBuilderStats VertexBuilder_Stats();
+// Reads and zeroes the frame's draw-call counter.
+int32_t VertexBuilder_TakeDrawCalls();
+
+// One draw call from a device buffer with the shader pair chosen for the format.
+void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer);
+// Clears the current render target: flags bit 0 colour, bit 1 depth, bit 2 stencil;
+// colour with red in the low byte and alpha in the high byte. Outside a full-target
+// viewport the clear draws a quad, so only the viewport is cleared.
+void GR_D3D_Clear(uint32_t colour, float depth, int32_t flags);

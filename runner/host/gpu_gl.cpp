@@ -1,0 +1,640 @@
+#include "host/gpu_gl.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/gpu_gl_context.h"
+
+namespace {
+
+GLenum BlendFactor(int32_t code) {
+    switch (code) {
+        case 2:
+            return GL_ONE;
+        case 3:
+            return GL_SRC_COLOR;
+        case 4:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case 5:
+            return GL_SRC_ALPHA;
+        case 6:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case 7:
+            return GL_DST_ALPHA;
+        case 8:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case 9:
+            return GL_DST_COLOR;
+        case 10:
+            return GL_ONE_MINUS_DST_COLOR;
+        case 11:
+            return GL_SRC_ALPHA_SATURATE;
+        case 14:
+            return GL_CONSTANT_COLOR;
+        case 15:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+        default:
+            return GL_ZERO;
+    }
+}
+
+GLenum Comparison(int32_t code) {
+    static const GLenum table[] = {GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
+    return code >= 1 && code <= 7 ? table[code - 1] : GL_ALWAYS;
+}
+
+GLenum StencilOp(int32_t code) {
+    static const GLenum table[] = {GL_ZERO,   GL_REPLACE,   GL_INCR,     GL_DECR,
+                                   GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return code >= 2 && code <= 8 ? table[code - 2] : GL_KEEP;
+}
+
+GLenum Topology(GpuTopology t) {
+    switch (t) {
+        case GpuTopology::LineList:
+            return GL_LINES;
+        case GpuTopology::LineStrip:
+            return GL_LINE_STRIP;
+        case GpuTopology::TriangleList:
+            return GL_TRIANGLES;
+        case GpuTopology::TriangleStrip:
+            return GL_TRIANGLE_STRIP;
+        default:
+            return GL_POINTS;
+    }
+}
+
+void SetCapability(GLenum capability, bool on) {
+    if (on) {
+        glEnable(capability);
+    } else {
+        glDisable(capability);
+    }
+}
+
+enum class Kind : uint8_t { Buffer, Texture, Blend, DepthStencil, Rasterizer, Sampler, Shader, Layout };
+
+struct Shader {
+    GpuStage stage = GpuStage::Vertex;
+    GLuint name = 0;
+    std::vector<std::pair<std::string, int32_t>> blocks;    // block name with suffix, binding
+    std::vector<std::pair<std::string, int32_t>> samplers;  // uniform name, texture unit
+};
+
+struct Object {
+    Kind kind = Kind::Buffer;
+    GLuint name = 0;  // buffer, texture or sampler
+    GLuint framebuffer = 0, depth = 0;
+    GpuBufferDesc buffer;
+    GpuTextureDesc texture;
+    GpuBlendDesc blend;
+    GpuDepthStencilDesc depthStencil;
+    GpuRasterizerDesc rasterizer;
+    Shader shader;
+    std::vector<GpuInputElement> layout;
+    std::vector<std::string> layoutNames;  // "in_<SEMANTIC><index>"
+};
+
+struct Program {
+    GLuint name = 0;
+    std::unordered_map<std::string, GLint> attributes;
+};
+
+class GLDevice : public GpuDevice {
+public:
+    GLDevice(std::unique_ptr<GpuGLContext> context, int32_t w, int32_t h) : context_(std::move(context)) {
+        glGenVertexArrays(1, &vao_);
+        glBindVertexArray(vao_);
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        glFrontFace(GL_CW);
+        glEnable(GL_SCISSOR_TEST);
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        ResizeBuffers(w, h);
+    }
+    ~GLDevice() override {
+        std::vector<GpuHandle> handles;
+        for (auto& entry : objects_) handles.push_back(entry.first);
+        for (GpuHandle h : handles) Release(h);
+        if (backBuffer_ != 0) DestroyTextureObject(backBufferObject_);
+        glDeleteVertexArrays(1, &vao_);
+    }
+
+    std::string Describe() const override {
+        return std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
+               reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " (" + context_->Kind() + ")";
+    }
+
+    HResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuHandle* out) override {
+        *out = 0;
+        if (desc.size == 0) return HR_E_INVALIDARG;
+        Object o;
+        o.kind = Kind::Buffer;
+        o.buffer = desc;
+        glGenBuffers(1, &o.name);
+        const GLenum target = Target(desc);
+        glBindBuffer(target, o.name);
+        glBufferData(target, desc.size, initial, desc.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        if (glGetError() == GL_OUT_OF_MEMORY) {
+            glDeleteBuffers(1, &o.name);
+            return HR_E_OUTOFMEMORY;
+        }
+        *out = Add(std::move(o));
+        return HR_S_OK;
+    }
+
+    HResult Map(GpuHandle buffer, GpuMapMode mode, void** out) override {
+        *out = nullptr;
+        Object* o = Find(buffer, Kind::Buffer);
+        if (o == nullptr || !o->buffer.dynamic) return HR_E_INVALIDARG;
+        const GLenum target = Target(o->buffer);
+        glBindBuffer(target, o->name);
+        const GLbitfield access =
+            GL_MAP_WRITE_BIT |
+            (mode == GpuMapMode::WriteDiscard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT);
+        *out = glMapBufferRange(target, 0, o->buffer.size, access);
+        return *out != nullptr ? HR_S_OK : HR_E_FAIL;
+    }
+
+    void Unmap(GpuHandle buffer) override {
+        Object* o = Find(buffer, Kind::Buffer);
+        if (o == nullptr) return;
+        glBindBuffer(Target(o->buffer), o->name);
+        glUnmapBuffer(Target(o->buffer));
+    }
+
+    void UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) override {
+        Object* o = Find(buffer, Kind::Buffer);
+        if (o == nullptr || offset > o->buffer.size || size > o->buffer.size - offset) return;
+        glBindBuffer(Target(o->buffer), o->name);
+        glBufferSubData(Target(o->buffer), offset, size, data);
+    }
+
+    HResult CreateTexture2D(const GpuTextureDesc& desc, const void* pixels, GpuHandle* out) override {
+        *out = 0;
+        Object o;
+        if (!MakeTextureObject(desc, pixels, &o)) return HR_E_INVALIDARG;
+        *out = Add(std::move(o));
+        return HR_S_OK;
+    }
+
+    HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) override {
+        const Object* o = texture == 0 ? &backBufferObject_ : Find(texture, Kind::Texture);
+        if (o == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0 || x > o->texture.width - w ||
+            y > o->texture.height - h) {
+            return HR_E_INVALIDARG;
+        }
+        GLuint fb = o->framebuffer;
+        GLuint scratch = 0;
+        if (fb == 0) {
+            glGenFramebuffers(1, &scratch);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, scratch);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->name, 0);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
+        }
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (scratch != 0) glDeleteFramebuffers(1, &scratch);
+        return HR_S_OK;
+    }
+
+    // State objects are their descriptions, applied when bound.
+    HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override {
+        return AddState(Kind::Blend, &Object::blend, desc, out);
+    }
+    HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) override {
+        return AddState(Kind::DepthStencil, &Object::depthStencil, desc, out);
+    }
+    HResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) override {
+        return AddState(Kind::Rasterizer, &Object::rasterizer, desc, out);
+    }
+    HResult CreateSamplerState(const GpuSamplerDesc& d, GpuHandle* out) override {
+        Object o;
+        o.kind = Kind::Sampler;
+        glGenSamplers(1, &o.name);
+        const GLenum minFilter = d.linearMin
+                                     ? (d.linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                     : (d.linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+        glSamplerParameteri(o.name, GL_TEXTURE_MIN_FILTER,
+                            d.anisotropic ? GL_LINEAR_MIPMAP_LINEAR : minFilter);
+        glSamplerParameteri(o.name, GL_TEXTURE_MAG_FILTER,
+                            d.linearMag || d.anisotropic ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(o.name, GL_TEXTURE_WRAP_S, d.wrapU ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(o.name, GL_TEXTURE_WRAP_T, d.wrapV ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        glSamplerParameterf(o.name, GL_TEXTURE_MIN_LOD, d.minLod);
+        glSamplerParameterf(o.name, GL_TEXTURE_MAX_LOD, d.maxLod);
+        glSamplerParameterf(o.name, GL_TEXTURE_LOD_BIAS, d.lodBias);
+        *out = Add(std::move(o));
+        return HR_S_OK;
+    }
+
+    HResult CreateShader(GpuStage stage, const char* source, const GpuShaderBinding* bindings, int32_t count,
+                         GpuHandle* out) override {
+        *out = 0;
+        if (source == nullptr || std::strncmp(source, "#version", 8) != 0) return HR_E_INVALIDARG;
+        Object o;
+        o.kind = Kind::Shader;
+        o.shader.stage = stage;
+        o.shader.name = glCreateShader(stage == GpuStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        glShaderSource(o.shader.name, 1, &source, nullptr);
+        glCompileShader(o.shader.name);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(o.shader.name, GL_COMPILE_STATUS, &ok);
+        if (ok != GL_TRUE) {
+            glDeleteShader(o.shader.name);
+            return HR_E_INVALIDARG;
+        }
+        const char* suffix = stage == GpuStage::Vertex ? "_vs" : "_ps";
+        const int32_t base = stage == GpuStage::Vertex ? 0 : 16;
+        for (int32_t i = 0; i < count; ++i) {
+            if (bindings[i].sampler) {
+                o.shader.samplers.emplace_back(bindings[i].name, bindings[i].slot);
+            } else {
+                o.shader.blocks.emplace_back(std::string(bindings[i].name) + suffix, base + bindings[i].slot);
+            }
+        }
+        *out = Add(std::move(o));
+        return HR_S_OK;
+    }
+
+    HResult CreateInputLayout(const GpuInputElement* elements, int32_t count, GpuHandle vertexShader,
+                              GpuHandle* out) override {
+        *out = 0;
+        if (count <= 0 || Find(vertexShader, Kind::Shader) == nullptr) return HR_E_INVALIDARG;
+        Object o;
+        o.kind = Kind::Layout;
+        for (int32_t i = 0; i < count; ++i) {
+            o.layout.push_back(elements[i]);
+            o.layoutNames.push_back("in_" + std::string(elements[i].semantic) +
+                                    std::to_string(elements[i].index));
+        }
+        *out = Add(std::move(o));
+        return HR_S_OK;
+    }
+
+    void Release(GpuHandle handle) override {
+        auto it = objects_.find(handle);
+        if (it == objects_.end()) return;
+        Object& o = it->second;
+        switch (o.kind) {
+            case Kind::Buffer:
+                glDeleteBuffers(1, &o.name);
+                break;
+            case Kind::Texture:
+                DestroyTextureObject(o);
+                break;
+            case Kind::Sampler:
+                glDeleteSamplers(1, &o.name);
+                break;
+            case Kind::Shader:
+                ForgetPrograms(handle);
+                glDeleteShader(o.shader.name);
+                break;
+            default:
+                break;
+        }
+        if (target_ == handle) SetRenderTarget(0);
+        objects_.erase(it);
+    }
+
+    void SetBlendState(GpuHandle state) override {
+        const Object* o = Find(state, Kind::Blend);
+        const GpuBlendDesc d = o != nullptr ? o->blend : GpuBlendDesc{};
+        SetCapability(GL_BLEND, d.enable);
+        glBlendFuncSeparate(BlendFactor(d.srcColour), BlendFactor(d.destColour), BlendFactor(d.srcAlpha),
+                            BlendFactor(d.destAlpha));
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendColor(0, 0, 0, 0);
+        glColorMask(d.writeMask & 1, (d.writeMask >> 1) & 1, (d.writeMask >> 2) & 1, (d.writeMask >> 3) & 1);
+    }
+
+    void SetDepthStencilState(GpuHandle state, uint32_t ref) override {
+        const Object* o = Find(state, Kind::DepthStencil);
+        const GpuDepthStencilDesc d = o != nullptr ? o->depthStencil : GpuDepthStencilDesc{};
+        SetCapability(GL_DEPTH_TEST, d.depthEnable);
+        glDepthFunc(Comparison(d.depthFunc));
+        glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+        SetCapability(GL_STENCIL_TEST, d.stencilEnable);
+        glStencilFunc(Comparison(d.stencilFunc), static_cast<GLint>(ref & 0xFF), d.readMask);
+        glStencilMask(d.writeMask);
+        glStencilOp(StencilOp(d.failOp), StencilOp(d.depthFailOp), StencilOp(d.passOp));
+    }
+
+    void SetRasterizerState(GpuHandle state) override {
+        const Object* o = Find(state, Kind::Rasterizer);
+        const GpuRasterizerDesc d = o != nullptr ? o->rasterizer : GpuRasterizerDesc{};
+        glPolygonMode(GL_FRONT_AND_BACK, d.wireframe ? GL_LINE : GL_FILL);
+        if (d.cull == 2 || d.cull == 3) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(d.cull == 2 ? GL_FRONT : GL_BACK);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+    }
+
+    void SetSampler(int32_t stage, GpuHandle sampler) override {
+        if (stage < 0 || stage >= 8) return;
+        const Object* o = Find(sampler, Kind::Sampler);
+        glBindSampler(static_cast<GLuint>(stage), o != nullptr ? o->name : 0);
+    }
+
+    void SetTexture(int32_t stage, GpuHandle texture) override {
+        if (stage < 0 || stage >= 8) return;
+        const Object* o = Find(texture, Kind::Texture);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
+        glBindTexture(GL_TEXTURE_2D, o != nullptr ? o->name : 0);
+    }
+
+    void SetConstantBuffer(GpuStage stage, int32_t slot, GpuHandle buffer) override {
+        if (slot < 0 || slot >= 14) return;
+        const Object* o = Find(buffer, Kind::Buffer);
+        const GLuint index = static_cast<GLuint>((stage == GpuStage::Vertex ? 0 : 16) + slot);
+        glBindBufferBase(GL_UNIFORM_BUFFER, index, o != nullptr ? o->name : 0);
+    }
+
+    void SetVertexBuffer(GpuHandle buffer, uint32_t stride, uint32_t offset) override {
+        vertexBuffer_ = buffer;
+        stride_ = stride;
+        offset_ = offset;
+    }
+    void SetInputLayout(GpuHandle layout) override { layout_ = layout; }
+    void SetShaders(GpuHandle vs, GpuHandle ps) override {
+        vs_ = vs;
+        ps_ = ps;
+    }
+    void SetTopology(GpuTopology topology) override { topology_ = topology; }
+
+    void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) override {
+        glViewport(x, y, w, h);
+        glDepthRange(0.0, 1.0);
+    }
+    void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+        glScissor(left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0);
+    }
+
+    void SetRenderTarget(GpuHandle texture) override {
+        Object* o = texture == 0 ? &backBufferObject_ : Find(texture, Kind::Texture);
+        if (o == nullptr || !o->texture.renderTarget) o = &backBufferObject_, texture = 0;
+        target_ = texture;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->framebuffer);
+    }
+
+    void ClearRenderTarget(const float rgba[4]) override {
+        ScopedClearState keep;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void ClearDepthStencil(float depth, uint8_t stencil) override {
+        ScopedClearState keep;
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearDepth(depth);
+        glClearStencil(stencil);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+
+    void Draw(uint32_t count, uint32_t start) override {
+        const Object* buffer = Find(vertexBuffer_, Kind::Buffer);
+        const Object* layout = Find(layout_, Kind::Layout);
+        Program* program = ProgramFor(vs_, ps_);
+        if (buffer == nullptr || layout == nullptr || program == nullptr || count == 0) return;
+        glUseProgram(program->name);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
+        for (GLuint i = 0; i < enabledAttributes_; ++i) glDisableVertexAttribArray(i);
+        enabledAttributes_ = 0;
+        for (size_t i = 0; i < layout->layout.size(); ++i) BindAttribute(*program, *layout, i);
+        glDrawArrays(Topology(topology_), static_cast<GLint>(start), static_cast<GLsizei>(count));
+    }
+
+    int32_t MaxSamples() const override {
+        GLint samples = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &samples);
+        return samples;
+    }
+
+    void BackBufferSize(int32_t* w, int32_t* h) const override {
+        *w = backBufferObject_.texture.width;
+        *h = backBufferObject_.texture.height;
+    }
+
+    HResult ResizeBuffers(int32_t w, int32_t h) override {
+        if (w <= 0 || h <= 0) return HR_E_INVALIDARG;
+        GpuTextureDesc desc{w, h, true, false};
+        Object fresh;
+        if (!MakeTextureObject(desc, nullptr, &fresh)) return HR_E_OUTOFMEMORY;
+        if (backBuffer_ != 0) DestroyTextureObject(backBufferObject_);
+        backBufferObject_ = std::move(fresh);
+        backBuffer_ = 1;
+        if (target_ == 0) SetRenderTarget(0);
+        return HR_S_OK;
+    }
+
+    HResult Present(int32_t interval) override {
+        if (context_->HasWindow()) {
+            int ww = 0, wh = 0;
+            context_->WindowSize(&ww, &wh);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, backBufferObject_.framebuffer);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            // The back buffer's row 0 is the top; the window's is the bottom.
+            glBlitFramebuffer(0, 0, backBufferObject_.texture.width, backBufferObject_.texture.height, 0, wh,
+                              ww, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glEnable(GL_SCISSOR_TEST);
+            context_->Swap(interval);
+            SetRenderTarget(target_);
+        } else {
+            glFlush();
+        }
+        return glGetError() == GL_OUT_OF_MEMORY ? HR_E_OUTOFMEMORY : HR_S_OK;
+    }
+
+private:
+    // Clears ignore the scissor box, as a device clear does; the masks come back after.
+    struct ScopedClearState {
+        GLboolean colour[4], depth;
+        GLint stencil = 0;
+        ScopedClearState() {
+            glGetBooleanv(GL_COLOR_WRITEMASK, colour);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depth);
+            glGetIntegerv(GL_STENCIL_WRITEMASK, &stencil);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        ~ScopedClearState() {
+            glEnable(GL_SCISSOR_TEST);
+            glColorMask(colour[0], colour[1], colour[2], colour[3]);
+            glDepthMask(depth);
+            glStencilMask(static_cast<GLuint>(stencil));
+        }
+    };
+
+    static GLenum Target(const GpuBufferDesc& d) {
+        return d.kind == GpuBufferKind::Constant ? GL_UNIFORM_BUFFER : GL_ARRAY_BUFFER;
+    }
+
+    template <typename Desc>
+    HResult AddState(Kind kind, Desc Object::*field, const Desc& desc, GpuHandle* out) {
+        Object o;
+        o.kind = kind;
+        o.*field = desc;
+        *out = Add(std::move(o));
+        return HR_S_OK;
+    }
+
+    GpuHandle Add(Object&& o) {
+        const GpuHandle h = next_++;
+        objects_.emplace(h, std::move(o));
+        return h;
+    }
+    Object* Find(GpuHandle h, Kind kind) {
+        auto it = objects_.find(h);
+        return it != objects_.end() && it->second.kind == kind ? &it->second : nullptr;
+    }
+
+    static bool MakeTextureObject(const GpuTextureDesc& desc, const void* pixels, Object* o) {
+        if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) return false;
+        o->kind = Kind::Texture;
+        o->texture = desc;
+        glGenTextures(1, &o->name);
+        glBindTexture(GL_TEXTURE_2D, o->name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        if (!desc.renderTarget) return true;
+        glGenFramebuffers(1, &o->framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, o->framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->name, 0);
+        if (desc.depth) {
+            glGenRenderbuffers(1, &o->depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, o->depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
+        }
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) DestroyTextureObject(*o);
+        return complete;
+    }
+
+    static void DestroyTextureObject(Object& o) {
+        if (o.framebuffer != 0) glDeleteFramebuffers(1, &o.framebuffer);
+        if (o.depth != 0) glDeleteRenderbuffers(1, &o.depth);
+        glDeleteTextures(1, &o.name);
+        o.framebuffer = o.depth = o.name = 0;
+    }
+
+    Program* ProgramFor(GpuHandle vs, GpuHandle ps) {
+        const uint64_t key = (static_cast<uint64_t>(vs) << 32) | ps;
+        auto it = programs_.find(key);
+        if (it != programs_.end()) return it->second.name != 0 ? &it->second : nullptr;
+        Program& p = programs_[key];
+        const Object* v = Find(vs, Kind::Shader);
+        const Object* f = Find(ps, Kind::Shader);
+        if (v == nullptr || f == nullptr) return nullptr;
+        p.name = glCreateProgram();
+        glAttachShader(p.name, v->shader.name);
+        glAttachShader(p.name, f->shader.name);
+        glLinkProgram(p.name);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
+        if (ok != GL_TRUE) {
+            glDeleteProgram(p.name);
+            p.name = 0;
+            return nullptr;
+        }
+        BindProgramSlots(p, v->shader);
+        BindProgramSlots(p, f->shader);
+        GLint attributes = 0;
+        glGetProgramiv(p.name, GL_ACTIVE_ATTRIBUTES, &attributes);
+        for (GLint i = 0; i < attributes; ++i) {
+            char name[64];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveAttrib(p.name, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+            p.attributes[name] = glGetAttribLocation(p.name, name);
+        }
+        return &p;
+    }
+
+    static void BindProgramSlots(Program& p, const Shader& s) {
+        for (const auto& [block, binding] : s.blocks) {
+            const GLuint index = glGetUniformBlockIndex(p.name, block.c_str());
+            if (index != GL_INVALID_INDEX) glUniformBlockBinding(p.name, index, static_cast<GLuint>(binding));
+        }
+        glUseProgram(p.name);
+        for (const auto& [sampler, unit] : s.samplers) {
+            const GLint location = glGetUniformLocation(p.name, sampler.c_str());
+            if (location >= 0) glUniform1i(location, unit);
+        }
+    }
+
+    void ForgetPrograms(GpuHandle shader) {
+        for (auto it = programs_.begin(); it != programs_.end();) {
+            if ((it->first >> 32) == shader || (it->first & 0xFFFFFFFFu) == shader) {
+                if (it->second.name != 0) glDeleteProgram(it->second.name);
+                it = programs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void BindAttribute(const Program& program, const Object& layout, size_t i) {
+        auto it = program.attributes.find(layout.layoutNames[i]);
+        if (it == program.attributes.end() || it->second < 0) return;
+        const GLuint location = static_cast<GLuint>(it->second);
+        const GpuInputElement& e = layout.layout[i];
+        const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset_ + e.offset));
+        const GLsizei stride = static_cast<GLsizei>(stride_);
+        switch (e.format) {
+            case GpuElementFormat::Float2:
+                glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE, stride, at);
+                break;
+            case GpuElementFormat::Float3:
+                glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride, at);
+                break;
+            case GpuElementFormat::Float4:
+                glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride, at);
+                break;
+            case GpuElementFormat::UByte4Norm:
+                glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+                break;
+        }
+        glEnableVertexAttribArray(location);
+        if (location + 1 > enabledAttributes_) enabledAttributes_ = location + 1;
+    }
+
+    std::unique_ptr<GpuGLContext> context_;
+    std::unordered_map<GpuHandle, Object> objects_;
+    std::unordered_map<uint64_t, Program> programs_;
+    GpuHandle next_ = 1;
+    Object backBufferObject_;
+    int backBuffer_ = 0;
+    GLuint vao_ = 0;
+    GLuint enabledAttributes_ = 0;
+    GpuHandle target_ = 0, vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0;
+    uint32_t stride_ = 0, offset_ = 0;
+    GpuTopology topology_ = GpuTopology::TriangleList;
+};
+
+}  // namespace
+
+std::unique_ptr<GpuDevice> GpuDevice_CreateGL(bool useWindow, int32_t width, int32_t height,
+                                              std::string* where, std::string* error) {
+    std::string why;
+    std::unique_ptr<GpuGLContext> context = GpuGLContext_Create(useWindow, &why);
+    if (context == nullptr) {
+        if (error != nullptr) *error = why;
+        return nullptr;
+    }
+    if (where != nullptr) *where = context->Kind();
+    return std::make_unique<GLDevice>(std::move(context), width > 0 ? width : 1, height > 0 ? height : 1);
+}

@@ -1,0 +1,166 @@
+// The vertex batch against the recording device: which allocations share a draw, fans,
+// ring buffers across frames, state changes and refused formats.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "code/console.h"
+#include "gpu_fake_support.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/render_state.h"
+
+namespace {
+
+class VertexBuilderTest : public ::testing::Test {
+protected:
+    FakeGpuScope gpu_;
+
+    static VertexColoured* Alloc(int32_t type, int32_t n,
+                                 const DeviceTexture* texture = VERTEX_TEXTURE_NONE) {
+        return static_cast<VertexColoured*>(VertexBuilder_Alloc(type, texture, VERTEX_FORMAT_COLOURED, n));
+    }
+    static void SetState(int32_t index, int32_t value) {
+        RenderStateCache::SetRenderState(RenderState_Cache(), index, value);
+    }
+};
+
+TEST_F(VertexBuilderTest, AllocationsShareADrawWhileTypeTextureAndFormatStayTheSame) {
+    const DeviceTexture a{7, 1, 1}, b{8, 1, 1};
+    const struct {
+        int32_t type;
+        const DeviceTexture* texture;
+        int32_t format, count;
+    } calls[] = {
+        {PRIMITIVE_TRIANGLE_LIST, &a, VERTEX_FORMAT_TEXTURED, 6},
+        {PRIMITIVE_TRIANGLE_LIST, &a, VERTEX_FORMAT_TEXTURED, 3},  // joins
+        {PRIMITIVE_TRIANGLE_LIST, &b, VERTEX_FORMAT_TEXTURED, 3},  // another texture
+        {PRIMITIVE_TRIANGLE_LIST, &b, VERTEX_FORMAT_COLOURED, 3},  // another format
+        {PRIMITIVE_LINE_LIST, &b, VERTEX_FORMAT_COLOURED, 2},      // another type
+        {PRIMITIVE_TRIANGLE_STRIP, &b, VERTEX_FORMAT_COLOURED, 4},
+        {PRIMITIVE_TRIANGLE_STRIP, &b, VERTEX_FORMAT_COLOURED, 4},  // strips never share
+        {PRIMITIVE_LINE_STRIP, &b, VERTEX_FORMAT_COLOURED, 2},
+        {PRIMITIVE_LINE_STRIP, &b, VERTEX_FORMAT_COLOURED, 2},
+    };
+    for (const auto& c : calls) ASSERT_NE(VertexBuilder_Alloc(c.type, c.texture, c.format, c.count), nullptr);
+    const auto batches = gpu_.Batches();
+    const int32_t counts[] = {9, 3, 3, 2, 4, 4, 2, 2};
+    ASSERT_EQ(batches.size(), std::size(counts));
+    for (size_t i = 0; i < batches.size(); ++i) EXPECT_EQ(batches[i].count, counts[i]) << i;
+    EXPECT_EQ(batches[0].texture, 7u);
+    EXPECT_EQ(batches[0].bytes.size(), 9u * 24u);
+}
+
+TEST_F(VertexBuilderTest, AFanIsDrawnAsTheListOfItsTriangles) {
+    VertexColoured* v = Alloc(PRIMITIVE_TRIANGLE_FAN, 5);
+    for (int i = 0; i < 5; ++i) v[i] = {static_cast<float>(i), 0, 0, 0};
+    Alloc(PRIMITIVE_TRIANGLE_FAN, 2);  // too short: drawn as nothing
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].type, PRIMITIVE_TRIANGLE_LIST);
+    ASSERT_EQ(batches[0].count, 9);
+    const float expected[] = {0, 1, 2, 0, 2, 3, 0, 3, 4};
+    for (int i = 0; i < 9; ++i) {
+        VertexColoured out;
+        std::memcpy(&out, batches[0].bytes.data() + i * sizeof out, sizeof out);
+        EXPECT_EQ(out.x, expected[i]) << i;
+    }
+}
+
+TEST_F(VertexBuilderTest, SettingAStateAndBackCausesNoFlushButAChangeDrawsTheOldBatchFirst) {
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 64);  // room for what follows in one batch
+    gpu_.Batches();                      // and the device layer is up to date from here
+    gpu_.Clear();
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
+    SetState(RS_blendenable, 0);
+    SetState(RS_blendenable, 1);
+    EXPECT_EQ(RenderState_Cache().summary, 0u);
+    EXPECT_EQ(RenderState_Cache().renderDirty, 0u);
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
+    EXPECT_TRUE(gpu_.device->draws.empty()) << "still one batch";
+
+    SetState(RS_cullmode, 2);
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
+    ASSERT_EQ(gpu_.device->draws.size(), 1u) << "the change flushed the pending batch";
+    EXPECT_EQ(gpu_.device->draws[0].count, 6u);
+    VertexBuilder_Flush();
+    // The new rasteriser is made for the next batch only: after the first draw.
+    const auto& calls = gpu_.device->calls;
+    const auto first = std::find(calls.begin(), calls.end(), "Draw");
+    const auto made = std::find(calls.begin(), calls.end(), "CreateRasterizerState");
+    EXPECT_LT(first, made);
+    EXPECT_LT(made, std::find(first + 1, calls.end(), "Draw"));
+}
+
+TEST_F(VertexBuilderTest, ARingBufferUsedThisFrameIsNotReusedAndIsDiscardedNextFrame) {
+    // Fill most of the first ring buffer, then ask for more than is left.
+    const int32_t big = VertexBuilder_GetRingBufferSize() / 16 - 100;
+    Alloc(PRIMITIVE_TRIANGLE_LIST, big);
+    VertexBuilder_Flush();
+    Alloc(PRIMITIVE_LINE_LIST, 200);
+    VertexBuilder_Flush();
+    ASSERT_EQ(gpu_.device->draws.size(), 2u);
+    EXPECT_NE(gpu_.device->draws[0].buffer, gpu_.device->draws[1].buffer) << "a second buffer, not a rewrite";
+    EXPECT_EQ(VertexBuilder_Stats().ringBuffers, 2);
+
+    VertexBuilder_EndFrame();
+    gpu_.device->maps.clear();
+    Alloc(PRIMITIVE_LINE_LIST, 200);
+    VertexBuilder_Flush();
+    Alloc(PRIMITIVE_POINT_LIST, big);  // no room behind: the older buffer, free since last frame
+    VertexBuilder_Flush();
+    ASSERT_EQ(gpu_.device->maps.size(), 2u);
+    EXPECT_EQ(gpu_.device->maps[0].mode, GpuMapMode::WriteNoOverwrite) << "appends behind this frame's data";
+    EXPECT_EQ(gpu_.device->maps[1].mode, GpuMapMode::WriteDiscard) << "reused from offset 0";
+    EXPECT_EQ(gpu_.device->draws.back().offset, 0u);
+    EXPECT_EQ(VertexBuilder_Stats().ringBuffers, 2) << "no third buffer";
+}
+
+TEST_F(VertexBuilderTest, ABatchLargerThanARingBufferGetsOneOfExactlyItsSize) {
+    const int32_t n = 0x90000 / 36 + 10;
+    ASSERT_NE(VertexBuilder_Alloc(PRIMITIVE_POINT_LIST, nullptr, VERTEX_FORMAT_NORMAL_TEXTURED, n), nullptr);
+    VertexBuilder_Flush();
+    ASSERT_EQ(gpu_.device->draws.size(), 1u);
+    EXPECT_EQ(gpu_.device->BufferSize(gpu_.device->draws[0].buffer), static_cast<uint32_t>(n * 36));
+}
+
+TEST_F(VertexBuilderTest, RefusedAllocationsChangeNothing) {
+    Console_BeginCapture();
+    EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, 0), nullptr);
+    EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, -4), nullptr);
+    EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, 0x7FFFFFFF), nullptr) << "a broken count, not a huge allocation";
+    // An unknown run-time format is refused rather than drawn with a made-up stride.
+    EXPECT_EQ(VertexBuilder_Alloc(PRIMITIVE_LINE_LIST, nullptr, 0x1000005, 4), nullptr);
+    const std::string log = Console_EndCapture();
+    EXPECT_NE(log.find("Invalid vertex format: 0x1000005\n"), std::string::npos) << log;
+    EXPECT_TRUE(gpu_.Batches().empty());
+    EXPECT_EQ(VertexBuilder_Stats().type, -1);
+}
+
+TEST_F(VertexBuilderTest, UnreserveGivesBackTheLastVertices) {
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 9);
+    VertexBuilder_Unreserve(3);
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].count, 6);
+}
+
+TEST_F(VertexBuilderTest, EachBuiltInFormatDrawsWithItsOwnPairAndLayout) {
+    Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
+    VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_TEXTURED, 3);
+    VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_NORMAL_TEXTURED, 3);
+    GR_D3D_SetLighting(1);
+    VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_NORMAL_TEXTURED, 3);
+    VertexBuilder_Flush();
+    GR_D3D_SetLighting(0);
+    const auto& d = gpu_.device->draws;
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_NE(d[0].vertexShader, d[1].vertexShader);
+    EXPECT_NE(d[1].vertexShader, d[2].vertexShader);
+    EXPECT_NE(d[2].vertexShader, d[3].vertexShader) << "lighting picks the lit pair";
+    EXPECT_EQ(d[2].layout, d[3].layout);
+    EXPECT_NE(d[0].layout, d[1].layout);
+}
+
+}  // namespace
