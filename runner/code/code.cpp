@@ -314,8 +314,19 @@ static void Code_CallCompiled(QBObjectBase* self, QBObjectBase* other, const CCo
     function(self, other, &dropped.value, 0, nullptr);
 }
 
+// Off under "-oldexec": running a code record does nothing and succeeds.
+static bool s_codeExecution = true;
+
+void Code_SetExecutionEnabled(bool enabled) {
+    s_codeExecution = enabled;
+}
+
+bool Code_ExecutionEnabled() {
+    return s_codeExecution;
+}
+
 bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int /*argc*/) {
-    if (CompiledCode_GetInfo() == nullptr || code == nullptr) return true;
+    if (!s_codeExecution || CompiledCode_GetInfo() == nullptr || code == nullptr) return true;
     g_CodeRunFlags.failed = false;
     Error_SetRaised(false);
     if (code->kind == CODE_KIND_CONSTANT) {
@@ -347,7 +358,8 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 }
 
 CompiledFunction Code_DirectFunction(const CCode* code) {
-    if (code == nullptr || CompiledCode_GetInfo() == nullptr || code->kind == CODE_KIND_CONSTANT)
+    if (!s_codeExecution || code == nullptr || CompiledCode_GetInfo() == nullptr ||
+        code->kind == CODE_KIND_CONSTANT)
         return nullptr;
     if (code->compiled == nullptr || code->IsScript()) return nullptr;
     return code->compiled->function;
