@@ -182,9 +182,8 @@ unsigned Map(const std::string& text) {
     Value_InitReal(&value, 3);
     map.Add(&key, &value);
     Value_Destroy(&key);
-    const std::string before = map.WriteToString();
     if (!map.ReadFromString(text.c_str())) {
-        Require(map.WriteToString() == before);
+        Require(map.GetCount() == 0);  // a refused text leaves the map empty
         return kDsTextFuzzRefused;
     }
     CDS_Map again;

@@ -102,19 +102,20 @@ void BufferItem_ToValue(int32_t type, const unsigned char* bytes, RValue* out) {
     out->flags = 0;
     const uint64_t bits = LoadLittle(bytes, BufferDataType_Size(type));
     switch (type) {
+        // The narrow integer types read as 32-bit integers (bool too: the byte itself).
         case BUFFER_U8:
         case BUFFER_BOOL:
         case BUFFER_U16:
-            Value_InitReal(out, static_cast<double>(bits));
+            Value_InitInt32(out, static_cast<int32_t>(bits));
             break;
         case BUFFER_S8:
-            Value_InitReal(out, static_cast<int8_t>(bits));
+            Value_InitInt32(out, static_cast<int8_t>(bits));
             break;
         case BUFFER_S16:
-            Value_InitReal(out, static_cast<int16_t>(bits));
+            Value_InitInt32(out, static_cast<int16_t>(bits));
             break;
         case BUFFER_S32:
-            Value_InitReal(out, static_cast<int32_t>(bits));
+            Value_InitInt32(out, static_cast<int32_t>(bits));
             break;
         case BUFFER_U32:
         case BUFFER_U64:

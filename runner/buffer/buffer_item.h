@@ -19,8 +19,9 @@ bool BufferItem_IsType(int32_t type);
 // Forms value as type (little-endian). False for an unknown type and for a string or text
 // item whose value holds no text; a value of the wrong kind raises the conversion's error.
 bool BufferItem_Form(int32_t type, const RValue* value, BufferItem* item);
-// out (released first) becomes the value of the fixed-width type's bytes: a number for the
-// small integers, bool and the reals, an int64 for u32 and u64.
+// out (released first) becomes the value of the fixed-width type's bytes: an int32 for
+// u8, s8, u16, s16, s32 and bool (the byte), a number for the reals, an int64 for u32 and
+// u64.
 void BufferItem_ToValue(int32_t type, const unsigned char* bytes, RValue* out);
 // out (released first) becomes a string of the n bytes at text (no terminator needed).
 void BufferItem_SetText(RValue* out, const unsigned char* text, int64_t n);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "code/array.h"
+#include "code/compiled_call.h"
+#include "code/internal_functions.h"
 #include "code/js_convert.h"
 #include "code/script_error.h"
 #include "code/temp_arena.h"
@@ -12,6 +14,7 @@
 #include "code/value_callable.h"
 #include "code/value_convert.h"
 #include "code/value_text.h"
+#include "function/function_registry.h"
 
 const char* CurrentBuiltinName = nullptr;
 
@@ -267,9 +270,36 @@ RefDynamicArrayOfRValue* Arg_GetArray(const RValue* args, int index, bool forWri
     return arg->arr;
 }
 
-const RValue* Arg_GetCallable(const RValue* args, int index, QBObjectBase*, QBObjectBase*) {
+// True for the kinds whose value names a function by its index.
+static bool IsFunctionNumberKind(const RValue* value) {
+    const uint32_t kind = Value_Kind(value);
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+// The unbound method value of function index arg in a frame cell: made by the built-in
+// method (undefined, index), which keeps one per index alive; by the runtime's own maker
+// when that built-in is not registered. Null when no cell or method could be made.
+static const RValue* MethodOfFunctionNumber(const RValue* arg, QBObjectBase* self, QBObjectBase* other) {
+    RValue* cell = TempArena_AllocValue();
+    if (cell == nullptr) return nullptr;
+    int32_t methodId = -1;
+    if (Function_Find("method", &methodId) && methodId < FUNCTION_ID_SCRIPT_BASE) {
+        RValue unbound{};
+        Value_InitUndefined(&unbound);
+        RValue* callArgs[] = {&unbound, const_cast<RValue*>(arg)};
+        Builtin_CallByIndex(self, other, cell, 2, methodId, callArgs);
+    } else {
+        InternalFunctions_MakeMethod(cell, Value_GetInt32(arg));
+    }
+    return Value_Kind(cell) == VALUE_OBJECT && cell->obj != nullptr ? cell : nullptr;
+}
+
+const RValue* Arg_GetCallable(const RValue* args, int index, QBObjectBase* self, QBObjectBase* other) {
     const RValue* arg = Argument(args, index);
-    if (Value_IsCallable(arg)) return arg;
+    if (Value_IsCallable(arg)) {
+        if (!IsFunctionNumberKind(arg)) return arg;
+        if (const RValue* method = MethodOfFunctionNumber(arg, self, other)) return method;
+    }
     Runtime_Error("%s :: argument %d is neither a method or a function", BuiltinName(), index);
     return nullptr;
 }

@@ -13,6 +13,12 @@ struct QBObjectBase;
 struct RValue;
 struct RefDynamicArrayOfRValue;
 
+// Every built-in handler can read at least this many argument slots whatever count its
+// caller passed: the call paths fill the slots after the given arguments with undefined,
+// so a handler reading a fixed argument that was left out reads undefined (and its own
+// check names it) instead of reading past the caller's list.
+constexpr int BUILTIN_READABLE_ARGUMENTS = 16;
+
 // The name of the built-in being called: set around each built-in call and named by every
 // argument-check message ("<unknown>" while null).
 extern const char* CurrentBuiltinName;
@@ -46,6 +52,8 @@ QBObjectBase* Arg_GetStruct(const RValue* args, int index);
 // An array record; forWriting also refuses immutable arrays. Refused: "%s :: argument %d is
 // not an array" or "%s :: argument %d cannot be an immutable array" (0-based index), null.
 RefDynamicArrayOfRValue* Arg_GetArray(const RValue* args, int index, bool forWriting);
-// The argument itself when it is callable (Value_IsCallable). Refused: "%s :: argument %d is
+// The argument when it is callable (Value_IsCallable): a method value itself, a number,
+// int32, int64 or bool naming a function as its unbound method (made by the built-in
+// method with undefined and the index, held in a frame cell). Refused: "%s :: argument %d is
 // neither a method or a function" (0-based index), null.
 const RValue* Arg_GetCallable(const RValue* args, int index, QBObjectBase* self, QBObjectBase* other);

@@ -318,8 +318,19 @@ static void Code_CallCompiled(QBObjectBase* self, QBObjectBase* other, const CCo
     function(self, other, &dropped.value, 0, nullptr);
 }
 
+// Off under "-oldexec": running a code record does nothing and succeeds.
+static bool s_codeExecution = true;
+
+void Code_SetExecutionEnabled(bool enabled) {
+    s_codeExecution = enabled;
+}
+
+bool Code_ExecutionEnabled() {
+    return s_codeExecution;
+}
+
 bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int /*argc*/) {
-    if (code == nullptr) return true;
+    if (code == nullptr || !s_codeExecution) return true;
     // Bytecode runs without a compiled game; compiled records need one.
     if (CompiledCode_GetInfo() == nullptr && code->bytecode == nullptr) return true;
     g_CodeRunFlags.failed = false;
@@ -356,7 +367,8 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 }
 
 CompiledFunction Code_DirectFunction(const CCode* code) {
-    if (code == nullptr || CompiledCode_GetInfo() == nullptr || code->kind == CODE_KIND_CONSTANT)
+    if (!s_codeExecution || code == nullptr || CompiledCode_GetInfo() == nullptr ||
+        code->kind == CODE_KIND_CONSTANT)
         return nullptr;
     if (code->compiled == nullptr || code->IsScript()) return nullptr;
     return code->compiled->function;

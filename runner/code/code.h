@@ -167,6 +167,11 @@ CCode* Code_GetByIndex(int32_t index);
 // Positions in the code table.
 int32_t Code_GetCount();
 
+// Code execution, on by default; off ("-oldexec") every code record run does nothing and
+// reports success, so no script or event code runs.
+void Code_SetExecutionEnabled(bool enabled);
+bool Code_ExecutionEnabled();
+
 // Runs a code record: a script (script flag set) as (self, other, result, 0 arguments),
 // any other compiled code as (self, other); a constant record copies its value into result.
 // True unless the run failed; true when no compiled game is loaded or code is null.
@@ -175,7 +180,8 @@ bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* 
 // Code_Execute; a failed run raises the pending error text as a script error and clears it.
 bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc);
 // The compiled function an event handler's record calls with no result (a compiled record
-// that is neither a script nor a constant), or null. Passes that run one handler on many
+// that is neither a script nor a constant), or null (always null while code execution is
+// off). Passes that run one handler on many
 // instances call it through Code_ExecuteDirect and skip the per-run result handling.
 CompiledFunction Code_DirectFunction(const CCode* code);
 // Runs a function found by Code_DirectFunction exactly as Code_ExecuteChecked runs its record,

@@ -16,7 +16,7 @@
 #include "script/script.h"
 
 // Argument arrays up to this size live on the native stack; longer ones (rare) on the heap.
-static constexpr int kStackArguments = 16;
+static constexpr int kStackArguments = BUILTIN_READABLE_ARGUMENTS;
 
 // Argument i of a caller's pointer array, or null when the caller passed none there.
 static const RValue* CallerArgument(RValue** args, int i) {
@@ -135,25 +135,18 @@ QBObjectBase* CompiledCall_GetStaticObject() {
 
 // ---- Built-in functions -------------------------------------------------------------------
 
-// The entry of a built-in call after its checks, or null (the error raised).
-static const BuiltinFunction* Builtin_CheckedEntry(int32_t index, int argc) {
+// The entry of built-in index, or null (the error raised). The argument count is never
+// checked: a handler reads what it needs and checks its own arguments.
+static const BuiltinFunction* Builtin_CheckedEntry(int32_t index) {
     const BuiltinFunction* entry = Function_GetEntry(index);
-    if (entry == nullptr) {
+    if (entry == nullptr)
         Runtime_Error("attempting to call invalid built-in function with index %d", static_cast<int>(index));
-        return nullptr;
-    }
-    // -1 takes any number; 0 is how the internal functions that take a list of any length
-    // are registered (and a handler expecting none reads none).
-    const int32_t expected = entry->argumentCount;
-    if (argc < 0 || (expected > 0 && argc != expected)) {
-        Runtime_Error("%s :: wrong number of arguments: %d given, %d expected", entry->name, argc,
-                      static_cast<int>(expected));
-        return nullptr;
-    }
     return entry;
 }
 
-// Bit copies of argc arguments into values (no references: the handler borrows them).
+// Bit copies of argc arguments into values (no references: the handler borrows them), and
+// undefined in the slots after them up to BUILTIN_READABLE_ARGUMENTS, so that a handler
+// reading a fixed argument its caller left out reads undefined, never past the list.
 static void CopyArgumentBits(RValue* values, int argc, RValue** args) {
     for (int i = 0; i < argc; ++i) {
         const RValue* source = CallerArgument(args, i);
@@ -163,6 +156,7 @@ static void CopyArgumentBits(RValue* values, int argc, RValue** args) {
             Value_InitUndefined(&values[i]);
         }
     }
+    for (int i = argc; i < BUILTIN_READABLE_ARGUMENTS; ++i) Value_InitUndefined(&values[i]);
 }
 
 // True when result is also one of the arguments (x = f(x) written as one value). Resetting
@@ -198,13 +192,14 @@ static void CallHandlerWithLongList(const BuiltinFunction* entry, QBObjectBase* 
         return result;
     }
     Value_SetUndefined(result);
-    const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
+    const BuiltinFunction* entry = Builtin_CheckedEntry(index);
     if (entry != nullptr) CallHandlerWithLongList(entry, self, other, result, argc, args);
     return result;
 }
 
 RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
                             RValue** args) {
+    if (argc < 0) argc = 0;
     if (result == nullptr || argc > kStackArguments)
         return Builtin_CallRare(self, other, result, argc, index, args);
     RValue values[kStackArguments];
@@ -217,11 +212,12 @@ RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* res
             Value_InitUndefined(&values[i]);
         }
     }
+    for (int i = argc; i < kStackArguments; ++i) Value_InitUndefined(&values[i]);
     Value_SetUndefined(result);
-    const BuiltinFunction* entry = Builtin_CheckedEntry(index, argc);
+    const BuiltinFunction* entry = Builtin_CheckedEntry(index);
     if (entry == nullptr) return result;
     BuiltinNameScope name(entry->name);
-    entry->handler(result, self, other, argc, argc > 0 ? values : nullptr);
+    entry->handler(result, self, other, argc, values);
     return result;
 }
 

@@ -78,15 +78,14 @@ QBObjectBase* CompiledCall_GetStaticObject();
 // ---- Calls ---------------------------------------------------------------------------------
 
 // Calls built-in index with argc values: the arguments are copied bit for bit into a
-// contiguous array (no references taken; the handler must not release them), result is
-// released and set to undefined, and CurrentBuiltinName is the entry's name for the
-// call. An index outside the table raises "attempting to call invalid built-in function
-// with index %d"; an entry that expects a fixed number of arguments (other than -1 and
-// 0, the count of the internal functions that take a list of any length) called with
-// another number raises "%s :: wrong number of arguments: %d given, %d expected".
-// Returns result (a null result drops the built-in's result, as in the other calls). A
-// result that is also one of the arguments (x = f(x)) is replaced only after the call, so
-// the handler reads that argument as it was.
+// contiguous array (no references taken; the handler must not release them) followed by
+// undefined slots up to BUILTIN_READABLE_ARGUMENTS, result is released and set to
+// undefined, and CurrentBuiltinName is the entry's name for the call. The argument count
+// is never checked (a negative one counts as 0): each handler reads what it needs and
+// checks its own arguments. An index outside the table raises "attempting to call invalid
+// built-in function with index %d". Returns result (a null result drops the built-in's
+// result, as in the other calls). A result that is also one of the arguments (x = f(x))
+// is replaced only after the call, so the handler reads that argument as it was.
 RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
                             RValue** args);
 // Calls extension function id (500000 and above) with copies of the arguments: an

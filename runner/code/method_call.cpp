@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "code/argument_check.h"
 #include "code/gc.h"
 #include "code/js_object.h"
 #include "code/member_names.h"
@@ -41,6 +42,21 @@ static int CallStatus() {
     return Exception_IsUnwinding() ? 2 : 0;
 }
 
+// Calls a native handler; a short list is first bit-copied into an array padded with
+// undefined up to BUILTIN_READABLE_ARGUMENTS, so that a built-in reached through a method
+// value reads undefined for a left-out argument, never past the caller's list.
+static void CallNative(BuiltinHandler handler, QBObjectBase* self, QBObjectBase* other, RValue* result,
+                       int argc, RValue* args) {
+    if (argc >= BUILTIN_READABLE_ARGUMENTS) {
+        handler(result, self, other, argc, args);
+        return;
+    }
+    RValue padded[BUILTIN_READABLE_ARGUMENTS];
+    for (int i = 0; i < argc; ++i) padded[i] = args[i];
+    for (int i = argc; i < BUILTIN_READABLE_ARGUMENTS; ++i) Value_InitUndefined(&padded[i]);
+    handler(result, self, other, argc, padded);
+}
+
 // Runs a native handler or compiled function with self on the holder stack; false when
 // the method has neither.
 static bool CallNativeOrCompiled(CScriptRef* function, QBObjectBase* self, QBObjectBase* other,
@@ -48,7 +64,7 @@ static bool CallNativeOrCompiled(CScriptRef* function, QBObjectBase* self, QBObj
     if (argc < 0 || args == nullptr) argc = 0;
     if (function->nativeHandler != nullptr) {
         GCRootScope holder(self);
-        function->nativeHandler(result, self, other, argc, args);
+        CallNative(function->nativeHandler, self, other, result, argc, args);
         return true;
     }
     if (function->compiledFunction != nullptr) {

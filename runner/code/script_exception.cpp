@@ -12,6 +12,7 @@
 #include "code/value.h"
 #include "function/function_registry.h"
 #include "object/instance.h"
+#include "object/instance_iterator.h"
 #include "object/instance_map.h"
 
 namespace {
@@ -260,6 +261,8 @@ ScriptTryScope::~ScriptTryScope() {
 constexpr int32_t kSelectSelf = -1;
 constexpr int32_t kSelectOther = -2;
 constexpr int32_t kSelectSelfAlias = -6;
+// The instances a selection passes over: destroyed, or destroy-pending.
+constexpr uint32_t kSkippedInstanceFlags = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_PENDING;
 
 QBObjectBase* Instance_GetFirst(QBObjectBase* self, QBObjectBase* other, int32_t indexOrId) {
     if (indexOrId == kSelectSelf || indexOrId == kSelectSelfAlias) return self;
@@ -269,7 +272,15 @@ QBObjectBase* Instance_GetFirst(QBObjectBase* self, QBObjectBase* other, int32_t
         if (instance == nullptr || (instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0) return nullptr;
         return instance;
     }
-    // Object indices and "all" select through the instance iterator, which does not exist
-    // yet: they select nothing until it does.
+    // Object indices, "all" and the other special targets select through the instance
+    // iterator; destroyed or destroy-pending instances are passed over.
+    InstanceIterator selection;
+    selection.Begin(indexOrId, self, other, false);
+    for (QBObjectBase* found = selection.Current(); found != nullptr; found = selection.Current()) {
+        if (found->objectKind != OBJECT_KIND_INSTANCE) return found;
+        const auto* instance = static_cast<const CInstance*>(found);
+        if ((instance->instanceFlags & kSkippedInstanceFlags) == 0) return found;
+        selection.Next();
+    }
     return nullptr;
 }

@@ -1,13 +1,17 @@
 #include "code/struct_text.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "code/array.h"
 #include "code/member_names.h"
+#include "code/script_ref.h"
 #include "code/value.h"
 #include "code/value_text.h"
 #include "code/var_hash_map.h"
+#include "function/function_registry.h"
+#include "script/script.h"
 
 namespace {
 
@@ -62,6 +66,41 @@ void Object_ToString(RValue* result, QBObjectBase* self, QBObjectBase*, int, RVa
     Value_SetString(result, scope.text.text != nullptr ? scope.text.text : "");
 }
 
-void Method_ToString(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
-    Value_SetString(result, "function");
+// The name of the built-in whose handler is handler, or null.
+static const char* BuiltinNameOf(BuiltinHandler handler) {
+    const int32_t count = Function_GetCount();
+    for (int32_t id = 0; id < count; ++id) {
+        const BuiltinFunction* entry = Function_GetEntry(id);
+        if (entry != nullptr && entry->handler == handler) return entry->name;
+    }
+    return nullptr;
+}
+
+// The name of the function a method object runs: its script's, the script of its compiled
+// function, or the built-in of its native handler; null when it has none.
+static const char* MethodNameOf(const QBObjectBase* self) {
+    if (self == nullptr || self->objectKind != OBJECT_KIND_METHOD) return nullptr;
+    const auto* method = static_cast<const CScriptRef*>(self);
+    const CScript* script = method->script;
+    if (script == nullptr && method->compiledFunction != nullptr)
+        script = Script_FindByFunction(method->compiledFunction);
+    if (script != nullptr && script->name != nullptr) {
+        // Game code knows a script by its name without the compiler's prefix.
+        static constexpr char kPrefix[] = "qvl_Script_";
+        constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+        const bool prefixed = std::strncmp(script->name, kPrefix, kPrefixLength) == 0;
+        return prefixed ? script->name + kPrefixLength : script->name;
+    }
+    if (method->nativeHandler != nullptr) return BuiltinNameOf(method->nativeHandler);
+    return nullptr;
+}
+
+void Method_ToString(RValue* result, QBObjectBase* self, QBObjectBase*, int, RValue*) {
+    const char* name = MethodNameOf(self);
+    if (name == nullptr || name[0] == '\0') {
+        Value_SetString(result, "function");
+        return;
+    }
+    const std::string text = std::string("function ") + name;
+    Value_SetString(result, text.c_str());
 }

@@ -10,6 +10,6 @@
 // gives "\"Warning: recursive struct found\""; property members are read through their
 // getters. A null self gives "{  }".
 void Object_ToString(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
-// result := "function", followed by a blank and the method's name when it has one (method
-// names arrive with the compiled-function table; until then every method is nameless).
+// result := "function", followed by a blank and the name of the function self runs when
+// it has one: its script's name, or the built-in's name for a native handler.
 void Method_ToString(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);

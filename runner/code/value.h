@@ -177,6 +177,11 @@ inline void Value_InitInt(RValue* v, int32_t i) {
     v->real = static_cast<double>(i);
     v->kind = VALUE_NUMBER;
 }
+// An int32 (payload sign-extended so the whole word is defined).
+inline void Value_InitInt32(RValue* v, int32_t i) {
+    v->i64 = i;
+    v->kind = VALUE_INT32;
+}
 // An int64.
 inline void Value_InitInt64(RValue* v, int64_t i) {
     v->i64 = i;

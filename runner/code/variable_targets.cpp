@@ -10,6 +10,7 @@
 #include "code/value.h"
 #include "code/variable_access.h"
 #include "object/instance.h"
+#include "object/instance_iterator.h"
 #include "object/instance_map.h"
 #include "object/object_record.h"
 
@@ -24,26 +25,26 @@ static const char* const kNoInstanceNamed = "Unable to find any instance for obj
 
 static PendingListsWalker s_pendingWalker = nullptr;
 
-// Until rooms exist every object's own instance list, in object order, stands in for the
-// room's instance list.
-static void WalkObjectLists(PendingInstanceVisitor visit, void* context) {
-    const int32_t count = Object_GetCount();
-    for (int32_t i = 0; i < count; ++i) {
-        const CObjectKW* record = Object_FindRecord(i);
-        if (record == nullptr) continue;
-        for (const SLinkedList::Node* node = record->instances.First(); node != nullptr; node = node->next)
-            visit(node->instance, context);
+// The current room's active instance list, in room order (nothing without a room). Each
+// instance is taken before it is visited, so a visit that destroys or deactivates it does
+// not disturb the walk.
+static void WalkRoomList(PendingInstanceVisitor visit, void* context) {
+    InstanceIterator walk;
+    walk.Begin(TARGET_ALL, nullptr, nullptr, false);
+    while (QBObjectBase* found = walk.Current()) {
+        walk.Next();
+        visit(static_cast<CInstance*>(found), context);
     }
 }
 
-static RoomInstancesWalker s_roomWalker = WalkObjectLists;
+static RoomInstancesWalker s_roomWalker = WalkRoomList;
 
 void Variable_SetPendingListsWalker(PendingListsWalker walker) {
     s_pendingWalker = walker;
 }
 
 void Variable_SetRoomInstancesWalker(RoomInstancesWalker walker) {
-    s_roomWalker = walker != nullptr ? walker : WalkObjectLists;
+    s_roomWalker = walker != nullptr ? walker : WalkRoomList;
 }
 
 void Variable_WalkRoomInstances(PendingInstanceVisitor visit, void* context) {

@@ -87,9 +87,9 @@ void Variable_ReportReadError(int32_t target, int32_t id, int32_t index);
 using PendingInstanceVisitor = void (*)(CInstance* instance, void* context);
 using PendingListsWalker = void (*)(PendingInstanceVisitor visit, void* context);
 void Variable_SetPendingListsWalker(PendingListsWalker walker);
-// The room's instance list, in room order, for -3: calls visit for each instance. Until a
-// room installs its list, every object's own instance list in object order stands in for
-// it. A null walker restores the stand-in.
+// The room's instance list, in room order, for -3: calls visit for each instance of the
+// current room's active list (none without a current room). Tests may install another
+// walker; a null walker restores the room's.
 using RoomInstancesWalker = void (*)(PendingInstanceVisitor visit, void* context);
 void Variable_SetRoomInstancesWalker(RoomInstancesWalker walker);
 // Calls visit for each instance of the room's list (the installed walker), active or not.

@@ -14,8 +14,8 @@
 static constexpr int32_t kWithSelfAlias = -6;
 static constexpr int32_t kWithLocal = -7;
 
-// The room's instance list for -3 is the one variable access uses (a seam until rooms
-// exist: every object's own instance list stands in for it), and so is "active".
+// The room's instance list for -3 is the one variable access uses (the current room's
+// active list, in room order), and so is "active".
 
 namespace {
 

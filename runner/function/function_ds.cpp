@@ -101,7 +101,7 @@ constexpr BuiltinRow kDsFunctions[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    // Secure map files (not built yet).
+    // Secure map files.
     {"ds_map_secure_save", F_DsMapSecureSave, 2},
     {"ds_map_secure_load", F_DsMapSecureLoad, 1},
     {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},

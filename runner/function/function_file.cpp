@@ -35,8 +35,8 @@ constexpr BuiltinRow kFileBuiltins[] = {
     {"environment_get_variable", F_EnvironmentGetVariable, 1},
 };
 
-// The HTTP block: not built in this runner yet.
-constexpr BuiltinRow kHttpPlaceholders[] = {
+// The HTTP request built-ins.
+constexpr BuiltinRow kHttpBuiltins[] = {
     {"http_post_string", F_HttpPostString, 2},
     {"http_get", F_HttpGet, 1},
     {"http_get_file", F_HttpGetFile, 2},
@@ -56,7 +56,7 @@ void File_Register() {
     FileHandle_Register();
     Function_AddRows(kFileBuiltins);
     IniFunctions_Register();              // ini_open_from_string ... ini_section_delete
-    Function_AddRows(kHttpPlaceholders);  // HTTP: its registrar goes here
+    Function_AddRows(kHttpBuiltins);      // http_post_string ... http_set_request_crossorigin
     JsonFunctions_Register();             // json_encode ... json_parse
     Function_AddRows(kArchiveBuiltins);
 }

@@ -11,8 +11,7 @@
 
 struct RValue;
 
-// Adds the "Game.." group to the built-in table in its fixed order (rows whose handlers
-// are not built are left out; see the source).
+// Adds the "Game.." group to the built-in table in its fixed order.
 void Game_RegisterFunctions();
 
 // game_end for compiled code: with an argument the exit code is set from it; the game-end

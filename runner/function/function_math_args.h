@@ -12,7 +12,7 @@ struct QBObjectBase;
 struct RValue;
 
 // Highest argument index that reads as undefined when missing (handlers read fewer).
-constexpr int BUILTIN_MAX_FIXED_ARGUMENTS = 16;
+constexpr int BUILTIN_MAX_FIXED_ARGUMENTS = BUILTIN_READABLE_ARGUMENTS;
 
 // A list and an index to hand to an Arg_Get* reader for argument i: (args, i) when i < argc,
 // else (a list of undefined values, i), the index kept so that messages name argument i.

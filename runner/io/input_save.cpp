@@ -27,8 +27,9 @@ bool Put(IBuffer* buffer, int32_t type, int32_t v) {
 bool Get(IBuffer* buffer, int32_t type, int32_t* out) {
     RValue value{};
     Value_InitReal(&value, 0);
-    if (buffer->Read(type, &value) != BUFFER_OK || Value_Kind(&value) != VALUE_NUMBER) return false;
-    *out = static_cast<int32_t>(value.real);
+    // s16 and s32 items read as 32-bit integers.
+    if (buffer->Read(type, &value) != BUFFER_OK || Value_Kind(&value) != VALUE_INT32) return false;
+    *out = value.i32;
     return true;
 }
 

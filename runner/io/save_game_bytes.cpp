@@ -20,13 +20,15 @@ uint64_t SavedBytes::ThroughBuffer(int32_t type) {
     Value_InitReal(&v, 0.0);
     const bool read = buffer_->Read(type, &v) == BUFFER_OK;
     const uint32_t kind = Value_Kind(&v);
-    if (!read || (kind != VALUE_NUMBER && kind != VALUE_INT64)) {
+    if (!read || (kind != VALUE_NUMBER && kind != VALUE_INT32 && kind != VALUE_INT64)) {
         Value_Destroy(&v);
         ok_ = false;
         return 0;
     }
-    // Unsigned 32-bit and 64-bit items come back as 64-bit integers, the others as reals.
+    // Unsigned 32-bit and 64-bit items come back as 64-bit integers, the narrower integers
+    // as 32-bit integers, the floats as reals.
     if (kind == VALUE_INT64) return static_cast<uint64_t>(v.i64);
+    if (kind == VALUE_INT32) return static_cast<uint64_t>(static_cast<int64_t>(v.i32));
     if (type == BUFFER_F32) {
         const auto f = static_cast<float>(v.real);
         uint32_t bits;

@@ -1,7 +1,9 @@
 #include "loader/runner_load_game.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "code/code.h"
 #include "code/console.h"
@@ -97,9 +99,14 @@ bool RunnerLoadGame() {
     std::optional<std::string>& gamePath = g_CommandLineOptions.gamePath;
     Console_Verbose().Output("RunnerLoadGame: %s\n", gamePath.has_value() ? gamePath->c_str() : "(null)");
     CompiledCode_Load();
-    // No game path: with "-headless" nothing can be asked for; there is no open-file dialog
-    // on this platform yet, so without one the answer is the same.
-    if (!gamePath.has_value() || gamePath->empty()) return Unable(gamePath.value_or(""));
+    // No game path: the player is asked with the open-file dialog, unless "-headless" leaves
+    // nobody to ask; a cancelled dialog ends the start-up as well.
+    if (!gamePath.has_value() || gamePath->empty()) {
+        if (g_CommandLineOptions.headless) return Unable(gamePath.value_or(""));
+        std::optional<std::string> chosen = Runner_ChooseGameFile();
+        if (!chosen.has_value()) return Unable(gamePath.value_or(""));
+        gamePath = std::move(*chosen);
+    }
     Located located;
     Locate(*gamePath, &located);
     gamePath = located.path;

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "code/console.h"
+#include "object/instance_id.h"
 #include "platform/time_source.h"
+#include "room/tile_id.h"
 #include "run/command_line.h"
 
 static GameHeader g_Header;
@@ -197,6 +199,9 @@ bool GEN8_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::s
     header.gameId = static_cast<int32_t>(gameId);
     header.lastInstanceId = static_cast<int32_t>(lastInstance);
     header.lastTileId = static_cast<int32_t>(lastTile);
+    // New instances and old-style tiles take ids counting up from the header's last ones.
+    Instance_SetIdCounter(header.lastInstanceId);
+    Tile_SetNextId(header.lastTileId);
     g_Header = std::move(header);
     if (g_Header.hasGameSpeed && g_FrameTimeSource != nullptr) {
         TimeSource_SetRate(g_FrameTimeSource, g_Header.gameSpeed);

@@ -10,6 +10,7 @@
 #include "option/header.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
+#include "sprite/sprite.h"
 #include "support/load_save.h"
 
 static GameOptions g_Options;
@@ -79,6 +80,7 @@ static uint32_t AutoBaseValue(const char* text) {
 static void ApplyToConsumers() {
     Array_SetCopyOnWrite(Options_Has(kOptionArrayCopyOnWrite));
     LoadSave_SetSandboxOff(Options_Has(kOptionSandboxOff));
+    Collision_SetIntegerMode(Options_Has(kOptionBoundingBoxMargin));
 }
 
 const GameOptions& Options_Get() {

@@ -13,6 +13,7 @@
 #include "platform/bucket.h"
 #include "platform/memory_internal.h"
 #include "platform/memory_stats.h"
+#include "platform/memory_trace.h"
 #include "platform/pool_index.h"
 #include "platform/pool_thread_cache.h"
 
@@ -411,8 +412,16 @@ void MemoryManager::Enable() {
     g_PoolsEnabled.store(true, std::memory_order_release);
 }
 
-void MemoryManager::LogEvent(const char* /*format*/, ...) {
-    // This runner opens no memory trace stream, so there is nowhere to record the event.
+void MemoryManager::LogEvent(const char* format, ...) {
+    if (format == nullptr || !MemoryTrace_IsOpen()) return;
+    char text[512];  // 511 characters kept
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (written < 0) return;
+    const size_t length = std::min(static_cast<size_t>(written), sizeof text - 1);
+    MemoryTrace_Record("EVNT", text, static_cast<uint32_t>(length));
 }
 
 void MemoryManager::SetErrorHandler(MemoryErrorHandler handler) {

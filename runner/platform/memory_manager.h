@@ -46,7 +46,8 @@ public:
     static size_t GetPoolBytes();
     // Turns the pools on (every block is a tracked system block before).
     static void Enable();
-    // Records an event in the memory trace; this runner keeps no trace, so it does nothing.
+    // While a memory trace stream is open (memory_trace.h), formats the text (511
+    // characters kept) and appends it as an "EVNT" record; otherwise does nothing.
     [[gnu::format(printf, 1, 2)]] static void LogEvent(const char* format, ...);
     // Installs the out-of-memory handler (MemoryManager_ErrorCallback at start-up; null: none).
     static void SetErrorHandler(MemoryErrorHandler handler);

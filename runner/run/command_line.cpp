@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "code/code.h"
 #include "code/console.h"
 #include "platform/timing.h"
 
@@ -70,7 +71,11 @@ static const OptionEntry kOptions[] = {
     {"-vmtrace", 0, [](CommandLineOptions& o, const std::string*) { o.vmTrace = true; }},
     {"-ext", 0, [](CommandLineOptions& o, const std::string*) { o.extensionCallsOff = true; }},
     {"-noerrors", 0, [](CommandLineOptions& o, const std::string*) { o.noErrors = true; }},
-    {"-oldexec", 0, [](CommandLineOptions& o, const std::string*) { o.codeExecution = false; }},
+    {"-oldexec", 0,
+     [](CommandLineOptions& o, const std::string*) {
+         o.codeExecution = false;
+         Code_SetExecutionEnabled(false);
+     }},
     {"-noaudio", 0, [](CommandLineOptions& o, const std::string*) { o.noAudio = true; }},
     {"-inawindow", 0, [](CommandLineOptions& o, const std::string*) { o.inAWindow = true; }},
     {"-minidump", 0,
@@ -169,6 +174,7 @@ static const OptionEntry* FindOption(const std::string& argument) {
 // The switches that every parse sets anew.
 static void ResetPerParseSwitches(CommandLineOptions& o) {
     o.codeExecution = true;
+    Code_SetExecutionEnabled(true);
     o.audioDebugLevel = 0;
     o.debugMode = false;
     o.extensionCallsOff = false;

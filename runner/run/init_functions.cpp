@@ -12,6 +12,7 @@
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
+#include "function/function_release_mode.h"
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
@@ -26,11 +27,11 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register), Interaction, 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
+// Resource (Resource_Register), 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
 // Gamepad (Gamepad_Register), Shaders (Shader_Register, VertexFormat_Register), Quib
-// (Platform_Register, the second platform group, Layer_Register; the internal functions are
-// registered there now), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
-// not built).
+// (of the platform built-ins only qvl_release_mode; the second platform group and
+// Layer_Register are not built; the internal functions come last), Multiplayer; of Buffers
+// only the buffers (VertexBuffer_Register is not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -56,7 +57,7 @@ const FunctionGroup kGroups[] = {
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
     {"Shaders..", {}},
-    {"Quib..", {InternalFunctions_Register}},
+    {"Quib..", {ReleaseMode_Register, InternalFunctions_Register}},
     {"Multiplayer..", {}},
 };
 }  // namespace

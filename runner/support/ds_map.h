@@ -280,9 +280,9 @@ public:
     std::string WriteToString();
     // Replaces the entries with those of a map text: versions 401 to 403 (a key that occurs
     // twice keeps its first value) or the legacy text "F:key:value,..." (every entry kept).
-    // A text that cannot be read (missing, shorter than 2 characters, a bad version or
-    // layout) is refused (false) and the map stays as it was; otherwise the map is cleared
-    // (with the cascade) first.
+    // The map is cleared (with the cascade) first, whatever the text: a text that cannot be
+    // read (missing, shorter than 2 characters, a bad version, a refused count) gives false
+    // and leaves it empty.
     bool ReadFromString(const char* text);
     // Appends copies of key and value to the key's bucket without looking for an equal key.
     void AddUnchecked(const RValue* key, const RValue* value);

@@ -141,6 +141,8 @@ void ReadLegacyPairs(const char* text, Pairs* pairs) {
 }  // namespace
 
 bool CDS_Map::ReadFromString(const char* text) {
+    // The map is emptied whatever the text holds: a refused text leaves it empty.
+    Clear();
     if (text == nullptr || text[0] == '\0' || text[1] == '\0') return false;
     Pairs pairs;
     const bool legacy = text[1] == ':';
@@ -149,7 +151,6 @@ bool CDS_Map::ReadFromString(const char* text) {
     } else if (!ReadStreamPairs(text, &pairs)) {
         return false;
     }
-    Clear();
     for (auto& [key, value] : pairs) {
         if (legacy) {
             AddUnchecked(&key, &value);

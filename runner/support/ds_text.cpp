@@ -244,7 +244,8 @@ int32_t DsText_ModeFor(int32_t version, int32_t base, bool legacy) {
 
 bool DsText_ReadCount(CStream* stream, int32_t minRecordBytes, int32_t* count) {
     const int32_t n = stream->ReadInteger();
-    if (n < 0 || n > Remaining(stream) / minRecordBytes) return false;
+    const int64_t present = std::max<int64_t>(Remaining(stream), 0) / minRecordBytes;
+    if (n < 0 || n > present + DS_TEXT_MAX_MISSING_RECORDS) return false;
     *count = n;
     return true;
 }

@@ -3,9 +3,12 @@
 // writers produce the third version of their kind; the readers accept the first three and
 // a legacy flag for texts of an older layout.
 //
-// A text is untrusted: counts are checked against the bytes the text holds, array nesting
-// is capped, and a text that is refused leaves the structure as it was (nothing is read
-// into the structure until the whole text has been read).
+// A text is untrusted. A text that ends early reads zeros: records past its end are real
+// 0 and counts past its end 0, and such a read succeeds. What a count may ask for beyond
+// the records the text could still hold is capped (DS_TEXT_MAX_MISSING_RECORDS), so a
+// short text cannot make a huge allocation; array nesting is capped too. A refused text
+// leaves the structure as it was (nothing is read into the structure until the whole text
+// has been read), except a map, which is emptied first.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,10 @@ class CStream;
 // arrays are written empty.
 constexpr int32_t DS_TEXT_MAX_DEPTH = 64;
 
+// The most records a count may ask for beyond those the rest of a text could hold (they
+// read as real 0); a larger count refuses the text.
+constexpr int32_t DS_TEXT_MAX_MISSING_RECORDS = 1 << 16;
+
 // Reading modes of a value record.
 enum DsReadMode : int32_t {
     DS_READ_CURRENT = 0,  // third versions
@@ -31,14 +38,15 @@ enum DsReadMode : int32_t {
 // a record print "Attempting to WriteValue for unsupported type %d\n" on the debug console.
 void DsText_WriteValue(CStream* stream, const RValue* value);
 // Reads one value record into value (fresh storage: nothing released). False when the
-// record cannot be read safely (an array count larger than the bytes left, a negative
-// count, nesting past DS_TEXT_MAX_DEPTH); value then holds nothing that needs releasing.
+// record cannot be read safely (a count refused by DsText_ReadCount, nesting past
+// DS_TEXT_MAX_DEPTH); value then holds nothing that needs releasing.
 bool DsText_ReadValue(RValue* value, CStream* stream, int32_t mode);
 // The reading mode of a version of a kind whose versions are base + 1 to base + 3 (legacy
 // overrides), or -1 when the version is outside that range.
 int32_t DsText_ModeFor(int32_t version, int32_t base, bool legacy);
-// Reads a count field: false when it is negative or larger than the records of at least
-// minRecordBytes that the rest of the stream could hold.
+// Reads a count field: false when it is negative or asks for more than
+// DS_TEXT_MAX_MISSING_RECORDS records beyond those of at least minRecordBytes that the
+// rest of the stream could hold.
 bool DsText_ReadCount(CStream* stream, int32_t minRecordBytes, int32_t* count);
 // Releases every value of values and empties it.
 void DsText_ReleaseAll(std::vector<RValue>* values);

@@ -32,7 +32,9 @@ struct CallResult {
     ~CallResult() { Value_Destroy(&value); }
     CallResult(const CallResult&) = delete;
     CallResult& operator=(const CallResult&) = delete;
+    // Numbers, bools and 32-bit integers (what the narrow buffer types read as).
     double Real() const {
+        if (Value_Kind(&value) == VALUE_INT32) return value.i32;
         return Value_Kind(&value) == VALUE_NUMBER || Value_Kind(&value) == VALUE_BOOL ? value.real : -999;
     }
     std::string Text() const {

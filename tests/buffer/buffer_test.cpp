@@ -60,20 +60,20 @@ TEST(BufferTyped, EveryTypeHasItsLittleEndianFormAndReadsBack) {
         std::vector<uint8_t> bytes;
         uint32_t readKind;
         double readReal;    // for number results
-        int64_t readInt64;  // for int64 results
+        int64_t readInt64;  // for int32 and int64 results
     };
     const Case cases[] = {
-        {BUFFER_U8, Number(300), {0x2C}, VALUE_NUMBER, 44, 0},
-        {BUFFER_S8, Number(-2), {0xFE}, VALUE_NUMBER, -2, 0},
-        {BUFFER_U16, Number(0x12345), {0x45, 0x23}, VALUE_NUMBER, 0x2345, 0},
-        {BUFFER_S16, Number(-300), {0xD4, 0xFE}, VALUE_NUMBER, -300, 0},
+        {BUFFER_U8, Number(300), {0x2C}, VALUE_INT32, 44, 0},
+        {BUFFER_S8, Number(-2), {0xFE}, VALUE_INT32, -2, 0},
+        {BUFFER_U16, Number(0x12345), {0x45, 0x23}, VALUE_INT32, 0x2345, 0},
+        {BUFFER_S16, Number(-300), {0xD4, 0xFE}, VALUE_INT32, -300, 0},
         {BUFFER_U32, Number(4294967295.0), {0xFF, 0xFF, 0xFF, 0xFF}, VALUE_INT64, 0, 4294967295LL},
         {BUFFER_U32, Number(-1), {0xFF, 0xFF, 0xFF, 0xFF}, VALUE_INT64, 0, 4294967295LL},
-        {BUFFER_S32, Number(-5), {0xFB, 0xFF, 0xFF, 0xFF}, VALUE_NUMBER, -5, 0},
+        {BUFFER_S32, Number(-5), {0xFB, 0xFF, 0xFF, 0xFF}, VALUE_INT32, -5, 0},
         {BUFFER_F16, Number(1.0), {0x00, 0x3C}, VALUE_NUMBER, 1.0, 0},
         {BUFFER_F32, Number(0.5), {0x00, 0x00, 0x00, 0x3F}, VALUE_NUMBER, 0.5, 0},
         {BUFFER_F64, Number(1.5), {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, VALUE_NUMBER, 1.5, 0},
-        {BUFFER_BOOL, Number(0.7), {0x01}, VALUE_NUMBER, 1, 0},
+        {BUFFER_BOOL, Number(0.7), {0x01}, VALUE_INT32, 1, 0},
         {BUFFER_U64, Int64(-2), {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, VALUE_INT64, 0, -2},
     };
     for (const Case& c : cases) {
@@ -90,6 +90,8 @@ TEST(BufferTyped, EveryTypeHasItsLittleEndianFormAndReadsBack) {
         ASSERT_EQ(Value_Kind(&out.v), c.readKind);
         if (c.readKind == VALUE_INT64) {
             EXPECT_EQ(out.v.i64, c.readInt64);
+        } else if (c.readKind == VALUE_INT32) {
+            EXPECT_EQ(out.v.i32, static_cast<int32_t>(c.readReal));
         } else {
             EXPECT_EQ(out.v.real, c.readReal);
         }
@@ -222,7 +224,7 @@ TEST(BufferWrap, WrapBufferPeekPokeAndRelativeSeekStayInside) {
     EXPECT_EQ(b.data[2], 0x02);
     Owned out;
     b.Peek(9, BUFFER_U16, &out.v);
-    EXPECT_EQ(out.v.real, 0x0102);
+    EXPECT_EQ(out.v.i32, 0x0102);
     EXPECT_EQ(b.Seek(1, 13), 3);
     EXPECT_EQ(b.Seek(1, -9), 4);
     EXPECT_EQ(b.Seek(2, 2), 3);
@@ -267,7 +269,7 @@ TEST(BufferEdges, PeekAndPokeRefuseWhatDoesNotFitAndNeverGrow) {
     b.Peek(4, BUFFER_STRING, &out.v);  // at the size: the empty text
     EXPECT_STREQ(out.v.str->text, "");
     b.Peek(3, BUFFER_U8, &out.v);
-    EXPECT_EQ(out.v.real, 9.0);
+    EXPECT_EQ(out.v.i32, 9);
 }
 
 TEST(BufferEdges, ResizeKeepsContentsAndResetsAPositionBeyondIt) {

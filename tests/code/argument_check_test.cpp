@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "code/script_error.h"
+#include "code/script_ref.h"
 #include "code/temp_arena.h"
 #include "code/value.h"
 #include "code/value_convert.h"
+#include "function/function_registry.h"
 #include "object/instance.h"
 #include "value_cases.h"
 
@@ -236,8 +238,50 @@ TEST_F(ArgumentCheck, ArrayAndCallableNameTheZeroBasedIndex) {
               "draw_text :: argument 2 is neither a method or a function");
     EXPECT_EQ(ErrorOf([&] { Arg_GetCallable(callables, 0, nullptr, nullptr); }),
               "draw_text :: argument 0 is neither a method or a function")
-        << "function indices are not callable until the built-in table exists";
+        << "3 names no built-in while the table is empty";
     Value_Destroy(&method);
+}
+
+// The built-in method as registered: records its arguments, then makes the method.
+struct MethodCallLog {
+    int calls = 0;
+    uint32_t firstKind = 0;
+    int32_t index = -1;
+} g_methodLog;
+
+void FakeMethodBuiltin(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
+    ++g_methodLog.calls;
+    g_methodLog.firstKind = Value_Kind(&args[0]);
+    g_methodLog.index = argc > 1 ? Value_GetInt32(&args[1]) : -1;
+    Method_Create(result, ValueOfNine, nullptr);
+}
+
+TEST_F(ArgumentCheck, CallableNumbersBecomeUnboundMethodsThroughTheMethodBuiltin) {
+    Function_Clear();
+    Function_Add("ac_nine", ValueOfNine, 0);
+    const RValue numbers[] = {Num(0), I32(0), I64(0), Bool(0), Num(1), Num(-1)};
+    // Without the built-in method the runtime makes the method itself.
+    for (int i = 0; i < 4; ++i) {
+        const RValue* got = Arg_GetCallable(numbers, i, nullptr, nullptr);
+        ASSERT_NE(got, nullptr) << i;
+        EXPECT_NE(got, &numbers[i]) << "a method value, not the number";
+        ASSERT_EQ(Value_Kind(got), VALUE_OBJECT) << i;
+        ASSERT_EQ(got->obj->objectKind, OBJECT_KIND_METHOD);
+        EXPECT_EQ(static_cast<CScriptRef*>(got->obj)->nativeHandler, ValueOfNine);
+    }
+    Function_Add("method", FakeMethodBuiltin, 2);
+    g_methodLog = MethodCallLog{};
+    const RValue* got = Arg_GetCallable(numbers, 4, nullptr, nullptr);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(Value_Kind(got), VALUE_OBJECT);
+    EXPECT_EQ(g_methodLog.calls, 1);
+    EXPECT_EQ(g_methodLog.firstKind, static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(g_methodLog.index, 1);
+    EXPECT_STREQ(CurrentBuiltinName, "draw_text") << "the caller's name is put back";
+    EXPECT_EQ(ErrorOf([&] { Arg_GetCallable(numbers, 5, nullptr, nullptr); }),
+              "draw_text :: argument 5 is neither a method or a function");
+    TempArena_Reset();
+    Function_Clear();
 }
 
 TEST_F(ArgumentCheck, MessagesCountPositionsFromOneAndNeverReadTextAsAFormat) {

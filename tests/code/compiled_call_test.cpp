@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "code/stack_trace.h"
 #include "code/struct.h"
 #include "extension/extension_load.h"
+#include "function/function_math.h"
 #include "function/function_registry.h"
+#include "function/function_string.h"
 #include "internal_call_support.h"
 #include "script/script.h"
 
@@ -48,6 +51,7 @@ struct BuiltinLog {
     std::string name;             // CurrentBuiltinName while it ran
     std::vector<int32_t> counts;  // reference counts of string arguments while it ran
     uint32_t resultKindOnEntry = 0;
+    int undefinedAfterArguments = 0;  // undefined slots from argc to the readable count
 };
 BuiltinLog g_log;
 
@@ -59,6 +63,9 @@ void Sum(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RVal
     g_log.resultKindOnEntry = Value_Kind(result);
     double sum = 0;
     g_log.counts.clear();
+    g_log.undefinedAfterArguments = 0;
+    for (int i = std::max(argc, 0); i < BUILTIN_READABLE_ARGUMENTS; ++i)
+        g_log.undefinedAfterArguments += Value_Kind(&args[i]) == VALUE_UNDEFINED ? 1 : 0;
     for (int i = 0; i < argc; ++i) {
         if (Value_Kind(&args[i]) == VALUE_STRING) {
             g_log.counts.push_back(args[i].str->count);
@@ -82,6 +89,7 @@ protected:
         Function_Add("cc_sum2", Sum, 2);
         Function_Add("cc_sum_any", Sum, -1);
         Function_Add("cc_raises", Raises, 0);
+        Function_Add("cc_raises_none", Sum, 0);
         Script_Clear();
         Exception_Reset();
         Error_ResetStateForTest();
@@ -177,42 +185,72 @@ TEST_F(CompiledCallTest, BuiltinGetsBitCopiesAndItsNameWhileItRuns) {
     Value_Destroy(&text);
 }
 
-TEST_F(CompiledCallTest, BadIndexOrArgumentCountIsAScriptErrorNotACall) {
+TEST_F(CompiledCallTest, BadIndexIsAScriptErrorNotACall) {
     RValue one = Number(1);
-    RValue* args[] = {&one, &one, &one};
+    RValue* args[] = {&one};
     RValue result = Number(5);
-    struct Case {
-        int32_t index;
-        int argc;
-        const char* error;
-    };
     const int32_t count = Function_GetCount();
-    const Case cases[] = {
-        {-1, 0, "attempting to call invalid built-in function with index -1"},
-        {count, 0, nullptr},
-        {1 << 30, 0, nullptr},
-        {IdOf("cc_sum2"), 1, "cc_sum2 :: wrong number of arguments: 1 given, 2 expected"},
-        {IdOf("cc_sum2"), 3, "cc_sum2 :: wrong number of arguments: 3 given, 2 expected"},
-        {IdOf("cc_sum2"), -1, "cc_sum2 :: wrong number of arguments: -1 given, 2 expected"},
-    };
-    for (const Case& c : cases) {
-        const std::string expected =
-            c.error != nullptr
-                ? c.error
-                : "attempting to call invalid built-in function with index " + std::to_string(c.index);
-        EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, c.argc, c.index, args); }),
-                  expected);
+    for (int32_t index : {-1, count, 1 << 30}) {
+        EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, 1, index, args); }),
+                  "attempting to call invalid built-in function with index " + std::to_string(index));
         EXPECT_EQ(Value_Kind(&result), VALUE_UNDEFINED);
     }
     EXPECT_EQ(g_log.calls, 0);
+}
 
-    // -1 takes any number; 0 is the internal functions' "a list of any length".
-    Builtin_CallByIndex(nullptr, nullptr, &result, 3, IdOf("cc_sum_any"), args);
-    EXPECT_EQ(result.real, 3.0);
+TEST_F(CompiledCallTest, AnyArgumentCountReachesTheHandlerWithUndefinedPastTheList) {
+    RValue one = Number(1);
+    RValue* args[] = {&one, &one, &one};
+    RValue result{};
+    // The registered count is never checked: fewer, more or a negative count all call.
+    struct Case {
+        const char* name;
+        int argc;
+        double sum;
+    };
+    const Case cases[] = {
+        {"cc_sum2", 1, 1}, {"cc_sum2", 3, 3}, {"cc_sum2", -1, 0}, {"cc_sum_any", 3, 3}, {"cc_raises_none", 2, 2},
+    };
+    for (const Case& c : cases) {
+        g_log = BuiltinLog{};
+        Builtin_CallByIndex(nullptr, nullptr, &result, c.argc, IdOf(c.name), args);
+        EXPECT_EQ(g_log.calls, 1) << c.name << " " << c.argc;
+        EXPECT_EQ(result.real, c.sum) << c.name << " " << c.argc;
+        // Every slot a handler may read past the given arguments is undefined.
+        EXPECT_EQ(g_log.undefinedAfterArguments, BUILTIN_READABLE_ARGUMENTS - std::max(c.argc, 0))
+            << c.name << " " << c.argc;
+    }
+    // 0 is the internal functions' "a list of any length".
     Builtin_CallByIndex(nullptr, nullptr, &result, 3, IdOf("@@NewQVLArray@@"), args);
     ASSERT_EQ(Value_Kind(&result), VALUE_ARRAY);
     EXPECT_EQ(result.arr->length, 3);
     Value_Destroy(&result);
+}
+
+TEST_F(CompiledCallTest, BuiltinsWithOptionalArgumentsTakeEveryCountTheirHandlersAccept) {
+    MathFunctions_Register();
+    StringFunctions_Register();
+    RValue ten = Number(10);
+    RValue far = Number(350);
+    RValue text = Text("  x  ");
+    RValue* numbers[] = {&ten, &far};
+    RValue* texts[] = {&text, &text, &text};
+    RValue result{};
+    // Registered with one argument, angle_difference reads two.
+    Builtin_CallByIndex(nullptr, nullptr, &result, 2, IdOf("angle_difference"), numbers);
+    EXPECT_EQ(result.real, 20.0);
+    EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, 1, IdOf("angle_difference"), numbers); }),
+              "angle_difference argument 2 incorrect type (undefined) expecting a Number (QBGF)");
+    Builtin_CallByIndex(nullptr, nullptr, &result, 1, IdOf("string_trim_start"), texts);
+    ASSERT_EQ(Value_Kind(&result), VALUE_STRING);
+    EXPECT_STREQ(result.str->text, "x  ");
+    // The handlers' own count errors are the ones raised.
+    EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, 2, IdOf("string_trim_end"), texts); }),
+              "string_trim_end :: argument 1 is not an array");
+    EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, 3, IdOf("string_trim_start"), texts); }),
+              "string_trim_start:: function expects either 1 or 2 arguments");
+    Value_Destroy(&result);
+    Value_Destroy(&text);
 }
 
 TEST_F(CompiledCallTest, LongArgumentListsReachTheBuiltinWhole) {
@@ -344,6 +382,8 @@ TEST_F(CompiledCallTest, BoundMethodsRunWithTheirSelf) {
     Method_CallValue(caller, caller, &result, 1, &native, textArgs);
     EXPECT_EQ(g_log.self, bound);
     EXPECT_EQ(g_log.counts, (std::vector<int32_t>{2}));
+    // A built-in reached through a method value reads undefined past its one argument.
+    EXPECT_EQ(g_log.undefinedAfterArguments, BUILTIN_READABLE_ARGUMENTS - 1);
     EXPECT_EQ(text.str->count, 1);
     Value_Destroy(&text);
     Value_Destroy(&result);

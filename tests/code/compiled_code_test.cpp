@@ -304,6 +304,15 @@ TEST_F(CompiledCodeTest, ScriptsGetAResultAndEventsOnlySelfAndOther) {
     EXPECT_EQ(TextOf(result), "constant");
     EXPECT_EQ(g_run.calls, 3);
 
+    // With code execution off nothing runs, and every run succeeds.
+    Code_SetExecutionEnabled(false);
+    EXPECT_TRUE(Code_Execute(self, other, &script, &result, 0));
+    EXPECT_TRUE(Code_Execute(self, other, &event, &result, 0));
+    EXPECT_EQ(Code_DirectFunction(&event), nullptr);
+    EXPECT_EQ(g_run.calls, 3);
+    Code_SetExecutionEnabled(true);
+    EXPECT_NE(Code_DirectFunction(&event), nullptr);
+
     // Nothing runs while no compiled game is loaded.
     Code_Shutdown();
     EXPECT_TRUE(Code_Execute(self, other, &script, &result, 0));

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "code/script_error.h"
 #include "code/script_exception.h"
 #include "function/function_registry.h"
+#include "room/room.h"
+#include "room/room_state.h"
 #include "script/script.h"
 #include "script/script_execute.h"
 #include "variable/builtin_variable.h"
@@ -382,6 +385,9 @@ protected:
         Variable_FreeBuiltins();
         Exception_Reset();
         Error_ResetStateForTest();
+        g_CurrentRoom = nullptr;
+        room_->activeList.Reset();
+        room_.reset();
         insttest::InstanceTest::TearDown();
     }
 
@@ -397,8 +403,11 @@ protected:
         Variable_BuiltIn_RegisterGlobals();
     }
 
-    // o_enemy with its child o_boss, and o_player; two enemies, a boss and the player.
+    // o_enemy with its child o_boss, and o_player; two enemies, a boss and the player, in
+    // the current room's list in that order.
     void MakeRoom() {
+        room_ = std::make_unique<CRoom>();
+        g_CurrentRoom = room_.get();
         CObjectKW* enemy = insttest::MakeObject(kObjEnemy);
         insttest::MakeObject(kObjBoss, enemy);
         insttest::MakeObject(kObjPlayer);
@@ -411,6 +420,7 @@ protected:
     CInstance* NewInstance(int32_t id, int32_t objectIndex) {
         auto* instance = new CInstance(0.0f, 0.0f, id, objectIndex, true);
         Instance_Register(instance);
+        room_->activeList.Append(instance);
         return instance;
     }
 
@@ -466,6 +476,7 @@ protected:
         Method_CallValue(self, self, result, static_cast<int>(numbers.size()), &callee, pointers.data());
     }
 
+    std::unique_ptr<CRoom> room_;
     CInstance* enemy1_ = nullptr;
     CInstance* enemy2_ = nullptr;
     CInstance* boss_ = nullptr;

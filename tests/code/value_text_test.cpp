@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "code/property.h"
+#include "code/script_ref.h"
 #include "code/struct_text.h"
 #include "code/value.h"
+#include "function/function_registry.h"
+#include "script/script.h"
 #include "value_cases.h"
 
 using namespace valuecases;
@@ -205,9 +208,22 @@ TEST(ValueToString, MethodsPrintThroughTheirPrototypesToString) {
     RValue method{};
     Method_Create(&method, ToStringCustom, nullptr);
     method.obj->SetPrototype(methodPrototype);
-    EXPECT_EQ(TextOf(method), "function");
+    EXPECT_EQ(TextOf(method), "function") << "a handler no built-in has is nameless";
     EXPECT_STREQ(Value_KindName(&method), "method");
     EXPECT_STREQ(Value_TypeOfName(&method), "function");
+
+    // A method names the function it runs: the built-in of its handler, or its script.
+    Function_Add("vt_custom", ToStringCustom, 0);
+    EXPECT_EQ(TextOf(method), "function vt_custom");
+    CScript* script = Script_Add(0, "qvl_Script_scr_walk", 0);
+    RValue scripted{};
+    Method_Create(&scripted, nullptr, nullptr);
+    scripted.obj->SetPrototype(methodPrototype);
+    static_cast<CScriptRef*>(scripted.obj)->script = script;
+    EXPECT_EQ(TextOf(scripted), "function scr_walk");
+    Script_Clear();
+    Function_Clear();
+    Value_Destroy(&scripted);
     Value_Destroy(&method);
 }
 

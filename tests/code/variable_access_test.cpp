@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "function/function_registry.h"
 #include "internal_call_support.h"
 #include "multiplayer/rollback_protection.h"
+#include "room/room.h"
+#include "room/room_state.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -88,6 +91,8 @@ class VariableAccessTest : public insttest::InstanceTest {
 protected:
     void SetUp() override {
         insttest::InstanceTest::SetUp();
+        room_ = std::make_unique<CRoom>();
+        g_CurrentRoom = room_.get();
         Error_ResetStateForTest();
         Array_ClearIndexError();
         Variable_FreeBuiltins();
@@ -115,18 +120,24 @@ protected:
         Variable_FreeBuiltins();
         Array_ClearIndexError();
         Error_ResetStateForTest();
+        g_CurrentRoom = nullptr;
+        room_->activeList.Reset();
+        room_.reset();
         insttest::InstanceTest::TearDown();
     }
-    // A registered instance of object with an id, in its object's lists unless pending.
+    // A registered instance of object with an id, in its object's lists and the room's
+    // unless pending.
     CInstance* Spawn(int32_t id, int32_t object, bool inLists = true) {
         auto* instance = new CInstance(0, 0, id, object, inLists);
         Instance_Register(instance);
+        if (inLists) room_->activeList.Append(instance);
         return instance;
     }
     static double Real(QBObjectBase* object, int32_t id) {
         const RValue* cell = object->FindOwnVar(id);
         return cell != nullptr && Value_Kind(cell) == VALUE_NUMBER ? cell->real : -999.0;
     }
+    std::unique_ptr<CRoom> room_;
     int32_t xId = -1;
     int32_t idId = -1;
     const int32_t hp = Variable_GetSlotId("vat_hp");

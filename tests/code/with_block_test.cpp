@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "code/struct.h"
 #include "code/value.h"
 #include "code/variable_targets.h"
+#include "room/room.h"
+#include "room/room_state.h"
 
 namespace {
 
@@ -47,9 +50,16 @@ protected:
         p1_ = NewInstance(100004, 2);
         caller_ = p1_;
         callerOther_ = e1_;
+        // The room's list is in another order than the objects' lists.
+        room_ = std::make_unique<CRoom>();
+        g_CurrentRoom = room_.get();
+        for (CInstance* instance : {p1_, e2_, b1_, e1_}) room_->activeList.Append(instance);
     }
     void TearDown() override {
         Variable_SetRoomInstancesWalker(nullptr);
+        g_CurrentRoom = nullptr;
+        room_->activeList.Reset();
+        room_.reset();
         insttest::InstanceTest::TearDown();
     }
 
@@ -92,6 +102,7 @@ protected:
     CInstance* p1_ = nullptr;
     QBObjectBase* caller_ = nullptr;
     QBObjectBase* callerOther_ = nullptr;
+    std::unique_ptr<CRoom> room_;
 };
 
 TEST_F(WithBlockTest, NumberTargetsSelectAsSpecified) {
@@ -104,7 +115,7 @@ TEST_F(WithBlockTest, NumberTargetsSelectAsSpecified) {
         {-1, 1, {100004}},                          // self
         {-6, 1, {100004}},                          // self too
         {-2, 1, {100001}},                          // other
-        {-3, 4, {100004, 100003, 100002, 100001}},  // all: the room list's last first
+        {-3, 4, {100001, 100003, 100002, 100004}},  // all: the room list's last first
         {-4, -1, {}},                               // noone
         {-5, -1, {}},                               // global
         {-7, -1, {}},                               // local
@@ -128,7 +139,7 @@ TEST_F(WithBlockTest, InactiveInstancesAreSkipped) {
     e2_->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
     b1_->instanceFlags |= INSTANCE_FLAG_DELETED;
     EXPECT_EQ(Visit(Number(0)), (std::vector<int32_t>{100001}));
-    EXPECT_EQ(Visit(Number(-3)), (std::vector<int32_t>{100004, 100001}));
+    EXPECT_EQ(Visit(Number(-3)), (std::vector<int32_t>{100001, 100004}));
     // A destroyed instance named by id does not run the body.
     int32_t count = 99;
     EXPECT_TRUE(Visit(Number(100003), &count).empty());
@@ -136,7 +147,7 @@ TEST_F(WithBlockTest, InactiveInstancesAreSkipped) {
 }
 
 TEST_F(WithBlockTest, AllFollowsTheInstalledRoomList) {
-    // The room's list, once a room installs it, decides the order: its last comes first.
+    // An installed walker replaces the room's list and decides the order: its last first.
     Variable_SetRoomInstancesWalker([](PendingInstanceVisitor visit, void* context) {
         for (int32_t id : {100003, 100004, 100001}) visit(Instance_FindById(id), context);
     });

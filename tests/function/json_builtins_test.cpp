@@ -256,6 +256,15 @@ TEST_F(JsonBuiltinsTest, ParseBuildsStructsAndArraysAndStringifyWritesThemBack) 
     const std::string looped = Stringify(v.v);
     EXPECT_EQ(members(looped).first.size(), 3u) << looped;
     EXPECT_EQ(looped.size(), plain.size() + std::string(",\"self\":null").size()) << looped;
+    // No error is raised for the cycle: it is written as null, also for an array that holds
+    // itself through its second element.
+    Local array;
+    Parse("[1,2]", &array.v);
+    Array_SetElementAt(&array.v, &array.v, nullptr, 1);
+    EXPECT_EQ(Stringify(array.v), "[1.0,null]");
+    RValue one{};
+    Value_InitReal(&one, 1);
+    Array_SetElementAt(&array.v, &one, nullptr, 1);  // breaks the cycle
 }
 
 TEST_F(JsonBuiltinsTest, ParseRefusesNonStringsAndBadText) {

@@ -32,12 +32,14 @@ public:
         RValue v{};
         Value_InitReal(&v, 0.0);
         const bool read = buffer_->Read(type, &v) == BUFFER_OK;
-        if (!read || (Value_Kind(&v) != VALUE_NUMBER && Value_Kind(&v) != VALUE_INT64)) {
+        if (!read || (Value_Kind(&v) != VALUE_NUMBER && Value_Kind(&v) != VALUE_INT32 &&
+                      Value_Kind(&v) != VALUE_INT64)) {
             Value_Destroy(&v);
             ok_ = false;
             return 0;
         }
         if (Value_Kind(&v) == VALUE_INT64) return static_cast<uint64_t>(v.i64);
+        if (Value_Kind(&v) == VALUE_INT32) return static_cast<uint64_t>(static_cast<int64_t>(v.i32));
         if (type == BUFFER_F32) {
             const auto f = static_cast<float>(v.real);
             uint32_t bits;

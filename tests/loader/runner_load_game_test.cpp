@@ -2,9 +2,11 @@
 // the debug side file.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/filesystem.h"
 #include "loader/runner_load_game.h"
 #include "loader_test_support.h"
 #include "option/options_ini.h"
@@ -79,9 +81,55 @@ TEST_F(RunnerLoadGameTest, FileOutsideTheBundleIsReadFromTheSaveArea) {
     EXPECT_FALSE(DebugSideFile_IsLoaded());
 }
 
+// What the open-file dialog answers in these tests, and how often it was shown.
+std::optional<std::string> g_dialogAnswer;
+int g_dialogShown = 0;
+
+std::optional<std::string> ScriptedDialog(const char*) {
+    ++g_dialogShown;
+    return g_dialogAnswer;
+}
+
+TEST_F(RunnerLoadGameTest, NoGamePathAsksWithTheDialogUnlessHeadless) {
+    Host_SetFileDialogScriptForTest(ScriptedDialog);
+    g_dialogShown = 0;
+    const std::vector<uint8_t> bytes = loadtest::MinimalFile();
+    const std::string chosen = (root_ / "game" / "chosen.win").string();
+    WriteFile(chosen, bytes);
+    struct Case {
+        bool headless;
+        std::optional<std::string> answer;
+        bool loads;
+        int shown;
+    };
+    const Case cases[] = {
+        {true, chosen, false, 0},         // nobody to ask
+        {false, std::nullopt, false, 1},  // cancelled
+        {false, chosen, true, 1},
+    };
+    for (const Case& c : cases) {
+        g_CommandLineOptions.headless = c.headless;
+        g_CommandLineOptions.gamePath.reset();
+        g_dialogAnswer = c.answer;
+        g_dialogShown = 0;
+        EXPECT_EQ(RunnerLoadGame(), c.loads) << Loader_GetError();
+        EXPECT_EQ(g_dialogShown, c.shown);
+        if (c.loads) {
+            EXPECT_EQ(Loader_GetPath(), chosen);
+            EXPECT_EQ(Loader_GetImageSize(), bytes.size());
+        } else {
+            EXPECT_EQ(Loader_GetError(), "Unable to find game!!: ");
+        }
+    }
+    g_CommandLineOptions.headless = false;
+    Host_SetFileDialogScriptForTest(nullptr);
+}
+
 TEST_F(RunnerLoadGameTest, NoFileIsRefusedWithTheMessage) {
+    g_CommandLineOptions.headless = true;
     EXPECT_FALSE(RunnerLoadGame()) << "no game path";
     EXPECT_EQ(Loader_GetError(), "Unable to find game!!: ");
+    g_CommandLineOptions.headless = false;
     const std::string missing = (root_ / "game" / "missing.win").string();
     g_CommandLineOptions.gamePath = missing;
     EXPECT_FALSE(RunnerLoadGame());

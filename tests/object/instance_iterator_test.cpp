@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "code/global_struct.h"
+#include "code/script_exception.h"
 #include "event_test_support.h"
 #include "object/instance_iterator.h"
 
@@ -26,11 +27,16 @@ std::vector<QBObjectBase*> Yield(int32_t target, QBObjectBase* self = nullptr, Q
 
 using List = std::vector<QBObjectBase*>;
 
-TEST_F(DispatchTest, SpecialTargetsObjectsAndIdsSelectWhatTheyName) {
+// Objects 0, 1 (a child of 0) and 2, linked.
+void MakeParentChildAndOther() {
     MakeObject(0);
     MakeObject(1, 0);
     MakeObject(2);
     Link();
+}
+
+TEST_F(DispatchTest, SpecialTargetsObjectsAndIdsSelectWhatTheyName) {
+    MakeParentChildAndOther();
     CInstance* p1 = MakeInstance(0);
     CInstance* c1 = MakeInstance(1);
     CInstance* p2 = MakeInstance(0);
@@ -64,6 +70,27 @@ TEST_F(DispatchTest, SpecialTargetsObjectsAndIdsSelectWhatTheyName) {
     EXPECT_TRUE(Yield(c1->id).empty());
     Instance_Register(c1);
     GlobalStruct_Clear();
+}
+
+// Instance_GetFirst (behind "@@GetInstance@@") takes the first instance the iterator
+// selects, passing over destroyed and destroy-pending ones.
+TEST_F(DispatchTest, GetFirstTakesTheFirstLiveInstanceOfTheSelection) {
+    MakeParentChildAndOther();
+    CInstance* p1 = MakeInstance(0);
+    CInstance* c1 = MakeInstance(1);
+    CInstance* x = MakeInstance(2);
+    struct Case {
+        int32_t target;
+        QBObjectBase* expected;
+    };
+    const Case cases[] = {{0, p1}, {1, c1}, {2, x}, {-3, p1}, {7, nullptr}, {-4, nullptr}, {-1, x}, {-2, p1}};
+    for (const Case& c : cases) EXPECT_EQ(Instance_GetFirst(x, p1, c.target), c.expected) << c.target;
+    p1->instanceFlags |= INSTANCE_FLAG_DESTROY_PENDING;
+    EXPECT_EQ(Instance_GetFirst(nullptr, nullptr, 0), c1);
+    EXPECT_EQ(Instance_GetFirst(nullptr, nullptr, -3), c1);
+    c1->instanceFlags |= INSTANCE_FLAG_DELETED;
+    EXPECT_EQ(Instance_GetFirst(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(Instance_GetFirst(nullptr, nullptr, -3), x);
 }
 
 TEST_F(DispatchTest, ActingOnTheTakenInstanceDoesNotChangeWhatFollows) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "object/instance_id.h"
 #include "platform/time_source.h"
+#include "room/tile_id.h"
 #include "run/command_line.h"
 #include "test_image.h"
 
@@ -108,6 +110,9 @@ TEST_F(HeaderTest, EveryFormatVersionFindsItsFieldsAndRoomOrder) {
         EXPECT_EQ(h.gameId, 4242);
         EXPECT_EQ(h.lastInstanceId, 100123);
         EXPECT_EQ(h.lastTileId, 10000007);
+        // The counters count up from the header's last ids.
+        EXPECT_EQ(Instance_NextId(), 100124);
+        EXPECT_EQ(Tile_NextId(), 10000008);
         EXPECT_EQ(h.gameGuid[0], 0xA0);
         EXPECT_EQ(h.gameGuid[15], 0xAF);
         EXPECT_EQ(h.windowWidth, c.window ? 1024 : 800);

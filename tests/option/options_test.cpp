@@ -6,6 +6,7 @@
 #include "option/header.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
+#include "sprite/sprite.h"
 #include "support/load_save.h"
 #include "test_image.h"
 
@@ -107,6 +108,7 @@ TEST_F(OptionsTest, NewLayoutReadsEveryFlagBitAndItsValues) {
     EXPECT_EQ(o.optionString, std::optional<std::string>("opt"));
     EXPECT_EQ(o.optionCountC, 1);
     EXPECT_TRUE(LoadSave_IsSandboxOff());
+    EXPECT_TRUE(Collision_IsIntegerMode()) << "bit 27 is pushed to the collision code";
 
     // A zero flag word turns every read bit off, copy on write included (pushed to arrays).
     TestImage off;
@@ -115,6 +117,7 @@ TEST_F(OptionsTest, NewLayoutReadsEveryFlagBitAndItsValues) {
     EXPECT_EQ(Options_Get().flags, 0u);
     EXPECT_FALSE(Array_GetCopyOnWrite());
     EXPECT_FALSE(LoadSave_IsSandboxOff());
+    EXPECT_FALSE(Collision_IsIntegerMode());
     Options_ResetProcess();
     EXPECT_TRUE(Array_GetCopyOnWrite());
 }

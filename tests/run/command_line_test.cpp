@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "code/code.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
 
@@ -216,7 +217,9 @@ TEST_F(CommandLineTest, DebugActsOnlyWhileNoGamePathIsKnown) {
 
 TEST_F(CommandLineTest, ARelaunchKeepsLastingValuesAndResetsPerParseSwitches) {
     ParseCommandLine("r -noaudio -oldexec -ext -inawindow -record in.rec -trace -exit next.win -debug");
+    EXPECT_FALSE(Code_ExecutionEnabled()) << "-oldexec turns code execution off";
     ParseCommandLine("-game \"next.win\"");
+    EXPECT_TRUE(Code_ExecutionEnabled());
     const CommandLineOptions& o = g_CommandLineOptions;
     EXPECT_FALSE(o.noAudio);
     EXPECT_TRUE(o.codeExecution);

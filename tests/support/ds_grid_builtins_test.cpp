@@ -9,6 +9,8 @@
 #include "function/function_ds.h"
 #include "function/function_ds_grid.h"
 #include "function/function_registry.h"
+#include "function/function_release_mode.h"
+#include "platform/environment.h"
 #include "support/ds_grid.h"
 
 namespace {
@@ -79,9 +81,11 @@ TEST_F(DsGridBuiltinTest, HugeSizesRaiseInsteadOfOverflowing) {
 }
 
 TEST_F(DsGridBuiltinTest, ReleaseModeSwapsInTheQuietHandlers) {
+    ReleaseMode_Register();
     Do("ds_grid_create", 2.0, 2.0);
-    DebugChecks = false;
-    DsGrid_InstallAccessors(false);
+    EXPECT_EQ(Do("qvl_release_mode", 1.0), "undefined");
+    EXPECT_FALSE(DebugChecks);
+    EXPECT_FALSE(Runtime_IsValidating());
     Console_BeginCapture();
     Do("ds_grid_set", 0.0, 5.0, 5.0, 1.0);
     Do("ds_grid_set", 0.0, 1.0, 1.0, 4.0);
@@ -89,11 +93,13 @@ TEST_F(DsGridBuiltinTest, ReleaseModeSwapsInTheQuietHandlers) {
     EXPECT_EQ(Do("ds_grid_get", 0.0, 1.0, 1.0), "4");
     EXPECT_EQ(Do("ds_grid_get", 7.0, 0.0, 0.0), "undefined");  // missing grid: quiet, no access
     EXPECT_EQ(Console_EndCapture(), "");
-    DebugChecks = true;
-    DsGrid_InstallAccessors(true);
+    Do("qvl_release_mode", 0.4);
+    EXPECT_TRUE(DebugChecks);
+    EXPECT_TRUE(Runtime_IsValidating());
     Console_BeginCapture();
     Do("ds_grid_set", 0.0, 5.0, 5.0, 1.0);
     EXPECT_NE(Console_EndCapture(), "");
+    Runtime_SetValidationSwapHook(nullptr);
 }
 
 TEST_F(DsGridBuiltinTest, CompiledCodeAccessors) {

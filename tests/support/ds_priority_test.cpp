@@ -136,8 +136,8 @@ TEST_F(DsPriorityTest, TextWritesPrioritiesThenValuesAndRoundTrips) {
     ASSERT_TRUE(back.ReadFromString(queue.WriteToString().c_str(), false));
     EXPECT_EQ(Text(*back.FindMax()), "a");
     EXPECT_EQ(back.PriorityAt(0)->real, 2);
-    // A count the text cannot hold is refused and the queue kept.
-    EXPECT_FALSE(back.ReadFromString("F701000010000000", false));
+    // A count far past what the text holds is refused and the queue kept.
+    EXPECT_FALSE(back.ReadFromString("F7010000FFFFFF7F", false));
     EXPECT_EQ(back.GetCount(), 1);
 }
 

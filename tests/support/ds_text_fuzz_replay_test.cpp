@@ -51,7 +51,7 @@ TEST(DsTextFuzzReplay, ChosenSeedsReachTheirPaths) {
         {"queue_current", kDsTextFuzzQueue},
         {"queue_bad_head", kDsTextFuzzRefused},
         {"priority_current", kDsTextFuzzPriority},
-        {"priority_truncated", kDsTextFuzzRefused},
+        {"priority_truncated", kDsTextFuzzPriority},  // missing records read as zeros
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);

@@ -109,6 +109,10 @@ TEST_F(DsTextTest, ListReadsEveryVersionAndCase) {
         {"301 text without text", TextBuilder().Int(301).Int(1).Int(1).Int(0).Hex(), false, "''"},
         {"short text reads zeros", TextBuilder().Int(303).Int(3).Int(0).Real(1).Int(0).Real(2).Hex(), false,
          "1 2 0"},
+        {"count past the bytes left reads zeros", TextBuilder().Int(303).Int(5).Int(0).Real(1).Hex(), false,
+         "1 0 0 0 0"},
+        {"array count past the bytes left reads zeros", TextBuilder().Int(303).Int(1).Int(2).Int(4).Int(0).Real(7).Hex(),
+         false, "[7,0,0,0]"},
         {"legacy strings", TextBuilder().Int(303).Int(2).Int(0).Real(1).Str("x").Int(1).Real(0).Str("").Hex(),
          true, "'x' ''"},
         {"unsupported kind", TextBuilder().Int(303).Int(2).Int(6).Int(0).Real(4).Hex(), false, "undefined 4"},
@@ -189,14 +193,23 @@ TEST_F(DsTextTest, MapRoundTripAndLegacyTexts) {
     EXPECT_EQ(legacy.FindValue(&one)->value.real, 2);
 }
 
-TEST_F(DsTextTest, BadMapTextsAreRefusedAndChangeNothing) {
-    for (const char* text : {"94010000", "", "3", static_cast<const char*>(nullptr)}) {
+TEST_F(DsTextTest, BadMapTextsAreRefusedAndLeaveTheMapEmpty) {
+    const std::string huge = TextBuilder().Int(403).Int(0x7FFFFFFF).Hex();
+    for (const char* text : {"94010000", "", "3", static_cast<const char*>(nullptr), huge.c_str()}) {
         CDS_Map map;
         const RValue one = Num(1);
         map.Add(&one, &one);
         EXPECT_FALSE(map.ReadFromString(text)) << (text != nullptr ? text : "null");
-        EXPECT_EQ(map.GetCount(), 1);
+        EXPECT_EQ(map.GetCount(), 0);
     }
+    // A count past the bytes left reads zero keys and values: the first of them is kept.
+    const std::string shortText = TextBuilder().Int(403).Int(3).Int(0).Real(1).Int(0).Real(10).Hex();
+    CDS_Map zeros;
+    ASSERT_TRUE(zeros.ReadFromString(shortText.c_str()));
+    const RValue zero = Num(0);
+    EXPECT_EQ(zeros.GetCount(), 2);
+    ASSERT_NE(zeros.FindValue(&zero), nullptr);
+    EXPECT_EQ(zeros.FindValue(&zero)->value.real, 0);
     const std::string repeated =
         TextBuilder().Int(403).Int(2).Int(0).Real(1).Int(0).Real(10).Int(0).Real(1).Int(0).Real(20).Hex();
     CDS_Map map;
@@ -231,9 +244,10 @@ TEST_F(DsTextTest, WriteAndReadBuiltins) {
     EXPECT_EQ(dstest::ErrorOf([&] { CallReal("ds_map_read", bad); }), "<no error>");
 }
 
-TEST_F(DsTextTest, DamagedTextsNeverReadOutOfBoundsAndRefusalsChangeNothing) {
+TEST_F(DsTextTest, DamagedTextsNeverReadOutOfBoundsAndRefusalsChangeNothingButAMap) {
     // Valid texts with nested arrays, strings and every version, then damaged copies: digits
-    // changed, texts cut short. A read either succeeds or leaves the structure as it was.
+    // changed, texts cut short. A read either succeeds or leaves the list as it was (and the
+    // map empty).
     const std::string seeds[] = {
         TextBuilder()
             .Int(303)
@@ -297,7 +311,7 @@ TEST_F(DsTextTest, DamagedTextsNeverReadOutOfBoundsAndRefusalsChangeNothing) {
         CDS_Map map;
         map.Add(&marker, &marker);
         if (!map.ReadFromString(text.c_str())) {
-            ASSERT_EQ(map.GetCount(), 1) << text;
+            ASSERT_EQ(map.GetCount(), 0) << text;  // a refused map text empties the map
         }
     }
     EXPECT_GT(refused, 0);
