@@ -5,6 +5,7 @@
 // freed one shows up under AddressSanitizer); at the end every object is freed, each
 // dispose method ran exactly once, and shared strings are back to their one reference.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -45,6 +46,12 @@ public:
     std::vector<int> reachable;
     bool dirty = true;
     int nextId = kFirstId;
+    // The walk below runs after almost every step: it marks nodes with a stamp per walk in
+    // a table by id and reuses its work list, since a hashed set's allocations under
+    // AddressSanitizer made up most of the test's time.
+    std::vector<uint32_t> seenStamp;
+    uint32_t stamp = 0;
+    std::vector<int> work;
 
     StressModel() {
         std::fill(std::begin(engineRoots), std::end(engineRoots), -1);
@@ -54,8 +61,9 @@ public:
     // The nodes reachable from the engine roots and the global struct.
     const std::vector<int>& Reachable() {
         if (!dirty) return reachable;
-        std::unordered_set<int> seen;
-        std::vector<int> work;
+        seenStamp.resize(static_cast<size_t>(nextId - kFirstId));
+        ++stamp;
+        work.clear();
         for (int id : engineRoots) work.push_back(id);
         for (int id : globals) work.push_back(id);
         work.insert(work.end(), permanent.begin(), permanent.end());
@@ -63,7 +71,10 @@ public:
         while (!work.empty()) {
             const int id = work.back();
             work.pop_back();
-            if (id < 0 || !seen.insert(id).second) continue;
+            if (id < 0) continue;
+            uint32_t& seen = seenStamp[static_cast<size_t>(id - kFirstId)];
+            if (seen == stamp) continue;
+            seen = stamp;
             reachable.push_back(id);
             for (int next : nodes.at(id).links) work.push_back(next);
         }
