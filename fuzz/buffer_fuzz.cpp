@@ -14,6 +14,7 @@
 #include "buffer/buffer.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "fuzz_support.h"
 
 // Paths of BufferFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum BufferFuzzPath : unsigned {
@@ -190,6 +191,7 @@ void Walk(IBuffer* b, Cursor* c) {
 
 // Runs the drives over the bytes; returns the BufferFuzzPath bits reached.
 unsigned BufferFuzz_Run(const uint8_t* data, size_t size) {
+    FuzzSupport_AfterRun();  // what earlier runs made is freed every few hundred runs
     if (data == nullptr || size < 3 || size > kFuzzMaxInput) return 0;
     // Header: buffer type, requested alignment, length of the loaded part.
     const uint32_t type = data[0] % 5;
@@ -213,7 +215,7 @@ unsigned BufferFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef BUFFER_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    BufferFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { BufferFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -19,6 +19,7 @@
 #include "extension/extension_load.h"
 #include "extension/extension_package.h"
 #include "function/function_registry.h"
+#include "fuzz_support.h"
 #include "loader/chunk_placeholders.h"
 #include "loader/data_file.h"
 #include "loader/loader.h"
@@ -73,7 +74,10 @@ void Reset() {
     Texture_FreeAll();
     Extension_Unload();
     Extension_ClearPackages();
-    GlobalStruct_Clear();
+    // As at the runner's shutdown: the thread the load started is stopped (a target that
+    // left it running could not exit), and the global struct leaves the roots, so nothing a
+    // run made outlives it.
+    GC_Shutdown();
     GC_Collect(4);
     GC_WaitForThread();
 }
@@ -147,7 +151,7 @@ unsigned DatafileFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef DATAFILE_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    DatafileFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { DatafileFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -15,6 +15,7 @@
 
 #include "code/console.h"
 #include "code/value.h"
+#include "fuzz_support.h"
 #include "support/ds_grid.h"
 #include "support/ds_list.h"
 #include "support/ds_map.h"
@@ -201,6 +202,7 @@ unsigned Map(const std::string& text) {
 // Reads the input as a text of the kind its first byte picks; returns the DsTextFuzzPath
 // bits reached.
 unsigned DsTextFuzz_Run(const uint8_t* data, size_t size) {
+    FuzzSupport_AfterRun();  // what earlier runs made is freed every few hundred runs
     if (data == nullptr || size == 0 || size > kFuzzMaxInput) return 0;
     const uint8_t control = data[0];
     const bool legacy = (control & 8) != 0;
@@ -228,9 +230,7 @@ unsigned DsTextFuzz_Run(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Unsupported record kinds are reported on the debug console: kept off the terminal,
     // where they would slow the run down.
-    Console_BeginCapture();
-    DsTextFuzz_Run(data, size);
-    Console_EndCapture();
+    FuzzSupport_RunQuietly([&] { DsTextFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -15,6 +15,7 @@
 #include "extension/extension_chunk.h"
 #include "extension/extension_options.h"
 #include "extension/extension_package.h"
+#include "fuzz_support.h"
 #include "script/script.h"
 
 // Paths of ExtnFuzz_Run that an input reached (the replay test checks the seeds cover them).
@@ -120,7 +121,7 @@ unsigned ExtnFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef EXTN_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ExtnFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { ExtnFuzz_Run(data, size); });
     return 0;
 }
 #endif

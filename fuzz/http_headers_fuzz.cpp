@@ -12,6 +12,7 @@
 #include <string>
 
 #include "code/value.h"
+#include "fuzz_support.h"
 #include "networking/http_headers.h"
 #include "support/ds_common.h"
 #include "support/ds_map.h"
@@ -68,7 +69,7 @@ unsigned HttpHeadersFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef HTTP_HEADERS_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    HttpHeadersFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { HttpHeadersFuzz_Run(data, size); });
     return 0;
 }
 #endif

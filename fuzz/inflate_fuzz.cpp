@@ -12,6 +12,7 @@
 
 #include "buffer/buffer.h"
 #include "code/console.h"
+#include "fuzz_support.h"
 
 // Paths of InflateFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum InflateFuzzPath : unsigned {
@@ -68,7 +69,7 @@ unsigned InflateFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef INFLATE_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    InflateFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { InflateFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ini_file.h"
+#include "fuzz_support.h"
 
 // Paths of IniFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum IniFuzzPath : unsigned {
@@ -100,7 +101,7 @@ unsigned IniFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef INI_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    IniFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { IniFuzz_Run(data, size); });
     return 0;
 }
 #endif

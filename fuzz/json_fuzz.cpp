@@ -15,6 +15,7 @@
 
 #include "code/value.h"
 #include "function/function_json.h"
+#include "fuzz_support.h"
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
@@ -111,6 +112,7 @@ void RequireSameJson(const std::string& a, const std::string& b) {
 }  // namespace
 
 unsigned JsonFuzz_Run(const uint8_t* data, size_t size) {
+    FuzzSupport_AfterRun();  // what earlier runs made is freed every few hundred runs
     const std::string text(reinterpret_cast<const char*>(data),
                            strnlen(reinterpret_cast<const char*>(data), size));
     unsigned reached = 0;
@@ -134,7 +136,7 @@ unsigned JsonFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef JSON_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    JsonFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { JsonFuzz_Run(data, size); });
     return 0;
 }
 #endif

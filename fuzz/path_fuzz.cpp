@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "graphics_api/vertex_builder.h"
 #include "path/path.h"
 #include "path/path_chunk.h"
@@ -122,7 +123,7 @@ unsigned PathFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef PATH_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    PathFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { PathFuzz_Run(data, size); });
     return 0;
 }
 #endif

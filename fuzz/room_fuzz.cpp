@@ -16,6 +16,7 @@
 
 #include "code/code.h"
 #include "code/gc.h"
+#include "fuzz_support.h"
 #include "loader/data_file.h"
 #include "object/collision_tree.h"
 #include "object/instance.h"
@@ -60,7 +61,7 @@ void Reset() {
     CameraManager().DestroyAll();
     Instance_SetIdCounter(0);
     GC_Collect(4);
-    GC_WaitForThread();
+    GC_StopThread();  // the load starts it; a target that left it running could not exit
 }
 
 // Starts stored room index, steps it, destroys and removes every instance, frees it.
@@ -147,7 +148,7 @@ unsigned RoomFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef ROOM_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    RoomFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { RoomFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -21,6 +21,7 @@
 #include "code/global_struct.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "fuzz_support.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
@@ -69,7 +70,7 @@ void ClearWorld() {
     g_Caption = RunnerCaption{};
     Instance_SetIdCounter(100000);
     GC_Collect(4);
-    GC_WaitForThread();
+    GC_StopThread();  // the load starts it; a target that left it running could not exit
 }
 
 void SetGlobal(uint32_t slot, double value) {
@@ -207,7 +208,7 @@ unsigned SaveGameFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef SAVE_GAME_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SaveGameFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { SaveGameFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code/console.h"
+#include "fuzz_support.h"
 #include "support/base64.h"
 #include "support/ds_map.h"
 #include "support/ds_map_secure.h"
@@ -54,6 +55,7 @@ int32_t LiveMaps() {
 // Loads the input as a secure form of the layer its first byte picks; returns the
 // SecureMapFuzzPath bits reached.
 unsigned SecureMapFuzz_Run(const uint8_t* data, size_t size) {
+    FuzzSupport_AfterRun();  // what earlier runs made is freed every few hundred runs
     if (data == nullptr || size == 0 || size > kFuzzMaxInput) return 0;
     DsSecure_SetMachineIdSource(FuzzMachineId);
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -63,7 +65,8 @@ unsigned SecureMapFuzz_Run(const uint8_t* data, size_t size) {
     switch (data[0] % 3) {
         case 0:
             form = rest;
-            if (form.size() < DS_SECURE_KEY_LENGTH || !DsSecure_CheckKey(form.c_str())) reached |= kSecureMapFuzzForeignKey;
+            if (form.size() < DS_SECURE_KEY_LENGTH || !DsSecure_CheckKey(form.c_str()))
+                reached |= kSecureMapFuzzForeignKey;
             break;
         case 1:
             form = key + rest;
@@ -97,9 +100,7 @@ unsigned SecureMapFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef SECURE_MAP_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Console_BeginCapture();
-    SecureMapFuzz_Run(data, size);
-    Console_EndCapture();
+    FuzzSupport_RunQuietly([&] { SecureMapFuzz_Run(data, size); });
     return 0;
 }
 #endif

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "fuzz_support.h"
 #include "support/stream.h"
 #include "support/stream_zlib.h"
 
@@ -133,7 +134,7 @@ unsigned StreamFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef STREAM_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    StreamFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { StreamFuzz_Run(data, size); });
     return 0;
 }
 #endif

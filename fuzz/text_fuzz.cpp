@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "function/function_string_text.h"
+#include "fuzz_support.h"
 #include "support/utf8.h"
 
 // Paths of TextFuzz_Run that an input reached (the replay test checks the seeds cover them).
@@ -204,7 +205,7 @@ unsigned TextFuzz_Run(const uint8_t* data, size_t size) {
 
 #ifndef TEXT_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TextFuzz_Run(data, size);
+    FuzzSupport_RunQuietly([&] { TextFuzz_Run(data, size); });
     return 0;
 }
 #endif

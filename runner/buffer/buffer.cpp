@@ -97,7 +97,7 @@ bool IBuffer::ReplaceBlock(int32_t newSize) {
 
 bool IBuffer::GrowExactly(int64_t newSize) {
     if (newSize <= size) return true;
-    if (newSize > INT32_MAX - 512) return false;  // the block adds up to 512 alignment bytes
+    if (newSize > kGrowMaximum) return false;
     return ReplaceBlock(static_cast<int32_t>(newSize));
 }
 
@@ -139,10 +139,10 @@ void IBuffer::WrapPosition() {
 
 bool IBuffer::GrowToHold(int64_t needed) {
     if (needed <= size) return true;
-    if (needed > INT32_MAX - 512) return false;
+    if (needed > kGrowMaximum) return false;
     int64_t grown = size > 0 ? size : 4;
     while (grown < needed) grown *= 2;
-    return ReplaceBlock(static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX - 512)));
+    return ReplaceBlock(static_cast<int32_t>(std::min<int64_t>(grown, kGrowMaximum)));
 }
 
 void IBuffer::RaiseUsed(int64_t end) {
@@ -202,9 +202,9 @@ int IBuffer::WriteRaw(int32_t itemType, const void* bytes, int32_t count) {
     if (bytes == nullptr) return BUFFER_BAD_TYPE;
     const int64_t end = static_cast<int64_t>(position) + count;
     if (end > size) {
-        if (!IsGrow() || end > INT32_MAX) return BUFFER_NO_ROOM;
+        if (!IsGrow() || end > kGrowMaximum) return BUFFER_NO_ROOM;
         const int64_t grown =
-            std::min<int64_t>(std::max<int64_t>(2 * static_cast<int64_t>(size), end), INT32_MAX);
+            std::min<int64_t>(std::max<int64_t>(2 * static_cast<int64_t>(size), end), kGrowMaximum);
         if (!ReplaceBlock(static_cast<int32_t>(grown))) return BUFFER_NO_ROOM;
     }
     std::memcpy(data + position, bytes, static_cast<size_t>(count));
@@ -354,7 +354,7 @@ int32_t IBuffer::WriteBytes(const void* memory, int32_t elementSize, int32_t cou
         WrapPosition();
     } else {
         const int64_t end = static_cast<int64_t>(position) + wanted;
-        if (IsGrow() && end > size && end <= INT32_MAX) ReplaceBlock(static_cast<int32_t>(end));
+        if (IsGrow() && end > size && end <= kGrowMaximum) ReplaceBlock(static_cast<int32_t>(end));
         n = std::clamp<int64_t>(static_cast<int64_t>(size) - position, 0, wanted);
     }
     StoreAtPosition(in, n);

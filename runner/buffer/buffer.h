@@ -140,8 +140,14 @@ public:
     void InitOverMemory(void* memory, int32_t size, uint32_t bufferType, int32_t requestedAlignment,
                         bool owns);
 
+    // The largest size a grow buffer reaches by growing on its own (writes, copies, loads
+    // into it): 1 GiB. A write that would need more fails as a full fixed buffer's does, so
+    // one write at a far position cannot make the runner take 2 GiB at once; an explicit
+    // buffer_resize or a buffer created larger is not limited by it.
+    static constexpr int64_t kGrowMaximum = int64_t{1} << 30;
+
     // Grows the block to exactly newSize bytes keeping the contents (never shrinks, the
-    // position stays); false when newSize does not fit or memory runs out.
+    // position stays); false when newSize is above kGrowMaximum or memory runs out.
     bool GrowExactly(int64_t newSize);
     // Decompress with a smaller output cap (the fuzz targets and tests use it).
     BufferBlock DecompressCapped(int32_t* outLength, int64_t maxOutput);
@@ -179,7 +185,8 @@ protected:
     void AlignPosition();
     // Wrap buffers: brings the position back into [0, size), keeping the phase.
     void WrapPosition();
-    // Grow buffers: doubles the size (from 4 when 0) until it holds needed bytes.
+    // Grow buffers: doubles the size (from 4 when 0) until it holds needed bytes, at most
+    // to kGrowMaximum; false when needed is above it.
     bool GrowToHold(int64_t needed);
     // Stores n bytes at the position and advances (byte by byte, wrapping, in a wrap
     // buffer). The caller has made sure they fit.

@@ -1,6 +1,7 @@
 // Byte copies into and between buffers, and the typed fill of a range.
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "buffer/buffer.h"
 #include "buffer/buffer_item.h"
@@ -113,8 +114,15 @@ void IBuffer::CopyTo(int32_t sourceOffset, int32_t rangeSize, IBuffer* dest, int
 namespace {
 
 // Writes n bytes (a pattern, or zeros when pattern is null) at a stream offset of a
-// block, wrapping at its end when it wraps (a non-wrapping range is inside already).
+// block, wrapping at its end when it wraps (a non-wrapping range is inside already). In a
+// wrap block only the last size bytes of a longer run stay, so only they are written.
 void StoreRun(const CopySpan& span, int64_t at, const unsigned char* pattern, int64_t n) {
+    if (span.wraps && n > span.size) {
+        const int64_t lost = n - span.size;
+        at += lost;
+        if (pattern != nullptr) pattern += lost;
+        n = span.size;
+    }
     while (n > 0) {
         const int64_t offset = span.wraps ? at % span.size : at;
         const int64_t chunk = std::min(n, span.size - offset);
@@ -136,6 +144,25 @@ int64_t NextCopyAt(int64_t cursor, int64_t start, int64_t stride, int64_t alignm
     return (cursor + alignment - 1) / alignment * alignment;
 }
 
+// A wrap buffer's fill over a range longer than the block writes the same bytes lap after
+// lap, and the last write to each byte decides it. Once the first copy is placed the
+// copies repeat every period bytes (the stride, or the copy length rounded up to the
+// alignment), and the block every size bytes, so the writes repeat every lap of
+// lcm(period, size) bytes. Whole laps are dropped from the range's length while at least
+// two remain after the first copy: every byte's last write is then still in them (a copy
+// cut short by the range's end has a whole one a lap earlier, and padding left as it was
+// has nothing later). The result is the same; the work is at most three laps instead of
+// the whole range (up to 2^31 bytes).
+int64_t WithoutOverwrittenLaps(int64_t length, int64_t firstCopyOffset, int64_t copyLength, int64_t stride,
+                               int64_t alignment, int64_t size) {
+    if (copyLength <= 0) return length;  // padding only: StoreRun bounds it
+    const int64_t period = stride > 0 ? stride : (copyLength + alignment - 1) / alignment * alignment;
+    const int64_t lap = std::lcm(period, size);  // both below 2^32: no overflow
+    const int64_t periodic = length - firstCopyOffset;
+    if (periodic / 3 <= lap) return length;  // (3 * lap itself may not fit)
+    return length - (periodic - 2 * lap) / lap * lap;
+}
+
 }  // namespace
 
 void IBuffer::Fill(int32_t offset, int32_t rangeSize, int32_t itemType, const RValue* value, int32_t stride,
@@ -153,11 +180,16 @@ void IBuffer::Fill(int32_t offset, int32_t rangeSize, int32_t itemType, const RV
     }
     if (length <= 0) return;
     const CopySpan span{data, size, IsWrap()};
-    const int64_t end = start + length;
     const int64_t copyLength = stride > 0 ? std::min<int64_t>(item.length, stride) : item.length;
+    const int64_t step = std::max<int64_t>(alignment, 1);
+    if (IsWrap()) {
+        const int64_t firstCopyOffset = NextCopyAt(start, start, stride, step) - start;
+        length = WithoutOverwrittenLaps(length, firstCopyOffset, copyLength, stride, step, size);
+    }
+    const int64_t end = start + length;
     int64_t cursor = start;
     while (cursor < end) {
-        const int64_t at = NextCopyAt(cursor, start, stride, alignment);
+        const int64_t at = NextCopyAt(cursor, start, stride, step);
         if (copyLength <= 0 || at + copyLength > end) break;  // the rest is padding
         if (zeroPadding) StoreRun(span, cursor, nullptr, at - cursor);
         StoreRun(span, at, item.bytes, copyLength);

@@ -124,6 +124,11 @@ void GC_SetFrameRateSource(GCFrameRateFunction source);
 // Starts the "GC Thread" once (load does, when the collector is on). Without it a
 // sweep with threaded freeing wanted frees on the main thread instead.
 void GC_StartThread();
+// Finishes everything handed to the collector thread, then stops and joins it;
+// GC_StartThread may start it again. A process that exits with the thread still running
+// has it stopped the same way at exit (without finishing its batches), never left
+// waiting on a condition variable that is being destroyed.
+void GC_StopThread();
 // True while the collector thread runs.
 bool GC_IsThreadRunning();
 // Frees everything the collections have found dead so far: waits for the collector

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -361,10 +362,8 @@ void GCThread_SealGarbage() {
     if (c.condemnedThisSweep == 0) c.collectionTime.store(0);
 }
 
-void GCThread_Stop() {
-    CollectorThread& c = Collector();
-    GCThread_Pump(true);
-    if (!c.started) return;
+// Asks the thread to stop and joins it: it ends once the batch in hand is freed.
+static void JoinThread(CollectorThread& c) {
     {
         std::lock_guard<std::mutex> hold(c.lock);
         c.record.stop.store(true);
@@ -372,6 +371,20 @@ void GCThread_Stop() {
     c.wake.notify_all();
     Thread_Join(&c.record);
     c.started = false;
+}
+
+// At exit, for a process that never stopped the thread: registered when the thread first
+// starts, so it runs before the collector's record (made earlier) is destroyed.
+static void StopThreadAtExit() {
+    CollectorThread& c = Collector();
+    if (c.started) JoinThread(c);
+}
+
+void GCThread_Stop() {
+    CollectorThread& c = Collector();
+    GCThread_Pump(true);
+    if (!c.started) return;
+    JoinThread(c);
     DeleteArrays(c.deleteArrays);
 }
 
@@ -382,7 +395,13 @@ int32_t GCThread_GetCollectionTime() {
 void GC_StartThread() {
     CollectorThread& c = Collector();
     if (c.started || !GC_IsOn()) return;
+    static const bool stopAtExit = std::atexit(StopThreadAtExit) == 0;
+    (void)stopAtExit;
     c.started = Thread_Start(&c.record, GC_ThreadMain, nullptr, "GC Thread", ThreadPriority_Normal);
+}
+
+void GC_StopThread() {
+    GCThread_Stop();
 }
 
 void GC_WaitForThread() {

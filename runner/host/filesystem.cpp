@@ -41,6 +41,22 @@ bool Host_IsDirectory(const char* path) {
     return StatPath(path, &info) && S_ISDIR(info.st_mode);
 }
 
+std::string Host_FileReadProblem(const char* path) {
+    if (path == nullptr || path[0] == '\0') return "no such file";
+    const std::string system = Host_SystemPath(path);
+    struct stat info;
+    if (stat(system.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "no such file";
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    if (S_ISDIR(info.st_mode)) return "a folder, not a file";
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    const int fd = open(system.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+    close(fd);
+    return {};
+}
+
 bool Host_MakeDirectory(const char* path) {
     if (path == nullptr || path[0] == '\0') return false;
     return mkdir(Host_SystemPath(path).c_str(), 0777) == 0;

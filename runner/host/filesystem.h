@@ -14,6 +14,10 @@
 bool Host_IsRegularFile(const char* path);
 // True for an existing directory.
 bool Host_IsDirectory(const char* path);
+// What keeps the path (links followed) from being read as a file: empty for a readable
+// regular file, else a short reason ("no such file", "a folder, not a file", "not a
+// regular file", "cannot be read: <system text>").
+std::string Host_FileReadProblem(const char* path);
 // Creates one directory; true when this call created it.
 bool Host_MakeDirectory(const char* path);
 // Deletes the directory and everything in it. Read-only directories are made writable

@@ -87,6 +87,8 @@ int32_t Csv_ToGrid(std::string_view text) {
     const int32_t gridWidth = static_cast<int32_t>(width);
     const int32_t gridHeight = static_cast<int32_t>(height);
     if (!DsGrid_SizeAllowed(gridWidth, gridHeight)) return -1;
+    const int64_t cells = int64_t{gridWidth} * gridHeight;
+    if (cells > kCsvFreeCells && cells / kCsvCellsPerByte > static_cast<int64_t>(text.size())) return -1;
     const int32_t index = DsTables_Grids().Reserve();
     DsTables_Grids().Store(index, std::make_unique<CDS_Grid>(gridWidth, gridHeight));
     CDS_Grid* grid = DsGrid_Find(index);

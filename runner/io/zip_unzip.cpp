@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -60,17 +61,24 @@ static Archive OpenArchive(const char* archivePath) {
     return archive;
 }
 
+// Bytes read from an entry at a time.
+constexpr uint64_t kEntryReadChunk = 64 * 1024;
+
 // Reads entry index whole (exactly its declared size, which the caller has capped); false
-// when it cannot be opened, its data ends early or runs on, or its check sum fails.
+// when it cannot be opened, its data ends early or runs on, or its check sum fails. The
+// bytes are taken a chunk at a time, so memory follows what the entry really holds (at
+// most twice that, plus a chunk), never the size its header claims.
 static bool ReadEntry(zip_t* archive, zip_uint64_t index, uint64_t size, std::vector<char>* bytes) {
     Entry entry(zip_fopen_index(archive, index, 0));
     if (entry == nullptr) return false;
-    bytes->resize(size);
-    uint64_t total = 0;
-    while (total < size) {
-        const zip_int64_t read = zip_fread(entry.get(), bytes->data() + total, size - total);
+    bytes->clear();
+    while (bytes->size() < size) {
+        const size_t at = bytes->size();
+        const uint64_t want = std::min<uint64_t>(kEntryReadChunk, size - at);
+        bytes->resize(at + want);
+        const zip_int64_t read = zip_fread(entry.get(), bytes->data() + at, want);
         if (read <= 0) return false;
-        total += static_cast<uint64_t>(read);
+        bytes->resize(at + static_cast<size_t>(read));
     }
     // One more read must find the end: it also runs the check-sum test.
     char extra = 0;

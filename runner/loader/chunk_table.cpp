@@ -50,7 +50,7 @@ static bool ReadFUNC(ImageSpan, size_t offset, size_t size, std::string* error) 
 static bool ReadCODE(ImageSpan, size_t offset, size_t size, std::string*) {
     LoaderState& s = Loader_State();
     if (s.codeFixedUp) return true;
-    CODE_FixUp(WritableImage(), offset, size, s.newLayout, s.codeOffsets);
+    CODE_FixUp(WritableImage(), offset, size, s.newLayout, s.codeOffsets, s.codeLengths);
     s.codeFixedUp = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "loader/code_chunk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code/code.h"
@@ -31,12 +32,18 @@ public:
           chunkEnd_(payloadOffset + payloadSize),
           newLayout_(newLayout) {}
 
-    // True when the entry's record and bytecode lie where they must; *name its name.
-    bool Check(uint32_t offset, const char** name) {
-        uint32_t length = 0;
-        if (!reader_.RecordText(offset, 0, name, "name") || !reader_.RecordWord(offset, 1, &length, "length"))
+    // True when the entry's record and bytecode lie where they must; *name its name,
+    // *length its bytecode length.
+    bool Check(uint32_t offset, const char** name, uint32_t* length) {
+        if (!reader_.RecordText(offset, 0, name, "name") || !reader_.RecordWord(offset, 1, length, "length"))
             return false;
-        if (!newLayout_) return CheckOld(offset, length);
+        if (!newLayout_) return CheckOld(offset, *length);
+        return CheckNew(offset, *length);
+    }
+
+private:
+    // The new layout's bytecode lies anywhere in the file.
+    bool CheckNew(uint32_t offset, uint32_t length) {
         uint32_t relative = 0;
         uint32_t start = 0;
         if (!reader_.RecordWord(offset, 3, &relative, "bytecode offset") ||
@@ -50,7 +57,6 @@ public:
         return true;
     }
 
-private:
     // The old layout's bytecode follows the entry and is rewritten by the full pass: it
     // must lie inside the chunk.
     bool CheckOld(uint32_t offset, uint32_t length) {
@@ -91,8 +97,9 @@ static bool MatchesCompiled(uint32_t index, const char* name, std::string* error
 }
 
 bool CODE_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, bool newLayout,
-               std::vector<uint32_t>* offsets, std::string* error) {
+               std::vector<uint32_t>* offsets, std::vector<uint32_t>* lengths, std::string* error) {
     offsets->clear();
+    lengths->clear();
     ImageReader reader(image, payloadOffset, payloadSize, "CODE");
     uint32_t count = 0;
     if (reader.PayloadWord(0, &count, "count") && count > payloadSize / 4 - 1)
@@ -101,48 +108,66 @@ bool CODE_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, bool n
     for (uint32_t i = 0; !reader.Failed() && i < count; ++i) {
         uint32_t offset = 0;
         const char* name = nullptr;
+        uint32_t length = 0;
         reader.SetContext("entry " + std::to_string(i));
         if (!reader.PayloadWord(uint64_t{i} + 1, &offset, "offset")) break;
         if (offset == 0) {
             reader.Fail("is 0", "offset");
             break;
         }
-        if (!check.Check(offset, &name)) break;
+        if (!check.Check(offset, &name, &length)) break;
         if (!MatchesCompiled(i, name, error)) {
             offsets->clear();
+            lengths->clear();
             return false;
         }
         offsets->push_back(offset);
+        lengths->push_back(length);
     }
     if (reader.Failed()) {
         offsets->clear();
+        lengths->clear();
         *error = "damaged data file: " + reader.Error();
         return false;
     }
     return true;
 }
 
+// Rewrites one old-layout instruction word to the new opcodes.
+static uint32_t NewInstructionWord(uint32_t w) {
+    const uint32_t op = w >> 24;
+    const uint32_t n = CODE_NewOpcode(static_cast<uint8_t>(op));
+    uint32_t rewritten = (w & ~(0x1Fu << 24)) | (n << 24);
+    if (n == 0x15) rewritten = (rewritten & ~0xFF00u) | (((op - 16) & 0xFFu) << 8);
+    return rewritten;
+}
+
 void CODE_FixUp(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSize, bool newLayout,
-                const std::vector<uint32_t>& offsets) {
+                const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& lengths) {
     if (newLayout) return;
+    const size_t chunkEnd = std::min(payloadOffset + payloadSize, image.size());
     // One mark per byte of the chunk: a word shared by two entries is rewritten once.
     std::vector<bool> done(payloadSize, false);
-    for (uint32_t offset : offsets) {
-        const uint32_t length = DataFile_Word(image.data(), offset + 4);
-        const size_t begin = size_t{offset} + 8;
-        for (size_t at = 0; length >= 4 && at <= length - 4;) {
-            const size_t word = begin + at;
+    for (size_t i = 0; i < offsets.size() && i < lengths.size(); ++i) {
+        const size_t begin = size_t{offsets[i]} + 8;
+        const size_t end = std::min(begin + lengths[i], chunkEnd);
+        for (size_t word = begin; word >= payloadOffset && word + 4 <= end;) {
             const uint32_t w = DataFile_Word(image.data(), word);
             if (!done[word - payloadOffset]) {
                 done[word - payloadOffset] = true;
-                const uint32_t op = w >> 24;
-                const uint32_t n = CODE_NewOpcode(static_cast<uint8_t>(op));
-                uint32_t rewritten = (w & ~(0x1Fu << 24)) | (n << 24);
-                if (n == 0x15) rewritten = (rewritten & ~0xFF00u) | (((op - 16) & 0xFFu) << 8);
-                DataFile_PutWord(image.data(), word, rewritten);
+                DataFile_PutWord(image.data(), word, NewInstructionWord(w));
             }
-            at += 4;
-            if ((w & 0x40000000u) != 0) at += OperandSize((w >> 16) & 0xF);
+            word += 4;
+            if ((w & 0x40000000u) != 0) word += OperandSize((w >> 16) & 0xF);
         }
     }
+}
+
+OccurrenceArea CODE_BytecodeArea(uint8_t* image, size_t payloadOffset, size_t payloadSize, bool newLayout,
+                                 const std::vector<uint32_t>& offsets) {
+    OccurrenceArea area(image, payloadOffset, payloadOffset + payloadSize);
+    area.Exclude(payloadOffset, payloadOffset + 4 * (offsets.size() + 1));
+    const size_t record = newLayout ? 20 : 8;
+    for (uint32_t offset : offsets) area.Exclude(offset, size_t{offset} + record);
+    return area;
 }

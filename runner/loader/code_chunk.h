@@ -15,19 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "loader/occurrence_chain.h"
 #include "script/image_reader.h"
 
 // First pass: checks every entry (record and bytecode inside the file; in the old layout,
 // whose bytecode the full pass rewrites, inside the chunk) and its name against the
 // compiled-function table when a compiled game is loaded; keeps the entry offsets in
-// *offsets. False with *error set: "damaged data file: CODE: ..." or "data file does not
-// match the compiled game: ...".
+// *offsets and their checked bytecode lengths in *lengths. False with *error set:
+// "damaged data file: CODE: ..." or "data file does not match the compiled game: ...".
 bool CODE_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, bool newLayout,
-               std::vector<uint32_t>* offsets, std::string* error);
+               std::vector<uint32_t>* offsets, std::vector<uint32_t>* lengths, std::string* error);
 // Full pass: in the old layout rewrites every entry's instruction words to the new
 // opcodes (once per word, however many entries share it); the new layout is left as it
-// is. The entries must have passed CODE_Load.
+// is. offsets and lengths are CODE_Load's: the length words in the image may have been
+// overwritten since, so they are not read again, and no walk leaves the chunk.
 void CODE_FixUp(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSize, bool newLayout,
-                const std::vector<uint32_t>& offsets);
+                const std::vector<uint32_t>& offsets, const std::vector<uint32_t>& lengths);
+// The part of the chunk that occurrence chains may patch: its payload without the entry
+// table and the entries' records (offsets as CODE_Load kept them), so a chain can change
+// bytecode only, never a length or an offset that was checked.
+OccurrenceArea CODE_BytecodeArea(uint8_t* image, size_t payloadOffset, size_t payloadSize, bool newLayout,
+                                 const std::vector<uint32_t>& offsets);
 // The new opcode of an old one (index old & 31).
 uint8_t CODE_NewOpcode(uint8_t oldOpcode);

@@ -60,6 +60,16 @@ static bool ReadExtensions(const ChunkInfo& chunk, std::string* error) {
     return true;
 }
 
+// Reads the CODE chunk once.
+static bool ReadCode(const ChunkInfo& chunk, std::string* error) {
+    LoaderState& s = Loader_State();
+    if (s.hasCodeChunk) return true;
+    Console_Verbose().Output("Code_Load()\n");
+    s.hasCodeChunk = true;
+    return CODE_Load(ImageSpan{s.image, s.size}, chunk.payloadOffset, chunk.payloadSize, s.newLayout,
+                     &s.codeOffsets, &s.codeLengths, error);
+}
+
 // Hands one chunk to its first-pass reader (identifiers it does not read are skipped).
 static bool ReadChunk(const ChunkInfo& chunk, std::string* error) {
     LoaderState& s = Loader_State();
@@ -68,12 +78,12 @@ static bool ReadChunk(const ChunkInfo& chunk, std::string* error) {
         Console_Verbose().Output("ID_STRG\n");
         return STRG_Load(image, chunk.payloadOffset, chunk.payloadSize, &s.stringOffsets, error);
     }
-    if (chunk.id == Chunk_Id("CODE")) {
-        Console_Verbose().Output("Code_Load()\n");
-        s.hasCodeChunk = true;
-        return CODE_Load(image, chunk.payloadOffset, chunk.payloadSize, s.newLayout, &s.codeOffsets, error);
-    }
+    if (chunk.id == Chunk_Id("CODE")) return ReadCode(chunk, error);
     if (chunk.id == Chunk_Id("VARI")) {
+        // The variable chains may patch bytecode only, which the code entries delimit: a
+        // CODE chunk that comes later in the file is read first.
+        const ChunkInfo* code = DataFile_FindChunk(s.chunks, Chunk_Id("CODE"));
+        if (code != nullptr && code->payloadSize > 0 && !ReadCode(*code, error)) return false;
         Console_Verbose().Output("VARI_Load()\n");
         return VARI_Load(std::span<uint8_t>(s.image, s.size), chunk.payloadOffset, chunk.payloadSize, error);
     }

@@ -60,7 +60,7 @@ bool FUNC_Load(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSiz
         return false;
     }
     const LoaderState& s = Loader_State();
-    OccurrenceArea area(image.data(), s.codePayloadOffset, s.codePayloadOffset + s.codePayloadSize);
+    OccurrenceArea area = Loader_BytecodeArea(image.data());
     if (s.newLayout) return LoadNew(image, reader, area, payloadOffset, payloadSize, error);
     return BindEntries(image.data(), reader, area, ChainKind::FunctionOld, payloadOffset, payloadSize / 12,
                        error);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loader/data_file.h"
+#include "loader/occurrence_chain.h"
 #include "support/load_save.h"
 
 struct LoaderState {
@@ -27,6 +28,7 @@ struct LoaderState {
 
     std::vector<uint32_t> stringOffsets;  // STRG: file offsets of the string records
     std::vector<uint32_t> codeOffsets;    // CODE: file offsets of the entries
+    std::vector<uint32_t> codeLengths;    // CODE: their bytecode lengths as the first pass checked them
     std::vector<int32_t> globalScripts;
     std::vector<int32_t> gameEndScripts;
     std::vector<const char*> featureNames;
@@ -41,6 +43,8 @@ struct LoaderState {
 
 // The state of the run.
 LoaderState& Loader_State();
+// The part of the CODE chunk that occurrence chains may patch (bytecode only).
+OccurrenceArea Loader_BytecodeArea(uint8_t* image);
 // Forgets everything read from the image but keeps the image.
 void Loader_ForgetTables();
 // Records a refusal: *error is kept as the pass's message and logged on the debug

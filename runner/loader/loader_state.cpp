@@ -1,12 +1,18 @@
 #include "loader/loader_state.h"
 
 #include "code/console.h"
+#include "loader/code_chunk.h"
 #include "loader/debug_side_file.h"
 #include "loader/loader_internal.h"
 
 LoaderState& Loader_State() {
     static LoaderState state;
     return state;
+}
+
+OccurrenceArea Loader_BytecodeArea(uint8_t* image) {
+    const LoaderState& s = Loader_State();
+    return CODE_BytecodeArea(image, s.codePayloadOffset, s.codePayloadSize, s.newLayout, s.codeOffsets);
 }
 
 void Loader_ForgetTables() {

@@ -1,9 +1,37 @@
 #include "loader/occurrence_chain.h"
 
+#include <algorithm>
+
 #include "loader/data_file.h"
 
 OccurrenceArea::OccurrenceArea(uint8_t* image, size_t begin, size_t end)
     : image_(image), begin_(begin), end_(end < begin ? begin : end), budget_((end_ - begin_) / 4) {}
+
+void OccurrenceArea::Exclude(size_t begin, size_t end) {
+    if (end <= begin) return;
+    excluded_.emplace_back(begin, end);
+    sorted_ = false;
+}
+
+bool OccurrenceArea::IsExcluded(size_t place) {
+    if (!sorted_) {
+        // Sorted by begin and merged, so one binary search finds the only range that can hold place.
+        std::sort(excluded_.begin(), excluded_.end());
+        std::vector<std::pair<size_t, size_t>> merged;
+        for (const auto& range : excluded_) {
+            if (!merged.empty() && range.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, range.second);
+            else
+                merged.push_back(range);
+        }
+        excluded_ = std::move(merged);
+        sorted_ = true;
+    }
+    // The last range beginning before place + 4 is the only one the word can overlap.
+    auto after = std::upper_bound(excluded_.begin(), excluded_.end(), std::make_pair(place + 4, size_t{0}));
+    if (after == excluded_.begin()) return false;
+    return std::prev(after)->second > place;
+}
 
 // The low bits of word as a signed distance.
 static int64_t SignExtend(uint32_t word, int bits) {
@@ -41,6 +69,11 @@ bool OccurrenceArea::Patch(ChainKind kind, uint32_t first, uint32_t count, int32
             *error = "occurrence " + std::to_string(i) + " at offset " + std::to_string(occurrence) +
                      " lies outside the code chunk (offsets " + std::to_string(begin_) + " to " +
                      std::to_string(end_) + ")";
+            return false;
+        }
+        if (IsExcluded(static_cast<size_t>(place))) {
+            *error = "occurrence " + std::to_string(i) + " at offset " + std::to_string(occurrence) +
+                     " lies on a code entry's record, not on bytecode";
             return false;
         }
         if (budget_ == 0) {

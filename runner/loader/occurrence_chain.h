@@ -3,12 +3,16 @@
 // binding, the distance to the next one; binding overwrites it with the name's id. The
 // walk checks every word against the bytecode area (the CODE chunk's payload) before it
 // reads or writes it, and counts every word against a budget of the area's word count,
-// so a damaged chain can neither write outside that area nor loop for ever.
+// so a damaged chain can neither write outside that area nor loop for ever. Parts of the
+// area that are not bytecode (the code entries' records) are excluded: a chain that steps
+// onto them is refused, so it cannot change a length or offset the loader has checked.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script/image_reader.h"
 
@@ -26,16 +30,24 @@ public:
     // An area of the image from begin to end (bytes); the budget is its word count.
     OccurrenceArea(uint8_t* image, size_t begin, size_t end);
 
+    // Takes the bytes from begin to end out of the area (before the first Patch).
+    void Exclude(size_t begin, size_t end);
+
     // Patches count occurrences of a name whose first occurrence is at first with id.
     // False with *error set ("occurrence 3 at offset 812 lies outside ...") when a word
     // lies outside the area or the budget is spent; words patched before stay patched.
     bool Patch(ChainKind kind, uint32_t first, uint32_t count, int32_t id, std::string* error);
 
 private:
+    // True when the word at place overlaps an excluded range.
+    bool IsExcluded(size_t place);
+
     uint8_t* image_;
     size_t begin_;
     size_t end_;
     uint64_t budget_;
+    std::vector<std::pair<size_t, size_t>> excluded_;  // [begin, end) ranges, sorted on first use
+    bool sorted_ = true;
 };
 
 // One entry of a VARI or FUNC chunk as read from the payload.

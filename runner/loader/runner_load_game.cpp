@@ -7,6 +7,8 @@
 
 #include "code/code.h"
 #include "code/console.h"
+#include "extension/dll_function.h"
+#include "host/filesystem.h"
 #include "loader/debug_side_file.h"
 #include "loader/loader_internal.h"
 #include "loader/loader_state.h"
@@ -22,20 +24,27 @@ namespace {
 // Where the data file was found.
 struct Located {
     std::string path;
-    bool inBundle = true;
+    bool asNamed = true;  // read as the user named it (else from the save area)
 };
 }  // namespace
 
-// Resolves the game path in the bundle, else in the save area.
-static bool Locate(const std::string& gamePath, Located* located) {
+// The data file is the user's choice, not a script's: a path naming a readable file is
+// read as named (links followed, wherever they lead); otherwise it is looked for in the
+// save area. False with *problem set (what is wrong with the path as named) when neither
+// has it; nothing is logged then but the one failure line.
+static bool Locate(const std::string& gamePath, Located* located, std::string* problem) {
     LoadSave_SetDataFilePath(gamePath.c_str());
     char resolved[kPathBytes] = {};
-    if (LoadSave_FileExists(gamePath.c_str())) {
+    *problem = Host_FileReadProblem(gamePath.c_str());
+    if (problem->empty()) {
         LoadSave_BundlePath(resolved, sizeof resolved, gamePath.c_str());
-    } else {
+    } else if (Game_GetSaveDirectory()[0] != '\0' && LoadSave_SaveFileExists(gamePath.c_str())) {
         LoadSave_SavePath(resolved, sizeof resolved, gamePath.c_str());
         Console_Verbose().Output("not in bundle\n");
-        located->inBundle = false;
+        located->asNamed = false;
+    } else {
+        OutputConsole_Printf("FAILED to load File %s\n", gamePath.c_str());
+        return false;
     }
     located->path = resolved[0] != '\0' ? resolved : gamePath;
     Console_Verbose().Output("RunnerLoadGame() - %s\n", located->path.c_str());
@@ -76,8 +85,8 @@ static void ReadDebugSideFile(const std::string& path) {
 static bool ReadImage(const Located& located) {
     Console_Verbose().Output("Reading File %s\n", located.path.c_str());
     int32_t size = 0;
-    LoadSaveBlock block = located.inBundle ? LoadSave_ReadBundleFile(located.path.c_str(), &size)
-                                           : LoadSave_ReadSaveFile(located.path.c_str(), &size);
+    LoadSaveBlock block = located.asNamed ? LoadSave_ReadUserFile(located.path.c_str(), &size)
+                                          : LoadSave_ReadSaveFile(located.path.c_str(), &size);
     if (block == nullptr) {
         OutputConsole_Printf("FAILED to load File %s\n", located.path.c_str());
         return false;
@@ -108,10 +117,13 @@ bool RunnerLoadGame() {
         gamePath = std::move(*chosen);
     }
     Located located;
-    Locate(*gamePath, &located);
+    std::string problem;
+    if (!Locate(*gamePath, &located, &problem)) return Unable(*gamePath + " (" + problem + ")");
     gamePath = located.path;
     Loader_SetPath(located.path);
     LoadSave_SetDataFilePath(located.path.c_str());
+    // Native extensions load from the data file's folder only, never from the save area.
+    DLL_SetGameFolder(located.asNamed ? Game_GetDirectory() : "");
     ReadOptionsFile(located.path);
     ReadDebugSideFile(located.path);
     if (!ReadImage(located)) return Unable(located.path);

@@ -114,7 +114,7 @@ bool VARI_Load(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSiz
         return Damaged(error, "payload of " + std::to_string(payloadSize) + " bytes is under 32 bytes");
     }
     const LoaderState& s = Loader_State();
-    OccurrenceArea area(image.data(), s.codePayloadOffset, s.codePayloadOffset + s.codePayloadSize);
+    OccurrenceArea area = Loader_BytecodeArea(image.data());
     if (!s.newLayout) return LoadOld(image.data(), reader, area, payloadOffset, payloadSize, error);
     return LoadNew(image.data(), reader, area, payloadOffset, payloadSize, error);
 }

@@ -1,6 +1,7 @@
 #include "room/layer_pool.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "room/layer.h"
@@ -68,9 +69,14 @@ struct Pools {
     }
 };
 
+// The pools are never destroyed. Rooms borrow their records until they are freed, and a
+// room may still be alive when the process exits (the live-room list is a global made
+// before these pools and so destroyed after them): its destruction then returns records
+// to pools that still exist. The operating system takes the memory back at exit.
 Pools& ThePools() {
-    static Pools pools;
-    return pools;
+    alignas(Pools) static unsigned char storage[sizeof(Pools)];
+    static Pools* const pools = new (storage) Pools;
+    return *pools;
 }
 
 }  // namespace

@@ -91,18 +91,12 @@ static bool MarkerToValue(const char* text, size_t length, RValue* out) {
     return true;
 }
 
-// A JSON integer: a real within the 32-bit range and wherever a double holds it exactly,
-// else a 64-bit integer (or, past the signed range, the nearest real).
+// A JSON integer: the real of its value clamped to the 32-bit signed range. json-c reads
+// an integer past the 64-bit range as the 64-bit end of its sign, which clamps to the same
+// end. (64-bit values travel as their marker text or as JSON reals, which stay exact.)
 static void IntegerToValue(json_object* json, RValue* out) {
-    constexpr int64_t kExact = int64_t{1} << 53;
     const int64_t value = json_object_get_int64(json);
-    if (value == INT64_MAX && json_object_get_uint64(json) > static_cast<uint64_t>(INT64_MAX)) {
-        Value_InitReal(out, static_cast<double>(json_object_get_uint64(json)));
-    } else if (value >= -kExact && value <= kExact) {
-        Value_InitReal(out, static_cast<double>(value));
-    } else {
-        Value_InitInt64(out, value);
-    }
+    Value_InitReal(out, static_cast<double>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
 }
 
 // Json_ScalarToValue of a JSON value whose type the caller has already read.

@@ -288,10 +288,8 @@ bool LoadSave_SaveFileExists(const char* name) {
     return !path.empty() && File_Exists(path.c_str());
 }
 
-// Reads the whole file beneath its root into a new block with a NUL after the bytes.
-static LoadSaveBlock ReadRooted(const RootedPath& rooted, int32_t* size) {
-    if (rooted.relative.empty()) return nullptr;
-    FILE* stream = Host_OpenFileBeneath(rooted.root.c_str(), rooted.relative.c_str(), "rb", rooted.bundle);
+// Reads an open stream whole into a new block with a NUL after the bytes; closes it.
+static LoadSaveBlock ReadStream(FILE* stream, int32_t* size) {
     if (stream == nullptr) return nullptr;
     std::setvbuf(stream, nullptr, _IOFBF, READ_BUFFER_BYTES);
     long length = -1;
@@ -315,6 +313,17 @@ static LoadSaveBlock ReadRooted(const RootedPath& rooted, int32_t* size) {
     block.get()[read] = '\0';
     if (size != nullptr) *size = static_cast<int32_t>(read);
     return block;
+}
+
+// Reads the whole file beneath its root.
+static LoadSaveBlock ReadRooted(const RootedPath& rooted, int32_t* size) {
+    if (rooted.relative.empty()) return nullptr;
+    return ReadStream(Host_OpenFileBeneath(rooted.root.c_str(), rooted.relative.c_str(), "rb", rooted.bundle),
+                      size);
+}
+
+LoadSaveBlock LoadSave_ReadUserFile(const char* path, int32_t* size) {
+    return path == nullptr ? nullptr : ReadStream(Host_OpenFile(path, "rb"), size);
 }
 
 LoadSaveBlock LoadSave_ReadWholeFile(const char* path, int32_t* size) {

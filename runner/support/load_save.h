@@ -74,6 +74,10 @@ bool LoadSave_SaveFileExists(const char* name);
 // stores the byte count in *size (when given). Null, *size unchanged, when it cannot be
 // read or is 2 GiB or larger.
 LoadSaveBlock LoadSave_ReadWholeFile(const char* path, int32_t* size);
+// Reads a file the user named (the data file on the command line) as named, links
+// followed and outside the sandbox: the user's choice, never a script's. As
+// LoadSave_ReadWholeFile otherwise.
+LoadSaveBlock LoadSave_ReadUserFile(const char* path, int32_t* size);
 // LoadSave_ReadWholeFile of the bundle path of name.
 LoadSaveBlock LoadSave_ReadBundleFile(const char* name, int32_t* size);
 // LoadSave_ReadWholeFile of the save path of name.

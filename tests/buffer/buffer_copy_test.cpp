@@ -315,4 +315,93 @@ TEST(BufferFill, StringsEmptyTextsAndEmptyBuffersNeverLoop) {
     EXPECT_EQ(none->used, 0);
 }
 
+// The fill of a wrap buffer as its rules read, byte by byte over the whole unwrapped
+// range: the reference for the fill that skips the laps a later lap overwrites.
+std::vector<uint8_t> ModelWrapFill(std::vector<uint8_t> bytes, int64_t start, int64_t length,
+                                   const std::vector<uint8_t>& item, int64_t stride, int64_t alignment,
+                                   bool zero) {
+    const auto size = static_cast<int64_t>(bytes.size());
+    start = (start % size + size) % size;
+    const int64_t copy = stride > 0 ? std::min<int64_t>(static_cast<int64_t>(item.size()), stride)
+                                    : static_cast<int64_t>(item.size());
+    const int64_t end = start + length;
+    const auto pad = [&](int64_t from, int64_t to) {
+        for (int64_t at = from; zero && at < to; ++at) bytes[static_cast<size_t>(at % size)] = 0;
+    };
+    int64_t cursor = start;
+    while (cursor < end) {
+        const int64_t at = stride > 0 ? start + (cursor - start + stride - 1) / stride * stride
+                                      : (cursor + alignment - 1) / alignment * alignment;
+        if (copy <= 0 || at + copy > end) break;
+        pad(cursor, at);
+        for (int64_t i = 0; i < copy; ++i) bytes[static_cast<size_t>((at + i) % size)] = item[i];
+        cursor = at + copy;
+    }
+    pad(cursor, end);
+    return bytes;
+}
+
+// Ranges many times the block's size, every combination of block size, alignment,
+// stride, item and padding: the same bytes and used size as the byte-by-byte rules.
+TEST(BufferFill, LongRangesInAWrapBufferMatchTheRulesByteForByte) {
+    RValue text{};
+    Value_InitString(&text, "abcde");
+    const RValue word = Real(67305985);  // 0x04030201
+    const RValue byte = Real(7);
+    const struct {
+        int32_t type;
+        const RValue* value;
+        std::vector<uint8_t> bytes;
+    } items[] = {{BUFFER_U8, &byte, {7}},
+                 {BUFFER_U32, &word, {1, 2, 3, 4}},
+                 {BUFFER_STRING, &text, {'a', 'b', 'c', 'd', 'e', 0}}};
+    for (const int32_t size : {1, 3, 6, 8})
+        for (const int32_t alignment : {1, 4, 8})
+            for (const int32_t stride : {-1, 3, 5, 16})
+                for (const auto& item : items)
+                    for (const bool zero : {true, false})
+                        for (const int32_t offset : {0, 3})
+                            for (const int32_t length : {5, 97, 613}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "size " << size << " alignment " << alignment << " stride "
+                                             << stride << " type " << item.type << " zero " << zero
+                                             << " offset " << offset << " length " << length);
+                                auto b = Buffer_Make(size, BUFFER_WRAP, alignment);
+                                for (int32_t i = 0; i < size; ++i)
+                                    b->data[i] = static_cast<uint8_t>(0xE0 + i);
+                                const std::vector<uint8_t> before = Bytes(*b);
+                                b->Fill(offset, length, item.type, item.value, stride, zero);
+                                ASSERT_EQ(Bytes(*b), ModelWrapFill(before, offset, length, item.bytes, stride,
+                                                                   b->alignment, zero));
+                            }
+    Value_Destroy(&text);
+}
+
+// The longest range a script can ask for over a tiny wrap buffer ends at once (it used
+// to write every one of its 2^31 items) with the bytes of the rules.
+TEST(BufferFill, LongestRangeOverATinyWrapBufferIsCheap) {
+    auto b = Buffer_Make(5, BUFFER_WRAP, 4);
+    const RValue word = Real(67305985);
+    b->Fill(0, INT32_MAX, BUFFER_U32, &word, -1, true);
+    // Copies every 4 bytes, the block every 5: the writes repeat every 20 bytes, so the
+    // rules give the same bytes for any length with the same remainder (2^31 - 1 = 7 mod 20).
+    EXPECT_EQ(Bytes(*b), ModelWrapFill(std::vector<uint8_t>(5, 0), 0, 20 * 4 + 7, {1, 2, 3, 4}, -1, 4, true));
+    EXPECT_EQ(b->used, 5);
+}
+
+// A grow buffer grows on its own only up to its documented maximum: a write far out
+// fails as a full buffer's would, instead of taking 2 GiB at once.
+TEST(BufferGrow, GrowingStopsAtTheMaximum) {
+    auto b = Buffer_Make(0, BUFFER_GROW, 1);
+    const RValue byte = Real(1);
+    b->Seek(0, static_cast<int32_t>(IBuffer::kGrowMaximum));
+    EXPECT_EQ(b->Write(BUFFER_U8, &byte), -2);
+    EXPECT_EQ(b->size, 0);
+    EXPECT_EQ(b->WriteRaw(BUFFER_U8, "x", 1), -2);
+    EXPECT_EQ(b->size, 0);
+    b->Seek(0, 1000);
+    EXPECT_EQ(b->Write(BUFFER_U8, &byte), 0);
+    EXPECT_EQ(b->size, 1024);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Freeing dead objects: on the collector thread and on the main thread, with the
 // releases of shared strings and arrays finished by the main thread.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -194,5 +195,18 @@ INSTANTIATE_TEST_SUITE_P(Freeing, GcThread, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("CollectorThread") : std::string("MainThread");
                          });
+
+// A process that exits with the thread still running (a fuzz target that never stopped it)
+// ends: the thread is stopped at exit instead of being left waiting on a condition
+// variable that exit destroys, which used to hang the process for ever.
+TEST(GcThreadExit, ExitWithTheThreadRunningEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GC_StartThread();
+            std::exit(GC_IsThreadRunning() ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
 
 }  // namespace

@@ -215,12 +215,24 @@ TEST_F(JsonBuiltinsTest, ParseTurnsMarkersAndNumbersBackIntoValues) {
     Parse("true", &v.v);
     EXPECT_EQ(Value_Kind(&v.v), VALUE_NUMBER);
     EXPECT_EQ(v.v.real, 1.0);
-    // Integers past 32 bits are kept: exact as reals up to 2^53, then as 64-bit integers.
-    Parse("3000000000", &v.v);
-    EXPECT_EQ(v.v.real, 3000000000.0);
-    Parse("-9007199254740993", &v.v);
-    EXPECT_EQ(Value_Kind(&v.v), VALUE_INT64);
-    EXPECT_EQ(v.v.i64, -9007199254740993);
+    // A JSON integer is the real of its value clamped to the 32-bit range, past the 64-bit
+    // range too (json-c saturates those at the 64-bit ends); a JSON real stays as it is.
+    const struct {
+        const char* text;
+        double real;
+    } numbers[] = {{"2147483647", 2147483647.0},
+                   {"3000000000", 2147483647.0},
+                   {"-2147483648", -2147483648.0},
+                   {"-9007199254740993", -2147483648.0},
+                   {"99999999999999999999999", 2147483647.0},
+                   {"-99999999999999999999999", -2147483648.0},
+                   {"3000000000.0", 3000000000.0}};
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.text);
+        Parse(n.text, &v.v);
+        EXPECT_EQ(Value_Kind(&v.v), VALUE_NUMBER);
+        EXPECT_EQ(v.v.real, n.real);
+    }
     Parse("null", &v.v);
     EXPECT_EQ(Value_Kind(&v.v), VALUE_PTR);
 }

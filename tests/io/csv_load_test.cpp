@@ -76,4 +76,24 @@ TEST_F(CsvGridTest, EmptyTextsAndSizesAGridMayNotHaveGiveMinusOne) {
     EXPECT_EQ(DsTables_Grids().CountLive(&highest, &length), 0);
 }
 
+// A short text whose shape asks for far more cells than it can fill is refused before
+// any grid is made; a ragged table of the same shape that brings its bytes loads.
+TEST_F(CsvGridTest, ShapeTheTextCannotFillIsRefusedBeforeTheGridIsMade) {
+    std::string hostile(10000, ',');  // 10,001 columns
+    for (int row = 0; row < 6000; ++row) hostile += "\nx";
+    ASSERT_LT(int64_t{10001} * 6001, DS_GRID_MAX_CELLS) << "within the cell cap";
+    EXPECT_EQ(Csv_ToGrid(hostile), -1);
+    int32_t highest = 0;
+    int32_t length = 0;
+    EXPECT_EQ(DsTables_Grids().CountLive(&highest, &length), 0);
+
+    std::string ragged;
+    for (int column = 0; column < 100; ++column) ragged += "column" + std::to_string(column) + ",";
+    for (int row = 0; row < 2000; ++row) ragged += "\n" + std::to_string(row);
+    const int32_t index = Csv_ToGrid(ragged);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(DsGrid_Find(index)->GetWidth(), 101);
+    EXPECT_EQ(DsGrid_Find(index)->GetHeight(), 2001);
+}
+
 }  // namespace

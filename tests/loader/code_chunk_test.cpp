@@ -194,4 +194,101 @@ TEST_F(LoaderTest, OldLayoutBytecodeOutsideItsChunkIsRefused) {
         << Loader_GetError();
 }
 
+// ---- Occurrence chains patch bytecode only ------------------------------------------------------
+
+// A game of both codes whose first code's bytecode threads a variable chain through its
+// words 0 and 8; *chainWord is where the chain's first distance word lies.
+std::vector<uint8_t> GameWithVariableChain(uint8_t version, size_t* chainWord, size_t* entryAt) {
+    const bool newLayout = version >= 15;
+    datafile::ImageBuilder b;
+    const datafile::Label bytecodeAt = b.NewLabel();
+    const datafile::Label entry = b.NewLabel();
+    datafile::Gen8_Encode(b, loadtest::Header(version));
+    std::vector<uint8_t> bytecode(16, 0);
+    datafile::Chain_Write(bytecode, {0, 8},
+                          newLayout ? datafile::ChainKind::VariNew : datafile::ChainKind::VariOld);
+    datafile::CodeChunk code;
+    code.newLayout = newLayout;
+    for (const char* name : {"qvl_Script_first", "qvl_Object_o_thing_Step_0"}) {
+        datafile::CodeEntry e;
+        e.name = name;
+        e.bytecode = code.entries.empty() ? bytecode : std::vector<uint8_t>(8, 0);
+        if (code.entries.empty()) {
+            e.bytecodeAt = bytecodeAt;
+            e.at = entry;
+        }
+        code.entries.push_back(e);
+    }
+    datafile::Code_Encode(b, code);
+    datafile::VariChunk vari;
+    vari.newLayout = newLayout;
+    vari.globalCount = 1;
+    datafile::VariEntry v;
+    v.name = "chained";
+    v.occurrenceCount = 2;
+    v.firstOccurrence = datafile::Target::At(bytecodeAt, 0);
+    datafile::VariEntry unused;  // the old layout needs 32 bytes of entries
+    unused.name = "unused";
+    vari.entries = {v, unused, unused};
+    datafile::Vari_Encode(b, vari);
+    datafile::RoomEntry room;
+    room.name = "room0";
+    datafile::Room_Encode(b, {room});
+    b.PlaceStrings();
+    std::vector<uint8_t> bytes = b.Build();
+    *chainWord = b.Layout().labels.at(bytecodeAt.id) + 4;
+    *entryAt = b.Layout().labels.at(entry.id);
+    return bytes;
+}
+
+// A chain whose distance word is damaged so that its next occurrence lands on the word
+// before the bytecode: in the old layout the entry's length word (a patched length once
+// sent the full pass's rewrite past the end of the image), in the new layout the last
+// word of the last entry's record. Either way the first pass refuses the file and the
+// records stay as the first pass checked them.
+TEST_F(CodeChunkTest, ChainSteppingOntoACodeRecordIsRefused) {
+    for (const uint8_t version : {14, 15}) {
+        SCOPED_TRACE(int{version});
+        size_t chainWord = 0;
+        size_t entryAt = 0;
+        std::vector<uint8_t> bytes = GameWithVariableChain(version, &chainWord, &entryAt);
+        {
+            ResetTables();
+            SCOPED_TRACE("undamaged");
+            EXPECT_TRUE(LoadBoth(bytes)) << Loader_GetError();
+        }
+        for (int i = 0; i < 4; ++i) bytes[chainWord + i] = static_cast<uint8_t>(0xFFFFFFF8u >> (8 * i));
+        const std::vector<uint8_t> records(bytes.begin() + static_cast<std::ptrdiff_t>(entryAt),
+                                           bytes.begin() + static_cast<std::ptrdiff_t>(chainWord) - 4);
+        ResetTables();
+        uint8_t* image = nullptr;
+        EXPECT_FALSE(FirstPass(bytes, &image));
+        EXPECT_NE(
+            Loader_GetError().find("damaged data file: VARI: entry 0 (\"chained\"): occurrence 1 at offset"),
+            std::string::npos)
+            << Loader_GetError();
+        EXPECT_NE(Loader_GetError().find("lies on a code entry's record, not on bytecode"), std::string::npos)
+            << Loader_GetError();
+        EXPECT_EQ(std::memcmp(image + entryAt, records.data(), records.size()), 0) << "a record was patched";
+    }
+}
+
+// The full pass's rewrite walks the lengths the first pass checked, never a length word
+// read again from the image, and never past the chunk.
+TEST_F(LoaderTest, OldLayoutRewriteUsesCheckedLengthsAndStaysInTheChunk) {
+    // A chunk of 24 bytes from offset 8: one entry at 8 (name, length word), bytecode at 16.
+    std::vector<uint8_t> image(40, 0);
+    const uint32_t hugeLength = 100000;
+    std::memcpy(image.data() + 12, &hugeLength, 4);
+    for (size_t at = 16; at < 40; at += 4) image[at + 3] = 0x10;
+    CODE_FixUp(image, 8, 24, false, {8}, {8});
+    EXPECT_EQ(WordAt(image.data(), 16), Instruction(0x14));
+    EXPECT_EQ(WordAt(image.data(), 20), Instruction(0x14));
+    EXPECT_EQ(WordAt(image.data(), 24), Instruction(0x10)) << "past the checked length";
+    // A length past the chunk's end (never accepted by the first pass) stops at the end.
+    CODE_FixUp(image, 8, 24, false, {8}, {hugeLength});
+    EXPECT_EQ(WordAt(image.data(), 28), Instruction(0x14));
+    EXPECT_EQ(WordAt(image.data(), 36), Instruction(0x10)) << "outside the chunk";
+}
+
 }  // namespace

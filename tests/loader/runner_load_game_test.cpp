@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code/console.h"
 #include "host/filesystem.h"
 #include "loader/runner_load_game.h"
 #include "loader_test_support.h"
@@ -130,11 +131,51 @@ TEST_F(RunnerLoadGameTest, NoFileIsRefusedWithTheMessage) {
     EXPECT_FALSE(RunnerLoadGame()) << "no game path";
     EXPECT_EQ(Loader_GetError(), "Unable to find game!!: ");
     g_CommandLineOptions.headless = false;
-    const std::string missing = (root_ / "game" / "missing.win").string();
-    g_CommandLineOptions.gamePath = missing;
-    EXPECT_FALSE(RunnerLoadGame());
-    EXPECT_NE(Loader_GetError().find("Unable to find game!!: "), std::string::npos) << Loader_GetError();
-    EXPECT_EQ(Loader_GetImageStart(), nullptr);
+}
+
+// A path that names no readable file gets one line and a refusal that says what is wrong
+// with it; the sandbox's refusals (the data file is not a script's file) are not printed.
+TEST_F(RunnerLoadGameTest, PathThatIsNoReadableFileSaysWhatIsWrong) {
+    const struct {
+        std::string path;
+        const char* problem;
+    } cases[] = {
+        {(root_ / "game" / "missing.win").string(), "no such file"},
+        {(root_ / "game" / "missing_folder" / "data.win").string(), "no such file"},
+        {(root_ / "game").string(), "a folder, not a file"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_CommandLineOptions.gamePath = c.path;
+        Console_BeginCapture();
+        EXPECT_FALSE(RunnerLoadGame());
+        const std::string log = Console_EndCapture();
+        const std::string refusal = "Unable to find game!!: " + c.path + " (" + c.problem + ")";
+        EXPECT_EQ(Loader_GetError(), refusal);
+        EXPECT_EQ(log, "FAILED to load File " + c.path + "\n" + refusal + "\n");
+        EXPECT_EQ(Loader_GetImageStart(), nullptr);
+    }
+}
+
+// The user's data file may be a link into another folder: it is read as named, and the
+// folder it was named in stays the game's folder.
+TEST_F(RunnerLoadGameTest, DataFileGivenAsALinkIntoAnotherFolderIsRead) {
+    const std::vector<uint8_t> bytes = loadtest::MinimalFile();
+    fs::create_directories(root_ / "elsewhere");
+    WriteFile(root_ / "elsewhere" / "real.win", bytes);
+    fs::create_symlink(root_ / "elsewhere" / "real.win", root_ / "game" / "data.win");
+    const std::string path = (root_ / "game" / "data.win").string();
+    g_CommandLineOptions.gamePath = path;
+    Console_BeginCapture();
+    ASSERT_TRUE(RunnerLoadGame()) << Loader_GetError();
+    const std::string log = Console_EndCapture();
+    EXPECT_EQ(log.find("not allowing"), std::string::npos) << log;
+    ASSERT_EQ(Loader_GetImageSize(), bytes.size());
+    EXPECT_EQ(std::memcmp(Loader_GetImageStart(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(std::string(Game_GetDirectory()), (root_ / "game").string() + "/");
+    // Scripts stay sandboxed: the same link is no bundle file of theirs.
+    EXPECT_EQ(LoadSave_ReadBundleFile("data.win", nullptr), nullptr);
 }
 
 using FunctionGroupsTest = loadtest::LoaderTest;
