@@ -2,6 +2,8 @@
 
 #include "host/keyboard_state.h"
 #include "io/gesture.h"
+#include "io/input_file.h"
+#include "run/command_line.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
 
@@ -155,20 +157,31 @@ void IO_Init() {
     ResetKeyMap();
     IO_ResetMouseOver();
     Gesture_Reset();
-    // Recording and playback files, gamepads and virtual keys are not built.
+    const CommandLineOptions& options = g_CommandLineOptions;
+    if (options.inputFile && (options.inputPlayback || options.inputRecording))
+        InputFile_Open(options.inputFile->c_str(), options.inputPlayback);
+    else
+        InputFile_Close();
+    // Gamepads and virtual keys are not built.
 }
 
 void IO_Update() {
     ClearFrameEdges();
-    // No recorded input to play back: the window state is the only source.
+    if (InputFile_IsPlayback()) {
+        // Recorded input replaces live input entirely, also after the file ended.
+        InputFile_Play(g_state);
+        return;
+    }
     TakeWindowState();
     // Gamepad poll, virtual keys and the platform input recorder: not built.
+    InputFile_Record(g_state);
 }
 
 void IO_Shutdown() {
     // The gestures' pending maps go before the data structures are freed.
     Gesture_Reset();
-    // Nothing else is held open: no gamepad back ends, recording files or virtual key table.
+    InputFile_Close();
+    // Nothing else is held open: no gamepad back ends or virtual key table.
 }
 
 void IO_SetShiftSideQuery(ShiftSideQuery query) {
