@@ -93,6 +93,10 @@ void CGamepad::SetConnected(bool connected) {
     std::fill(previousHats_.begin(), previousHats_.end(), 0u);
 }
 
+void CGamepad::RepostDiscovered() const {
+    if (connected_) PostConnection("gamepad discovered", index);
+}
+
 void CGamepad::Update(const std::vector<float>& buttons, const std::vector<float>& axes) {
     previousButtons_ = buttons_;
     previousAxes_ = axes_;

@@ -33,6 +33,8 @@ public:
     // stays) disconnected has every value zeroed.
     void SetConnected(bool connected);
     bool Connected() const { return connected_; }
+    // Posts "gamepad discovered" again when connected (game restart).
+    void RepostDiscovered() const;
 
     // New values: the current ones become the previous ones (missing values read 0).
     void Update(const std::vector<float>& buttons, const std::vector<float>& axes);
