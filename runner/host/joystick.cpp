@@ -59,6 +59,8 @@ private:
         state.id = id;
         const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joystick);
         std::memcpy(state.guid, guid.data, sizeof state.guid);
+        // Bytes 2 and 3 hold a checksum of the device's name that mapping files leave 0.
+        state.guid[2] = state.guid[3] = 0;
         const char* name = SDL_JoystickName(joystick);
         state.name = name != nullptr ? name : "";
         for (int b = 0; b < std::max(SDL_JoystickNumButtons(joystick), 0); ++b)

@@ -1,6 +1,7 @@
 #include "io/input_state.h"
 
 #include "host/keyboard_state.h"
+#include "io/gamepad_poll.h"
 #include "io/gesture.h"
 #include "io/input_file.h"
 #include "run/command_line.h"
@@ -162,7 +163,7 @@ void IO_Init() {
         InputFile_Open(options.inputFile->c_str(), options.inputPlayback);
     else
         InputFile_Close();
-    // Gamepads and virtual keys are not built.
+    // Virtual keys are not built.
 }
 
 void IO_Update() {
@@ -173,7 +174,8 @@ void IO_Update() {
         return;
     }
     TakeWindowState();
-    // Gamepad poll, virtual keys and the platform input recorder: not built.
+    Gamepad_Update();
+    // Virtual keys and the platform input recorder: not built.
     InputFile_Record(g_state);
 }
 
@@ -181,7 +183,8 @@ void IO_Shutdown() {
     // The gestures' pending maps go before the data structures are freed.
     Gesture_Reset();
     InputFile_Close();
-    // Nothing else is held open: no gamepad back ends or virtual key table.
+    Gamepad_Stop();
+    // No virtual key table is held.
 }
 
 void IO_SetShiftSideQuery(ShiftSideQuery query) {
@@ -238,6 +241,8 @@ void Input_FillStepServices(StepServices& services) {
 
 void Input_InstallServices() {
     IO_Init();
+    // "-nodirectinput" leaves only the fixed slots, which have no back end here.
+    Gamepad_Start(g_CommandLineOptions.directInput ? HostJoystick_OpenSdl() : nullptr);
     // Only the input entries change: whatever else is installed stays.
     WindowProcHooks hooks = WindowProc_GetHooks();
     Input_FillWindowHooks(hooks);

@@ -123,7 +123,7 @@ void IO_Init();
 // The input step, once per tick before the step's events: the next recorded record when a
 // playback file was opened, else the window state (then written to a recording file).
 void IO_Update();
-// Shutdown: the recording or playback file closed.
+// Shutdown: the recording or playback file closed, the gamepad slots and back end gone.
 void IO_Shutdown();
 // io_clear and before every modal dialog: keyboard text, keys and device 0's buttons and
 // wheel in both copies.

@@ -9,6 +9,7 @@
 #include "function/function_ds.h"
 #include "function/function_file.h"
 #include "function/function_game.h"
+#include "function/function_gamepad.h"
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
@@ -27,7 +28,7 @@ struct FunctionGroup {
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register), Interaction, 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
-// Gamepad (Gamepad_Register), Shaders (Shader_Register, VertexFormat_Register), Quib
+// Shaders (Shader_Register, VertexFormat_Register), Quib
 // (Platform_Register, the second platform group, Layer_Register; the internal functions are
 // registered there now), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
 // not built).
@@ -52,7 +53,7 @@ const FunctionGroup kGroups[] = {
     {"DS..", {DataStructures_Register}},
     {"Sound..", {}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
     {"Shaders..", {}},
