@@ -45,29 +45,22 @@ void Description(GAMEPAD_ARGS) {
     const CGamepad* pad = PadOf(argc, args);
     Value_SetString(result, pad != nullptr ? pad->Description().c_str() : "");
 }
-void GetThreshold(GAMEPAD_ARGS) {
+// The threshold or the dead zone: read (0 out of range) and set (0..1, else the error).
+template <float CGamepad::*Field>
+void GetSetting(GAMEPAD_ARGS) {
     const CGamepad* pad = PadOf(argc, args);
-    Value_SetReal(result, pad != nullptr ? pad->threshold : 0.0);
+    Value_SetReal(result, pad != nullptr ? pad->*Field : 0.0);
 }
-void SetThreshold(GAMEPAD_ARGS) {
+template <float CGamepad::*Field>
+void SetSetting(GAMEPAD_ARGS) {
     (void)result;
     CGamepad* pad = PadOf(argc, args);
     if (pad == nullptr || argc < 2) return;
     const float value = Arg_GetFloat(args, 1);
-    if (!(value >= 0.0f && value <= 1.0f)) Runtime_Error("Button threshold is outside the accepted range");
-    pad->threshold = value;
-}
-void GetDeadZone(GAMEPAD_ARGS) {
-    const CGamepad* pad = PadOf(argc, args);
-    Value_SetReal(result, pad != nullptr ? pad->deadZone : 0.0);
-}
-void SetDeadZone(GAMEPAD_ARGS) {
-    (void)result;
-    CGamepad* pad = PadOf(argc, args);
-    if (pad == nullptr || argc < 2) return;
-    const float value = Arg_GetFloat(args, 1);
-    if (!(value >= 0.0f && value <= 1.0f)) Runtime_Error("Axis dead zone is outside the accepted range");
-    pad->deadZone = value;
+    if (!(value >= 0.0f && value <= 1.0f))
+        Runtime_Error(Field == &CGamepad::threshold ? "Button threshold is outside the accepted range"
+                                                    : "Axis dead zone is outside the accepted range");
+    pad->*Field = value;
 }
 
 template <int32_t (CGamepad::*Count)() const>
@@ -162,10 +155,10 @@ constexpr BuiltinRow kRows[] = {
     {"gamepad_get_device_count", DeviceCount, 0},
     {"gamepad_is_connected", IsConnected, 1},
     {"gamepad_get_description", Description, 1},
-    {"gamepad_get_button_threshold", GetThreshold, 1},
-    {"gamepad_set_button_threshold", SetThreshold, 2},
-    {"gamepad_get_axis_deadzone", GetDeadZone, 1},
-    {"gamepad_set_axis_deadzone", SetDeadZone, 2},
+    {"gamepad_get_button_threshold", GetSetting<&CGamepad::threshold>, 1},
+    {"gamepad_set_button_threshold", SetSetting<&CGamepad::threshold>, 2},
+    {"gamepad_get_axis_deadzone", GetSetting<&CGamepad::deadZone>, 1},
+    {"gamepad_set_axis_deadzone", SetSetting<&CGamepad::deadZone>, 2},
     {"gamepad_button_count", CountWhileConnected<&CGamepad::ButtonCount>, 1},
     {"gamepad_button_check", ButtonCheck<&CGamepad::ButtonDown>, 2},
     {"gamepad_button_check_pressed", ButtonCheck<&CGamepad::ButtonPressed>, 2},

@@ -40,24 +40,8 @@ void Fill(std::vector<T>& into, const std::vector<T>& from) {
 constexpr int32_t kFixedButtons[16] = {12, 13, 14, 15, 8, 9, 10, 11, 5, 4, 6, 7, 0, 1, 2, 3};
 constexpr int32_t kFixedAxes[4] = {0, 1 | GAMEPAD_CODE_INVERTED, 2, 3 | GAMEPAD_CODE_INVERTED};
 
-// The standard buttons of a mapped slot, in button order (button 16 is back).
-constexpr int32_t kMappedButtonKeys[17] = {GMK_A,
-                                           GMK_B,
-                                           GMK_X,
-                                           GMK_Y,
-                                           GMK_LEFTSHOULDER,
-                                           GMK_RIGHTSHOULDER,
-                                           GMK_LEFTTRIGGER,
-                                           GMK_RIGHTTRIGGER,
-                                           GMK_GUIDE,
-                                           GMK_START,
-                                           GMK_LEFTSTICK,
-                                           GMK_RIGHTSTICK,
-                                           GMK_DPUP,
-                                           GMK_DPDOWN,
-                                           GMK_DPLEFT,
-                                           GMK_DPRIGHT,
-                                           GMK_BACK};
+// A mapped slot's standard buttons are the mapping keys a..dpright in key order, then back.
+constexpr int32_t kMappedButtonsBeforeBack = GMK_DPRIGHT + 1;
 constexpr int32_t kMappedAxisKeys[4] = {GMK_LEFTX, GMK_LEFTY, GMK_RIGHTX, GMK_RIGHTY};
 
 // Which raw inputs of one kind the mapping's entries use.
@@ -256,8 +240,9 @@ void Gamepad_ApplyRawDevice(CGamepad& pad, const GamepadRawDevice& raw) {
                                     raw.hats.data(),    static_cast<int32_t>(raw.hats.size())};
         std::vector<float> buttons;
         std::vector<float> axes;
-        for (int32_t key : kMappedButtonKeys)
+        for (int32_t key = 0; key < kMappedButtonsBeforeBack; ++key)
             buttons.push_back(getMappedPadValueForMappingInput(*mapping, key, state));
+        buttons.push_back(getMappedPadValueForMappingInput(*mapping, GMK_BACK, state));
         for (int32_t key : kMappedAxisKeys)
             axes.push_back(getMappedPadValueForMappingInput(*mapping, key, state));
         AppendUnused(buttons, raw.buttons, UsedInputs(*mapping, GAMEPAD_ENTRY_BUTTON, raw.buttons.size()));
