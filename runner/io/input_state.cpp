@@ -1,7 +1,10 @@
 #include "io/input_state.h"
 
 #include "host/keyboard_state.h"
+#include "io/gamepad_poll.h"
 #include "io/gesture.h"
+#include "io/input_file.h"
+#include "run/command_line.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
 
@@ -155,20 +158,33 @@ void IO_Init() {
     ResetKeyMap();
     IO_ResetMouseOver();
     Gesture_Reset();
-    // Recording and playback files, gamepads and virtual keys are not built.
+    const CommandLineOptions& options = g_CommandLineOptions;
+    if (options.inputFile && (options.inputPlayback || options.inputRecording))
+        InputFile_Open(options.inputFile->c_str(), options.inputPlayback);
+    else
+        InputFile_Close();
+    // Virtual keys are not built.
 }
 
 void IO_Update() {
     ClearFrameEdges();
-    // No recorded input to play back: the window state is the only source.
+    if (InputFile_IsPlayback()) {
+        // Recorded input replaces live input entirely, also after the file ended.
+        InputFile_Play(g_state);
+        return;
+    }
     TakeWindowState();
-    // Gamepad poll, virtual keys and the platform input recorder: not built.
+    Gamepad_Update();
+    // Virtual keys and the platform input recorder: not built.
+    InputFile_Record(g_state);
 }
 
 void IO_Shutdown() {
     // The gestures' pending maps go before the data structures are freed.
     Gesture_Reset();
-    // Nothing else is held open: no gamepad back ends, recording files or virtual key table.
+    InputFile_Close();
+    Gamepad_Stop();
+    // No virtual key table is held.
 }
 
 void IO_SetShiftSideQuery(ShiftSideQuery query) {
@@ -225,6 +241,8 @@ void Input_FillStepServices(StepServices& services) {
 
 void Input_InstallServices() {
     IO_Init();
+    // "-nodirectinput" leaves only the fixed slots, which have no back end here.
+    Gamepad_Start(g_CommandLineOptions.directInput ? HostJoystick_OpenSdl() : nullptr);
     // Only the input entries change: whatever else is installed stays.
     WindowProcHooks hooks = WindowProc_GetHooks();
     Input_FillWindowHooks(hooks);

@@ -74,6 +74,8 @@ struct InputState {
     std::array<MouseDeviceState, kMouseDeviceCount> devices{};
     int32_t mouseX = 0;  // a second copy of device 0's position
     int32_t mouseY = 0;
+    int32_t cursorX = 0;  // the cursor in screen pixels (kept for recordings; not read yet)
+    int32_t cursorY = 0;
     // Any-key flags: zero except while a platform input playback replays them.
     uint8_t anyKeyPressed = 0;
     uint8_t anyKeyReleased = 0;
@@ -115,11 +117,13 @@ using ShiftSideQuery = bool (*)(bool left);
 void IO_SetShiftSideQuery(ShiftSideQuery query);
 
 // ---- Module operations -------------------------------------------------------------------
-// Start-up: both copies cleared, the key map identity, the take-back flag set.
+// Start-up: both copies cleared, the key map identity, the take-back flag set, and the
+// "-record" or "-playback" file of the command line opened (io/input_file.h).
 void IO_Init();
-// The input step, once per tick before the step's events.
+// The input step, once per tick before the step's events: the next recorded record when a
+// playback file was opened, else the window state (then written to a recording file).
 void IO_Update();
-// Shutdown (nothing is held open yet).
+// Shutdown: the recording or playback file closed, the gamepad slots and back end gone.
 void IO_Shutdown();
 // io_clear and before every modal dialog: keyboard text, keys and device 0's buttons and
 // wheel in both copies.

@@ -9,6 +9,7 @@
 #include "function/function_ds.h"
 #include "function/function_file.h"
 #include "function/function_game.h"
+#include "function/function_gamepad.h"
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
@@ -28,10 +29,10 @@ struct FunctionGroup {
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register), 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
-// Gamepad (Gamepad_Register), Shaders (Shader_Register, VertexFormat_Register), Quib
-// (of the platform built-ins only qvl_release_mode; the second platform group and
-// Layer_Register are not built; the internal functions come last), Multiplayer; of Buffers
-// only the buffers (VertexBuffer_Register is not built).
+// Shaders (Shader_Register, VertexFormat_Register), Quib (of the platform built-ins only
+// qvl_release_mode; the second platform group and Layer_Register are not built; the internal
+// functions come last), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
+// not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -53,7 +54,7 @@ const FunctionGroup kGroups[] = {
     {"DS..", {DataStructures_Register}},
     {"Sound..", {}},
     {"Physics..", {}},
-    {"Gamepad..", {}},
+    {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
     {"Shaders..", {}},

@@ -1,0 +1,139 @@
+// The gamepad built-ins over scripted devices: their table, the empty results out of
+// range, the range errors, and buttons, axes, hats, mappings and vibration through them.
+#include "function/function_gamepad.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/argument_check.h"
+#include "code/script_error.h"
+#include "code/value.h"
+#include "function/function_registry.h"
+#include "io/gamepad.h"
+#include "io/gamepad_poll.h"
+
+namespace {
+
+// An argument list of reals and texts.
+struct Arg {
+    Arg(double real) : isText(false), real(real) {}
+    Arg(int real) : isText(false), real(real) {}
+    Arg(const char* text) : isText(true), text(text) {}
+    bool isText;
+    double real = 0;
+    std::string text;
+};
+
+class GamepadFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Function_Clear();
+        Gamepad_SetEventPosterForTest([](const char*, int32_t) {});
+        GamepadMapping_ClearDatabase();
+        Gamepad_Register();
+        Gamepad_StartWithBackend(&pads_);
+    }
+    void TearDown() override {
+        Gamepad_Stop();
+        GamepadMapping_ClearDatabase();
+        Gamepad_SetEventPosterForTest(nullptr);
+        Function_Clear();
+    }
+    // Calls the built-in and keeps its result in result_.
+    void Call(const char* name, const std::vector<Arg>& list = {}) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        BuiltinHandler handler = nullptr;
+        Function_GetInfo(id, nullptr, &handler, nullptr);
+        std::vector<RValue> args(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            Value_InitUndefined(&args[i]);
+            if (list[i].isText) {
+                Value_SetString(&args[i], list[i].text.c_str());
+            } else {
+                Value_SetReal(&args[i], list[i].real);
+            }
+        }
+        Value_SetUndefined(&result_);
+        handler(&result_, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        for (RValue& v : args) Value_Destroy(&v);
+    }
+    double Real(const char* name, const std::vector<Arg>& list = {}) {
+        Call(name, list);
+        return Value_AsReal(&result_);
+    }
+    std::string Text(const char* name, const std::vector<Arg>& list = {}) {
+        Call(name, list);
+        return Arg_GetString(&result_, 0);
+    }
+    HostScriptedPads pads_;
+    RValue result_{};
+};
+
+TEST_F(GamepadFunctionsTest, OutOfRangeSlotsGiveEmptyResults) {
+    EXPECT_EQ(Real("gamepad_get_device_count"), 12);
+    EXPECT_EQ(Real("gamepad_is_supported"), 1);
+    for (double slot : {-1.0, 12.0, 99.0}) {
+        EXPECT_EQ(Real("gamepad_is_connected", {slot}), 0);
+        EXPECT_EQ(Real("gamepad_button_check", {slot, 0x8001}), 0);
+        EXPECT_EQ(Real("gamepad_axis_value", {slot, 0x8011}), 0);
+        EXPECT_EQ(Real("gamepad_get_button_threshold", {slot}), 0);
+        EXPECT_EQ(Text("gamepad_get_guid", {slot}), "device index out of range");
+        EXPECT_EQ(Text("gamepad_get_mapping", {slot}), "device index out of range");
+        EXPECT_EQ(Text("gamepad_get_description", {slot}), "");
+    }
+    EXPECT_EQ(Text("gamepad_get_guid", {0}), "none");
+    EXPECT_EQ(Text("gamepad_get_mapping", {0}), "no mapping");
+    EXPECT_EQ(Real("gamepad_set_option", {4, "rumble", 1}), 0);
+}
+
+TEST_F(GamepadFunctionsTest, ThresholdAndDeadZoneRanges) {
+    EXPECT_THROW(Call("gamepad_set_axis_deadzone", {4, 1.5}), QBQVLException);
+    EXPECT_THROW(Call("gamepad_set_button_threshold", {4, -0.1}), QBQVLException);
+    Call("gamepad_set_axis_deadzone", {4, 0.25});
+    EXPECT_FLOAT_EQ(static_cast<float>(Real("gamepad_get_axis_deadzone", {4})), 0.25f);
+    Call("gamepad_set_button_threshold", {4, 1});
+    EXPECT_EQ(Real("gamepad_get_button_threshold", {4}), 1);
+}
+
+TEST_F(GamepadFunctionsTest, MappedPadThroughTheBuiltins) {
+    Call("gamepad_add_hardware_mapping_from_string", {"03000000000000000900000000000000,Nine,a:b0,start:b1,"
+                                                      "dpup:h0.1,leftx:a0,lefty:a1,platform:Linux"});
+    HostJoystickState device;
+    device.id = 1;
+    device.guid[0] = 3;
+    device.guid[8] = 9;
+    device.buttons = {1, 0};
+    device.axes = {0.5f, -1.0f};
+    device.hats = {1};
+    pads_.Set(device);
+    Gamepad_Update();
+
+    EXPECT_EQ(Real("gamepad_is_connected", {4}), 1);
+    EXPECT_EQ(Text("gamepad_get_description", {4}), "Nine");
+    EXPECT_EQ(Text("gamepad_get_guid", {4}), "03000000000000000900000000000000");
+    EXPECT_EQ(Real("gamepad_button_check_pressed", {4, 0x8001}), 1);
+    EXPECT_EQ(Real("gamepad_button_check", {4, 0x800A}), 0);
+    EXPECT_EQ(Real("gamepad_button_check", {4, 0x800D}), 1);
+    EXPECT_EQ(Real("gamepad_button_count", {4}), 17);
+    EXPECT_EQ(Real("gamepad_axis_count", {4}), 4);
+    EXPECT_FLOAT_EQ(static_cast<float>(Real("gamepad_axis_value", {4, 0x8011})), 0.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(Real("gamepad_axis_value", {4, 0x8012})), -1.0f);
+    EXPECT_EQ(Real("gamepad_hat_count", {4}), 0);
+
+    Call("gamepad_set_vibration", {4, 0.75, 3});
+    Gamepad_Update();
+    EXPECT_FLOAT_EQ(pads_.RumbleLow(1), 0.75f);
+    EXPECT_FLOAT_EQ(pads_.RumbleHigh(1), 1.0f);
+
+    Call("gamepad_test_mapping", {4, "x,Own,a:b1,platform:linux"});
+    EXPECT_EQ(Text("gamepad_get_mapping", {4}), "x,Own,platform:linux,a:b1,");
+    Call("gamepad_remove_mapping", {4});
+    EXPECT_EQ(Text("gamepad_get_mapping", {4}), "no mapping");
+    EXPECT_NE(Text("gamepad_get_hardware_mappings").find("0900000000000000,Nine,platform:linux,a:b0,"),
+              std::string::npos);
+}
+
+}  // namespace
