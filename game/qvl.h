@@ -6,10 +6,10 @@
 //   mv::name  a member of an instance or struct, Member_Get / Member_Set
 // and the small helpers that keep one script statement to one or two lines of C++.
 //
-//     RValue* qvl_Script_example(QBObjectBase* self, QBObjectBase* other, RValue* result,
-//                                int argc, RValue** args) {
+//     RValue* qvl_Script_example(QVL_PARAMS) {
 //         CompiledFrame f("qvl_Script_example", self, other, result, argc, args, 1);
-//         Default(f, 0, 10.0);                                 // function example(n = 10)
+//         Local ten(10.0);
+//         Default(f, 0, ten);                                  // function example(n = 10)
 //         Local t;
 //         f.line(1); Global_Get(gv::TIME_PLAYED, t);           // step 1 of the algorithm
 //         f.line(2); Builtin(f, bi::floor, result, t);         // return floor(t)
@@ -21,6 +21,9 @@
 
 #include "code/compiled_support.h"
 #include "code/operators.h"
+
+// The parameters of every compiled function: RValue* qvl_Script_x(QVL_PARAMS).
+#define QVL_PARAMS QBObjectBase *self, QBObjectBase *other, RValue *result, int argc, RValue **args
 
 // ---- Name records --------------------------------------------------------------------------
 
@@ -51,8 +54,7 @@ namespace mv {
 
 // ---- The game's compiled functions ---------------------------------------------------------
 
-#define QVL_FUNCTION(name) \
-    RValue* name(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, RValue** args);
+#define QVL_FUNCTION(name) RValue* name(QVL_PARAMS);
 #include "names.def"
 #undef QVL_FUNCTION
 #undef QVL_GLOBAL
@@ -61,15 +63,26 @@ namespace mv {
 
 // ---- Helpers ---------------------------------------------------------------------------------
 
+// True for a value a script sees as undefined (never assigned included).
+inline bool IsUndefined(const RValue& v) {
+    return Value_Kind(&v) == VALUE_UNDEFINED || Value_Kind(&v) == VALUE_UNSET;
+}
+
 // A parameter that is missing or undefined takes its default (at the top of the function,
 // evaluated at the call). i must be below the frame's declared count.
-template <typename T>
-inline void Default(CompiledFrame& f, int i, const T& fallback) {
+inline void Default(CompiledFrame& f, int i, const RValue& fallback) {
     RValue& a = f.argRef(i);
-    if (Value_Kind(&a) == VALUE_UNDEFINED || Value_Kind(&a) == VALUE_UNSET) {
-        Local d(fallback);
-        Value_Assign(&a, &d.v);
-    }
+    if (IsUndefined(a)) Value_Assign(&a, &fallback);
+}
+inline void Default(CompiledFrame& f, int i, bool fallback) {
+    RValue& a = f.argRef(i);
+    if (IsUndefined(a)) Value_SetBool(&a, fallback);
+}
+
+// out := a bool value (the runtime's own kind, as comparisons give to scripts).
+inline Local& SetBool(Local& out, bool b) {
+    Value_SetBool(&out.v, b);
+    return out;
 }
 
 // out := a + b, a - b, a * b, a / b through the runtime's operators (strings join; out may

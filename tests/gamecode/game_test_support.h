@@ -13,6 +13,7 @@
 #include "../loader/loader_test_support.h"
 #include "code/compiled_call.h"
 #include "code/member_names.h"
+#include "code/object_prototype.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
 #include "game.h"
@@ -48,6 +49,18 @@ protected:
     static void Call(CompiledFunction fn, Local& out, A&&... a) {
         compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
         fn(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
+    }
+    // out := a new array of the numbers (through the array-literal function).
+    static void MakeArray(Local& out, const std::vector<double>& numbers) {
+        std::vector<RValue> values(numbers.size());
+        std::vector<RValue*> pointers;
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            values[i].flags = 0;
+            Value_InitReal(&values[i], numbers[i]);
+            pointers.push_back(&values[i]);
+        }
+        Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int>(numbers.size()), g_NewQVLArrayRef.id,
+                            pointers.data());
     }
     // The value as text (strings as they are, anything else through the runtime's string()).
     static std::string Text(const RValue& v) {
