@@ -113,3 +113,9 @@ inline RValue* Return(CompiledFrame& f, const RValue& value) {
     if (f.result != nullptr) Value_Assign(f.result, &value);
     return f.result;
 }
+
+// The struct or instance a value holds, or null (a member access on null reports the
+// runtime's "Unable to get variable" error).
+inline QBObjectBase* Struct_Of(const RValue& v) {
+    return Value_Kind(&v) == VALUE_OBJECT ? v.obj : nullptr;
+}

@@ -16,8 +16,8 @@ RValue* qvl_Script_language_get_prefix(QVL_PARAMS) {
     if (IsUndefined(f.arg(0))) {
         Local settings, game;
         Global_Get(gv::Settings, settings);
-        Member_Get(Value_Kind(&settings.v) == VALUE_OBJECT ? settings.v.obj : nullptr, mv::GAME, game);
-        Member_Get(Value_Kind(&game.v) == VALUE_OBJECT ? game.v.obj : nullptr, mv::language, f.argRef(0));
+        Member_Get(Struct_Of(settings), mv::GAME, game);
+        Member_Get(Struct_Of(game), mv::language, f.argRef(0));
     }
     f.line(2);
     static const char* const kPrefixes[] = {"ENG", "ESP", "FRA", "JAP"};
