@@ -21,6 +21,7 @@
 
 #include "code/compiled_support.h"
 #include "code/operators.h"
+#include "variable/builtin_variable.h"
 
 // The parameters of every compiled function: RValue* qvl_Script_x(QVL_PARAMS).
 #define QVL_PARAMS QBObjectBase *self, QBObjectBase *other, RValue *result, int argc, RValue **args
@@ -118,4 +119,12 @@ inline RValue* Return(CompiledFrame& f, const RValue& value) {
 // runtime's "Unable to get variable" error).
 inline QBObjectBase* Struct_Of(const RValue& v) {
     return Value_Kind(&v) == VALUE_OBJECT ? v.obj : nullptr;
+}
+
+// out := a built-in global variable (working_directory, room, ...), named as a member in
+// names.def so that it binds to the runner's built-in variable of that name.
+inline RValue* BuiltinGlobal_Get(const SlotRef& var, RValue& out) {
+    Value_SetUndefined(&out);
+    Variable_GetBuiltin(nullptr, var.id, ARRAY_NO_INDEX, &out);
+    return &out;
 }

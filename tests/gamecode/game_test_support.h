@@ -18,6 +18,7 @@
 #include "code/script_exception.h"
 #include "game.h"
 #include "qvl.h"
+#include "variable/builtin_variable.h"
 
 namespace gametest {
 
@@ -32,6 +33,7 @@ protected:
         loadtest::LoaderTest::SetUp();
         Exception_Reset();
         Game_ResetNameRecords();
+        Variable_BuiltIn_Init();  // as the runner's start does, before the names bind
         CompiledCode_SetGame(Game_CompiledCodeInit);
         ASSERT_NE(CompiledCode_Load(), nullptr);
         std::vector<uint8_t> bytes = ReadGameFile();
@@ -42,6 +44,7 @@ protected:
     void TearDown() override {
         Exception_Reset();
         loadtest::LoaderTest::TearDown();
+        Variable_FreeBuiltins();
     }
 
     // Calls a compiled function from native code (no self) with the given arguments.
@@ -49,6 +52,14 @@ protected:
     static void Call(CompiledFunction fn, Local& out, A&&... a) {
         compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
         fn(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
+    }
+    // Built-in name called with the arguments: out := its result.
+    template <typename... A>
+    static void CallBuiltin(const char* name, Local& out, A&&... a) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
+        Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), id, pack.Pointers());
     }
     // out := a new array of the numbers (through the array-literal function).
     static void MakeArray(Local& out, const std::vector<double>& numbers) {
