@@ -1,10 +1,11 @@
-// Script asset lib_shortcuts: short forms of common operations (the length of any value,
-// debug output).
+// Script asset lib_shortcuts: short forms of common operations (destroying an instance, the
+// length of any value, debug output).
 #include "qvl.h"
 
 RValue* qvl_GlobalScript_lib_shortcuts(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript_lib_shortcuts", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::del, qvl_Script_del);
     BindMethod(gv::size, qvl_Script_size);
     BindMethod(gv::trace, qvl_Script_trace);
     return result;
@@ -43,5 +44,17 @@ RValue* qvl_Script_trace(QVL_PARAMS) {
     }
     f.line(2);
     Builtin(f, bi::show_debug_message, nullptr, line);
+    return result;
+}
+
+// del(target = self.id, perform_event = true): destroys what target names, running the
+// Destroy event first when perform_event is true.
+RValue* qvl_Script_del(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_del", self, other, result, argc, args, 2);
+    f.line(1);
+    if (IsUndefined(f.arg(0))) Member_Get(f.self, mv::id, f.argRef(0));
+    Default(f, 1, true);
+    f.line(2);
+    Builtin(f, bi::instance_destroy, nullptr, f.arg(0), f.arg(1));
     return result;
 }
