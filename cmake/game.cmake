@@ -1,0 +1,30 @@
+# The compiled game (game/): its library, its data file written by mkdatafile from
+# game/project.json and game/names.def, and its tests (tests/gamecode), which load that data
+# file with the game's tables installed. The runner executable still plays the bundled demo
+# until the game's world can start.
+# Included by the top CMakeLists.txt after the test and mkdatafile targets exist.
+set(GAME_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../game)
+cmake_path(NORMAL_PATH GAME_SOURCE_DIR)
+
+file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${GAME_SOURCE_DIR}/*.cpp)
+add_library(qvl_game STATIC ${GAME_SOURCES})
+runner_target_defaults(qvl_game)
+target_include_directories(qvl_game PUBLIC ${GAME_SOURCE_DIR})
+target_link_libraries(qvl_game PUBLIC runner_core)
+
+if(TARGET mkdatafile)
+  set(GAME_DATA_FILE ${CMAKE_BINARY_DIR}/generated/game/game.win)
+  add_custom_command(
+    OUTPUT ${GAME_DATA_FILE}
+    COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${CMAKE_BINARY_DIR}/generated/game --name game.win
+    DEPENDS mkdatafile ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def
+    COMMENT "Writing the game's data file")
+  add_custom_target(game_data ALL DEPENDS ${GAME_DATA_FILE})
+  foreach(target test_gamecode bench_game_script)
+    if(TARGET ${target})
+      target_link_libraries(${target} PRIVATE qvl_game)
+      target_compile_definitions(${target} PRIVATE GAME_DATA_FILE="${GAME_DATA_FILE}")
+      add_dependencies(${target} game_data)
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,125 @@
+// Library scripts the game's other scripts lean on: the index of a value in an array and the
+// member names of a struct.
+#include "qvl.h"
+
+// array_find_index_by_value(array, value): the first index whose element equals value (the
+// runtime's value equality), -1 when none does.
+RValue* qvl_Script_array_find_index_by_value(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_array_find_index_by_value", self, other, result, argc, args, 2);
+    Local length, element;
+    f.line(1);
+    Builtin(f, bi::array_length, &length.v, f.arg(0));
+    for (int32_t i = 0; i < static_cast<int32_t>(length.Real()); ++i) {
+        f.line(2);
+        Element_Get(f.argRef(0), i, element);
+        if (Value_Equals(&element.v, &f.arg(1))) {
+            Value_SetReal(result, i);
+            return result;
+        }
+    }
+    f.line(3);
+    Value_SetReal(result, -1);
+    return result;
+}
+
+// struct_keys(struct): the array of the struct's member names.
+RValue* qvl_Script_struct_keys(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_struct_keys", self, other, result, argc, args, 1);
+    f.line(1);
+    return Builtin(f, bi::variable_struct_get_names, result, f.arg(0));
+}
+
+// wrap(value, bound_a, bound_b = 0): value brought between the two bounds (in either order):
+// above the larger it becomes value mod the larger, below the smaller it becomes the larger
+// minus its absolute value, until it lies between them or cannot be compared.
+RValue* qvl_Script_wrap(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_wrap", self, other, result, argc, args, 3);
+    Local zero(0.0);
+    Default(f, 2, zero);
+    Local value, hi, lo, magnitude;
+    f.line(1);
+    const bool aIsHigher = Value_Greater(&f.arg(1), &f.arg(2));
+    hi = aIsHigher ? f.arg(1) : f.arg(2);
+    lo = aIsHigher ? f.arg(2) : f.arg(1);
+    value = f.arg(0);
+    for (;;) {
+        f.line(2);
+        if (Value_Greater(&value.v, &hi.v)) {
+            Value_ModAssign(&value.v, &hi.v);
+        } else if (Value_Less(&value.v, &lo.v)) {
+            Builtin(f, bi::abs, &magnitude.v, value);
+            Sub(value, hi, magnitude);
+        } else {
+            break;
+        }
+    }
+    f.line(3);
+    return Return(f, value);
+}
+
+namespace {
+
+// "\t" repeated n times.
+void Tabs(Local& out, int32_t n) {
+    std::string tabs(static_cast<size_t>(n > 0 ? n : 0), '\t');
+    Value_SetString(&out.v, tabs.c_str());
+}
+
+}  // namespace
+
+// json_to_file(file name = "", value = {}, depth = 0): the struct as JSON text, members in
+// ascending name order, one a line, indented by depth + 1 tabs; nested structs written at
+// the next depth, strings quoted with their newlines as \n, anything else through string().
+// Written to the file when a name is given. The empty text when the value is no struct.
+RValue* qvl_Script_json_to_file(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_json_to_file", self, other, result, argc, args, 3);
+    Local empty(""), zero(0.0), brace("{}");
+    Default(f, 0, empty);
+    if (IsUndefined(f.arg(1))) Builtin(f, bi::json_parse, &f.argRef(1), brace);  // a new empty struct
+    Default(f, 2, zero);
+    Local is_struct, text("{"), names, name, member, kind, indent, piece, quote("\""), colon("\": "),
+        comma(","), newline("\n"), escaped("\\n"), close("}"), file;
+    f.line(1);
+    Builtin(f, bi::is_struct, &is_struct.v, f.arg(1));
+    if (!is_struct.Truthy()) return Return(f, empty);
+    const int32_t depth = Value_AsInt32(&f.arg(2));
+    f.line(2);
+    Builtin(f, bi::variable_struct_get_names, &names.v, f.arg(1));
+    Builtin(f, bi::array_sort, nullptr, names, true);
+    const int32_t count = Value_Kind(&names.v) == VALUE_ARRAY ? names.v.arr->length : 0;
+    Tabs(indent, depth + 1);
+    for (int32_t i = 0; i < count; ++i) {
+        f.line(3);
+        if (i > 0) Add(text, text, comma);
+        Element_Get(names, i, name);
+        Add(text, text, newline);
+        Add(text, text, indent);
+        Add(text, text, quote);
+        Add(text, text, name);
+        Add(text, text, colon);
+        Builtin(f, bi::variable_struct_get, &member.v, f.arg(1), name);
+        Builtin(f, bi::is_struct, &kind.v, member);
+        if (kind.Truthy()) {
+            Script(f, qvl_Script_json_to_file, &piece.v, empty, member, static_cast<double>(depth + 1));
+        } else if (Value_Kind(&member.v) == VALUE_STRING) {
+            Builtin(f, bi::string_replace_all, &piece.v, member, newline, escaped);
+            Add(piece, quote, piece);
+            Add(piece, piece, quote);
+        } else {
+            Builtin(f, bi::string, &piece.v, member);
+        }
+        Add(text, text, piece);
+    }
+    f.line(4);
+    Tabs(indent, depth);
+    Add(text, text, newline);
+    Add(text, text, indent);
+    Add(text, text, close);
+    f.line(5);
+    if (Value_NotEquals(&f.arg(0), &empty.v)) {
+        Builtin(f, bi::file_text_open_write, &file.v, f.arg(0));
+        Builtin(f, bi::file_text_write_string, nullptr, file, text);
+        Builtin(f, bi::file_text_close, nullptr, file);
+    }
+    return Return(f, text);
+}

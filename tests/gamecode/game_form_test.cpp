@@ -1,0 +1,47 @@
+// The game's form as a whole: its data file loads with the game's tables (code entries in
+// table order, every built-in and variable name bound) and every compiled function announces
+// itself under the name of its code entry.
+#include "game_test_support.h"
+
+namespace {
+
+using gametest::GameTest;
+
+TEST_F(GameTest, EveryNameOfTheListIsBound) {
+    const CompiledCodeInfo* info = CompiledCode_GetInfo();
+    ASSERT_NE(info, nullptr);
+    for (SlotRef** ref = info->variableReferences; *ref != nullptr; ++ref)
+        EXPECT_GE((*ref)->id, 0) << (*ref)->name;
+    for (SlotRef** ref = info->functionReferences; *ref != nullptr; ++ref)
+        EXPECT_GE((*ref)->id, 0) << (*ref)->name;
+}
+
+// A compiled function's frame names it in error reports; a name copied from another function
+// would blame the wrong one. With the call depth at its limit, entering a function raises
+// the overflow error naming its frame before its body runs anything.
+TEST_F(GameTest, EveryCompiledFunctionsFrameNameIsItsCodeEntry) {
+    int32_t count = 0;
+    const CompiledFunctionEntry* table = Game_GetFunctionTable(&count);
+    CompiledCall_SetMaxDepth(1);
+    CompiledCall_Enter("caller");
+    for (int32_t i = 0; i < count; ++i) {
+        const CompiledFunctionEntry* entry = CompiledCode_GetEntry(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->name, table[i].name);
+        std::string message;
+        try {
+            Local out;
+            table[i].function(nullptr, nullptr, &out.v, 0, nullptr);
+        } catch (const QBQVLException& e) {
+            message = e.what();
+        }
+        const std::string name = table[i].name;
+        EXPECT_TRUE(message.size() >= name.size() &&
+                    message.compare(message.size() - name.size(), name.size(), name) == 0)
+            << name << ": " << message;
+    }
+    CompiledCall_Leave();
+    CompiledCall_SetMaxDepth(COMPILED_CALL_DEFAULT_MAX_DEPTH);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// Script asset _INIT_AND_DEFAULT: the experience table and the common strings read at start.
+#include <filesystem>
+#include <fstream>
+
+#include "game_test_support.h"
+#include "run/command_line.h"
+#include "support/file_access.h"
+#include "support/load_save.h"
+
+namespace {
+
+using gametest::GameTest;
+
+class InitTest : public GameTest {
+protected:
+    // Column x of row y of grid.
+    static double Cell(const Local& grid, int x, int y) {
+        Local out;
+        CallBuiltin("ds_grid_get", out, grid, x, y);
+        return out.Real();
+    }
+    static double Height(const Local& grid) {
+        Local out;
+        CallBuiltin("ds_grid_height", out, grid);
+        return out.Real();
+    }
+};
+
+TEST_F(InitTest, ExperienceTableRows) {
+    Local grid;
+    Call(qvl_Script_init_set_player_xp, grid);
+    EXPECT_EQ(Height(grid), 99);
+    const struct {
+        int row;
+        double need, total;
+    } kRows[] = {{0, 0, 0},       {1, 50, 50},      {2, 70, 120},      {3, 190, 310},
+                 {7, 1070, 3070}, {10, 2150, 8360}, {20, 8350, 60660}, {50, 50950, 881560}};
+    for (const auto& r : kRows) {
+        EXPECT_EQ(Cell(grid, 0, r.row), r.need) << r.row;
+        EXPECT_EQ(Cell(grid, 1, r.row), r.total) << r.row;
+    }
+    // The closed form of the total holds up to the last row.
+    const double n = 98;
+    EXPECT_EQ(Cell(grid, 1, 98), 20 * n * (n + 1) * (n + 2) / 3 - 50 * n + 60);
+}
+
+TEST_F(InitTest, ExperienceTableOfFewLevels) {
+    Local grid, undefined;
+    Call(qvl_Script_init_set_player_xp, grid, 3.0);
+    EXPECT_EQ(Height(grid), 3);
+    EXPECT_EQ(Cell(grid, 1, 2), 120);
+    Call(qvl_Script_init_set_player_xp, grid, 2.0);
+    EXPECT_EQ(Height(grid), 2);
+    EXPECT_EQ(Cell(grid, 0, 1), 50);
+    Value_SetUndefined(&undefined.v);
+    Call(qvl_Script_init_set_player_xp, grid, undefined);  // undefined takes the default
+    EXPECT_EQ(Height(grid), 99);
+}
+
+class CommonStringsTest : public InitTest {
+protected:
+    void SetUp() override {
+        InitTest::SetUp();
+        // The game's folder is the working directory and the data file's folder; files are
+        // read from there.
+        dir_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+               ("game_common_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_ / "DATA");
+        std::filesystem::create_directories(dir_ / "save");
+        previousDirectory_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+        savedPath_ = g_CommandLineOptions.gamePath;
+        g_CommandLineOptions.gamePath = (dir_ / "game.win").string();
+        LoadSave_SetDataFilePath((dir_ / "game.win").c_str());
+        LoadSave_SetSaveDirectory((dir_ / "save").c_str());
+    }
+    void TearDown() override {
+        g_CommandLineOptions.gamePath = savedPath_;
+        LoadSave_Reset();
+        FileAccess_ClearAll();
+        std::filesystem::current_path(previousDirectory_);
+        std::filesystem::remove_all(dir_);
+        InitTest::TearDown();
+    }
+    void Write(const std::string& text) { std::ofstream(dir_ / "DATA" / "data_common_text") << text; }
+
+    std::filesystem::path dir_;
+    std::filesystem::path previousDirectory_;
+    std::optional<std::string> savedPath_;
+};
+
+TEST_F(CommonStringsTest, TextSplitOverLinesDecodesWhole) {
+    Write("{\n  \"yes\": {\"ENG\": \"Yes\",\n          \"FRA\": \"Oui\"},\n  \"no\": \"No\"\n}\n");
+    Local map, value, key("no");
+    Call(qvl_Script_init_get_common_strings, map);
+    ASSERT_EQ(Value_Kind(&map.v), VALUE_NUMBER);
+    CallBuiltin("ds_map_find_value", value, map, key);
+    EXPECT_EQ(Text(value.v), "No");
+    CallBuiltin("ds_map_size", value, map);
+    EXPECT_EQ(value.Real(), 2);
+}
+
+// The runtime's json_decode gives -1 only for a missing text, so a text that is no JSON
+// object still gives a map, with the text kept under "default" (the script's undefined
+// result stays for a -1).
+TEST_F(CommonStringsTest, TextThatIsNoObjectIsKeptUnderDefault) {
+    Write("{\"yes\": \"Yes\",\n");  // cut short
+    Local map, value, key("default");
+    Call(qvl_Script_init_get_common_strings, map);
+    ASSERT_EQ(Value_Kind(&map.v), VALUE_NUMBER);
+    CallBuiltin("ds_map_find_value", value, map, key);
+    EXPECT_EQ(Text(value.v).rfind("{\"yes\": \"Yes\",", 0), 0u) << Text(value.v);
+}
+
+TEST_F(CommonStringsTest, MissingFileFailsAtTheFirstEndTest) {
+    try {
+        Local map;
+        Call(qvl_Script_init_get_common_strings, map);
+        FAIL() << "no error";
+    } catch (const QBQVLException& e) {
+        EXPECT_NE(std::string(e.what()).find("File is not opened for reading."), std::string::npos)
+            << e.what();
+        EXPECT_EQ(TraceOf(e), (std::vector<std::string>{"qvl_Script_init_get_common_strings (line 2)"}));
+    }
+}
+
+}  // namespace
