@@ -17,6 +17,7 @@
 #include "path/path_chunk.h"
 #include "room/room_table.h"
 #include "script/script.h"
+#include "sound/sound_chunks.h"
 #include "timeline/timeline_chunk.h"
 
 // ---- The loader's own chunks -------------------------------------------------------------

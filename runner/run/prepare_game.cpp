@@ -7,6 +7,7 @@
 #include "run/startup_internal.h"
 #include "script/script_execute.h"
 #include "sound/audio_main.h"
+#include "sound/sound_chunks.h"
 #include "timeline/timeline.h"
 
 // A failed step: its message logged and shown.
@@ -29,6 +30,7 @@ bool PrepareGame() {
     if (!Object_Prepare()) return Refuse("Failed to compile the actions in the objects.");
     // The rooms need no preparation of their own in this runner.
     OutputConsole_Printf("Room_Prepare() \n");
+    Audio_Prepare();
     // Sequences, audio groups and the first pushed GPU state: those systems are not built yet.
     OutputConsole_Printf("Finished PrepareGame() \n");
     return true;
