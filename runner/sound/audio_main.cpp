@@ -7,6 +7,7 @@
 #include "sound/al.h"
 #include "sound/audio_bus.h"
 #include "sound/audio_emitter.h"
+#include "sound/audio_group.h"
 #include "sound/audio_listener.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
@@ -72,18 +73,21 @@ void Audio_Tick() {
     if (Mixer_GetLastMixTime() == 0) Mixer_SetLastMixTime(now);
     Audio_SetTickTime(now);
     QBOpenAL_CheckDevice();
+    AudioGroup_Update();
     Audio_Listener()->Apply();
     Audio_TickVoices();
 }
 
 void Audio_Shutdown() {
     if (!g_Running) {
+        AudioGroup_FreeAll();
         Audio_ClearSounds();
         Audio_ClearNames();
         return;
     }
     Audio_StopAll(true);
     Audio_DestroyListener();
+    AudioGroup_FreeAll();
     Audio_ClearEmitters();
     Audio_ClearSounds();
     Audio_ClearNames();

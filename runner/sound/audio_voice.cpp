@@ -3,8 +3,10 @@
 #include "code/console.h"
 #include "sound/al.h"
 #include "sound/audio_emitter.h"
+#include "sound/audio_group.h"
 #include "sound/audio_main.h"
 #include "sound/audio_sound.h"
+#include "sound/sound_chunks.h"
 
 namespace {
 
@@ -180,7 +182,8 @@ uint32_t CNoise::Source() const {
 float CNoise::GetGain() const {
     const cAudio_Sound* sound = Audio_GetSound(soundId);
     const float emitterGain = emitter != nullptr ? emitter->gain : 1.0f;
-    return gain.Get() * (sound != nullptr ? sound->gain.Get() : 1.0f) * emitterGain;
+    if (sound == nullptr) return gain.Get() * emitterGain;
+    return gain.Get() * sound->gain.Get() * emitterGain * AudioGroup_GainOf(sound->group);
 }
 
 float CNoise::GetPitch() const {
@@ -230,6 +233,11 @@ bool AudioPlayParams::Validate() const {
     if (!Enabled()) return true;
     if (sound == nullptr) {
         DebugConsole_Printf("Error: No sound found for asset index %d\n", soundId);
+        return true;
+    }
+    if (!AudioGroup_IsLoaded(sound->group)) {
+        DebugConsole_Printf("Error: Audio group for %s (%d) is not loaded\n", Audio_GetName(soundId),
+                            sound->group);
         return true;
     }
     if (kind == AudioPlayKind::kOnEmitter && emitter == nullptr) {

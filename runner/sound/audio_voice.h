@@ -34,7 +34,7 @@ struct CNoise {
     double loopStart = 0.0;
     double loopEnd = 0.0;
 
-    // Voice gain x sound gain x emitter gain.
+    // Voice gain x sound gain x emitter gain x group gain.
     float GetGain() const;
     // Sound pitch x voice pitch x emitter pitch.
     float GetPitch() const;

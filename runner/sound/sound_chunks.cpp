@@ -6,6 +6,7 @@
 #include "code/console.h"
 #include "run/command_line.h"
 #include "sound/al.h"
+#include "sound/audio_group.h"
 #include "sound/audio_main.h"
 #include "sound/audio_ogg.h"
 #include "sound/audio_sound.h"
@@ -158,6 +159,7 @@ bool AudioGroup_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, 
         if (name != nullptr) g_GroupNames[i] = name;
     }
     if (reader.Failed()) g_GroupNames.clear();
+    if (!g_GroupNames.empty()) AudioGroup_CreateRecords(g_GroupNames);
     return Report(reader, error);
 }
 
@@ -187,6 +189,7 @@ void Audio_PrepareSound(cAudio_Sound* sound, int32_t group) {
 
 void Audio_Prepare() {
     if (g_CommandLineOptions.noAudio || !Audio_IsRunning()) return;
+    AudioGroup_AssignSounds();
     for (auto& sound : Audio_AssetSounds()) {
         if (sound != nullptr) Audio_PrepareSound(sound.get(), 0);
     }
