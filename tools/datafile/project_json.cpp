@@ -26,7 +26,7 @@ public:
 
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
-                           "scripts", "global_scripts", "game_end_scripts"});
+                           "sounds", "scripts", "global_scripts", "game_end_scripts"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
@@ -34,6 +34,7 @@ public:
         ReadRooms(root.Require("rooms"));
         ReadRoomOrder(root.Get("room_order"));
         if (auto p = root.Get("paths")) out_->paths = ProjectPaths_Read(*p);
+        if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
         if (auto s = root.Get("scripts")) ReadScripts(*s);
         if (auto g = root.Get("global_scripts")) out_->globalScripts = ReadCodeList(*g);
         if (auto k = root.Get("game_end_scripts")) out_->gameEndScripts = ReadCodeList(*k);

@@ -34,6 +34,7 @@
 #include "datafile/chunk_room.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
+#include "datafile/project_json_sound.h"
 
 namespace datafile {
 
@@ -152,6 +153,7 @@ struct Project {
     std::vector<ProjectRoom> rooms;
     std::vector<int32_t> roomOrder;  // room indices
     std::vector<ProjectPath> paths;
+    std::vector<ProjectSound> sounds;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices

@@ -16,7 +16,7 @@ void Put16(std::vector<uint8_t>* out, uint16_t value) {
 }
 
 void PutId(std::vector<uint8_t>* out, const char* id) {
-    out->insert(out->end(), id, id + 4);
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(id[i]));
 }
 
 // A chunk header, the body and the pad byte after an odd body.
