@@ -14,13 +14,18 @@
 #include "sound/al.h"
 #include "sound/audio_main.h"
 
+// Makes the next output device a manual stream of 48 kHz float stereo.
+inline void SoundTest_UseManualOutput() {
+    HostAudioFormat format;
+    format.frequency = 48000;
+    format.channels = 2;
+    HostAudio_UseManualOutput(true, format);
+}
+
 class AudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        HostAudioFormat format;
-        format.frequency = 48000;
-        format.channels = 2;
-        HostAudio_UseManualOutput(true, format);
+        SoundTest_UseManualOutput();
         Audio_Start();
         ASSERT_TRUE(Audio_IsRunning());
     }
