@@ -1,5 +1,7 @@
 #include "sound/audio_voice.h"
 
+#include <algorithm>
+
 #include "code/console.h"
 #include "sound/al.h"
 #include "sound/audio_emitter.h"
@@ -196,6 +198,46 @@ float CNoise::GetStartOffset() const {
     if (offset != -1.0f) return offset;
     const cAudio_Sound* sound = Audio_GetSound(soundId);
     return sound != nullptr ? sound->startPosition : 0.0f;
+}
+
+double CNoise::GetLoopEndOrLength() const {
+    if (!IsValid()) return 0.0;
+    return loopEnd > 0.0 ? loopEnd : Audio_GetSoundLength(soundId);
+}
+
+// Loop changes go to the buffer (every source playing it); streamed voices belong to the
+// Ogg player, which is not built, so only their record changes.
+void CNoise::SetLoopEnd(double seconds) {
+    if (!IsValid()) return;
+    const double floor = seconds > 0.0 ? std::max(seconds, loopStart) : 0.0;
+    loopEnd = std::min(Audio_GetSoundLength(soundId), floor);
+    if (!streamed) alSourced(Source(), AL_BUFFER_LOOP_END, loopEnd);
+}
+
+void CNoise::SetLoopStart(double seconds) {
+    if (!IsValid()) return;
+    loopStart = std::min(GetLoopEndOrLength(), std::max(seconds, 0.0));
+    if (!streamed) alSourced(Source(), AL_BUFFER_LOOP_START, loopStart);
+}
+
+void CNoise::SetLoop(bool flag) {
+    if (!IsValid()) return;
+    loop = flag;
+    if (!streamed) alSourcei(Source(), AL_LOOPING, flag ? 1 : 0);
+}
+
+double Audio_GetSoundLength(int32_t soundId) {
+    const cAudio_Sound* sound = Audio_GetSound(soundId);
+    if (sound == nullptr || sound->alBuffer <= 0) return 0.0;
+    const auto id = static_cast<uint32_t>(sound->alBuffer);
+    int32_t size = 0, bits = 0, channels = 0, frequency = 0;
+    alGetBufferi(id, AL_SIZE, &size);
+    alGetBufferi(id, AL_BITS, &bits);
+    alGetBufferi(id, AL_CHANNELS, &channels);
+    alGetBufferi(id, AL_FREQUENCY, &frequency);
+    const int64_t frameBytes = int64_t{bits / 8} * channels;
+    if (frameBytes <= 0 || frequency <= 0) return 0.0;
+    return static_cast<double>(size / frameBytes) / frequency;
 }
 
 AudioPlayParams AudioPlayParams::Plain(int32_t soundId, float priority, bool loop) {

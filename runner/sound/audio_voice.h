@@ -41,6 +41,19 @@ struct CNoise {
     // The offset unless it is -1, else the sound's start position.
     float GetStartOffset() const;
     uint32_t GetListenerMask() const { return listenerMask; }
+    // Active, not stopping and placed on a source: loop operations act only then.
+    bool IsValid() const { return active && stopping <= 0 && sourceIndex != -1; }
+    // Loop points in seconds and the loop flag; 0 or false for a voice that is not valid.
+    double GetLoopStart() const { return IsValid() ? loopStart : 0.0; }
+    double GetLoopEnd() const { return IsValid() ? loopEnd : 0.0; }
+    bool GetLoop() const { return IsValid() && loop; }
+    // The loop end when above 0, else the sound's length.
+    double GetLoopEndOrLength() const;
+    // Loop end := min(length, max(seconds, loop start when seconds > 0, else 0)).
+    void SetLoopEnd(double seconds);
+    // Loop start := min(loop end or length, max(seconds, 0)).
+    void SetLoopStart(double seconds);
+    void SetLoop(bool flag);
     // The layer's id of the voice's source, 0 before it has one.
     uint32_t Source() const;
 };
@@ -101,6 +114,9 @@ void Audio_ResumeAll();
 // The per-frame part of the audio update for sounds and voices: sound gains, soft stops,
 // voice gains, then the emitter pass.
 void Audio_TickVoices();
+// The length in seconds of a sound played from its buffer (its frames over its rate), 0
+// when it has no buffer. Ogg sounds take theirs from the Ogg player, which is not built.
+double Audio_GetSoundLength(int32_t soundId);
 // Logs the layer's pending error under a label (may be null); returns it.
 int32_t Audio_CheckALError(const char* label);
 

@@ -173,6 +173,35 @@ TEST_F(VoiceTest, GainRampMovesInStepsOfOneFrame) {
     EXPECT_EQ(SourceGain(*voice), 0.0f) << "exactly 0 once the ramp is over";
 }
 
+TEST_F(VoiceTest, LoopPointsStayInsideTheSound) {
+    const int32_t sound = AddSound(4 * 48000, 0.5f);  // 4 seconds
+    CNoise* voice = Audio_FindVoice(Play(sound, 0));
+    ASSERT_NE(voice, nullptr);
+    EXPECT_DOUBLE_EQ(Audio_GetSoundLength(sound), 4.0);
+    ALbuffer* buffer =
+        Context_FindBuffer(alcGetCurrentContext(), static_cast<uint32_t>(Audio_GetSound(sound)->alBuffer));
+
+    voice->SetLoopStart(10.0);
+    EXPECT_DOUBLE_EQ(voice->GetLoopStart(), 4.0) << "capped by the length without a loop end";
+    voice->SetLoopStart(1.0);
+    voice->SetLoopEnd(-1.0);
+    EXPECT_DOUBLE_EQ(voice->GetLoopEnd(), 0.0);
+    voice->SetLoopEnd(0.5);
+    EXPECT_DOUBLE_EQ(voice->GetLoopEnd(), 1.0) << "not before the loop start";
+    voice->SetLoopEnd(9.0);
+    EXPECT_DOUBLE_EQ(voice->GetLoopEnd(), 4.0) << "not past the length";
+    voice->SetLoopEnd(3.0);
+    EXPECT_EQ(buffer->loopStart, 48000u) << "loop points go to the buffer";
+    EXPECT_EQ(buffer->loopEnd, 3u * 48000u);
+    voice->SetLoop(false);
+    EXPECT_FALSE(voice->GetLoop());
+
+    Audio_StopVoice(voice, false);
+    voice->SetLoopEnd(2.0);
+    EXPECT_DOUBLE_EQ(voice->loopEnd, 3.0) << "a stopping voice is left alone";
+    EXPECT_DOUBLE_EQ(voice->GetLoopEnd(), 0.0);
+}
+
 TEST(GainFaderTest, RampsLinearlyToItsTarget) {
     Host_UseSteppedClock(true);
     AudioGainFader fader(1.0f);
