@@ -12,6 +12,11 @@ class QBObjectBase;
 
 // Frames the demo runs before it ends itself: three seconds at its 60 frames per second.
 constexpr int DEMO_RUN_FRAMES = 180;
+// The demo's sounds, in the order of "sounds" in project.json: a blip played once a second
+// and a drone that loops as music for the whole run.
+constexpr int DEMO_SOUND_BLIP = 0;
+constexpr int DEMO_SOUND_MUSIC = 1;
+constexpr int DEMO_BLIP_FRAMES = 60;
 
 // The name records of the demo's global variables (ids bound at load).
 #define QVL_FUNCTION(name)

@@ -23,18 +23,6 @@ bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std
     return AcceptChunk(image, payloadOffset, payloadSize, "FEDS", error);
 }
 
-bool Audio_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "SOND", error);
-}
-
-bool Audio_WAVs(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "AUDO", error);
-}
-
-bool AudioGroup_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "AGRP", error);
-}
-
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
     return AcceptChunk(image, payloadOffset, payloadSize, "PSEM", error);
 }

@@ -14,10 +14,6 @@
 bool Font_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-// Audio: sounds, embedded audio data, audio groups.
-bool Audio_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-bool Audio_WAVs(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-bool AudioGroup_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 // Particle emitters and systems.
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool ParticleSystem_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);

@@ -19,6 +19,7 @@
 #include "script/script.h"
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/sequence_chunk.h"
+#include "sound/sound_chunks.h"
 #include "timeline/timeline_chunk.h"
 
 // ---- The loader's own chunks -------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "script/script_execute.h"
 #include "sound/audio_main.h"
 #include "timeline/sequence_chunk.h"
+#include "sound/sound_chunks.h"
 #include "timeline/timeline.h"
 
 // A failed step: its message logged and shown.
@@ -31,7 +32,8 @@ bool PrepareGame() {
     // The rooms need no preparation of their own in this runner.
     OutputConsole_Printf("Room_Prepare() \n");
     if (!Sequence_BindEvents()) return Refuse("Failed to prepare Sequences");
-    // Audio groups and the first pushed GPU state: those systems are not built yet.
+    Audio_Prepare();
+    // The first pushed GPU state: not built yet.
     OutputConsole_Printf("Finished PrepareGame() \n");
     return true;
 }

@@ -6,6 +6,12 @@
 #include "run/command_line.h"
 #include "sound/al.h"
 #include "sound/audio_bus.h"
+#include "sound/audio_emitter.h"
+#include "sound/audio_group.h"
+#include "sound/audio_listener.h"
+#include "sound/audio_sound.h"
+#include "sound/audio_voice.h"
+#include "sound/sound_chunks.h"
 
 namespace {
 
@@ -55,9 +61,8 @@ void Audio_Start() {
     alGenSources(kAudioSourcePool, g_Sources);
     CheckError("Generating AL sources");
     alDistanceModel(AL_INVERSE_DISTANCE);
-    const float orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-    alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alListenerfv(AL_ORIENTATION, orientation);
+    Audio_CreateListener();
+    Audio_Listener()->Apply();
     CheckError("Audio_Init");
     g_Running = true;
 }
@@ -68,10 +73,25 @@ void Audio_Tick() {
     if (Mixer_GetLastMixTime() == 0) Mixer_SetLastMixTime(now);
     Audio_SetTickTime(now);
     QBOpenAL_CheckDevice();
+    AudioGroup_Update();
+    Audio_Listener()->Apply();
+    Audio_TickVoices();
 }
 
 void Audio_Shutdown() {
-    if (!g_Running) return;
+    if (!g_Running) {
+        AudioGroup_FreeAll();
+        Audio_ClearSounds();
+        Audio_ClearNames();
+        return;
+    }
+    Audio_StopAll(true);
+    Audio_DestroyListener();
+    AudioGroup_FreeAll();
+    Audio_ClearEmitters();
+    Audio_ClearSounds();
+    Audio_ClearNames();
+    Audio_ClearVoices();
     // The device's thread stops before the context and buses it mixes go away.
     QBOpenAL_Shutdown();
     AudioBusManager_Destroy();

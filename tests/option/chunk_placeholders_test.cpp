@@ -13,9 +13,6 @@ TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
         {"FONT", Font_Load},
         {"SHDR", Shader_Load},
         {"FEDS", Effects_Load},
-        {"SOND", Audio_Load},
-        {"AUDO", Audio_WAVs},
-        {"AGRP", AudioGroup_Load},
         {"PSEM", ParticleEmitter_Load},
         {"PSYS", ParticleSystem_Load},
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio_engine_fixture.h"
 #include "host/audio_output.h"
 #include "platform/timing.h"
 #include "sound/al.h"
@@ -11,12 +12,7 @@ namespace {
 
 class AudioMainTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        HostAudioFormat format;
-        format.frequency = 48000;
-        format.channels = 2;
-        HostAudio_UseManualOutput(true, format);
-    }
+    void SetUp() override { SoundTest_UseManualOutput(); }
     void TearDown() override {
         Audio_Shutdown();
         HostAudio_UseManualOutput(false, HostAudioFormat{});

@@ -209,6 +209,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         for (const ProjectRoom& room : project.rooms) rooms.emplace_back(Room(room));
         Room_Encode(builder, rooms);
         if (!project.gameEndScripts.empty()) Kwen_Encode(builder, project.gameEndScripts);
+        if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
         *image = builder.Build();
         return true;
     } catch (const BuildError& e) {

@@ -48,6 +48,10 @@ std::string Project_GenerateHeader(const Project& project, const std::string& na
     for (size_t i = 0; i < project.curves.size(); ++i)
         Constant(out, "curve_" + *project.curves[i].name, static_cast<int64_t>(i));
     Constant(out, "kCurveCount", static_cast<int64_t>(project.curves.size()));
+    out << "\n// Sounds.\n";
+    for (size_t i = 0; i < project.sounds.size(); ++i)
+        Constant(out, "sound_" + project.sounds[i].name, static_cast<int64_t>(i));
+    Constant(out, "kSoundCount", static_cast<int64_t>(project.sounds.size()));
     out << "\n// Scripts (a script reference is 100000 + the index).\n";
     for (size_t i = 0; i < project.scripts.size(); ++i)
         Constant(out, "script_" + project.scripts[i].name, static_cast<int64_t>(i));

@@ -36,6 +36,7 @@
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
 #include "datafile/project_json_sequence.h"
+#include "datafile/project_json_sound.h"
 
 namespace datafile {
 
@@ -156,6 +157,7 @@ struct Project {
     std::vector<ProjectPath> paths;
     std::vector<CurveEntry> curves;
     std::vector<SequenceEntry> sequences;
+    std::vector<ProjectSound> sounds;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices

@@ -1,0 +1,37 @@
+// Fuzz target for the WAVE reader. Any bytes are parsed; an accepted image must point its
+// samples inside the bytes with a size that fits, a PCM layout of 1 or 2 channels is not
+// required here (the buffer maker refuses the rest) but the rate must be non-zero. Any
+// breach ends the run (abort). The libFuzzer build is made by hand (fuzz/build.sh); the
+// replay test in tests/sound runs WavFuzz_Run over the seed corpus in fuzz/corpus/wav.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "sound/audio_wav.h"
+
+// Paths of WavFuzz_Run that an input reached (the replay test checks the seeds cover them).
+enum WavFuzzPath : unsigned {
+    kWavFuzzAccepted = 1,  // the image gave a data chunk
+    kWavFuzzRefused = 2,   // the image was refused
+    kWavFuzzEightBit = 4,  // an accepted image of 8-bit samples
+    kWavFuzzStereo = 8,    // an accepted image of two channels
+};
+
+unsigned WavFuzz_Run(const uint8_t* data, size_t size) {
+    WavInfo info;
+    if (!WAV_Parse(data, size, &info)) return kWavFuzzRefused;
+    const bool inside = info.data >= data && info.data <= data + size &&
+                        info.dataSize <= static_cast<size_t>(data + size - info.data);
+    if (!inside || info.sampleRate <= 0) std::abort();
+    unsigned reached = kWavFuzzAccepted;
+    if (info.bitsPerSample == 8) reached |= kWavFuzzEightBit;
+    if (info.channels == 2) reached |= kWavFuzzStereo;
+    return reached;
+}
+
+#ifndef WAV_FUZZ_NO_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    WavFuzz_Run(data, size);
+    return 0;
+}
+#endif

@@ -1,0 +1,32 @@
+// The sounds of a project, with audio the writer makes itself so no sound file is checked
+// in: each is a tone written as a 16-bit mono 44.1 kHz WAVE image into the data file's AUDO
+// chunk (sound kind 101, group 0).
+//
+//   "sounds": [{"name", "tone_hz" (default 440), "length_ms" (default 250),
+//               "volume" (default 1)}]
+//
+// A sound's index is its position in the array; names are identifiers and unique.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/image_builder.h"
+#include "datafile/project_json_node.h"
+
+namespace datafile {
+
+struct ProjectSound {
+    std::string name;
+    float toneHz = 440.0f;
+    int32_t lengthMs = 250;
+    float volume = 1.0f;
+};
+
+// Reads the "sounds" array n.
+std::vector<ProjectSound> ProjectSounds_Read(const Node& n);
+// Appends the SOND chunk and the AUDO chunk with each sound's WAVE image.
+void ProjectSounds_Encode(ImageBuilder& builder, const std::vector<ProjectSound>& sounds);
+
+}  // namespace datafile

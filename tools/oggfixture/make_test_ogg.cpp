@@ -1,0 +1,105 @@
+// Writes the Ogg Vorbis files that the sound tests and benchmarks decode, encoded here with
+// libvorbisenc so no binary fixture is checked in. Kept out of every process that links the
+// decoder: the encoder's library and the decoder's share symbol names.
+//
+//   make_test_ogg <folder>
+//     mono_44100.ogg    44,100 frames of a 440 Hz tone, mono, 44.1 kHz, a page per packet
+//     stereo_10s.ogg    10 seconds of two tones, stereo, 44.1 kHz
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+struct Encoder {
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    ogg_stream_state stream;
+    FILE* out = nullptr;
+};
+
+void WritePages(Encoder* e, bool flush) {
+    ogg_page page;
+    while (flush ? ogg_stream_flush(&e->stream, &page) : ogg_stream_pageout(&e->stream, &page)) {
+        std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), e->out);
+        std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), e->out);
+    }
+}
+
+// smallPages: one page per packet, so a test can drop a page from the middle of the audio.
+void DrainBlocks(Encoder* e, bool smallPages) {
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&e->dsp, &e->block) == 1) {
+        vorbis_analysis(&e->block, nullptr);
+        vorbis_bitrate_addblock(&e->block);
+        while (vorbis_bitrate_flushpacket(&e->dsp, &packet)) {
+            ogg_stream_packetin(&e->stream, &packet);
+            WritePages(e, smallPages);
+        }
+    }
+}
+
+bool Write(const std::string& path, int channels, long frames, bool smallPages) {
+    Encoder e;
+    e.out = std::fopen(path.c_str(), "wb");
+    if (e.out == nullptr) return false;
+    vorbis_info_init(&e.info);
+    if (vorbis_encode_init_vbr(&e.info, channels, 44100, 0.4f) != 0) return false;
+    vorbis_comment_init(&e.comment);
+    vorbis_analysis_init(&e.dsp, &e.info);
+    vorbis_block_init(&e.dsp, &e.block);
+    ogg_stream_init(&e.stream, 12345);
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&e.dsp, &e.comment, &header, &comments, &codebooks);
+    ogg_stream_packetin(&e.stream, &header);
+    ogg_stream_packetin(&e.stream, &comments);
+    ogg_stream_packetin(&e.stream, &codebooks);
+    WritePages(&e, true);
+
+    constexpr long kChunk = 4096;
+    for (long done = 0; done < frames;) {
+        const long n = std::min(kChunk, frames - done);
+        float** buffer = vorbis_analysis_buffer(&e.dsp, static_cast<int>(n));
+        for (long i = 0; i < n; ++i) {
+            const double t = static_cast<double>(done + i) / 44100.0;
+            for (int c = 0; c < channels; ++c) {
+                buffer[c][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * t));
+            }
+        }
+        vorbis_analysis_wrote(&e.dsp, static_cast<int>(n));
+        DrainBlocks(&e, smallPages);
+        done += n;
+    }
+    vorbis_analysis_wrote(&e.dsp, 0);
+    DrainBlocks(&e, smallPages);
+    WritePages(&e, true);
+
+    ogg_stream_clear(&e.stream);
+    vorbis_block_clear(&e.block);
+    vorbis_dsp_clear(&e.dsp);
+    vorbis_comment_clear(&e.comment);
+    vorbis_info_clear(&e.info);
+    return std::fclose(e.out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_test_ogg <folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    if (!Write(folder + "/mono_44100.ogg", 1, 44100, true) ||
+        !Write(folder + "/stereo_10s.ogg", 2, 441000, false)) {
+        std::fprintf(stderr, "make_test_ogg: cannot write into %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
