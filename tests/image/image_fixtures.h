@@ -3,12 +3,13 @@
 // colour table and an optional transparent index.
 #pragma once
 
+#include <cstdio>  // jpeglib.h needs FILE declared first
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
