@@ -56,19 +56,11 @@ void SetMemorySource(j_decompress_ptr info, jpeg_source_mgr* src, const uint8_t*
     info->src = src;
 }
 
-// One row of the library's output as 32-bit pixels.
+// One row of the library's output as 32-bit pixels (images the library cannot give as RGBA:
+// four channels pass unchanged, other counts stay 0).
 void ConvertRow(const JSAMPLE* in, int components, uint32_t width, uint8_t* out) {
-    for (uint32_t x = 0; x < width; ++x, out += 4) {
-        if (components == 1) {
-            out[0] = out[1] = out[2] = in[x];
-            out[3] = 255;
-        } else if (components == 3) {
-            std::memcpy(out, in + size_t(x) * 3u, 3);
-            out[3] = 255;
-        } else if (components == 4) {
-            std::memcpy(out, in + size_t(x) * 4u, 4);
-        }
-    }
+    if (components != 4) return;
+    std::memcpy(out, in, size_t(width) * 4u);
 }
 
 // Header to last row. Only plain locals live across the jump point: the pixel and row
@@ -82,17 +74,21 @@ bool Decode(jpeg_decompress_struct* info, ReturningError* error, jpeg_source_mgr
     for (int tries = 0; header == JPEG_HEADER_TABLES_ONLY && tries < 64; ++tries) header = jpeg_read_header(info, FALSE);
     if (header != JPEG_HEADER_OK) return false;
     if (!Image_SizeAllowed(info->image_width, info->image_height)) return false;
+    // Grey and colour images come out of the library as RGBA rows, straight into the block.
+    const bool direct = info->num_components == 1 || info->num_components == 3;
+    if (direct) info->out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(info);
     const uint32_t w = info->output_width, h = info->output_height;
     const int components = info->output_components;
-    if (!Image_SizeAllowed(w, h)) return false;
-    pixels->reset(new uint32_t[size_t(w) * h]());
-    row->resize(size_t(w) * size_t(components));
+    if (!Image_SizeAllowed(w, h) || (direct && components != 4)) return false;
+    pixels->reset(direct ? new uint32_t[size_t(w) * h] : new uint32_t[size_t(w) * h]());
+    if (!direct) row->resize(size_t(w) * size_t(components));
     while (info->output_scanline < h) {
         const uint32_t y = info->output_scanline;
-        JSAMPROW rows[1] = {row->data()};
+        uint8_t* out = reinterpret_cast<uint8_t*>(pixels->get() + size_t(y) * w);
+        JSAMPROW rows[1] = {direct ? out : row->data()};
         if (jpeg_read_scanlines(info, rows, 1) != 1) return false;
-        ConvertRow(row->data(), components, w, reinterpret_cast<uint8_t*>(pixels->get() + size_t(y) * w));
+        if (!direct) ConvertRow(row->data(), components, w, out);
     }
     jpeg_finish_decompress(info);
     return true;

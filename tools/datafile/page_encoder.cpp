@@ -15,7 +15,12 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void PutMagic(std::vector<uint8_t>& out, const char* magic) { out.insert(out.end(), magic, magic + 4); }
+// A page's first twelve bytes: magic, then 8 bytes the caller fills. Room for the body is
+// reserved at once (which also keeps GCC 12's false overflow warning on push_back away).
+void StartPage(std::vector<uint8_t>& out, const char* magic, size_t body) {
+    out.reserve(16 + body);
+    out.insert(out.end(), magic, magic + 4);
+}
 
 uint8_t Channel(uint32_t px, int i) { return static_cast<uint8_t>(px >> (8 * i)); }
 
@@ -69,7 +74,7 @@ void PutChange(std::vector<uint8_t>& out, uint32_t px, uint32_t prev) {
 
 std::vector<uint8_t> PageEncoder_Qoif(const uint32_t* pixels, uint16_t width, uint16_t height) {
     std::vector<uint8_t> out;
-    PutMagic(out, "fioq");
+    StartPage(out, "fioq", size_t(width) * height);
     PutU16(out, width);
     PutU16(out, height);
     PutU32(out, 0);
@@ -100,7 +105,7 @@ std::vector<uint8_t> PageEncoder_Qoif(const uint32_t* pixels, uint16_t width, ui
 std::vector<uint8_t> PageEncoder_PackedQoif(const uint32_t* pixels, uint16_t width, uint16_t height) {
     std::vector<uint8_t> inner = PageEncoder_Qoif(pixels, width, height);
     std::vector<uint8_t> out;
-    PutMagic(out, "2zoq");
+    StartPage(out, "2zoq", 0);
     PutU16(out, width);
     PutU16(out, height);
     PutU32(out, static_cast<uint32_t>(inner.size()));
@@ -116,7 +121,7 @@ std::vector<uint8_t> PageEncoder_PackedQoif(const uint32_t* pixels, uint16_t wid
 
 std::vector<uint8_t> PageEncoder_Raw32(const uint32_t* pixels, uint32_t width, uint32_t height) {
     std::vector<uint8_t> out;
-    PutMagic(out, "RAW ");
+    StartPage(out, "RAW ", 0);
     PutU32(out, width);
     PutU32(out, height);
     PutU32(out, 0);
@@ -128,7 +133,7 @@ std::vector<uint8_t> PageEncoder_Raw32(const uint32_t* pixels, uint32_t width, u
 
 std::vector<uint8_t> PageEncoder_Raw16(const uint16_t* pixels, uint32_t width, uint32_t height) {
     std::vector<uint8_t> out;
-    PutMagic(out, "RAW ");
+    StartPage(out, "RAW ", 0);
     PutU32(out, width);
     PutU32(out, height);
     PutU32(out, 1);
