@@ -65,7 +65,10 @@ TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     const TextureEntry* page1 = Texture_GetRecord(ids[1]);
     ASSERT_NE(page1, nullptr);
     EXPECT_EQ(page1->pageNumber, 1);
-    EXPECT_EQ(page1->width, 8);
+    // An embedded page is sized from its own header, not the record: this PNG's header is
+    // cut short, so it stays 1 x 1 (and will not decode).
+    EXPECT_NE(page1->deviceTexture, nullptr);
+    EXPECT_EQ(page1->width, 1);
 
     const uint8_t* image = Loader_GetImageStart();
     const auto& labels = builder.Layout().labels;

@@ -119,26 +119,27 @@ std::vector<uint8_t> PageEncoder_PackedQoif(const uint32_t* pixels, uint16_t wid
     return out;
 }
 
-std::vector<uint8_t> PageEncoder_Raw32(const uint32_t* pixels, uint32_t width, uint32_t height) {
+namespace {
+
+// A "RAW " page: header with the format flag, then the rows as given.
+std::vector<uint8_t> RawPage(const void* pixels, uint32_t width, uint32_t height, uint32_t flag, size_t bpp) {
     std::vector<uint8_t> out;
     StartPage(out, "RAW ", 0);
     PutU32(out, width);
     PutU32(out, height);
-    PutU32(out, 0);
-    const size_t bytes = size_t(width) * height * 4u;
+    PutU32(out, flag);
+    const size_t bytes = size_t(width) * height * bpp;
     out.resize(16 + bytes);
     if (bytes > 0) std::memcpy(out.data() + 16, pixels, bytes);
     return out;
 }
 
+}  // namespace
+
+std::vector<uint8_t> PageEncoder_Raw32(const uint32_t* pixels, uint32_t width, uint32_t height) {
+    return RawPage(pixels, width, height, 0, 4);
+}
+
 std::vector<uint8_t> PageEncoder_Raw16(const uint16_t* pixels, uint32_t width, uint32_t height) {
-    std::vector<uint8_t> out;
-    StartPage(out, "RAW ", 0);
-    PutU32(out, width);
-    PutU32(out, height);
-    PutU32(out, 1);
-    const size_t bytes = size_t(width) * height * 2u;
-    out.resize(16 + bytes);
-    if (bytes > 0) std::memcpy(out.data() + 16, pixels, bytes);
-    return out;
+    return RawPage(pixels, width, height, 1, 2);
 }
