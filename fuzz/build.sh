@@ -26,7 +26,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=No
     -DRUNNER_BUILD_TESTS=OFF -DRUNNER_BUILD_BENCH=OFF \
     -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j "$jobs" --target runner_core runner_host
+cmake --build "$build" -j "$jobs" --target runner_core runner_host datafile_writer
 
 targets=$*
 if [ -z "$targets" ]; then
@@ -40,8 +40,8 @@ libs=$(pkg-config --libs json-c libzip sdl2 libcurl zlib openssl)
 for name in $targets; do
     echo "linking ${name}_fuzz"
     # shellcheck disable=SC2086
-    clang++ -std=c++20 $flags -fsanitize=fuzzer -I "$root/runner" \
+    clang++ -std=c++20 $flags -fsanitize=fuzzer -I "$root/runner" -I "$root/tools" \
         "$root/fuzz/${name}_fuzz.cpp" -o "$build/${name}_fuzz" \
-        -Wl,--start-group "$build/librunner_core.a" "$build/librunner_host.a" -Wl,--end-group \
-        $libs -lgif -lpthread -ldl
+        -Wl,--start-group "$build/librunner_core.a" "$build/librunner_host.a" "$build/libdatafile_writer.a" -Wl,--end-group \
+        $libs -lgif -lpng -ljpeg -lbz2 -lpthread -ldl
 done

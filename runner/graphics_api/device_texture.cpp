@@ -1,6 +1,7 @@
 #include "graphics_api/device_texture.h"
 
 #include "graphics_api/gr_device.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/state_manager.h"
 
 namespace {
@@ -10,6 +11,8 @@ const DeviceTexture* g_target = nullptr;
 void GR_D3D_SetTexture(int32_t stage, const DeviceTexture* texture) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || stage < 0 || stage > 7) return;
+    // A texture whose device objects cannot be made binds as none.
+    if (texture != nullptr && !SetupD3DTexture(texture)) texture = nullptr;
     device->SetTexture(stage, texture != nullptr ? texture->handle : 0);
     D3DStateManager_SetStageTexture(stage, texture != nullptr);
 }

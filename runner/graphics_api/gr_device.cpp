@@ -53,8 +53,12 @@ void GR_D3D_CheckHResult(HResult result, const char* call, const char* file, int
         return;
     }
     DebugConsole_Printf("%s\n", text.c_str());
+    GR_D3D_ShowMessage(text.c_str());
+}
+
+void GR_D3D_ShowMessage(const char* text) {
     // A headless run has nobody to answer a box (and one without a display never shows it).
     if (g_CommandLineOptions.headless) return;
     const MessageBoxButton ok{1, "OK"};
-    MessageBox_Show("", text.c_str(), &ok, 1);
+    MessageBox_Show("", text, &ok, 1);
 }

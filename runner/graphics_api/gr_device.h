@@ -20,6 +20,8 @@ void GR_D3D_SetDevice(std::unique_ptr<GpuDevice> device);
 // nothing more is reported. Successes do nothing.
 void GR_D3D_CheckHResult(HResult result, const char* call, const char* file, int line);
 #define GR_CHECK(result, call) GR_D3D_CheckHResult((result), (call), __FILE__, __LINE__)
+// Shows text in the device's message box (not in headless runs).
+void GR_D3D_ShowMessage(const char* text);
 
 // The device-lost flag (cleared when a device is created).
 bool GR_D3D_DeviceLost();

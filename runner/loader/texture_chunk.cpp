@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "code/console.h"
 #include "loader/data_file.h"
 #include "script/image_reader.h"
 #include "sprite/texture_table.h"
@@ -58,19 +57,34 @@ static int32_t MakeTexture(const uint8_t* image, const PageRecord& page, int32_t
     return id;
 }
 
+static int16_t PageField(const uint8_t* image, uint32_t entry) {
+    const uint8_t* field = image + entry + 20;
+    return static_cast<int16_t>(static_cast<uint16_t>(field[0] | field[1] << 8));
+}
+
+// Every TPAG entry must name one of the pages: an entry drawn from a page that does not
+// exist would show another page's pixels, so the file is refused as damaged.
+static bool CheckEntries(const uint8_t* image, const std::vector<uint32_t>& entries, size_t pageCount,
+                         std::string* error) {
+    for (uint32_t offset : entries) {
+        const int16_t page = PageField(image, offset);
+        if (page >= 0 && static_cast<size_t>(page) < pageCount) continue;
+        *error = "damaged data file: TXTR: the texture page entry at offset " + std::to_string(offset) +
+                 " names page " + std::to_string(page) + " of " + std::to_string(pageCount);
+        return false;
+    }
+    return true;
+}
+
 // Rewrites the page field of each TPAG entry (once per entry, however often listed).
 static void RewritePages(std::span<uint8_t> image, const std::vector<uint32_t>& entries,
                          const std::vector<int32_t>& ids) {
     std::set<uint32_t> done;
     for (uint32_t offset : entries) {
         if (!done.insert(offset).second) continue;
-        uint8_t* field = image.data() + offset + 20;
-        const auto page = static_cast<int16_t>(static_cast<uint16_t>(field[0] | field[1] << 8));
-        if (page < 0 || static_cast<size_t>(page) >= ids.size()) {
-            DebugConsole_Printf("what!!!!\n");
-            continue;
-        }
+        const int16_t page = PageField(image.data(), offset);
         const auto id = static_cast<uint16_t>(ids[static_cast<size_t>(page)]);
+        uint8_t* field = image.data() + offset + 20;
         field[0] = static_cast<uint8_t>(id & 0xFF);
         field[1] = static_cast<uint8_t>(id >> 8);
     }
@@ -87,6 +101,7 @@ bool TXTR_Load(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSiz
         *error = "damaged data file: " + reader.Error();
         return false;
     }
+    if (!CheckEntries(image.data(), texturePageEntries, pages.size(), error)) return false;
     for (size_t i = 0; i < pages.size(); ++i)
         textureIds->push_back(MakeTexture(image.data(), pages[i], static_cast<int32_t>(i)));
     RewritePages(image, texturePageEntries, *textureIds);

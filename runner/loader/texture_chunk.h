@@ -18,8 +18,8 @@ constexpr uint32_t TEXTURE_CHUNK_ENTRY_SIZE = 28;
 // field of the TPAG entries at texturePageEntries (file offsets, each 22 bytes inside the
 // image). Every record and embedded page image must lie inside the file; a damaged chunk
 // makes no texture and rewrites nothing: false with *error "damaged data file: TXTR: ...".
-// *textureIds receives the id of each page. A TPAG entry naming no page is left as it is
-// ("what!!!!" on the debug console).
+// A TPAG entry naming no page refuses the chunk the same way. *textureIds receives the id
+// of each page.
 bool TXTR_Load(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSize,
                const std::vector<uint32_t>& texturePageEntries, std::vector<int32_t>* textureIds,
                std::string* error);

@@ -1,8 +1,8 @@
 // The texture table: every image the runner can draw is addressed by a texture id, the
 // index of a TextureEntry in one process-wide table. Texture pages of the data file get
-// their entries here when the TXTR chunk is read. There is no graphics device yet: no
-// page is decoded and no entry has a device texture, so an entry's sizes are those the
-// data file gives.
+// their entries here when the TXTR chunk is read: a page inside the data file gets a
+// device texture waiting to be decoded at its first draw, sized from the page's header; a
+// page kept in its own file has none, and its sizes are those the data file gives.
 //
 // Main thread only.
 #pragma once
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// A device texture (made by the graphics back end; none exist yet).
+// A device texture (graphics_api/device_texture.h), owned by its entry unless borrowed.
 struct DeviceTexture;
 
 struct TextureEntry {

@@ -138,7 +138,7 @@ TEST(StateManagerTest, ASamplerIsBuiltOnlyForAStageWithATexture) {
     RenderStateCache::SetSamplerState(RenderState_Cache(), 3, SS_magfilter, 0);
     RenderStateCache::ApplyDirty(RenderState_Cache());
     EXPECT_EQ(m.dirty & (D3DSM_SAMPLER0 << 3), 0u);
-    const DeviceTexture texture{5, 1, 1};
+    const DeviceTexture texture{.width = 1, .height = 1, .handle = 5};
     GR_D3D_SetTexture(3, &texture);
     EXPECT_NE(m.dirty & (D3DSM_SAMPLER0 << 3), 0u) << "binding the texture makes its sampler";
     GR_D3D_SetTexture(3, nullptr);

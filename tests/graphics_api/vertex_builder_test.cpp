@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(VertexBuilderTest, AllocationsShareADrawWhileTypeTextureAndFormatStayTheSame) {
-    const DeviceTexture a{7, 1, 1}, b{8, 1, 1};
+    const DeviceTexture a{.width = 1, .height = 1, .handle = 7}, b{.width = 1, .height = 1, .handle = 8};
     const struct {
         int32_t type;
         const DeviceTexture* texture;

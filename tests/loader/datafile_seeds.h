@@ -70,9 +70,9 @@ inline std::vector<uint8_t> FullGame(uint8_t version) {
     datafile::Scpt_Encode(b, {datafile::ScriptEntry{"qvl_Script_fuzz", 0, false}});
     datafile::TexturePageItem item;
     item.texturePage = 1;
-    datafile::TexturePageItem stray;
-    stray.texturePage = 9;
-    datafile::Tpag_Encode(b, {item, stray});
+    datafile::TexturePageItem other;
+    other.texturePage = 0;
+    datafile::Tpag_Encode(b, {item, other});
     datafile::TexturePage external;
     external.width = 256;
     external.height = 128;
@@ -106,6 +106,12 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
                        }));
     seeds.emplace_back("unknown_chunk", loadtest::MinimalFile([](datafile::ImageBuilder& b) {
                            b.AddRawChunk("WHAT", {1, 2, 3, 4});
+                       }));
+    seeds.emplace_back("page_entry_naming_no_page", loadtest::MinimalFile([](datafile::ImageBuilder& b) {
+                           datafile::TexturePageItem stray;
+                           stray.texturePage = 9;
+                           datafile::Tpag_Encode(b, {stray});
+                           datafile::Txtr_Encode(b, {datafile::TexturePage{}});
                        }));
     seeds.emplace_back("textures_before_pages", loadtest::MinimalFile([](datafile::ImageBuilder& b) {
                            datafile::Txtr_Encode(b, {datafile::TexturePage{}});

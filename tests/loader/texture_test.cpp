@@ -29,9 +29,8 @@ TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     datafile::ImageBuilder builder;
     const datafile::Label first = builder.NewLabel();
     const datafile::Label second = builder.NewLabel();
-    const datafile::Label stray = builder.NewLabel();
     datafile::Gen8_Encode(builder, loadtest::Header());
-    datafile::Tpag_Encode(builder, {Item(1, first), Item(0, second), Item(7, stray)});
+    datafile::Tpag_Encode(builder, {Item(1, first), Item(0, second)});
     datafile::TexturePage external;
     external.keptValue = 3;
     external.width = 0x10040;  // only the low 16 bits count
@@ -66,14 +65,33 @@ TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     const TextureEntry* page1 = Texture_GetRecord(ids[1]);
     ASSERT_NE(page1, nullptr);
     EXPECT_EQ(page1->pageNumber, 1);
-    EXPECT_EQ(page1->width, 8);
+    // An embedded page is sized from its own header, not the record: this PNG's header is
+    // cut short, so it stays 1 x 1 (and will not decode).
+    EXPECT_NE(page1->deviceTexture, nullptr);
+    EXPECT_EQ(page1->width, 1);
 
     const uint8_t* image = Loader_GetImageStart();
     const auto& labels = builder.Layout().labels;
     EXPECT_EQ(PageField(image, labels.at(first.id)), ids[1]);
     EXPECT_EQ(PageField(image, labels.at(second.id)), ids[0]);
-    EXPECT_EQ(PageField(image, labels.at(stray.id)), 7) << "a page outside the chunk is left as it is";
-    EXPECT_EQ(Loader_GetTexturePageEntries().size(), 3u);
+    EXPECT_EQ(Loader_GetTexturePageEntries().size(), 2u);
+}
+
+TEST_F(LoaderTest, EntryNamingNoPageIsRefused) {
+    for (int16_t page : {int16_t(1), int16_t(-1)}) {
+        SCOPED_TRACE(page);
+        std::vector<uint8_t> bytes = loadtest::MinimalFile([&](datafile::ImageBuilder& b) {
+            datafile::Tpag_Encode(b, {Item(0, b.NewLabel()), Item(page, b.NewLabel())});
+            datafile::Txtr_Encode(b, {datafile::TexturePage{}});
+        });
+        ASSERT_TRUE(FirstPass(bytes)) << Loader_GetError();
+        EXPECT_FALSE(LoadGameData());
+        EXPECT_NE(Loader_GetError().find("damaged data file: TXTR: the texture page entry at offset "),
+                  std::string::npos)
+            << Loader_GetError();
+        EXPECT_NE(Loader_GetError().find(" names page " + std::to_string(page) + " of 1"), std::string::npos);
+        EXPECT_EQ(Texture_GetCount(), 0) << "a refused chunk makes no texture";
+    }
 }
 
 TEST_F(LoaderTest, PageImageOutsideTheFileIsRefused) {

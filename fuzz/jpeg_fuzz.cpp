@@ -1,0 +1,19 @@
+// Fuzz target for the JPEG reader: arbitrary bytes must decode within the size limit or
+// be refused, never end the process. The replay test in tests/image runs JpegFuzz_Run over
+// fuzz/corpus/jpeg.
+#include "image/image_jpeg.h"
+#include "image_fuzz_common.h"
+
+unsigned JpegFuzz_Run(const uint8_t* data, size_t size) {
+    if (data == nullptr || size == 0 || size > kImageFuzzMaxInput) return 0;
+    int32_t w = -9, h = -9;
+    auto pixels = ReadJPEG(data, size, &w, &h);
+    return ImageFuzz_Check(pixels.get(), w, h);
+}
+
+#ifndef IMAGE_FUZZ_NO_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    JpegFuzz_Run(data, size);
+    return 0;
+}
+#endif

@@ -1,0 +1,55 @@
+// Device textures: made as records, given device objects on first use (decoding a pending
+// page then), filled from CPU pixels, read back and deleted.
+//
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "graphics_api/device_texture.h"
+
+// What a page or pixel block turned into (Part of the texture table's entries).
+struct TextureInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 32;
+    int32_t format = 6;
+};
+
+// Bytes per pixel of a surface format's CPU copy.
+int32_t GR_Texture_BytesPerPixel(int32_t format);
+
+// A new record: 0 x 0 with no memory when a side is 0; a render target (TEXTURE_CREATE_TARGET)
+// keeps its size and has no CPU copy; any other texture is clamped to the device limit and
+// gets a zeroed CPU copy. The caller owns it and frees it with GR_Texture_Delete.
+DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format);
+
+// A pending texture over encoded page bytes ("RAW ", PNG, "fioq", "2zoq"), sized from the
+// header; null for any other container. The bytes are not copied.
+DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, TextureInfo* info, bool scaled);
+
+// An ordinary texture holding a copy of width x height 32-bit pixels.
+DeviceTexture* GR_Texture_CreateFromPixels(const uint8_t* pixels, size_t length, int32_t width, int32_t height,
+                                           TextureInfo* info);
+
+// Copies w x h pixels of the texture's format into its CPU copy with the filtering edge,
+// and into the device texture when it has one. False (with its console line) for another
+// format or too few bytes.
+bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const uint8_t* pixels, size_t length,
+                          int32_t format);
+
+// Makes the device texture from the page, the CPU copy, or nothing (render targets). A side
+// past the device limit is refused with its message. False when no device texture exists.
+bool SetupD3DTexture(const DeviceTexture* texture);
+// Releases the device texture; the record keeps its pixels or page, so it can be made again.
+void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
+// Releases the device texture, the CPU copy, owned page bytes and the record.
+void GR_Texture_Delete(DeviceTexture* texture);
+
+// The rectangle (x, y, w, h) of the texture as a zeroed w x h block with the part on the
+// texture filled in (4 bytes a pixel, rows from the top); null when nothing of it lies on
+// the texture or the device cannot read it.
+std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w,
+                                               int32_t h);

@@ -1,0 +1,77 @@
+// Device textures on the real GL device (llvmpipe): pages of every container drawn as
+// textured quads, and read-backs.
+#include <vector>
+
+#include "datafile/page_encoder.h"
+#include "gl_fixture.h"
+#include "graphics_api/gr_texture.h"
+#include "image/image_fixtures.h"
+
+namespace {
+
+class GLTextureTest : public GLDeviceTest {
+protected:
+    // A quad covering (x0, y0)-(x1, y1) with the whole texture, in white.
+    static void Quad(const DeviceTexture* t, float x0, float y0, float x1, float y1) {
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, t, VERTEX_FORMAT_TEXTURED, 6));
+        ASSERT_NE(v, nullptr);
+        const uint32_t white = 0xFFFFFFFFu;
+        v[0] = {0, 0, white, x0, y0, 0};
+        v[1] = {1, 0, white, x1, y0, 0};
+        v[2] = {1, 1, white, x1, y1, 0};
+        v[3] = {1, 1, white, x1, y1, 0};
+        v[4] = {0, 1, white, x0, y1, 0};
+        v[5] = {0, 0, white, x0, y0, 0};
+    }
+};
+
+TEST_F(GLTextureTest, PagesOfEveryContainerDrawTheirCornerColours) {
+    // 2 x 2 pages: red, green / blue, white; each texel drawn 8 x 8 pixels.
+    const std::vector<uint32_t> px = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+    // The same colours in the 16-bit layout (blue in the low nibble, alpha in the high one).
+    const std::vector<uint16_t> px16 = {0xFF00, 0xF0F0, 0xF00F, 0xFFFF};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> page;
+    } cases[] = {
+        {"RAW 32", PageEncoder_Raw32(px.data(), 2, 2)},
+        {"RAW 16", PageEncoder_Raw16(px16.data(), 2, 2)},
+        {"PNG", Fixture_PngRgba(2, 2, px)},
+        {"fioq", PageEncoder_Qoif(px.data(), 2, 2)},
+        {"2zoq", PageEncoder_PackedQoif(px.data(), 2, 2)},
+    };
+    Set(RS_blendenable, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextureInfo info;
+        DeviceTexture* t = TexturePage_CreateDecoder(c.page.data(), c.page.size(), &info, false);
+        ASSERT_NE(t, nullptr);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 1);
+        Quad(t, 0, 0, 16, 16);
+        const std::vector<uint32_t> p = Read();
+        EXPECT_EQ(At(p, 3, 3), px[0]);
+        EXPECT_EQ(At(p, 12, 3), px[1]);
+        EXPECT_EQ(At(p, 3, 12), px[2]);
+        EXPECT_EQ(At(p, 12, 12), px[3]);
+        EXPECT_EQ(At(p, 20, 3), 0xFF000000u) << "nothing outside the quad";
+        GR_Texture_Delete(t);
+    }
+}
+
+TEST_F(GLTextureTest, ReadBackOffTheTopLeftHasZeroRowsAndColumns) {
+    std::vector<uint32_t> px(16);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i + 1);
+    TextureInfo info;
+    DeviceTexture* t = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, 4, 4,
+                                                   &info);
+    auto block = GR_Texture_ReadRect(t, -2, -2, 4, 4);
+    ASSERT_NE(block, nullptr);
+    const uint32_t* out = reinterpret_cast<const uint32_t*>(block.get());
+    const std::vector<uint32_t> expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, px[0], px[1], 0, 0, px[4], px[5]};
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 16), expected);
+    EXPECT_EQ(GR_Texture_ReadRect(t, 4, 0, 2, 2), nullptr) << "wholly off the texture";
+    GR_Texture_Delete(t);
+}
+
+}  // namespace

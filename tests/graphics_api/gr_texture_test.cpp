@@ -1,0 +1,128 @@
+// Device textures against the recording fake device: sizes, copies into the CPU copy, lazy
+// device objects, refusals.
+#include "graphics_api/gr_texture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "code/console.h"
+#include "datafile/page_encoder.h"
+#include "gpu_fake_support.h"
+#include "run/command_line.h"
+
+namespace {
+
+size_t CountCalls(const GpuFakeDevice* device, const char* name) {
+    return static_cast<size_t>(std::count(device->calls.begin(), device->calls.end(), name));
+}
+
+TEST(GrTexture, OrdinaryTexturesAreClampedAndRenderTargetsAreNot) {
+    struct Case {
+        int32_t w, h;
+        uint32_t flags;
+        int32_t expectW, expectH;
+        bool cpuCopy;
+    } cases[] = {
+        {20000, 20000, 0, 16384, 16384, true},
+        {20000, 20000, TEXTURE_CREATE_TARGET, 20000, 20000, false},
+        {0, 5, 0, 0, 0, false},
+        {4, 4, TEXTURE_CREATE_TARGET | TEXTURE_CREATE_DEPTH | TEXTURE_CREATE_KEEP, 4, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " flags " << c.flags);
+        DeviceTexture* t = GR_Texture_Create(c.w, c.h, 1, c.flags, 6);
+        EXPECT_EQ(t->width, c.expectW);
+        EXPECT_EQ(t->height, c.expectH);
+        EXPECT_EQ(t->pixels != nullptr, c.cpuCopy);
+        GR_Texture_Delete(t);
+    }
+    DeviceTexture* target = GR_Texture_Create(4, 4, 3, TEXTURE_CREATE_TARGET | TEXTURE_CREATE_DEPTH | TEXTURE_CREATE_KEEP, 6);
+    EXPECT_EQ(target->flags, DEVICE_TEXTURE_TARGET | DEVICE_TEXTURE_DEPTH | DEVICE_TEXTURE_KEEP);
+    EXPECT_EQ(target->mipLimit, 0);
+    GR_Texture_Delete(target);
+}
+
+TEST(GrTexture, OversizedRenderTargetIsRefusedWithTheSizeMessage) {
+    FakeGpuScope gpu;
+    DeviceTexture* t = GR_Texture_Create(20000, 20000, 1, TEXTURE_CREATE_TARGET, 6);
+    const bool headless = g_CommandLineOptions.headless;
+    g_CommandLineOptions.headless = true;  // no box: the message goes to the console
+    Console_BeginCapture();
+    EXPECT_FALSE(SetupD3DTexture(t));
+    EXPECT_EQ(Console_EndCapture(),
+              "Attempting to create a texture of size 20000 x 20000 in SetupD3DTexture, this is bigger than the "
+              "maximum allowable dimension (16384)\n");
+    g_CommandLineOptions.headless = headless;
+    EXPECT_EQ(t->handle, 0u);
+    EXPECT_EQ(CountCalls(gpu.device, "CreateTexture2D"), 0u);
+    GR_Texture_Delete(t);
+}
+
+TEST(GrTexture, CopySurfaceRefusesAnotherFormatOrTooFewBytes) {
+    DeviceTexture* t = GR_Texture_Create(4, 4, 1, 0, 6);
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    struct Case {
+        const char* name;
+        int32_t format;
+        size_t length;
+        const char* message;
+    } cases[] = {
+        {"other format", 12, pixels.size(),
+         "Graphics::CopySurface - source buffer does not match format of destination texture\n"},
+        {"one byte short", 6, pixels.size() - 1,
+         "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console_BeginCapture();
+        EXPECT_FALSE(Graphics_CopySurface(t, 4, 4, pixels.data(), c.length, c.format));
+        EXPECT_EQ(Console_EndCapture(), c.message);
+        EXPECT_EQ(t->pixels[0], 0) << "nothing copied";
+    }
+    EXPECT_TRUE(Graphics_CopySurface(t, 4, 4, pixels.data(), pixels.size(), 6));
+    EXPECT_EQ(t->pixels[63], 9);
+    GR_Texture_Delete(t);
+}
+
+TEST(GrTexture, PagesAreMadeOnTheDeviceAtFirstBindOnlyAndMadeAgainAfterARelease) {
+    FakeGpuScope gpu;
+    const std::vector<uint32_t> px(6, 0xFF0000FFu);
+    const std::vector<uint8_t> page = PageEncoder_Qoif(px.data(), 3, 2);
+    TextureInfo info;
+    DeviceTexture* t = TexturePage_CreateDecoder(page.data(), page.size(), &info, true);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.height, 2);
+    EXPECT_EQ(t->handle, 0u) << "nothing decoded at registration";
+    GR_D3D_SetTexture(0, t);
+    GR_D3D_SetTexture(0, t);
+    EXPECT_NE(t->handle, 0u);
+    EXPECT_EQ(CountCalls(gpu.device, "CreateTexture2D"), 1u);
+    GR_Texture_ReleaseDevice(t);
+    EXPECT_EQ(t->handle, 0u);
+    GR_D3D_SetTexture(0, t);
+    EXPECT_EQ(CountCalls(gpu.device, "CreateTexture2D"), 2u) << "the page is decoded again";
+    GR_D3D_SetTexture(0, nullptr);
+    GR_Texture_Delete(t);
+
+    const std::vector<uint8_t> junk = {'J', 'U', 'N', 'K', 1, 0, 1, 0};
+    EXPECT_EQ(TexturePage_CreateDecoder(junk.data(), junk.size(), &info, true), nullptr);
+}
+
+TEST(GrTexture, DamagedPageBindsAsNoTexture) {
+    FakeGpuScope gpu;
+    const std::vector<uint32_t> px(6, 1);
+    std::vector<uint8_t> page = PageEncoder_Raw32(px.data(), 3, 2);
+    page.resize(page.size() - 4);  // one pixel short of what the header promises
+    TextureInfo info;
+    DeviceTexture* t = TexturePage_CreateDecoder(page.data(), page.size(), &info, true);
+    ASSERT_NE(t, nullptr);
+    GR_D3D_SetTexture(0, t);
+    EXPECT_EQ(t->handle, 0u);
+    EXPECT_EQ(CountCalls(gpu.device, "CreateTexture2D"), 0u);
+    GR_Texture_Delete(t);
+}
+
+}  // namespace

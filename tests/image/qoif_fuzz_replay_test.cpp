@@ -1,0 +1,13 @@
+// Replays the qoif fuzz target over its seed corpus.
+#include "fuzz_replay.h"
+
+#define IMAGE_FUZZ_NO_ENTRY
+#include "../../fuzz/qoif_fuzz.cpp"
+
+namespace {
+
+TEST(QoifFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
+    FuzzReplay_Check("qoif", QoifFuzz_Run, 4, kImageFuzzDecoded | kImageFuzzRefused);
+}
+
+}  // namespace
