@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/vm_verify.h"
 #include "loader/data_file.h"
 
 static constexpr uint8_t kOldOpcodes[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
@@ -145,4 +146,39 @@ void CODE_FixUp(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSi
             if ((w & 0x40000000u) != 0) at += OperandSize((w >> 16) & 0xF);
         }
     }
+}
+
+CodeEntryView CODE_ReadEntry(ImageSpan image, uint32_t offset, bool newLayout) {
+    CodeEntryView view;
+    const uint32_t nameOffset = DataFile_Word(image.data, offset);
+    if (nameOffset != 0) view.name = reinterpret_cast<const char*>(image.data + nameOffset);
+    view.length = DataFile_Word(image.data, offset + 4);
+    if (!newLayout) {
+        view.bytecode = image.data + offset + 8;
+        return view;
+    }
+    const uint32_t counts = DataFile_Word(image.data, offset + 8);
+    view.localCount = static_cast<uint16_t>(counts & 0xFFFF);
+    view.argumentWord = static_cast<uint16_t>(counts >> 16);
+    const auto relative = static_cast<int32_t>(DataFile_Word(image.data, offset + 12));
+    view.bytecode = image.data + (int64_t{offset} + 12 + relative);
+    view.start = DataFile_Word(image.data, offset + 16);
+    return view;
+}
+
+bool CODE_CheckBytecode(ImageSpan image, bool newLayout, const std::vector<uint32_t>& offsets,
+                        std::string* error) {
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const CodeEntryView entry = CODE_ReadEntry(image, offsets[i], newLayout);
+        std::string fault;
+        if (entry.length > INT32_MAX) {
+            fault = "bytecode of " + std::to_string(entry.length) + " bytes is too long";
+        } else if (VM_CheckCodeFrom(entry.bytecode, static_cast<int32_t>(entry.length),
+                                    static_cast<int64_t>(entry.start), &fault)) {
+            continue;
+        }
+        *error = "damaged data file: CODE: entry " + std::to_string(i) + ": " + fault;
+        return false;
+    }
+    return true;
 }

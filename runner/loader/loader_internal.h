@@ -27,6 +27,7 @@ struct LoaderState {
 
     std::vector<uint32_t> stringOffsets;  // STRG: file offsets of the string records
     std::vector<uint32_t> codeOffsets;    // CODE: file offsets of the entries
+    std::vector<const char*> stringTexts;  // STRG's texts, the interpreter's string constants
     std::vector<int32_t> globalScripts;
     std::vector<int32_t> gameEndScripts;
     std::vector<const char*> featureNames;

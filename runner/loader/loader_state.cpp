@@ -1,6 +1,8 @@
 #include "loader/loader_state.h"
 
 #include "code/console.h"
+#include "code/vm_run.h"
+#include "loader/code_chunk.h"
 #include "loader/debug_side_file.h"
 #include "loader/loader_internal.h"
 
@@ -10,6 +12,8 @@ LoaderState& Loader_State() {
 }
 
 void Loader_ForgetTables() {
+    // The interpreter's string constants point into the tables.
+    VM_SetStrings({});
     LoaderState& s = Loader_State();
     std::vector<uint8_t> storage = std::move(s.storage);
     LoadSaveBlock block = std::move(s.block);
@@ -128,6 +132,13 @@ uint32_t Loader_GetCodeEntryOffset(uint32_t index) {
     return index < s.codeOffsets.size() ? s.codeOffsets[index] : 0;
 }
 
+bool Loader_GetCodeEntry(uint32_t index, CodeEntryView* out) {
+    const LoaderState& s = Loader_State();
+    if (index >= s.codeOffsets.size()) return false;
+    *out = CODE_ReadEntry(ImageSpan{s.image, s.size}, s.codeOffsets[index], s.newLayout);
+    return true;
+}
+
 const std::vector<int32_t>& Loader_GetGlobalScripts() {
     return Loader_State().globalScripts;
 }
@@ -157,6 +168,7 @@ const std::string& Loader_GetError() {
 }
 
 void Loader_Shutdown() {
+    VM_SetStrings({});
     Loader_State() = LoaderState{};
     DebugSideFile_Free();
 }
