@@ -15,6 +15,7 @@
 #include "code/variable_names.h"
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
+#include "debug/profiler.h"
 #include "function/function_registry.h"
 #include "loader/code_chunk.h"
 #include "loader/loader_state.h"
@@ -353,6 +354,7 @@ bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* 
     if (code->compiled != nullptr) {
         Code_CallCompiled(self, other, code, result);
     } else if (code->bytecode != nullptr) {
+        ProfilerScope sample(PROFILER_KIND_CODE, code->index);
         VM_Exec(code, self, other, result, nullptr, 0, nullptr);
     }
     return !g_CodeRunFlags.failed;
