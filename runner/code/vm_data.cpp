@@ -566,6 +566,30 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     return VM_PushBool(run, sp, answer);
 }
 
+namespace {
+
+// pushaf: the popped index's element of the array below replaces it.
+uint8_t* PushArrayElement(uint8_t* sp, VMRun* run) {
+    const int32_t index = PopInt(run, &sp);
+    LocalValue holder;
+    sp = VM_TakeValue(run, VM_Expect(run, sp, VM_VAR), VM_VAR, &holder.value);
+    RValue element{};
+    element.flags = 0;
+    Value_InitUnset(&element);
+    if (Value_Kind(&holder.value) != VALUE_ARRAY || index < 0 ||
+        !Array_AccessElement(&element, &holder.value, run->self, index, false, false)) {
+        Value_Destroy(&element);
+        Array_GetIndexError().pending = false;
+        const int32_t length = Value_Kind(&holder.value) == VALUE_ARRAY && holder.value.arr != nullptr
+                                   ? Array_GetLength(holder.value.arr)
+                                   : 0;
+        VM_Error("Variable Index [%d] out of range [%d]", index, length);
+    }
+    return VM_PushVariable(run, sp, &element);
+}
+
+}  // namespace
+
 uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     const int32_t op = VM_Immediate(word);
     switch (op) {
@@ -579,6 +603,8 @@ uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* r
             if (index >= 32000) VM_Error("Array index must be < %d", 32000);
             return sp;
         }
+        case VM_BREAK_PUSHAF:
+            return PushArrayElement(sp, run);
         case VM_BREAK_SETOWNER:
             Array_SetCurrentOwner(static_cast<ArrayOwner>(PopInt(run, &sp)));
             return sp;

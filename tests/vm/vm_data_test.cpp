@@ -150,6 +150,22 @@ TEST_F(VMDataTest, ExtendedOperations) {
     Outcome negative;
     RunText("push.i -1\nchkindex\n", &negative);
     EXPECT_NE(negative.error.find("Array index must be positive"), std::string::npos) << negative.error;
+    // pushaf: the element at the popped index replaces the array.
+    const std::string array = "push.d 30\nconv.d.v\npush.i 2\npop.v.v local:0[]\npushloc 0\n";
+    Outcome element;
+    RunText(array + "push.i 2\npushaf\nret.v\n", &element);
+    EXPECT_EQ(element.error, "");
+    EXPECT_EQ(element.Real(), 30.0);
+    for (const char* index : {"3", "-1"}) {
+        Outcome outside;
+        RunText(array + "push.i " + index + "\npushaf\nret.v\n", &outside);
+        EXPECT_NE(outside.error.find("Variable Index [" + std::string(index) + "] out of range [3]"),
+                  std::string::npos)
+            << outside.error;
+    }
+    Outcome notArray;
+    RunText("push.d 1\nconv.d.v\npush.i 0\npushaf\nret.v\n", &notArray);
+    EXPECT_NE(notArray.error.find("Variable Index [0] out of range [0]"), std::string::npos) << notArray.error;
     // isundefined keeps the value below its answer.
     Outcome undefined;
     RunText("push.v argslot:0\nisundefined\nbf no\nisundefined\nconv.b.v\nret.v\nno:\nexit.i\n", &undefined);
