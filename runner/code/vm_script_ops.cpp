@@ -179,6 +179,22 @@ bool JoinAsStrings(const RValue* left, const RValue* right, RValue* out) {
     return true;
 }
 
+// Takes the two operands as values (right on top); false (reported) when one is unset.
+bool TakeOperands(uint32_t word, uint8_t** sp, VMRun* run, const ScriptOpTexts& texts, RValue* left,
+                  RValue* right) {
+    *sp = VM_TakeValue(run, *sp, VM_Type1(word), right);
+    *sp = VM_TakeValue(run, *sp, VM_Type2(word), left);
+    if (Value_Kind(left) == VALUE_UNSET) {
+        JS_ThrowReferenceError(texts.unsetLeft);
+        return false;
+    }
+    if (Value_Kind(right) == VALUE_UNSET) {
+        JS_ThrowReferenceError(texts.unsetRight);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint8_t* VM_DoScriptArith(uint32_t word, uint8_t* sp, VMRun* run) {
@@ -188,16 +204,7 @@ uint8_t* VM_DoScriptArith(uint32_t word, uint8_t* sp, VMRun* run) {
     if (texts == nullptr) VM_Error("DoArith :: Execution Error - script-object operands are not supported");
     LocalValue right;
     LocalValue left;
-    sp = VM_TakeValue(run, sp, VM_Type1(word), &right.value);
-    sp = VM_TakeValue(run, sp, VM_Type2(word), &left.value);
-    if (Value_Kind(&left.value) == VALUE_UNSET) {
-        JS_ThrowReferenceError(texts->unsetLeft);
-        return sp;
-    }
-    if (Value_Kind(&right.value) == VALUE_UNSET) {
-        JS_ThrowReferenceError(texts->unsetRight);
-        return sp;
-    }
+    if (!TakeOperands(word, &sp, run, *texts, &left.value, &right.value)) return sp;
     const RValue* a = &left.value;
     const RValue* b = &right.value;
     LocalValue primitiveLeft;
@@ -233,16 +240,7 @@ uint8_t* VM_DoScriptBitwise(uint32_t word, uint8_t* sp, VMRun* run) {
     const ScriptOpTexts* texts = BitwiseTextsOf(slot, isUnsigned);
     LocalValue right;
     LocalValue left;
-    sp = VM_TakeValue(run, sp, VM_Type1(word), &right.value);
-    sp = VM_TakeValue(run, sp, VM_Type2(word), &left.value);
-    if (Value_Kind(&left.value) == VALUE_UNSET) {
-        JS_ThrowReferenceError(texts->unsetLeft);
-        return sp;
-    }
-    if (Value_Kind(&right.value) == VALUE_UNSET) {
-        JS_ThrowReferenceError(texts->unsetRight);
-        return sp;
-    }
+    if (!TakeOperands(word, &sp, run, *texts, &left.value, &right.value)) return sp;
     // A signed shift still reads its count as unsigned.
     const bool leftUnsigned = isUnsigned;
     const bool rightUnsigned = slot == VM_SLOT_SHR;
