@@ -53,6 +53,7 @@ static bool PrepareBytecode(std::string* error) {
     LoaderState& s = Loader_State();
     if (CompiledCode_GetInfo() != nullptr) return true;
     if (!CODE_CheckBytecode(ImageSpan{s.image, s.size}, s.newLayout, s.codeOffsets, error)) return false;
+    s.bytecodeChecked = true;
     s.stringTexts.clear();
     for (uint32_t i = 0; i < s.stringOffsets.size(); ++i) s.stringTexts.push_back(Loader_GetString(i));
     VM_SetStrings(s.stringTexts);

@@ -134,7 +134,8 @@ uint32_t Loader_GetCodeEntryOffset(uint32_t index) {
 
 bool Loader_GetCodeEntry(uint32_t index, CodeEntryView* out) {
     const LoaderState& s = Loader_State();
-    if (index >= s.codeOffsets.size()) return false;
+    // Only bytecode that passed the load check is handed out to run.
+    if (!s.bytecodeChecked || index >= s.codeOffsets.size()) return false;
     *out = CODE_ReadEntry(ImageSpan{s.image, s.size}, s.codeOffsets[index], s.newLayout);
     return true;
 }

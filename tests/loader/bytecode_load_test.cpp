@@ -67,7 +67,9 @@ protected:
 };
 
 TEST_F(BytecodeLoadTest, RecordsTakeTheirEntriesAndRun) {
-    ASSERT_TRUE(LoadBoth(GameWithBytecode(kGame))) << Loader_GetError();
+    ASSERT_TRUE(FirstPass(GameWithBytecode(kGame))) << Loader_GetError();
+    EXPECT_EQ(CCode(0, 0).bytecode, nullptr) << "bytecode not yet checked is not handed out";
+    ASSERT_TRUE(LoadGameData()) << Loader_GetError();
     CCode twice(1, 0);
     ASSERT_NE(twice.bytecode, nullptr);
     EXPECT_STREQ(twice.name, "code_twice");
