@@ -15,12 +15,16 @@
 #include "code/variable_names.h"
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
+#include "debug/profiler.h"
 #include "function/function_registry.h"
+#include "loader/code_chunk.h"
 #include "loader/loader_state.h"
 
-// Compiled mode is a build-time setting of this program: every record binds a compiled
-// function and none carries bytecode.
-static constexpr bool kCompiledMode = true;
+// Compiled mode: a compiled game is loaded, every record binds a compiled function and
+// none carries bytecode. Without one, records carry the CODE entries' bytecode.
+static bool Code_IsCompiledMode() {
+    return CompiledCode_GetInfo() != nullptr;
+}
 
 CodeRunFlags g_CodeRunFlags;
 
@@ -184,11 +188,13 @@ CCode::CCode(uint32_t codeIndex, int32_t kindArgument) {
     constant.flags = 0;
     index = static_cast<int32_t>(codeIndex & ~CODE_INDEX_CONSTRUCTOR);
     if ((codeIndex & CODE_INDEX_CONSTRUCTOR) != 0) flags |= CODE_FLAG_CONSTRUCTOR;
-    if (kCompiledMode) {
+    if (Code_IsCompiledMode()) {
         // An index the compiled table does not have binds nothing and runs nothing.
         compiled = CompiledCode_GetEntry(index);
         name = compiled != nullptr ? compiled->name : nullptr;
         scriptFlag = Name_IsScript(name) ? 1 : 0;
+    } else {
+        TakeEntryBytecode();
     }
     kind = kindArgument + 1;
     word = 1;
@@ -200,6 +206,23 @@ CCode::CCode(uint32_t codeIndex, int32_t kindArgument) {
         ++State().listCount;
         State().byIndex[index] = this;
     }
+}
+
+void CCode::TakeEntryBytecode() {
+    CodeEntryView entry;
+    if (!Loader_GetCodeEntry(static_cast<uint32_t>(index), &entry)) return;
+    name = entry.name;
+    auto buffer = std::make_unique<VMBuffer>();
+    // The loader checked the block (VM_CheckCode) and that the start is an instruction.
+    buffer->code = entry.bytecode;
+    buffer->length = static_cast<int32_t>(entry.length);
+    buffer->localCount = entry.localCount;
+    buffer->argumentWord = entry.argumentWord;
+    buffer->start = static_cast<int32_t>(entry.start);
+    bytecode = std::move(buffer);
+    localCount = entry.localCount;
+    argumentCount = entry.argumentWord & 0x1FFF;
+    flags |= static_cast<uint32_t>(entry.argumentWord >> 13);
 }
 
 // Takes record out of the global list; false when it is not in it.
@@ -284,7 +307,7 @@ int32_t Code_Add(int32_t codeIndex, int32_t kind) {
         table.reserve(grown);
     }
     std::unique_ptr<CCode> record;
-    if (kCompiledMode && codeIndex != -1)
+    if (codeIndex != -1)
         record = std::make_unique<CCode>(static_cast<uint32_t>(codeIndex), kind);
     table.push_back(std::move(record));
     return static_cast<int32_t>(table.size()) - 1;
@@ -342,6 +365,7 @@ bool Code_Execute(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* 
     if (code->compiled != nullptr) {
         Code_CallCompiled(self, other, code, result);
     } else if (code->bytecode != nullptr) {
+        ProfilerScope sample(PROFILER_KIND_CODE, code->index);
         VM_Exec(code, self, other, result, nullptr, 0, nullptr);
     }
     return !g_CodeRunFlags.failed;

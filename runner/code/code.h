@@ -1,8 +1,9 @@
 // Code records and the compiled game's tables. A code record (CCode) stands for one
 // runnable body of the game: a script function, a script asset's top-level body, an
-// object event, a timeline moment, a room's or a placed instance's creation code. In
-// this program every record binds a native function of the compiled-function table;
-// the bytecode form (VMBuffer) is kept for the interpreter.
+// object event, a timeline moment, a room's or a placed instance's creation code. With a
+// compiled game loaded every record binds a native function of the compiled-function
+// table; without one, a record takes the bytecode of its CODE entry (VMBuffer) and the
+// interpreter runs it.
 //
 // The compiled game (the real game, the demo, or a test's own table) reaches the
 // runtime through one seam: it installs an initialiser (CompiledCode_SetGame) that fills
@@ -98,6 +99,7 @@ public:
 
     int32_t length = 0;                    // bytecode length in bytes
     int32_t localCount = 0;                // from the code entry
+    int32_t start = 0;                     // where the code starts inside its (shared) block
     uint32_t argumentWord = 0;             // from the code entry
     const uint8_t* code = nullptr;         // the bytecode
     std::unique_ptr<uint8_t[]> ownedCode;  // set when the bytecode is not inside the data image
@@ -118,11 +120,13 @@ class CCode {
 public:
     // A record for a code index whose bit 31 is the constructor flag; kind is 0 for every
     // reader (the record's kind becomes kind + 1). In compiled mode the record binds entry
-    // index of the compiled-function table; an index outside the table binds nothing and
-    // runs nothing. Every record but one for index -1 (no code) joins the global list.
+    // index of the compiled-function table; without a compiled game it takes the bytecode
+    // of the loaded CODE entry index. An index outside the table or the entries binds
+    // nothing and runs nothing. Every record but one for index -1 (no code) joins the global list.
     CCode(uint32_t index, int32_t kind);
     // Leaves the global list.
     virtual ~CCode();
+
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;
 
@@ -148,6 +152,10 @@ public:
     uint16_t argumentCount = 0;
     uint32_t flags = 0;                    // CODE_FLAG_CONSTRUCTOR and the entry's flag bits
     QBObjectBase* staticObject = nullptr;  // made on first use, or null
+
+private:
+    // Bytecode mode: takes name, bytecode, counts and flag bits from CODE entry index.
+    void TakeEntryBytecode();
 };
 
 // The global list of records (all but those made for -1), newest first, and its count.

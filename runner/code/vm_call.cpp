@@ -10,6 +10,7 @@
 #include "code/script_exception.h"
 #include "code/script_ref.h"
 #include "code/vm_internal.h"
+#include "debug/profiler.h"
 #include "function/function_event.h"
 #include "function/function_registry.h"
 #include "script/script.h"
@@ -67,6 +68,7 @@ uint8_t* CallScript(VMRun* run, uint8_t* sp, int32_t index, int32_t argc) {
     Value_InitUndefined(&result.value);
     if (script->compiled != nullptr && script->compiled->function != nullptr) {
         ArgumentPointers pointers(sp, argc);
+        ProfilerScope sample(PROFILER_KIND_CODE, script->CodeIndex());
         script->compiled->function(run->self, run->other, &result.value, argc, pointers.Get());
         if (Exception_IsUnwinding()) return VM_AfterCall(run, sp);
     }
@@ -110,6 +112,7 @@ uint8_t* CallNative(VMRun* run, uint8_t* sp, int32_t function, int32_t argc) {
         const BuiltinFunction* entry = function >= 0 ? Function_GetEntry(function) : nullptr;
         StackTrace_Push(&frame, entry != nullptr ? entry->name : "<built-in>", -1);
         run->callBase = static_cast<size_t>(run->Top() - (sp + 16 * static_cast<size_t>(argc)));
+        ProfilerScope sample(PROFILER_KIND_BUILTIN, function);
         Builtin_CallByIndex(run->self, run->other, &result.value, argc, function, pointers.Get());
         StackTrace_Pop(&frame);
     }

@@ -369,11 +369,11 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
 }
 
 uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
-    if (VM_Mode(word) != 0) VM_Error("DoNeg :: Execution Error - script-object operands are not supported");
+    if (VM_Mode(word) == 1 || VM_Mode(word) == 2) return VM_DoScriptUnary(word, sp, run);
     return UnaryOperate(Unary::Neg, word, sp, run);
 }
 
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
-    if (VM_Mode(word) != 0) VM_Error("DoNot :: Execution Error - script-object operands are not supported");
+    if (VM_Mode(word) == 1 || VM_Mode(word) == 2) return VM_DoScriptUnary(word, sp, run);
     return UnaryOperate(Unary::Not, word, sp, run);
 }

@@ -16,6 +16,7 @@
 #include "code/vm_breakpoints.h"
 #include "code/vm_internal.h"
 #include "code/vm_run.h"
+#include "variable/builtin_variable.h"
 
 namespace {
 
@@ -96,10 +97,31 @@ QBObjectBase* ScopeObject(VMRun* run, int32_t scope, int32_t id) {
     }
 }
 
-// The argument slot a scope -13 reference names, or null outside the area.
-RValue* ArgumentSlot(VMRun* run, int32_t id) {
-    const int32_t slot = id & 0xFF;
-    return slot < run->argCount ? &run->Arguments()[slot] : nullptr;
+// Argument n of the current area, or null outside it.
+RValue* ArgumentCell(VMRun* run, int64_t n) {
+    return n >= 0 && n < run->argCount ? &run->Arguments()[n] : nullptr;
+}
+
+// The argument cell a scope -13 or -15 reference names (null outside the area) and in
+// *index the element index left to apply. Scope -15 names "argument" (the popped index
+// picks the argument) or "argumentN"; *named is false for any other id.
+RValue* ArgumentOf(VMRun* run, const VarRef& ref, int32_t* index, bool* named) {
+    *index = ref.index;
+    *named = true;
+    if (ref.scope == VM_SCOPE_ARGUMENT_SLOT) return ArgumentCell(run, ref.id & 0xFF);
+    const int32_t array = Variable_FindBuiltinId("argument");
+    const int32_t first = Variable_FindBuiltinId("argument0");
+    if (array >= 0 && ref.id == array) {
+        *index = ARRAY_NO_INDEX;
+        return ref.index == ARRAY_NO_INDEX ? nullptr : ArgumentCell(run, ref.index);
+    }
+    if (first >= 0 && ref.id >= first) return ArgumentCell(run, int64_t{ref.id} - first);
+    *named = false;
+    return nullptr;
+}
+
+bool IsArgumentScope(int32_t scope) {
+    return scope == VM_SCOPE_ARGUMENT_SLOT || scope == VM_SCOPE_ARGUMENT;
 }
 
 // Reads the variable a reference names into result; false when nothing was read.
@@ -109,17 +131,20 @@ bool ReadVariable(VMRun* run, const VarRef& ref, RValue* result) {
     if (ref.scope == VM_SCOPE_UNSET) return true;
     if (ref.scope == VM_SCOPE_ALL || ref.scope == VM_SCOPE_NOONE)
         return Variable_GetByTarget(ref.scope, ref.id, ref.index, result);
-    if (ref.scope == VM_SCOPE_ARGUMENT_SLOT) {
-        RValue* cell = ArgumentSlot(run, ref.id);
+    if (IsArgumentScope(ref.scope)) {
+        int32_t index = ARRAY_NO_INDEX;
+        bool named = true;
+        RValue* cell = ArgumentOf(run, ref, &index, &named);
         if (cell == nullptr) {
+            // An argument the call did not pass reads as undefined.
             Value_InitUndefined(result);
-            return true;
+            return named;
         }
-        if (ref.index == ARRAY_NO_INDEX) {
+        if (index == ARRAY_NO_INDEX) {
             Value_Copy(result, cell);
             return true;
         }
-        return Variable_AccessCell(run->self, cell, ref.index, result, false, false);
+        return Variable_AccessCell(run->self, cell, index, result, false, false);
     }
     QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
     if (object == nullptr) return false;
@@ -134,16 +159,19 @@ bool WriteVariable(VMRun* run, const VarRef& ref, const RValue* value) {
         Variable_SetGlobal(ref.id, ref.index, value);
         return true;
     }
-    if (ref.scope == VM_SCOPE_ARGUMENT_SLOT) {
-        RValue* cell = ArgumentSlot(run, ref.id);
-        if (cell == nullptr) return false;
-        if (ref.index == ARRAY_NO_INDEX) {
+    if (IsArgumentScope(ref.scope)) {
+        int32_t index = ARRAY_NO_INDEX;
+        bool named = true;
+        RValue* cell = ArgumentOf(run, ref, &index, &named);
+        // An argument the call did not pass is not stored.
+        if (cell == nullptr) return named && ref.scope == VM_SCOPE_ARGUMENT;
+        if (index == ARRAY_NO_INDEX) {
             Value_Assign(cell, value);
             return true;
         }
         RValue element{};
         Value_InitUnset(&element);
-        if (!Variable_AccessCell(run->self, cell, ref.index, &element, true, true)) return false;
+        if (!Variable_AccessCell(run->self, cell, index, &element, true, true)) return false;
         if (Value_Kind(&element) != VALUE_PTR || element.ptr == nullptr) return false;
         Value_Assign(static_cast<RValue*>(element.ptr), value);
         return true;
@@ -538,6 +566,30 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     return VM_PushBool(run, sp, answer);
 }
 
+namespace {
+
+// pushaf: the popped index's element of the array below replaces it.
+uint8_t* PushArrayElement(uint8_t* sp, VMRun* run) {
+    const int32_t index = PopInt(run, &sp);
+    LocalValue holder;
+    sp = VM_TakeValue(run, VM_Expect(run, sp, VM_VAR), VM_VAR, &holder.value);
+    RValue element{};
+    element.flags = 0;
+    Value_InitUnset(&element);
+    if (Value_Kind(&holder.value) != VALUE_ARRAY || index < 0 ||
+        !Array_AccessElement(&element, &holder.value, run->self, index, false, false)) {
+        Value_Destroy(&element);
+        Array_GetIndexError().pending = false;
+        const int32_t length = Value_Kind(&holder.value) == VALUE_ARRAY && holder.value.arr != nullptr
+                                   ? Array_GetLength(holder.value.arr)
+                                   : 0;
+        VM_Error("Variable Index [%d] out of range [%d]", index, length);
+    }
+    return VM_PushVariable(run, sp, &element);
+}
+
+}  // namespace
+
 uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     const int32_t op = VM_Immediate(word);
     switch (op) {
@@ -551,6 +603,8 @@ uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* r
             if (index >= 32000) VM_Error("Array index must be < %d", 32000);
             return sp;
         }
+        case VM_BREAK_PUSHAF:
+            return PushArrayElement(sp, run);
         case VM_BREAK_SETOWNER:
             Array_SetCurrentOwner(static_cast<ArrayOwner>(PopInt(run, &sp)));
             return sp;

@@ -188,6 +188,12 @@ uint8_t* VM_DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* ru
 uint8_t* VM_DoArith(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 // add, sub, mul, div and mod under the script-object rules (a mode other than 0).
 uint8_t* VM_DoScriptArith(uint32_t word, uint8_t* sp, VMRun* run);
+// and, or, xor, shl and shr under the script-object rules: 32-bit integer operands, the
+// result a variable real.
+uint8_t* VM_DoScriptBitwise(uint32_t word, uint8_t* sp, VMRun* run);
+// neg (mode 1: negation, 2: unary plus) and not (mode 1: logical, 2: bitwise) under the
+// script-object rules.
+uint8_t* VM_DoScriptUnary(uint32_t word, uint8_t* sp, VMRun* run);
 uint8_t* VM_DoNeg(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run);

@@ -59,7 +59,7 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     run->threaded = VM_PrepareThreadedCode(run->buffer);
     run->program = run->buffer->code;
     run->length = run->buffer->length;
-    run->pc = 0;
+    run->pc = run->buffer->start;
     if (locals != nullptr) {
         run->locals = locals;
         run->ownsLocals = false;

@@ -21,6 +21,10 @@ bool IsBranch(uint32_t word) {
 }  // namespace
 
 bool VM_CheckCode(const uint8_t* code, int32_t length, std::string* error) {
+    return VM_CheckCodeFrom(code, length, 0, error);
+}
+
+bool VM_CheckCodeFrom(const uint8_t* code, int32_t length, int64_t start, std::string* error) {
     if (length < 0 || (length % 4) != 0) return Fail(error, 0, "length is not a whole number of words");
     // starts[i]: an instruction starts at word i.
     std::vector<bool> starts(static_cast<size_t>(length / 4) + 1, false);
@@ -35,6 +39,11 @@ bool VM_CheckCode(const uint8_t* code, int32_t length, std::string* error) {
         pc += 4 + size;
     }
     starts[static_cast<size_t>(length / 4)] = true;
+    if (start < 0 || start > length || start % 4 != 0 || !starts[static_cast<size_t>(start / 4)]) {
+        if (error != nullptr)
+            *error = "bytecode start " + std::to_string(start) + " is not an instruction of the code";
+        return false;
+    }
     for (int32_t at : branches) {
         const int64_t target = int64_t{at} + int64_t{VM_BranchWords(VM_ReadWord(code + at))} * 4;
         if (target < 0 || target > length) return Fail(error, at, "branch leaves the code");

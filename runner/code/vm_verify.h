@@ -9,3 +9,6 @@
 
 // True when the block passes; false with *error naming the offset and the fault.
 bool VM_CheckCode(const uint8_t* code, int32_t length, std::string* error);
+// VM_CheckCode for a code that starts at byte start of the block (a code sharing its
+// block with others): the start must also land on an instruction or at the block's end.
+bool VM_CheckCodeFrom(const uint8_t* code, int32_t length, int64_t start, std::string* error);

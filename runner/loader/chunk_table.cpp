@@ -4,10 +4,12 @@
 
 #include "code/code.h"
 #include "code/console.h"
+#include "code/vm_run.h"
 #include "loader/chunk_placeholders.h"
 #include "loader/code_chunk.h"
 #include "loader/data_file.h"
 #include "loader/loader_internal.h"
+#include "loader/loader_state.h"
 #include "loader/reference_chunks.h"
 #include "loader/table_chunks.h"
 #include "loader/texture_chunk.h"
@@ -46,14 +48,28 @@ static bool ReadFUNC(ImageSpan, size_t offset, size_t size, std::string* error) 
     return FUNC_Load(WritableImage(), offset, size, error);
 }
 
+// Without a compiled game the code records run the entries' bytecode: each block is
+// checked once it holds the new opcodes, and STRG's texts become the string constants.
+static bool PrepareBytecode(std::string* error) {
+    LoaderState& s = Loader_State();
+    if (CompiledCode_GetInfo() != nullptr) return true;
+    if (!CODE_CheckBytecode(ImageSpan{s.image, s.size}, s.newLayout, s.codeOffsets, s.codeLengths, error)) return false;
+    s.bytecodeChecked = true;
+    s.stringTexts.clear();
+    for (uint32_t i = 0; i < s.stringOffsets.size(); ++i) s.stringTexts.push_back(Loader_GetString(i));
+    VM_SetStrings(s.stringTexts);
+    return true;
+}
+
 // The CODE chunk was checked by the first pass; here the old layout's opcodes are
 // rewritten, once per image.
-static bool ReadCODE(ImageSpan, size_t offset, size_t size, std::string*) {
+static bool ReadCODE(ImageSpan, size_t offset, size_t size, std::string* error) {
     LoaderState& s = Loader_State();
-    if (s.codeFixedUp) return true;
-    CODE_FixUp(WritableImage(), offset, size, s.newLayout, s.codeOffsets, s.codeLengths);
-    s.codeFixedUp = true;
-    return true;
+    if (!s.codeFixedUp) {
+        CODE_FixUp(WritableImage(), offset, size, s.newLayout, s.codeOffsets, s.codeLengths);
+        s.codeFixedUp = true;
+    }
+    return PrepareBytecode(error);
 }
 
 static bool ReadNINE(ImageSpan, size_t, size_t, std::string*) {

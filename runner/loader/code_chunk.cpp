@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "code/code.h"
+#include "code/vm_verify.h"
 #include "loader/data_file.h"
 
 static constexpr uint8_t kOldOpcodes[32] = {0x00, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
@@ -170,4 +171,37 @@ OccurrenceArea CODE_BytecodeArea(uint8_t* image, size_t payloadOffset, size_t pa
     const size_t record = newLayout ? 20 : 8;
     for (uint32_t offset : offsets) area.Exclude(offset, size_t{offset} + record);
     return area;
+CodeEntryView CODE_ReadEntry(ImageSpan image, uint32_t offset, uint32_t length, bool newLayout) {
+    CodeEntryView view;
+    const uint32_t nameOffset = DataFile_Word(image.data, offset);
+    if (nameOffset != 0) view.name = reinterpret_cast<const char*>(image.data + nameOffset);
+    view.length = length;
+    if (!newLayout) {
+        view.bytecode = image.data + offset + 8;
+        return view;
+    }
+    const uint32_t counts = DataFile_Word(image.data, offset + 8);
+    view.localCount = static_cast<uint16_t>(counts & 0xFFFF);
+    view.argumentWord = static_cast<uint16_t>(counts >> 16);
+    const auto relative = static_cast<int32_t>(DataFile_Word(image.data, offset + 12));
+    view.bytecode = image.data + (int64_t{offset} + 12 + relative);
+    view.start = DataFile_Word(image.data, offset + 16);
+    return view;
+}
+
+bool CODE_CheckBytecode(ImageSpan image, bool newLayout, const std::vector<uint32_t>& offsets,
+                        const std::vector<uint32_t>& lengths, std::string* error) {
+    for (size_t i = 0; i < offsets.size() && i < lengths.size(); ++i) {
+        const CodeEntryView entry = CODE_ReadEntry(image, offsets[i], lengths[i], newLayout);
+        std::string fault;
+        if (entry.length > INT32_MAX) {
+            fault = "bytecode of " + std::to_string(entry.length) + " bytes is too long";
+        } else if (VM_CheckCodeFrom(entry.bytecode, static_cast<int32_t>(entry.length),
+                                    static_cast<int64_t>(entry.start), &fault)) {
+            continue;
+        }
+        *error = "damaged data file: CODE: entry " + std::to_string(i) + ": " + fault;
+        return false;
+    }
+    return true;
 }

@@ -36,5 +36,21 @@ void CODE_FixUp(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSi
 // bytecode only, never a length or an offset that was checked.
 OccurrenceArea CODE_BytecodeArea(uint8_t* image, size_t payloadOffset, size_t payloadSize, bool newLayout,
                                  const std::vector<uint32_t>& offsets);
+// One entry's fields as a bytecode record takes them (the entry passed CODE_Load).
+struct CodeEntryView {
+    const char* name = nullptr;        // null for an entry without name
+    const uint8_t* bytecode = nullptr;  // the (possibly shared) bytecode block
+    uint32_t length = 0;               // bytes of the block
+    uint16_t localCount = 0;           // new layout; 0 in the old one
+    uint16_t argumentWord = 0;         // new layout: count in bits 0-12, flags above; else 0
+    uint32_t start = 0;                // new layout: the code's start inside the block
+};
+// length is the one CODE_Load checked: the image's length word may have been rewritten since.
+CodeEntryView CODE_ReadEntry(ImageSpan image, uint32_t offset, uint32_t length, bool newLayout);
+// The load check of every entry's bytecode for the interpreter, after CODE_FixUp: the
+// block passes VM_CheckCode and the start lands on one of its instructions. False with
+// *error set: "damaged data file: CODE: entry N: bytecode at X: ...".
+bool CODE_CheckBytecode(ImageSpan image, bool newLayout, const std::vector<uint32_t>& offsets,
+                        const std::vector<uint32_t>& lengths, std::string* error);
 // The new opcode of an old one (index old & 31).
 uint8_t CODE_NewOpcode(uint8_t oldOpcode);

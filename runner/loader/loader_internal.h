@@ -25,10 +25,12 @@ struct LoaderState {
     size_t codePayloadOffset = 0;  // the bytecode area occurrence words must lie in
     size_t codePayloadSize = 0;
     bool codeFixedUp = false;  // the old-layout opcode rewrite is done once per image
+    bool bytecodeChecked = false;  // every entry's bytecode passed the interpreter's load check
 
     std::vector<uint32_t> stringOffsets;  // STRG: file offsets of the string records
     std::vector<uint32_t> codeOffsets;    // CODE: file offsets of the entries
     std::vector<uint32_t> codeLengths;    // CODE: their bytecode lengths as the first pass checked them
+    std::vector<const char*> stringTexts;  // STRG's texts, the interpreter's string constants
     std::vector<int32_t> globalScripts;
     std::vector<int32_t> gameEndScripts;
     std::vector<const char*> featureNames;

@@ -1,6 +1,7 @@
 #include "loader/loader_state.h"
 
 #include "code/console.h"
+#include "code/vm_run.h"
 #include "loader/code_chunk.h"
 #include "loader/debug_side_file.h"
 #include "loader/loader_internal.h"
@@ -16,6 +17,8 @@ OccurrenceArea Loader_BytecodeArea(uint8_t* image) {
 }
 
 void Loader_ForgetTables() {
+    // The interpreter's string constants point into the tables.
+    VM_SetStrings({});
     LoaderState& s = Loader_State();
     std::vector<uint8_t> storage = std::move(s.storage);
     LoadSaveBlock block = std::move(s.block);
@@ -134,6 +137,14 @@ uint32_t Loader_GetCodeEntryOffset(uint32_t index) {
     return index < s.codeOffsets.size() ? s.codeOffsets[index] : 0;
 }
 
+bool Loader_GetCodeEntry(uint32_t index, CodeEntryView* out) {
+    const LoaderState& s = Loader_State();
+    // Only bytecode that passed the load check is handed out to run.
+    if (!s.bytecodeChecked || index >= s.codeOffsets.size() || index >= s.codeLengths.size()) return false;
+    *out = CODE_ReadEntry(ImageSpan{s.image, s.size}, s.codeOffsets[index], s.codeLengths[index], s.newLayout);
+    return true;
+}
+
 const std::vector<int32_t>& Loader_GetGlobalScripts() {
     return Loader_State().globalScripts;
 }
@@ -163,6 +174,7 @@ const std::string& Loader_GetError() {
 }
 
 void Loader_Shutdown() {
+    VM_SetStrings({});
     Loader_State() = LoaderState{};
     DebugSideFile_Free();
 }

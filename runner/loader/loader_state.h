@@ -46,6 +46,10 @@ const char* Loader_GetString(uint32_t index);
 // The CODE chunk's entries: count and the file offset of entry index (0 outside).
 uint32_t Loader_GetCodeEntryCount();
 uint32_t Loader_GetCodeEntryOffset(uint32_t index);
+// Entry index's fields for a bytecode record; false outside the entries and until the
+// full pass has checked every entry's bytecode.
+struct CodeEntryView;
+bool Loader_GetCodeEntry(uint32_t index, CodeEntryView* out);
 
 // The code ids of the global scripts (GLOB) and of the game-end scripts (KWEN).
 const std::vector<int32_t>& Loader_GetGlobalScripts();

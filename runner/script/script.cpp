@@ -22,6 +22,11 @@ ScriptTable& Script_Table() {
 CScript::~CScript() = default;
 
 bool CScript::Compile() {
+    if (CompiledCode_GetInfo() == nullptr) {
+        // Bytecode mode: the script runs its CODE entry's bytecode.
+        if (code == nullptr) code = std::make_unique<CCode>(codeWord, 0);
+        return code->bytecode != nullptr;
+    }
     compiled = CompiledCode_GetEntry(CodeIndex());
     return compiled != nullptr && compiled->function != nullptr;
 }

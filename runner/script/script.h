@@ -1,6 +1,7 @@
 // The script table: one record per script asset of the data file, by script index, with
-// its name and its compiled function (this program runs compiled code: every script binds
-// its entry of the compiled-function table). Script references are script indices plus
+// its name and its compiled function (with a compiled game every script binds its entry of
+// the compiled-function table; without one it owns a code record over its CODE entry's
+// bytecode). Script references are script indices plus
 // 100000. The table is read from the SCPT chunk, bound by Script_Prepare
 // (script/script_execute.h) and freed at shutdown. Main thread only.
 //
@@ -35,15 +36,16 @@ struct CScript {
     CScript(const CScript&) = delete;
     CScript& operator=(const CScript&) = delete;
 
-    // Binds the script to its code: the compiled-function table's entry at the code index.
-    // False (nothing bound) when the table has no such entry.
+    // Binds the script to its code: the compiled-function table's entry at the code index
+    // (bytecode mode: a code record over that CODE entry). False (nothing bound) when there
+    // is no such entry.
     bool Compile();
     // True when bit 31 of the code word is set.
     bool IsConstructor() const { return (codeWord & SCRIPT_CODE_CONSTRUCTOR) != 0; }
     // Bits 0-30 of the code word.
     int32_t CodeIndex() const { return static_cast<int32_t>(codeWord & SCRIPT_CODE_INDEX_MASK); }
 
-    std::unique_ptr<CCode> code;                      // bytecode mode's code record; null here
+    std::unique_ptr<CCode> code;                      // bytecode mode's code record, else null
     const CompiledFunctionEntry* compiled = nullptr;  // compiled-function table entry, else null
     QBObjectBase* staticObject = nullptr;             // made on first use, with the name as class text
     uint32_t codeWord = 0;                            // bit 31 constructor, bits 0-30 code index

@@ -11,6 +11,7 @@
 #include "code/script_arguments.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "code/vm_run.h"
 #include "script/script.h"
 #include "script/script_table.h"
 
@@ -67,6 +68,10 @@ bool Script_Execute(int32_t indexOrRef, QBObjectBase* self, QBObjectBase* other,
     const int32_t index = indexOrRef >= SCRIPT_REF_BASE ? indexOrRef - SCRIPT_REF_BASE : indexOrRef;
     CScript* script = Script_GetByIndex(index);
     if (script == nullptr) return false;
+    if (script->compiled == nullptr && script->code != nullptr && script->code->bytecode != nullptr) {
+        VM_Exec(script->code.get(), self, other, result, nullptr, argc < 0 ? 0 : argc, args);
+        return true;
+    }
     if (script->compiled == nullptr || script->compiled->function == nullptr) {
         const std::string reason =
             Console_Format("In script %s:\n%s", script->name != nullptr ? script->name : "<undefined>",

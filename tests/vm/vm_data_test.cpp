@@ -7,6 +7,7 @@
 #include "code/global_struct.h"
 #include "code/struct.h"
 #include "code/variable_access.h"
+#include "variable/builtin_variable.h"
 #include "vm_test_support.h"
 
 namespace {
@@ -149,6 +150,22 @@ TEST_F(VMDataTest, ExtendedOperations) {
     Outcome negative;
     RunText("push.i -1\nchkindex\n", &negative);
     EXPECT_NE(negative.error.find("Array index must be positive"), std::string::npos) << negative.error;
+    // pushaf: the element at the popped index replaces the array.
+    const std::string array = "push.d 30\nconv.d.v\npush.i 2\npop.v.v local:0[]\npushloc 0\n";
+    Outcome element;
+    RunText(array + "push.i 2\npushaf\nret.v\n", &element);
+    EXPECT_EQ(element.error, "");
+    EXPECT_EQ(element.Real(), 30.0);
+    for (const char* index : {"3", "-1"}) {
+        Outcome outside;
+        RunText(array + "push.i " + index + "\npushaf\nret.v\n", &outside);
+        EXPECT_NE(outside.error.find("Variable Index [" + std::string(index) + "] out of range [3]"),
+                  std::string::npos)
+            << outside.error;
+    }
+    Outcome notArray;
+    RunText("push.d 1\nconv.d.v\npush.i 0\npushaf\nret.v\n", &notArray);
+    EXPECT_NE(notArray.error.find("Variable Index [0] out of range [0]"), std::string::npos) << notArray.error;
     // isundefined keeps the value below its answer.
     Outcome undefined;
     RunText("push.v argslot:0\nisundefined\nbf no\nisundefined\nconv.b.v\nret.v\nno:\nexit.i\n", &undefined);
@@ -160,6 +177,38 @@ TEST_F(VMDataTest, ExtendedOperations) {
     RunCode(code.get(), &statics);
     EXPECT_EQ(statics.error, "");
     EXPECT_EQ(statics.Real(), 1.0);
+}
+
+// Scope -15 names arguments by the built-in variables' ids: "argument" with the popped index,
+// or "argumentN"; arguments the call did not pass read as undefined.
+TEST_F(VMDataTest, ArgumentsByVariableId) {
+    if (Variable_FindBuiltinId("argument0") < 0) Variable_BuiltIn_RegisterGlobals();
+    const std::string array = std::to_string(Variable_FindBuiltinId("argument"));
+    const std::string first = std::to_string(Variable_FindBuiltinId("argument0"));
+    const std::string second = std::to_string(Variable_FindBuiltinId("argument1"));
+    const std::string sixth = std::to_string(Variable_FindBuiltinId("argument5"));
+    ASSERT_NE(array, "-1");
+    std::vector<RValue> args(2);
+    Value_SetReal(&args[0], 10);
+    Value_SetReal(&args[1], 20);
+    // argument1 + argument[0]; argument0 := 5; then that + argument slot 0.
+    auto sum = MakeCode("push.v arg:" + second + "\npush.i 0\npush.v arg:" + array +
+                            "[]\nadd.v.v\npush.d 5\nconv.d.v\npop.v.v arg:" + first +
+                            "\npush.v argslot:0\nadd.v.v\npush.d 7\nconv.d.v\npop.v.v arg:" + sixth +
+                            "\nret.v\n",
+                        "vm_args_by_id", 2);
+    Outcome out;
+    RunCode(sum.get(), &out, &args);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.Real(), 35.0);
+    EXPECT_EQ(args[0].real, 5.0) << "the store reaches the caller's argument";
+
+    Outcome missing;
+    RunText("push.v arg:" + sixth + "\nisundefined\nconv.b.v\nret.v\n", &missing);
+    EXPECT_EQ(missing.Real(), 1.0);
+    Outcome notArgument;
+    RunText("push.v arg:" + std::to_string(Variable_FindBuiltinId("argument") - 1) + "\nret.v\n", &notArgument);
+    EXPECT_NE(notArgument.error.find("Variable Get"), std::string::npos) << notArgument.error;
 }
 
 TEST_F(VMDataTest, DiscardingAnUnsetVariableIsAReferenceError) {

@@ -7,6 +7,7 @@
 #include "code/script_arguments.h"
 #include "code/vm_breakpoints.h"
 #include "code/vm_format.h"
+#include "debug/profiler.h"
 #include "function/function_event.h"
 #include "vm_test_support.h"
 
@@ -107,6 +108,33 @@ void Fails(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
     Runtime_Error("vm test builtin failed");
 }
 }  // namespace BuiltinCalls
+
+// A bytecode record run while profiling is a code sample, and its built-in calls are
+// samples beneath it.
+TEST_F(VMInterpretTest, ProfilerSamplesTheCodeAndItsBuiltinCalls) {
+    Function_Add("vm_sum", BuiltinCalls::Sum, -1);
+    int32_t sum = -1;
+    ASSERT_TRUE(Function_Find("vm_sum", &sum));
+    auto code = MakeCode("call.i " + std::to_string(sum) + " 0\ncall.i " + std::to_string(sum) +
+                         " 0\npopz.v\nret.v\n");
+    Profiler::Init(nullptr, 0);
+    Profiler::Enable(true);
+    Profiler::FrameBegin();
+    LocalValue result;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code.get(), &result.value, 0));
+    Profiler::FrameEnd();
+    const std::vector<ProfilerNode> nodes = Profiler_GetRecord().nodes;
+    Profiler::Free();
+    ASSERT_GE(nodes.size(), 3u);
+    ASSERT_GE(nodes[0].firstChild, 0);
+    const ProfilerNode& codeNode = nodes.at(static_cast<size_t>(nodes[0].firstChild));
+    EXPECT_EQ(codeNode.key, Profiler_MakeKey(PROFILER_KIND_CODE, code->index));
+    EXPECT_EQ(codeNode.callCount, 1);
+    ASSERT_GE(codeNode.firstChild, 0);
+    const ProfilerNode& builtinNode = nodes.at(static_cast<size_t>(codeNode.firstChild));
+    EXPECT_EQ(builtinNode.key, Profiler_MakeKey(PROFILER_KIND_BUILTIN, sum));
+    EXPECT_EQ(builtinNode.callCount, 2);
+}
 
 TEST_F(VMInterpretTest, BuiltinCallsTakeArgumentsAndPlaceTheResult) {
     Function_Add("vm_sum", BuiltinCalls::Sum, -1);

@@ -213,6 +213,32 @@ TEST_F(VMOperatorsTest, ScriptObjectRulesConvertAndGiveVariables) {
     });
 }
 
+TEST_F(VMOperatorsTest, ScriptObjectBitwiseAndUnaryModes) {
+    RunCases({
+        // Both operands become 32-bit integers; the result is a variable real.
+        {"push.s 6\npush.d 10\nand.d.s 0x100\nret.v\n", Real(8)},
+        {"push.d 1.9\npush.d 4\nor.d.d 0x100\nret.v\n", Real(5)},
+        {"push.d -1\npush.d 1\nxor.d.d 0x100\nret.v\n", Real(-2)},
+        {"push.d 1\npush.d 31\nshl.d.d 0x100\nret.v\n", Real(-2147483648.0)},
+        {"push.d 1\npush.d 33\nshl.d.d 0x100\nret.v\n", Real(2)},
+        // Bit 15 makes the right shift logical.
+        {"push.d -1\npush.d 0\nshr.d.d 0x8100\nret.v\n", Real(4294967295.0)},
+        {"push.d -8\npush.d 1\nshr.d.d 0x100\nret.v\n", Real(-4)},
+        {"push.d 1\npush.v unset:0\nand.v.d 0x100\nret.v\n", Error("could not find variable after '&'")},
+        {"push.v unset:0\npush.d 1\nshr.d.v 0x100\nret.v\n", Error("could not find variable before '>>'")},
+        // neg: mode 1 negates (zero to negative zero), mode 2 is unary plus.
+        {"push.d 0\nneg.d 0x100\nret.v\n", Real(-0.0)},
+        {"push.s 6\nneg.s 0x100\nret.v\n", Real(-12)},
+        {"push.s 0\nneg.s 0x200\nret.v\n", Real(2.9)},
+        {"push.v unset:0\nneg.v 0x100\nret.v\n", Error("could not find lhs variable in unary-")},
+        // not: mode 1 is logical (a bool entry), mode 2 bitwise.
+        {"push.s 7\nnot.s 0x100\nconv.b.v\nret.v\n", Expect{VALUE_BOOL, 1}},
+        {"push.s 1\nnot.s 0x100\nconv.b.v\nret.v\n", Expect{VALUE_BOOL, 0}},
+        {"push.d 5\nnot.d 0x200\nret.v\n", Real(-6)},
+        {"push.v unset:0\nnot.v 0x200\nret.v\n", Error("could not find lhs variable in binary not")},
+    });
+}
+
 // Variable operands of every numeric kind: the interpreter's typed rules and the compiled
 // code's operators give the same kind and value.
 TEST_F(VMOperatorsTest, VariableOperandsAgreeWithCompiledOperators) {
