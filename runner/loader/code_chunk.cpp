@@ -171,6 +171,8 @@ OccurrenceArea CODE_BytecodeArea(uint8_t* image, size_t payloadOffset, size_t pa
     const size_t record = newLayout ? 20 : 8;
     for (uint32_t offset : offsets) area.Exclude(offset, size_t{offset} + record);
     return area;
+}
+
 CodeEntryView CODE_ReadEntry(ImageSpan image, uint32_t offset, uint32_t length, bool newLayout) {
     CodeEntryView view;
     const uint32_t nameOffset = DataFile_Word(image.data, offset);
