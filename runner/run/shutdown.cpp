@@ -101,9 +101,10 @@ static void ShutdownSteps() {
     // The job workers may be decoding or reading for the assets freed below: they stop first.
     g_JobWorkerPool.Shutdown();
     FreeGameWorld();
-    FreeAssets();
-    // The audio device's thread stops here; the graphics device is not built yet.
+    // The audio device's thread mixes sound data that lies in the loaded data file: it
+    // stops before the assets and the file's image go.
     Audio_Shutdown();
+    FreeAssets();
     Window_Destroy();
     // An open GIF may still point at a script's buffer.
     GifWriter_Reset();
