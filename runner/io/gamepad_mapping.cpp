@@ -147,15 +147,23 @@ void ParseItem(GamepadMapping& mapping, std::string_view key, std::string_view v
                              value.data());
 }
 
+// Formatted into a fixed buffer, and appended piece by piece below: GCC 12 at -O3
+// reports a false overlap for a literal prepended to a temporary string.
 std::string EntryText(const GamepadMappingEntry& entry) {
+    char text[32];
+    const int index = static_cast<int>(entry.index);
     switch (entry.kind) {
         case GAMEPAD_ENTRY_AXIS:
-            return "a" + std::to_string(entry.index);
+            std::snprintf(text, sizeof text, "a%d", index);
+            break;
         case GAMEPAD_ENTRY_BUTTON:
-            return "b" + std::to_string(entry.index);
+            std::snprintf(text, sizeof text, "b%d", index);
+            break;
         default:
-            return "h" + std::to_string(entry.index) + "." + std::to_string(entry.hatMask);
+            std::snprintf(text, sizeof text, "h%d.%d", index, static_cast<int>(entry.hatMask));
+            break;
     }
+    return text;
 }
 
 // The keys tried for a stick axis: positive half, negative half, then the whole axis.
@@ -246,7 +254,9 @@ std::string GamepadMapping_ToText(const GamepadMapping& mapping) {
         const GamepadMappingEntry& entry = mapping.entries[static_cast<size_t>(k)];
         if (entry.kind == GAMEPAD_ENTRY_NONE) continue;
         text += kKeyNames[k];
-        text += ":" + EntryText(entry) + ",";
+        text += ':';
+        text += EntryText(entry);
+        text += ',';
     }
     return text;
 }
