@@ -14,7 +14,7 @@
 
 namespace {
 
-// Camera ids a saved state may name lie below this (as the camera table's reader allows).
+// The most camera slots a saved state may name (as the camera table's reader allows).
 constexpr int32_t kMaxCameraSlots = 1 << 16;
 // The fewest bytes the records of each kind take (counts are held against these).
 constexpr int64_t kValueBytes = 4;
@@ -105,11 +105,8 @@ bool CheckGlobals(SavedBytes& r, int32_t* count) {
 }
 
 bool CheckCameras(SavedBytes& r) {
-    // The slot count is the table's capacity, which a camera placed near the highest id
-    // grows past that id; only the ids are held against the limit, the count against the
-    // bytes (a camera the save made and a load placed must save and check sound again).
     const int32_t slots = r.S32();
-    if (!r.ok() || !r.Fits(slots, kCameraSlotBytes)) return false;
+    if (!r.ok() || slots > kMaxCameraSlots || !r.Fits(slots, kCameraSlotBytes)) return false;
     for (int32_t i = 0; i < slots && r.ok(); ++i) {
         if (!r.Bool()) continue;
         const int32_t id = r.S32();

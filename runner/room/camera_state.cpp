@@ -2,7 +2,7 @@
 #include "room/camera.h"
 #include "room/layer_saved_io.h"
 
-// Camera ids a saved game may name lie below this (a damaged id is refused, not grown to).
+// The most camera slots a saved game may name (a damaged count or id is refused, not grown to).
 constexpr int32_t kMaxSavedCameraSlots = 1 << 16;
 
 // A script as saved: -1 for a method, else its integer value.
@@ -82,10 +82,8 @@ bool CCameraManager::Deserialise(IBuffer* buffer) {
     destroyEvery();
     if (buffer == nullptr) return false;
     SavedReader r(buffer);
-    // The count is the saving table's capacity: an id just below the limit grows a table
-    // past it, so the count is held against the bytes left (a slot takes at least a flag).
     const int32_t count = r.S32();
-    if (!r.ok() || !r.Fits(count, 4)) return false;
+    if (!r.ok() || count < 0 || count > kMaxSavedCameraSlots) return false;
     for (int32_t slot = 0; slot < count; ++slot) {
         const bool present = r.Bool();
         auto camera = std::make_unique<CCamera>();

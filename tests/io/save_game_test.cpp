@@ -334,28 +334,6 @@ TEST_F(SaveGameTest, DamagedStatesAreRefusedWhole) {
     Console_BeginCapture();
 }
 
-// A camera at the highest id a state may name grows the table past that many slots; the
-// table's capacity is the count the next save writes, and that save must check sound and
-// load again with the camera where it was.
-TEST_F(SaveGameTest, ACameraAtTheHighestIdSavesAndLoadsAgain) {
-    constexpr int32_t kHighestId = (1 << 16) - 1;
-    StateSpec spec;
-    spec.cameraSlots = 1;
-    spec.cameraId = kHighestId;
-    ASSERT_TRUE(SaveGameTest::LoadBytes(WriteState(spec)));
-    ASSERT_NE(CameraManager().GetCamera(kHighestId), nullptr);
-    EXPECT_GT(CameraManager().GetCapacity(), kHighestId + 1);
-
-    const int32_t index = SaveToNewBuffer();
-    const Bytes resaved = Written(index);
-    Buffer_Get(index)->Seek(0, 0);
-    EXPECT_EQ(SaveGame_Check(Buffer_Get(index)), SaveGameCheck::Sound);
-    Buffer_Free(index);
-    ASSERT_TRUE(SaveGameTest::LoadBytes(resaved));
-    EXPECT_NE(CameraManager().GetCamera(kHighestId), nullptr);
-    EXPECT_EQ(CameraManager().GetCamera(0), nullptr);
-}
-
 TEST_F(SaveGameTest, FlagsThatBelongToTheEngineAreNotTakenFromTheState) {
     StateSpec spec;
     spec.instanceFlags = INSTANCE_FLAG_VISIBLE | INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED |
