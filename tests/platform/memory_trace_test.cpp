@@ -13,8 +13,10 @@
 
 namespace {
 
+// One file per test: CTest runs the cases in parallel processes.
 std::string TracePath() {
-    return ::testing::TempDir() + "memory_trace_test.bin";
+    return ::testing::TempDir() + "memory_trace_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
 }
 
 std::string FileBytes(const std::string& path) {
