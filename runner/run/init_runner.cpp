@@ -81,8 +81,8 @@ void Startup_InstallServices() {
     frame.tick = Run_Tick;
     frame.handleRoomChange = HandleRoomChange;
     frame.audioTick = Audio_Tick;
-    // Graphics device, display reset, virtual keys and the debugger link: not built yet, so
-    // their entries stay empty.
+    // The graphics device's entries (frame start and end, display reset) are installed by
+    // InitGraphics; virtual keys and the debugger link are not built yet, so theirs stay empty.
     Frame_SetServices(frame);
 
     ErrorReportServices errors;
@@ -275,7 +275,7 @@ static void DoTheWork() {
     OutputConsole_Printf("Run_Start\n");
     Startup_State().gameStarted = true;
     Run_Start();
-    // The audio system status event: the audio engine is not built yet.
+    // The audio system status event ("audio_system_status"): not posted yet.
 }
 
 static void StartupSteps() {

@@ -36,6 +36,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 #include "support/ds_registry.h"
+#include "timeline/anim_curve_manager.h"
+#include "timeline/sequence.h"
 #include "timeline/timeline.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
@@ -60,7 +62,7 @@ void Runner_EndLoop() {
 
 // Steps 1 to 13: built-ins, rooms, instances and objects.
 static void FreeGameWorld() {
-    // Gesture recognisers and animation curves: not built yet.
+    // Gesture recognisers: not built yet.
     Network_FreeAll();
     Score_Save();  // only when the table changed
     Function_Clear();
@@ -90,7 +92,10 @@ static void FreeAssets() {
     // Fonts and the text-drawing state: not built yet.
     IniFunctions_Close();
     File_CloseAll();
-    // Sequences: not built yet. The compiled code's data: paths and time lines first.
+    // Sequences and animation curves leave their tables; the collector frees them.
+    Sequence_ResetTable();
+    AnimCurve_ResetTable();
+    // The compiled code's data: paths and time lines first.
     Path_FreeAll();
     TimeLine_FreeTables();
     Code_Shutdown();

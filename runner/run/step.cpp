@@ -51,7 +51,7 @@ void BeginStep(StepContext&) {
 }
 
 void Network(StepContext&) {
-    // Network events: no networking sockets yet (the service is null until they exist).
+    // Network events: the networking code installs this service at start-up.
     CallService(g_stepServices.networkUpdate);
 }
 

@@ -321,7 +321,7 @@ void Window_Create(int32_t width, int32_t height) {
     s.cursorKind = cursor ? 0 : -1;
     HostCursor_Set(Window_CursorIndexForKind(s.cursorKind));
     ApplySizeLimits();
-    // The 8 gamepad records and the direct-input devices belong to the gamepad code: not built.
+    // The gamepad records are set up by the gamepad code with the input services.
 }
 
 void Window_Destroy() {
