@@ -62,10 +62,15 @@ bool CCamera::Deserialise(IBuffer* buffer) {
 
 bool CCameraManager::Serialise(IBuffer* buffer) const {
     if (buffer == nullptr) return false;
+    // Only the slots up to the last camera are written: the table grows past its highest id,
+    // and writing that spare room would give a count that loading refuses.
+    int32_t used = GetCapacity();
+    while (used > 0 && table_[used - 1] == nullptr) --used;
     SavedWriter w(buffer);
-    w.S32(GetCapacity());
+    w.S32(used);
     bool ok = w.ok();
-    for (const std::unique_ptr<CCamera>& camera : table_) {
+    for (int32_t index = 0; index < used; ++index) {
+        const std::unique_ptr<CCamera>& camera = table_[index];
         SavedWriter slot(buffer);
         slot.S32(camera != nullptr ? 1 : 0);
         ok = slot.ok() && ok;

@@ -350,4 +350,22 @@ TEST_F(CameraTest, TheSavedCameraTableComesBackSlotForSlot) {
     EXPECT_FALSE(m.Deserialise(huge.get()));
 }
 
+TEST_F(CameraTest, ACameraAtTheHighestSavedIdSavesAgainAfterLoading) {
+    // Loading grows the table past the highest id; saving again must still give a count that
+    // loading accepts, however often the round trip is made.
+    CCameraManager& m = CameraManager();
+    auto camera = std::make_unique<CCamera>();
+    camera->Reset();
+    camera->SetID(65535);
+    m.InsertCamera(std::move(camera), 65535);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<IBuffer> buffer = Buffer_Make(16, BUFFER_GROW, 1);
+        ASSERT_TRUE(m.Serialise(buffer.get()));
+        buffer->Seek(0, 0);
+        ASSERT_TRUE(m.Deserialise(buffer.get()));
+        ASSERT_NE(m.GetCamera(65535), nullptr);
+    }
+}
+
 }  // namespace
