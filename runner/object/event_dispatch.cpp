@@ -87,6 +87,17 @@ void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t
     handler->Execute(self, other);
 }
 
+// Runs one dispatch with script exceptions that nobody caught reported as unhandled, the
+// single place where the entry points from the runner's own loops stop them.
+template <class Run>
+inline void CatchUnhandled(Run&& run) {
+    try {
+        run();
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
+}
+
 // Steps 4 to 7: the handler's lookup, the nesting limit and the run.
 void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
     const CObjectKW* object = Object_FindRecord(objectIndex);
@@ -117,20 +128,14 @@ void PerformEventUnchecked(QBObjectBase* self, CInstance* other, int32_t objectI
 
 void Instance_PerformEvent(CInstance* instance, CInstance* other, int32_t type, int32_t subtype) {
     if (instance == nullptr) return;
-    try {
-        PerformEvent(instance, other, instance->objectIndex, type, subtype);
-    } catch (const QBQVLException& exception) {
-        Exception_Unhandled(exception);
-    }
+    CatchUnhandled([&] { PerformEvent(instance, other, instance->objectIndex, type, subtype); });
 }
 
 void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype) {
     if (instance == nullptr || handler == nullptr || g_CurrentRoom == nullptr) return;
-    try {
+    CatchUnhandled([&] {
         if (PassesGate(*instance, type)) RunFoundHandler(instance, instance, handler, type, subtype);
-    } catch (const QBQVLException& exception) {
-        Exception_Unhandled(exception);
-    }
+    });
 }
 
 EventBatch::EventBatch(CEvent* handler, int32_t type, int32_t subtype)
@@ -168,7 +173,7 @@ void EventBatch::SetHandler(CEvent* handler) {
 
 void EventBatch::RunChecked(CInstance* instance) {
     if (instance == nullptr || handler_ == nullptr || g_CurrentRoom == nullptr) return;
-    try {
+    CatchUnhandled([&] {
         if (!PassesGate(*instance, type_)) return;
         if (direct_ == nullptr) {
             RunFoundHandler(instance, instance, handler_, type_, subtype_);
@@ -178,9 +183,7 @@ void EventBatch::RunChecked(CInstance* instance) {
         if (RaiseIfTooDeep()) return;
         // A handler may leave argument_relative set; the run clears it.
         Code_ExecuteDirect(direct_, instance, instance);
-    } catch (const QBQVLException& exception) {
-        Exception_Unhandled(exception);
-    }
+    });
 }
 
 void Room_PerformEventAll(int32_t type, int32_t subtype) {
