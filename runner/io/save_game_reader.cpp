@@ -17,6 +17,7 @@
 #include "room/room.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
+#include "room/tile_id.h"
 #include "run/frame_loop.h"
 #include "run/room_flow.h"
 #include "run/window_proc.h"
@@ -100,9 +101,10 @@ bool ReadRooms(IBuffer* buffer, int32_t currentRoom) {
     SavedReader r(buffer);
     const int32_t count = r.S32();
     const int32_t lastId = r.S32();
-    r.S32();  // the next tile id: old-style tiles are never made at run time
+    const int32_t lastTileId = r.S32();
     if (!r.ok() || !r.Fits(count, 4)) return false;
     Instance_SetIdCounter(lastId);
+    Tile_SetNextId(lastTileId);
     for (int32_t i = count; i < static_cast<int32_t>(g_LiveRooms.size()); ++i) DropRoom(i);
     g_LiveRooms.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {

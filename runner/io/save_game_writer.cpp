@@ -9,11 +9,11 @@
 #include "io/input_save.h"
 #include "io/save_game.h"
 #include "object/instance_id.h"
-#include "option/header.h"
 #include "room/camera.h"
 #include "room/layer_saved_io.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "room/tile_id.h"
 #include "run/frame_loop.h"
 #include "run/room_flow.h"
 #include "run/window_proc.h"
@@ -73,8 +73,7 @@ static bool WriteRooms(IBuffer* buffer) {
     const int32_t count = RoomSlotCount();
     w.S32(count);
     w.S32(InstanceIdCounter);
-    // Old-style tiles are never made at run time, so the next tile id is still the header's.
-    w.S32(Header_Get().lastTileId);
+    w.S32(Tile_LastId());
     bool ok = w.ok();
     for (int32_t i = 0; i < count && ok; ++i) {
         CRoom* room = RoomAt(i);

@@ -8,6 +8,7 @@
 #include "code/script_error.h"
 #include "io/input_state.h"
 #include "physics/physics_world.h"
+#include "room/tile_id.h"
 #include "run/tick.h"
 #include "save_game_support.h"
 #include "support/load_save.h"
@@ -45,10 +46,12 @@ private:
 
 TEST_F(SaveGameTest, BufferRoundTripRestoresTheWorldAtTheNextTickAndLeavesTheBufferWithTheScript) {
     BuildWorld();
+    Tile_SetNextId(10000123);  // old-style tiles handed out since the data file's last id
     const std::string saved = WorldDigest();
     const int32_t index = SaveToNewBuffer();
     const Bytes bytes = Written(index);
     ChangeWorld();
+    Tile_SetNextId(10000001);
     const std::string changed = WorldDigest();
     ASSERT_NE(changed, saved);
 
@@ -56,6 +59,7 @@ TEST_F(SaveGameTest, BufferRoundTripRestoresTheWorldAtTheNextTickAndLeavesTheBuf
     EXPECT_EQ(WorldDigest(), changed);  // queued, not applied
     ASSERT_TRUE(LoadGame_Apply());
     EXPECT_EQ(WorldDigest(), saved);
+    EXPECT_EQ(Tile_LastId(), 10000123);  // the tile id counter comes back with the world
     EXPECT_FALSE(LoadGame_Apply());  // the queue is empty again
 
     // The buffer is still the script's, unchanged, read up to the end of the state.
