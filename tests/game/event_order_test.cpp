@@ -30,6 +30,10 @@
 
 namespace {
 
+// The fixture game is named relative to the build folder; the runs change the working
+// folder, so its full path is taken once at start.
+const std::string kFixtureDataFile = std::filesystem::absolute(FIXTURE_DATA_FILE).string();
+
 // Ticks after which the run is stopped whatever the game does (it ends by itself in 8).
 constexpr int kTickCap = 40;
 // Microseconds the stepped clock moves on every read (so spins on the clock end).
@@ -107,7 +111,7 @@ RunRecord RunFixture(const std::vector<std::string>& extra, bool asFreshProcess 
         Game_ResetEndScripts();
     }
 
-    std::vector<std::string> args = {"runner", "-game", FIXTURE_DATA_FILE};
+    std::vector<std::string> args = {"runner", "-game", kFixtureDataFile};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
