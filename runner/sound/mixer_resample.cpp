@@ -92,8 +92,10 @@ struct Sample16 {
         Int4 second;
         if (next == 2 && std::endian::native == std::endian::little) {
             // Mono: a frame and its successor are one 32-bit word, split after the gather.
+            int32_t words[4];
+            for (int32_t j = 0; j < 4; ++j) std::memcpy(&words[j], frames[j], sizeof(int32_t));
             Int4 pairs;
-            for (int32_t j = 0; j < 4; ++j) std::memcpy(&pairs[j], frames[j], sizeof(int32_t));
+            std::memcpy(&pairs, words, sizeof pairs);
             first = (pairs << 16) >> 16;
             second = pairs >> 16;
         } else {
