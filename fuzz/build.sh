@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds the libFuzzer executables by hand: a clang build of runner_core instrumented for
-# coverage (-fsanitize=fuzzer-no-link,address), then each fuzz/<name>_fuzz.cpp linked with
-# -fsanitize=fuzzer,address. The ordinary build never needs this: each target's replay test
-# runs its seed corpus there.
+# Builds the libFuzzer executables: a clang build of the runner instrumented for coverage
+# (-fsanitize=fuzzer-no-link,address) with RUNNER_BUILD_FUZZ on, which links each
+# fuzz/<name>_fuzz.cpp against the runner with -fsanitize=fuzzer. The ordinary build never
+# needs this: each target's replay test runs its seed corpus there.
 #
 #   fuzz/build.sh [build dir] [target names...]     (default: build-fuzz, every target)
 #   build-fuzz/json_fuzz -max_total_time=300 fuzz/corpus/json
@@ -23,25 +23,14 @@ launcher="$build/no-werror"
 printf '#!/bin/sh\nexec "$@" -Wno-error\n' >"$launcher"
 chmod +x "$launcher"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
-    -DRUNNER_BUILD_TESTS=OFF -DRUNNER_BUILD_BENCH=OFF \
+    -DRUNNER_BUILD_TESTS=OFF -DRUNNER_BUILD_BENCH=OFF -DRUNNER_BUILD_FUZZ=ON \
     -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" -j "$jobs" --target runner_core runner_host datafile_writer
 
-targets=$*
+targets=""
+for name in "$@"; do targets="$targets ${name}_fuzz"; done
 if [ -z "$targets" ]; then
-    for source in "$root"/fuzz/*_fuzz.cpp; do
-        name=$(basename "$source" .cpp)
-        targets="$targets ${name%_fuzz}"
-    done
+    for source in "$root"/fuzz/*_fuzz.cpp; do targets="$targets $(basename "$source" .cpp)"; done
 fi
-
-libs=$(pkg-config --libs json-c libzip sdl2 libcurl zlib openssl)
-for name in $targets; do
-    echo "linking ${name}_fuzz"
-    # shellcheck disable=SC2086
-    clang++ -std=c++20 $flags -fsanitize=fuzzer -I "$root/runner" -I "$root/tools" \
-        "$root/fuzz/${name}_fuzz.cpp" -o "$build/${name}_fuzz" \
-        -Wl,--start-group "$build/librunner_core.a" "$build/librunner_host.a" "$build/libdatafile_writer.a" -Wl,--end-group \
-        $libs -lgif -lpng -ljpeg -lbz2 -lpthread -ldl
-done
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$jobs" --target $targets
