@@ -123,3 +123,30 @@ RValue* qvl_Script_json_to_file(QVL_PARAMS) {
     }
     return Return(f, text);
 }
+
+// file_text_read_whole(file): the concatenation of file_text_readln until the end of the
+// file; the empty text for a handle below 0.
+RValue* qvl_Script_file_text_read_whole(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_file_text_read_whole", self, other, result, argc, args, 1);
+    Local text(""), line, at_end, zero(0.0);
+    f.line(1);
+    if (Value_Less(&f.arg(0), &zero.v)) return Return(f, text);
+    for (;;) {
+        f.line(2);
+        Builtin(f, bi::file_text_eof, &at_end.v, f.arg(0));
+        if (at_end.Truthy()) break;
+        Builtin(f, bi::file_text_readln, &line.v, f.arg(0));
+        Add(text, text, line);
+    }
+    f.line(3);
+    return Return(f, text);
+}
+
+// file_to_json(file): json_parse of the file's whole text; the handle stays open.
+RValue* qvl_Script_file_to_json(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_file_to_json", self, other, result, argc, args, 1);
+    Local text;
+    f.line(1);
+    Script(f, qvl_Script_file_text_read_whole, &text.v, f.arg(0));
+    return Builtin(f, bi::json_parse, result, text);
+}

@@ -1,0 +1,271 @@
+// Script asset _GAME, its settings and save-file part: the settings lookup by path, the
+// save kinds' names, and saving and loading the kinds kept outside the save slots (4, the
+// settings, and 5, the persistent flags). Files are written whole to a temporary file that
+// then takes the file's name, so a crash mid-save leaves the old file or the new one.
+// Loaded files are untrusted: a text that does not parse is refused with an error line and
+// nothing assigned; a settings value of the wrong kind or out of range keeps the member's
+// current value with a warning line.
+#include <cmath>
+
+#include "qvl.h"
+
+RValue* qvl_GlobalScript__GAME(QVL_PARAMS) {
+    CompiledFrame f("qvl_GlobalScript__GAME", self, other, result, argc, args, 0);
+    f.line(1);
+    BindMethod(gv::game_get_settings, qvl_Script_game_get_settings);
+    BindMethod(gv::game_get_save_filename, qvl_Script_game_get_save_filename);
+    BindMethod(gv::game_save_file, qvl_Script_game_save_file);
+    BindMethod(gv::game_load_file, qvl_Script_game_load_file);
+    return result;
+}
+
+// game_get_settings(name0, name1, ...): the member of Settings reached by the names in turn
+// (a section, a group or a value); undefined where a name is not a member.
+RValue* qvl_Script_game_get_settings(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_game_get_settings", self, other, result, argc, args, 1);
+    Local value, next;
+    f.line(1);
+    Global_Get(gv::Settings, value);
+    Builtin(f, bi::variable_struct_get, &next.v, value, f.arg(0));
+    value = next;
+    for (int i = 1; i < f.argCount(); ++i) {
+        f.line(2);
+        Builtin(f, bi::variable_struct_get, &next.v, value, f.arg(i));
+        value = next;
+    }
+    f.line(3);
+    return Return(f, value);
+}
+
+// game_get_save_filename(kind): "Game", "World", "Inventory", "Players", "Settings",
+// "PFlags", "Quicksave" or "Autosave" for kinds 0 to 7 (compared by value); "" otherwise.
+RValue* qvl_Script_game_get_save_filename(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_game_get_save_filename", self, other, result, argc, args, 1);
+    static const char* const kNames[] = {"Game",     "World",  "Inventory", "Players",
+                                         "Settings", "PFlags", "Quicksave", "Autosave"};
+    f.line(1);
+    for (int kind = 0; kind < 8; ++kind) {
+        if (Value_EqualsInt(&f.arg(0), kind)) {
+            Value_SetString(result, kNames[kind]);
+            return result;
+        }
+    }
+    Value_SetString(result, "");
+    return result;
+}
+
+namespace {
+
+// One value of the settings file: its key, the member path in Settings, and what a loaded
+// value must be to replace the member.
+struct SettingsKey {
+    const char* key;
+    const SlotRef* section;
+    const SlotRef* group;  // null for members of the section itself
+    const SlotRef* member;
+    bool isBool;
+    double min, max;  // numbers only
+};
+
+// The 41 keys in the order the document is filled (the file lists them sorted).
+const SettingsKey kSettingsKeys[] = {
+    {"Fullscreen", &mv::VISUAL, nullptr, &mv::fullscreen, true, 0, 0},
+    {"Screen_Size", &mv::VISUAL, nullptr, &mv::screen_size, false, 1, 64},
+    {"HUD_Size", &mv::VISUAL, nullptr, &mv::hud_size, false, 0.5, 64},
+    {"Vsync", &mv::VISUAL, nullptr, &mv::vsync, true, 0, 0},
+    {"Particles", &mv::VISUAL, nullptr, &mv::particles, false, 0, 10},
+    {"Water_Reflex", &mv::VISUAL, &mv::ENVIRONMENT, &mv::water_reflex, true, 0, 0},
+    {"Fancy_Grass", &mv::VISUAL, &mv::ENVIRONMENT, &mv::fancy_grass, true, 0, 0},
+    {"Fancy_Water", &mv::VISUAL, &mv::ENVIRONMENT, &mv::fancy_water, true, 0, 0},
+    {"Brightness", &mv::VISUAL, nullptr, &mv::brightness, false, 0, 10},
+    {"Saturation", &mv::VISUAL, nullptr, &mv::saturation, false, 0, 10},
+    {"Volume_Music", &mv::GAME, nullptr, &mv::music_vol, false, 0, 1},
+    {"Volume_SFX", &mv::GAME, nullptr, &mv::sfx_vol, false, 0, 1},
+    {"Language", &mv::GAME, nullptr, &mv::language, false, 0, 3},
+    {"Text_Speed", &mv::GAME, nullptr, &mv::text_speed, false, 0, 10},
+    {"GP_enable", &mv::DEVICE, nullptr, &mv::gamepad, true, 0, 0},
+    {"GP_vibration", &mv::DEVICE, nullptr, &mv::vibration, true, 0, 0},
+    {"Keymap", &mv::DEVICE, nullptr, &mv::keymapping, false, 0, 11},
+    {"Shaders", &mv::VISUAL, &mv::SHADERS, &mv::enable, true, 0, 0},
+    {"Bloom", &mv::VISUAL, &mv::SHADERS, &mv::bloom, true, 0, 0},
+    {"Chroma", &mv::VISUAL, &mv::SHADERS, &mv::chroma, true, 0, 0},
+    {"Recolor", &mv::VISUAL, &mv::SHADERS, &mv::recolor, true, 0, 0},
+    {"FOV", &mv::VISUAL, &mv::SHADERS, &mv::fov, true, 0, 0},
+    {"Jump", &mv::DEBUG, &mv::GAMEPLAY, &mv::buffer_jump, false, 0.5, 2},
+    {"Coyote", &mv::DEBUG, &mv::GAMEPLAY, &mv::coyote_time, false, 0.5, 2},
+    {"Attack", &mv::DEBUG, &mv::GAMEPLAY, &mv::attack_buffer, false, 0.5, 2},
+    {"Choices", &mv::DEBUG, &mv::GAMEPLAY, &mv::best_choices, true, 0, 0},
+    {"iFrames", &mv::DEBUG, &mv::GAMEPLAY, &mv::iframes, false, 0.5, 2},
+    {"Hitbox", &mv::DEBUG, &mv::SHOW, &mv::hitbox, true, 0, 0},
+    {"Triggers", &mv::DEBUG, &mv::SHOW, &mv::triggers, true, 0, 0},
+    {"Enemy_FOV", &mv::DEBUG, &mv::SHOW, &mv::enemy_fov, true, 0, 0},
+    {"Enemy_HP", &mv::DEBUG, &mv::SHOW, &mv::enemy_hp, true, 0, 0},
+    {"GUI", &mv::DEBUG, &mv::SHOW, &mv::gui, true, 0, 0},
+    {"Fake_Walls", &mv::DEBUG, &mv::SHOW, &mv::fake_walls, true, 0, 0},
+    {"FPS", &mv::DEBUG, &mv::SHOW, &mv::fps, true, 0, 0},
+    {"Console", &mv::DEBUG, &mv::SHOW, &mv::dev_console, true, 0, 0},
+    {"Enemy_Color", &mv::DEBUG, &mv::SHOW, &mv::col_enemies, true, 0, 0},
+    {"INF_HP", &mv::DEBUG, &mv::CHEATS, &mv::inf_hp, true, 0, 0},
+    {"INF_STA", &mv::DEBUG, &mv::CHEATS, &mv::inf_sta, true, 0, 0},
+    {"INF_ITEMS", &mv::DEBUG, &mv::CHEATS, &mv::inf_items, true, 0, 0},
+    {"INF_SOULS", &mv::DEBUG, &mv::CHEATS, &mv::inf_souls, true, 0, 0},
+    {"Untouchable", &mv::DEBUG, &mv::CHEATS, &mv::untouchable, true, 0, 0},
+};
+
+// The struct that holds the key's member: Settings.section or Settings.section.group.
+QBObjectBase* HolderOf(const SettingsKey& k) {
+    Local settings, section, group;
+    Global_Get(gv::Settings, settings);
+    Member_Get(Struct_Of(settings), *k.section, section);
+    if (k.group == nullptr) return Struct_Of(section);
+    Member_Get(Struct_Of(section), *k.group, group);
+    return Struct_Of(group);
+}
+
+bool IsNumber(const RValue& v) {
+    const int kind = Value_Kind(&v);
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
+// True when a loaded value may replace the member: a bool member takes a bool or the number
+// 0 or 1, a number member a finite number within its range; undefined (a missing key) is
+// taken as it is.
+bool Acceptable(const SettingsKey& k, const RValue& v) {
+    if (IsUndefined(v)) return true;
+    if (k.isBool) {
+        if (Value_Kind(&v) == VALUE_BOOL) return true;
+        return IsNumber(v) && (Value_AsReal(&v) == 0 || Value_AsReal(&v) == 1);
+    }
+    if (!IsNumber(v)) return false;
+    const double d = Value_AsReal(&v);
+    return std::isfinite(d) && d >= k.min && d <= k.max;
+}
+
+// folder + name + ".zoz" for kind, the folder as the kind keeps it.
+void FilePath(CompiledFrame& f, const RValue& kind, const RValue& slot, const RValue& sub, Local& folder, Local& name,
+              Local& path, bool shared) {
+    Local zoz(".zoz");
+    if (shared) {
+        BuiltinGlobal_Get(mv::working_directory, folder);
+    } else {
+        Local working;
+        BuiltinGlobal_Get(mv::working_directory, working);
+        Builtin(f, bi::string, &folder.v, "{0}/Slot_{1}/{2}", working, slot, sub);
+    }
+    Script(f, qvl_Script_game_get_save_filename, &name.v, kind);
+    Add(path, folder, name);
+    Add(path, path, zoz);
+}
+
+bool IsSharedKind(const RValue& kind) {
+    return Value_EqualsInt(&kind, 4) || Value_EqualsInt(&kind, 5);
+}
+
+// Raises the error of a save kind this build cannot write or read yet.
+void KindNotBuilt(CompiledFrame& f, const RValue& kind) {
+    Local text;
+    Builtin(f, bi::string, &text.v, "save kind {0} is not built", kind);
+    Builtin(f, bi::show_error, nullptr, text, true);
+}
+
+}  // namespace
+
+// game_save_file(kind, slot = SAVE_FILE, folder = ""): writes the kind's document.
+RValue* qvl_Script_game_save_file(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_game_save_file", self, other, result, argc, args, 3);
+    Local empty(""), doc, folder, name, path, value, holder, temp, tmp(".tmp"), renamed, saved;
+    f.line(1);
+    if (IsUndefined(f.arg(1))) Global_Get(gv::SAVE_FILE, f.argRef(1));
+    Default(f, 2, empty);
+    f.line(2);
+    Local working, slotFolder;
+    BuiltinGlobal_Get(mv::working_directory, working);
+    Builtin(f, bi::string, &slotFolder.v, "{0}/Slot_{1}/{2}", working, f.arg(1), f.arg(2));
+    f.line(3);
+    Script(f, qvl_Script_game_get_save_filename, &name.v, f.arg(0));
+    Builtin(f, bi::json_parse, &doc.v, "{}");
+    f.line(4);
+    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", slotFolder);
+    f.line(5);
+    if (Value_EqualsInt(&f.arg(0), 4)) {
+        Local key;
+        for (const SettingsKey& k : kSettingsKeys) {
+            Member_Get(HolderOf(k), *k.member, value);
+            Value_SetString(&key.v, k.key);
+            Builtin(f, bi::variable_struct_set, nullptr, doc, key, value);
+        }
+    } else if (Value_EqualsInt(&f.arg(0), 5)) {
+        Global_Get(gv::flags_persistent, value);
+        Builtin(f, bi::variable_struct_set, nullptr, doc, "flags", value);
+    } else {
+        KindNotBuilt(f, f.arg(0));
+        return result;
+    }
+    f.line(6);
+    FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
+    Add(temp, path, tmp);
+    Script(f, qvl_Script_json_to_file, nullptr, temp, doc);
+    Builtin(f, bi::file_delete, nullptr, path);
+    Builtin(f, bi::file_rename, &renamed.v, temp, path);
+    if (!renamed.Truthy()) {
+        Script(f, qvl_Script_log_error, nullptr, "Could not replace", path);
+        return result;
+    }
+    f.line(7);
+    Add(saved, Local("File "), name);
+    Add(saved, saved, Local(" saved!"));
+    Script(f, qvl_Script_log_write, nullptr, saved);
+    return result;
+}
+
+// game_load_file(kind, slot = SAVE_FILE, folder = ""): reads the kind's document and
+// assigns its values. A text that does not parse is refused (an error line, nothing
+// assigned).
+RValue* qvl_Script_game_load_file(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_game_load_file", self, other, result, argc, args, 3);
+    Local empty(""), folder, name, path, file, json, value, loaded;
+    f.line(1);
+    if (IsUndefined(f.arg(1))) Global_Get(gv::SAVE_FILE, f.argRef(1));
+    Default(f, 2, empty);
+    f.line(2);
+    if (!IsSharedKind(f.arg(0))) {
+        KindNotBuilt(f, f.arg(0));
+        return result;
+    }
+    FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
+    f.line(4);
+    Builtin(f, bi::file_text_open_read, &file.v, path);
+    try {
+        ScriptTryScope scope;
+        Script(f, qvl_Script_file_to_json, &json.v, file);
+    } catch (QBQVLException& e) {
+        Local why;
+        Value_SetString(&why.v, e.what());
+        Builtin(f, bi::file_text_close, nullptr, file);
+        Script(f, qvl_Script_log_error, nullptr, "File", name, "refused:", why);
+        return result;
+    }
+    Builtin(f, bi::file_text_close, nullptr, file);
+    Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
+    f.line(5);
+    if (Value_EqualsInt(&f.arg(0), 4)) {
+        Local key;
+        for (const SettingsKey& k : kSettingsKeys) {
+            Value_SetString(&key.v, k.key);
+            Builtin(f, bi::variable_struct_get, &value.v, json, key);
+            if (!Acceptable(k, value)) {
+                Script(f, qvl_Script_log_warning, nullptr, "Ignoring the value of", key, "in", name);
+                continue;
+            }
+            Member_Set(HolderOf(k), *k.member, value);
+        }
+    } else {
+        Builtin(f, bi::variable_struct_get, &value.v, json, "flags");
+        Global_Set(gv::flags_persistent, value);
+    }
+    f.line(6);
+    Add(loaded, Local("File "), name);
+    Add(loaded, loaded, Local(" loaded!"));
+    Script(f, qvl_Script_log_write, nullptr, loaded);
+    return result;
+}
