@@ -7,11 +7,14 @@
 // current value with a warning line.
 #include <cmath>
 
+#include "controls_layouts.h"
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__GAME(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__GAME", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::game_save_controls, qvl_Script_game_save_controls);
+    BindMethod(gv::game_load_controls, qvl_Script_game_load_controls);
     BindMethod(gv::game_get_settings, qvl_Script_game_get_settings);
     BindMethod(gv::game_get_save_filename, qvl_Script_game_get_save_filename);
     BindMethod(gv::game_save_file, qvl_Script_game_save_file);
@@ -161,6 +164,39 @@ bool IsSharedKind(const RValue& kind) {
     return Value_EqualsInt(&kind, 4) || Value_EqualsInt(&kind, 5);
 }
 
+// Writes the value's JSON text to path whole: to path + ".tmp" first, which then replaces
+// path (the runtime's rename never overwrites, so the old file is deleted just before).
+// False (with an error line) when the new file could not take the name.
+bool WriteWhole(CompiledFrame& f, const RValue& path, const RValue& value) {
+    Local temp, tmp(".tmp"), renamed;
+    Add(temp, path, tmp);
+    Script(f, qvl_Script_json_to_file, nullptr, temp, value);
+    Builtin(f, bi::file_delete, nullptr, path);
+    Builtin(f, bi::file_rename, &renamed.v, temp, path);
+    if (renamed.Truthy()) return true;
+    Script(f, qvl_Script_log_error, nullptr, "Could not replace", path);
+    return false;
+}
+
+// json := the parsed text of the file at path; false (an error line naming what, nothing
+// assigned) when the text does not parse.
+bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& json) {
+    Local file;
+    Builtin(f, bi::file_text_open_read, &file.v, path);
+    try {
+        ScriptTryScope scope;
+        Script(f, qvl_Script_file_to_json, &json.v, file);
+    } catch (QBQVLException& e) {
+        Local why;
+        Value_SetString(&why.v, e.what());
+        Builtin(f, bi::file_text_close, nullptr, file);
+        Script(f, qvl_Script_log_error, nullptr, "File", what, "refused:", why);
+        return false;
+    }
+    Builtin(f, bi::file_text_close, nullptr, file);
+    return true;
+}
+
 // Raises the error of a save kind this build cannot write or read yet.
 void KindNotBuilt(CompiledFrame& f, const RValue& kind) {
     Local text;
@@ -173,7 +209,7 @@ void KindNotBuilt(CompiledFrame& f, const RValue& kind) {
 // game_save_file(kind, slot = SAVE_FILE, folder = ""): writes the kind's document.
 RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_game_save_file", self, other, result, argc, args, 3);
-    Local empty(""), doc, folder, name, path, value, holder, temp, tmp(".tmp"), renamed, saved;
+    Local empty(""), doc, folder, name, path, value, saved;
     f.line(1);
     if (IsUndefined(f.arg(1))) Global_Get(gv::SAVE_FILE, f.argRef(1));
     Default(f, 2, empty);
@@ -203,14 +239,7 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     }
     f.line(6);
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
-    Add(temp, path, tmp);
-    Script(f, qvl_Script_json_to_file, nullptr, temp, doc);
-    Builtin(f, bi::file_delete, nullptr, path);
-    Builtin(f, bi::file_rename, &renamed.v, temp, path);
-    if (!renamed.Truthy()) {
-        Script(f, qvl_Script_log_error, nullptr, "Could not replace", path);
-        return result;
-    }
+    if (!WriteWhole(f, path, doc)) return result;
     f.line(7);
     Add(saved, Local("File "), name);
     Add(saved, saved, Local(" saved!"));
@@ -223,7 +252,7 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
 // assigned).
 RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_game_load_file", self, other, result, argc, args, 3);
-    Local empty(""), folder, name, path, file, json, value, loaded;
+    Local empty(""), folder, name, path, json, value, loaded;
     f.line(1);
     if (IsUndefined(f.arg(1))) Global_Get(gv::SAVE_FILE, f.argRef(1));
     Default(f, 2, empty);
@@ -234,18 +263,7 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     }
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
     f.line(4);
-    Builtin(f, bi::file_text_open_read, &file.v, path);
-    try {
-        ScriptTryScope scope;
-        Script(f, qvl_Script_file_to_json, &json.v, file);
-    } catch (QBQVLException& e) {
-        Local why;
-        Value_SetString(&why.v, e.what());
-        Builtin(f, bi::file_text_close, nullptr, file);
-        Script(f, qvl_Script_log_error, nullptr, "File", name, "refused:", why);
-        return result;
-    }
-    Builtin(f, bi::file_text_close, nullptr, file);
+    if (!ReadWhole(f, path, name, json)) return result;
     Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
     f.line(5);
     if (Value_EqualsInt(&f.arg(0), 4)) {
@@ -267,5 +285,61 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     Add(loaded, Local("File "), name);
     Add(loaded, loaded, Local(" loaded!"));
     Script(f, qvl_Script_log_write, nullptr, loaded);
+    return result;
+}
+
+// game_save_controls(): Controls written whole to "Keymaps.json".
+RValue* qvl_Script_game_save_controls(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_game_save_controls", self, other, result, argc, args, 0);
+    Local controls, path("Keymaps.json");
+    f.line(1);
+    Global_Get(gv::Controls, controls);
+    WriteWhole(f, path, controls);
+    return result;
+}
+
+// game_load_controls(): "Keymaps.json" read over Controls. Untrusted: a text that does not
+// parse or is no record is refused (an error line); of the twelve layouts, each action whose
+// code in the file is a whole number from 0 to 65535 replaces the current one, anything else
+// keeps it (a warning line); layouts the file lacks stay as they are, names it adds are
+// dropped.
+RValue* qvl_Script_game_load_controls(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_game_load_controls", self, other, result, argc, args, 0);
+    Local path("Keymaps.json"), json, is_struct, controls, layout_name, action_name, layout, current, code;
+    f.line(1);
+    Script(f, qvl_Script_log_write, nullptr, "Keymaps.json file found!");
+    f.line(2);
+    if (!ReadWhole(f, path, path, json)) return result;
+    Builtin(f, bi::is_struct, &is_struct.v, json);
+    if (!is_struct.Truthy()) {
+        Script(f, qvl_Script_log_error, nullptr, "File", path, "refused: no record");
+        return result;
+    }
+    f.line(3);
+    Global_Get(gv::Controls, controls);
+    if (Struct_Of(controls) == nullptr) {
+        Script(f, qvl_Script_default_set_controls, nullptr);
+        Global_Get(gv::Controls, controls);
+    }
+    for (int i = 0; i < Controls_LayoutCount(); ++i) {
+        Value_SetString(&layout_name.v, Controls_LayoutName(i));
+        Builtin(f, bi::variable_struct_get, &layout.v, json, layout_name);
+        if (IsUndefined(layout)) continue;
+        Builtin(f, bi::is_struct, &is_struct.v, layout);
+        Member_Get(Struct_Of(controls), Controls_Layout(i), current);
+        for (int a = 0; a < Controls_ActionCount(); ++a) {
+            Value_SetString(&action_name.v, Controls_ActionName(a));
+            if (is_struct.Truthy()) Builtin(f, bi::variable_struct_get, &code.v, layout, action_name);
+            const bool whole = is_struct.Truthy() && (Value_Kind(&code.v) == VALUE_NUMBER ||
+                                                      Value_Kind(&code.v) == VALUE_INT32 || Value_Kind(&code.v) == VALUE_INT64);
+            const double d = whole ? Value_AsReal(&code.v) : -1;
+            if (whole && d >= 0 && d <= 65535 && d == std::floor(d)) {
+                Value_SetReal(&code.v, d);
+                Member_Set(Struct_Of(current), Controls_Action(a), code);
+            } else {
+                Script(f, qvl_Script_log_warning, nullptr, "Ignoring", layout_name, action_name, "in", path);
+            }
+        }
+    }
     return result;
 }

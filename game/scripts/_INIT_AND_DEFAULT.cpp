@@ -12,6 +12,7 @@ RValue* qvl_GlobalScript__INIT_AND_DEFAULT(QVL_PARAMS) {
     BindMethod(gv::init_get_common_strings, qvl_Script_init_get_common_strings);
     BindMethod(gv::default_set_file, qvl_Script_default_set_file);
     BindMethod(gv::default_set_settings, qvl_Script_default_set_settings);
+    BindMethod(gv::default_set_controls, qvl_Script_default_set_controls);
     return result;
 }
 

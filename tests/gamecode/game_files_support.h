@@ -57,12 +57,14 @@ protected:
 
     // The locale the system reports (LC_ALL overrides the rest, so it is the one set).
     static void SetLocale(const char* locale) { ::setenv("LC_ALL", locale, 1); }
-    // The log lines written since the last call.
+    // The game's log lines written since the last call (information lines begin with the
+    // time "<", warnings " /!\ ", errors " [!] "; the runner's own lines are left out).
     static std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
         std::istringstream in(Console_EndCapture());
         for (std::string line; std::getline(in, line);)
-            if (!line.empty()) lines.push_back(line);
+            if (line.rfind("<", 0) == 0 || line.rfind(" /!\\ ", 0) == 0 || line.rfind(" [!] ", 0) == 0)
+                lines.push_back(line);
         Console_BeginCapture();
         return lines;
     }
