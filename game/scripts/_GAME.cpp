@@ -9,13 +9,19 @@
 
 #include "controls_layouts.h"
 #include "qvl.h"
+#include "save_documents.h"
 
 RValue* qvl_GlobalScript__GAME(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__GAME", self, other, result, argc, args, 0);
     f.line(1);
     BindMethod(gv::game_save_controls, qvl_Script_game_save_controls);
     BindMethod(gv::game_load_controls, qvl_Script_game_load_controls);
+    BindMethod(gv::game_get_player_base_stat, qvl_Script_game_get_player_base_stat);
+    BindMethod(gv::game_get_player_total_stat, qvl_Script_game_get_player_total_stat);
+    BindMethod(gv::game_get_player_other_stat, qvl_Script_game_get_player_other_stat);
     BindMethod(gv::game_get_settings, qvl_Script_game_get_settings);
+    BindMethod(gv::game_set_player, qvl_Script_game_set_player);
+    BindMethod(gv::game_set_newgame, qvl_Script_game_set_newgame);
     BindMethod(gv::game_get_save_filename, qvl_Script_game_get_save_filename);
     BindMethod(gv::game_save_file, qvl_Script_game_save_file);
     BindMethod(gv::game_load_file, qvl_Script_game_load_file);
@@ -197,22 +203,59 @@ bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& 
     return true;
 }
 
-// Raises the error of a save kind this build cannot write or read yet.
-void KindNotBuilt(CompiledFrame& f, const RValue& kind) {
-    Local text;
-    Builtin(f, bi::string, &text.v, "save kind {0} is not built", kind);
-    Builtin(f, bi::show_error, nullptr, text, true);
+
+// The kind as a whole number: 0 to 7 by value, any other value -1.
+int32_t KindOf(const RValue& kind) {
+    for (int32_t k = 0; k < 8; ++k)
+        if (Value_EqualsInt(&kind, k)) return k;
+    return -1;
+}
+
+// The kind whose document a slot kind reads and writes: 1 to 3 as they are, everything
+// else the Game document (0).
+int32_t SlotDocument(int32_t kind) {
+    return kind >= 1 && kind <= 3 ? kind : 0;
+}
+
+// json := the checked document of a slot kind; false (an error line, nothing assigned)
+// when the file does not parse or its document does not have the kind's shape.
+bool ReadSlotDocument(CompiledFrame& f, int32_t kind, const RValue& slot, const RValue& sub, Local& json) {
+    Local folder, name, path, kindValue(static_cast<double>(kind));
+    FilePath(f, kindValue, slot, sub, folder, name, path, false);
+    if (!ReadWhole(f, path, name, json)) return false;
+    std::string why;
+    if (!SaveDocument_Check(f, kind, json, &why)) {
+        Local text;
+        Value_SetString(&text.v, why.c_str());
+        Script(f, qvl_Script_log_error, nullptr, "File", name, "refused:", text);
+        return false;
+    }
+    Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
+    return true;
+}
+
+// "File <name> loaded!" / "File <name> saved!".
+void LogDone(CompiledFrame& f, const RValue& name, const char* done) {
+    Local line("File "), tail;
+    Value_SetString(&tail.v, done);
+    Add(line, line, name);
+    Add(line, line, tail);
+    Script(f, qvl_Script_log_write, nullptr, line);
 }
 
 }  // namespace
 
-// game_save_file(kind, slot = SAVE_FILE, folder = ""): writes the kind's document.
+// game_save_file(kind, slot = SAVE_FILE, folder = ""): writes the kind's document (kinds 4
+// and 5 in the working directory, the others in the slot's folder); kind 6 writes kinds 0
+// to 3 into the slot's "QUICKSAVE/" folder, kind 7 kinds 0 to 3 and 5.
 RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_game_save_file", self, other, result, argc, args, 3);
-    Local empty(""), doc, folder, name, path, value, saved;
+    Local empty(""), doc, folder, name, path, value, undefined, quick("QUICKSAVE/");
+    Value_SetUndefined(&undefined.v);
     f.line(1);
     if (IsUndefined(f.arg(1))) Global_Get(gv::SAVE_FILE, f.argRef(1));
     Default(f, 2, empty);
+    const int32_t kind = KindOf(f.arg(0));
     f.line(2);
     Local working, slotFolder;
     BuiltinGlobal_Get(mv::working_directory, working);
@@ -223,42 +266,71 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     f.line(4);
     Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", slotFolder);
     f.line(5);
-    if (Value_EqualsInt(&f.arg(0), 4)) {
+    if (kind == 4) {
         Local key;
         for (const SettingsKey& k : kSettingsKeys) {
             Member_Get(HolderOf(k), *k.member, value);
             Value_SetString(&key.v, k.key);
             Builtin(f, bi::variable_struct_set, nullptr, doc, key, value);
         }
-    } else if (Value_EqualsInt(&f.arg(0), 5)) {
+    } else if (kind == 5) {
         Global_Get(gv::flags_persistent, value);
         Builtin(f, bi::variable_struct_set, nullptr, doc, "flags", value);
-    } else {
-        KindNotBuilt(f, f.arg(0));
+    } else if (kind == 6) {
+        for (double k : {0.0, 1.0, 2.0, 3.0}) Script(f, qvl_Script_game_save_file, nullptr, k, undefined, quick);
         return result;
+    } else if (kind == 7) {
+        for (double k : {0.0, 1.0, 2.0, 3.0, 5.0}) Script(f, qvl_Script_game_save_file, nullptr, k);
+        return result;
+    } else {
+        SaveDocument_Build(f, SlotDocument(kind), doc);
     }
     f.line(6);
-    FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
+    FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, IsSharedKind(f.arg(0)));
     if (!WriteWhole(f, path, doc)) return result;
     f.line(7);
-    Add(saved, Local("File "), name);
-    Add(saved, saved, Local(" saved!"));
-    Script(f, qvl_Script_log_write, nullptr, saved);
+    LogDone(f, name, " saved!");
     return result;
 }
 
 // game_load_file(kind, slot = SAVE_FILE, folder = ""): reads the kind's document and
-// assigns its values. A text that does not parse is refused (an error line, nothing
-// assigned).
+// assigns its values. Untrusted: a text that does not parse, or a slot document without the
+// shape the writer gives, is refused with an error line and nothing of it assigned. Kind 6
+// reads the slot's quick save (all four documents checked before any is assigned), keeps
+// the save position of the slot's own Game document and removes the quick-save folder.
 RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_game_load_file", self, other, result, argc, args, 3);
-    Local empty(""), folder, name, path, json, value, loaded;
+    Local empty(""), folder, name, path, json, value, quick("QUICKSAVE/");
     f.line(1);
     if (IsUndefined(f.arg(1))) Global_Get(gv::SAVE_FILE, f.argRef(1));
     Default(f, 2, empty);
+    const int32_t kind = KindOf(f.arg(0));
     f.line(2);
-    if (!IsSharedKind(f.arg(0))) {
-        KindNotBuilt(f, f.arg(0));
+    if (kind == 6) {
+        Local own, docs[4], x, y, room, save, working, quickFolder;
+        if (!ReadSlotDocument(f, 0, f.arg(1), empty, own)) return result;
+        for (int32_t k = 0; k < 4; ++k)
+            if (!ReadSlotDocument(f, k, f.arg(1), quick, docs[k])) return result;
+        for (int32_t k = 0; k < 4; ++k) {
+            SaveDocument_Apply(f, k, docs[k]);
+            Script(f, qvl_Script_game_get_save_filename, &name.v, static_cast<double>(k));
+            LogDone(f, name, " loaded!");
+        }
+        Builtin(f, bi::variable_struct_get, &x.v, own, "save_x");
+        Builtin(f, bi::variable_struct_get, &y.v, own, "save_y");
+        Builtin(f, bi::variable_struct_get, &room.v, own, "save_room");
+        NewArray(f, &save.v, x, y, room);
+        Global_Set(gv::SAVE, save);
+        BuiltinGlobal_Get(mv::working_directory, working);
+        Builtin(f, bi::string, &quickFolder.v, "{0}/Slot_{1}/{2}", working, f.arg(1), quick);
+        Builtin(f, bi::directory_destroy, nullptr, quickFolder);
+        return result;
+    }
+    if (kind != 4 && kind != 5) {
+        if (!ReadSlotDocument(f, SlotDocument(kind), f.arg(1), f.arg(2), json)) return result;
+        SaveDocument_Apply(f, SlotDocument(kind), json);
+        Script(f, qvl_Script_game_get_save_filename, &name.v, f.arg(0));
+        LogDone(f, name, " loaded!");
         return result;
     }
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
@@ -266,7 +338,7 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     if (!ReadWhole(f, path, name, json)) return result;
     Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
     f.line(5);
-    if (Value_EqualsInt(&f.arg(0), 4)) {
+    if (kind == 4) {
         Local key;
         for (const SettingsKey& k : kSettingsKeys) {
             Value_SetString(&key.v, k.key);
@@ -279,12 +351,13 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
         }
     } else {
         Builtin(f, bi::variable_struct_get, &value.v, json, "flags");
-        Global_Set(gv::flags_persistent, value);
+        if (Value_Kind(&value.v) == VALUE_ARRAY)
+            Global_Set(gv::flags_persistent, value);
+        else
+            Script(f, qvl_Script_log_warning, nullptr, "Ignoring the flags in", name);
     }
     f.line(6);
-    Add(loaded, Local("File "), name);
-    Add(loaded, loaded, Local(" loaded!"));
-    Script(f, qvl_Script_log_write, nullptr, loaded);
+    LogDone(f, name, " loaded!");
     return result;
 }
 
