@@ -151,8 +151,8 @@ bool Acceptable(const SettingsKey& k, const RValue& v) {
 }
 
 // folder + name + ".zoz" for kind, the folder as the kind keeps it.
-void FilePath(CompiledFrame& f, const RValue& kind, const RValue& slot, const RValue& sub, Local& folder, Local& name,
-              Local& path, bool shared) {
+void FilePath(CompiledFrame& f, const RValue& kind, const RValue& slot, const RValue& sub, Local& folder,
+              Local& name, Local& path, bool shared) {
     Local zoz(".zoz");
     if (shared) {
         BuiltinGlobal_Get(mv::working_directory, folder);
@@ -202,7 +202,6 @@ bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& 
     Builtin(f, bi::file_text_close, nullptr, file);
     return true;
 }
-
 
 // The kind as a whole number: 0 to 7 by value, any other value -1.
 int32_t KindOf(const RValue& kind) {
@@ -277,7 +276,8 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
         Global_Get(gv::flags_persistent, value);
         Builtin(f, bi::variable_struct_set, nullptr, doc, "flags", value);
     } else if (kind == 6) {
-        for (double k : {0.0, 1.0, 2.0, 3.0}) Script(f, qvl_Script_game_save_file, nullptr, k, undefined, quick);
+        for (double k : {0.0, 1.0, 2.0, 3.0})
+            Script(f, qvl_Script_game_save_file, nullptr, k, undefined, quick);
         return result;
     } else if (kind == 7) {
         for (double k : {0.0, 1.0, 2.0, 3.0, 5.0}) Script(f, qvl_Script_game_save_file, nullptr, k);
@@ -403,8 +403,9 @@ RValue* qvl_Script_game_load_controls(QVL_PARAMS) {
         for (int a = 0; a < Controls_ActionCount(); ++a) {
             Value_SetString(&action_name.v, Controls_ActionName(a));
             if (is_struct.Truthy()) Builtin(f, bi::variable_struct_get, &code.v, layout, action_name);
-            const bool whole = is_struct.Truthy() && (Value_Kind(&code.v) == VALUE_NUMBER ||
-                                                      Value_Kind(&code.v) == VALUE_INT32 || Value_Kind(&code.v) == VALUE_INT64);
+            const bool whole = is_struct.Truthy() &&
+                               (Value_Kind(&code.v) == VALUE_NUMBER || Value_Kind(&code.v) == VALUE_INT32 ||
+                                Value_Kind(&code.v) == VALUE_INT64);
             const double d = whole ? Value_AsReal(&code.v) : -1;
             if (whole && d >= 0 && d <= 65535 && d == std::floor(d)) {
                 Value_SetReal(&code.v, d);

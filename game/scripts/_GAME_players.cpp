@@ -62,7 +62,8 @@ RValue* RecordStat(CompiledFrame& f, const SlotRef& section, RValue* out) {
 
 // PlayerStats(HP, STA, STR, DEF, CON, LCK, SPD) constructor.
 RValue* qvl_Script_PlayerStats(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_PlayerStats", self, other, result, argc, args, 7, sr::qvl_Script_PlayerStats.id);
+    CompiledFrame f("qvl_Script_PlayerStats", self, other, result, argc, args, 7,
+                    sr::qvl_Script_PlayerStats.id);
     f.line(1);
     for (int i = 0; i < 7; ++i) Member_Set(f.self, *kStats[i], f.arg(i));
     return result;
@@ -70,14 +71,16 @@ RValue* qvl_Script_PlayerStats(QVL_PARAMS) {
 
 // PlayerOther(NAME) constructor: a level-1 character.
 RValue* qvl_Script_PlayerOther(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_PlayerOther", self, other, result, argc, args, 1, sr::qvl_Script_PlayerOther.id);
+    CompiledFrame f("qvl_Script_PlayerOther", self, other, result, argc, args, 1,
+                    sr::qvl_Script_PlayerOther.id);
     f.line(1);
     Member_Set(f.self, mv::NAME, f.arg(0));
     const struct {
         const SlotRef* member;
         double value;
-    } kValues[] = {{&mv::LVL, 1},    {&mv::XP, 0},    {&mv::XP_NEXT, 50},    {&mv::STATUS, 0}, {&mv::STATUS_TIME, 0},
-                   {&mv::O2, 100}, {&mv::SCORE, 0}, {&mv::SCORE_NEXT, 0}, {&mv::KILLS, 0}};
+    } kValues[] = {{&mv::LVL, 1},    {&mv::XP, 0},          {&mv::XP_NEXT, 50},
+                   {&mv::STATUS, 0}, {&mv::STATUS_TIME, 0}, {&mv::O2, 100},
+                   {&mv::SCORE, 0},  {&mv::SCORE_NEXT, 0},  {&mv::KILLS, 0}};
     Local v;
     for (const auto& m : kValues) {
         Value_SetReal(&v.v, m.value);
@@ -88,13 +91,14 @@ RValue* qvl_Script_PlayerOther(QVL_PARAMS) {
 
 // PlayerRecord(7 base stats, 7 total stats, name) constructor.
 RValue* qvl_Script_PlayerRecord(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_PlayerRecord", self, other, result, argc, args, 15, sr::qvl_Script_PlayerRecord.id);
+    CompiledFrame f("qvl_Script_PlayerRecord", self, other, result, argc, args, 15,
+                    sr::qvl_Script_PlayerRecord.id);
     Local part;
     f.line(1);
     for (int half = 0; half < 2; ++half) {
         const int at = half * 7;
-        NewStruct(f, &part.v, sr::qvl_Script_PlayerStats, f.arg(at), f.arg(at + 1), f.arg(at + 2), f.arg(at + 3),
-                  f.arg(at + 4), f.arg(at + 5), f.arg(at + 6));
+        NewStruct(f, &part.v, sr::qvl_Script_PlayerStats, f.arg(at), f.arg(at + 1), f.arg(at + 2),
+                  f.arg(at + 3), f.arg(at + 4), f.arg(at + 5), f.arg(at + 6));
         Member_Set(f.self, half == 0 ? mv::BASE : mv::TOTAL, part);
     }
     NewStruct(f, &part.v, sr::qvl_Script_PlayerOther, f.arg(14));
@@ -104,7 +108,8 @@ RValue* qvl_Script_PlayerRecord(QVL_PARAMS) {
 
 // StartingStats() constructor: the struct literal the game-mode presets are made from.
 RValue* qvl_Script_StartingStats(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_StartingStats", self, other, result, argc, args, 0, sr::qvl_Script_StartingStats.id);
+    CompiledFrame f("qvl_Script_StartingStats", self, other, result, argc, args, 0,
+                    sr::qvl_Script_StartingStats.id);
     return result;
 }
 
@@ -122,8 +127,9 @@ RValue* qvl_Script_game_set_player(QVL_PARAMS) {
         Builtin(f, bi::variable_struct_get, &stats[i].v, f.arg(2), key);
         Builtin(f, bi::variable_struct_get, &stats[7 + i].v, total, key);
     }
-    NewStruct(f, &record.v, sr::qvl_Script_PlayerRecord, stats[0], stats[1], stats[2], stats[3], stats[4], stats[5],
-              stats[6], stats[7], stats[8], stats[9], stats[10], stats[11], stats[12], stats[13], f.arg(1));
+    NewStruct(f, &record.v, sr::qvl_Script_PlayerRecord, stats[0], stats[1], stats[2], stats[3], stats[4],
+              stats[5], stats[6], stats[7], stats[8], stats[9], stats[10], stats[11], stats[12], stats[13],
+              f.arg(1));
     f.line(3);
     PlayersList(list);
     Builtin(f, bi::ds_list_size, &size.v, list);
@@ -192,7 +198,8 @@ RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
         SetElement(gv::WPN_LV, 10, 1);
         SetElement(gv::HUD_equip_id, 0, 137);
         SetElement(gv::HUD_equip_id, 1, 159);
-        Script(f, qvl_Script_log_warning, nullptr, "player_add_item is not built: items 81 x2 and 101 x5 not given");
+        Script(f, qvl_Script_log_warning, nullptr,
+               "player_add_item is not built: items 81 x2 and 101 x5 not given");
         Global_Set(gv::HUD_item_selected, zero);
         TakeSelectedItem();
     } else {

@@ -215,8 +215,8 @@ const auto kAny = [](const RValue&) { return true; };
 
 bool CheckGame(Checker& c) {
     c.Need("slot_name", IsText, "a text");
-    for (const char* key : {"slot_lvl", "slot_time", "slot_zone", "slot_area", "slot_diff", "slot_done", "save_x",
-                            "save_y"})
+    for (const char* key :
+         {"slot_lvl", "slot_time", "slot_zone", "slot_area", "slot_diff", "slot_done", "save_x", "save_y"})
         c.Need(key, IsNumber, "a number");
     c.NeedArrayOf("slot_color", 3, IsNumber, "three numbers");
     c.Need("save_room", IsText, "a text");
@@ -271,7 +271,9 @@ bool CheckPlayers(Checker& c) {
         *c.why = "it holds more players than the game has records";
         return false;
     }
-    for (int32_t i = 0; i < n; ++i) c.Need("player_" + std::to_string(i), [&](const RValue& v) { return IsRecord(c.f, v); }, "a record");
+    for (int32_t i = 0; i < n; ++i)
+        c.Need(
+            "player_" + std::to_string(i), [&](const RValue& v) { return IsRecord(c.f, v); }, "a record");
     return c.ok;
 }
 
@@ -338,7 +340,8 @@ void ApplyInventory(CompiledFrame& f, const RValue& json) {
 
 // record i's part[name] := entry[prefix + name] for each member name of record 0's part; a
 // value missing from the entry keeps the record's own.
-void ApplyPart(CompiledFrame& f, const RValue& entry, const RValue& target, const RValue& model, const char* prefix) {
+void ApplyPart(CompiledFrame& f, const RValue& entry, const RValue& target, const RValue& model,
+               const char* prefix) {
     Local names, name, v;
     Script(f, qvl_Script_struct_keys, &names.v, model);
     for (int32_t k = 0; k < (IsArray(names.v) ? names.v.arr->length : 0); ++k) {
@@ -371,7 +374,8 @@ void ApplyPlayers(CompiledFrame& f, const RValue& json) {
 
 // InventoryEntry(id, lvl, xp) constructor.
 RValue* qvl_Script_InventoryEntry(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_InventoryEntry", self, other, result, argc, args, 3, sr::qvl_Script_InventoryEntry.id);
+    CompiledFrame f("qvl_Script_InventoryEntry", self, other, result, argc, args, 3,
+                    sr::qvl_Script_InventoryEntry.id);
     f.line(1);
     Member_Set(f.self, mv::id, f.arg(0));
     Member_Set(f.self, mv::lvl, f.arg(1));
@@ -388,10 +392,14 @@ RValue* qvl_Script_PlayerSaveEntry(QVL_PARAMS) {
 
 void SaveDocument_Build(CompiledFrame& f, int32_t kind, Local& doc) {
     switch (kind) {
-        case 1: return BuildWorld(f, doc);
-        case 2: return BuildInventory(f, doc);
-        case 3: return BuildPlayers(f, doc);
-        default: return BuildGame(f, doc);
+        case 1:
+            return BuildWorld(f, doc);
+        case 2:
+            return BuildInventory(f, doc);
+        case 3:
+            return BuildPlayers(f, doc);
+        default:
+            return BuildGame(f, doc);
     }
 }
 
@@ -402,18 +410,26 @@ bool SaveDocument_Check(CompiledFrame& f, int32_t kind, const RValue& json, std:
     }
     Checker c{f, json, why};
     switch (kind) {
-        case 1: return CheckWorld(c);
-        case 2: return CheckInventory(c);
-        case 3: return CheckPlayers(c);
-        default: return CheckGame(c);
+        case 1:
+            return CheckWorld(c);
+        case 2:
+            return CheckInventory(c);
+        case 3:
+            return CheckPlayers(c);
+        default:
+            return CheckGame(c);
     }
 }
 
 void SaveDocument_Apply(CompiledFrame& f, int32_t kind, const RValue& json) {
     switch (kind) {
-        case 1: return ApplyWorld(f, json);
-        case 2: return ApplyInventory(f, json);
-        case 3: return ApplyPlayers(f, json);
-        default: return ApplyGame(f, json);
+        case 1:
+            return ApplyWorld(f, json);
+        case 2:
+            return ApplyInventory(f, json);
+        case 3:
+            return ApplyPlayers(f, json);
+        default:
+            return ApplyGame(f, json);
     }
 }

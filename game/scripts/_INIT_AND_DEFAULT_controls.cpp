@@ -11,8 +11,8 @@ constexpr double kEnter = 13, kCtrl = 17, kSpace = 32, kLeft = 37, kUp = 38, kRi
                  kLeftShift = 160;
 
 // The fifteen actions, in member order.
-const SlotRef* const kActions[15] = {&mv::left,   &mv::right,  &mv::up,       &mv::down,     &mv::jump,
-                                     &mv::attack, &mv::special, &mv::action,  &mv::start,    &mv::select,
+const SlotRef* const kActions[15] = {&mv::left,     &mv::right,    &mv::up,       &mv::down,    &mv::jump,
+                                     &mv::attack,   &mv::special,  &mv::action,   &mv::start,   &mv::select,
                                      &mv::switch_l, &mv::switch_r, &mv::use_item, &mv::confirm, &mv::cancel};
 
 // self.<action i> := codes[i] for the fifteen actions.
@@ -45,21 +45,20 @@ constexpr double kLetters[3][10] = {{65, 68, 87, 83, 74, 87, 77, 81, 69, 74},
                                     {81, 68, 90, 83, 74, 90, 77, 65, 69, 74}};
 
 // The twelve layout names, in Controls order.
-const char* const kLayoutNames[12] = {"keyboard_qwerty_arrows", "keyboard_qwerty_wasd",  "keyboard_qwertz_arrows",
-                                      "keyboard_qwertz_wasd",   "keyboard_azerty_arrows", "keyboard_azerty_zqsd",
-                                      "keyboard_custom",        "gamepad_default",        "gamepad_alt_1",
-                                      "gamepad_alt_2",          "gamepad_alt_3",          "gamepad_custom"};
-const SlotRef* const kLayouts[12] = {&mv::keyboard_qwerty_arrows, &mv::keyboard_qwerty_wasd,
-                                     &mv::keyboard_qwertz_arrows, &mv::keyboard_qwertz_wasd,
-                                     &mv::keyboard_azerty_arrows, &mv::keyboard_azerty_zqsd,
-                                     &mv::keyboard_custom,        &mv::gamepad_default,
-                                     &mv::gamepad_alt_1,          &mv::gamepad_alt_2,
-                                     &mv::gamepad_alt_3,          &mv::gamepad_custom};
+const char* const kLayoutNames[12] = {
+    "keyboard_qwerty_arrows", "keyboard_qwerty_wasd", "keyboard_qwertz_arrows", "keyboard_qwertz_wasd",
+    "keyboard_azerty_arrows", "keyboard_azerty_zqsd", "keyboard_custom",        "gamepad_default",
+    "gamepad_alt_1",          "gamepad_alt_2",        "gamepad_alt_3",          "gamepad_custom"};
+const SlotRef* const kLayouts[12] = {
+    &mv::keyboard_qwerty_arrows, &mv::keyboard_qwerty_wasd,   &mv::keyboard_qwertz_arrows,
+    &mv::keyboard_qwertz_wasd,   &mv::keyboard_azerty_arrows, &mv::keyboard_azerty_zqsd,
+    &mv::keyboard_custom,        &mv::gamepad_default,        &mv::gamepad_alt_1,
+    &mv::gamepad_alt_2,          &mv::gamepad_alt_3,          &mv::gamepad_custom};
 // Which keyboard layouts have the arrow shape.
 constexpr bool kIsArrowLayout[7] = {true, false, true, false, true, false, true};
 
-const char* const kActionNames[15] = {"left",  "right",  "up",       "down",     "jump",
-                                      "attack", "special", "action",  "start",    "select",
+const char* const kActionNames[15] = {"left",     "right",    "up",       "down",    "jump",
+                                      "attack",   "special",  "action",   "start",   "select",
                                       "switch_l", "switch_r", "use_item", "confirm", "cancel"};
 
 // A gamepad layout's constructor body.
@@ -93,10 +92,12 @@ const SlotRef& Controls_Action(int a) {
 // KeymapArrows(jump, attack, special, select, switch_l, switch_r, use_item, confirm, cancel)
 // constructor: an arrow-shaped keyboard layout.
 RValue* qvl_Script_KeymapArrows(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_KeymapArrows", self, other, result, argc, args, 9, sr::qvl_Script_KeymapArrows.id);
+    CompiledFrame f("qvl_Script_KeymapArrows", self, other, result, argc, args, 9,
+                    sr::qvl_Script_KeymapArrows.id);
     f.line(1);
     auto a = [&f](int i) { return Value_AsReal(&f.arg(i)); };
-    const double codes[15] = {kLeft, kRight, kUp, kDown, a(0), a(1), a(2), kUp, kEnter, a(3), a(4), a(5), a(6), a(7), a(8)};
+    const double codes[15] = {kLeft,  kRight, kUp,  kDown, a(0), a(1), a(2), kUp,
+                              kEnter, a(3),   a(4), a(5),  a(6), a(7), a(8)};
     SetActions(f, codes);
     return result;
 }
@@ -104,10 +105,11 @@ RValue* qvl_Script_KeymapArrows(QVL_PARAMS) {
 // KeymapLetters(left, right, up, down, attack, action, select, switch_l, switch_r, cancel)
 // constructor: a letter-shaped keyboard layout.
 RValue* qvl_Script_KeymapLetters(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_KeymapLetters", self, other, result, argc, args, 10, sr::qvl_Script_KeymapLetters.id);
+    CompiledFrame f("qvl_Script_KeymapLetters", self, other, result, argc, args, 10,
+                    sr::qvl_Script_KeymapLetters.id);
     f.line(1);
     auto a = [&f](int i) { return Value_AsReal(&f.arg(i)); };
-    const double codes[15] = {a(0), a(1),   a(2), a(3), kSpace, a(4),  kLeftShift, a(5),
+    const double codes[15] = {a(0),   a(1), a(2), a(3), kSpace, a(4),   kLeftShift, a(5),
                               kEnter, a(6), a(7), a(8), kCtrl,  kSpace, a(9)};
     SetActions(f, codes);
     return result;
@@ -143,7 +145,8 @@ RValue* qvl_Script_KeymapGamepadCustom(QVL_PARAMS) {
 // keyboard layouts taking their share of the codes (nine for an arrow layout, ten for a
 // letter layout).
 RValue* qvl_Script_ControlsRecord(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_ControlsRecord", self, other, result, argc, args, 66, sr::qvl_Script_ControlsRecord.id);
+    CompiledFrame f("qvl_Script_ControlsRecord", self, other, result, argc, args, 66,
+                    sr::qvl_Script_ControlsRecord.id);
     Local layout;
     int next = 0;
     for (int i = 0; i < 7; ++i) {
@@ -153,15 +156,16 @@ RValue* qvl_Script_ControlsRecord(QVL_PARAMS) {
         for (int k = 0; k < count; ++k) share[k] = f.arg(next + k);
         next += count;
         if (kIsArrowLayout[i])
-            NewStruct(f, &layout.v, sr::qvl_Script_KeymapArrows, share[0], share[1], share[2], share[3], share[4],
-                      share[5], share[6], share[7], share[8]);
+            NewStruct(f, &layout.v, sr::qvl_Script_KeymapArrows, share[0], share[1], share[2], share[3],
+                      share[4], share[5], share[6], share[7], share[8]);
         else
-            NewStruct(f, &layout.v, sr::qvl_Script_KeymapLetters, share[0], share[1], share[2], share[3], share[4],
-                      share[5], share[6], share[7], share[8], share[9]);
+            NewStruct(f, &layout.v, sr::qvl_Script_KeymapLetters, share[0], share[1], share[2], share[3],
+                      share[4], share[5], share[6], share[7], share[8], share[9]);
         Member_Set(f.self, *kLayouts[i], layout);
     }
-    const SlotRef* const gamepads[5] = {&sr::qvl_Script_KeymapGamepadDefault, &sr::qvl_Script_KeymapGamepadAlt1,
-                                        &sr::qvl_Script_KeymapGamepadAlt2, &sr::qvl_Script_KeymapGamepadAlt3,
+    const SlotRef* const gamepads[5] = {&sr::qvl_Script_KeymapGamepadDefault,
+                                        &sr::qvl_Script_KeymapGamepadAlt1, &sr::qvl_Script_KeymapGamepadAlt2,
+                                        &sr::qvl_Script_KeymapGamepadAlt3,
                                         &sr::qvl_Script_KeymapGamepadCustom};
     for (int i = 0; i < 5; ++i) {
         f.line(2);
@@ -183,7 +187,8 @@ RValue* qvl_Script_default_set_controls(QVL_PARAMS) {
     for (int i = 0; i < 7; ++i) {
         const bool arrows = kIsArrowLayout[i];
         const int row = i / 2;  // arrow rows 0 to 3 are layouts 0, 2, 4, 6; letter rows 0 to 2 are 1, 3, 5
-        for (int k = 0; k < (arrows ? 9 : 10); ++k) codes[next++] = arrows ? kArrows[row][k] : kLetters[row][k];
+        for (int k = 0; k < (arrows ? 9 : 10); ++k)
+            codes[next++] = arrows ? kArrows[row][k] : kLetters[row][k];
     }
     {
         // new ControlsRecord(codes...): 66 arguments, passed as one list.

@@ -24,7 +24,8 @@ RValue* qvl_Script_default_set_file(QVL_PARAMS) {
     Local value, array, row, minus(-1.0), zero(0.0), one(1.0), no, rows, columns, four(4.0);
     Value_SetBool(&no.v, false);
     f.line(1);
-    Script(f, qvl_Script_log_write, nullptr, "Cleaning up every in-game flags releated to setup a default file.");
+    Script(f, qvl_Script_log_write, nullptr,
+           "Cleaning up every in-game flags releated to setup a default file.");
     f.line(2);
     Value_SetInt64(&value.v, 0);
     Global_Set(gv::Player_id, value);

@@ -39,7 +39,8 @@ constexpr auto B = Fixed::kBool;
 
 // SettingsRecord(language, keymapping, screen_size, hud_size) constructor.
 RValue* qvl_Script_SettingsRecord(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsRecord", self, other, result, argc, args, 4, sr::qvl_Script_SettingsRecord.id);
+    CompiledFrame f("qvl_Script_SettingsRecord", self, other, result, argc, args, 4,
+                    sr::qvl_Script_SettingsRecord.id);
     f.line(1);
     SetNew(f, mv::GAME, sr::qvl_Script_SettingsGame, f.arg(0));
     SetNew(f, mv::DEVICE, sr::qvl_Script_SettingsDevice, f.arg(1));
@@ -50,7 +51,8 @@ RValue* qvl_Script_SettingsRecord(QVL_PARAMS) {
 
 // SettingsGame(language) constructor.
 RValue* qvl_Script_SettingsGame(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsGame", self, other, result, argc, args, 1, sr::qvl_Script_SettingsGame.id);
+    CompiledFrame f("qvl_Script_SettingsGame", self, other, result, argc, args, 1,
+                    sr::qvl_Script_SettingsGame.id);
     f.line(1);
     Member_Set(f.self, mv::language, f.arg(0));
     SetFixed(f, {{&mv::text_speed, R, 1.0}, {&mv::music_vol, R, 0.75}, {&mv::sfx_vol, R, 0.55}});
@@ -59,7 +61,8 @@ RValue* qvl_Script_SettingsGame(QVL_PARAMS) {
 
 // SettingsDevice(keymapping) constructor.
 RValue* qvl_Script_SettingsDevice(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsDevice", self, other, result, argc, args, 1, sr::qvl_Script_SettingsDevice.id);
+    CompiledFrame f("qvl_Script_SettingsDevice", self, other, result, argc, args, 1,
+                    sr::qvl_Script_SettingsDevice.id);
     f.line(1);
     SetFixed(f, {{&mv::gamepad, B, 0}, {&mv::vibration, B, 1}});
     Member_Set(f.self, mv::keymapping, f.arg(0));
@@ -69,12 +72,14 @@ RValue* qvl_Script_SettingsDevice(QVL_PARAMS) {
 
 // SettingsVisual(screen_size, hud_size) constructor.
 RValue* qvl_Script_SettingsVisual(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsVisual", self, other, result, argc, args, 2, sr::qvl_Script_SettingsVisual.id);
+    CompiledFrame f("qvl_Script_SettingsVisual", self, other, result, argc, args, 2,
+                    sr::qvl_Script_SettingsVisual.id);
     f.line(1);
     SetFixed(f, {{&mv::fullscreen, B, 1}});
     Member_Set(f.self, mv::screen_size, f.arg(0));
     Member_Set(f.self, mv::hud_size, f.arg(1));
-    SetFixed(f, {{&mv::vsync, B, 1}, {&mv::particles, R, 1}, {&mv::brightness, R, 1}, {&mv::saturation, R, 1}});
+    SetFixed(f,
+             {{&mv::vsync, B, 1}, {&mv::particles, R, 1}, {&mv::brightness, R, 1}, {&mv::saturation, R, 1}});
     SetNew(f, mv::ENVIRONMENT, sr::qvl_Script_SettingsEnvironment);
     SetNew(f, mv::SHADERS, sr::qvl_Script_SettingsShaders);
     return result;
@@ -91,15 +96,21 @@ RValue* qvl_Script_SettingsEnvironment(QVL_PARAMS) {
 
 // SettingsShaders() constructor.
 RValue* qvl_Script_SettingsShaders(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsShaders", self, other, result, argc, args, 0, sr::qvl_Script_SettingsShaders.id);
+    CompiledFrame f("qvl_Script_SettingsShaders", self, other, result, argc, args, 0,
+                    sr::qvl_Script_SettingsShaders.id);
     f.line(1);
-    SetFixed(f, {{&mv::enable, B, 1}, {&mv::bloom, B, 1}, {&mv::chroma, B, 1}, {&mv::recolor, B, 1}, {&mv::fov, B, 1}});
+    SetFixed(f, {{&mv::enable, B, 1},
+                 {&mv::bloom, B, 1},
+                 {&mv::chroma, B, 1},
+                 {&mv::recolor, B, 1},
+                 {&mv::fov, B, 1}});
     return result;
 }
 
 // SettingsDebug() constructor.
 RValue* qvl_Script_SettingsDebug(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsDebug", self, other, result, argc, args, 0, sr::qvl_Script_SettingsDebug.id);
+    CompiledFrame f("qvl_Script_SettingsDebug", self, other, result, argc, args, 0,
+                    sr::qvl_Script_SettingsDebug.id);
     f.line(1);
     SetNew(f, mv::GAMEPLAY, sr::qvl_Script_SettingsGameplay);
     SetNew(f, mv::SHOW, sr::qvl_Script_SettingsShow);
@@ -122,7 +133,8 @@ RValue* qvl_Script_SettingsGameplay(QVL_PARAMS) {
 
 // SettingsShow() constructor.
 RValue* qvl_Script_SettingsShow(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsShow", self, other, result, argc, args, 0, sr::qvl_Script_SettingsShow.id);
+    CompiledFrame f("qvl_Script_SettingsShow", self, other, result, argc, args, 0,
+                    sr::qvl_Script_SettingsShow.id);
     f.line(1);
     SetFixed(f, {{&mv::gui, B, 1},
                  {&mv::hitbox, B, 0},
@@ -138,7 +150,8 @@ RValue* qvl_Script_SettingsShow(QVL_PARAMS) {
 
 // SettingsCheats() constructor.
 RValue* qvl_Script_SettingsCheats(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_SettingsCheats", self, other, result, argc, args, 0, sr::qvl_Script_SettingsCheats.id);
+    CompiledFrame f("qvl_Script_SettingsCheats", self, other, result, argc, args, 0,
+                    sr::qvl_Script_SettingsCheats.id);
     f.line(1);
     SetFixed(f, {{&mv::inf_hp, B, 0},
                  {&mv::inf_sta, B, 0},
@@ -178,7 +191,8 @@ void ShaderSwitchOn(const SlotRef& member) {
 // then "Settings.zoz" applied when it exists; the start-up globals; the file written back.
 RValue* qvl_Script_default_set_settings(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_default_set_settings", self, other, result, argc, args, 0);
-    Local height, screen_size, hud_size, lang, keymapping, record, supported, value, file_exists, section, key;
+    Local height, screen_size, hud_size, lang, keymapping, record, supported, value, file_exists, section,
+        key;
     Local scale(216.0), two(2.0), undefined, off(0.0);
     Value_SetUndefined(&undefined.v);
     f.line(1);

@@ -11,7 +11,7 @@ struct RValue;
 
 // What shader_is_compiled asks of the shader table.
 struct ShaderTableQuery {
-    int32_t (*count)() = nullptr;            // shaders in the table
+    int32_t (*count)() = nullptr;               // shaders in the table
     bool (*compiled)(int32_t index) = nullptr;  // the shader compiled without an error text
 };
 

@@ -11,8 +11,8 @@ constexpr size_t kLanguageBytes = 15;
 }
 
 std::string HostOs_LanguageOfLocale(const char* locale) {
-    if (locale == nullptr || locale[0] == '\0' || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0 ||
-        std::strncmp(locale, "C.", 2) == 0)
+    if (locale == nullptr || locale[0] == '\0' || std::strcmp(locale, "C") == 0 ||
+        std::strcmp(locale, "POSIX") == 0 || std::strncmp(locale, "C.", 2) == 0)
         return "en";
     std::string code(locale, std::strcspn(locale, "_.@"));
     if (code.size() > kLanguageBytes) code.resize(kLanguageBytes);

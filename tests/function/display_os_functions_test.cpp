@@ -57,16 +57,20 @@ TEST(HostOsInfo, LanguageOfLocale) {
     const struct {
         const char* locale;
         const char* code;
-    } kCases[] = {{"fr_FR.UTF-8", "fr"}, {"de", "de"},      {"ja_JP", "ja"}, {"sr@latin", "sr"}, {"C", "en"},
-                  {"POSIX", "en"},       {"C.UTF-8", "en"}, {"", "en"},      {nullptr, "en"},
-                  {"abcdefghijklmnopqrstuvwxyz_XX", "abcdefghijklmno"}};
-    for (const auto& c : kCases) EXPECT_EQ(HostOs_LanguageOfLocale(c.locale), c.code) << (c.locale ? c.locale : "null");
+    } kCases[] = {{"fr_FR.UTF-8", "fr"}, {"de", "de"},
+                  {"ja_JP", "ja"},       {"sr@latin", "sr"},
+                  {"C", "en"},           {"POSIX", "en"},
+                  {"C.UTF-8", "en"},     {"", "en"},
+                  {nullptr, "en"},       {"abcdefghijklmnopqrstuvwxyz_XX", "abcdefghijklmno"}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(HostOs_LanguageOfLocale(c.locale), c.code) << (c.locale ? c.locale : "null");
 }
 
 TEST(HostOsInfo, VersionOfRelease) {
     EXPECT_EQ(HostOs_VersionOfRelease("6.1.0-18-amd64"), 6 * 65536 + 1);
     EXPECT_EQ(HostOs_VersionOfRelease("10.0"), 655360);
-    for (const char* bad : {"", "six", "6", "6.", "70000.1", "-1.2"}) EXPECT_EQ(HostOs_VersionOfRelease(bad), -1) << bad;
+    for (const char* bad : {"", "six", "6", "6.", "70000.1", "-1.2"})
+        EXPECT_EQ(HostOs_VersionOfRelease(bad), -1) << bad;
     EXPECT_EQ(HostOs_VersionOfRelease(nullptr), -1);
     EXPECT_GT(HostOs_Version(), 0);  // this machine's kernel answers
 }

@@ -9,12 +9,13 @@ namespace {
 
 using gametest::GameFilesTest;
 
-const char* const kLayouts[12] = {"keyboard_qwerty_arrows", "keyboard_qwerty_wasd",  "keyboard_qwertz_arrows",
-                                  "keyboard_qwertz_wasd",   "keyboard_azerty_arrows", "keyboard_azerty_zqsd",
-                                  "keyboard_custom",        "gamepad_default",        "gamepad_alt_1",
-                                  "gamepad_alt_2",          "gamepad_alt_3",          "gamepad_custom"};
-const char* const kActions[15] = {"left",  "right",    "up",       "down",     "jump",    "attack",  "special", "action",
-                                  "start", "select",   "switch_l", "switch_r", "use_item", "confirm", "cancel"};
+const char* const kLayouts[12] = {
+    "keyboard_qwerty_arrows", "keyboard_qwerty_wasd", "keyboard_qwertz_arrows", "keyboard_qwertz_wasd",
+    "keyboard_azerty_arrows", "keyboard_azerty_zqsd", "keyboard_custom",        "gamepad_default",
+    "gamepad_alt_1",          "gamepad_alt_2",        "gamepad_alt_3",          "gamepad_custom"};
+const char* const kActions[15] = {"left",     "right",    "up",       "down",    "jump",
+                                  "attack",   "special",  "action",   "start",   "select",
+                                  "switch_l", "switch_r", "use_item", "confirm", "cancel"};
 
 // Every code, written out from the layout tables: [layout][action].
 constexpr double kCodes[12][15] = {
@@ -46,7 +47,8 @@ protected:
     // Every code of every layout equals the table.
     static void ExpectDefaultCodes() {
         for (int l = 0; l < 12; ++l)
-            for (int a = 0; a < 15; ++a) EXPECT_EQ(Code(kLayouts[l], kActions[a]), kCodes[l][a]) << kLayouts[l] << "." << kActions[a];
+            for (int a = 0; a < 15; ++a)
+                EXPECT_EQ(Code(kLayouts[l], kActions[a]), kCodes[l][a]) << kLayouts[l] << "." << kActions[a];
     }
 };
 
@@ -82,10 +84,11 @@ TEST_F(ControlsTest, ControlsFileRoundTrips) {
 
 TEST_F(ControlsTest, FileWithOnlyTheCustomKeyboardKeepsTheOtherLayouts) {
     DefaultControls();
-    WriteSaveFile("Keymaps.json",
-                  "{\"keyboard_custom\": {\"left\": 65, \"right\": 68, \"up\": 87, \"down\": 83, \"jump\": 75, "
-                  "\"attack\": 76, \"special\": 16, \"action\": 87, \"start\": 13, \"select\": 9, \"switch_l\": 81, "
-                  "\"switch_r\": 69, \"use_item\": 70, \"confirm\": 75, \"cancel\": 76}}");
+    WriteSaveFile(
+        "Keymaps.json",
+        "{\"keyboard_custom\": {\"left\": 65, \"right\": 68, \"up\": 87, \"down\": 83, \"jump\": 75, "
+        "\"attack\": 76, \"special\": 16, \"action\": 87, \"start\": 13, \"select\": 9, \"switch_l\": 81, "
+        "\"switch_r\": 69, \"use_item\": 70, \"confirm\": 75, \"cancel\": 76}}");
     Local out;
     Call(qvl_Script_game_load_controls, out);
     EXPECT_EQ(Code("keyboard_custom", "jump"), 75);
@@ -108,9 +111,10 @@ TEST_F(ControlsTest, DamagedFilesAreRefusedOrKeepTheDefaults) {
         ExpectDefaultCodes();
     }
     // Wrong kinds and out-of-range codes keep the current code, one warning each.
-    WriteSaveFile("Keymaps.json",
-                  "{\"keyboard_custom\": {\"left\": \"A\", \"right\": -5, \"up\": 1e12, \"down\": 40.5, \"jump\": 66},"
-                  " \"gamepad_default\": 7, \"bogus\": {\"left\": 1}}");
+    WriteSaveFile(
+        "Keymaps.json",
+        "{\"keyboard_custom\": {\"left\": \"A\", \"right\": -5, \"up\": 1e12, \"down\": 40.5, \"jump\": 66},"
+        " \"gamepad_default\": 7, \"bogus\": {\"left\": 1}}");
     (void)LogLines();
     Call(qvl_Script_game_load_controls, out);
     EXPECT_EQ(Code("keyboard_custom", "jump"), 66);

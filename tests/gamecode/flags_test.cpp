@@ -78,9 +78,7 @@ TEST_F(FlagsTest, SettingPastTheEndGrowsWithZeros) {
 }
 
 TEST_F(FlagsTest, FailedReadsAnswerMinusOneWithOneErrorLine) {
-    const struct {
-        double act, index;
-    } kCases[] = {{0, 256}, {12, 0}, {0, -1}, {-1, 0}};
+    const struct { double act, index; } kCases[] = {{0, 256}, {12, 0}, {0, -1}, {-1, 0}};
     Local out;
     for (const auto& c : kCases) {
         Call(qvl_Script_flag_get, out, c.act, c.index);
@@ -114,12 +112,14 @@ TEST_F(FlagsTest, DestroyInstanceWhenTheFlagEquals) {
     room->AddInstance(chest);
     Local out, exists;
     Call(qvl_Script_flag_set, out, 1.0, 4.0, false);
-    qvl_Script_flag_destroy_instance(chest, chest, &out.v, 3, compiled_detail::ArgPack<double, double, bool>(1.0, 4.0, true).Pointers());
+    qvl_Script_flag_destroy_instance(
+        chest, chest, &out.v, 3, compiled_detail::ArgPack<double, double, bool>(1.0, 4.0, true).Pointers());
     EXPECT_FALSE(out.Truthy());
     CallBuiltin("instance_exists", exists, 100001.0);
     EXPECT_TRUE(exists.Truthy());
     Call(qvl_Script_flag_set, out, 1.0, 4.0, 1.0);  // a stored 1 equals a passed true
-    qvl_Script_flag_destroy_instance(chest, chest, &out.v, 3, compiled_detail::ArgPack<double, double, bool>(1.0, 4.0, true).Pointers());
+    qvl_Script_flag_destroy_instance(
+        chest, chest, &out.v, 3, compiled_detail::ArgPack<double, double, bool>(1.0, 4.0, true).Pointers());
     EXPECT_TRUE(out.Truthy());
     CallBuiltin("instance_exists", exists, 100001.0);
     EXPECT_FALSE(exists.Truthy());

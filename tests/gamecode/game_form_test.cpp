@@ -1,8 +1,8 @@
 // The game's form as a whole: its data file loads with the game's tables (code entries in
 // table order, every built-in and variable name bound) and every compiled function announces
 // itself under the name of its code entry.
-#include "game_test_support.h"
 #include "function/function_registry.h"
+#include "game_test_support.h"
 #include "script/script.h"
 
 namespace {
@@ -21,7 +21,8 @@ TEST_F(GameTest, EveryNameOfTheListIsBound) {
         EXPECT_GE((*ref)->id, 0) << (*ref)->name;
         scripts += (*ref)->id >= FUNCTION_ID_SCRIPT_BASE ? 1 : 0;
     }
-    EXPECT_EQ(sr::qvl_Script_SettingsRecord.id, FUNCTION_ID_SCRIPT_BASE + Script_FindByFullName("SettingsRecord"));
+    EXPECT_EQ(sr::qvl_Script_SettingsRecord.id,
+              FUNCTION_ID_SCRIPT_BASE + Script_FindByFullName("SettingsRecord"));
     EXPECT_GT(scripts, 0);
 }
 

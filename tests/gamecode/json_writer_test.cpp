@@ -37,8 +37,9 @@ TEST_F(GameTest, JsonWriterArraysReadBack) {
     Local source("{\"a\": [1, \"x\", {\"id\": 0, \"lvl\": 1.5}, [2, []]], \"b\": []}");
     CallBuiltin("json_parse", record, source);
     Call(qvl_Script_json_to_file, text, "", record);
-    EXPECT_EQ(Text(text.v),
-              "{\n\t\"a\": [ 1,\"x\",{\n\t\t\"id\": 0,\n\t\t\"lvl\": 1.50\n\t},[ 2,[  ] ] ],\n\t\"b\": [  ]\n}");
+    EXPECT_EQ(
+        Text(text.v),
+        "{\n\t\"a\": [ 1,\"x\",{\n\t\t\"id\": 0,\n\t\t\"lvl\": 1.50\n\t},[ 2,[  ] ] ],\n\t\"b\": [  ]\n}");
     CallBuiltin("json_parse", parsed, text);
     Call(qvl_Script_json_to_file, again, "", parsed);
     EXPECT_EQ(Text(again.v), Text(text.v));

@@ -29,7 +29,8 @@ protected:
     }
     // Element i of the array value (unset outside it).
     static RValue* At(const RValue& array, int32_t i, Local& out) {
-        if (Value_Kind(&array) == VALUE_ARRAY && i >= 0 && i < array.arr->length) out = array.arr->elements[i];
+        if (Value_Kind(&array) == VALUE_ARRAY && i >= 0 && i < array.arr->length)
+            out = array.arr->elements[i];
         return &out.v;
     }
     static int32_t Length(const RValue& array) {
@@ -53,10 +54,10 @@ TEST_F(NewGameTest, GlobalsTakeTheirStartingValues) {
         const char* global;
         int32_t length;
         double first;
-    } kArrays[] = {{"flags_choices", 128, -1}, {"Artifact", 24, -1},    {"HUD_items_id", 4, 0},
+    } kArrays[] = {{"flags_choices", 128, -1}, {"Artifact", 24, -1},       {"HUD_items_id", 4, 0},
                    {"HUD_equip_id", 3, 0},     {"Inventory_item", 242, 0}, {"WPN_XP", 242, 0},
-                   {"WPN_LV", 242, 1},         {"Skill", 12, -1},       {"flags_persistent", 64, -1},
-                   {"flags_quests", 100, -1},  {"TA_time", 16, -1},     {"TA_position", 16, -1}};
+                   {"WPN_LV", 242, 1},         {"Skill", 12, -1},          {"flags_persistent", 64, -1},
+                   {"flags_quests", 100, -1},  {"TA_time", 16, -1},        {"TA_position", 16, -1}};
     for (const auto& a : kArrays) {
         GetGlobal(a.global, v);
         EXPECT_EQ(Length(v.v), a.length) << a.global;

@@ -1,54 +1,12 @@
 // Player records, the new game by game mode, and the save kinds of a save slot: the files
 // each kind writes and the order of their log lines, the documents' keys, the world map by
 // the map's own width, the quick save, and damaged documents refused whole.
-#include "game_files_support.h"
-#include "object/instance.h"
-#include "object/instance_map.h"
-#include "room/room.h"
-#include "room/room_state.h"
-#include "sprite/sprite.h"
+#include "game_world_support.h"
 
 namespace {
 
-using gametest::GameFilesTest;
-
-constexpr int32_t kControllerMain = 34;
-
-class SaveFilesTest : public GameFilesTest {
+class SaveFilesTest : public gametest::GameWorldTest {
 protected:
-    void SetUp() override {
-        GameFilesTest::SetUp();
-        if (HasFatalFailure()) return;
-        WorldMap(64, 48);
-        insttest::MakeObject(kControllerMain);
-        room_ = std::make_unique<CRoom>();
-        g_CurrentRoom = room_.get();
-        controller_ = new CInstance(0.0f, 0.0f, 100001, kControllerMain, true);
-        Instance_Register(controller_);
-        room_->AddInstance(controller_);
-        Local list;
-        CallBuiltin("ds_list_create", list);
-        Object_SetVar(controller_, Variable_FindSlotId("players_list"), ARRAY_NO_INDEX, &list.v);
-        Local out;
-        Call(qvl_Script_default_set_settings, out);
-        Call(qvl_Script_default_set_file, out);
-        (void)LogLines();
-    }
-    void TearDown() override {
-        g_CurrentRoom = nullptr;
-        room_.reset();
-        Sprite_ResetTable();
-        GameFilesTest::TearDown();
-    }
-    static void WorldMap(int32_t width, int32_t height) {
-        while (Sprite_GetCount() <= 146) Sprite_AddEmpty();
-        Sprite_Get(146)->width = width;
-        Sprite_Get(146)->height = height;
-    }
-    static void NewGame(double mode) {
-        Local out;
-        Call(qvl_Script_game_set_newgame, out, mode);
-    }
     // The record at index of players_list, or unset.
     void RecordAt(int32_t index, Local& out) const {
         Local list;
@@ -65,7 +23,8 @@ protected:
         out = record;
         for (const char* name : path) {
             Local next;
-            if (Value_Kind(&out.v) == VALUE_OBJECT) Object_GetVar(out.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &next.v);
+            if (Value_Kind(&out.v) == VALUE_OBJECT)
+                Object_GetVar(out.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &next.v);
             out = next;
         }
         return out;
@@ -103,9 +62,6 @@ protected:
     std::filesystem::path SlotFile(int slot, const std::string& name) const {
         return dir_ / "save" / ("Slot_" + std::to_string(slot)) / name;
     }
-
-    std::unique_ptr<CRoom> room_;
-    CInstance* controller_ = nullptr;
 };
 
 TEST_F(SaveFilesTest, NewGameByMode) {
@@ -183,7 +139,8 @@ TEST_F(SaveFilesTest, QuickSaveWritesFourFilesInOrder) {
     EXPECT_FALSE(std::filesystem::exists(SlotFile(2, "QUICKSAVE/Quicksave.zoz")));
     // The autosave: the four slot files in the slot itself and the persistent flags.
     Save(7);
-    for (const std::string& name : names) EXPECT_TRUE(std::filesystem::exists(SlotFile(2, name + ".zoz"))) << name;
+    for (const std::string& name : names)
+        EXPECT_TRUE(std::filesystem::exists(SlotFile(2, name + ".zoz"))) << name;
     EXPECT_TRUE(SaveFile("PFlags.zoz").has_value());
     // Settings with slot 3 and a sub-folder still land in the working directory.
     std::filesystem::remove(dir_ / "save" / "Settings.zoz");
@@ -225,9 +182,7 @@ TEST_F(SaveFilesTest, DocumentsHoldTheirKeys) {
 }
 
 TEST_F(SaveFilesTest, MapIsStoredByItsOwnWidth) {
-    const struct {
-        int32_t width, height;
-    } kMaps[] = {{64, 48}, {32, 16}, {16, 32}};
+    const struct { int32_t width, height; } kMaps[] = {{64, 48}, {32, 16}, {16, 32}};
     Local zero(0.0);
     SetGlobal("SAVE_FILE", zero.v);
     for (const auto& m : kMaps) {
@@ -256,7 +211,8 @@ TEST_F(SaveFilesTest, MapIsStoredByItsOwnWidth) {
         ASSERT_EQ(list.v.arr->length, rows * columns) << m.width << "x" << m.height;
         for (int32_t r = 0; r < rows; ++r)
             for (int32_t c = 0; c < columns; ++c)
-                ASSERT_EQ(Value_AsReal(&list.v.arr->elements[r * columns + c]), r * 1000 + c) << r << "," << c;
+                ASSERT_EQ(Value_AsReal(&list.v.arr->elements[r * columns + c]), r * 1000 + c)
+                    << r << "," << c;
         // Read back into a cleared map.
         Call(qvl_Script_default_set_file, out);
         Load(1);
@@ -299,13 +255,15 @@ TEST_F(SaveFilesTest, DamagedDocumentsAreRefusedWhole) {
     } kCases[] = {
         {"cut short", good.substr(0, good.size() / 2)},
         {"not a record", "[1, 2]"},
-        {"a key missing", [&] {
+        {"a key missing",
+         [&] {
              std::string t = good;
              const size_t at = t.find("\"HUD_item_selected\"");
              t.replace(at, 19, "\"HUD_item_selectex\"");
              return t;
          }()},
-        {"a wrong kind", [&] {
+        {"a wrong kind",
+         [&] {
              std::string t = good;
              const size_t at = t.find("\"HUD_slot_selected\": 1");
              t.replace(at, 22, "\"HUD_slot_selected\": \"one\"");

@@ -58,7 +58,8 @@ const char kFirstStartSettings[] =
 
 // The text as the file layer puts it on disk.
 std::string OnDisk(std::string text) {
-    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, "\r");
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.insert(at, "\r");
     return text;
 }
 
@@ -125,7 +126,7 @@ TEST_F(SettingsTest, LanguageComesFromTheLocale) {
         double language;
         const char* prefix;
     } kCases[] = {{"fr_FR.UTF-8", 2, "FRA"}, {"de_DE", 0, "ENG"}, {"es", 1, "ESP"},
-                  {"ja_JP.UTF-8", 3, "JAP"}, {"C", 0, "ENG"},    {"", 0, "ENG"}};
+                  {"ja_JP.UTF-8", 3, "JAP"}, {"C", 0, "ENG"},     {"", 0, "ENG"}};
     for (const auto& c : kCases) {
         SetLocale(c.locale);
         ::setenv("LANG", c.locale, 1);
@@ -137,7 +138,8 @@ TEST_F(SettingsTest, LanguageComesFromTheLocale) {
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_NE(lines[1].find("Operative System: 0"), std::string::npos) << lines[1];
-        EXPECT_NE(lines[3].find(std::string("Setting up starting language to ") + c.prefix), std::string::npos)
+        EXPECT_NE(lines[3].find(std::string("Setting up starting language to ") + c.prefix),
+                  std::string::npos)
             << lines[3];
     }
     ::unsetenv("LANG");
@@ -228,7 +230,8 @@ TEST_F(SettingsTest, LookupByPath) {
 }
 
 TEST_F(SettingsTest, SaveFileNames) {
-    const char* const kNames[] = {"Game", "World", "Inventory", "Players", "Settings", "PFlags", "Quicksave", "Autosave"};
+    const char* const kNames[] = {"Game",     "World",  "Inventory", "Players",
+                                  "Settings", "PFlags", "Quicksave", "Autosave"};
     Local name, kind64;
     for (int kind = 0; kind < 8; ++kind) {
         Call(qvl_Script_game_get_save_filename, name, static_cast<double>(kind));

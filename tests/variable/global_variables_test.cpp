@@ -97,7 +97,8 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
         previous = id;
     }
     // The platform layer's names follow the group's own.
-    EXPECT_EQ(Variable_FindBuiltinId("os_type"), previous + 1) << "font_texture_page_size is the group's last own name";
+    EXPECT_EQ(Variable_FindBuiltinId("os_type"), previous + 1)
+        << "font_texture_page_size is the group's last own name";
     EXPECT_EQ(Variable_FindBuiltinId("os_version"), Variable_GetBuiltinCount() - 1);
 }
 
