@@ -1,4 +1,4 @@
-// Script asset lib_log: the game's log lines. Each line is the time of day "<hh:mm:ss>",
+// Script asset lib_log: the game's log lines. Each line is the clock text "<hh:mm:ss>",
 // a blank and the values as text joined by blanks; warnings begin " /!\ " and errors
 // " [!] ". Lines go to the debug output.
 #include "qvl.h"
@@ -14,27 +14,12 @@ RValue* qvl_GlobalScript_lib_log(QVL_PARAMS) {
 
 namespace {
 
-// out := "<hh:mm:ss>" of the current time.
-void TimeOfDay(CompiledFrame& f, Local& out) {
-    Local now, part, padded, colon(":"), close(">");
-    Builtin(f, bi::date_current_datetime, &now.v);
-    Value_SetString(&out.v, "<");
-    const SlotRef* fields[] = {&bi::date_get_hour, &bi::date_get_minute, &bi::date_get_second};
-    for (int i = 0; i < 3; ++i) {
-        Builtin(f, *fields[i], &part.v, now);
-        Script(f, qvl_Script_string_fill_zero, &padded.v, part, 2.0);
-        if (i > 0) Add(out, out, colon);
-        Add(out, out, padded);
-    }
-    Add(out, out, close);
-}
-
 // The frame's arguments as one log line after prefix, written to the debug output.
 void WriteLine(CompiledFrame& f, const char* prefix) {
     Local line, stamp, text, blank(" ");
     Value_SetString(&line.v, prefix);
     f.line(1);
-    TimeOfDay(f, stamp);
+    Script(f, qvl_Script_datetime_get_timestamp, &stamp.v);
     Add(line, line, stamp);
     f.line(2);
     for (int i = 0; i < f.argCount(); ++i) {
