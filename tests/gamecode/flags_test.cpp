@@ -1,8 +1,12 @@
 // Event and persistent flags: defaults taken at the call (ACT read each time), growth with
 // zeros, a failed read answering -1 with exactly one error line, destroy-if-equal.
 #include "game_files_support.h"
+#include "object/event_dispatch.h"
+#include "object/event_lists.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
+#include "object/object_event.h"
+#include "object/object_table.h"
 #include "room/room.h"
 #include "room/room_state.h"
 
@@ -104,7 +108,18 @@ TEST_F(FlagsTest, FailedReadsAnswerMinusOneWithOneErrorLine) {
 }
 
 TEST_F(FlagsTest, DestroyInstanceWhenTheFlagEquals) {
-    insttest::MakeObject(0);
+    // The chest's Destroy event writes one log line (the game's log_write as its code), so
+    // the lines count the Destroy events.
+    CObjectKW* object = insttest::MakeObject(0);
+    int32_t count = 0, logWrite = -1;
+    const CompiledFunctionEntry* table = Game_GetFunctionTable(&count);
+    for (int32_t i = 0; i < count; ++i)
+        if (std::string(table[i].name) == "qvl_Script_log_write") logWrite = i;
+    auto handler = std::make_unique<CEvent>(0);
+    handler->Load(logWrite);
+    object->AddOwnEvent(EVENT_TYPE_DESTROY, 0, std::move(handler));
+    Object_ResolveInheritance();
+    Object_BuildEventLists();
     auto room = std::make_unique<CRoom>();
     g_CurrentRoom = room.get();
     auto* chest = new CInstance(0.0f, 0.0f, 100001, 0, true);
@@ -121,6 +136,7 @@ TEST_F(FlagsTest, DestroyInstanceWhenTheFlagEquals) {
     qvl_Script_flag_destroy_instance(
         chest, chest, &out.v, 3, compiled_detail::ArgPack<double, double, bool>(1.0, 4.0, true).Pointers());
     EXPECT_TRUE(out.Truthy());
+    EXPECT_EQ(LogLines().size(), 1u);  // one Destroy event
     CallBuiltin("instance_exists", exists, 100001.0);
     EXPECT_FALSE(exists.Truthy());
     // Outside the table the error reaches the caller.
