@@ -54,6 +54,20 @@ TEST_F(InitTest, ExperienceTableOfFewLevels) {
     EXPECT_EQ(Height(grid), 99);
 }
 
+// Release mode drops the grid accessors' argument checks but not their bounds: a row past
+// the experience table's last reads as undefined.
+TEST_F(InitTest, ReleaseModeKeepsGridBounds) {
+    Local grid, out, off(0.0);
+    Call(qvl_Script_init_set_player_xp, grid);
+    Call(qvl_Script_init_set_macros, out);
+    CallBuiltin("ds_grid_get", out, grid, 1.0, 120.0);
+    EXPECT_TRUE(IsUndefined(out.v));
+    CallBuiltin("ds_grid_get", out, grid, -1.0, 2.0);
+    EXPECT_TRUE(IsUndefined(out.v));
+    EXPECT_EQ(Cell(grid, 1, 98), 20.0 * 98 * 99 * 100 / 3 - 50 * 98 + 60);
+    CallBuiltin("qvl_release_mode", out, off);
+}
+
 // The game's folder is the working directory and the data file's folder; the common strings
 // are read from its DATA folder.
 class CommonStringsTest : public gametest::GameFilesTest {
