@@ -1,16 +1,21 @@
 # The compiled game (game/): its library, its data file written by mkdatafile from
-# game/project.json and game/names.def, and its tests (tests/gamecode), which load that data
-# file with the game's tables installed. The runner executable still plays the bundled demo
-# until the game's world can start.
+# game/project.json and game/names.def, its tests (tests/gamecode), which load that data
+# file with the game's tables installed, and game_runner, the runner with the game linked
+# in. The runner executable still plays the bundled demo until the game's world can start.
 # Included by the top CMakeLists.txt after the test and mkdatafile targets exist.
 set(GAME_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../game)
 cmake_path(NORMAL_PATH GAME_SOURCE_DIR)
 
 file(GLOB_RECURSE GAME_SOURCES CONFIGURE_DEPENDS ${GAME_SOURCE_DIR}/*.cpp)
+list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/run/")
 add_library(qvl_game STATIC ${GAME_SOURCES})
 runner_target_defaults(qvl_game)
 target_include_directories(qvl_game PUBLIC ${GAME_SOURCE_DIR})
 target_link_libraries(qvl_game PUBLIC runner_core)
+
+add_executable(game_runner ${GAME_SOURCE_DIR}/run/game_main.cpp)
+runner_target_defaults(game_runner)
+target_link_libraries(game_runner PRIVATE runner_core qvl_game)
 
 if(TARGET mkdatafile)
   set(GAME_DATA_FILE ${CMAKE_BINARY_DIR}/generated/game/game.win)
@@ -33,4 +38,14 @@ if(TARGET mkdatafile)
       add_dependencies(${target} game_data)
     endif()
   endforeach()
+endif()
+
+# The game starts on its own data file and shuts down again (the headless switch skips the
+# main loop): the data file binds every name, and every script asset's top-level body runs.
+if(RUNNER_BUILD_TESTS AND TARGET game_data)
+  add_test(NAME GameRunner.StartsOnItsDataFileAndShutsDown
+           COMMAND game_runner -game ${GAME_DATA_FILE} -headless)
+  set_tests_properties(GameRunner.StartsOnItsDataFileAndShutsDown PROPERTIES
+                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" LABELS gamecode)
+  add_dependencies(game_runner game_data)
 endif()

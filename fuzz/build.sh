@@ -30,7 +30,12 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=No
 targets=""
 for name in "$@"; do targets="$targets ${name}_fuzz"; done
 if [ -z "$targets" ]; then
-    for source in "$root"/fuzz/*_fuzz.cpp; do targets="$targets $(basename "$source" .cpp)"; done
+    for source in "$root"/fuzz/*_fuzz.cpp; do
+        name=$(basename "$source" .cpp)
+        # The game's files target runs on a loaded game: only its replay test runs it.
+        [ "$name" = game_files_fuzz ] && continue
+        targets="$targets $name"
+    done
 fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$jobs" --target $targets

@@ -8,6 +8,6 @@
 void Game_CompiledCodeInit(CompiledCodeInfo* info);
 // The game's compiled-function table and its length, in code-index order.
 const CompiledFunctionEntry* Game_GetFunctionTable(int32_t* count);
-// Every name record of the game (globals, members, built-ins), ids back to -1, for a second
-// load in the same process.
+// Every name record of the game (globals, members, built-ins, script references), ids back
+// to -1, for a second load in the same process.
 void Game_ResetNameRecords();

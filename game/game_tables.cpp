@@ -31,6 +31,25 @@ namespace mv {
 
 namespace {
 
+// The script name of a compiled function: its trace name without "qvl_Script_"; null for
+// the other kinds (top-level bodies and events have no script of their own).
+constexpr const char* ScriptNameOf(const char* trace) {
+    constexpr char kPrefix[] = "qvl_Script_";
+    for (size_t i = 0; i + 1 < sizeof kPrefix; ++i)
+        if (trace[i] != kPrefix[i]) return nullptr;
+    return trace + sizeof kPrefix - 1;
+}
+
+}  // namespace
+
+#undef QVL_FUNCTION
+#define QVL_FUNCTION(name) SlotRef name{ScriptNameOf(#name), -1};
+namespace sr {
+#include "names.def"
+}
+
+namespace {
+
 // The compiled-function table, in code-index order.
 CompiledFunctionEntry g_functions[] = {
 #undef QVL_FUNCTION
@@ -63,12 +82,19 @@ constexpr int32_t kGlobalCount = 0
 #define QVL_GLOBAL(name)
     ;
 
+// The function references: the built-ins, then the scripts by name (a reference without a
+// name, of a top-level body, is skipped by the binding and stays -1).
 SlotRef* g_builtins[] = {
 #undef QVL_BUILTIN
 #define QVL_BUILTIN(name) &bi::name,
 #include "names.def"
 #undef QVL_BUILTIN
 #define QVL_BUILTIN(name)
+#undef QVL_FUNCTION
+#define QVL_FUNCTION(name) &sr::name,
+#include "names.def"
+#undef QVL_FUNCTION
+#define QVL_FUNCTION(name)
     nullptr};
 
 }  // namespace

@@ -4,6 +4,9 @@
 //   bi::name  a built-in, called with Builtin(f, bi::name, out, args...)
 //   gv::name  a global variable, Global_Get / Global_Set
 //   mv::name  a member of an instance or struct, Member_Get / Member_Set
+//   sr::name  a compiled function's script: its function id (100000 + script index) for
+//             `new` on a constructor, bound at load by the script's name (-1 for top-level
+//             bodies, which have no script)
 // and the small helpers that keep one script statement to one or two lines of C++.
 //
 //     RValue* qvl_Script_example(QVL_PARAMS) {
@@ -21,6 +24,7 @@
 
 #include "code/compiled_support.h"
 #include "code/operators.h"
+#include "code/script_exception.h"
 #include "variable/builtin_variable.h"
 
 // The parameters of every compiled function: RValue* qvl_Script_x(QVL_PARAMS).
@@ -51,6 +55,11 @@ namespace mv {
 }
 #undef QVL_MEMBER
 #define QVL_MEMBER(name)
+#undef QVL_FUNCTION
+#define QVL_FUNCTION(name) extern SlotRef name;
+namespace sr {
+#include "names.def"
+}
 #undef QVL_FUNCTION
 
 // ---- The game's compiled functions ---------------------------------------------------------
@@ -119,6 +128,13 @@ inline RValue* Return(CompiledFrame& f, const RValue& value) {
 // runtime's "Unable to get variable" error).
 inline QBObjectBase* Struct_Of(const RValue& v) {
     return Value_Kind(&v) == VALUE_OBJECT ? v.obj : nullptr;
+}
+
+// `new Constructor(a...)` of a constructor script of the game: out := the new struct.
+template <typename... A>
+RValue* NewStruct(CompiledFrame& f, RValue* out, const SlotRef& constructor, A&&... a) {
+    Local id(static_cast<double>(constructor.id));
+    return New(f, out, id, std::forward<A>(a)...);
 }
 
 // out := a built-in global variable (working_directory, room, ...), named as a member in

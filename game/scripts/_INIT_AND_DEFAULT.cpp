@@ -1,12 +1,56 @@
-// Script asset _INIT_AND_DEFAULT: what the game runs while it starts. Built so far: the
-// experience table and the common localized strings.
+// Script asset _INIT_AND_DEFAULT: what the game runs while it starts: release mode, the
+// experience table, the start language and the common localized strings (this file); the
+// new-game globals and the settings record have files of their own.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__INIT_AND_DEFAULT(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__INIT_AND_DEFAULT", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::init_set_macros, qvl_Script_init_set_macros);
     BindMethod(gv::init_set_player_xp, qvl_Script_init_set_player_xp);
+    BindMethod(gv::init_get_lang, qvl_Script_init_get_lang);
     BindMethod(gv::init_get_common_strings, qvl_Script_init_get_common_strings);
+    BindMethod(gv::default_set_file, qvl_Script_default_set_file);
+    BindMethod(gv::default_set_settings, qvl_Script_default_set_settings);
+    BindMethod(gv::default_set_controls, qvl_Script_default_set_controls);
+    return result;
+}
+
+// init_set_macros(): logs the step and switches the runtime to release mode.
+RValue* qvl_Script_init_set_macros(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_init_set_macros", self, other, result, argc, args, 0);
+    f.line(1);
+    Script(f, qvl_Script_log_write, nullptr, "Setting up macros...");
+    f.line(2);
+    Builtin(f, bi::qvl_release_mode, nullptr, 1.0);
+    return result;
+}
+
+// init_get_lang(): the start language from the system's locale (0 English, 1 Spanish,
+// 2 French, 3 Japanese; any other code English), as a real.
+RValue* qvl_Script_init_get_lang(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_init_get_lang", self, other, result, argc, args, 0);
+    Local os_type, code, version, prefix, divisor(65536.0);
+    f.line(1);
+    Script(f, qvl_Script_log_write, nullptr, "Setting up starting language...");
+    f.line(2);
+    double lang = 0;
+    f.line(3);
+    BuiltinGlobal_Get(mv::os_type, os_type);
+    if (Value_EqualsInt(&os_type.v, 0) || Value_EqualsInt(&os_type.v, 9) || Value_EqualsInt(&os_type.v, 18)) {
+        Builtin(f, bi::os_get_language, &code.v);
+        const std::string_view text = Value_Kind(&code.v) == VALUE_STRING ? code.v.str->text : "";
+        lang = text == "es" ? 1 : text == "fr" ? 2 : text == "ja" ? 3 : 0;
+    }
+    f.line(4);
+    Script(f, qvl_Script_log_write, nullptr, "Operative System:", os_type);
+    BuiltinGlobal_Get(mv::os_version, version);
+    Div(version, version, divisor);
+    Script(f, qvl_Script_log_write, nullptr, "OS version:", version);
+    Script(f, qvl_Script_language_get_prefix, &prefix.v, lang);
+    Script(f, qvl_Script_log_write, nullptr, "Setting up starting language to", prefix);
+    f.line(5);
+    Value_SetReal(result, lang);
     return result;
 }
 

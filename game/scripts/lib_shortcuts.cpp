@@ -1,5 +1,7 @@
 // Script asset lib_shortcuts: short forms of common operations (destroying an instance, the
-// length of any value, debug output).
+// length of any value, debug output, message boxes).
+#include <vector>
+
 #include "qvl.h"
 
 RValue* qvl_GlobalScript_lib_shortcuts(QVL_PARAMS) {
@@ -8,6 +10,8 @@ RValue* qvl_GlobalScript_lib_shortcuts(QVL_PARAMS) {
     BindMethod(gv::del, qvl_Script_del);
     BindMethod(gv::size, qvl_Script_size);
     BindMethod(gv::trace, qvl_Script_trace);
+    BindMethod(gv::alert, qvl_Script_alert);
+    BindMethod(gv::alert_async, qvl_Script_alert_async);
     return result;
 }
 
@@ -56,5 +60,36 @@ RValue* qvl_Script_del(QVL_PARAMS) {
     Default(f, 1, true);
     f.line(2);
     Builtin(f, bi::instance_destroy, nullptr, f.arg(0), f.arg(1));
+    return result;
+}
+
+namespace {
+
+// Calls the message built-in with the frame's own arguments, all of them, in order (the
+// runner has no script_execute_ext to spread an array of them: the list is passed as it is).
+void CallWithArguments(CompiledFrame& f, const SlotRef& builtin) {
+    std::vector<RValue*> pointers;
+    for (int i = 0; i < f.argCount(); ++i) pointers.push_back(&f.argRef(i));
+    Local dropped;
+    Builtin_CallByIndex(f.self, f.other, &dropped.v, static_cast<int>(pointers.size()), builtin.id,
+                        pointers.data());
+}
+
+}  // namespace
+
+// alert(values...): show_message with the same arguments (a modal box).
+RValue* qvl_Script_alert(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_alert", self, other, result, argc, args, 0);
+    f.line(1);
+    CallWithArguments(f, bi::show_message);
+    return result;
+}
+
+// alert_async(values...): show_message_async with the same arguments; its dialog id is
+// dropped.
+RValue* qvl_Script_alert_async(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_alert_async", self, other, result, argc, args, 0);
+    f.line(1);
+    CallWithArguments(f, bi::show_message_async);
     return result;
 }

@@ -65,11 +65,40 @@ void Tabs(Local& out, int32_t n) {
     Value_SetString(&out.v, tabs.c_str());
 }
 
+// out := the JSON text of one member value at depth: a struct as a nested object, an array
+// element by element ("[ a,b ]", as string() lays arrays out, so that structs and strings
+// inside read back), a string quoted with its newlines as \n, anything else through string().
+void MemberText(CompiledFrame& f, const RValue& value, int32_t depth, Local& out) {
+    Local kind, empty(""), newline("\n"), escaped("\\n"), quote("\""), element, piece, comma(","), open("[ "),
+        close(" ]");
+    Builtin(f, bi::is_struct, &kind.v, value);
+    if (kind.Truthy()) {
+        Script(f, qvl_Script_json_to_file, &out.v, empty, value, static_cast<double>(depth));
+    } else if (Value_Kind(&value) == VALUE_STRING) {
+        Builtin(f, bi::string_replace_all, &out.v, value, newline, escaped);
+        Add(out, quote, out);
+        Add(out, out, quote);
+    } else if (Value_Kind(&value) == VALUE_ARRAY) {
+        out = open;
+        const int32_t n = value.arr->length;
+        for (int32_t i = 0; i < n; ++i) {
+            if (i > 0) Add(out, out, comma);
+            element = value.arr->elements[i];
+            MemberText(f, element, depth, piece);
+            Add(out, out, piece);
+        }
+        Add(out, out, close);
+    } else {
+        Builtin(f, bi::string, &out.v, value);
+    }
+}
+
 }  // namespace
 
 // json_to_file(file name = "", value = {}, depth = 0): the struct as JSON text, members in
 // ascending name order, one a line, indented by depth + 1 tabs; nested structs written at
-// the next depth, strings quoted with their newlines as \n, anything else through string().
+// the next depth (also inside arrays), strings quoted with their newlines as \n, arrays
+// element by element, anything else through string().
 // Written to the file when a name is given. The empty text when the value is no struct.
 RValue* qvl_Script_json_to_file(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_json_to_file", self, other, result, argc, args, 3);
@@ -77,8 +106,8 @@ RValue* qvl_Script_json_to_file(QVL_PARAMS) {
     Default(f, 0, empty);
     if (IsUndefined(f.arg(1))) Builtin(f, bi::json_parse, &f.argRef(1), brace);  // a new empty struct
     Default(f, 2, zero);
-    Local is_struct, text("{"), names, name, member, kind, indent, piece, quote("\""), colon("\": "),
-        comma(","), newline("\n"), escaped("\\n"), close("}"), file;
+    Local is_struct, text("{"), names, name, member, indent, piece, quote("\""), colon("\": "), comma(","),
+        newline("\n"), close("}"), file;
     f.line(1);
     Builtin(f, bi::is_struct, &is_struct.v, f.arg(1));
     if (!is_struct.Truthy()) return Return(f, empty);
@@ -98,16 +127,7 @@ RValue* qvl_Script_json_to_file(QVL_PARAMS) {
         Add(text, text, name);
         Add(text, text, colon);
         Builtin(f, bi::variable_struct_get, &member.v, f.arg(1), name);
-        Builtin(f, bi::is_struct, &kind.v, member);
-        if (kind.Truthy()) {
-            Script(f, qvl_Script_json_to_file, &piece.v, empty, member, static_cast<double>(depth + 1));
-        } else if (Value_Kind(&member.v) == VALUE_STRING) {
-            Builtin(f, bi::string_replace_all, &piece.v, member, newline, escaped);
-            Add(piece, quote, piece);
-            Add(piece, piece, quote);
-        } else {
-            Builtin(f, bi::string, &piece.v, member);
-        }
+        MemberText(f, member, depth + 1, piece);
         Add(text, text, piece);
     }
     f.line(4);
@@ -122,4 +142,31 @@ RValue* qvl_Script_json_to_file(QVL_PARAMS) {
         Builtin(f, bi::file_text_close, nullptr, file);
     }
     return Return(f, text);
+}
+
+// file_text_read_whole(file): the concatenation of file_text_readln until the end of the
+// file; the empty text for a handle below 0.
+RValue* qvl_Script_file_text_read_whole(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_file_text_read_whole", self, other, result, argc, args, 1);
+    Local text(""), line, at_end, zero(0.0);
+    f.line(1);
+    if (Value_Less(&f.arg(0), &zero.v)) return Return(f, text);
+    for (;;) {
+        f.line(2);
+        Builtin(f, bi::file_text_eof, &at_end.v, f.arg(0));
+        if (at_end.Truthy()) break;
+        Builtin(f, bi::file_text_readln, &line.v, f.arg(0));
+        Add(text, text, line);
+    }
+    f.line(3);
+    return Return(f, text);
+}
+
+// file_to_json(file): json_parse of the file's whole text; the handle stays open.
+RValue* qvl_Script_file_to_json(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_file_to_json", self, other, result, argc, args, 1);
+    Local text;
+    f.line(1);
+    Script(f, qvl_Script_file_text_read_whole, &text.v, f.arg(0));
+    return Builtin(f, bi::json_parse, result, text);
 }

@@ -6,6 +6,7 @@
 #include "code/console.h"
 #include "code/internal_functions.h"
 #include "function/function_array.h"
+#include "function/function_display.h"
 #include "function/function_ds.h"
 #include "function/function_file.h"
 #include "function/function_game.h"
@@ -13,7 +14,10 @@
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
+#include "function/function_os.h"
 #include "function/function_release_mode.h"
+#include "function/function_shader_query.h"
+#include "function/function_sprite_size.h"
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
@@ -28,8 +32,9 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register), 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
-// Shaders (Shader_Register, VertexFormat_Register), Quib (of the platform built-ins only
+// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Sound
+// (Audio_Register), Physics, Shaders (Shader_Register, VertexFormat_Register; only the two
+// queries the game's start-up makes), Quib (of the platform built-ins only
 // qvl_release_mode; the second platform group and Layer_Register are not built; the internal
 // functions come last), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
 // not built).
@@ -45,11 +50,11 @@ const FunctionGroup kGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {File_Register}},
-    {"Resource..", {}},
+    {"Resource..", {SpriteSizeFunctions_Register}},
     {"Interaction..", {Interaction_RegisterFunctions}},
     {"3D..", {}},
     {"Particle..", {}},
-    {"Misc..", {Misc_RegisterFunctions}},
+    {"Misc..", {Misc_RegisterFunctions, DisplayFunctions_Register, OsFunctions_Register}},
     {"Time..", {TimeSource_Register}},
     {"DS..", {DataStructures_Register}},
     {"Sound..", {}},
@@ -57,7 +62,7 @@ const FunctionGroup kGroups[] = {
     {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
-    {"Shaders..", {}},
+    {"Shaders..", {ShaderQueryFunctions_Register}},
     {"Quib..", {ReleaseMode_Register, InternalFunctions_Register}},
     {"Multiplayer..", {}},
 };

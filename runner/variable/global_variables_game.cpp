@@ -356,6 +356,6 @@ void Variable_RegisterGlobalVariables() {
     // value: audio_bus_main (no audio engine).
     for (auto group : {GlobalVariables_Relative(), GlobalVariables_ScriptArguments(), GlobalVariables_Fixed(),
                        GlobalVariables_RoomHead(), GlobalVariables_Game(), GlobalVariables_RoomBody(),
-                       GlobalVariables_Input(), GlobalVariables_Tail()})
+                       GlobalVariables_Input(), GlobalVariables_Tail(), GlobalVariables_Os()})
         for (const GlobalVariableDef& def : group) Variable_AddBuiltin(def.name, def.getter, def.setter);
 }

@@ -28,3 +28,5 @@ std::span<const GlobalVariableDef> GlobalVariables_ScriptArguments();  // argume
 std::span<const GlobalVariableDef> GlobalVariables_Fixed();            // debug_mode .. infinity
 std::span<const GlobalVariableDef> GlobalVariables_Game();             // score .. program_directory
 std::span<const GlobalVariableDef> GlobalVariables_Tail();             // cursor_sprite .. audio_bus_main
+// The names the platform layer adds to the group: os_type, os_version.
+std::span<const GlobalVariableDef> GlobalVariables_Os();

@@ -1,7 +1,9 @@
 // The game's form as a whole: its data file loads with the game's tables (code entries in
 // table order, every built-in and variable name bound) and every compiled function announces
 // itself under the name of its code entry.
+#include "function/function_registry.h"
 #include "game_test_support.h"
+#include "script/script.h"
 
 namespace {
 
@@ -12,8 +14,16 @@ TEST_F(GameTest, EveryNameOfTheListIsBound) {
     ASSERT_NE(info, nullptr);
     for (SlotRef** ref = info->variableReferences; *ref != nullptr; ++ref)
         EXPECT_GE((*ref)->id, 0) << (*ref)->name;
-    for (SlotRef** ref = info->functionReferences; *ref != nullptr; ++ref)
+    // Built-ins and scripts; a top-level body has no script, so its reference has no name.
+    int32_t scripts = 0;
+    for (SlotRef** ref = info->functionReferences; *ref != nullptr; ++ref) {
+        if ((*ref)->name == nullptr) continue;
         EXPECT_GE((*ref)->id, 0) << (*ref)->name;
+        scripts += (*ref)->id >= FUNCTION_ID_SCRIPT_BASE ? 1 : 0;
+    }
+    EXPECT_EQ(sr::qvl_Script_SettingsRecord.id,
+              FUNCTION_ID_SCRIPT_BASE + Script_FindByFullName("SettingsRecord"));
+    EXPECT_GT(scripts, 0);
 }
 
 // A compiled function's frame names it in error reports; a name copied from another function

@@ -2,10 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game_test_support.h"
-#include "run/command_line.h"
-#include "support/file_access.h"
-#include "support/load_save.h"
+#include "game_files_support.h"
 
 namespace {
 
@@ -57,36 +54,29 @@ TEST_F(InitTest, ExperienceTableOfFewLevels) {
     EXPECT_EQ(Height(grid), 99);
 }
 
-class CommonStringsTest : public InitTest {
+// Release mode drops the grid accessors' argument checks but not their bounds: a row past
+// the experience table's last reads as undefined.
+TEST_F(InitTest, ReleaseModeKeepsGridBounds) {
+    Local grid, out, off(0.0);
+    Call(qvl_Script_init_set_player_xp, grid);
+    Call(qvl_Script_init_set_macros, out);
+    CallBuiltin("ds_grid_get", out, grid, 1.0, 120.0);
+    EXPECT_TRUE(IsUndefined(out.v));
+    CallBuiltin("ds_grid_get", out, grid, -1.0, 2.0);
+    EXPECT_TRUE(IsUndefined(out.v));
+    EXPECT_EQ(Cell(grid, 1, 98), 20.0 * 98 * 99 * 100 / 3 - 50 * 98 + 60);
+    CallBuiltin("qvl_release_mode", out, off);
+}
+
+// The game's folder is the working directory and the data file's folder; the common strings
+// are read from its DATA folder.
+class CommonStringsTest : public gametest::GameFilesTest {
 protected:
     void SetUp() override {
-        InitTest::SetUp();
-        // The game's folder is the working directory and the data file's folder; files are
-        // read from there.
-        dir_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
-               ("game_common_" + std::to_string(::getpid()));
+        gametest::GameFilesTest::SetUp();
         std::filesystem::create_directories(dir_ / "DATA");
-        std::filesystem::create_directories(dir_ / "save");
-        previousDirectory_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-        savedPath_ = g_CommandLineOptions.gamePath;
-        g_CommandLineOptions.gamePath = (dir_ / "game.win").string();
-        LoadSave_SetDataFilePath((dir_ / "game.win").c_str());
-        LoadSave_SetSaveDirectory((dir_ / "save").c_str());
-    }
-    void TearDown() override {
-        g_CommandLineOptions.gamePath = savedPath_;
-        LoadSave_Reset();
-        FileAccess_ClearAll();
-        std::filesystem::current_path(previousDirectory_);
-        std::filesystem::remove_all(dir_);
-        InitTest::TearDown();
     }
     void Write(const std::string& text) { std::ofstream(dir_ / "DATA" / "data_common_text") << text; }
-
-    std::filesystem::path dir_;
-    std::filesystem::path previousDirectory_;
-    std::optional<std::string> savedPath_;
 };
 
 TEST_F(CommonStringsTest, TextSplitOverLinesDecodesWhole) {

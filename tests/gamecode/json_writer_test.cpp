@@ -29,4 +29,20 @@ TEST_F(GameTest, JsonWriterEdgeValues) {
     EXPECT_EQ(Text(text.v), "{\n\t\t\t\"k\": 1\n\t\t}");
 }
 
+// Arrays are written element by element, so that what the writer writes reads back: a
+// struct inside an array is an object (string() would give "{ id : 0 }", which no JSON
+// reader takes), a string is quoted, anything else as string() gives it.
+TEST_F(GameTest, JsonWriterArraysReadBack) {
+    Local record, text, parsed, again;
+    Local source("{\"a\": [1, \"x\", {\"id\": 0, \"lvl\": 1.5}, [2, []]], \"b\": []}");
+    CallBuiltin("json_parse", record, source);
+    Call(qvl_Script_json_to_file, text, "", record);
+    EXPECT_EQ(
+        Text(text.v),
+        "{\n\t\"a\": [ 1,\"x\",{\n\t\t\"id\": 0,\n\t\t\"lvl\": 1.50\n\t},[ 2,[  ] ] ],\n\t\"b\": [  ]\n}");
+    CallBuiltin("json_parse", parsed, text);
+    Call(qvl_Script_json_to_file, again, "", parsed);
+    EXPECT_EQ(Text(again.v), Text(text.v));
+}
+
 }  // namespace

@@ -96,8 +96,10 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
         EXPECT_GT(id, previous) << name;
         previous = id;
     }
-    EXPECT_EQ(previous, Variable_GetBuiltinCount() - 1)
-        << "font_texture_page_size is the group's last built name";
+    // The platform layer's names follow the group's own.
+    EXPECT_EQ(Variable_FindBuiltinId("os_type"), previous + 1)
+        << "font_texture_page_size is the group's last own name";
+    EXPECT_EQ(Variable_FindBuiltinId("os_version"), Variable_GetBuiltinCount() - 1);
 }
 
 // fps_real reads the last frame's real rate, 1,000,000 over the microseconds the frame took
