@@ -5,6 +5,7 @@
 
 #include "code/array.h"
 #include "code/compiled_call.h"
+#include "code/console.h"
 #include "code/script_arguments.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
@@ -12,6 +13,7 @@
 #include "code/vm_internal.h"
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
+#include "debug/vm_listing.h"
 
 namespace {
 
@@ -332,6 +334,7 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
              int argc, RValue* args) {
     if (result != nullptr) Value_SetUndefined(result);
     if (code == nullptr || code->bytecode == nullptr) return;
+    if (VM_IsListing()) VM_ListCode(code->name, code->bytecode->code, code->bytecode->length, Console_Debug());
     if (argc < 0 || args == nullptr) argc = 0;
     VMRunScope scope;
     ++g_VM.depth;
