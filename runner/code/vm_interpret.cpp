@@ -24,6 +24,11 @@ struct VMState {
     std::span<const char* const> strings;
     std::span<const char* const> debugStrings;
     VMBreakHook breakHook = nullptr;
+    VMStepHook stepHook = nullptr;
+    // The run and offset where the step hook held the game last (a breakpoint there does
+    // not hold it again).
+    const VMRun* heldRun = nullptr;
+    int32_t heldOffset = -1;
     uint64_t limit = 0;
 };
 VMState g_VM;
@@ -164,6 +169,12 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
         if (static_cast<size_t>(sp - run->base) < 1024) [[unlikely]]
             sp = VM_Reserve(run, sp, 64);
         run->current = run->pc;
+        if (g_VM.stepHook != nullptr) [[unlikely]] {
+            g_VM.current = run;
+            const bool held = g_VM.stepHook(run->code, run->current);
+            g_VM.heldRun = held ? run : nullptr;
+            g_VM.heldOffset = run->current;
+        }
         if (run->pc + 4 > run->length)
             VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
         const uint32_t word = VM_ReadWord(run->program + run->pc);
@@ -334,7 +345,8 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
              int argc, RValue* args) {
     if (result != nullptr) Value_SetUndefined(result);
     if (code == nullptr || code->bytecode == nullptr) return;
-    if (VM_IsListing()) VM_ListCode(code->name, code->bytecode->code, code->bytecode->length, Console_Debug());
+    if (VM_IsListing())
+        VM_ListCode(code->name, code->bytecode->code, code->bytecode->length, Console_Debug());
     if (argc < 0 || args == nullptr) argc = 0;
     VMRunScope scope;
     ++g_VM.depth;
@@ -418,13 +430,34 @@ void VM_SetBreakHook(VMBreakHook hook) {
     g_VM.breakHook = hook;
 }
 
+void VM_SetStepHook(VMStepHook hook) {
+    g_VM.stepHook = hook;
+}
+
+bool VM_GetCurrentPosition(VMPosition* out) {
+    const VMRun* run = g_VM.current;
+    if (run == nullptr) return false;
+    *out = VMPosition{run->code, run->current, run->self, run->other, run->locals};
+    return true;
+}
+
+int32_t VM_GetCallDepth() {
+    int32_t depth = 0;
+    for (const VMRun* run = g_VM.current; run != nullptr; run = run->outer)
+        depth += static_cast<int32_t>(run->frames.size()) + 1;
+    return depth;
+}
+
 uint8_t* VM_Breakpoint(uint32_t, uint8_t* sp, VMRun* run) {
-    if (g_VM.breakHook != nullptr) g_VM.breakHook(run->code, run->current);
+    const bool alreadyHeld = g_VM.heldRun == run && g_VM.heldOffset == run->current;
+    g_VM.heldRun = nullptr;
+    if (g_VM.breakHook != nullptr && !alreadyHeld) g_VM.breakHook(run->code, run->current);
     // The program is read as words at 4-byte offsets of the buffer.
     const auto* address = reinterpret_cast<const uint32_t*>(run->program + run->current);
     const BreakpointSlot* slot = Breakpoints_Find(address);
-    if (slot == nullptr) return sp;
-    const uint32_t word = slot->savedWord;
+    // A breakpoint taken away while the game was held has put its instruction back: run
+    // that instead of skipping it.
+    const uint32_t word = slot != nullptr ? slot->savedWord : VM_ReadWord(run->program + run->current);
     if (VM_Slot(word) == VM_SLOT_BREAK && VM_Immediate(word) == VM_BREAK_DEBUGGER) return sp;
     // The break word carries no operand of its own: the replaced word's follows it.
     const uint8_t* operand = TakeOperand(run, word);
