@@ -162,6 +162,9 @@ public:
         if (sock_ != HOST_SOCKET_INVALID) HostSocket_Close(sock_);
         sock_ = HOST_SOCKET_INVALID;
     }
+    // false: the client waits without servicing the runner (another thread holds the game
+    // and services the link from its hold loop).
+    void SetPump(bool pump) { pump_ = pump; }
     uint32_t lastSize = 0;
 
 private:
