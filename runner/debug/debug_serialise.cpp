@@ -8,6 +8,7 @@
 #include "code/member_names.h"
 #include "code/object.h"
 #include "code/object_table.h"
+#include "code/script_exception.h"
 #include "code/var_hash_map.h"
 #include "code/vm_run.h"
 #include "debug/debug_messages.h"
@@ -109,7 +110,13 @@ double ReadBuiltin(CInstance* instance, const char* name, int32_t index) {
     RValue v{};
     Value_InitUnset(&v);
     double result = 0.0;
-    if (Variable_GetBuiltinFromTable(instance, id, index, &v) == BUILTIN_TABLE_TRUE) {
+    bool read = false;
+    try {
+        read = Variable_GetBuiltin(instance, id, index, &v);
+    } catch (const QBQVLException&) {
+        read = false;  // a getter that raises reads as 0 here
+    }
+    if (read) {
         switch (Value_Kind(&v)) {
             case VALUE_NUMBER:
             case VALUE_BOOL:
@@ -120,6 +127,9 @@ double ReadBuiltin(CInstance* instance, const char* name, int32_t index) {
                 break;
             case VALUE_INT64:
                 result = static_cast<double>(v.i64);
+                break;
+            case VALUE_REF:  // an instance reference: the id in the low 32 bits
+                result = static_cast<int32_t>(static_cast<uint32_t>(v.i64));
                 break;
             case VALUE_OBJECT:
                 result = v.obj != nullptr && v.obj->objectKind == OBJECT_KIND_INSTANCE
