@@ -272,3 +272,23 @@ TEST_F(DebuggerLinkTest, PingsAreHalfASecondApartAndStopWhenADebuggerConnects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DebuggerLinkTest, TheServiceThreadAnswersWhileTheMainThreadIsBlocked) {
+    Client client;
+    Connect(&client);
+    client.SetPump(false);  // nothing on this thread services the link now
+    Debug_StartServiceThread();
+    EXPECT_TRUE(Debug_ServiceThreadRunning());
+    Reply reply({});
+    ASSERT_TRUE(client.Ask(15, {}, &reply));
+    EXPECT_EQ(reply.U32(), 15u);
+    Debug_StopServiceThread();
+    EXPECT_FALSE(Debug_ServiceThreadRunning());
+    // Without the thread nobody answers.
+    ASSERT_TRUE(client.Send(15));
+    EXPECT_TRUE(client.Quiet(100000));
+}
+
+}  // namespace
