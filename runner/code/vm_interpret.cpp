@@ -448,6 +448,21 @@ int32_t VM_GetCallDepth() {
     return depth;
 }
 
+void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void* context) {
+    int32_t index = 0;
+    for (const VMRun* run = g_VM.current; run != nullptr; run = run->outer, ++index) {
+        visit(VMFrameView{run->code, run->current, run->self, run->other, run->locals, run->argCount,
+                          run->Arguments(), true, index},
+              context);
+        for (auto it = run->frames.rbegin(); it != run->frames.rend(); ++it) {
+            const auto* args = reinterpret_cast<const RValue*>(run->Top() - it->argDistance);
+            visit(VMFrameView{it->code, it->pc, it->self, it->other, it->locals, it->argCount, args, false,
+                              index},
+                  context);
+        }
+    }
+}
+
 uint8_t* VM_Breakpoint(uint32_t, uint8_t* sp, VMRun* run) {
     const bool alreadyHeld = g_VM.heldRun == run && g_VM.heldOffset == run->current;
     g_VM.heldRun = nullptr;

@@ -367,6 +367,52 @@ void Debug_WriteConsoleText(DebugWriter& out) {
     out.Text(Debug_TakeCapturedText().c_str());
 }
 
+namespace {
+
+struct CallStackWalk {
+    DebugWriter* out;
+    uint32_t frames = 0;
+    int32_t run = -1;
+    int32_t inRun = 0;  // script frames written for the run
+};
+
+void WriteFrame(const VMFrameView& frame, void* context) {
+    auto* walk = static_cast<CallStackWalk*>(context);
+    if (frame.runIndex != walk->run) {
+        walk->run = frame.runIndex;
+        walk->inRun = 0;
+    }
+    // The innermost run's position is the state's own; every other run's is an entry.
+    if (frame.runTop && frame.runIndex == 0) return;
+    if (!frame.runTop && walk->inRun++ >= DEBUG_CALL_STACK_FRAMES) return;
+    DebugWriter& out = *walk->out;
+    out.U64(reinterpret_cast<uintptr_t>(
+        frame.code != nullptr && frame.code->bytecode != nullptr ? frame.code->bytecode->code : nullptr));
+    out.U32(static_cast<uint32_t>(frame.offset));
+    Debug_WriteSelfOther(out, frame.self);
+    Debug_WriteSelfOther(out, frame.other);
+    const int32_t argc = frame.args != nullptr && frame.argCount > 0 ? frame.argCount : 0;
+    out.U32(static_cast<uint32_t>(argc));
+    for (int32_t i = 0; i < argc; ++i) Debug_WriteValue(out, &frame.args[i]);
+    Debug_WriteStructMembers(out, frame.locals, true);
+    ++walk->frames;
+}
+
+}  // namespace
+
+void Debug_WriteCallStack(DebugWriter& out, bool enabled) {
+    if (!enabled) {
+        out.U32(kNone);
+        return;
+    }
+    // The interpreter's stack holds typed entries, not script values: none are listed.
+    out.U32(0);
+    const int32_t at = out.Placeholder();
+    CallStackWalk walk{&out};
+    VM_WalkFrames(WriteFrame, &walk);
+    out.Patch(at, walk.frames);
+}
+
 void Debug_WriteState(DebugWriter& out, int32_t flags) {
     VMPosition at;
     if (VM_GetCurrentPosition(&at)) {
@@ -382,8 +428,7 @@ void Debug_WriteState(DebugWriter& out, int32_t flags) {
         } else {
             out.U32(0);
         }
-        // The call stack read-out is not built: it answers "not asked for".
-        out.U32(kNone);
+        Debug_WriteCallStack(out, (flags & 0x40) != 0);
     } else {
         out.U64(~uint64_t{0});
     }

@@ -31,6 +31,11 @@ void Debug_WriteGlobals(DebugWriter& out, bool enabled);
 void Debug_WriteInstanceIds(DebugWriter& out, bool enabled);
 // The six data-structure table sizes.
 void Debug_WriteDsCounts(DebugWriter& out);
+// Script frames listed per run in a call stack.
+constexpr int32_t DEBUG_CALL_STACK_FRAMES = 100;
+// The call stack (u32 -1 when not asked for): u32 0 stack values, a frame count, then per
+// frame {code address, position, self, other, arguments, locals}.
+void Debug_WriteCallStack(DebugWriter& out, bool enabled);
 // The held state (command 11 while paused) and the idle state.
 void Debug_WriteState(DebugWriter& out, int32_t flags);
 void Debug_WriteIdleState(DebugWriter& out, int32_t flags);

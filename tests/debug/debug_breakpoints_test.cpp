@@ -282,3 +282,57 @@ TEST_F(DebugBreakpointsTest, WatchesAnswerTheirValueOrUnableToEvaluate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DebugBreakpointsTest, TheHeldStateListsTheCallersOfTheHeldScript) {
+    AddScript(0, "qvl_Script_inner", "push.e 7\nconv.i.v\nret.v\n");
+    CCode* inner = Script_GetByIndex(0)->code.get();
+    auto caller = vmtest::MakeCode("push.d 5\nconv.d.v\ncall.i 100000 1\nret.v\n", "qvl_Script_outer");
+    Client client;
+    Connect(&client);
+    ASSERT_TRUE(client.Send(9, SetRequest({{AddressOf(inner, 0), 1}})));
+    ASSERT_TRUE(client.Quiet(100000));
+    client.SetPump(false);
+    std::vector<uint8_t> state;
+    std::thread debugger([&] {
+        for (int i = 0; i < 500; ++i) {
+            Reply r({});
+            if (!client.Ask(11, Bytes().S32(0x40).data, &r)) return;
+            r.U32();
+            if (r.U32() == 1) {
+                state.assign(r.data.begin() + static_cast<std::ptrdiff_t>(r.at), r.data.end());
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        client.Send(4);
+    });
+    vmtest::Outcome out;
+    vmtest::RunCode(caller.get(), &out);
+    debugger.join();
+    EXPECT_EQ(out.Real(), 7.0);
+    ASSERT_FALSE(state.empty());
+    Reply r(state);
+    r.U32();  // heap figure
+    r.U64();  // pooled bytes
+    EXPECT_EQ(r.U64(), AddressOf(inner, 0));
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // self: no instance, no object
+    EXPECT_EQ(r.U32(), 0xFFFFFFu);
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // other
+    EXPECT_EQ(r.U32(), 0xFFFFFFu);
+    EXPECT_EQ(r.U32(), 0u);  // locals not asked for
+    EXPECT_EQ(r.U32(), 0u);  // no self instance
+    EXPECT_EQ(r.U32(), 0u);  // no stack values
+    ASSERT_EQ(r.U32(), 1u);  // one caller
+    EXPECT_EQ(r.U64(), AddressOf(caller.get(), 0));
+    EXPECT_EQ(r.U32(), 24u);          // after the call (push.d 12 bytes, conv 4, call.i 8)
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);  // the caller's self and other
+    EXPECT_EQ(r.U32(), 0xFFFFFFu);
+    EXPECT_EQ(r.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(r.U32(), 0xFFFFFFu);
+    EXPECT_EQ(r.U32(), 0u);  // the caller was run without arguments
+}
+
+}  // namespace
