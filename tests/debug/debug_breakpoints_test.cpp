@@ -336,3 +336,29 @@ TEST_F(DebugBreakpointsTest, TheHeldStateListsTheCallersOfTheHeldScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DebugBreakpointsTest, ALongScriptServicesTheLinkEveryHalfSecond) {
+    Client client;
+    Connect(&client);
+    const int64_t connectedAt = Debug_LastServiceTime();
+    Timing_Sleep(DEBUG_SERVICE_INTERVAL + 50000, false);
+    // A loop of about 150,000 instructions: past 20,000 the interpreter services the link.
+    vmtest::Outcome out;
+    vmtest::RunText(vmtest::SumLoop("push.d 10000\nconv.d.v\n", "pushloc 1\n"), &out);
+    EXPECT_EQ(out.error, "");
+    EXPECT_GT(Debug_LastServiceTime(), connectedAt + DEBUG_SERVICE_INTERVAL);
+    // Not connected: the interpreter leaves the link alone.
+    client.Close();
+    for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
+        Debug_Tick();
+        Timing_Sleep(1000, false);
+    }
+    const int64_t before = Debug_LastServiceTime();
+    Timing_Sleep(DEBUG_SERVICE_INTERVAL + 50000, false);
+    vmtest::RunText(vmtest::SumLoop("push.d 10000\nconv.d.v\n", "pushloc 1\n"), &out);
+    EXPECT_EQ(Debug_LastServiceTime(), before);
+}
+
+}  // namespace
