@@ -351,10 +351,7 @@ TEST_F(DebugBreakpointsTest, ALongScriptServicesTheLinkEveryHalfSecond) {
     EXPECT_GT(Debug_LastServiceTime(), connectedAt + DEBUG_SERVICE_INTERVAL);
     // Not connected: the interpreter leaves the link alone.
     client.Close();
-    for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
-        Debug_Tick();
-        Timing_Sleep(1000, false);
-    }
+    debugtest::TickUntil([] { return !Debug_IsConnected(); });
     const int64_t before = Debug_LastServiceTime();
     Timing_Sleep(DEBUG_SERVICE_INTERVAL + 50000, false);
     vmtest::RunText(vmtest::SumLoop("push.d 10000\nconv.d.v\n", "pushloc 1\n"), &out);

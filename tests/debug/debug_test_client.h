@@ -102,6 +102,15 @@ inline std::vector<uint8_t> Request(uint32_t command, const std::vector<uint8_t>
     return message;
 }
 
+// Services the runner's side until done() holds or about 200 ms have passed.
+template <class Done>
+inline void TickUntil(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        Debug_Tick();
+        Timing_Sleep(1000, false);
+    }
+}
+
 class Client {
 public:
     explicit Client(bool pump = true) : pump_(pump) {}

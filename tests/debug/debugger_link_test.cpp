@@ -130,10 +130,7 @@ TEST_F(DebuggerLinkTest, PauseResumeAndDisconnectRestoreTheGame) {
     ASSERT_TRUE(client.Send(3));
     ASSERT_TRUE(client.Quiet(100000));
     client.Close();
-    for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
-        Debug_Tick();
-        Timing_Sleep(1000, false);
-    }
+    debugtest::TickUntil([] { return !Debug_IsConnected(); });
     EXPECT_FALSE(Debug_IsConnected());
     EXPECT_FALSE(Debug_IsPaused());
 }
@@ -146,10 +143,7 @@ TEST_F(DebuggerLinkTest, QuitDestroysTheServerOnceTheConnectionIsGone) {
     EXPECT_TRUE(Debug_QuitRequested());
     EXPECT_TRUE(Debug_HasServer());  // still connected
     client.Close();
-    for (int i = 0; i < 200 && Debug_HasServer(); ++i) {
-        Debug_Tick();
-        Timing_Sleep(1000, false);
-    }
+    debugtest::TickUntil([] { return !Debug_HasServer(); });
     EXPECT_FALSE(Debug_HasServer());
 }
 
