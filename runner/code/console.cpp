@@ -92,9 +92,18 @@ void tagIConsole::Output(const char* format, ...) {
     va_end(args);
 }
 
+static std::atomic<ConsoleCaptureHook> s_captureHook{nullptr};
+
+void Console_SetCaptureHook(ConsoleCaptureHook hook) {
+    s_captureHook.store(hook);
+}
+
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
     const std::string text = Console_FormatV(format, args);
+    if (!isDebug_) {
+        if (const ConsoleCaptureHook hook = s_captureHook.load()) hook(text.c_str());
+    }
     ConsoleState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (!s_newerRuntime.load()) {

@@ -62,6 +62,11 @@ tagIConsole& Console_Debug();
 // The verbose log: a TConsole while "-debugoutput" is given, else a discarding console.
 tagIConsole& Console_Verbose();
 
+// Called with every text the output console writes while set (the remote debugger keeps
+// it for its next read); may be called from any thread that logs. Null: none.
+using ConsoleCaptureHook = void (*)(const char* text);
+void Console_SetCaptureHook(ConsoleCaptureHook hook);
+
 // printf-style output to the output console.
 [[gnu::format(printf, 1, 2)]] void OutputConsole_Printf(const char* format, ...);
 // printf-style output to the debug console.

@@ -1,4 +1,5 @@
 #include "code/error_dialog.h"
+#include "debug/debug_messages.h"
 
 #include <optional>
 #include <vector>
@@ -95,6 +96,7 @@ bool ErrorDialog_Present(const char* text, bool allowIgnore) {
     dialog.text = ErrorDialog_Reformat(text);
     dialog.allowIgnore = allowIgnore;
     if (!Debug_IsConnected()) return ErrorDialog_Show();
+    Debug_PostMessage(DEBUG_MESSAGE_SCRIPT, "Show error");
     Debug_SetErrorText(*dialog.text);
     Debug_ClearStepMode();
     Debug_WaitWhilePaused();

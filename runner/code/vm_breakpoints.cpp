@@ -23,6 +23,15 @@ void Breakpoints_Add(uint32_t* address, int32_t value, void* data) {
     }
 }
 
+void Breakpoints_RemoveOne(const uint32_t* address) {
+    for (BreakpointSlot& slot : g_Slots) {
+        if (slot.address == nullptr || slot.address != address) continue;
+        if (*slot.address == VM_BREAKPOINT_WORD) *slot.address = slot.savedWord;
+        slot = BreakpointSlot{};
+        return;
+    }
+}
+
 const BreakpointSlot* Breakpoints_Find(const uint32_t* address) {
     for (const BreakpointSlot& slot : g_Slots)
         if (slot.address == address) return &slot;

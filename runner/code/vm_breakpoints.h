@@ -19,6 +19,9 @@ void Breakpoints_Clear();
 // Adds a breakpoint on the word at address (nothing when a slot already holds that
 // address, or when all slots are used); the word there now is saved.
 void Breakpoints_Add(uint32_t* address, int32_t value, void* data);
+// Frees the slot of address (nothing when none holds it); a break word still at the
+// address is replaced by the saved word first.
+void Breakpoints_RemoveOne(const uint32_t* address);
 // The slot holding address, or null.
 const BreakpointSlot* Breakpoints_Find(const uint32_t* address);
 // Writes the break word over every breakpoint's instruction.

@@ -5,6 +5,7 @@
 
 #include "code/array.h"
 #include "code/compiled_call.h"
+#include "code/console.h"
 #include "code/script_arguments.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
@@ -12,6 +13,7 @@
 #include "code/vm_internal.h"
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
+#include "debug/vm_listing.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ struct VMState {
     std::span<const char* const> strings;
     std::span<const char* const> debugStrings;
     VMBreakHook breakHook = nullptr;
+    VMStepHook stepHook = nullptr;
+    // The run and offset where the step hook held the game last (a breakpoint there does
+    // not hold it again).
+    const VMRun* heldRun = nullptr;
+    int32_t heldOffset = -1;
     uint64_t limit = 0;
 };
 VMState g_VM;
@@ -162,6 +169,12 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
         if (static_cast<size_t>(sp - run->base) < 1024) [[unlikely]]
             sp = VM_Reserve(run, sp, 64);
         run->current = run->pc;
+        if (g_VM.stepHook != nullptr) [[unlikely]] {
+            g_VM.current = run;
+            const bool held = g_VM.stepHook(run->code, run->current);
+            g_VM.heldRun = held ? run : nullptr;
+            g_VM.heldOffset = run->current;
+        }
         if (run->pc + 4 > run->length)
             VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
         const uint32_t word = VM_ReadWord(run->program + run->pc);
@@ -332,6 +345,8 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
              int argc, RValue* args) {
     if (result != nullptr) Value_SetUndefined(result);
     if (code == nullptr || code->bytecode == nullptr) return;
+    if (VM_IsListing())
+        VM_ListCode(code->name, code->bytecode->code, code->bytecode->length, Console_Debug());
     if (argc < 0 || args == nullptr) argc = 0;
     VMRunScope scope;
     ++g_VM.depth;
@@ -415,13 +430,49 @@ void VM_SetBreakHook(VMBreakHook hook) {
     g_VM.breakHook = hook;
 }
 
+void VM_SetStepHook(VMStepHook hook) {
+    g_VM.stepHook = hook;
+}
+
+bool VM_GetCurrentPosition(VMPosition* out) {
+    const VMRun* run = g_VM.current;
+    if (run == nullptr) return false;
+    *out = VMPosition{run->code, run->current, run->self, run->other, run->locals};
+    return true;
+}
+
+int32_t VM_GetCallDepth() {
+    int32_t depth = 0;
+    for (const VMRun* run = g_VM.current; run != nullptr; run = run->outer)
+        depth += static_cast<int32_t>(run->frames.size()) + 1;
+    return depth;
+}
+
+void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void* context) {
+    int32_t index = 0;
+    for (const VMRun* run = g_VM.current; run != nullptr; run = run->outer, ++index) {
+        visit(VMFrameView{run->code, run->current, run->self, run->other, run->locals, run->argCount,
+                          run->Arguments(), true, index},
+              context);
+        for (auto it = run->frames.rbegin(); it != run->frames.rend(); ++it) {
+            const auto* args = reinterpret_cast<const RValue*>(run->Top() - it->argDistance);
+            visit(VMFrameView{it->code, it->pc, it->self, it->other, it->locals, it->argCount, args, false,
+                              index},
+                  context);
+        }
+    }
+}
+
 uint8_t* VM_Breakpoint(uint32_t, uint8_t* sp, VMRun* run) {
-    if (g_VM.breakHook != nullptr) g_VM.breakHook(run->code, run->current);
+    const bool alreadyHeld = g_VM.heldRun == run && g_VM.heldOffset == run->current;
+    g_VM.heldRun = nullptr;
+    if (g_VM.breakHook != nullptr && !alreadyHeld) g_VM.breakHook(run->code, run->current);
     // The program is read as words at 4-byte offsets of the buffer.
     const auto* address = reinterpret_cast<const uint32_t*>(run->program + run->current);
     const BreakpointSlot* slot = Breakpoints_Find(address);
-    if (slot == nullptr) return sp;
-    const uint32_t word = slot->savedWord;
+    // A breakpoint taken away while the game was held has put its instruction back: run
+    // that instead of skipping it.
+    const uint32_t word = slot != nullptr ? slot->savedWord : VM_ReadWord(run->program + run->current);
     if (VM_Slot(word) == VM_SLOT_BREAK && VM_Immediate(word) == VM_BREAK_DEBUGGER) return sp;
     // The break word carries no operand of its own: the replaced word's follows it.
     const uint8_t* operand = TakeOperand(run, word);

@@ -44,6 +44,42 @@ void VM_SetDebugStrings(std::span<const char* const> strings);
 using VMBreakHook = void (*)(CCode* code, int32_t offset);
 void VM_SetBreakHook(VMBreakHook hook);
 
+// Called before every instruction while set (the remote debugger's stepping and its
+// periodic service); true when the debugger held the game there, so that a breakpoint on
+// the same instruction does not hold it a second time. Null: none.
+using VMStepHook = bool (*)(CCode* code, int32_t offset);
+void VM_SetStepHook(VMStepHook hook);
+
+// Where the innermost active run stands (for the debugger): its code, the offset of the
+// instruction being run, self, other and locals. False when no run is active.
+struct VMPosition {
+    CCode* code = nullptr;
+    int32_t offset = 0;
+    QBObjectBase* self = nullptr;
+    QBObjectBase* other = nullptr;
+    QBObjectBase* locals = nullptr;
+};
+bool VM_GetCurrentPosition(VMPosition* out);
+// The call depth over every active run: each run counts its calls + 1.
+int32_t VM_GetCallDepth();
+
+// One frame of the active runs, as the debugger's call stack shows it: a run's running
+// position (runTop), or one of its callers waiting for a call to return.
+struct VMFrameView {
+    CCode* code = nullptr;
+    int32_t offset = 0;  // the instruction being run, or where the caller resumes
+    QBObjectBase* self = nullptr;
+    QBObjectBase* other = nullptr;
+    QBObjectBase* locals = nullptr;
+    int32_t argCount = 0;
+    const RValue* args = nullptr;
+    bool runTop = false;
+    int32_t runIndex = 0;  // 0 for the innermost run, counting outward
+};
+// Visits every frame from the innermost run outward: each run's running position, then
+// its callers newest first.
+void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void* context);
+
 // Instructions a single run may execute before it is stopped with an error (0: no
 // limit). Evaluations that must end (debugger watches, fuzzing) set one.
 void VM_SetInstructionLimit(uint64_t limit);

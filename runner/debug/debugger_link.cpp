@@ -1,19 +1,195 @@
 #include "debug/debugger_link.h"
 
-// Main thread only, like every user of the link.
-struct DebuggerLinkState {
-    bool connected = false;
-    bool breakpointsSuspended = false;
-    std::string errorText;
-    DebugStepState step;
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "code/console.h"
+#include "debug/debug_breakpoints.h"
+#include "debug/debug_messages.h"
+#include "debug/debug_step.h"
+#include "debug/profiler.h"
+#include "host/socket.h"
+#include "io/input_state.h"
+#include "networking/qb_server.h"
+#include "object/collision_shape.h"
+#include "object/instance.h"
+#include "option/header.h"
+#include "platform/timing.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/frame_loop.h"
+#include "run/window_proc.h"
+
+namespace {
+
+// Microseconds the sender waits for room in the socket before giving up on the peer.
+constexpr int kSendWaitMs = 2000;
+// The hold loop's pause between two services.
+constexpr int64_t kHoldSleepMicros = 1000;
+// Mouse button that picks instances while held.
+constexpr int32_t kPickButton = 1;
+
+struct ServiceThread {
+    std::thread thread;
+    std::mutex termMutex;  // "TermMutex"
+    bool terminate = false;
 };
 
-static DebuggerLinkState& Link() {
-    static DebuggerLinkState state;
+struct LinkState {
+    std::unique_ptr<qbServer> server;
+    bool connected = false;
+    bool quitRequested = false;
+    bool breakpointsSuspended = false;
+    DebugStepState step;
+    int32_t pickedInstance = -1;
+    bool lastMouseDown = false;
+    int64_t lastServiceTime = 0;
+    bool pingEnabled = false;
+    std::string pingAddress;
+    int32_t pingPort = 0;
+    std::unique_ptr<qbSocket> pingSocket;
+    int64_t lastPingTime = 0;
+    DebugFrameRate frameRate;
+    std::string errorText;
+    std::unique_ptr<ServiceThread> serviceThread;
+};
+
+LinkState& Link() {
+    static LinkState state;
     return state;
 }
 
-void Debug_Tick() {}
+// Removes the break words, services the server, puts them back: requests read and patch
+// clean code.
+void ServiceServer() {
+    LinkState& link = Link();
+    if (link.server == nullptr) return;
+    VM_RemoveBreakpoints();
+    link.server->Process();
+    VM_InsertBreakpoints();
+}
+
+void Ping() {
+    LinkState& link = Link();
+    const int64_t now = Timing_Time();
+    if (!link.pingEnabled || now - link.lastPingTime <= DEBUG_PING_INTERVAL) return;
+    link.lastPingTime = now;
+    OutputConsole_Printf("PingIP %s Port:%d\n", link.pingAddress.c_str(), link.pingPort);
+    if (link.pingSocket == nullptr || link.pingSocket->sock == HOST_SOCKET_INVALID) return;
+    static const char kPing[] = "KWS:Ping";
+    const int64_t sent = link.pingSocket->SendTo(link.pingAddress.c_str(), link.pingPort, kPing, 8, true);
+    DebugConsole_Printf("---sent= %d\n", static_cast<int32_t>(sent));
+}
+
+void PickInstance() {
+    LinkState& link = Link();
+    const bool down = IO_MouseButtonDown(kPickButton, 0);
+    if (down == link.lastMouseDown) return;
+    link.lastMouseDown = down;
+    if (!down) return;
+    link.pickedInstance = -1;
+    if (g_CurrentRoom == nullptr) return;
+    int32_t roomX = 0;
+    int32_t roomY = 0;
+    View_WindowToRoom(Window_State().mouseX, Window_State().mouseY, &roomX, &roomY);
+    for (CInstance* inst = g_CurrentRoom->activeList.first; inst != nullptr; inst = inst->next) {
+        if ((inst->instanceFlags & INSTANCE_SKIP_EVENTS) != 0) continue;
+        if (Instance_CollidesPoint(inst, static_cast<float>(roomX), static_cast<float>(roomY), true)) {
+            link.pickedInstance = inst->id;
+            return;
+        }
+    }
+}
+
+void SampleFrameRate() {
+    DebugFrameRate& rate = Link().frameRate;
+    if (Header_IsNewerRuntime()) {
+        if (rate.count < DEBUG_FRAME_SAMPLES) rate.samples[rate.count++] = g_FPSReal;
+    } else {
+        rate.sum += g_FPSReal;
+        ++rate.sumCount;
+    }
+}
+
+void ServiceThreadBody(ServiceThread* thread) {
+    for (;;) {
+        ServiceServer();
+        {
+            std::lock_guard<std::mutex> lock(thread->termMutex);
+            if (thread->terminate) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+}  // namespace
+
+bool Debug_StartServer(const char* address, int32_t port) {
+    LinkState& link = Link();
+    Debug_StopServer();
+    HostAddress bind;
+    if (!HostAddress_ParseNumeric(address != nullptr ? address : DEBUG_DEFAULT_ADDRESS, &bind)) {
+        OutputConsole_Printf("Debugger: \"%s\" is not a numeric address; no debug server\n", address);
+        return false;
+    }
+    auto server = std::make_unique<qbServer>(false);
+    if (port < 0 || port > 65535 || server->Start(eSocketType_tcp, port, 1, true, &bind) != 0) {
+        OutputConsole_Printf("Debugger: cannot listen on %s port %d; no debug server\n",
+                             address != nullptr ? address : DEBUG_DEFAULT_ADDRESS, port);
+        return false;
+    }
+    link.server = std::move(server);
+    Debug_InstallInterpreterHooks(true);
+    DebugConsole_Printf("Debugger: listening on %s port %d\n", HostAddress_Text(bind).c_str(),
+                        link.server->Listener()->port);
+    return true;
+}
+
+void Debug_StopServer() {
+    LinkState& link = Link();
+    Debug_StopServiceThread();
+    if (link.server == nullptr) return;
+    link.server.reset();
+    link.connected = false;
+    Debug_InstallInterpreterHooks(false);
+}
+
+bool Debug_HasServer() {
+    return Link().server != nullptr;
+}
+
+int32_t Debug_ServerPort() {
+    const LinkState& link = Link();
+    return link.server != nullptr && link.server->Listener() != nullptr ? link.server->Listener()->port : -1;
+}
+
+std::string Debug_ServerAddress() {
+    const LinkState& link = Link();
+    HostAddress local;
+    if (link.server == nullptr || link.server->Listener() == nullptr ||
+        !HostSocket_LocalAddress(link.server->Listener()->sock, &local))
+        return {};
+    return HostAddress_Text(local);
+}
+
+void Debug_Tick() {
+    LinkState& link = Link();
+    if (link.server == nullptr) return;
+    link.lastServiceTime = Timing_Time();
+    ServiceServer();
+    Ping();
+    if (g_DebuggerPause) {
+        PickInstance();
+    } else {
+        SampleFrameRate();
+    }
+    if (!link.connected && link.quitRequested) {
+        OutputConsole_Printf("Killing debug server\n");
+        link.quitRequested = false;
+        Debug_StopServer();
+    }
+}
 
 bool Debug_IsConnected() {
     return Link().connected;
@@ -21,9 +197,94 @@ bool Debug_IsConnected() {
 
 void Debug_Connected(bool connected) {
     Link().connected = connected;
+    Console_SetCaptureHook(connected ? Debug_CaptureConsoleText : nullptr);
+    OutputConsole_Printf(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+    if (!connected) {
+        g_TimingWaitEnabled = true;
+        Profiler::Enable(false);
+    }
 }
 
-void Debug_WaitWhilePaused() {}
+void Debug_SetPaused(bool paused) {
+    LinkState& link = Link();
+    Profiler::Pause(paused);
+    g_DebuggerPause = paused;
+    link.step.line = -1;
+    link.step.code = nullptr;
+    if (!paused) {
+        const WindowProcHooks& hooks = WindowProc_GetHooks();
+        const bool fullscreen = hooks.isFullscreen != nullptr && hooks.isFullscreen();
+        if (!fullscreen) Window_BringToFront();
+    }
+}
+
+bool Debug_IsPaused() {
+    return g_DebuggerPause;
+}
+
+int Debug_WaitWhilePaused() {
+    LinkState& link = Link();
+    if (link.server == nullptr) return 0;
+    link.step.pauseRequested = false;
+    g_DebuggerPause = true;
+    while (g_DebuggerPause && !g_QuitRequested && link.server != nullptr) {
+        PickInstance();
+        link.lastServiceTime = Timing_Time();
+        Window_ProcessMessages();
+        link.server->Process();
+        if (link.step.mode >= 0) return 1;
+        Timing_Sleep(kHoldSleepMicros, false);
+    }
+    return 0;
+}
+
+void Debug_StartServiceThread() {
+    LinkState& link = Link();
+    Profiler::Pause(true);
+    if (link.serviceThread != nullptr || link.server == nullptr) return;
+    link.step.pauseRequested = false;
+    link.serviceThread = std::make_unique<ServiceThread>();
+    link.serviceThread->thread = std::thread(ServiceThreadBody, link.serviceThread.get());
+}
+
+void Debug_StopServiceThread() {
+    LinkState& link = Link();
+    if (link.serviceThread == nullptr) return;
+    Profiler::Pause(false);
+    {
+        std::lock_guard<std::mutex> lock(link.serviceThread->termMutex);
+        link.serviceThread->terminate = true;
+    }
+    link.serviceThread->thread.join();
+    link.serviceThread.reset();
+}
+
+bool Debug_ServiceThreadRunning() {
+    return Link().serviceThread != nullptr;
+}
+
+void Debug_EnablePing(const char* address, int32_t port) {
+    LinkState& link = Link();
+    link.pingAddress = address != nullptr ? address : "";
+    link.pingPort = port;
+    link.pingSocket = std::make_unique<qbSocket>(eSocketType_udp);
+    if (link.pingSocket->CreateSocket() != 0) link.pingSocket.reset();
+    link.pingEnabled = true;
+    link.lastPingTime = 0;
+}
+
+void DebuggerDestroyIPSocket() {
+    LinkState& link = Link();
+    if (link.pingSocket != nullptr) {
+        DebugConsole_Printf("DebuggerDestroyIPSocket %d\n", link.pingSocket->id);
+        link.pingSocket.reset();
+    }
+    link.pingEnabled = false;
+}
+
+bool Debug_PingEnabled() {
+    return Link().pingEnabled;
+}
 
 void Debug_SetErrorText(const std::string& text) {
     Link().errorText = text;
@@ -38,9 +299,68 @@ DebugStepState& Debug_StepState() {
 }
 
 void Debug_ClearStepMode() {
-    Link().step.mode = 0;
+    Link().step.mode = -1;
 }
 
 bool Debug_BreakpointsSuspended() {
     return Link().breakpointsSuspended;
+}
+
+void Debug_SetBreakpointsSuspended(bool suspended) {
+    Link().breakpointsSuspended = suspended;
+}
+
+int32_t Debug_PickedInstance() {
+    return Link().pickedInstance;
+}
+
+void Debug_RequestQuit() {
+    Link().quitRequested = true;
+}
+
+bool Debug_QuitRequested() {
+    return Link().quitRequested;
+}
+
+int64_t Debug_LastServiceTime() {
+    return Link().lastServiceTime;
+}
+
+DebugFrameRate& Debug_FrameRate() {
+    return Link().frameRate;
+}
+
+void Debug_OnLinkConnected(qbSocket*) {
+    Debug_Connected(true);
+    DebuggerDestroyIPSocket();
+}
+
+void Debug_OnLinkDisconnected(qbSocket*) {
+    Debug_ClearBreakpoints();
+    Debug_SetPaused(false);
+    Debug_Connected(false);
+}
+
+bool Debug_SendBytes(qbSocket* client, const uint8_t* bytes, size_t length) {
+    size_t sent = 0;
+    while (sent < length) {
+        const int64_t n = client->Write(bytes + sent, length - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (HostSocket_Poll(client->sock, HOST_POLL_WRITE, kSendWaitMs) <= 0) return false;
+    }
+    return true;
+}
+
+void Debug_ResetLink() {
+    Debug_StopServer();
+    LinkState& link = Link();
+    link.pingSocket.reset();
+    link = LinkState{};
+    g_DebuggerPause = false;
+    Console_SetCaptureHook(nullptr);
+    Debug_ClearBreakpoints();
+    Debug_ResetMessages();
 }

@@ -1,5 +1,6 @@
 // The collector built-ins, the debug output of script values and the overlay switch.
 #include "function/function_debug.h"
+#include "debug/debug_messages.h"
 
 #include <string>
 #include <string_view>
@@ -44,6 +45,7 @@ std::string_view StringText(const RValue* value) {
 // Not built: queuing the text for the remote debugger as well (message type 1, under the
 // newer runtime and when not quiet) waits for the debugger's message queue.
 void PrintText(std::string_view text) {
+    Debug_PostMessage(DEBUG_MESSAGE_SCRIPT, "%.*s", static_cast<int>(text.size()), text.data());
     if (text.size() <= kWholeLineBytes) {
         OutputConsole_Printf("%.*s\n", static_cast<int>(text.size()), text.data());
         return;

@@ -11,6 +11,7 @@
 #include "code/script_error.h"
 #include "code/struct.h"
 #include "code/value.h"
+#include "debug/debug_messages.h"
 #include "function/function_event.h"
 #include "path/path_table.h"
 #include "platform/memory_manager.h"
@@ -180,6 +181,5 @@ void F_DebugEvent(RValue* result, QBObjectBase* self, QBObjectBase* other, int a
     Struct_Create(result);
     Object_InitPlainStruct(result);
     RunCommand(command, quiet, result->obj);
-    // Queuing the command for the remote debugger (newer runtime, not quiet): no remote
-    // debugger yet.
+    if (!quiet) Debug_PostMessage(DEBUG_MESSAGE_SCRIPT, "%s", command);
 }

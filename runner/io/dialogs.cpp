@@ -1,5 +1,7 @@
 // The modal and file dialogs (the asynchronous ones are in dialogs_async.cpp).
 #include "io/dialogs.h"
+#include "debug/debug_messages.h"
+#include "debug/debugger_link.h"
 
 #include <cstring>
 
@@ -18,6 +20,17 @@ bool HasExtension(const std::string& path) {
     return dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
 }
 
+// Runs a modal dialog; while a debugger is connected a thread keeps its link serviced
+// meanwhile and the debugger is told.
+HostDialogAnswer RunModal(const HostDialogRequest& request) {
+    if (!Debug_IsConnected()) return HostDialog_Run(request);
+    Debug_PostMessage(DEBUG_MESSAGE_SCRIPT, "Show modal dialog");
+    Debug_StartServiceThread();
+    HostDialogAnswer answer = HostDialog_Run(request);
+    Debug_StopServiceThread();
+    return answer;
+}
+
 std::optional<std::string> RunFileDialog(HostDialogKind kind, const char* filter, const char* name,
                                          const char* folder, const char* title) {
     HostDialogRequest request;
@@ -26,7 +39,7 @@ std::optional<std::string> RunFileDialog(HostDialogKind kind, const char* filter
     request.defaultText = OrEmpty(name);
     request.folder = OrEmpty(folder);
     request.caption = OrEmpty(title);
-    const HostDialogAnswer answer = HostDialog_Run(request);
+    const HostDialogAnswer answer = RunModal(request);
     if (!answer.confirmed || answer.text.empty()) return std::nullopt;
     return answer.text;
 }
@@ -48,7 +61,7 @@ bool InputQuery_Modal(const char* caption, const char* prompt, const char* defau
     request.caption = OrEmpty(caption);
     request.prompt = OrEmpty(prompt);
     request.defaultText = Dialog_CutText(defaultText, DIALOG_TEXT_MAX);
-    const HostDialogAnswer reply = HostDialog_Run(request);
+    const HostDialogAnswer reply = RunModal(request);
     if (!reply.confirmed) return false;
     if (answer != nullptr) *answer = Dialog_CutText(reply.text.c_str(), DIALOG_TEXT_MAX);
     return true;
@@ -59,7 +72,7 @@ bool Question_Modal(const char* caption, const char* question) {
     request.kind = HostDialogKind::Question;
     request.caption = OrEmpty(caption);
     request.prompt = OrEmpty(question);
-    return HostDialog_Run(request).confirmed;
+    return RunModal(request).confirmed;
 }
 
 void Message_Modal(const char* caption, const char* message) {
@@ -67,7 +80,7 @@ void Message_Modal(const char* caption, const char* message) {
     request.kind = HostDialogKind::Message;
     request.caption = OrEmpty(caption);
     request.prompt = OrEmpty(message);
-    HostDialog_Run(request);
+    RunModal(request);
 }
 
 std::string Dialog_DefaultExtension(const char* filter) {

@@ -8,6 +8,7 @@
 #include "buffer/buffer_table.h"
 #include "code/console.h"
 #include "code/script_error.h"
+#include "debug/debug_messages.h"
 #include "io/input_state.h"
 #include "io/save_game.h"
 #include "support/load_save.h"
@@ -32,8 +33,7 @@ void Queue(int32_t index, bool fromFile) {
     g_queue.bufferIndex = index;
     g_queue.generation = Buffer_GetGeneration(index);
     if (fromFile) g_queue.fileIndex = index;
-    // With the newer runtime (and not quiet) the remote debugger would be told "Load game":
-    // no debugger messages exist yet.
+    Debug_PostMessage(DEBUG_MESSAGE_GAME_FLOW, "Load game");
 }
 
 // The file's bytes: from the save area when it has the file, else from the bundle.

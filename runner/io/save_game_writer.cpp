@@ -6,6 +6,7 @@
 #include "buffer/buffer_table.h"
 #include "code/script_error.h"
 #include "code/value_serialise.h"
+#include "debug/debug_messages.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
 #include "object/instance_id.h"
@@ -90,8 +91,7 @@ bool SaveGame_Write(IBuffer* buffer) {
         Runtime_Error("ERROR: game_save unavailable for rooms using physics");
         return false;
     }
-    // With the newer runtime (and not quiet) the remote debugger would be told "Save game":
-    // no debugger messages exist yet.
+    Debug_PostMessage(DEBUG_MESSAGE_GAME_FLOW, "Save game");
     return WriteHeader(buffer) && Globals_WriteToBuffer(buffer) && CameraManager().Serialise(buffer) &&
            WriteRooms(buffer) && IO_WriteState(buffer);
 }

@@ -98,6 +98,18 @@ bool DebugSideFile_IsLoaded() {
     return Side().loaded;
 }
 
+const uint8_t* DebugSideFile_Bytes(size_t* size) {
+    const SideFile& side = Side();
+    *size = side.loaded && !side.bytes.empty() ? side.bytes.size() - 1 : 0;
+    return *size != 0 ? side.bytes.data() : nullptr;
+}
+
+const char* DebugSideFile_TextAt(uint32_t offset) {
+    const SideFile& side = Side();
+    if (!side.loaded || side.bytes.empty() || offset >= side.bytes.size() - 1) return nullptr;
+    return reinterpret_cast<const char*>(side.bytes.data() + offset);
+}
+
 void DebugSideFile_Free() {
     Side() = SideFile{};
 }

@@ -18,6 +18,12 @@
 bool DebugSideFile_Load(std::vector<uint8_t> bytes);
 // True while a side file is attached.
 bool DebugSideFile_IsLoaded();
+// The side file's bytes as loaded (without the NUL kept after them); null and 0 when
+// none is attached.
+const uint8_t* DebugSideFile_Bytes(size_t* size);
+// The text at an offset of the side file (the kept NUL ends the last one), or null when the
+// offset lies outside it.
+const char* DebugSideFile_TextAt(uint32_t offset);
 // Frees the side file and its tables.
 void DebugSideFile_Free();
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "code/console.h"
+#include "debug/debug_packet.h"
+#include "debug/debugger_link.h"
 #include "networking/network_events.h"
 #include "networking/network_handshake.h"
 #include "networking/socket_connect.h"
@@ -36,18 +38,20 @@ qbServer::qbServer(bool raw) : recvBuffer_(NETWORK_RECV_BUFFER), raw_(raw) {}
 
 qbServer::~qbServer() = default;
 
-int32_t qbServer::Start(int32_t kind, int32_t port, int32_t maxClients) {
+int32_t qbServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool debugLink,
+                        const HostAddress* bindAddress) {
     maxClients_ = maxClients;
     kind_ = kind;
     if (kind >= 8 || kind == eSocketType_bluetooth) return -1;
     listener_ = std::make_unique<qbSocket>(kind);
+    listener_->isDebugLink = debugLink;
     listener_->CreateServerSocket();
     if (listener_->sock == HOST_SOCKET_INVALID) {
         DebugConsole_Printf("Error: Can't open main server socket\n");
         listener_.reset();
         return -1;
     }
-    const int bound = listener_->Bind(port);
+    const int bound = listener_->Bind(port, bindAddress);
     if (bound != 0) {
         DebugConsole_Printf("cannot bind port ");
         listener_.reset();
@@ -163,8 +167,10 @@ void qbServer::AcceptOne() {
     if (client->sock == HOST_SOCKET_INVALID) return;
     HostSocket_SetNonBlocking(client->sock, true);
     HostSocket_SetNoDelay(client->sock, true);
-    const int32_t slot = clientCount_ < maxClients_ ? SocketTable_Allocate() : -1;
-    if (slot < 0) {
+    const bool debugLink = listener_->isDebugLink;
+    const bool room = clientCount_ < maxClients_;
+    const int32_t slot = room && !debugLink ? SocketTable_Allocate() : -1;
+    if (!room || (slot < 0 && !debugLink)) {
         client->UpdatePeerAddress();
         DebugConsole_Printf("Client Refused: %s\n", client->ipText.c_str());
         if (client->Write(NETWORK_REFUSAL, NETWORK_REFUSAL_SIZE) < static_cast<int64_t>(NETWORK_REFUSAL_SIZE))
@@ -177,7 +183,12 @@ void qbServer::AcceptOne() {
     socket->server = this;
     socket->id = slot;
     socket->acceptedAt = Timing_Time();
-    SocketTable_SetServerClient(slot, std::move(client));
+    socket->isDebugLink = debugLink;
+    if (debugLink) {
+        debugClients_.push_back(std::move(client));
+    } else {
+        SocketTable_SetServerClient(slot, std::move(client));
+    }
     Watch(socket);
     socket->UpdatePeerAddress();
     DebugConsole_Printf("Client(%d) Connected: %s\n", slot, socket->ipText.c_str());
@@ -197,8 +208,24 @@ void qbServer::AcceptOne() {
     }
 }
 
+void qbServer::DestroyDebugClient(qbSocket* client) {
+    const auto it = std::find_if(debugClients_.begin(), debugClients_.end(),
+                                 [client](const std::unique_ptr<qbSocket>& c) { return c.get() == client; });
+    if (it != debugClients_.end()) debugClients_.erase(it);
+}
+
 void qbServer::Disconnect(qbSocket* client) {
     DebugConsole_Printf("Client(%d) Disconnected: %s\n", client->id, client->ipText.c_str());
+    if (client->isDebugLink) {
+        const bool wasConnected = client->state == CLIENT_CONNECTED;
+        --clientCount_;
+        Unwatch(client);
+        client->Close();
+        client->state = CLIENT_CLOSED;
+        if (wasConnected) Debug_OnLinkDisconnected(client);
+        DestroyDebugClient(client);
+        return;
+    }
     const int32_t port = client->port, otherPort = client->otherPort, state = client->state;
     const std::string ip = client->ipText.substr(0, 64);
     --clientCount_;
@@ -212,6 +239,10 @@ void qbServer::Disconnect(qbSocket* client) {
 
 void qbServer::Reject(qbSocket* client) {
     RemoveClient(client);
+    if (client->isDebugLink) {
+        DestroyDebugClient(client);
+        return;
+    }
     FreeSocket(client);
 }
 
@@ -231,8 +262,19 @@ void qbServer::OnData(qbSocket* client, const uint8_t* data, size_t length, int3
         uint8_t confirmation[NETWORK_CONFIRMATION_SIZE];
         Handshake_WriteConfirmation(confirmation);
         client->SendHandshakeBytes(confirmation, sizeof confirmation);
-        NetworkEvent_PostConnect(id_, client->id, client->port, client->otherPort, client->ipText, true);
         client->state = CLIENT_CONNECTED;
+        if (client->isDebugLink) {
+            Debug_OnLinkConnected(client);
+        } else {
+            NetworkEvent_PostConnect(id_, client->id, client->port, client->otherPort, client->ipText, true);
+        }
+        return;
+    }
+    if (client->isDebugLink) {
+        // A debugger link carries only debugger packets; anything else is dropped.
+        if (client->state == CLIENT_CONNECTED && length >= NETWORK_DEBUG_HEADER_SIZE &&
+            Net_ReadU32(data) == NETWORK_DEBUG_MAGIC && Net_ReadU32(data + 4) == NETWORK_DEBUG_HEADER_SIZE)
+            ProcessDebugPacket(client, data, length);
         return;
     }
     if (client->state == CLIENT_CONNECTED || datagramKind) client->Deliver(length, data, messageType);

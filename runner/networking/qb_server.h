@@ -24,8 +24,11 @@ public:
     qbServer(const qbServer&) = delete;
     qbServer& operator=(const qbServer&) = delete;
 
-    // Makes, binds and (stream kinds) listens: 0, or a negative failure.
-    int32_t Start(int32_t kind, int32_t port, int32_t maxClients);
+    // Makes, binds and (stream kinds) listens: 0, or a negative failure. A debugger-link
+    // server hands its clients' debugger packets to the remote debugger instead of the
+    // game; bindAddress (numeric, null: all interfaces) limits where it listens.
+    int32_t Start(int32_t kind, int32_t port, int32_t maxClients, bool debugLink = false,
+                  const HostAddress* bindAddress = nullptr);
     // The server's slot; its listener takes the same id.
     void SetId(int32_t slot);
     // The per-step service.
@@ -55,7 +58,11 @@ private:
     void Watch(qbSocket* socket);
     bool Unwatch(qbSocket* socket);
 
+    // Debugger-link clients take no socket-table slot: the server owns them.
+    void DestroyDebugClient(qbSocket* client);
+
     std::unique_ptr<qbSocket> listener_;
+    std::vector<std::unique_ptr<qbSocket>> debugClients_;
     std::vector<qbSocket*> sockets_;  // the listener and every client
     std::vector<uint8_t> recvBuffer_;
     int32_t id_ = -1;

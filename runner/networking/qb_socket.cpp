@@ -64,9 +64,13 @@ int qbSocket::CreateServerSocket() {
     return SetTimeouts(readTimeoutMs, writeTimeoutMs);
 }
 
-int qbSocket::Bind(int portNumber) {
-    const HostAddress any =
+int qbSocket::Bind(int portNumber, const HostAddress* address) {
+    HostAddress any =
         HostAddress_Any(HostSocket_Family(sock) == 6 ? 6 : 4, static_cast<uint16_t>(portNumber));
+    if (address != nullptr) {
+        any = *address;
+        any.port = static_cast<uint16_t>(portNumber);
+    }
     int rc = HostSocket_Bind(sock, any);
     if (rc == 0) return 0;
     DebugConsole_Printf("Error (0x%8x): Can't bind port\n", HostSocket_LastError());

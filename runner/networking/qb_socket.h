@@ -64,8 +64,9 @@ public:
     int CreateSocket();
     // Makes and configures a listening socket for kinds 0, 1, 6 and 7; -1 for the others.
     int CreateServerSocket();
-    // Binds to the port on all interfaces, retrying once with SO_REUSEADDR.
-    int Bind(int port);
+    // Binds to the port on all interfaces (or on address when given), retrying once with
+    // SO_REUSEADDR.
+    int Bind(int port, const HostAddress* address = nullptr);
     int Listen(int backlog);
     // One pending connection, its peer in *peer; the invalid handle on failure.
     HostSocket Accept(HostAddress* peer);

@@ -113,6 +113,14 @@ static const OptionEntry kOptions[] = {
          o.intelB = true;
      }},
     {"-audiodebug", 0, [](CommandLineOptions& o, const std::string*) { o.audioDebugLevel |= 0x10; }},
+    {"-debugger", 1,
+     [](CommandLineOptions& o, const std::string* v) { o.debuggerPort = ParseDecimal(v[0]); }},
+    {"-debuggeraddress", 1, [](CommandLineOptions& o, const std::string* v) { o.debuggerAddress = v[0]; }},
+    {"-debuggerping", 2,
+     [](CommandLineOptions& o, const std::string* v) {
+         o.debuggerPingAddress = v[0];
+         o.debuggerPingPort = ParseDecimal(v[1]);
+     }},
     {"-networkdebug", 0, [](CommandLineOptions& o, const std::string*) { o.networkDebug = true; }},
     {"-vanillaGFX", 0, [](CommandLineOptions& o, const std::string*) { o.vanillaGFX = true; }},
     {"-playback", 1,

@@ -65,6 +65,13 @@ struct CommandLineOptions {
     bool directInput = true;                     // "-nodirectinput" turns it off
     bool runTest = false;                        // "-runTest" (nothing reads it)
     bool wallpaper = false;                      // "-wallpaper": the window behind the desktop icons
+    // The remote debugger: off unless "-debugger <port>" is given; it listens on the
+    // loopback address unless "-debuggeraddress <numeric address>" names another;
+    // "-debuggerping <address> <port>" announces the game to a waiting debugger.
+    int32_t debuggerPort = -1;
+    std::optional<std::string> debuggerAddress;
+    std::optional<std::string> debuggerPingAddress;
+    int32_t debuggerPingPort = 0;
 
     bool operator==(const CommandLineOptions&) const = default;
 };

@@ -7,6 +7,7 @@
 #include "code/exception_unhandled.h"
 #include "code/gc.h"
 #include "code/script_error.h"
+#include "debug/debug_breakpoints.h"
 #include "debug/profiler.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
@@ -112,9 +113,10 @@ bool HandleRoomChange() {
             return false;
         case -200:
             Run_End();
-            // Gamepads announced again and the debugger's breakpoints resumed: neither
-            // system exists yet.
+            // Gamepads announced again: not built yet. A restart asked for by the debugger
+            // ends its suspension of breakpoints.
             Run_Init();
+            Debug_OnGameRestart();
             return false;
         case -1:
             return false;

@@ -8,6 +8,7 @@
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
 #include "code/value_serialise.h"
+#include "debug/debugger_link.h"
 #include "function/function_network.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
@@ -81,8 +82,9 @@ void Startup_InstallServices() {
     frame.tick = Run_Tick;
     frame.handleRoomChange = HandleRoomChange;
     frame.audioTick = Audio_Tick;
+    frame.debugTick = Debug_Tick;
     // The graphics device's entries (frame start and end, display reset) are installed by
-    // InitGraphics; virtual keys and the debugger link are not built yet, so theirs stay empty.
+    // InitGraphics; virtual keys are not built yet, so theirs stays empty.
     Frame_SetServices(frame);
 
     ErrorReportServices errors;
@@ -238,6 +240,14 @@ static bool LoadAndOpen() {
     return InitGraphics();
 }
 
+// The remote debugger's server, only when the command line asks for it.
+static void StartDebugger() {
+    const CommandLineOptions& o = g_CommandLineOptions;
+    if (o.debuggerPort < 0) return;
+    if (!Debug_StartServer(o.debuggerAddress ? o.debuggerAddress->c_str() : nullptr, o.debuggerPort)) return;
+    if (o.debuggerPingAddress) Debug_EnablePing(o.debuggerPingAddress->c_str(), o.debuggerPingPort);
+}
+
 // Steps 10 to 17: input, messages, splash, the first frame, particles, the interpreter.
 static void OpenFrame() {
     Console_Verbose().Output("IO Init\n");
@@ -251,6 +261,7 @@ static void OpenFrame() {
     Start_Frame();
     Console_Verbose().Output("Part Create Textures\n");  // no particle system yet
     Console_Verbose().Output("Debug Init Remote Interface\n");
+    StartDebugger();
     Console_Verbose().Output("VM Init\n");  // the interpreter needs no start-up of its own yet
     Console_Verbose().Output("Create Load Form\n");
 }

@@ -5,6 +5,7 @@
 #include "code/console.h"
 #include "code/global_struct.h"
 #include "code/script_error.h"
+#include "debug/debug_messages.h"
 #include "debug/debugger_link.h"
 #include "loader/loader_state.h"
 #include "room/room_state.h"
@@ -55,7 +56,7 @@ void Room_GotoPrevious() {
 
 void Game_Restart() {
     RoomChangeCode = -200;
-    // "Game restarted" for the remote debugger: no debugger messages exist yet.
+    Debug_PostMessage(DEBUG_MESSAGE_GAME_FLOW, "Game restarted");
 }
 
 namespace {

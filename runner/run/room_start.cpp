@@ -10,6 +10,7 @@
 #include "code/exception_unhandled.h"
 #include "code/object_table.h"
 #include "code/script_error.h"
+#include "debug/debug_messages.h"
 #include "loader/reference_chunks.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
@@ -160,7 +161,8 @@ void StartRoom(int32_t index, bool first) {
 }
 
 void SwitchRoom(int32_t index) {
-    // "Room switch from %s to %s" for the remote debugger: no debugger messages exist yet.
+    Debug_PostMessage(DEBUG_MESSAGE_GAME_FLOW, "Room switch from %s to %s", Room_GetName(g_CurrentRoomIndex),
+                      Room_GetName(index));
     MemoryManager::LogEvent("SwitchRoom to %s", Room_GetName(index));
     EndRoom(false);
     StartRoom(index, false);

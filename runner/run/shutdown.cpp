@@ -7,6 +7,7 @@
 #include "code/exception_unhandled.h"
 #include "code/gc.h"
 #include "code/script_error.h"
+#include "debug/debugger_link.h"
 #include "debug/profiler.h"
 #include "extension/dll_function.h"
 #include "function/function_ini.h"
@@ -103,6 +104,8 @@ static void FreeAssets() {
 }
 
 static void ShutdownSteps() {
+    // The debugger's server and service thread go before anything they could read.
+    Debug_ResetLink();
     // The job workers may be decoding or reading for the assets freed below: they stop first.
     g_JobWorkerPool.Shutdown();
     FreeGameWorld();

@@ -449,7 +449,7 @@ TEST_F(ErrorReportTest, WithADebuggerConnectedTheTextGoesToTheDebuggerInsteadOfT
     Error_ShowText("a\tb", false);
     EXPECT_TRUE(g_dialog.texts.empty());
     EXPECT_EQ(Debug_GetErrorText(), "\r\n" + std::string(43, '_') + "\r\na       b");
-    EXPECT_EQ(Debug_StepState().mode, 0);
+    EXPECT_EQ(Debug_StepState().mode, -1);
     EXPECT_FALSE(Error_IsAborting());  // the debugger's answer is "continue"
 }
 

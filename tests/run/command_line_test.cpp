@@ -141,6 +141,13 @@ TEST_F(CommandLineTest, EachOptionSetsExactlyItsFields) {
         {"r -intel", [](CommandLineOptions& o) { o.intelA = o.intelB = true; }},
         {"r -audiodebug", [](CommandLineOptions& o) { o.audioDebugLevel = 0x10; }},
         {"r -networkdebug", [](CommandLineOptions& o) { o.networkDebug = true; }},
+        {"r -debugger 6502 -debuggeraddress 10.0.0.2 -debuggerping 127.0.0.1 6509",
+         [](CommandLineOptions& o) {
+             o.debuggerPort = 6502;
+             o.debuggerAddress = "10.0.0.2";
+             o.debuggerPingAddress = "127.0.0.1";
+             o.debuggerPingPort = 6509;
+         }},
         {"r -vanillaGFX", [](CommandLineOptions& o) { o.vanillaGFX = true; }},
         {"r -output o.txt", [](CommandLineOptions& o) { o.outputFile = "o.txt"; }},
         {"r -debugoutput d.txt",
