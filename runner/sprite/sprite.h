@@ -2,15 +2,17 @@
 // that holds every sprite by index. This unit holds the record with the fields the
 // instance and collision code read (size, origin, bounding box, frame count, kind,
 // playback speed, sequence, nine-slice data), the nine-slice settings struct, the
-// sprite's scaled bounding box, and the table's lookups and life cycle. Frames, masks,
-// textures, drawing and the SPRT chunk reader come with the sprite loader.
+// sprite's scaled bounding box, the frames' texture-page entries, and the table's lookups
+// and life cycle. The SPRT chunk reader is sprite/sprite_chunk.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "code/object.h"
+#include "script/image_reader.h"
 #include "sprite/sprite_mask.h"
 
 class GCRootProxy;
@@ -86,6 +88,17 @@ public:
     // Attaches a nine-slice struct (or none). While attached, the struct is kept alive
     // by the sprite's collector proxy.
     void SetNineSlice(CNineSliceData* data);
+    // Frees what the sprite holds and restores the defaults (speed and per-frame masks
+    // stay as they are), so the record can be filled again.
+    void Clear();
+    // Fills the record from the SPRT entry at file offset entry; false (the reader holds
+    // the message) when a count, offset or block of the entry does not fit the image.
+    bool LoadFromChunk(ImageReader& r, ImageSpan image, uint32_t entry);
+    // The culling radius: the farthest frame corner from the origin, rounded up.
+    void UpdateCullRadius();
+    // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
+    // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
+    const uint8_t* GetPageEntry(int32_t frame) const;
     // True when the sprite has nine-slice data and it is switched on.
     bool HasEnabledNineSlice() const { return nineSlice != nullptr && nineSlice->enabled; }
 
@@ -101,6 +114,11 @@ public:
     int32_t xOrigin = 0;
     int32_t yOrigin = 0;
     int32_t index = -1;  // its slot in the table
+    int32_t cullRadius = 0;
+    int32_t version = 0;  // of an extended SPRT entry (0 for the plain layout)
+    // One 22-byte texture-page entry per frame inside the data image (null for offset 0);
+    // a skeleton sprite holds its atlas pages here.
+    std::vector<const uint8_t*> pageEntries;
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
     int32_t kind = SPRITE_KIND_BITMAP;
@@ -168,6 +186,11 @@ bool Sprite_Exists(int32_t index);
 const char* Sprite_GetName(int32_t index);
 // Number of slots (deleted sprites leave empty slots; the table never shrinks).
 int32_t Sprite_GetCount();
+// The index of the sprite whose name hashes as name does (names are not compared), or -1.
+int32_t Sprite_Find(const char* name);
+// The SPRT reader: a count and one file offset per SpriteEntry (0: an empty slot). A
+// damaged chunk empties the table and refuses the file ("damaged data file: SPRT: ...").
+bool Sprite_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 // Number of slots holding a sprite.
 int32_t Sprite_CountLive();
 // Appends a new empty sprite named "__newsprite<index>"; its index, or -1 when the table
@@ -176,6 +199,11 @@ int32_t Sprite_AddEmpty();
 // Deletes the sprite of a slot; the slot stays empty for the rest of the run. False for
 // an invalid index or an empty slot.
 bool Sprite_Delete(int32_t index);
+// Sizes the table to count slots (new slots empty); false when it cannot grow.
+bool Sprite_SetTableLength(int32_t count);
+// Stores sprite (owned from here) in slot index of the table (any sprite there is deleted)
+// under a copy of name, and enters the name in the name map.
+void Sprite_Put(int32_t index, CSprite* sprite, const char* name);
 // Deletes every sprite and name and empties the table (before the chunks are read).
 void Sprite_ResetTable();
 // Frees every sprite at shutdown (as Sprite_ResetTable).
