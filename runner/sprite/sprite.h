@@ -15,6 +15,7 @@
 #include "script/image_reader.h"
 #include "sprite/sprite_mask.h"
 
+class CSprite;
 class GCRootProxy;
 struct CSequence;
 
@@ -62,6 +63,12 @@ public:
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCFreeBatch* batch) override;
 
+    // Draws frame of sprite (a bitmap sprite) stretched to drawnWidth x drawnHeight (negative
+    // mirrors) at (x, y), turned by angle degrees: corners unscaled, edges and centre
+    // stretched. ignoreOrigin puts the top-left corner at (x, y).
+    void Draw(float x, float y, float drawnWidth, float drawnHeight, float angle, uint32_t colour,
+              float alpha, int32_t frame, const CSprite& sprite, bool ignoreOrigin) const;
+
     int32_t left = 0;  // width of the left column in frame pixels
     int32_t top = 0;   // height of the top row
     int32_t right = 0;
@@ -99,6 +106,26 @@ public:
     // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
     // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
     const uint8_t* GetPageEntry(int32_t frame) const;
+    // ---- Drawing (sprite/sprite_draw.cpp) ---------------------------------------------
+    // Colours are 24-bit (the top byte is ignored), alpha 0..1, angles in degrees. A frame
+    // that cannot be drawn writes its error line on the debug console.
+
+    // The frame (rounded down, wrapped) at (x, y) around the origin, scaled and turned;
+    // culled with the scaled radius.
+    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+              float alpha) const;
+    // The frame (truncated, wrapped) unscaled at (x, y); culled with the plain radius.
+    void DrawSimple(float frame, float x, float y) const;
+    // The frame stretched over width x height with its top-left corner at (x, y).
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour,
+                       float alpha) const;
+    // A rectangle of the frame with its top-left corner at (x, y), scaled.
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, uint32_t colour, float alpha) const;
+    // The frame repeated along the axes that tile, over the view.
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                   uint32_t colour, float alpha) const;
+
     // True when the sprite has nine-slice data and it is switched on.
     bool HasEnabledNineSlice() const { return nineSlice != nullptr && nineSlice->enabled; }
 
@@ -208,6 +235,15 @@ void Sprite_Put(int32_t index, CSprite* sprite, const char* name);
 void Sprite_ResetTable();
 // Frees every sprite at shutdown (as Sprite_ResetTable).
 void Sprite_FreeAll();
+
+// ---- Drawing options ---------------------------------------------------------------------
+
+// While on, sprites are drawn without culling against the view (the cursor, texture copies).
+void Sprite_SetCullingOff(bool off);
+bool Sprite_IsCullingOff();
+// Whether a sphere at (x, y, draw depth) of radius, placed by the world matrix, reaches into
+// the view frustum.
+bool Sprite_SphereVisible(float x, float y, float radius);
 
 // ---- Options the collision code shares -------------------------------------------------
 
