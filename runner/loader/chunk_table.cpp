@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "background/background.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/vm_run.h"
@@ -111,9 +112,8 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: backgrounds and tile sets (BGND),
-// language tables (LANG), embedded images and the particle shapes after them (EMBI),
-// texture groups (TGIN) and asset tags (TAGS). Their chunks are accepted and nothing is
+// Readers not built yet: language tables (LANG), embedded images and the particle shapes
+// after them (EMBI), texture groups (TGIN) and asset tags (TAGS). Their chunks are accepted and nothing is
 // kept, so a game carrying them loads; each gets its own reader with its subsystem.
 static bool AcceptNotBuilt(ImageSpan, size_t, size_t, std::string*) {
     return true;
@@ -129,7 +129,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("GEN8"), ReadGEN8},
     {Chunk_Id("GLOB"), ReadGLOB},
     {Chunk_Id("FUNC"), ReadFUNC},
-    {Chunk_Id("BGND"), AcceptNotBuilt},
+    {Chunk_Id("BGND"), Background_Load},
     {Chunk_Id("SOND"), Audio_Load},
     {Chunk_Id("CODE"), ReadCODE},
     {Chunk_Id("NINE"), ReadNINE},
