@@ -76,6 +76,24 @@ public:
     bool enabled = false;
     int32_t tileModes[5] = {};  // left, top, right, bottom, centre (NineSliceTileMode)
     bool meshDirty = true;      // the drawn mesh must be rebuilt
+
+    // The tiled mesh of the last draw with a mode other than stretch (frame pixels scaled
+    // and mirrored, origin not applied), rebuilt when dirty or drawn at another size,
+    // frame or sprite.
+    struct Mesh {
+        float drawnWidth = 0.0f, drawnHeight = 0.0f;
+        int32_t sprite = -1, frame = -1;
+        float xOrigin = 0.0f, yOrigin = 0.0f;  // the scaled origin
+        std::vector<float> positions;          // x, y per vertex
+        std::vector<float> uvs;                // u, v per vertex
+    } mesh;
+    // Quads one tiled mesh holds at most; tiles past it are not made.
+    static constexpr int64_t kMostMeshQuads = 65536;
+    // Rebuilds the mesh for drawing frame of sprite drawnWidth x drawnHeight.
+    void BuildTiledMesh(float drawnWidth, float drawnHeight, int32_t frame, const CSprite& sprite);
+    // Draws the mesh at (x, y), turned by angle degrees, with the frame's texture.
+    void DrawCached(float x, float y, float angle, uint32_t colour, float alpha, bool ignoreOrigin,
+                    const CSprite& sprite) const;
 };
 
 // One sprite. Has no base class; the table owns it.

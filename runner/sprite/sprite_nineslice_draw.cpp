@@ -5,21 +5,13 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/colour.h"
 #include "graphics_api/vertex_builder.h"
+#include "sprite/nineslice_grid.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
 #include "sprite/texture_table.h"
 
-namespace {
-
-// Source edges (frame pixels) and destination edges (drawn pixels, unsigned) of one axis.
-struct Axis {
-    float s[4];
-    float d[4];
-};
-
-// drawn: the unsigned drawn size; size: the frame's; low, high: the margins; crop: the
-// image's place inside the frame (start, length).
-Axis Cut(float drawn, int32_t size, int32_t low, int32_t high, int32_t cropStart, int32_t cropLength) {
+NineSliceAxis NineSlice_Cut(float drawn, int32_t size, int32_t low, int32_t high, int32_t cropStart,
+                            int32_t cropLength, bool clampToCrop) {
     float first = static_cast<float>(low), last = static_cast<float>(high), k = 0.0f;
     const float centre = static_cast<float>(size - low - high);
     if (drawn < first) {
@@ -31,13 +23,14 @@ Axis Cut(float drawn, int32_t size, int32_t low, int32_t high, int32_t cropStart
         // Margins that fill the frame leave no centre to stretch (and nothing to divide by).
         k = (drawn - first - last) / centre;
     }
-    Axis a;
+    NineSliceAxis a;
     a.s[0] = 0.0f;
     a.s[1] = first;
     a.s[2] = std::fmax(centre, 0.0f) + a.s[1];
     a.s[3] = a.s[2] + last;
     const auto lowCrop = static_cast<float>(cropStart), highCrop = static_cast<float>(cropStart + cropLength);
     for (float& e : a.s) {
+        if (!clampToCrop) break;
         if (cropStart > 0 && e < lowCrop) e = lowCrop;
         if (cropStart + cropLength < size && e > highCrop) e = highCrop;
     }
@@ -48,19 +41,26 @@ Axis Cut(float drawn, int32_t size, int32_t low, int32_t high, int32_t cropStart
     return a;
 }
 
-}  // namespace
-
 void CNineSliceData::Draw(float x, float y, float drawnWidth, float drawnHeight, float angle, uint32_t colour,
                           float alpha, int32_t frame, const CSprite& sprite, bool ignoreOrigin) const {
     if (sprite.kind != SPRITE_KIND_BITMAP || sprite.frameCount <= 0) return;
+    if (tileModes[0] != 0 || tileModes[1] != 0 || tileModes[2] != 0 || tileModes[3] != 0 ||
+        tileModes[4] != 0) {
+        auto* self = const_cast<CNineSliceData*>(this);  // the mesh is a cache of the settings
+        if (meshDirty || mesh.drawnWidth != drawnWidth || mesh.drawnHeight != drawnHeight ||
+            mesh.frame != frame || mesh.sprite != sprite.index)
+            self->BuildTiledMesh(drawnWidth, drawnHeight, frame, sprite);
+        DrawCached(x, y, angle, colour, alpha, ignoreOrigin, sprite);
+        return;
+    }
     PageEntryFields e;
     if (!PageEntry_Read(sprite.GetPageEntry(frame), &e)) return;
     const TextureEntry* texture = PageEntry_Texture(e);
     if (texture == nullptr) return;
     const float sx = drawnWidth < 0.0f ? -1.0f : 1.0f, sy = drawnHeight < 0.0f ? -1.0f : 1.0f;
     const float w = std::fabs(drawnWidth), h = std::fabs(drawnHeight);
-    const Axis cols = Cut(w, sprite.width, left, right, e.targetX, e.targetWidth);
-    const Axis rows = Cut(h, sprite.height, top, bottom, e.targetY, e.targetHeight);
+    const NineSliceAxis cols = NineSlice_Cut(w, sprite.width, left, right, e.targetX, e.targetWidth, true);
+    const NineSliceAxis rows = NineSlice_Cut(h, sprite.height, top, bottom, e.targetY, e.targetHeight, true);
     float u[4], v[4], px[4], py[4];
     for (int i = 0; i < 4; ++i) {
         u[i] =

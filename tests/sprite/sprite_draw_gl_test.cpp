@@ -20,11 +20,11 @@ constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00
                    kYellow = 0xFF00FFFFu, kWhite = 0xFFFFFFFFu;
 
 // A 64 x 8 page: four 4 x 4 frames (red, green, blue, white) in row 0..3 at x 0, 4, 8, 12;
-// and in rows 4..7 a 32-wide nine-slice frame: columns 0..7 red, 8..23 green, 24..27 blue,
-// 28..31 yellow.
+// in rows 4..7 a 32-wide nine-slice frame: columns 0..7 red, 8..23 green, 24..27 blue,
+// 28..31 yellow; in rows 8..11 another: 0..7 red, 8..15 green, 16..23 white, 24..31 blue.
 class SpriteDrawGLTest : public GLDeviceTest {
 protected:
-    static constexpr int32_t kPageW = 64, kPageH = 8;
+    static constexpr int32_t kPageW = 64, kPageH = 12;
 
     void SetUp() override {
         GLDeviceTest::SetUp();
@@ -36,6 +36,9 @@ protected:
         for (int y = 4; y < 8; ++y)
             for (int x = 0; x < 32; ++x)
                 page[y * kPageW + x] = x < 8 ? kRed : x < 24 ? kGreen : x < 28 ? kBlue : kYellow;
+        for (int y = 8; y < 12; ++y)
+            for (int x = 0; x < 32; ++x)
+                page[y * kPageW + x] = x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kWhite : kBlue;
         TextureInfo info;
         device_ = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()), page.size() * 4,
                                               kPageW, kPageH, &info);
@@ -49,6 +52,7 @@ protected:
         t->texelHeight = 1.0f / kPageH;
         for (int i = 0; i < 4; ++i) Entry(i, {int16_t(4 * i), 0, 4, 4, 0, 0, 4, 4, 4, 4});
         Entry(4, {0, 4, 32, 4, 0, 0, 32, 4, 32, 4});
+        Entry(5, {0, 8, 32, 4, 0, 0, 32, 4, 32, 4});
         Sprite_ResetTable();
         GR_D3D_Clear(kBlack, 1.0f, 7);
     }
@@ -82,8 +86,8 @@ protected:
         Sprite_Put(index, s, "spr_test");
         return s;
     }
-    CSprite* NineSlice(int32_t left = 8, int32_t right = 8) {
-        CSprite* s = Make({4}, 32, 4);
+    CSprite* NineSlice(int32_t left = 8, int32_t right = 8, int entry = 4) {
+        CSprite* s = Make({entry}, 32, 4);
         auto* n = new CNineSliceData();
         n->left = left, n->right = right, n->enabled = true;
         s->SetNineSlice(n);
@@ -98,7 +102,7 @@ protected:
 
     DeviceTexture* device_ = nullptr;
     int32_t textureId_ = -1;
-    uint8_t entries_[5][22] = {};
+    uint8_t entries_[6][22] = {};
 };
 
 TEST_F(SpriteDrawGLTest, FrameMinusOneAndAHalfIsFrameTwoRoundedDownAndFrameThreeTruncated) {
@@ -168,6 +172,62 @@ TEST_F(SpriteDrawGLTest, MirroringANineSliceKeepsTheTriangleWinding) {
     EXPECT_EQ(At(p, 0, 17), kRed);
     EXPECT_EQ(At(p, 0, 31), kRed);
     Set(RS_cullmode, 0);
+}
+
+TEST_F(SpriteDrawGLTest, TiledCentresRepeatMirrorBlankOrHide) {
+    constexpr uint32_t G = kGreen, W = kWhite, K = kBlack;
+    const struct {
+        int32_t mode;
+        std::vector<uint32_t> centre;  // drawn pixels 8..51, in steps of 4
+    } cases[] = {
+        {NINE_SLICE_REPEAT, {G, G, W, W, G, G, W, W, G, G, W}},  // 44 pixels: 16, 16, then 12 of 16
+        {NINE_SLICE_MIRROR, {G, G, W, W, W, W, G, G, G, G, W}},  // every second copy flipped
+        {NINE_SLICE_BLANK, {G, G, W, W, K, K, K, K, K, K, K}},   // one copy, the rest empty
+        {NINE_SLICE_HIDE, {K, K, K, K, K, K, K, K, K, K, K}},
+    };
+    int y = 0;
+    for (const auto& c : cases) {
+        CSprite* s = NineSlice(8, 8, 5);
+        s->nineSlice->tileModes[4] = c.mode;
+        s->DrawStretched(0, 0, static_cast<float>(y), 60, 4, 0xFFFFFF, 1.0f);
+        y += 6;
+    }
+    const auto p = Read();
+    y = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::vector<uint32_t> got;
+        for (int x = 8; x < 52; x += 4) got.push_back(At(p, x, y + 1));
+        EXPECT_EQ(got, c.centre);
+        EXPECT_EQ(At(p, 7, y + 1), kRed) << "corners stay unscaled";
+        EXPECT_EQ(At(p, 52, y + 1), kBlue) << "the right column";
+        y += 6;
+    }
+}
+
+TEST_F(SpriteDrawGLTest, ATiledMeshIsBuiltOncePerSizeAndCapped) {
+    CSprite* s = NineSlice(8, 8, 5);
+    CNineSliceData* n = s->nineSlice;
+    n->tileModes[4] = NINE_SLICE_REPEAT;
+    s->DrawStretched(0, 0, 0, 60, 4, 0xFFFFFF, 1.0f);
+    EXPECT_FALSE(n->meshDirty);
+    n->mesh.positions.push_back(12345.0f);  // a mark that a rebuild would clear
+    s->DrawStretched(0, 0, 20, 60, 4, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(n->mesh.positions.back(), 12345.0f) << "same size, frame and sprite: drawn from the cache";
+    n->mesh.positions.pop_back();
+    n->meshDirty = true;  // what a changed setting does
+    n->mesh.positions.push_back(12345.0f);
+    s->DrawStretched(0, 0, 20, 60, 4, 0xFFFFFF, 1.0f);
+    EXPECT_NE(n->mesh.positions.back(), 12345.0f);
+    // A centre asked to repeat across millions of pixels stops at the cap.
+    s->DrawStretched(0, 0, 30, 1.0e8f, 4, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(n->mesh.positions.size(), static_cast<size_t>(CNineSliceData::kMostMeshQuads) * 12);
+    // Both axes repeating, with the image cropped to a corner so that no centre copy is on it:
+    // millions of candidate copies, none kept, and the build still ends at once.
+    n->tileModes[0] = n->tileModes[1] = NINE_SLICE_REPEAT;
+    Entry(5, {0, 8, 4, 4, 0, 0, 4, 4, 32, 4});
+    s->DrawStretched(0, 0, 0, 1.0e6f, 1.0e6f, 0xFFFFFF, 1.0f);
+    EXPECT_LE(n->mesh.positions.size(), static_cast<size_t>(CNineSliceData::kMostMeshQuads) * 12);
 }
 
 TEST_F(SpriteDrawGLTest, TheStretchedDrawIgnoresTheOrigin) {
