@@ -254,6 +254,10 @@ void Sprite_ResetTable();
 // Frees every sprite at shutdown (as Sprite_ResetTable).
 void Sprite_FreeAll();
 
+// a in [0, b): fmod(fmod(a, b) + b, b); a itself when b is 0 or less (frame and animation
+// positions).
+float fwrapf(float a, float b);
+
 // ---- Drawing options ---------------------------------------------------------------------
 
 // While on, sprites are drawn without culling against the view (the cursor, texture copies).

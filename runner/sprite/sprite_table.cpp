@@ -1,5 +1,6 @@
 // The sprite table: slots by index with their owned names, and the name map that finds a
 // sprite by the hash of its name.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -127,6 +128,11 @@ bool Sprite_Delete(int32_t index) {
     t.sprites.ReleaseElement(static_cast<uint64_t>(index));
     t.names[static_cast<size_t>(index)].reset();
     return true;
+}
+
+float fwrapf(float a, float b) {
+    if (!(b > 0.0f)) return a;
+    return std::fmod(std::fmod(a, b) + b, b);
 }
 
 void Sprite_ResetTable() {

@@ -256,6 +256,13 @@ TEST_F(SpriteChunkTest, DamagedBlockOffsetsOfTheNewerFormatAreRefused) {
     }
 }
 
+TEST(SpriteWrapTest, PositionsWrapIntoTheRange) {
+    const struct {
+        float a, b, wrapped;
+    } cases[] = {{-1, 4, 3}, {4, 4, 0}, {5, 0, 5}, {5, -2, 5}, {-8.5f, 4, 3.5f}, {9.25f, 4, 1.25f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(fwrapf(c.a, c.b), c.wrapped) << c.a << " " << c.b;
+}
+
 TEST_F(SpriteChunkTest, TheWriterRefusesTwoNamesWithOneHash) {
     // The writer's hash is the runner's: names it finds are the names written.
     for (const char* name : {"", "a", "spr_player", "tiles_grass_01"})
