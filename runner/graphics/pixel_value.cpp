@@ -7,26 +7,6 @@
 #include "code/array.h"
 #include "code/value.h"
 
-int32_t Pixel_Size(int32_t format) {
-    switch (format) {
-        case PIXEL_FORMAT_RGBA8:
-        case PIXEL_FORMAT_R32F:
-            return 4;
-        case PIXEL_FORMAT_R16F:
-        case PIXEL_FORMAT_RGBA4:
-        case PIXEL_FORMAT_RG8:
-            return 2;
-        case PIXEL_FORMAT_R8:
-            return 1;
-        case PIXEL_FORMAT_RGBA16F:
-            return 8;
-        case PIXEL_FORMAT_RGBA32F:
-            return 16;
-        default:
-            return 0;
-    }
-}
-
 namespace {
 
 template <typename T>

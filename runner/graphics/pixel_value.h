@@ -18,9 +18,8 @@ enum PixelFormat : int32_t {
     PIXEL_FORMAT_RGBA32F = 15,
 };
 
-// Bytes of one pixel of format (0 for another format).
-int32_t Pixel_Size(int32_t format);
-// out (which starts as the real 0) from the pixel's bytes (Pixel_Size(format) of them): 1, or
+// out (which starts as the real 0) from the pixel's bytes (GR_Texture_BytesPerPixel(format) of
+// them): 1, or
 // -1 with out the real 0 for a format that is not one of the eight. Half-precision channels
 // are converted exactly.
 int32_t Value_FromPixel(RValue* out, const uint8_t* pixel, int32_t format);
