@@ -4,9 +4,6 @@
 // Every iteration ends with a one-pixel read-back, so the GPU work is inside the time.
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "host/gpu_gl.h"
+#include "raw_gl_target.h"
 
 namespace {
 
@@ -70,70 +68,19 @@ BENCHMARK(BM_VertexBuilderQuads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same quads with one hand-made GL program, buffer and draw, into a framebuffer of the
 // same size, with the same ortho mapping done on the CPU side as a uniform scale.
-struct RawGL {
-    GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
-    GLint deviceVao = 0;
-    RawGL() {
-        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
-        const char* vs =
-            "#version 330 core\nin vec3 p; in vec4 c; out vec4 vc;\n"
-            "void main() { gl_Position = vec4(p.x / 400.0 - 1.0, 1.0 - p.y / 225.0, 0.5, 1.0); vc = c; }\n";
-        const char* fs = "#version 330 core\nin vec4 vc; out vec4 o; void main() { o = vc; }\n";
-        program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-            GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &source, nullptr);
-            glCompileShader(s);
-            glAttachShader(program, s);
-            glDeleteShader(s);
-        }
-        glBindAttribLocation(program, 0, "p");
-        glBindAttribLocation(program, 1, "c");
-        glLinkProgram(program);
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    }
-    // Gives the context back to the device as it had it: its vertex array, viewport and
-    // scissor, render target and every state object.
-    ~RawGL() {
-        glBindVertexArray(static_cast<GLuint>(deviceVao));
-        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
-        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
-        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
-        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour);
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteProgram(program);
-    }
+struct RawGL : RawGLTarget {
+    RawGL()
+        : RawGLTarget(
+              "#version 330 core\nin vec3 p; in vec4 c; out vec4 vc;\n"
+              "void main() { gl_Position = vec4(p.x / 400.0 - 1.0, 1.0 - p.y / 225.0, 0.5, 1.0); vc = c; }\n",
+              "#version 330 core\nin vec4 vc; out vec4 o; void main() { o = vc; }\n", {"p", "c"}, kWidth,
+              kHeight) {}
     void Bind() const {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, kWidth, kHeight);
-        glScissor(0, 0, kWidth, kHeight);
-        glDisable(GL_DEPTH_TEST);
-        // The engine's default blending, so both draw the same pixels with the same work.
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(program);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        BindTarget();
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
         glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(12));
-    }
-    void Sync() const {
-        uint32_t pixel = 0;
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-        benchmark::DoNotOptimize(pixel);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include "code/console.h"
 #include "debug/profiler.h"
+#include "graphics/white_texture.h"
 
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
@@ -122,6 +123,7 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
 void GR_D3D_Shutdown() {
     FrameState& f = F();
     ReleaseScreenTexture(f);
+    GR_WhiteTexture_ReleaseDevice();
     VertexBuilder_Shutdown();
     D3DStateManager::Release(D3DStateManager_Get());
     GR_D3D_SetRenderTarget(nullptr);

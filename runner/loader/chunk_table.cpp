@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "background/background.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/vm_run.h"
@@ -19,6 +20,7 @@
 #include "path/path_chunk.h"
 #include "room/room_table.h"
 #include "script/script.h"
+#include "sprite/sprite.h"
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/sequence_chunk.h"
 #include "sound/sound_chunks.h"
@@ -110,9 +112,8 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: sprites (SPRT), backgrounds and tile sets (BGND),
-// language tables (LANG), embedded images and the particle shapes after them (EMBI),
-// texture groups (TGIN) and asset tags (TAGS). Their chunks are accepted and nothing is
+// Readers not built yet: language tables (LANG), embedded images and the particle shapes
+// after them (EMBI), texture groups (TGIN) and asset tags (TAGS). Their chunks are accepted and nothing is
 // kept, so a game carrying them loads; each gets its own reader with its subsystem.
 static bool AcceptNotBuilt(ImageSpan, size_t, size_t, std::string*) {
     return true;
@@ -128,7 +129,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("GEN8"), ReadGEN8},
     {Chunk_Id("GLOB"), ReadGLOB},
     {Chunk_Id("FUNC"), ReadFUNC},
-    {Chunk_Id("BGND"), AcceptNotBuilt},
+    {Chunk_Id("BGND"), Background_Load},
     {Chunk_Id("SOND"), Audio_Load},
     {Chunk_Id("CODE"), ReadCODE},
     {Chunk_Id("NINE"), ReadNINE},
@@ -154,7 +155,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("OBJT"), OBJT_Load},
     {Chunk_Id("FONT"), Font_Load},
     {Chunk_Id("SCPT"), Script_Load},
-    {Chunk_Id("SPRT"), AcceptNotBuilt},
+    {Chunk_Id("SPRT"), Sprite_Load},
     {Chunk_Id("ACRV"), AnimCurve_Load},
     {Chunk_Id("STRG"), Ignore},
     {Chunk_Id("VARI"), Ignore},

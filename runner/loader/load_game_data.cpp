@@ -1,6 +1,7 @@
 // The full pass (LoadGameData).
 #include <algorithm>
 
+#include "background/background.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/gc.h"
@@ -39,6 +40,7 @@ public:
 // yet.)
 static void ResetAssetTables() {
     Sprite_ResetTable();
+    Background_ResetTable();
     Script_Init();
     Object_ResetTable();
     TimeLine_Init();

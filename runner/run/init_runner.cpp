@@ -10,6 +10,7 @@
 #include "code/value_serialise.h"
 #include "debug/debugger_link.h"
 #include "function/function_network.h"
+#include "graphics/draw_room.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
@@ -146,10 +147,12 @@ bool Runner_EarlyInit() {
 
 // ---- Graphics -----------------------------------------------------------------------------
 
-// The draw pass as far as it exists: the room's colour over the whole frame.
+// The draw pass as far as it exists: the room's colour over the whole frame, then the
+// sprites of its layers.
 static void DrawRoomColour() {
-    if (g_CurrentRoom == nullptr || !g_CurrentRoom->showColour) return;
-    GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
+    if (g_CurrentRoom == nullptr) return;
+    if (g_CurrentRoom->showColour) GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
+    Draw_RoomLayers(g_CurrentRoom);
 }
 
 static void StartFrameService() {

@@ -1,6 +1,7 @@
 // The end of a pass of the restart loop: the steps right after the main loop, and the
 // shutdown that frees everything the run made, in an order where nothing freed is still
 // used by what is freed after it.
+#include "background/background.h"
 #include "buffer/buffer_async.h"
 #include "buffer/buffer_table.h"
 #include "code/code.h"
@@ -83,7 +84,8 @@ static void FreeGameWorld() {
 // Steps 14 to 26: assets, scripts, names, files and the loaded code.
 static void FreeAssets() {
     Sprite_FreeAll();
-    // Vertex buffers, backgrounds and tile sets: not built yet.
+    // Vertex buffers: not built yet.
+    Background_FreeAll();
     Texture_FreeAll();
     GR_D3D_Shutdown();
     Script_Free();

@@ -10,7 +10,8 @@
 #include "code/gc.h"
 #include "code/gc_roots.h"
 #include "code/value.h"
-#include "platform/pointer_array.h"
+#include "timeline/sequence.h"
+#include "timeline/sequence_base.h"
 
 // ---- Nine-slice settings ------------------------------------------------------------------
 
@@ -40,7 +41,57 @@ static void Sprite_MarkNineSlice(void* structure) {
 CSprite::CSprite() = default;
 
 CSprite::~CSprite() {
+    Clear();
+}
+
+void CSprite::Clear() {
     SetNineSlice(nullptr);
+    if (sequence != nullptr) {
+        SequenceObject_Release(sequence);
+        sequence = nullptr;
+    }
+    pageEntries.clear();
+    FreeMasks();
+    SetFileMasks(nullptr, 0);
+    perFrameMasks = true;
+    frameCount = 0;
+    width = height = 1;
+    xOrigin = yOrigin = 0;
+    bbox = SpriteRect{};
+    bboxMode = BBOX_MODE_AUTOMATIC;
+    transparent = true;
+    smooth = false;
+    preload = true;
+    precise = true;
+    rotatedBox = false;
+    playbackSpeedType = 0;
+    kind = SPRITE_KIND_BITMAP;
+    cullRadius = 0;
+    name = nullptr;
+    index = -1;
+}
+
+void CSprite::UpdateCullRadius() {
+    const float corners[4][2] = {{0.0f, 0.0f},
+                                 {static_cast<float>(width), 0.0f},
+                                 {0.0f, static_cast<float>(height)},
+                                 {static_cast<float>(width), static_cast<float>(height)}};
+    float largest = 0.0f;
+    for (const auto& c : corners) {
+        const float dx = c[0] - static_cast<float>(xOrigin), dy = c[1] - static_cast<float>(yOrigin);
+        largest = std::max(largest, std::ceil(std::sqrt(dx * dx + dy * dy)));
+    }
+    cullRadius = largest < 2147483520.0f ? static_cast<int32_t>(largest) : INT32_MAX;
+}
+
+const uint8_t* CSprite::GetPageEntry(int32_t frame) const {
+    if (kind == SPRITE_KIND_VECTOR || frameCount <= 0 || pageEntries.empty()) return nullptr;
+    // A skeleton sprite reports far more frames than it holds entries: wrap by the entries.
+    const auto count =
+        static_cast<int32_t>(std::min<size_t>(pageEntries.size(), static_cast<size_t>(frameCount)));
+    int32_t f = frame % count;
+    if (f < 0) f += count;
+    return pageEntries[static_cast<size_t>(f)];
 }
 
 void CSprite::SetNineSlice(CNineSliceData* data) {
@@ -111,91 +162,9 @@ void CSprite::ComputeBoundingBox(SpriteRect* out, float xscale, float yscale) co
     *out = r;
 }
 
-// ---- The sprite table ------------------------------------------------------------------
+// ---- Shared options ----------------------------------------------------------------------
 
-namespace {
-
-// Slots of sprites and the parallel owned name texts (the sprite's name points at its
-// text, which never moves once made).
-struct SpriteTable {
-    cOwningArrayDelete<CSprite*> sprites;
-    std::vector<std::unique_ptr<char[]>> names;
-};
-
-SpriteTable& Table() {
-    static SpriteTable table;
-    return table;
-}
-
-bool g_integerCollisionMode = false;
-
-// An owned copy of text.
-std::unique_ptr<char[]> CopyText(const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    auto copy = std::make_unique<char[]>(n);
-    std::memcpy(copy.get(), text, n);
-    return copy;
-}
-
-}  // namespace
-
-CSprite* Sprite_Get(int32_t index) {
-    if (index < 0) return nullptr;
-    return Table().sprites.Get(static_cast<uint64_t>(index));
-}
-
-bool Sprite_Exists(int32_t index) {
-    return Sprite_Get(index) != nullptr;
-}
-
-const char* Sprite_GetName(int32_t index) {
-    const CSprite* sprite = Sprite_Get(index);
-    return sprite != nullptr && sprite->name != nullptr ? sprite->name : "<undefined>";
-}
-
-int32_t Sprite_GetCount() {
-    return static_cast<int32_t>(Table().sprites.length);
-}
-
-int32_t Sprite_CountLive() {
-    int32_t live = 0;
-    for (uint64_t i = 0; i < Table().sprites.length; ++i)
-        if (Table().sprites.Get(i) != nullptr) ++live;
-    return live;
-}
-
-int32_t Sprite_AddEmpty() {
-    SpriteTable& t = Table();
-    const uint64_t index = t.sprites.length;
-    if (index >= INT32_MAX || !t.sprites.SetLength(index + 1)) return -1;
-    char text[32];
-    std::snprintf(text, sizeof text, "__newsprite%d", static_cast<int32_t>(index));
-    t.names.resize(index + 1);
-    t.names[index] = CopyText(text);
-    auto* sprite = new CSprite();
-    sprite->index = static_cast<int32_t>(index);
-    sprite->name = t.names[index].get();
-    t.sprites.Set(index, sprite);
-    return static_cast<int32_t>(index);
-}
-
-bool Sprite_Delete(int32_t index) {
-    if (!Sprite_Exists(index)) return false;
-    SpriteTable& t = Table();
-    t.sprites.ReleaseElement(static_cast<uint64_t>(index));
-    t.names[static_cast<size_t>(index)].reset();
-    return true;
-}
-
-void Sprite_ResetTable() {
-    SpriteTable& t = Table();
-    t.sprites.Clear();
-    t.names.clear();
-}
-
-void Sprite_FreeAll() {
-    Sprite_ResetTable();
-}
+static bool g_integerCollisionMode = false;
 
 void Collision_SetIntegerMode(bool on) {
     g_integerCollisionMode = on;

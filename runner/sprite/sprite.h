@@ -2,17 +2,20 @@
 // that holds every sprite by index. This unit holds the record with the fields the
 // instance and collision code read (size, origin, bounding box, frame count, kind,
 // playback speed, sequence, nine-slice data), the nine-slice settings struct, the
-// sprite's scaled bounding box, and the table's lookups and life cycle. Frames, masks,
-// textures, drawing and the SPRT chunk reader come with the sprite loader.
+// sprite's scaled bounding box, the frames' texture-page entries, and the table's lookups
+// and life cycle. The SPRT chunk reader is sprite/sprite_chunk.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "code/object.h"
+#include "script/image_reader.h"
 #include "sprite/sprite_mask.h"
 
+class CSprite;
 class GCRootProxy;
 struct CSequence;
 
@@ -60,6 +63,12 @@ public:
     void Free(bool keepMap) override;
     void ThreadFree(bool keepMap, GCFreeBatch* batch) override;
 
+    // Draws frame of sprite (a bitmap sprite) stretched to drawnWidth x drawnHeight (negative
+    // mirrors) at (x, y), turned by angle degrees: corners unscaled, edges and centre
+    // stretched. ignoreOrigin puts the top-left corner at (x, y).
+    void Draw(float x, float y, float drawnWidth, float drawnHeight, float angle, uint32_t colour,
+              float alpha, int32_t frame, const CSprite& sprite, bool ignoreOrigin) const;
+
     int32_t left = 0;  // width of the left column in frame pixels
     int32_t top = 0;   // height of the top row
     int32_t right = 0;
@@ -67,6 +76,24 @@ public:
     bool enabled = false;
     int32_t tileModes[5] = {};  // left, top, right, bottom, centre (NineSliceTileMode)
     bool meshDirty = true;      // the drawn mesh must be rebuilt
+
+    // The tiled mesh of the last draw with a mode other than stretch (frame pixels scaled
+    // and mirrored, origin not applied), rebuilt when dirty or drawn at another size,
+    // frame or sprite.
+    struct Mesh {
+        float drawnWidth = 0.0f, drawnHeight = 0.0f;
+        int32_t sprite = -1, frame = -1;
+        float xOrigin = 0.0f, yOrigin = 0.0f;  // the scaled origin
+        std::vector<float> positions;          // x, y per vertex
+        std::vector<float> uvs;                // u, v per vertex
+    } mesh;
+    // Quads one tiled mesh holds at most; tiles past it are not made.
+    static constexpr int64_t kMostMeshQuads = 65536;
+    // Rebuilds the mesh for drawing frame of sprite drawnWidth x drawnHeight.
+    void BuildTiledMesh(float drawnWidth, float drawnHeight, int32_t frame, const CSprite& sprite);
+    // Draws the mesh at (x, y), turned by angle degrees, with the frame's texture.
+    void DrawCached(float x, float y, float angle, uint32_t colour, float alpha, bool ignoreOrigin,
+                    const CSprite& sprite) const;
 };
 
 // One sprite. Has no base class; the table owns it.
@@ -86,6 +113,37 @@ public:
     // Attaches a nine-slice struct (or none). While attached, the struct is kept alive
     // by the sprite's collector proxy.
     void SetNineSlice(CNineSliceData* data);
+    // Frees what the sprite holds and restores the defaults (speed and per-frame masks
+    // stay as they are), so the record can be filled again.
+    void Clear();
+    // Fills the record from the SPRT entry at file offset entry; false (the reader holds
+    // the message) when a count, offset or block of the entry does not fit the image.
+    bool LoadFromChunk(ImageReader& r, ImageSpan image, uint32_t entry);
+    // The culling radius: the farthest frame corner from the origin, rounded up.
+    void UpdateCullRadius();
+    // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
+    // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
+    const uint8_t* GetPageEntry(int32_t frame) const;
+    // ---- Drawing (sprite/sprite_draw.cpp) ---------------------------------------------
+    // Colours are 24-bit (the top byte is ignored), alpha 0..1, angles in degrees. A frame
+    // that cannot be drawn writes its error line on the debug console.
+
+    // The frame (rounded down, wrapped) at (x, y) around the origin, scaled and turned;
+    // culled with the scaled radius.
+    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+              float alpha) const;
+    // The frame (truncated, wrapped) unscaled at (x, y); culled with the plain radius.
+    void DrawSimple(float frame, float x, float y) const;
+    // The frame stretched over width x height with its top-left corner at (x, y).
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour,
+                       float alpha) const;
+    // A rectangle of the frame with its top-left corner at (x, y), scaled.
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, uint32_t colour, float alpha) const;
+    // The frame repeated along the axes that tile, over the view.
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                   uint32_t colour, float alpha) const;
+
     // True when the sprite has nine-slice data and it is switched on.
     bool HasEnabledNineSlice() const { return nineSlice != nullptr && nineSlice->enabled; }
 
@@ -101,6 +159,11 @@ public:
     int32_t xOrigin = 0;
     int32_t yOrigin = 0;
     int32_t index = -1;  // its slot in the table
+    int32_t cullRadius = 0;
+    int32_t version = 0;  // of an extended SPRT entry (0 for the plain layout)
+    // One 22-byte texture-page entry per frame inside the data image (null for offset 0);
+    // a skeleton sprite holds its atlas pages here.
+    std::vector<const uint8_t*> pageEntries;
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
     int32_t kind = SPRITE_KIND_BITMAP;
@@ -168,6 +231,11 @@ bool Sprite_Exists(int32_t index);
 const char* Sprite_GetName(int32_t index);
 // Number of slots (deleted sprites leave empty slots; the table never shrinks).
 int32_t Sprite_GetCount();
+// The index of the sprite whose name hashes as name does (names are not compared), or -1.
+int32_t Sprite_Find(const char* name);
+// The SPRT reader: a count and one file offset per SpriteEntry (0: an empty slot). A
+// damaged chunk empties the table and refuses the file ("damaged data file: SPRT: ...").
+bool Sprite_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 // Number of slots holding a sprite.
 int32_t Sprite_CountLive();
 // Appends a new empty sprite named "__newsprite<index>"; its index, or -1 when the table
@@ -176,10 +244,28 @@ int32_t Sprite_AddEmpty();
 // Deletes the sprite of a slot; the slot stays empty for the rest of the run. False for
 // an invalid index or an empty slot.
 bool Sprite_Delete(int32_t index);
+// Sizes the table to count slots (new slots empty); false when it cannot grow.
+bool Sprite_SetTableLength(int32_t count);
+// Stores sprite (owned from here) in slot index of the table (any sprite there is deleted)
+// under a copy of name, and enters the name in the name map.
+void Sprite_Put(int32_t index, CSprite* sprite, const char* name);
 // Deletes every sprite and name and empties the table (before the chunks are read).
 void Sprite_ResetTable();
 // Frees every sprite at shutdown (as Sprite_ResetTable).
 void Sprite_FreeAll();
+
+// a in [0, b): fmod(fmod(a, b) + b, b); a itself when b is 0 or less (frame and animation
+// positions).
+float fwrapf(float a, float b);
+
+// ---- Drawing options ---------------------------------------------------------------------
+
+// While on, sprites are drawn without culling against the view (the cursor, texture copies).
+void Sprite_SetCullingOff(bool off);
+bool Sprite_IsCullingOff();
+// Whether a sphere at (x, y, draw depth) of radius, placed by the world matrix, reaches into
+// the view frustum.
+bool Sprite_SphereVisible(float x, float y, float radius);
 
 // ---- Options the collision code shares -------------------------------------------------
 

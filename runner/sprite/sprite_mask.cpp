@@ -136,7 +136,8 @@ static bool CanHoldMasks(const CSprite& sprite) {
 
 void CSprite::SetCollisionMask(bool separate, int32_t mode, const SpriteRect& box, int32_t maskKind,
                                uint32_t tolerance, const SpriteBitmap* frames) {
-    if (kind == SPRITE_KIND_VECTOR) return;
+    // Frames that are page entries of the data file are shared with the file: left alone.
+    if (kind == SPRITE_KIND_VECTOR || !pageEntries.empty()) return;
     FreeMasks();
     bboxMode = mode;
     const float w1 = static_cast<float>(width - 1);
@@ -165,7 +166,7 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, const SpriteRect& bo
 
 void CSprite::BuildMasksFromBitmaps(const SpriteBitmap* frames) {
     FreeMasks();
-    if (!precise || !transparent || !CanHoldMasks(*this) || frames == nullptr) return;
+    if (!precise || !transparent || !CanHoldMasks(*this) || frames == nullptr || !pageEntries.empty()) return;
     const size_t size = MaskSize();
     masks.assign(static_cast<size_t>(frameCount), std::vector<uint8_t>(size));
     for (int32_t i = 0; i < frameCount; ++i)

@@ -41,10 +41,11 @@ struct Side {
 };
 
 // The area local coordinates may take: the sprite's box [l, r + 1) x [t, b + 1), held
-// inside the frame for a precise sprite.
-Area AllowedArea(const CSprite& s) {
+// inside the frame for a precise sprite and whenever a mask is read (a box wider than the
+// frame must not reach bits the mask does not have).
+Area AllowedArea(const CSprite& s, const uint8_t* mask) {
     Area a{s.bbox.left, s.bbox.top, s.bbox.right + 1.0f, s.bbox.bottom + 1.0f};
-    if (s.precise) {
+    if (s.precise || mask != nullptr) {
         a.left = std::fmax(a.left, 0.0f);
         a.top = std::fmax(a.top, 0.0f);
         a.right = std::fmin(a.right, static_cast<float>(s.width));
@@ -54,7 +55,8 @@ Area AllowedArea(const CSprite& s) {
 }
 
 Side MakeSide(const CSprite& sprite, const MaskPose& pose) {
-    Side s{&sprite, &pose, sprite.GetMask(pose.frame), AllowedArea(sprite), false, 0.0f, 1.0f};
+    const uint8_t* mask = sprite.GetMask(pose.frame);
+    Side s{&sprite, &pose, mask, AllowedArea(sprite, mask), false, 0.0f, 1.0f};
     s.rotated = std::fabs(pose.angle) > MathEpsilon;
     const double theta = -static_cast<double>(pose.angle) * kDegToRad;
     s.sinT = static_cast<float>(std::sin(theta));

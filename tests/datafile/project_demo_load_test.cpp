@@ -9,8 +9,11 @@
 #include "../loader/loader_test_support.h"
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
+#include "datafile/project_json_sprite.h"
 #include "demo_game.h"
 #include "room/room_table.h"
+#include "sprite/sprite.h"
+#include "sprite/sprite_quad.h"
 
 namespace {
 
@@ -41,6 +44,26 @@ TEST_F(ProjectDemoLoad, BothPassesAcceptTheDemo) {
     EXPECT_EQ(Header_Get().displayName, "Frame counter demo");
     EXPECT_EQ(Header_Get().windowWidth, 640);
     EXPECT_GE(g_demoGlobal_frame_count.id, 0);  // the compiled code's global is bound
+    // The sprites, with frames on the page the writer drew: each frame's entry names that
+    // page's texture and its mask holds the frame's alpha.
+    const CSprite* ball = Sprite_Get(Sprite_Find("spr_ball"));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->frameCount, 8);
+    EXPECT_EQ(ball->xOrigin, 16);
+    datafile::ProjectSprite art;
+    art.width = art.height = 32, art.frames = 8, art.pattern = "ball";
+    for (int32_t f = 0; f < 8; ++f) {
+        PageEntryFields e;
+        ASSERT_TRUE(PageEntry_Read(ball->GetPageEntry(f), &e));
+        EXPECT_NE(PageEntry_Texture(e), nullptr) << f;
+        EXPECT_EQ(e.frameWidth, 32);
+        const std::vector<uint32_t> pixels = datafile::ProjectSprite_Frame(art, f);
+        for (int32_t y = 0; y < 32; y += 3)
+            for (int32_t x = 0; x < 32; x += 3)
+                EXPECT_EQ(ball->MaskPixel(x, y, ball->GetMask(f)), (pixels[y * 32 + x] >> 24) != 0)
+                    << x << "," << y;
+    }
+    EXPECT_NE(Sprite_Find("spr_ground"), -1);
 }
 
 TEST_F(ProjectDemoLoad, CodeEntriesOutOfTableOrderAreRefused) {

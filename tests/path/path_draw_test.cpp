@@ -71,8 +71,8 @@ TEST_F(PathDrawTest, TheVertexCountIsALengthQuarterRoundedHalfToEven) {
 
 TEST_F(PathDrawTest, VerticesSampleThePathFromItsStart) {
     Draw_State().depth = -7.5f;
-    Draw_State().colour = 0x112233;
-    Draw_State().alpha = 0.5f;
+    GR_Draw_Set_Colour(0x112233);
+    GR_Draw_Set_Alpha(0.5f);
     CPath p = Line(100, true);
     p.Shift(5, 5);
     p.Draw(0, 0, true);

@@ -2,6 +2,7 @@
 // pixels and as shapes, and the per-pixel tests against a point and another frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "sprite/sprite.h"
@@ -220,6 +221,108 @@ TEST_F(MaskTest, TheLegacyTestWalksWholeRoomPixelsAndShiftsMirroredInstances) {
         b.box = MaskBox{c.dotX, 0, c.dotX, 0};
         EXPECT_EQ(bar->PreciseCollisionLegacy(a, *dot, b), c.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A tiny deterministic generator, so failures replay.
+struct Lcg {
+    uint32_t state;
+    uint32_t Next(uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    }
+};
+
+// Whether room pixel (X, Y) (its centre) is solid for a sprite placed at integer (x, y)
+// with a whole-number scale: read straight from the pixel list, no masks involved.
+bool NaiveSolid(const std::vector<std::vector<bool>>& pixels, int32_t ox, int32_t oy, int32_t x, int32_t y,
+                int32_t scale, int32_t X, int32_t Y) {
+    const double u = std::floor((X + 0.5 - x) / scale + ox), v = std::floor((Y + 0.5 - y) / scale + oy);
+    if (u < 0 || v < 0 || v >= static_cast<double>(pixels.size()) ||
+        u >= static_cast<double>(pixels[0].size()))
+        return false;
+    return pixels[static_cast<size_t>(v)][static_cast<size_t>(u)];
+}
+
+TEST_F(MaskTest, InstanceTestsAgreeWithANaivePerPixelOverlay) {
+    Lcg rng{12345};
+    int32_t hits = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        Sprite_ResetTable();
+        CSprite* sprites[2];
+        std::vector<std::vector<bool>> solid[2];
+        MaskPose poses[2];
+        int32_t scales[2];
+        for (int k = 0; k < 2; ++k) {
+            const int32_t w = 1 + static_cast<int32_t>(rng.Next(12)),
+                          h = 1 + static_cast<int32_t>(rng.Next(12));
+            CSprite* s = Make(w, h, 1);
+            s->xOrigin = static_cast<int32_t>(rng.Next(static_cast<uint32_t>(w)));
+            s->yOrigin = static_cast<int32_t>(rng.Next(static_cast<uint32_t>(h)));
+            // Sometimes a sprite that is not precise but has masks, with a box wider than
+            // its frame: the test must still read only the frame's bits.
+            s->precise = rng.Next(3) != 0;
+            if (!s->precise)
+                s->bbox = SpriteRect{-3, -3, static_cast<float>(w + 3), static_cast<float>(h + 3)};
+            Pixels p(w, h);
+            solid[k].assign(static_cast<size_t>(h), std::vector<bool>(static_cast<size_t>(w)));
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    if (rng.Next(4) == 0) p.Set(x, y, 255), solid[k][y][x] = true;
+            const SpriteBitmap frames[] = {p.View()};
+            s->BuildMasksFromBitmaps(frames);
+            if (!s->precise) {
+                // BuildMasksFromBitmaps skips a sprite that is not precise: give it masks directly.
+                s->precise = true;
+                s->BuildMasksFromBitmaps(frames);
+                s->precise = false;
+            }
+            scales[k] = 1 + static_cast<int32_t>(rng.Next(2));
+            MaskPose& pose = poses[k];
+            pose.x = static_cast<float>(rng.Next(16));
+            pose.y = static_cast<float>(rng.Next(16));
+            pose.xscale = pose.yscale = static_cast<float>(scales[k]);
+            // The instance's box: the whole frame, scaled around the origin.
+            pose.box = MaskBox{pose.x - static_cast<float>(s->xOrigin * scales[k]),
+                               pose.y - static_cast<float>(s->yOrigin * scales[k]),
+                               pose.x + static_cast<float>((w - s->xOrigin) * scales[k]),
+                               pose.y + static_cast<float>((h - s->yOrigin) * scales[k])};
+            sprites[k] = s;
+        }
+        bool expected = false;
+        for (int32_t Y = -30; Y < 60 && !expected; ++Y)
+            for (int32_t X = -30; X < 60 && !expected; ++X)
+                expected = NaiveSolid(solid[0], sprites[0]->xOrigin, sprites[0]->yOrigin,
+                                      static_cast<int32_t>(poses[0].x), static_cast<int32_t>(poses[0].y),
+                                      scales[0], X, Y) &&
+                           NaiveSolid(solid[1], sprites[1]->xOrigin, sprites[1]->yOrigin,
+                                      static_cast<int32_t>(poses[1].x), static_cast<int32_t>(poses[1].y),
+                                      scales[1], X, Y);
+        hits += expected ? 1 : 0;
+        EXPECT_EQ(sprites[0]->PreciseCollision(poses[0], *sprites[1], poses[1]), expected);
+        EXPECT_EQ(sprites[1]->PreciseCollision(poses[1], *sprites[0], poses[0]), expected);
+    }
+    // The cases must include both answers to mean anything.
+    EXPECT_GT(hits, 30);
+    EXPECT_LT(hits, 270);
+}
+
+TEST_F(MaskTest, SpritesWhoseFramesAreFilePageEntriesKeepTheirMasks) {
+    CSprite* s = Make(8, 1, 1);
+    const uint8_t entry[22] = {};
+    std::vector<uint8_t> file = {0x81};
+    s->pageEntries = {entry};
+    s->SetFileMasks(file.data(), 1);
+    Pixels p(8, 1);
+    const SpriteBitmap frames[] = {p.View()};
+    s->SetCollisionMask(true, BBOX_MODE_FULL, SpriteRect{}, MASK_KIND_ELLIPSE, 0, frames);
+    s->BuildMasksFromBitmaps(frames);
+    EXPECT_EQ(s->GetMask(0), file.data());
+    EXPECT_EQ(s->bboxMode, BBOX_MODE_AUTOMATIC);
 }
 
 }  // namespace

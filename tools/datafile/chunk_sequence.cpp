@@ -43,7 +43,7 @@ static void WriteTrack(ChunkWriter& c, const SeqTrack& t) {
     WriteKeyframes(c, *t.keyframes);
 }
 
-static void WriteSequence(ChunkWriter& c, const SequenceEntry& s) {
+void Seqn_WriteRecord(ChunkWriter& c, const SequenceEntry& s) {
     c.Str(s.name).I32(s.loopmode).F32(s.playbackSpeed).I32(s.playbackSpeedType).F32(s.length);
     c.I32(s.xorigin).I32(s.yorigin).F32(s.volume);
     WriteKeyframes(c, s.messages);
@@ -66,7 +66,7 @@ ChunkWriter& Seqn_Encode(ImageBuilder& builder, const SequenceChunk& sequences) 
     for (size_t i = 0; i < sequences.sequences.size(); ++i) {
         if (!sequences.sequences[i]) continue;
         c.Mark(labels[i]);
-        WriteSequence(c, *sequences.sequences[i]);
+        Seqn_WriteRecord(c, *sequences.sequences[i]);
     }
     return c;
 }

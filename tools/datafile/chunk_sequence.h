@@ -83,6 +83,9 @@ struct SequenceChunk {
     std::vector<std::optional<SequenceEntry>> sequences;  // absent: entry offset 0
 };
 
+// Writes one sequence record at the chunk's current position (SEQN entries, sprites).
+void Seqn_WriteRecord(ChunkWriter& c, const SequenceEntry& s);
+
 // Appends a SEQN chunk.
 ChunkWriter& Seqn_Encode(ImageBuilder& builder, const SequenceChunk& sequences);
 

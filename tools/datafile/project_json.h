@@ -37,6 +37,7 @@
 #include "datafile/project_json_room.h"
 #include "datafile/project_json_sequence.h"
 #include "datafile/project_json_sound.h"
+#include "datafile/project_json_sprite.h"
 
 namespace datafile {
 
@@ -158,6 +159,7 @@ struct Project {
     std::vector<CurveEntry> curves;
     std::vector<SequenceEntry> sequences;
     std::vector<ProjectSound> sounds;
+    std::vector<ProjectSprite> sprites;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices

@@ -1,0 +1,86 @@
+// The hand-made GL reference of the graphics benchmarks: one program, vertex array, buffer
+// and framebuffer of its own on the device's context, with the engine's default blending,
+// given back to the device as it had it when the reference goes.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/state_manager.h"
+#include "graphics_api/view.h"
+
+struct RawGLTarget {
+    GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
+    GLint deviceVao = 0;
+    int width = 0, height = 0;
+
+    // A program of the two sources with the attributes bound in order, and a width x height
+    // colour target.
+    RawGLTarget(const char* vs, const char* fs, std::initializer_list<const char*> attributes, int w, int h)
+        : width(w), height(h) {
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
+        program = glCreateProgram();
+        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+            GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &source, nullptr);
+            glCompileShader(s);
+            glAttachShader(program, s);
+            glDeleteShader(s);
+        }
+        GLuint index = 0;
+        for (const char* name : attributes) glBindAttribLocation(program, index++, name);
+        glLinkProgram(program);
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    }
+    // Gives the context back to the device: its vertex array, viewport and scissor, render
+    // target and every state object.
+    ~RawGLTarget() {
+        glBindVertexArray(static_cast<GLuint>(deviceVao));
+        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
+        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
+        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
+        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &colour);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+    }
+    RawGLTarget(const RawGLTarget&) = delete;
+    RawGLTarget& operator=(const RawGLTarget&) = delete;
+
+    // The framebuffer, the whole viewport, no depth test or culling, the engine's default
+    // blending, the program, vertex array and buffer.
+    void BindTarget() const {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, width, height);
+        glScissor(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    }
+    // Waits for the GPU with a one-pixel read-back.
+    static void Sync() {
+        uint32_t pixel = 0;
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        benchmark::DoNotOptimize(pixel);
+    }
+};

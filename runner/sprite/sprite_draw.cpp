@@ -1,0 +1,141 @@
+// Drawing a sprite's frames: frame selection, culling against the view, and the textured
+// quad or nine-slice mesh that draws the frame.
+#include <algorithm>
+#include <cmath>
+
+#include "code/console.h"
+#include "code/script_error.h"
+#include "graphics/draw_state.h"
+#include "graphics_api/matrix.h"
+#include "graphics_api/view.h"
+#include "sprite/sprite.h"
+#include "sprite/sprite_quad.h"
+
+namespace {
+
+bool g_cullingOff = false;
+
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+
+// count is positive.
+int32_t Wrap(int64_t frame, int32_t count) {
+    const auto m = static_cast<int32_t>(frame % count);
+    return m < 0 ? m + count : m;
+}
+
+// A float frame as an integer (rounded down or truncated), NaN and huge values kept finite.
+int64_t FrameNumber(float frame, bool roundDown) {
+    if (!std::isfinite(frame)) return 0;
+    const float f = roundDown ? std::floor(frame) : std::trunc(frame);
+    return static_cast<int64_t>(std::clamp(f, -9.0e18f, 9.0e18f));
+}
+
+// A frame that may be drawn: the sprite has frames, and a sequence-driven sprite draws
+// nothing for a negative frame.
+bool Drawable(const CSprite& s, int64_t frame) {
+    return s.frameCount > 0 && !(s.sequence != nullptr && frame < 0);
+}
+
+void DrawError(const CSprite& s, int number) {
+    const char* name = s.name != nullptr ? s.name : "";
+    if (number == 0)
+        DebugConsole_Printf("Error attempting to draw sprite %s\n", name);
+    else
+        DebugConsole_Printf("Error attempting to draw sprite (%d) %s\n", number, name);
+}
+
+void RefuseNineSlice() {
+    Runtime_Error("This function can't be used to draw sprites that have nine-slice drawing enabled");
+}
+
+}  // namespace
+
+void Sprite_SetCullingOff(bool off) {
+    g_cullingOff = off;
+}
+
+bool Sprite_IsCullingOff() {
+    return g_cullingOff;
+}
+
+bool Sprite_SphereVisible(float x, float y, float radius) {
+    if (g_cullingOff) return true;
+    float world[16];
+    GR_D3D_GetMatrix(MATRIX_WORLD, world);
+    float centre[3];
+    Matrix_TransformPoint(world, x, y, Draw_State().depth, centre);
+    float scale = 0.0f;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, std::sqrt(world[c] * world[c] + world[4 + c] * world[4 + c] +
+                                          world[8 + c] * world[8 + c]));
+    const float r = radius * scale;
+    const FrustumPlanes& planes = GR_D3D_GetFrustumPlanes();
+    for (const auto& p : planes.plane)
+        if (p[0] * centre[0] + p[1] * centre[1] + p[2] * centre[2] + p[3] < -r) return false;
+    return true;
+}
+
+void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                   float alpha) const {
+    const int64_t number = FrameNumber(frame, true);
+    if (!Drawable(*this, number)) return;
+    if (kind != SPRITE_KIND_BITMAP) return;  // vector and skeleton frames are not drawn
+    const int32_t f = Wrap(number, frameCount);
+    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
+    if (!Sprite_SphereVisible(x, y, radius)) return;
+    if (HasEnabledNineSlice()) {
+        nineSlice->Draw(x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
+                        colour, alpha, f, *this, false);
+        return;
+    }
+    if (!SpriteQuad_Draw(GetPageEntry(f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
+                         xscale, yscale, angle * kDegreesToRadians, colour, alpha))
+        DrawError(*this, 0);
+}
+
+void CSprite::DrawSimple(float frame, float x, float y) const {
+    const int64_t number = FrameNumber(frame, false);
+    if (!Drawable(*this, number) || kind != SPRITE_KIND_BITMAP) return;
+    const int32_t f = Wrap(number, frameCount);
+    if (!Sprite_SphereVisible(x, y, static_cast<float>(cullRadius))) return;
+    if (HasEnabledNineSlice()) {
+        nineSlice->Draw(x, y, static_cast<float>(width), static_cast<float>(height), 0.0f, 0xFFFFFF, 1.0f, f,
+                        *this, false);
+        return;
+    }
+    if (!SpriteQuad_Draw(GetPageEntry(f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
+                         1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f))
+        DrawError(*this, 7);
+}
+
+void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour,
+                            float alpha) const {
+    if (!Drawable(*this, frame) || !(w > 0.0f) || !(h > 0.0f) || width <= 0 || height <= 0) return;
+    if (kind != SPRITE_KIND_BITMAP) return;
+    const int32_t f = Wrap(frame, frameCount);
+    if (HasEnabledNineSlice()) {
+        nineSlice->Draw(x, y, w, h, 0.0f, colour, alpha, f, *this, true);
+        return;
+    }
+    if (!SpriteQuad_Draw(GetPageEntry(f), 0.0f, 0.0f, x, y, w / static_cast<float>(width),
+                         h / static_cast<float>(height), 0.0f, colour, alpha))
+        DrawError(*this, 10);
+}
+
+void CSprite::DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
+                       float yscale, uint32_t colour, float alpha) const {
+    if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;
+    if (HasEnabledNineSlice()) return RefuseNineSlice();
+    if (!SpriteQuad_DrawPart(GetPageEntry(Wrap(frame, frameCount)), left, top, w, h, x, y, xscale, yscale,
+                             colour, alpha))
+        DrawError(*this, 12);
+}
+
+void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                        uint32_t colour, float alpha) const {
+    if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;
+    if (HasEnabledNineSlice()) return RefuseNineSlice();
+    if (!SpriteQuad_DrawTiled(GetPageEntry(Wrap(frame, frameCount)), static_cast<float>(xOrigin),
+                              static_cast<float>(yOrigin), x, y, xscale, yscale, tileX, tileY, colour, alpha))
+        DrawError(*this, 16);
+}

@@ -1,0 +1,72 @@
+// Shapes and clears on the real GL device, read back pixel by pixel: which pixels the
+// one-pixel offsets and the nudged edges cover, and the cleared colour.
+#include "graphics/draw_shapes.h"
+#include "graphics/draw_state.h"
+#include "graphics_api/gl_fixture.h"
+
+namespace {
+
+class DrawShapesGLTest : public GLDeviceTest {
+protected:
+    void SetUp() override {
+        GLDeviceTest::SetUp();
+        GR_ResetDrawColourState();
+    }
+    void TearDown() override {
+        GR_ResetDrawColourState();
+        GLDeviceTest::TearDown();
+    }
+};
+
+TEST_F(DrawShapesGLTest, ClearsPackTheScriptColourWithItsAlpha) {
+    GR_Draw_Clear(0xFF000000u | 255u);
+    EXPECT_EQ(At(Read(), 10, 10), 0xFF0000FFu);
+    GR_Draw_Clear_Alpha(255, 0.0f);
+    EXPECT_EQ(At(Read(), 63, 47), 0x000000FFu);
+}
+
+TEST_F(DrawShapesGLTest, AFilledRectangleCoversItsCornersPixelsInclusive) {
+    GR_Draw_Clear(0xFF000000u);
+    GR_Draw_Set_Colour(0x00FF00);
+    GR_Draw_Rectangle(2, 3, 6, 8, false);  // pixels 2..6 by 3..8
+    const auto p = Read();
+    for (int32_t y = 0; y < 12; ++y) {
+        for (int32_t x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x <= 6 && y >= 3 && y <= 8;
+            EXPECT_EQ(At(p, x, y), inside ? 0xFF00FF00u : 0xFF000000u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(DrawShapesGLTest, AnOutlinedRectangleDrawsItsFourCornerPixelsAndNotItsInside) {
+    GR_Draw_Clear(0xFF000000u);
+    GR_Draw_Set_Colour(0xFFFFFF);
+    GR_Draw_Rectangle(10, 10, 20, 20, true);
+    const auto p = Read();
+    for (auto [x, y] : {std::pair{10, 10}, {21, 10}, {21, 21}, {10, 21}})
+        EXPECT_EQ(At(p, x, y), 0xFFFFFFFFu) << x << "," << y;
+    EXPECT_EQ(At(p, 15, 15), 0xFF000000u);
+}
+
+TEST_F(DrawShapesGLTest, AFilledCircleCoversItsCentreAndStaysInsideItsRadius) {
+    GR_Draw_Clear(0xFF000000u);
+    GR_Draw_Set_Colour(0x0000FF);
+    GR_Draw_Circle(31, 23, 10, false);  // centre (32, 24) after the offset
+    const auto p = Read();
+    int32_t covered = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const float d = std::hypot(x + 0.5f - 32.0f, y + 0.5f - 24.0f);
+            if (At(p, x, y) == 0xFF0000FFu) {
+                ++covered;
+                EXPECT_LE(d, 10.01f) << x << "," << y;
+            } else if (d < 9.5f) {
+                ADD_FAILURE() << "hole at " << x << "," << y;
+            }
+        }
+    }
+    // A 24-gon of radius 10 has about 98.9% of the circle's area (314).
+    EXPECT_NEAR(covered, 311, 8);
+}
+
+}  // namespace

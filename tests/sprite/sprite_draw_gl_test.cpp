@@ -1,0 +1,289 @@
+// Sprite drawing on the real GL device, read back pixel by pixel: frame selection, origin,
+// scale and rotation, nine-slice columns (stretched, squeezed, mirrored), the stretched
+// draw's origin, tiling over the view, culling, and the error line of a missing frame.
+#include <cstring>
+#include <vector>
+
+#include "code/console.h"
+#include "code/script_error.h"
+#include "graphics/draw_sprite.h"
+#include "graphics/draw_state.h"
+#include "graphics_api/gl_fixture.h"
+#include "graphics_api/gr_texture.h"
+#include "sprite/sprite.h"
+#include "sprite/sprite_quad.h"
+#include "sprite/texture_table.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u,
+                   kYellow = 0xFF00FFFFu, kWhite = 0xFFFFFFFFu;
+
+// A 64 x 8 page: four 4 x 4 frames (red, green, blue, white) in row 0..3 at x 0, 4, 8, 12;
+// in rows 4..7 a 32-wide nine-slice frame: columns 0..7 red, 8..23 green, 24..27 blue,
+// 28..31 yellow; in rows 8..11 another: 0..7 red, 8..15 green, 16..23 white, 24..31 blue.
+class SpriteDrawGLTest : public GLDeviceTest {
+protected:
+    static constexpr int32_t kPageW = 64, kPageH = 12;
+
+    void SetUp() override {
+        GLDeviceTest::SetUp();
+        GR_ResetDrawColourState();
+        std::vector<uint32_t> page(kPageW * kPageH, 0);
+        const uint32_t frames[4] = {kRed, kGreen, kBlue, kWhite};
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x) page[y * kPageW + x] = frames[x / 4];
+        for (int y = 4; y < 8; ++y)
+            for (int x = 0; x < 32; ++x)
+                page[y * kPageW + x] = x < 8 ? kRed : x < 24 ? kGreen : x < 28 ? kBlue : kYellow;
+        for (int y = 8; y < 12; ++y)
+            for (int x = 0; x < 32; ++x)
+                page[y * kPageW + x] = x < 8 ? kRed : x < 16 ? kGreen : x < 24 ? kWhite : kBlue;
+        TextureInfo info;
+        device_ = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()), page.size() * 4,
+                                              kPageW, kPageH, &info);
+        textureId_ = Texture_AllocSlot();
+        TextureEntry* t = Texture_GetRecord(textureId_);
+        t->deviceTexture = device_;
+        t->borrowed = true;
+        t->width = t->deviceWidth = kPageW;
+        t->height = t->deviceHeight = kPageH;
+        t->texelWidth = 1.0f / kPageW;
+        t->texelHeight = 1.0f / kPageH;
+        for (int i = 0; i < 4; ++i) Entry(i, {int16_t(4 * i), 0, 4, 4, 0, 0, 4, 4, 4, 4});
+        Entry(4, {0, 4, 32, 4, 0, 0, 32, 4, 32, 4});
+        Entry(5, {0, 8, 32, 4, 0, 0, 32, 4, 32, 4});
+        Sprite_ResetTable();
+        GR_D3D_Clear(kBlack, 1.0f, 7);
+    }
+    void TearDown() override {
+        VertexBuilder_Flush();  // nothing pending may name the texture once it is gone
+        Sprite_FreeAll();
+        Texture_Free(textureId_);
+        GR_Texture_Delete(device_);
+        Sprite_SetCullingOff(false);
+        GR_ResetDrawColourState();
+        GLDeviceTest::TearDown();
+    }
+
+    // Page entry i: source x, y, w, h, target x, y, w, h, frame w, h on the test texture.
+    void Entry(int i, std::initializer_list<int16_t> fields) {
+        int16_t f[11] = {};
+        int k = 0;
+        for (int16_t v : fields) f[k++] = v;
+        f[10] = static_cast<int16_t>(textureId_);
+        std::memcpy(entries_[i], f, sizeof f);
+    }
+    // A sprite of the given entries (-1: a null frame), w x h, origin (ox, oy).
+    CSprite* Make(std::initializer_list<int> frames, int32_t w, int32_t h, int32_t ox = 0, int32_t oy = 0) {
+        auto* s = new CSprite();
+        for (int f : frames) s->pageEntries.push_back(f < 0 ? nullptr : entries_[f]);
+        s->frameCount = static_cast<int32_t>(s->pageEntries.size());
+        s->width = w, s->height = h, s->xOrigin = ox, s->yOrigin = oy;
+        s->UpdateCullRadius();
+        const int32_t index = Sprite_GetCount();
+        Sprite_SetTableLength(index + 1);
+        Sprite_Put(index, s, "spr_test");
+        return s;
+    }
+    CSprite* NineSlice(int32_t left = 8, int32_t right = 8, int entry = 4) {
+        CSprite* s = Make({entry}, 32, 4);
+        auto* n = new CNineSliceData();
+        n->left = left, n->right = right, n->enabled = true;
+        s->SetNineSlice(n);
+        return s;
+    }
+    // The colours of row y from x0 to x1 inclusive.
+    static std::vector<uint32_t> Row(const std::vector<uint32_t>& p, int y, int x0, int x1) {
+        std::vector<uint32_t> out;
+        for (int x = x0; x <= x1; ++x) out.push_back(At(p, x, y));
+        return out;
+    }
+
+    DeviceTexture* device_ = nullptr;
+    int32_t textureId_ = -1;
+    uint8_t entries_[6][22] = {};
+};
+
+TEST_F(SpriteDrawGLTest, FrameMinusOneAndAHalfIsFrameTwoRoundedDownAndFrameThreeTruncated) {
+    const CSprite* s = Make({0, 1, 2, 3}, 4, 4);
+    s->Draw(-1.5f, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+    s->DrawSimple(-1.5f, 10, 0);
+    s->DrawSimple(5.9f, 20, 0);  // 5 wraps to 1
+    const auto p = Read();
+    EXPECT_EQ(At(p, 1, 1), kBlue);
+    EXPECT_EQ(At(p, 11, 1), kWhite);
+    EXPECT_EQ(At(p, 21, 1), kGreen);
+}
+
+TEST_F(SpriteDrawGLTest, OriginScaleRotationAndBlend) {
+    const CSprite* s = Make({0}, 4, 4, 2, 2);
+    s->Draw(0, 20, 20, 2, 2, 0, 0xFFFFFF, 1.0f);  // covers 16..23
+    const CSprite* wide = Make({4}, 32, 4);
+    wide->Draw(0, 40, 40, 0.25f, 0.5f, 90, 0xFFFFFF, 1.0f);  // 8 x 2, turned up: x 40..41, y 32..39
+    s->Draw(0, 4, 40, 1, 1, 0, 0x00FF00, 1.0f);              // red blended with green: black
+    const auto p = Read();
+    EXPECT_EQ(At(p, 16, 16), kRed);
+    EXPECT_EQ(At(p, 23, 23), kRed);
+    EXPECT_EQ(At(p, 15, 16), kBlack);
+    EXPECT_EQ(At(p, 24, 23), kBlack);
+    EXPECT_EQ(At(p, 40, 39), kRed) << "the frame's left end lies at the bottom";
+    EXPECT_EQ(At(p, 41, 32), kYellow) << "and its right end at the top";
+    EXPECT_EQ(At(p, 42, 35), kBlack);
+    EXPECT_EQ(At(p, 40, 40), kBlack);
+    EXPECT_EQ(At(p, 3, 39), kBlack);
+}
+
+TEST_F(SpriteDrawGLTest, NineSliceColumnsStretchSqueezeAndMirror) {
+    // Drawn 60 wide: 8 red, 44 green, 8 of the right margin (4 blue, 4 yellow).
+    NineSlice()->DrawStretched(0, 0, 0, 60, 4, 0xFFFFFF, 1.0f);
+    // Drawn 12 wide: 8 red, no centre, the right margin's first 4 pixels (blue).
+    NineSlice()->DrawStretched(0, 0, 10, 12, 4, 0xFFFFFF, 1.0f);
+    // Mirrored around the origin at x 40: red at 32..39, yellow at 8..11.
+    NineSlice()->Draw(0, 40, 20, -1, 1, 0, 0xFFFFFF, 1.0f);
+    // A left margin that fills the frame leaves no centre to divide by.
+    NineSlice(24, 8)->DrawStretched(0, 0, 30, 50, 4, 0xFFFFFF, 1.0f);
+    const auto p = Read();
+    std::vector<uint32_t> expect60;
+    for (int x = 0; x < 62; ++x)
+        expect60.push_back(x < 8 ? kRed : x < 52 ? kGreen : x < 56 ? kBlue : x < 60 ? kYellow : kBlack);
+    EXPECT_EQ(Row(p, 1, 0, 61), expect60);
+    const std::vector<uint32_t> expect12 = {kRed, kRed,  kRed,  kRed,  kRed,  kRed,  kRed,
+                                            kRed, kBlue, kBlue, kBlue, kBlue, kBlack};
+    EXPECT_EQ(Row(p, 11, 0, 12), expect12);
+    EXPECT_EQ(At(p, 39, 21), kRed);
+    EXPECT_EQ(At(p, 32, 21), kRed);
+    EXPECT_EQ(At(p, 31, 21), kGreen);
+    EXPECT_EQ(At(p, 8, 21), kYellow);
+    EXPECT_EQ(At(p, 7, 21), kBlack);
+    EXPECT_EQ(At(p, 40, 21), kBlack);
+    EXPECT_EQ(At(p, 0, 31), kRed);
+    EXPECT_EQ(At(p, 31, 31), kYellow) << "24 + 8 drawn, nothing stretched";
+    EXPECT_EQ(At(p, 32, 31), kBlack);
+}
+
+TEST_F(SpriteDrawGLTest, MirroringANineSliceKeepsTheTriangleWinding) {
+    Set(RS_cullmode, 2);  // counter-clockwise triangles are culled
+    NineSlice()->Draw(0, 40, 0, -1, 1, 0, 0xFFFFFF, 1.0f);
+    NineSlice()->Draw(0, 0, 20, 1, -1, 0, 0xFFFFFF, 1.0f);
+    NineSlice()->Draw(0, 0, 30, 1, 1, 0, 0xFFFFFF, 1.0f);
+    const auto p = Read();
+    EXPECT_EQ(At(p, 39, 1), kRed);
+    EXPECT_EQ(At(p, 0, 17), kRed);
+    EXPECT_EQ(At(p, 0, 31), kRed);
+    Set(RS_cullmode, 0);
+}
+
+TEST_F(SpriteDrawGLTest, TiledCentresRepeatMirrorBlankOrHide) {
+    constexpr uint32_t G = kGreen, W = kWhite, K = kBlack;
+    const struct {
+        int32_t mode;
+        std::vector<uint32_t> centre;  // drawn pixels 8..51, in steps of 4
+    } cases[] = {
+        {NINE_SLICE_REPEAT, {G, G, W, W, G, G, W, W, G, G, W}},  // 44 pixels: 16, 16, then 12 of 16
+        {NINE_SLICE_MIRROR, {G, G, W, W, W, W, G, G, G, G, W}},  // every second copy flipped
+        {NINE_SLICE_BLANK, {G, G, W, W, K, K, K, K, K, K, K}},   // one copy, the rest empty
+        {NINE_SLICE_HIDE, {K, K, K, K, K, K, K, K, K, K, K}},
+    };
+    int y = 0;
+    for (const auto& c : cases) {
+        CSprite* s = NineSlice(8, 8, 5);
+        s->nineSlice->tileModes[4] = c.mode;
+        s->DrawStretched(0, 0, static_cast<float>(y), 60, 4, 0xFFFFFF, 1.0f);
+        y += 6;
+    }
+    const auto p = Read();
+    y = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::vector<uint32_t> got;
+        for (int x = 8; x < 52; x += 4) got.push_back(At(p, x, y + 1));
+        EXPECT_EQ(got, c.centre);
+        EXPECT_EQ(At(p, 7, y + 1), kRed) << "corners stay unscaled";
+        EXPECT_EQ(At(p, 52, y + 1), kBlue) << "the right column";
+        y += 6;
+    }
+}
+
+TEST_F(SpriteDrawGLTest, ATiledMeshIsBuiltOncePerSizeAndCapped) {
+    CSprite* s = NineSlice(8, 8, 5);
+    CNineSliceData* n = s->nineSlice;
+    n->tileModes[4] = NINE_SLICE_REPEAT;
+    s->DrawStretched(0, 0, 0, 60, 4, 0xFFFFFF, 1.0f);
+    EXPECT_FALSE(n->meshDirty);
+    n->mesh.positions.push_back(12345.0f);  // a mark that a rebuild would clear
+    s->DrawStretched(0, 0, 20, 60, 4, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(n->mesh.positions.back(), 12345.0f) << "same size, frame and sprite: drawn from the cache";
+    n->mesh.positions.pop_back();
+    n->meshDirty = true;  // what a changed setting does
+    n->mesh.positions.push_back(12345.0f);
+    s->DrawStretched(0, 0, 20, 60, 4, 0xFFFFFF, 1.0f);
+    EXPECT_NE(n->mesh.positions.back(), 12345.0f);
+    // A centre asked to repeat across millions of pixels stops at the cap.
+    s->DrawStretched(0, 0, 30, 1.0e8f, 4, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(n->mesh.positions.size(), static_cast<size_t>(CNineSliceData::kMostMeshQuads) * 12);
+    // Both axes repeating, with the image cropped to a corner so that no centre copy is on it:
+    // millions of candidate copies, none kept, and the build still ends at once.
+    n->tileModes[0] = n->tileModes[1] = NINE_SLICE_REPEAT;
+    Entry(5, {0, 8, 4, 4, 0, 0, 4, 4, 32, 4});
+    s->DrawStretched(0, 0, 0, 1.0e6f, 1.0e6f, 0xFFFFFF, 1.0f);
+    EXPECT_LE(n->mesh.positions.size(), static_cast<size_t>(CNineSliceData::kMostMeshQuads) * 12);
+}
+
+TEST_F(SpriteDrawGLTest, TheStretchedDrawIgnoresTheOrigin) {
+    const CSprite* s = Make({0}, 4, 4, 16, 16);
+    s->DrawStretched(0, 10, 10, 8, 6, 0xFFFFFF, 1.0f);
+    const auto p = Read();
+    EXPECT_EQ(At(p, 10, 10), kRed);
+    EXPECT_EQ(At(p, 17, 15), kRed);
+    EXPECT_EQ(At(p, 9, 10), kBlack);
+    EXPECT_EQ(At(p, 18, 15), kBlack);
+    EXPECT_EQ(At(p, 17, 16), kBlack);
+}
+
+TEST_F(SpriteDrawGLTest, TilingCoversTheViewAlongTheTiledAxisOnly) {
+    const CSprite* s = Make({1}, 4, 4);
+    s->DrawTiled(0, 3, 10, 1, 1, true, false, 0xFFFFFF, 1.0f);
+    const auto p = Read();
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(At(p, x, 12), kGreen) << x;
+    EXPECT_EQ(At(p, 5, 9), kBlack);
+    EXPECT_EQ(At(p, 5, 14), kBlack);
+}
+
+TEST_F(SpriteDrawGLTest, NothingIsDrawnOffTheViewUnlessCullingIsOff) {
+    const CSprite* s = Make({0}, 4, 4);
+    const int32_t before = VertexBuilder_Stats().count;
+    Console_BeginCapture();
+    s->Draw(0, -100, -100, 1, 1, 0, 0xFFFFFF, 1.0f);
+    s->DrawSimple(0, 200, 10);
+    EXPECT_EQ(VertexBuilder_Stats().count, before);
+    Sprite_SetCullingOff(true);  // the cursor is drawn like this
+    s->DrawSimple(0, 200, 10);
+    EXPECT_EQ(VertexBuilder_Stats().count, before + 6);
+    EXPECT_EQ(Console_EndCapture(), "") << "culling writes no error";
+}
+
+TEST_F(SpriteDrawGLTest, AMissingFrameWritesItsErrorLineAndAMissingSpriteRaises) {
+    const CSprite* s = Make({-1}, 4, 4);
+    Console_BeginCapture();
+    s->DrawSimple(0, 1, 1);
+    s->Draw(0, 1, 1, 1, 1, 0, 0xFFFFFF, 1.0f);
+    const std::string text = Console_EndCapture();
+    EXPECT_NE(text.find("Error attempting to draw sprite (7) spr_test\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error attempting to draw sprite spr_test\n"), std::string::npos) << text;
+    EXPECT_THROW(GR_Draw_Sprite(nullptr, 99, 0, 0, 0), QBQVLException);
+    EXPECT_THROW(GR_Draw_Self(nullptr), QBQVLException);
+}
+
+TEST_F(SpriteDrawGLTest, PartAndTiledRefuseANineSliceSprite) {
+    const CSprite* s = NineSlice();
+    EXPECT_THROW(s->DrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1.0f), QBQVLException);
+    EXPECT_THROW(s->DrawTiled(0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1.0f), QBQVLException);
+    const CSprite* plain = Make({4}, 32, 4);
+    plain->DrawPart(0, 20, 0, 10, 4, 0, 40, 1, 1, 0xFFFFFF, 1.0f);  // green 20..23, blue, yellow 28..29
+    const auto p = Read();
+    EXPECT_EQ(Row(p, 41, 0, 10), (std::vector<uint32_t>{kGreen, kGreen, kGreen, kGreen, kBlue, kBlue, kBlue,
+                                                        kBlue, kYellow, kYellow, kBlack}));
+}
+
+}  // namespace

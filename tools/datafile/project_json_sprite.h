@@ -1,0 +1,37 @@
+// The sprites of a project, with art the writer draws itself so no image is checked in. All
+// frames go onto one texture page (a "fioq" image embedded in TXTR), each frame a TPAG item;
+// SPRT entries use the plain layout with precise masks from the frames' alpha.
+//
+//   "sprites": [{"name", "width", "height", "frames" (default 1), "origin_x", "origin_y",
+//                "pattern": "ball" (a disc that pulses over the frames) | "checker" (two
+//                colours in squares of a quarter of the width) | "solid",
+//                "colour" and "colour2" ("0xBBGGRR" text or a number)}]
+//
+// A sprite's index is its position in the array; names are identifiers and unique.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/image_builder.h"
+#include "datafile/project_json_node.h"
+
+namespace datafile {
+
+struct ProjectSprite {
+    std::string name;
+    int32_t width = 32, height = 32, frames = 1;
+    int32_t originX = 0, originY = 0;
+    std::string pattern = "solid";
+    uint32_t colour = 0xFFFFFF, colour2 = 0x000000;
+};
+
+// Reads the "sprites" array n.
+std::vector<ProjectSprite> ProjectSprites_Read(const Node& n);
+// The frame's pixels (width x height words, red in the low byte, rows from the top).
+std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& sprite, int32_t frame);
+// Appends the SPRT, TPAG and TXTR chunks.
+void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites);
+
+}  // namespace datafile
