@@ -426,6 +426,15 @@ void Rollback_CommitFrameInputs() {
     s.lastSync = s.sync;
 }
 
+bool Rollback_TakeFrameInputs(const uint8_t* bytes, size_t size) {
+    RollbackInputState& s = State();
+    const size_t expected = static_cast<size_t>(s.inputSize) * static_cast<size_t>(s.players);
+    if (size != expected || (size > 0 && bytes == nullptr)) return false;
+    s.sync.assign(bytes, bytes + size);
+    Rollback_CommitFrameInputs();
+    return true;
+}
+
 void Rollback_GetInput(int32_t playerId, bool syncTest, RValue* result) {
     Struct_Create(result);
     QBObjectBase* target = result->obj;

@@ -5,6 +5,7 @@
 // players from chosen local keys (mock input). Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ std::vector<uint8_t>& Rollback_SyncInput();
 std::vector<uint8_t>& Rollback_LastSyncInput();
 // After a successful ReadFrameInputs: previous = last, current = new, last = new.
 void Rollback_CommitFrameInputs();
+// Takes a frame's inputs of all players from elsewhere and commits them: refused (false,
+// nothing changed) unless it holds exactly players x input size bytes.
+bool Rollback_TakeFrameInputs(const uint8_t* bytes, size_t size);
 // The script's view of a player's input: a new struct (raises for a player out of range).
 void Rollback_GetInput(int32_t playerId, bool syncTest, RValue* result);
 // Empties the mock lists and the per-player inputs (a reset); the definitions stay.
