@@ -6,13 +6,12 @@
 #include "code/gc_roots.h"
 #include "code/object.h"
 #include "code/struct.h"
+#include "function/function_math.h"
 #include "multiplayer/rollback_deserialize.h"
 #include "multiplayer/rollback_serialize.h"
 #include "object/collision_tree.h"
 
 namespace {
-
-bool s_seedLocked = false;
 
 // Keeps the event parameter alive while the context holds it.
 class EventParamRoot {
@@ -42,7 +41,7 @@ RollbackContext& Rollback_Context() {
 void Rollback_ResetContextForTest() {
     ParamRoot().Hold(nullptr);
     Rollback_Context() = RollbackContext{};
-    s_seedLocked = false;
+    RandomSeedReadOnly = false;
 }
 
 void Rollback_SetEventParam(QBObjectBase* param) {
@@ -93,9 +92,9 @@ void Rollback_OnLeaveGame() {
 }
 
 void Rollback_SetSeedLocked(bool locked) {
-    s_seedLocked = locked;
+    RandomSeedReadOnly = locked;
 }
 
 bool Rollback_IsSeedLocked() {
-    return s_seedLocked;
+    return RandomSeedReadOnly;
 }

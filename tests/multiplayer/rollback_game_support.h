@@ -32,12 +32,15 @@ inline std::vector<SeenEvent> g_Events;
 inline bool g_ReadClock = false;
 // Whether managed instances were read-only in each Step, and the reason given.
 inline std::vector<std::string> g_StepGuards;
+// Whether random_set_seed was refused in each Step.
+inline std::vector<bool> g_SeedLocked;
 
 inline RValue* StepBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
     RValue* count = self->FindVarRefByName("count");
     self->AddReal("count", count != nullptr && Value_Kind(count) == VALUE_NUMBER ? count->real + 1 : 1, 0);
     if (g_ReadClock) self->AddReal("clock", static_cast<double>(Timing_Time()), 0);
     g_StepGuards.push_back(Rollback_IsReadOnly() ? Rollback_GetErrorText() : "");
+    g_SeedLocked.push_back(Rollback_IsSeedLocked());
     return result;
 }
 inline RValue* EventBody(QBObjectBase*, QBObjectBase*, RValue* result, int, RValue**) {
@@ -68,6 +71,7 @@ protected:
         g_Events.clear();
         g_ReadClock = false;
         g_StepGuards.clear();
+        g_SeedLocked.clear();
         ResetRollback();
         if (int32_t id = -1; !Function_Find("rollback_create_game", &id)) Rollback_RegisterFunctions();
         object_ = worldtest::MakeObject(0);

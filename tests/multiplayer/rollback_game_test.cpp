@@ -78,6 +78,9 @@ TEST_F(RollbackGameTest, BeforeTheGameRunsManagedInstancesAreReadOnly) {
     EXPECT_EQ(Value_AsReal(a->FindVarRefByName("count")), 2);  // one guarded step, one frame
     EXPECT_EQ(rbgame::g_StepGuards,
               (std::vector<std::string>{"Managed object can't be changed before the game has started", ""}));
+    EXPECT_EQ(rbgame::g_SeedLocked,
+              (std::vector<bool>{true, true}));  // steps run with the game's seed locked
+    EXPECT_FALSE(Rollback_IsSeedLocked());       // and drawing with it free
 }
 
 TEST_F(RollbackGameTest, BuiltinRefusals) {
