@@ -285,23 +285,7 @@ void GetPlayerInfo(int32_t player, RValue* result) {
         Runtime_Error("Info player_id %d is out of range.", player);
         return;
     }
-    const auto found = c.playerInfos.find(player);
-    std::string name;
-    if (found != c.playerInfos.end()) {
-        name = found->second.name;
-    } else if (c.numPlayers == 1 || c.sessionType == ROLLBACK_SESSION_SYNC_TEST) {
-        name = "local player " + std::to_string(player);
-    } else {
-        Runtime_Error("Failed to get user info for player_id %d.", player);
-        return;
-    }
-    const PlayerInfo none;
-    const PlayerInfo& record = found != c.playerInfos.end() ? found->second : none;
-    info->AddString("player_name", name.c_str(), 0);
-    info->AddString("player_avatar_url", record.avatarUrl.c_str(), 0);
-    info->AddReal("player_avatar_sprite", record.avatarSprite, 0);
-    info->AddString("player_type", record.guest ? "Guest" : "User", 0);
-    info->AddString("player_user_id", record.userId.c_str(), 0);
+    Rollback_AddPlayerInfoMembers(info, player);
 }
 
 void F_GetInfo(RValue* result, QBObjectBase* self, QBObjectBase*, int argc, RValue* args) {

@@ -5,6 +5,7 @@
 #include "code/gc.h"
 #include "code/gc_roots.h"
 #include "code/object.h"
+#include "code/script_error.h"
 #include "code/struct.h"
 #include "function/function_math.h"
 #include "multiplayer/rollback_deserialize.h"
@@ -79,6 +80,27 @@ void PlayerPrefs_ToValue(const PlayerPrefs& prefs, RValue* out) {
     RollbackReader in(prefs.data, static_cast<size_t>(size));
     std::string error;
     if (!Rollback_ReadSingleValue(in, out, &error)) Value_SetUndefined(out);
+}
+
+bool Rollback_AddPlayerInfoMembers(QBObjectBase* target, int32_t playerId) {
+    const RollbackContext& c = Rollback_Context();
+    const auto found = c.playerInfos.find(playerId);
+    const bool fallback = c.numPlayers == 1 || c.sessionType == ROLLBACK_SESSION_SYNC_TEST;
+    if (found == c.playerInfos.end() && !fallback) {
+        Runtime_Error("Failed to get user info for player_id %d.", playerId);
+        return false;
+    }
+    // A player without a record has no avatar, type or user id of its own.
+    const PlayerInfo none;
+    const PlayerInfo& record = found != c.playerInfos.end() ? found->second : none;
+    const std::string name =
+        found != c.playerInfos.end() ? record.name : "local player " + std::to_string(playerId);
+    target->AddString("player_name", name.c_str(), 0);
+    target->AddString("player_avatar_url", record.avatarUrl.c_str(), 0);
+    target->AddReal("player_avatar_sprite", record.avatarSprite, 0);
+    target->AddString("player_type", record.guest ? "Guest" : "User", 0);
+    target->AddString("player_user_id", record.userId.c_str(), 0);
+    return true;
 }
 
 void Rollback_OnStartGame() {

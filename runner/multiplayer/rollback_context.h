@@ -86,6 +86,12 @@ PlayerPrefs PlayerPrefs_FromValue(const RValue* value);
 // The value preferences hold (undefined when they cannot be read).
 void PlayerPrefs_ToValue(const PlayerPrefs& prefs, RValue* out);
 
+// Sets player_name, player_avatar_url, player_avatar_sprite, player_type and player_user_id
+// on target from the player's info record; without one the name is "local player <id>" in
+// a one-player game or a sync test, and otherwise "Failed to get user info for player_id
+// %d." is raised (false).
+bool Rollback_AddPlayerInfoMembers(QBObjectBase* target, int32_t playerId);
+
 // Collision queries leave managed instances out while a session runs (and back in after).
 void Rollback_OnStartGame();
 void Rollback_OnLeaveGame();

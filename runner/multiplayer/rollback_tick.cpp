@@ -58,25 +58,9 @@ private:
 
 void SetPlayerVariables(CInstance* in, int32_t playerId) {
     const RollbackContext& c = Rollback_Context();
-    const auto info = c.playerInfos.find(playerId);
-    std::string name;
-    if (info != c.playerInfos.end()) {
-        name = info->second.name;
-    } else if (c.numPlayers == 1 || c.sessionType == ROLLBACK_SESSION_SYNC_TEST) {
-        name = "local player " + std::to_string(playerId);
-    } else {
-        Runtime_Error("Failed to get user info for player_id %d.", playerId);
-        return;
-    }
-    const PlayerInfo none;
-    const PlayerInfo& i = info != c.playerInfos.end() ? info->second : none;
-    in->AddString("player_name", name.c_str(), 0);
+    if (!Rollback_AddPlayerInfoMembers(in, playerId)) return;
     in->AddReal("player_id", playerId, 0);
     in->AddBool("player_local", playerId == c.localPlayerId, 0);
-    in->AddString("player_avatar_url", i.avatarUrl.c_str(), 0);
-    in->AddReal("player_avatar_sprite", i.avatarSprite, 0);
-    in->AddString("player_type", i.guest ? "Guest" : "User", 0);
-    in->AddString("player_user_id", i.userId.c_str(), 0);
     RValue prefs{};
     Value_InitUndefined(&prefs);
     const auto found = c.playerPrefs.find(playerId);

@@ -10,6 +10,14 @@
 
 namespace {
 
+// The configuration the sync test gives its ring, over a test listener.
+SyncConfig Config(SessionListener* listener) {
+    SyncConfig config;
+    config.listener = listener;
+    config.predictionFrames = 8;
+    return config;
+}
+
 TEST(RollbackChecksum, KnownVectors) {
     std::vector<uint8_t> counting;
     for (int i = 0; i < 8; ++i)
@@ -39,9 +47,7 @@ TEST(RollbackSync, TwentyTwoSlotsAndTheTwentyThirdSaveReleasesTheFirst) {
     FakeListener listener;
     {
         Sync ring;
-        SyncConfig config;
-        config.listener = &listener;
-        ring.Init(config);
+        ring.Init(Config(&listener));
         ring.SaveFrame();  // frame 0
         for (int i = 1; i < SYNC_FRAME_SLOTS; ++i) {
             ++listener.frames;
@@ -67,9 +73,7 @@ TEST(RollbackSync, TwentyTwoSlotsAndTheTwentyThirdSaveReleasesTheFirst) {
 TEST(RollbackSync, RestoreThenStepSavesTheSameStateAgain) {
     FakeListener listener;
     Sync ring;
-    SyncConfig config;
-    config.listener = &listener;
-    ring.Init(config);
+    ring.Init(Config(&listener));
     ring.SaveFrame();
     for (int i = 0; i < 5; ++i) {
         ++listener.frames;
@@ -97,9 +101,7 @@ TEST(RollbackSyncDeathTest, BrokenContractsEndTheProcessWithTheirCheck) {
         {
             FakeListener listener;
             Sync ring;
-            SyncConfig config;
-            config.listener = &listener;
-            ring.Init(config);
+            ring.Init(Config(&listener));
             ring.SaveFrame();
             for (int i = 0; i < SYNC_FRAME_SLOTS; ++i) ring.StepFrame();
             ring.RestoreFrame(0);  // overwritten by frame 22
