@@ -257,7 +257,12 @@ bool ReadRefHeader(RollbackInstanceMap& m, RollbackReader& in, CInstance* root, 
             if (kind->second != objectKind)
                 return m.Fail("RefID %d names an object of kind %d, not %d (malformed input?).", refId,
                               kind->second, objectKind);
-            if (!m.validateOnly) StoreObject(slot, container, m.objects[refId], slot->kind);
+            if (m.validateOnly) return true;
+            QBObjectBase* shared = m.objects[refId];
+            StoreObject(slot, container, shared, slot->kind);
+            // A second value holding an array shares it as a copy of the value would.
+            if (objectKind == OBJECT_KIND_ARRAY && shared != nullptr)
+                Value_TakeArrayReference(static_cast<RefDynamicArrayOfRValue*>(shared));
             return true;
         }
         case ROLLBACK_REF_ROOT:

@@ -55,6 +55,7 @@ TEST_F(RollbackRestoreTest, RoomReturnsToTheSavedFrameInPlace) {
     arrayValue.arr = array;
     arrayValue.kind = VALUE_ARRAY;
     Value_Assign(Var(b, kVarC), &arrayValue);
+    Value_Assign(Var(a, kVarA + 10), &arrayValue);  // the array shared by two variables
     const int32_t idA = a->id, idB = b->id;
     const Saved saved = Save();
 
@@ -88,6 +89,8 @@ TEST_F(RollbackRestoreTest, RoomReturnsToTheSavedFrameInPlace) {
     ASSERT_EQ(Value_Kind(restoredArray), VALUE_ARRAY);
     ASSERT_EQ(restoredArray->arr->length, 2);
     EXPECT_EQ(Value_AsReal(Array_GetElementPtr(restoredArray->arr, 1)), 9.0);
+    EXPECT_EQ(Var(a, kVarA + 10)->arr, restoredArray->arr);  // still one array
+    EXPECT_EQ(restoredArray->arr->count, 2);                 // held by two values
 }
 
 TEST_F(RollbackRestoreTest, MissingInstanceIsMadeAgainAndPathsClamp) {

@@ -13,6 +13,11 @@ using namespace rbtest;
 
 using RollbackReferenceCheckTest = RollbackStateTest;
 
+// Slot ids with names of their own, so the warnings can name them.
+int32_t Id(const char* name) {
+    return Variable_GetSlotId(name);
+}
+
 size_t Warnings(const std::string& text, const char* variable) {
     const std::string needle = std::string("Warning! Object referenced in variable '") + variable + "'";
     size_t n = 0;
@@ -31,8 +36,8 @@ TEST_F(RollbackReferenceCheckTest, ReferencesLeftBehindAreNamed) {
     keeper->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
     CInstance* here = Managed();
     CInstance* elsewhere = room_->CreateInstance(0, 0, 0);  // not managed: a save leaves it out
-    SetRef(keeper, kVarA, elsewhere->id);
-    SetRef(keeper, kVarB, here->id);
+    SetRef(keeper, Id("foe"), elsewhere->id);
+    SetRef(keeper, Id("ally"), here->id);
     RefDynamicArrayOfRValue* array = Array_Create();
     Array_Grow(array, 3);
     for (int i = 0; i < 3; ++i) {
@@ -43,28 +48,28 @@ TEST_F(RollbackReferenceCheckTest, ReferencesLeftBehindAreNamed) {
     RValue arrayValue{};
     arrayValue.arr = array;
     arrayValue.kind = VALUE_ARRAY;
-    Value_Assign(Var(keeper, kVarC), &arrayValue);
+    Value_Assign(Var(keeper, Id("foes")), &arrayValue);
     const std::string text = Check();
-    EXPECT_EQ(Warnings(text, Variable_GetNameById(kVarA)), 1u) << text;
-    EXPECT_EQ(Warnings(text, Variable_GetNameById(kVarB)), 0u);
-    EXPECT_EQ(Warnings(text, Variable_GetNameById(kVarC)), 3u);
+    EXPECT_EQ(Warnings(text, "foe"), 1u) << text;
+    EXPECT_EQ(Warnings(text, "ally"), 0u);
+    EXPECT_EQ(Warnings(text, "foes"), 3u);
 }
 
 TEST_F(RollbackReferenceCheckTest, SharedStructsAreWalkedOnceAndOthersNotChecked) {
     CInstance* elsewhere = room_->CreateInstance(0, 0, 0);
     QBObjectBase* shared = Struct_CreateObject();
-    SetRef(shared, kVarB, elsewhere->id);
+    SetRef(shared, Id("target"), elsewhere->id);
     for (int i = 0; i < 2; ++i) {
         CInstance* keeper = Managed();
         keeper->instanceFlags |= INSTANCE_FLAG_PERSISTENT;
-        SetObject(keeper, kVarA, shared);
+        SetObject(keeper, Id("shared"), shared);
     }
     CInstance* plain = Managed();  // not persistent: never checked
-    SetRef(plain, kVarC, elsewhere->id);
-    SetObject(plain, kVarA, elsewhere);  // an instance held as an object is not a reference
+    SetRef(plain, Id("plain_ref"), elsewhere->id);
+    SetObject(plain, Id("shared"), elsewhere);  // an instance held as an object is not a reference
     const std::string text = Check();
-    EXPECT_EQ(Warnings(text, Variable_GetNameById(kVarB)), 1u) << text;
-    EXPECT_EQ(Warnings(text, Variable_GetNameById(kVarC)), 0u);
+    EXPECT_EQ(Warnings(text, "target"), 1u) << text;
+    EXPECT_EQ(Warnings(text, "plain_ref"), 0u);
 }
 
 }  // namespace

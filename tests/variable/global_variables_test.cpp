@@ -96,8 +96,10 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
         EXPECT_GT(id, previous) << name;
         previous = id;
     }
-    EXPECT_EQ(previous, Variable_GetBuiltinCount() - 1)
+    // The group's last built name is followed by the rollback group, the table's last six.
+    EXPECT_EQ(previous + 1, Variable_FindBuiltinId("rollback_current_frame"))
         << "font_texture_page_size is the group's last built name";
+    EXPECT_EQ(Variable_FindBuiltinId("rollback_api_server"), Variable_GetBuiltinCount() - 1);
 }
 
 // fps_real reads the last frame's real rate, 1,000,000 over the microseconds the frame took
