@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rollback_game_support.h"
+#include "room/layer.h"
 
 namespace {
 
@@ -133,6 +134,44 @@ TEST_F(RollbackGameTest, PreferencesReachEveryPlayerAndHoldTheStart) {
     EXPECT_EQ(Call("rollback_start_game", {}), "");
     Run_Tick();
     EXPECT_TRUE(Rollback_Context().running);
+}
+
+}  // namespace
+
+namespace {
+
+using rbgame::RollbackGameTest;
+
+TEST_F(RollbackGameTest, SyncTestMakesOneManagedPlayerObjectPerPlayer) {
+    Layer_Create(room_.get(), 0, "Instances");
+    CObjectKW* player = worldtest::MakeObject(1);
+    player->flags |= OBJECT_DEF_MANAGED;
+    worldtest::Link();
+    ASSERT_EQ(Call("rollback_define_player", {Real(1)}), "");
+    ASSERT_EQ(Call("rollback_create_game", {Real(2)}), "");
+    Run_Tick();
+    std::vector<CInstance*> players;
+    for (CInstance* in = room_->activeList.first; in != nullptr; in = in->next)
+        if (in->objectIndex == 1) players.push_back(in);
+    ASSERT_EQ(players.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i) {
+        CInstance* in = players[static_cast<size_t>(i)];
+        EXPECT_NE(in->instanceFlags & INSTANCE_FLAG_MANAGED, 0u);
+        EXPECT_EQ(Value_AsReal(in->FindVarRefByName("player_id")), i);
+        EXPECT_EQ(Value_AsBool(in->FindVarRefByName("player_local")), i == 0);
+        EXPECT_STREQ(in->FindVarRefByName("player_name")->str->text, ("player " + std::to_string(i)).c_str());
+        EXPECT_EQ(Rollback_Context().playerInstances[i], in->id);
+    }
+    EXPECT_NE(Console().find("Creating 2 player objects in room.\n"), std::string::npos);
+}
+
+TEST_F(RollbackGameTest, WithoutAPlayerObjectTheHintIsWritten) {
+    ASSERT_EQ(Call("rollback_create_game", {Real(1)}), "");
+    Run_Tick();
+    EXPECT_NE(Console().find(
+                  "If player objects are created manually, make sure they are managed or multiplayer may "
+                  "not work correctly.\n"),
+              std::string::npos);
 }
 
 }  // namespace
