@@ -7,6 +7,7 @@
 #include "code/array.h"
 #include "code/console.h"
 #include "code/gc.h"
+#include "code/script_error.h"
 #include "code/struct.h"
 #include "io/gamepad.h"
 #include "io/input_state.h"
@@ -18,6 +19,7 @@ class RollbackInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestCollector_Reset();
+        Error_ResetStateForTest();
         Rollback_ResetInputForTest();
         Gamepad_SetCount(0);
         IO_Init();
@@ -81,9 +83,10 @@ TEST_F(RollbackInputTest, LabelsSharedByTwoKeysReadAsHeldWhenEitherIs) {
     // The arrow was just pressed and A just released: shared labels take the first non-zero.
     EXPECT_EQ(Member(input, "left_pressed"), 1);
     EXPECT_EQ(Member(input, "left_released"), 1);
-    EXPECT_NE(
-        Console_EndCapture().find("Pushing 'left' with keycode '65' to input definition, size 3 bits.\n"),
-        std::string::npos);
+    const std::string console = Console_EndCapture();
+    // Members come in the order of the struct's variable table, so the running size varies.
+    EXPECT_NE(console.find("Pushing 'left' with keycode '65' to input definition, size "), std::string::npos)
+        << console;
     Console_BeginCapture();
 }
 
@@ -96,8 +99,8 @@ TEST_F(RollbackInputTest, RefusedDeclarations) {
     text->AddString("name", "x", 0);
     EXPECT_EQ(errortest::ErrorOf([&] { Rollback_DefineInput(text); }),
               "Input definition with label name is not a real value or array of reals.");
-    EXPECT_EQ(errortest::ErrorOf([] { Rollback_DefineInput(Struct_CreateObject()); }),
-              "Empty input definition.");
+    QBObjectBase noTable(0, VALUE_UNSET);  // an object that never had a variable table
+    EXPECT_EQ(errortest::ErrorOf([&] { Rollback_DefineInput(&noTable); }), "Empty input definition.");
     QBObjectBase* wide = Declaration({});
     for (int i = 0; i < 241; ++i) wide->AddReal(("k" + std::to_string(i)).c_str(), 100 + i, 0);
     EXPECT_EQ(errortest::ErrorOf([&] { Rollback_DefineInput(wide); }),
@@ -181,6 +184,32 @@ TEST_F(RollbackInputTest, GatheringTheLocalDevices) {
     EXPECT_EQ(Member(input, "mx"), 16);
     EXPECT_EQ(Member(input, "pad"), 0);     // no gamepad slot
     EXPECT_EQ(Member(input, "stick"), -1);  // stored 0 reads back as -1
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RollbackInputTest, MockInputDrivesAnotherPlayerFromLocalKeysInASyncTestOnly) {
+    Rollback_DefineInput(Declaration({{"fire", 70}}));
+    Rollback_DefineMockInput(1, Declaration({{"fire", 71}}));
+    Rollback_AllocatePlayerInputs(2);
+    Rollback_SyncInput() = {0, 0};
+    Rollback_CommitFrameInputs();
+    IO_OnKeyDown(71, 0, false);
+    IO_Update();
+    RValue mocked{};
+    Rollback_GetInput(1, true, &mocked);
+    EXPECT_EQ(Member(mocked.obj, "fire"), 1);  // from the local key, not the bits
+    EXPECT_EQ(Member(mocked.obj, "fire_pressed"), 1);
+    RValue plain{};
+    Rollback_GetInput(1, false, &plain);
+    EXPECT_EQ(Member(plain.obj, "fire"), 0);
+    QBObjectBase noTable(0, VALUE_UNSET);
+    EXPECT_EQ(errortest::ErrorOf([&] { Rollback_DefineMockInput(3, &noTable); }),
+              "Empty mock input definition for player_id 3.");
+    Value_Destroy(&mocked);
+    Value_Destroy(&plain);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "../object/instance_test_support.h"
 #include "code/array.h"
+#include "code/script_error.h"
 #include "code/struct.h"
 #include "code/value.h"
 #include "object/instance.h"
@@ -29,6 +30,7 @@ class RollbackStateTest : public insttest::InstanceTest {
 protected:
     void SetUp() override {
         InstanceTest::SetUp();
+        Error_ResetStateForTest();
         room_ = std::make_unique<CRoom>();
         g_CurrentRoom = room_.get();
         Rollback_SetFrame(0);
