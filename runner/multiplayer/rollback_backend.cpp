@@ -126,7 +126,7 @@ int32_t SyncTestBackend::SubmitLocalInput(int32_t handle, const uint8_t* bytes, 
     return ROLLBACK_OK;
 }
 
-int32_t SyncTestBackend::ReadFrameInputs(uint8_t* out, int32_t, int32_t* disconnectFlags) {
+int32_t SyncTestBackend::ReadFrameInputs(uint8_t* out, int32_t count, int32_t* disconnectFlags) {
     const std::vector<GameInput>* source = &savedInputs_;
     if (!rollingBack_) {
         if (sync_.FrameCount() == 0) sync_.SaveFrame();
@@ -141,7 +141,9 @@ int32_t SyncTestBackend::ReadFrameInputs(uint8_t* out, int32_t, int32_t* disconn
     syncInputs_ = *source;
     syncInputs_.resize(static_cast<size_t>(players_), ZeroInput());
     if (out != nullptr) {
-        for (int32_t p = 0; p < players_; ++p) {
+        // The players' inputs go one after another; a buffer too small for all of them only
+        // receives the players that fit.
+        for (int32_t p = 0; p < players_ && (p + 1) * inputSize_ <= count; ++p) {
             std::memcpy(out + p * inputSize_, syncInputs_[static_cast<size_t>(p)].bits,
                         static_cast<size_t>(inputSize_));
         }

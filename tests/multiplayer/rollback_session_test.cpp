@@ -213,3 +213,21 @@ TEST(RollbackSyncTest, MarkedSyncFrameSkipsTheTwoFramesAroundIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RollbackSyncTest, ABufferForFewerPlayersIsNeverWrittenPast) {
+    FakeListener listener;
+    RollbackSession session;
+    session.StartSyncTest(&listener, 2, 4, false, false);
+    session.Poll();
+    const uint8_t mine[4] = {1, 2, 3, 4};
+    session.SubmitLocalInput(0, mine, 4);
+    std::vector<uint8_t> onePlayer(4);  // room for player 1 only (the sanitizer sees a write past it)
+    int32_t flags = -1;
+    EXPECT_EQ(session.ReadFrameInputs(onePlayer.data(), 4, &flags), ROLLBACK_OK);
+    EXPECT_EQ(onePlayer, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(flags, 0);
+}
+
+}  // namespace
