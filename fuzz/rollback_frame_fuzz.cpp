@@ -18,6 +18,7 @@
 #include "multiplayer/rollback_serialize.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
+#include "object/object_record.h"
 #include "object/object_table.h"
 #include "room/room.h"
 #include "room/room_state.h"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "code/object.h"
 #include "code/struct.h"
 #include "code/value.h"
 #include "fuzz_support.h"

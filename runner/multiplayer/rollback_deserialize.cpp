@@ -374,7 +374,12 @@ bool ReadObjectValue(RollbackInstanceMap& m, RollbackReader& in, CInstance* root
     if (objectKind == OBJECT_KIND_INSTANCE) {
         int32_t id = 0, objectIndex = 0;
         if (!in.S32(&id) || !in.S32(&objectIndex)) return m.Fail("%s", kTruncated);
-        if (m.validateOnly) return true;
+        if (m.validateOnly) {
+            // The check notes every instance named, so a restore can tell before it starts
+            // whether each will be found.
+            if (id != -1) m.pending.push_back({nullptr, nullptr, id, objectIndex});
+            return true;
+        }
         if (id == -1) {
             StoreObject(slot, container, root, slot->kind);
             return true;
@@ -565,7 +570,11 @@ bool RollbackInstanceMap_ReadObject(RollbackInstanceMap& m, RollbackReader& in, 
     return ReadInstanceRecord(m, in, instance, relink);
 }
 
-bool Rollback_CheckInstances(RollbackReader& in, const std::vector<int32_t>& ids, std::string* error) {
+namespace {
+
+// Checks an instance section; named receives the instances its object values name.
+bool CheckSection(RollbackReader& in, const std::vector<int32_t>& ids, std::string* error,
+                  std::vector<RollbackInstanceMap::Pending>* named) {
     RollbackInstanceMap m(ids);
     m.validateOnly = true;
     int32_t count = 0;
@@ -577,7 +586,39 @@ bool Rollback_CheckInstances(RollbackReader& in, const std::vector<int32_t>& ids
                     static_cast<int32_t>(ids.size()));
     for (int32_t i = 0; ok && i < count; ++i) ok = ReadInstanceRecord(m, in, nullptr, false);
     if (!ok && error != nullptr) *error = m.error;
+    if (named != nullptr) *named = std::move(m.pending);
     return ok;
+}
+
+// Whether the restore will destroy a live instance: managed, not saved, and not waiting
+// for a deferred destroy dated at or before the current frame.
+bool WillBeDestroyed(const CInstance* in, const std::unordered_set<int32_t>& saved) {
+    if ((in->instanceFlags & INSTANCE_FLAG_MANAGED) == 0 || saved.count(in->id) != 0) return false;
+    return (in->instanceFlags & INSTANCE_FLAG_DESTROY_PENDING) == 0 ||
+           in->destroyPendingFrame > Rollback_GetFrame();
+}
+
+// An instance an object value names must still exist once the restore is done; otherwise
+// the state is refused before anything changes.
+bool CheckNamedInstances(const std::vector<RollbackInstanceMap::Pending>& named,
+                         const std::unordered_set<int32_t>& saved, std::string* error) {
+    for (const RollbackInstanceMap::Pending& p : named) {
+        const CInstance* found = Instance_FindById(p.id);
+        if (found != nullptr && !WillBeDestroyed(found, saved)) continue;
+        RollbackInstanceMap report({});
+        const char* name = Object_GetName(p.objectIndex);
+        report.Fail("Couldn't find instance %d of object %d (%s) referenced in rollback data.", p.id,
+                    p.objectIndex, name != nullptr ? name : "<undefined>");
+        if (error != nullptr) *error = report.error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Rollback_CheckInstances(RollbackReader& in, const std::vector<int32_t>& ids, std::string* error) {
+    return CheckSection(in, ids, error, nullptr);
 }
 
 bool Rollback_RestoreInstances(RollbackReader& in, const std::vector<int32_t>* idList, std::string* error) {
@@ -590,15 +631,17 @@ bool Rollback_RestoreInstances(RollbackReader& in, const std::vector<int32_t>* i
         }
         ids.assign(idList->begin() + 1, idList->end());
     }
+    std::vector<RollbackInstanceMap::Pending> named;
     {
         RollbackReader check = in;
-        if (!Rollback_CheckInstances(check, ids, error)) return false;
+        if (!CheckSection(check, ids, error, &named)) return false;
     }
     if (g_CurrentRoom == nullptr) {
         if (error != nullptr) *error = "No current room to restore the rollback state into.";
         return false;
     }
     const std::unordered_set<int32_t> saved(ids.begin(), ids.end());
+    if (!CheckNamedInstances(named, saved, error)) return false;
     std::unordered_map<int32_t, CInstance*> live;
     RemoveUnsavedInstances(saved, &live);
 

@@ -8,6 +8,7 @@
 #include "multiplayer/rollback_deserialize.h"
 #include "multiplayer/rollback_serialize.h"
 #include "object/instance_commands.h"
+#include "object/object_table.h"
 #include "rollback_state_support.h"
 
 namespace {
@@ -274,6 +275,33 @@ TEST_F(RollbackRestoreTest, DetachedCopiesLeaveTheRoomAlone) {
         EXPECT_EQ(Value_AsReal(Var(copies.Items()[0], kVarA)), 2.0);
     }
     EXPECT_EQ(room_->activeList.count, before);
+}
+
+}  // namespace
+
+namespace {
+
+using rbtest::RollbackStateTest;
+
+TEST_F(RollbackStateTest, StateNamingAnInstanceThatWillNotExistIsRefusedBeforeAnyChange) {
+    CInstance* a = Managed(1);
+    CInstance* b = Managed(2);
+    SetObject(a, rbtest::kVarA, b);  // an object value naming b by its id
+    RollbackWriter out;
+    std::vector<int32_t> ids;
+    int32_t count = 0;
+    ASSERT_TRUE(Rollback_SaveInstances(out, &ids, &count));
+    const int32_t idB = b->id;
+    Instance_DestroyWithEvents(b, false);
+    room_->RemoveMarkedInstances(true);
+    a->x = 30;
+    RollbackReader in(out.Bytes().data(), out.Bytes().size());
+    std::string error;
+    EXPECT_FALSE(Rollback_RestoreInstances(in, &ids, &error));
+    EXPECT_EQ(error, "Couldn't find instance " + std::to_string(idB) + " of object 0 (" +
+                         std::string(Object_GetName(0) != nullptr ? Object_GetName(0) : "<undefined>") +
+                         ") referenced in rollback data.");
+    EXPECT_EQ(a->x, 30);  // nothing restored
 }
 
 }  // namespace
