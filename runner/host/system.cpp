@@ -23,6 +23,10 @@ std::optional<std::string> Host_GetEnv(const char* name) {
     return std::string(value);
 }
 
+int Host_ProcessId() {
+    return static_cast<int>(getpid());
+}
+
 std::optional<std::string> Host_ExecutablePath() {
     // /proc/self/exe names the file even when the process was started through a link or
     // a relative path; a path longer than the buffer is refused rather than cut.

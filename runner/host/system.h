@@ -8,5 +8,7 @@
 int Host_ProcessorCount();
 // Value of an environment variable, or nothing when it is not set.
 std::optional<std::string> Host_GetEnv(const char* name);
+// The process id.
+int Host_ProcessId();
 // Full path of the running executable, or nothing when the system cannot say.
 std::optional<std::string> Host_ExecutablePath();

@@ -21,6 +21,7 @@
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
+#include "multiplayer/rollback_builtins.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -36,7 +37,7 @@ struct FunctionGroup {
 // (Audio_Register), Physics, Shaders (Shader_Register, VertexFormat_Register; only the two
 // queries the game's start-up makes), Quib (of the platform built-ins only
 // qvl_release_mode; the second platform group and Layer_Register are not built; the internal
-// functions come last), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
+// functions come last); of Buffers only the buffers (VertexBuffer_Register is
 // not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
@@ -64,7 +65,7 @@ const FunctionGroup kGroups[] = {
     {"Networking..", {Network_Register}},
     {"Shaders..", {ShaderQueryFunctions_Register}},
     {"Quib..", {ReleaseMode_Register, InternalFunctions_Register}},
-    {"Multiplayer..", {}},
+    {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "code/str_hash_map.h"
 #include "code/value.h"
 #include "host/message_box.h"
+#include "multiplayer/rollback_builtins.h"
 #include "platform/timing.h"
 #include "variable/global_variables.h"
 #include "variable/instance_variables.h"
@@ -97,7 +98,8 @@ void Variable_BuiltIn_RegisterGlobals() {
     g_BuiltinVariables.fastIdCount = Table_HasFastIds(g_BuiltinVariables) ? BUILTIN_FAST_ID_COUNT : 0;
     // ---- Global group (variable/global_variables_*.cpp) ----
     Variable_RegisterGlobalVariables();
-    // The platform-information and rollback groups would join here; neither is built.
+    // The platform-information group would join here (not built), then the rollback group.
+    Rollback_RegisterVariables();
 }
 
 bool Variable_AddBuiltin(const char* name, BuiltinGetter getter, BuiltinSetter setter) {

@@ -96,10 +96,13 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
         EXPECT_GT(id, previous) << name;
         previous = id;
     }
-    // The platform layer's names follow the group's own.
+    // The platform layer's names follow the group's own, then the rollback group ends the
+    // table with its six.
     EXPECT_EQ(Variable_FindBuiltinId("os_type"), previous + 1)
         << "font_texture_page_size is the group's last own name";
-    EXPECT_EQ(Variable_FindBuiltinId("os_version"), Variable_GetBuiltinCount() - 1);
+    EXPECT_EQ(Variable_FindBuiltinId("os_version"), previous + 2);
+    EXPECT_EQ(Variable_FindBuiltinId("rollback_current_frame"), previous + 3);
+    EXPECT_EQ(Variable_FindBuiltinId("rollback_api_server"), Variable_GetBuiltinCount() - 1);
 }
 
 // fps_real reads the last frame's real rate, 1,000,000 over the microseconds the frame took
