@@ -72,6 +72,13 @@ int32_t CPhysicsObject::AddFixture(b2Fixture* fixture) {
 bool CPhysicsObject::RemoveFixture(int32_t id) {
     const auto it = fixtures.find(id);
     if (it == fixtures.end()) return false;
+    if (body->GetType() == b2_dynamicBody) {
+        // The mass is computed again without it: the library must accept what is left.
+        std::vector<PhysicsMassPart> parts;
+        for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+            if (f != it->second) parts.push_back(PhysicsMassPart{f->GetShape(), f->GetDensity()});
+        if (!Physics_MassOk(parts, body->IsFixedRotation())) return false;
+    }
     world->ForgetFixture(it->second);
     body->DestroyFixture(it->second);
     fixtures.erase(it);
@@ -183,8 +190,16 @@ int32_t CPhysicsWorld::CreateBodyForInstance(CPhysicsFixture* fixture, CInstance
     def.restitution = Physics_ValueOk(def.restitution) ? def.restitution : 0.0f;
     def.userData.pointer = static_cast<uintptr_t>(uint64_t(words.mask) << 32 | words.category);
     fixture->MoveShape(shift);
-    b2Fixture* made = record->body->CreateFixture(&def);
+    std::vector<PhysicsMassPart> parts = Physics_MassParts(record->body);
+    parts.push_back(PhysicsMassPart{fixture->Shape(), def.density});
+    const bool massOk =
+        record->body->GetType() != b2_dynamicBody || Physics_MassOk(parts, record->body->IsFixedRotation());
+    b2Fixture* made = massOk ? record->body->CreateFixture(&def) : nullptr;
     fixture->MoveShape(-shift);
+    if (made == nullptr) {
+        Runtime_Error("The fixture for %s is too small for its place on the body", ObjectName(instance));
+        return -1;
+    }
     const int32_t id = record->AddFixture(made);
     RefilterAll();
     return id;

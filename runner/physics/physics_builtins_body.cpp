@@ -61,27 +61,34 @@ void SetDensity(PHYSICS_ARGS) {
     const CPhysicsObject* record = Physics_RecordOrError(self);
     if (record == nullptr || !Physics_CheckValues({density})) return;
     if (b2Fixture* fixture = FixtureOf(record, id)) {
+        std::vector<PhysicsMassPart> parts = Physics_MassParts(record->body);
+        for (PhysicsMassPart& part : parts)
+            if (part.shape == fixture->GetShape()) part.density = NonNegative(density);
+        // The library ends the process on a mass it cannot centre: the density stays then.
+        if (record->body->GetType() == b2_dynamicBody &&
+            !Physics_MassOk(parts, record->body->IsFixedRotation()))
+            return;
         fixture->SetDensity(NonNegative(density));
         record->body->ResetMassData();
     }
     Value_SetReal(result, 0.0);
 }
 
-void SetFriction(PHYSICS_ARGS) {
-    const int32_t id = Arg_GetInt32(args, 0);
-    const float friction = Arg_GetFloat(args, 1);
-    const CPhysicsObject* record = Physics_RecordOrError(self);
-    if (record == nullptr || !Physics_CheckValues({friction})) return;
-    if (b2Fixture* fixture = FixtureOf(record, id)) fixture->SetFriction(NonNegative(friction));
-    Value_SetReal(result, 0.0);
+void SetFriction(b2Fixture* fixture, float friction) {
+    fixture->SetFriction(NonNegative(friction));
+}
+void SetRestitution(b2Fixture* fixture, float restitution) {
+    fixture->SetRestitution(restitution);
 }
 
-void SetRestitution(PHYSICS_ARGS) {
+// A material setter of fixture argument 0 to the value of argument 1; result 0.
+template <void (*Apply)(b2Fixture*, float)>
+void SetMaterial(PHYSICS_ARGS) {
     const int32_t id = Arg_GetInt32(args, 0);
-    const float restitution = Arg_GetFloat(args, 1);
+    const float value = Arg_GetFloat(args, 1);
     const CPhysicsObject* record = Physics_RecordOrError(self);
-    if (record == nullptr || !Physics_CheckValues({restitution})) return;
-    if (b2Fixture* fixture = FixtureOf(record, id)) fixture->SetRestitution(restitution);
+    if (record == nullptr || !Physics_CheckValues({value})) return;
+    if (b2Fixture* fixture = FixtureOf(record, id)) Apply(fixture, value);
     Value_SetReal(result, 0.0);
 }
 
@@ -96,10 +103,12 @@ void MassProperties(PHYSICS_ARGS) {
     b2MassData data;
     data.mass = mass;
     data.center = b2Vec2(cx * world->scale, cy * world->scale);
-    // The inertia about the centre of mass stays; the library takes it about the origin.
+    // The inertia about the centre of mass stays; the library takes it about the origin, with
+    // a mass of 1 in place of one that is not positive.
     const b2Vec2 oldCentre = body->GetLocalCenter();
     const float centroidal = body->GetInertia() - body->GetMass() * b2Dot(oldCentre, oldCentre);
-    const float arm = data.mass * b2Dot(data.center, data.center);
+    const float effectiveMass = data.mass > 0.0f ? data.mass : 1.0f;
+    const float arm = effectiveMass * b2Dot(data.center, data.center);
     data.I = centroidal > 0.0f ? centroidal + arm : 0.0f;
     // It refuses an inertia that comes back to 0 or below once the arm is taken off again.
     if (!(data.I - arm > 0.0f)) data.I = 0.0f;
@@ -195,9 +204,9 @@ constexpr BuiltinRow kRows[] = {
     {"physics_get_friction", GetMaterial<&b2Fixture::GetFriction>, 1},
     {"physics_get_density", GetMaterial<&b2Fixture::GetDensity>, 1},
     {"physics_get_restitution", GetMaterial<&b2Fixture::GetRestitution>, 1},
-    {"physics_set_friction", SetFriction, 2},
+    {"physics_set_friction", SetMaterial<SetFriction>, 2},
     {"physics_set_density", SetDensity, 2},
-    {"physics_set_restitution", SetRestitution, 2},
+    {"physics_set_restitution", SetMaterial<SetRestitution>, 2},
 };
 
 }  // namespace

@@ -101,3 +101,27 @@ bool Physics_ChainOk(const b2Vec2* vertices, int32_t count, bool loop) {
     return !loop ||
            b2DistanceSquared(vertices[count - 1], vertices[0]) > 4.0f * b2_linearSlop * b2_linearSlop;
 }
+
+std::vector<PhysicsMassPart> Physics_MassParts(const b2Body* body) {
+    std::vector<PhysicsMassPart> parts;
+    for (const b2Fixture* f = body->GetFixtureList(); f != nullptr; f = f->GetNext())
+        parts.push_back(PhysicsMassPart{f->GetShape(), f->GetDensity()});
+    return parts;
+}
+
+bool Physics_MassOk(const std::vector<PhysicsMassPart>& parts, bool fixedRotation) {
+    // The library's own sums, in its order and precision.
+    float mass = 0.0f, inertia = 0.0f;
+    b2Vec2 centre(0.0f, 0.0f);
+    for (const PhysicsMassPart& part : parts) {
+        if (part.density == 0.0f) continue;
+        b2MassData data;
+        part.shape->ComputeMass(&data, part.density);
+        mass += data.mass;
+        centre += data.mass * data.center;
+        inertia += data.I;
+    }
+    if (mass > 0.0f) centre *= 1.0f / mass;
+    if (!(inertia > 0.0f) || fixedRotation) return true;
+    return inertia - mass * b2Dot(centre, centre) > 0.0f;
+}

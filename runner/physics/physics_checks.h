@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 // The largest magnitude handed to the library (metres, kilograms, seconds): beyond it sums
 // of positions and velocities can overflow to infinities within a few steps.
@@ -28,3 +29,15 @@ bool Physics_CheckValues(std::initializer_list<float> values);
 bool Physics_PolygonOk(const b2Vec2* vertices, int32_t count);
 // Whether the library accepts these vertices as a chain (loop: closed) shape.
 bool Physics_ChainOk(const b2Vec2* vertices, int32_t count, bool loop);
+
+// One fixture's share of a body's mass: its shape and density.
+struct PhysicsMassPart {
+    const b2Shape* shape;
+    float density;
+};
+// The parts of a body's fixtures as they are.
+std::vector<PhysicsMassPart> Physics_MassParts(const b2Body* body);
+// Whether a dynamic body of these parts gets a mass the library accepts: it sums the parts'
+// inertia about the body origin and then takes the centre of mass off, and it ends the process
+// when float rounding leaves nothing (a small shape far from the origin).
+bool Physics_MassOk(const std::vector<PhysicsMassPart>& parts, bool fixedRotation);

@@ -96,16 +96,19 @@ void CPhysicsWorld::FreeObject(CPhysicsObject* record) {
     const auto it = records_.find(record);
     if (it == records_.end()) return;
     PhysicsJoint_DeleteBody(record->body);
-    for (const auto& [id, fixture] : record->fixtures) ForgetFixture(fixture);
     for (b2Fixture* f = record->body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
         ForgetFixture(f);
-        if (replaying_.fixtureA == f) replaying_.fixtureA = nullptr;
-        if (replaying_.fixtureB == f) replaying_.fixtureB = nullptr;
     }
     world_->DestroyBody(record->body);
     if (record->instance != nullptr && record->instance->physicsBody == record)
         record->instance->physicsBody = nullptr;
     records_.erase(it);
+}
+
+void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
+    contacts.Forget(fixture);
+    if (replaying_.fixtureA == fixture) replaying_.fixtureA = nullptr;
+    if (replaying_.fixtureB == fixture) replaying_.fixtureB = nullptr;
 }
 
 // Step 4 of the update: bodies of deleted instances go; the others note where they were.
@@ -143,6 +146,7 @@ void CPhysicsWorld::WriteBack() {
         instance->SetPosition(p.x / scale + ox, p.y / scale + oy);
         instance->SetImageAngle(-a * 180.0f / kPi);
         instance->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
+        instance->MarkCollisionDirty();
     }
 }
 

@@ -69,8 +69,9 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // Rewrites the filters of every fixture whose instance has a category.
     void RefilterAll();
-    // Clears a fixture from the pending contacts (before it is destroyed).
-    void ForgetFixture(b2Fixture* fixture) { contacts.Forget(fixture); }
+    // Clears a fixture from the pending contacts and the one being run (before it is
+    // destroyed).
+    void ForgetFixture(const b2Fixture* fixture);
 
     // Contact queries for the collision event being run; see physics_contacts.h.
     int32_t GetContactPointCount(const CInstance* instance) const;

@@ -9,6 +9,7 @@
 #include "code/value.h"
 #include "object/instance.h"
 #include "object/object_record.h"
+#include "physics/physics_checks.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -208,6 +209,11 @@ void WriteBullet(CPhysicsObject* r, float v) {
     r->body->SetBullet(RuleH(v));
 }
 void WriteFixedRotation(CPhysicsObject* r, float v) {
+    // Turning rotation back on computes the mass again; the library ends the process on a
+    // mass it cannot centre, so the body then keeps its fixed rotation.
+    if (!RuleH(v) && r->body->GetType() == b2_dynamicBody &&
+        !Physics_MassOk(Physics_MassParts(r->body), false))
+        return;
     r->body->SetFixedRotation(RuleH(v));
 }
 void WriteActive(CPhysicsObject* r, float v) {

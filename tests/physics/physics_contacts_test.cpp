@@ -169,6 +169,19 @@ TEST_F(PhysicsContactTest, RemovingAFixtureInAnEventSkipsItsLaterRecords) {
     EXPECT_EQ(g_Hits.size(), 2u) << "only the first pair ran; the second's fixture went";
 }
 
+TEST_F(PhysicsContactTest, AFixtureRemovedByTheFirstEventLeavesTheSecondWithNoPoints) {
+    TwoObjects();
+    Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    Box(0, 100.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    phystest::g_OnHit = [](CInstance*, CInstance* other) {
+        if (other->physicsBody != nullptr) other->physicsBody->RemoveFixture(0);
+    };
+    Run(1);
+    ASSERT_EQ(g_Hits.size(), 2u) << "both directions run, as the instances still stand";
+    EXPECT_EQ(g_Hits[0].points, 2);
+    EXPECT_EQ(g_Hits[1].points, 0) << "its fixture is gone: nothing concerns it any more";
+}
+
 TEST_F(PhysicsContactTest, PointsAndNormalsCountAcrossManifoldsInTheOrderAdded) {
     CInstance* a = Box(0, 0.0f, 0.0f, 5.0f, 5.0f, 1.0f);
     CInstance* b = Box(0, 50.0f, 0.0f, 5.0f, 5.0f, 1.0f);
