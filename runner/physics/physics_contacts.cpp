@@ -47,9 +47,9 @@ void PhysicsContactStack::AddContact(b2Contact* contact) {
     b2Fixture* b = contact->GetFixtureB();
     b2WorldManifold world;
     contact->GetWorldManifold(&world);
-    for (int32_t i = 0; i < count_; ++i) {
-        PhysicsContact& r = records_[i];
-        if (!((r.fixtureA == a && r.fixtureB == b) || (r.fixtureA == b && r.fixtureB == a))) continue;
+    const auto [at, fresh] = index_.try_emplace(KeyOf(a, b), count_);
+    if (!fresh) {
+        PhysicsContact& r = records_[at->second];
         if (r.manifoldCount >= kPhysicsMaxManifolds) {
             DebugConsole_Printf("WARNING: Too many manifolds in collision\n");
             return;
@@ -66,12 +66,6 @@ void PhysicsContactStack::AddContact(b2Contact* contact) {
     r.fixtureB = b;
     r.manifolds[0] = *contact->GetManifold();
     r.worldManifolds[0] = world;
-}
-
-bool PhysicsContactStack::Pop(PhysicsContact* out) {
-    if (count_ == 0) return false;
-    *out = records_[--count_];
-    return true;
 }
 
 void PhysicsContactStack::Forget(const b2Fixture* fixture) {

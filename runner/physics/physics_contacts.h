@@ -9,7 +9,9 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 class CPhysicsWorld;
 
@@ -50,20 +52,44 @@ public:
     // Records the contact's current manifold under its fixture pair (either order); a ninth
     // manifold of one pair is dropped with a warning on the debug log.
     void AddContact(b2Contact* contact);
-    // Takes the top record into *out; false when empty.
-    bool Pop(PhysicsContact* out);
+    // The top record, in place (count above 0), and its removal.
+    const PhysicsContact& Top() const { return records_[count_ - 1]; }
+    void DropTop() {
+        if (--count_ == 0) index_.clear();
+    }
     // Clears every fixture pointer equal to fixture.
     void Forget(const b2Fixture* fixture);
-    void Clear() { count_ = 0; }
+    void Clear() {
+        count_ = 0;
+        index_.clear();
+    }
     int32_t Count() const { return count_; }
     int32_t Capacity() const { return capacity_; }
     const PhysicsContact& At(int32_t i) const { return records_[i]; }
 
 private:
+    // A fixture pair in either order as one key.
+    struct PairKey {
+        const b2Fixture* low;
+        const b2Fixture* high;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairHash {
+        size_t operator()(const PairKey& k) const {
+            return std::hash<const void*>()(k.low) * 31u ^ std::hash<const void*>()(k.high);
+        }
+    };
+    static PairKey KeyOf(const b2Fixture* a, const b2Fixture* b) {
+        return a < b ? PairKey{a, b} : PairKey{b, a};
+    }
+
     void Grow();
     std::unique_ptr<PhysicsContact[]> records_;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
+    // Where each pair's record is, while records are being gathered (a step fills the stack
+    // from empty; it is emptied again before the next one).
+    std::unordered_map<PairKey, int32_t, PairHash> index_;
 };
 
 // Gathers contacts into the world's stack: sensor contacts when they begin, solid ones after

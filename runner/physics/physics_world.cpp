@@ -107,8 +107,6 @@ void CPhysicsWorld::FreeObject(CPhysicsObject* record) {
 
 void CPhysicsWorld::ForgetFixture(const b2Fixture* fixture) {
     contacts.Forget(fixture);
-    if (replaying_.fixtureA == fixture) replaying_.fixtureA = nullptr;
-    if (replaying_.fixtureB == fixture) replaying_.fixtureB = nullptr;
 }
 
 // Step 4 of the update: bodies of deleted instances go; the others note where they were.
@@ -178,19 +176,24 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t gameSpeed, bool anyInstanc
 }
 
 void CPhysicsWorld::ReplayContacts() {
-    while (contacts.Pop(&replaying_)) {
-        const PhysicsContact& r = replaying_;
+    // Records are run in place from the top; handlers add none, and a fixture they remove is
+    // cleared from every record, this one included.
+    while (contacts.Count() > 0) {
+        const PhysicsContact& r = contacts.Top();
+        struct Drop {
+            CPhysicsWorld* world;
+            ~Drop() {
+                world->reportedContact = nullptr;
+                world->contacts.DropTop();
+            }
+        } drop{this};
         if (r.fixtureA == nullptr || r.fixtureB == nullptr) continue;
         CInstance* a = InstanceOf(r.fixtureA->GetBody());
         CInstance* b = InstanceOf(r.fixtureB->GetBody());
         if (a == nullptr || b == nullptr) continue;
         constexpr uint32_t kGone = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_PENDING;
         if (((a->instanceFlags | b->instanceFlags) & kGone) != 0) continue;
-        struct Reported {
-            CPhysicsWorld* world;
-            ~Reported() { world->reportedContact = nullptr; }
-        } reported{this};
-        reportedContact = &replaying_;
+        reportedContact = &r;
         const int32_t objectA = a->objectIndex, objectB = b->objectIndex;
         Instance_PerformEvent(a, b, 4, objectB);
         Instance_PerformEvent(b, a, 4, objectA);

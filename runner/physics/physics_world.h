@@ -69,7 +69,7 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // Rewrites the filters of every fixture whose instance has a category.
     void RefilterAll();
-    // Clears a fixture from the pending contacts and the one being run (before it is
+    // Clears a fixture from the pending contacts, the one being run included (before it is
     // destroyed).
     void ForgetFixture(const b2Fixture* fixture);
 
@@ -105,7 +105,6 @@ private:
     std::unique_ptr<CRunnerContactFilter> contactFilter_;
     std::unique_ptr<CPhysicsDebugRender> debugRender_;
     std::map<CPhysicsObject*, std::unique_ptr<CPhysicsObject>> records_;
-    PhysicsContact replaying_;  // the record whose events run (reportedContact)
 };
 
 // One physics step of the room's world (see physics_world.cpp); nothing when gameSpeed <= 0.
