@@ -1,8 +1,9 @@
-// The bundled demo game's compiled half: one object, o_counter, whose Create event sets
+// The bundled demo game's compiled half: o_counter, whose Create event sets
 // global.frame_count to 0 and whose Step event adds 1 to it every frame and ends the game
 // (exit code 0) when it reaches DEMO_RUN_FRAMES, so `make run` shows the demo for a few
-// seconds and returns. Its compiled functions and name records are generated from
-// demo_functions.def, the list that also makes the demo data file's code entries.
+// seconds and returns; and o_crates, which stacks physics crates and knocks them over. Its compiled functions
+// and name records are generated from demo_functions.def, the list that also makes the demo data file's code
+// entries.
 #pragma once
 
 #include "code/code.h"
@@ -17,21 +18,31 @@ constexpr int DEMO_RUN_FRAMES = 180;
 constexpr int DEMO_SOUND_BLIP = 0;
 constexpr int DEMO_SOUND_MUSIC = 1;
 constexpr int DEMO_BLIP_FRAMES = 60;
+// The physics part's objects, in the order of "objects" in project.json, and the frame on
+// which the ball is thrown at the crates.
+constexpr int DEMO_OBJECT_CRATE = 2;
+constexpr int DEMO_OBJECT_GROUND = 3;
+constexpr int DEMO_OBJECT_BALL = 4;
+constexpr int DEMO_THROW_FRAME = 30;
 
 // The name records of the demo's global variables (ids bound at load).
 #define QVL_FUNCTION(name)
 #define QVL_GLOBAL(name) extern SlotRef g_demoGlobal_##name;
+#define QVL_BUILTIN(name) extern SlotRef g_demoBuiltin_##name;
 #include "demo_functions.def"
 #undef QVL_FUNCTION
 #undef QVL_GLOBAL
+#undef QVL_BUILTIN
 
 // The demo's compiled functions.
 #define QVL_FUNCTION(name) \
     RValue* name(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, RValue** args);
 #define QVL_GLOBAL(name)
+#define QVL_BUILTIN(name)
 #include "demo_functions.def"
 #undef QVL_FUNCTION
 #undef QVL_GLOBAL
+#undef QVL_BUILTIN
 
 // Fills the descriptor with the demo's tables (install with CompiledCode_SetGame).
 void Demo_CompiledCodeInit(CompiledCodeInfo* info);

@@ -22,7 +22,7 @@ class IBuffer;
 struct CObjectKW;
 struct CRoom;
 struct CSkeletonInstance;
-struct CPhysicsBody;
+struct CPhysicsObject;
 class CPhysicsWorld;
 struct InstanceIdMapNode;
 
@@ -247,7 +247,7 @@ public:
     float gravityDirection = 270.0f;
     // (end of the motion fields)
     CObjectKW* object = nullptr;            // the object definition, null when none
-    CPhysicsBody* physicsBody = nullptr;    // not owned here: the physics world's
+    CPhysicsObject* physicsBody = nullptr;  // not owned here: the physics world's
     CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
     QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
     int32_t id = 0;

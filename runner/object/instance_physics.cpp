@@ -6,21 +6,22 @@
 #include "code/script_error.h"
 #include "object/instance.h"
 #include "object/object_record.h"
+#include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 #include "sprite/sprite.h"
 
-// Frees a fixture definition when the scope ends, whichever way it ends.
+// Deletes a fixture definition when the scope ends, whichever way it ends.
 class FixtureScope {
 public:
     FixtureScope() : def_(PhysicsFixture_Create()) {}
-    ~FixtureScope() { PhysicsFixture_Free(def_->id); }
+    ~FixtureScope() { PhysicsFixture_Delete(def_->id); }
     FixtureScope(const FixtureScope&) = delete;
     FixtureScope& operator=(const FixtureScope&) = delete;
-    PhysicsFixtureDef* operator->() const { return def_; }
-    int32_t id() const { return def_->id; }
+    CPhysicsFixture* operator->() const { return def_; }
+    CPhysicsFixture* get() const { return def_; }
 
 private:
-    PhysicsFixtureDef* def_;
+    CPhysicsFixture* def_;
 };
 
 // The shape's points, never more than the record holds.
@@ -55,34 +56,35 @@ void CInstance::CreatePhysicsBodyInWorld(CPhysicsWorld* world) {
             return;
         }
     }
-    const float scale = world->pixelsToMetres;
+    const float scale = world->scale;
     const std::vector<PhysicsPoint>& points = object->physicsPoints;
     FixtureScope fixture;
-    PhysicsVec2 offset;
+    float offsetX = 0.0f, offsetY = 0.0f;
     if (object->shape == 0) {
-        fixture->shape = PhysicsShapeKind::Circle;
-        fixture->radius = scale * points[1].x * imageXScale;
-        offset = PhysicsVec2{-points[0].x * imageXScale, -points[0].y * imageXScale};
+        // A mirrored instance (both scales negative) keeps a circle of the same size.
+        fixture->SetCircle(std::fabs(scale * points[1].x * imageXScale));
+        offsetX = -points[0].x * imageXScale;
+        offsetY = -points[0].y * imageXScale;
     } else if (object->shape == 1 || object->shape == 2) {
-        fixture->shape = PhysicsShapeKind::Polygon;
+        fixture->SetPolygon();
         // A mirrored instance turns the outline round; keeping the winding order needs the
         // points in reverse.
         const bool mirrored = imageXScale * imageYScale < 0.0f;
         for (int32_t i = 0; i < count; ++i) {
             const PhysicsPoint& p = points[static_cast<size_t>(mirrored ? count - 1 - i : i)];
-            fixture->points.push_back(PhysicsVec2{scale * p.x * imageXScale, scale * p.y * imageYScale});
+            fixture->points.push_back(b2Vec2(scale * p.x * imageXScale, scale * p.y * imageYScale));
         }
     }
     fixture->linearDamping = object->linearDamping;
     fixture->angularDamping = object->angularDamping;
-    fixture->sensor = object->sensor;
-    fixture->collisionGroup = object->collisionGroup;
-    fixture->density = object->density;
-    fixture->restitution = object->restitution;
-    fixture->friction = object->friction;
+    fixture->def.isSensor = object->sensor;
+    fixture->def.filter.groupIndex = static_cast<int16_t>(object->collisionGroup);
+    fixture->def.density = object->density;
+    fixture->def.restitution = object->restitution;
+    fixture->def.friction = object->friction;
     fixture->awake = object->awake;
     fixture->kinematic = object->kinematic;
-    world->BindBody(this, fixture.id(), offset);
+    world->CreateBodyForInstance(fixture.get(), this, offsetX, offsetY, true);
 }
 
 void CInstance::RecreatePhysicsBody(CRoom* room) {

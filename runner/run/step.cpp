@@ -98,9 +98,9 @@ void SpriteSequenceMessages(StepContext&) {
 // The motion phase: the physics world moves its room's instances, otherwise the motion pass.
 void Motion(StepContext& step) {
     if (g_ProfilerActive) Profiler::Push(PROFILER_KIND_REGION, PROFILE_HandleInstanceMovement);
-    if (PhysicsWorld_OfRoom(step.room) != nullptr) {
-        // The physics world moves the instances of its room (and their paths, told by
-        // step.anyPath): no physics stepping yet, so nothing moves in such a room.
+    if (CPhysicsWorld* world = PhysicsWorld_OfRoom(step.room)) {
+        // The physics world moves the instances of its room and their paths.
+        PhysicsWorldUpdate(world, PhysicsWorld_GameSpeed(), step.anyPath);
     } else {
         Motion_RunPhase(step.room->activeList.first);
     }

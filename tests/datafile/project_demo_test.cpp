@@ -59,14 +59,20 @@ TEST(ProjectDemo, GeneratedIndicesMatchTheDataFile) {
     const std::vector<uint32_t> rooms = image.List(image.Chunk("ROOM"));
     ASSERT_EQ(static_cast<int32_t>(rooms.size()), demo_asset::kRoomCount);
     EXPECT_EQ(image.Text(image.U32(rooms[demo_asset::room_rm_main])), "rm_main");
-    // The room order starts with the demo's room; it places an o_counter, then five o_balls.
+    // The room order starts with the demo's room; it places an o_counter, five o_orbs and the
+    // o_crates that builds the physics scene.
     const uint32_t gen8 = image.Chunk("GEN8");
     ASSERT_GE(image.U32(gen8 + 128), 1u);
     EXPECT_EQ(image.I32(gen8 + 132), demo_asset::room_rm_main);
     const std::vector<uint32_t> placed = image.List(image.U32(rooms[demo_asset::room_rm_main] + 48));
-    ASSERT_EQ(placed.size(), 6u);
+    ASSERT_EQ(placed.size(), 7u);
     EXPECT_EQ(image.I32(placed[0] + 8), demo_asset::object_o_counter);
-    for (size_t i = 1; i < placed.size(); ++i) EXPECT_EQ(image.I32(placed[i] + 8), demo_asset::object_o_ball);
+    for (size_t i = 1; i < 6; ++i) EXPECT_EQ(image.I32(placed[i] + 8), demo_asset::object_o_orb);
+    EXPECT_EQ(image.I32(placed[6] + 8), demo_asset::object_o_crates);
+    // The compiled half names the physics objects by the indices the data file gives them.
+    EXPECT_EQ(DEMO_OBJECT_CRATE, demo_asset::object_o_crate);
+    EXPECT_EQ(DEMO_OBJECT_GROUND, demo_asset::object_o_ground);
+    EXPECT_EQ(DEMO_OBJECT_BALL, demo_asset::object_o_ball);
     // The object's Create and Step handlers are the listed code indices.
     const std::vector<uint32_t> types = image.List(objects[demo_asset::object_o_counter] + 84);
     auto code = [&](size_t type) { return image.I32(image.U32(image.List(types[type]).at(0) + 8) + 32); };

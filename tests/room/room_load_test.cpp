@@ -2,6 +2,7 @@
 // version, stretched backgrounds, empty slots, and damaged entries refused with a message.
 #include <cmath>
 
+#include "physics/physics_checks.h"
 #include "physics/physics_world.h"
 #include "room_test_support.h"
 
@@ -180,10 +181,12 @@ TEST_F(RoomTest, PhysicsSettingsAreReadFromFormatSixWithGravityTruncatedTowardZe
         }
         EXPECT_EQ(room->pixelsToMetres, 0.05f);
         ASSERT_NE(room->physicsWorld, nullptr);
-        EXPECT_EQ(room->physicsWorld->gravity.x, static_cast<float>(c.wantGx));
-        EXPECT_EQ(room->physicsWorld->gravity.y, static_cast<float>(c.wantGy));
-        EXPECT_EQ(room->physicsWorld->updateRate, c.wantRate);
-        EXPECT_EQ(room->physicsWorld->pixelsToMetres, 0.05f);
+        // A gravity beyond what the simulation can hold is refused: the world keeps (0, 10).
+        const bool usable = std::abs(static_cast<float>(c.wantGy)) <= kPhysicsValueLimit;
+        EXPECT_EQ(room->physicsWorld->Gravity().x, usable ? static_cast<float>(c.wantGx) : 0.0f);
+        EXPECT_EQ(room->physicsWorld->Gravity().y, usable ? static_cast<float>(c.wantGy) : 10.0f);
+        EXPECT_EQ(room->physicsWorld->updateSpeed, c.wantRate);
+        EXPECT_EQ(room->physicsWorld->scale, 0.05f);
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(RoomTest, AProjectRoomReadsBackThroughTheRoomReader) {
     EXPECT_TRUE(room->physicsEnabled);
     EXPECT_EQ(room->gravityY, 9);
     ASSERT_NE(room->physicsWorld, nullptr);
-    EXPECT_EQ(room->physicsWorld->pixelsToMetres, 0.03125f);
+    EXPECT_EQ(room->physicsWorld->scale, 0.03125f);
     ASSERT_EQ(room->storedInstances->size(), 1u);
     const RoomInstanceRecord& placed = (*room->storedInstances)[0];
     EXPECT_EQ(placed.id, 100001);

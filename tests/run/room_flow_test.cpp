@@ -35,6 +35,7 @@
 #include "object/object_record.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 #include "platform/time_source.h"
 #include "room/camera.h"
@@ -554,8 +555,10 @@ TEST_F(RoomFlowTest, PhysicsBodiesFollowTheRoomTheInstanceIsIn) {
     CInstance* p = Instance_FindById(kP);
     CPhysicsWorld* world = g_CurrentRoom->physicsWorld.get();
     ASSERT_NE(world, nullptr);
-    const int32_t fixture = PhysicsFixture_Create()->id;
-    CPhysicsBody* body = world->BindBody(p, fixture, PhysicsVec2{});
+    CPhysicsFixture* fixture = PhysicsFixture_Create();
+    ASSERT_TRUE(fixture->SetBox(1.0f, 1.0f));
+    ASSERT_EQ(world->CreateBodyForInstance(fixture, p, 0.0f, 0.0f, false), 0);
+    CPhysicsObject* body = p->physicsBody;
     ASSERT_NE(body, nullptr);
 
     p->AttachPhysics(g_CurrentRoom);
@@ -563,15 +566,16 @@ TEST_F(RoomFlowTest, PhysicsBodiesFollowTheRoomTheInstanceIsIn) {
     CRoom elsewhere;
     elsewhere.physicsWorld = std::make_unique<CPhysicsWorld>(0.1f, 30);
     p->AttachPhysics(&elsewhere);
-    EXPECT_EQ(world->BodyCount(), 0) << "the body left the world it no longer is in";
+    EXPECT_EQ(world->ObjectCount(), 0) << "the body left the world it no longer is in";
+    EXPECT_EQ(world->World()->GetBodyCount(), 0);
     EXPECT_EQ(p->physicsBody, nullptr) << "the object asks for no physics: none is made";
 
-    world->BindBody(p, fixture, PhysicsVec2{});
+    world->CreateBodyForInstance(fixture, p, 0.0f, 0.0f, false);
     Room_Goto(1);
     HandleRoomChange();
     EXPECT_EQ(p->physicsBody, nullptr) << "the room end freed it";
     EXPECT_EQ(Instance_FindById(kP), p);
-    PhysicsFixture_Free(fixture);
+    PhysicsFixture_Delete(fixture->id);
 }
 
 // ---- Restart and game end -------------------------------------------------------------------

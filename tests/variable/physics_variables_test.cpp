@@ -1,7 +1,7 @@
 // The physics variables of the instance group: their place and read-only entries in the
 // registration order, the checks every setter makes (room, world, body) and their errors,
-// the body's type, sleep state and dampings read from and written to the body record,
-// what reads undefined while there is no simulation, and the contact variables' index rule.
+// the body's type, sleep state and dampings, the unit conversions of positions, velocities
+// and speeds, non-finite writes, and the contact variables' index rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ constexpr const char* kNoBody =
     "Can not set the physics property for object \"o_crate\", as physics have not been enabled for this "
     "object.";
 
-// Variables whose value only a simulation holds.
+// Variables read from the body.
 constexpr const char* kSimulatedReads[] = {"phy_rotation",
                                            "phy_angular_velocity",
                                            "phy_bullet",
@@ -273,7 +273,7 @@ TEST_F(PhysicsVariables, DampingsReadAndWriteTheBodyInSinglePrecision) {
 
     EXPECT_TRUE(Set(a, "phy_linear_damping", 0.1));
     EXPECT_TRUE(Set(a, "phy_angular_damping", 3.0));
-    EXPECT_EQ(a->physicsBody->fixture.linearDamping, 0.1f);
+    EXPECT_EQ(a->physicsBody->body->GetLinearDamping(), 0.1f);
     EXPECT_EQ(Get(a, "phy_linear_damping").real, static_cast<double>(0.1f));
     EXPECT_EQ(Get(a, "phy_angular_damping").real, 3.0);
     // The object's own setting is not touched: only this body changes.
@@ -283,21 +283,66 @@ TEST_F(PhysicsVariables, DampingsReadAndWriteTheBodyInSinglePrecision) {
     RValue word{};
     Value_InitString(&word, "abc");
     EXPECT_THROW(Variable_SetBuiltin(a, Id("phy_linear_damping"), ARRAY_NO_INDEX, &word), QBQVLException);
-    EXPECT_EQ(a->physicsBody->fixture.linearDamping, 0.1f);
+    EXPECT_EQ(a->physicsBody->body->GetLinearDamping(), 0.1f);
     Value_Destroy(&word);
 }
 
-TEST_F(PhysicsVariables, WhatOnlyASimulationHoldsReadsUndefinedAndIsNotStoredEvenWithABody) {
+TEST_F(PhysicsVariables, PositionsVelocitiesAndSpeedsConvertWithTheScaleAndGameSpeed) {
+    object_->density = 1.0f;
     CInstance* a = NewWithBody();
-    for (const char* name : kSimulatedReads) EXPECT_EQ(Get(a, name).kind, VALUE_UNDEFINED) << name;
-    // Every check passes, so nothing is raised; the setter reports that nothing was stored.
-    for (const char* name : {"phy_rotation", "phy_angular_velocity", "phy_bullet", "phy_fixed_rotation",
-                             "phy_active", "phy_position_x", "phy_linear_velocity_y", "phy_speed_x"}) {
-        EXPECT_EQ(SetError(a, name, 1.0), "") << name;
-        EXPECT_FALSE(Set(a, name, 1.0)) << name;
-    }
-    EXPECT_EQ(a->x, 30.0f);
-    EXPECT_EQ(a->y, 40.0f);
+    room_->speed = 60;
+    b2Body* body = a->physicsBody->body;
+    body->SetTransform(b2Vec2(3.0f, 4.0f), 0.0f);
+    EXPECT_FLOAT_EQ(Get(a, "phy_position_x").real, 30.0);
+    EXPECT_FLOAT_EQ(Get(a, "phy_position_y").real, 40.0);
+    EXPECT_TRUE(Set(a, "phy_position_x", 50.0));
+    EXPECT_FLOAT_EQ(body->GetPosition().x, 5.0f);
+    EXPECT_FLOAT_EQ(body->GetPosition().y, 4.0f) << "the other coordinate is kept";
+
+    body->SetLinearVelocity(b2Vec2(6.0f, 0.0f));
+    EXPECT_FLOAT_EQ(Get(a, "phy_linear_velocity_x").real, 60.0);
+    EXPECT_FLOAT_EQ(Get(a, "phy_speed_x").real, 1.0);
+    EXPECT_FLOAT_EQ(Get(a, "phy_speed").real, 1.0);
+    EXPECT_TRUE(Set(a, "phy_speed_y", 2.0));
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, 12.0f) << "2 pixels per step at 60 steps and 0.1 m per pixel";
+
+    EXPECT_TRUE(Set(a, "phy_rotation", 90.0));
+    EXPECT_FLOAT_EQ(body->GetAngle(), 3.1415927f / 2.0f);
+    EXPECT_FLOAT_EQ(Get(a, "phy_rotation").real, 90.0);
+    EXPECT_TRUE(Set(a, "phy_angular_velocity", 180.0));
+    EXPECT_FLOAT_EQ(Get(a, "phy_angular_velocity").real, 180.0);
+    EXPECT_GT(Get(a, "phy_mass").real, 0.0);
+    EXPECT_FLOAT_EQ(Get(a, "phy_inertia").real, body->GetInertia());
+    EXPECT_FLOAT_EQ(Get(a, "phy_com_x").real, body->GetWorldCenter().x / 0.1f);
+
+    // Rule H: more than 0.5 is true.
+    EXPECT_TRUE(Set(a, "phy_active", 0.5));
+    EXPECT_EQ(Get(a, "phy_active").real, 0.0);
+    EXPECT_TRUE(Set(a, "phy_bullet", 1.0));
+    EXPECT_TRUE(body->IsBullet());
+    EXPECT_TRUE(Set(a, "phy_fixed_rotation", 0.6));
+    EXPECT_TRUE(body->IsFixedRotation());
+
+    // The position before the latest step.
+    Set(a, "phy_active", 1.0);
+    body->SetTransform(b2Vec2(1.0f, 2.0f), 0.0f);
+    PhysicsWorldUpdate(room_->physicsWorld.get(), 60, false);
+    EXPECT_FLOAT_EQ(Get(a, "phy_position_xprevious").real, 10.0);
+    EXPECT_FLOAT_EQ(Get(a, "phy_position_yprevious").real, 20.0);
+}
+
+TEST_F(PhysicsVariables, WritesOfNonFiniteNumbersLeaveTheBodyAlone) {
+    object_->density = 1.0f;
+    CInstance* a = NewWithBody();
+    b2Body* body = a->physicsBody->body;
+    const b2Vec2 at = body->GetPosition();
+    for (const char* name : {"phy_position_x", "phy_rotation", "phy_linear_velocity_x", "phy_angular_damping"})
+        EXPECT_TRUE(Set(a, name, std::nan(""))) << name;
+    EXPECT_EQ(body->GetPosition(), at);
+    EXPECT_EQ(body->GetAngle(), 0.0f);
+    EXPECT_EQ(body->GetLinearVelocity().x, 0.0f);
+    EXPECT_TRUE(Set(a, "phy_linear_damping", -1.0));
+    EXPECT_EQ(body->GetLinearDamping(), 0.0f) << "the library takes no negative damping";
 }
 
 TEST_F(PhysicsVariables, ContactsNeedARoomAndAWorldAndRefuseANegativeIndex) {

@@ -85,6 +85,7 @@ static ObjtChunk ObjectsChunk(const Project& project) {
         e.spriteIndex = o.sprite;
         e.visible = o.visible;
         e.managed = o.managed;
+        e.physicsEnabled = o.physics;
         e.solid = o.solid;
         e.depth = o.depth;
         e.persistent = o.persistent;

@@ -94,13 +94,14 @@ private:
             CheckParentChain(elements[i], static_cast<int32_t>(i));
     }
     void ReadObject(const Node& n, ProjectObject* o) {
-        n.ExpectObject({"name", "sprite", "visible", "solid", "persistent", "managed", "depth", "parent",
-                        "mask", "events"});
+        n.ExpectObject({"name", "sprite", "visible", "solid", "persistent", "managed", "physics", "depth",
+                        "parent", "mask", "events"});
         ReadInt(n, "sprite", &o->sprite);
         ReadBool(n, "visible", &o->visible);
         ReadBool(n, "solid", &o->solid);
         ReadBool(n, "persistent", &o->persistent);
         ReadBool(n, "managed", &o->managed);
+        ReadBool(n, "physics", &o->physics);
         ReadInt(n, "depth", &o->depth);
         ReadInt(n, "mask", &o->maskIndex);
         if (auto p = n.Get("parent")) o->parentIndex = ObjectRef(*p);

@@ -86,6 +86,7 @@ struct ProjectObject {
     bool solid = false;
     bool persistent = false;
     bool managed = false;
+    bool physics = false;  // uses physics (its instances' bodies are made by script)
     int32_t depth = 0;
     int32_t parentIndex = -1;
     int32_t maskIndex = -1;

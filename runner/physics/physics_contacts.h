@@ -1,0 +1,113 @@
+// Which bodies collide and what they touched: 32 collision categories with 32-bit category
+// and mask words (the library's own filter words are 16 bits, so the words live in each
+// fixture's user data and a contact filter of ours applies them), the contacts gathered
+// during a step, and the listener and filter installed in the library world.
+//
+// Main thread only.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class CPhysicsWorld;
+
+constexpr int32_t kPhysicsCategoryCount = 32;
+constexpr int32_t kPhysicsMaxManifolds = 8;
+
+// One collision category slot.
+struct PhysicsCollisionCategory {
+    int32_t objectIndex = -1;  // the object that owns the slot; -1 when free
+    uint32_t bit = 0;          // 1 << slot index
+    uint32_t mask = 0;         // categories this one collides with
+};
+
+// The 32-bit filter words of a fixture, kept in its user data.
+struct PhysicsFilterWords {
+    uint32_t category = 0;
+    uint32_t mask = 0;
+};
+PhysicsFilterWords PhysicsFilter_Get(const b2Fixture* fixture);
+void PhysicsFilter_Set(b2Fixture* fixture, PhysicsFilterWords words);
+// The collision rule: a shared non-zero group decides (positive collides, negative never);
+// otherwise both category & mask tests must pass.
+bool PhysicsFilter_ShouldCollide(const b2Fixture* a, const b2Fixture* b);
+
+// The manifolds of one fixture pair gathered during one update.
+struct PhysicsContact {
+    int32_t manifoldCount = 0;
+    b2Fixture* fixtureA = nullptr;  // cleared when the fixture is removed before replay
+    b2Fixture* fixtureB = nullptr;
+    b2Manifold manifolds[kPhysicsMaxManifolds];
+    b2WorldManifold worldManifolds[kPhysicsMaxManifolds];
+};
+
+// A growable stack of contact records: room for 10 at first, growing by 10.
+class PhysicsContactStack {
+public:
+    PhysicsContactStack();
+    // Records the contact's current manifold under its fixture pair (either order); a ninth
+    // manifold of one pair is dropped with a warning on the debug log.
+    void AddContact(b2Contact* contact);
+    // The top record, in place (count above 0), and its removal.
+    const PhysicsContact& Top() const { return records_[count_ - 1]; }
+    void DropTop() {
+        if (--count_ == 0) index_.clear();
+    }
+    // Clears every fixture pointer equal to fixture.
+    void Forget(const b2Fixture* fixture);
+    void Clear() {
+        count_ = 0;
+        index_.clear();
+    }
+    int32_t Count() const { return count_; }
+    int32_t Capacity() const { return capacity_; }
+    const PhysicsContact& At(int32_t i) const { return records_[i]; }
+
+private:
+    // A fixture pair in either order as one key.
+    struct PairKey {
+        const b2Fixture* low;
+        const b2Fixture* high;
+        bool operator==(const PairKey&) const = default;
+    };
+    struct PairHash {
+        size_t operator()(const PairKey& k) const {
+            return std::hash<const void*>()(k.low) * 31u ^ std::hash<const void*>()(k.high);
+        }
+    };
+    static PairKey KeyOf(const b2Fixture* a, const b2Fixture* b) {
+        return a < b ? PairKey{a, b} : PairKey{b, a};
+    }
+
+    void Grow();
+    std::unique_ptr<PhysicsContact[]> records_;
+    int32_t count_ = 0;
+    int32_t capacity_ = 0;
+    // Where each pair's record is, while records are being gathered (a step fills the stack
+    // from empty; it is emptied again before the next one).
+    std::unordered_map<PairKey, int32_t, PairHash> index_;
+};
+
+// Gathers contacts into the world's stack: sensor contacts when they begin, solid ones after
+// every solve.
+class CRunnerContactListener : public b2ContactListener {
+public:
+    explicit CRunnerContactListener(CPhysicsWorld* world) : world_(world) {}
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact*) override {}
+    void PreSolve(b2Contact*, const b2Manifold*) override {}
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
+
+private:
+    CPhysicsWorld* world_;
+};
+
+// Applies the 32-bit category and mask words.
+class CRunnerContactFilter : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return PhysicsFilter_ShouldCollide(a, b); }
+};

@@ -1,0 +1,211 @@
+// Collision categories from the objects' collision events (parents sharing, the 33rd
+// object), the filter rule, contacts gathered in a step and run as collision events, the
+// manifold cap, the stack growth, and the contact queries.
+#include <string>
+
+#include "code/console.h"
+#include "physics_test_support.h"
+
+namespace {
+
+using phystest::Call;
+using phystest::ErrorOf;
+using phystest::g_Hits;
+using phystest::PhysicsTest;
+
+class PhysicsContactTest : public PhysicsTest {
+protected:
+    // Objects 0 (falls) and 1 (floor) with collision events with each other.
+    void TwoObjects() {
+        worldtest::On(worldtest::MakeObject(0), 4, 1);
+        worldtest::On(worldtest::MakeObject(1), 4, 0);
+        worldtest::Link();
+        CollisionPairs_Build(true);
+    }
+};
+
+TEST_F(PhysicsContactTest, ObjectsWithEventsGetCategoriesThatSeeEachOther) {
+    TwoObjects();
+    worldtest::MakeObject(2);
+    const int32_t a = World()->AssignCollisionCategory(0);
+    const int32_t b = World()->AssignCollisionCategory(1);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(World()->categories[0].mask, 2u);
+    EXPECT_EQ(World()->categories[1].mask, 1u);
+    EXPECT_EQ(World()->AssignCollisionCategory(2), -1) << "no collision event, no category";
+    EXPECT_EQ(World()->AssignCollisionCategory(0), 0) << "a slot is found again";
+}
+
+TEST_F(PhysicsContactTest, AChildSharesItsParentsSlotUnlessItHasAnEventOfItsOwn) {
+    CObjectKW* parent = worldtest::MakeObject(0);
+    worldtest::MakeObject(1, 0);  // inherits the parent's event only
+    worldtest::MakeObject(2, 0);  // and has one of its own
+    CObjectKW* wall = worldtest::MakeObject(3);
+    worldtest::On(parent, 4, 3);
+    worldtest::On(Object_FindRecord(2), 4, 2);
+    worldtest::On(wall, 4, 0);
+    worldtest::Link();
+    CollisionPairs_Build(true);
+    const int32_t p = World()->AssignCollisionCategory(0);
+    EXPECT_EQ(World()->AssignCollisionCategory(1), p);
+    EXPECT_NE(World()->AssignCollisionCategory(2), p);
+}
+
+TEST_F(PhysicsContactTest, TheThirtyThirdObjectGetsNoCategoryAndCollidesWithNothing) {
+    for (int32_t i = 0; i < 34; ++i) worldtest::MakeObject(i)->SetName(("o_" + std::to_string(i)).c_str());
+    for (int32_t i = 1; i < 34; ++i) worldtest::On(Object_FindRecord(i), 4, 0);
+    worldtest::Link();
+    CollisionPairs_Build(true);
+    for (int32_t i = 0; i < 32; ++i) EXPECT_EQ(World()->AssignCollisionCategory(i), i);
+    EXPECT_EQ(ErrorOf([&] { World()->AssignCollisionCategory(32); }),
+              "Unable to assign a collision category for object o_32.\nConsider using parenting to reduce "
+              "collision "
+              "overheads where possible.");
+    Error_SetTrapped(true);
+    CInstance* stray = Box(32, 0.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    Error_SetTrapped(false);
+    const PhysicsFilterWords words = PhysicsFilter_Get(stray->physicsBody->body->GetFixtureList());
+    EXPECT_EQ(words.category, 0u);
+    EXPECT_EQ(words.mask, 0u);
+    EXPECT_EQ(World()->categories[31].bit, 0x80000000u) << "all 32 bits in use";
+}
+
+TEST_F(PhysicsContactTest, TheFilterRuleUsesGroupsThenBothWords) {
+    struct Case {
+        int16 groupA, groupB;
+        PhysicsFilterWords a, b;
+        bool collide;
+    };
+    const Case cases[] = {
+        {0, 0, {1, 2}, {2, 1}, true},
+        {0, 0, {1, 2}, {2, 0}, false},
+        {0, 0, {0x80000000u, 0x80000000u}, {0x80000000u, 0x80000000u}, true},
+        {3, 3, {0, 0}, {0, 0}, true},
+        {-3, -3, {1, 1}, {1, 1}, false},
+        {3, -3, {1, 1}, {1, 1}, true},
+    };
+    CInstance* one = Box(0, 0.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    CInstance* two = Box(0, 50.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    b2Fixture* fa = one->physicsBody->body->GetFixtureList();
+    b2Fixture* fb = two->physicsBody->body->GetFixtureList();
+    for (const Case& c : cases) {
+        b2Filter filter;
+        filter.groupIndex = c.groupA;
+        fa->SetFilterData(filter);
+        filter.groupIndex = c.groupB;
+        fb->SetFilterData(filter);
+        PhysicsFilter_Set(fa, c.a);
+        PhysicsFilter_Set(fb, c.b);
+        EXPECT_EQ(PhysicsFilter_ShouldCollide(fa, fb), c.collide) << c.groupA << " " << c.groupB;
+    }
+}
+
+TEST_F(PhysicsContactTest, ABodyLandingOnAnotherRaisesOneEventEachWayWithItsPoints) {
+    TwoObjects();
+    CInstance* floor = Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    CInstance* box = Box(0, 100.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    Run(1);
+    ASSERT_EQ(g_Hits.size(), 2u);
+    // The library's fixture A runs first; each side sees the other's object as subtype.
+    const phystest::Hit& first = g_Hits[0];
+    const phystest::Hit& second = g_Hits[1];
+    EXPECT_EQ(first.other, second.self);
+    EXPECT_EQ(second.other, first.self);
+    for (const phystest::Hit& hit : {first, second}) {
+        EXPECT_EQ(hit.subtype, hit.other == floor->id ? 1 : 0);
+        EXPECT_TRUE(hit.self == box->id || hit.self == floor->id);
+        EXPECT_EQ(hit.points, 2) << "a box edge on a floor touches in two points";
+    }
+    EXPECT_EQ(World()->contacts.Count(), 0) << "the stack is emptied";
+    EXPECT_EQ(World()->reportedContact, nullptr);
+    EXPECT_EQ(World()->GetContactPointCount(box), 0) << "outside the event nothing is reported";
+
+    g_Hits.clear();
+    World()->paused = true;
+    Run(3);
+    EXPECT_TRUE(g_Hits.empty()) << "a paused world raises no events";
+}
+
+TEST_F(PhysicsContactTest, ANinthManifoldIsDroppedWithAWarningAndTheEventsStillRun) {
+    TwoObjects();
+    World()->updateSpeed = 540;  // nine sub-steps of one update
+    Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    Box(0, 100.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    phystest::g_OnHit = [](CInstance*, CInstance*) {
+        const PhysicsContact* r = PhysicsWorld_Current()->reportedContact;
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->manifoldCount, kPhysicsMaxManifolds);
+    };
+    Console_BeginCapture();
+    Run(1);
+    EXPECT_NE(Console_EndCapture().find("WARNING: Too many manifolds in collision\n"), std::string::npos);
+    EXPECT_EQ(g_Hits.size(), 2u);
+    EXPECT_EQ(g_Hits[0].points, 16);
+}
+
+TEST_F(PhysicsContactTest, TheStackGrowsByTenWhenAnEleventhPairIsRecorded) {
+    TwoObjects();
+    Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);
+    for (int32_t i = 0; i < 11; ++i) Box(0, 20.0f + i * 40.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    EXPECT_EQ(World()->contacts.Capacity(), 10);
+    Run(1);
+    EXPECT_EQ(World()->contacts.Capacity(), 20);
+    EXPECT_EQ(g_Hits.size(), 22u);
+}
+
+TEST_F(PhysicsContactTest, RemovingAFixtureInAnEventSkipsItsLaterRecords) {
+    TwoObjects();
+    Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);
+    Box(0, 100.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    CInstance* second = Box(0, 200.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    static CInstance* victim;
+    victim = second;
+    phystest::g_OnHit = [](CInstance*, CInstance*) {
+        if (victim->physicsBody != nullptr) victim->physicsBody->RemoveFixture(0);
+    };
+    Run(1);
+    for (const auto& hit : g_Hits) EXPECT_NE(hit.self, second->id);
+    EXPECT_EQ(g_Hits.size(), 2u) << "only the first pair ran; the second's fixture went";
+}
+
+TEST_F(PhysicsContactTest, AFixtureRemovedByTheFirstEventLeavesTheSecondWithNoPoints) {
+    TwoObjects();
+    Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    Box(0, 100.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    phystest::g_OnHit = [](CInstance*, CInstance* other) {
+        if (other->physicsBody != nullptr) other->physicsBody->RemoveFixture(0);
+    };
+    Run(1);
+    ASSERT_EQ(g_Hits.size(), 2u) << "both directions run, as the instances still stand";
+    EXPECT_EQ(g_Hits[0].points, 2);
+    EXPECT_EQ(g_Hits[1].points, 0) << "its fixture is gone: nothing concerns it any more";
+}
+
+TEST_F(PhysicsContactTest, PointsAndNormalsCountAcrossManifoldsInTheOrderAdded) {
+    CInstance* a = Box(0, 0.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    CInstance* b = Box(0, 50.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    CInstance* c = Box(0, 90.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    PhysicsContact r;
+    r.fixtureA = a->physicsBody->body->GetFixtureList();
+    r.fixtureB = b->physicsBody->body->GetFixtureList();
+    r.manifoldCount = 2;
+    for (int m = 0; m < 2; ++m) {
+        r.manifolds[m].pointCount = 1;
+        r.worldManifolds[m].points[0] = b2Vec2(1.0f + m, 2.0f);
+        r.worldManifolds[m].normal = b2Vec2(0.0f, m == 0 ? 1.0f : -1.0f);
+    }
+    World()->reportedContact = &r;
+    float x = 0, y = 0;
+    EXPECT_EQ(World()->GetContactPointCount(a), 2);
+    EXPECT_TRUE(World()->GetContactPoint(b, 1, &x, &y));
+    EXPECT_FLOAT_EQ(x, 20.0f) << "metres back to pixels";
+    EXPECT_TRUE(World()->GetContactNormal(a, 1, &x, &y));
+    EXPECT_EQ(y, -1.0f) << "the second manifold's normal, unscaled";
+    EXPECT_FALSE(World()->GetContactPoint(a, 2, &x, &y));
+    EXPECT_FALSE(World()->GetContactPoint(a, -1, &x, &y));
+    EXPECT_EQ(World()->GetContactPointCount(c), 0) << "not this instance's collision";
+    World()->reportedContact = nullptr;
+}
+
+}  // namespace
