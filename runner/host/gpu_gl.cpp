@@ -607,6 +607,12 @@ private:
             case GpuElementFormat::UByte4Norm:
                 glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
                 break;
+            case GpuElementFormat::Float1:
+                glVertexAttribPointer(location, 1, GL_FLOAT, GL_FALSE, stride, at);
+                break;
+            case GpuElementFormat::UByte4:
+                glVertexAttribIPointer(location, 4, GL_UNSIGNED_BYTE, stride, at);
+                break;
         }
         glEnableVertexAttribArray(location);
         if (location + 1 > enabledAttributes_) enabledAttributes_ = location + 1;
