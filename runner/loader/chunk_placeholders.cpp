@@ -15,10 +15,6 @@ bool Font_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::s
     return AcceptChunk(image, payloadOffset, payloadSize, "FONT", error);
 }
 
-bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "SHDR", error);
-}
-
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
     return AcceptChunk(image, payloadOffset, payloadSize, "FEDS", error);
 }

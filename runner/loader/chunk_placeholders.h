@@ -10,9 +10,8 @@
 
 #include "script/image_reader.h"
 
-// Graphics: fonts, shaders, effect and filter definitions.
+// Graphics: fonts, effect and filter definitions (the shader reader is graphics_api/shader_table.h).
 bool Font_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 // Particle emitters and systems.
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);

@@ -11,6 +11,7 @@
 #include "extension/dll_function.h"
 #include "function/function_ini.h"
 #include "function/function_registry.h"
+#include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_format.h"
 #include "graphics_api/gr_frame.h"
 #include "io/file_handle.h"
@@ -85,6 +86,7 @@ static void FreeAssets() {
     Sprite_FreeAll();
     // Vertex buffers, backgrounds and tile sets: not built yet.
     VertexFormats_FreeAll();
+    Shader_FreeAll();
     Texture_FreeAll();
     GR_D3D_Shutdown();
     Script_Free();
