@@ -92,7 +92,7 @@ bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std:
         read.emplace_back(std::move(s), std::move(blobs));
     }
     if (r.Failed()) {
-        if (error != nullptr) *error = r.Error();
+        if (error != nullptr) *error = "damaged data file: " + r.Error();
         return false;
     }
     for (auto& [shader, blobs] : read) {
