@@ -10,8 +10,8 @@
 
 #include "script/image_reader.h"
 
-// Graphics: fonts, effect and filter definitions (the shader reader is graphics_api/shader_table.h).
-bool Font_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
+// Graphics: effect and filter definitions (the shader and font readers are
+// graphics_api/shader_table.h and font/font_table.h).
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 // Particle emitters and systems.
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);

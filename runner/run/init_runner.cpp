@@ -18,6 +18,7 @@
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
+#include "object/event_lists.h"
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
@@ -146,8 +147,10 @@ bool Runner_EarlyInit() {
 
 // The draw pass as far as it exists: the room's colour over the whole frame.
 static void DrawRoomColour() {
-    if (g_CurrentRoom == nullptr || !g_CurrentRoom->showColour) return;
-    GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
+    if (g_CurrentRoom == nullptr) return;
+    if (g_CurrentRoom->showColour) GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
+    // The instances' Draw events (in the event list's order; layers and depth are not built).
+    EventLists_PerformPass(8, 0);
 }
 
 static void StartFrameService() {

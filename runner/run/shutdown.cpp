@@ -11,6 +11,7 @@
 #include "extension/dll_function.h"
 #include "function/function_ini.h"
 #include "function/function_registry.h"
+#include "graphics/text.h"
 #include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_format.h"
 #include "graphics_api/gr_frame.h"
@@ -87,13 +88,14 @@ static void FreeAssets() {
     // Vertex buffers, backgrounds and tile sets: not built yet.
     VertexFormats_FreeAll();
     Shader_FreeAll();
+    GR_Text_Shutdown();
     Texture_FreeAll();
     GR_D3D_Shutdown();
     Script_Free();
     // The extension libraries go with the scripts' extension records.
     DLL_Reset();
     Variable_FreeBuiltins();
-    // Fonts and the text-drawing state: not built yet.
+    // (Fonts and the text state go before the textures they own.)
     IniFunctions_Close();
     File_CloseAll();
     // Sequences and animation curves leave their tables; the collector frees them.

@@ -10,7 +10,6 @@ using ChunkReader = bool (*)(ImageSpan, size_t, size_t, std::string*);
 
 TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
     const std::pair<const char*, ChunkReader> readers[] = {
-        {"FONT", Font_Load},
         {"FEDS", Effects_Load},
         {"PSEM", ParticleEmitter_Load},
         {"PSYS", ParticleSystem_Load},
