@@ -8,7 +8,7 @@ in float v_x;
 out vec4 o_colour;
 void main() {
     float t = v_x * 0.02 - Wave.u_time * 3.0;
-    vec3 rainbow = 0.5 + 0.5 * cos(t + vec3(0.0, 2.094, 4.189));
+    vec3 rainbow = 0.65 + 0.35 * cos(t + vec3(0.0, 2.094, 4.189));
     vec4 glyph = texture(kw_BaseTexture, v_uv);
     o_colour = vec4(rainbow, 1.0) * glyph * v_colour;
 }

@@ -1,6 +1,8 @@
 // Which shader draws: the requested one becomes the applied one when the batch is
 // flushed by Shader_Apply, which then writes the engine's uniforms into its buffers.
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <cstring>
 
 #include "code/error_report.h"
@@ -134,20 +136,29 @@ void Shader_ForgetSelection() {
     Sel() = Selection{};
 }
 
-bool Shader_SetUniformI(int32_t handle, int32_t count, double a, double b, double c, double d) {
+// Up to four values converted to T (a count above four uses four).
+template <typename T>
+static bool SetValues(int32_t handle, int32_t count, double a, double b, double c, double d) {
     const double in[4] = {a, b, c, d};
-    int32_t values[4] = {};
+    T values[4] = {};
     count = std::clamp(count, 0, 4);
-    for (int32_t i = 0; i < count; ++i) values[i] = static_cast<int32_t>(in[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        if constexpr (std::is_integral_v<T>) {
+            // Truncated toward zero; a value outside the 32-bit range (or NaN) cannot convert.
+            values[i] = std::isnan(in[i]) ? 0 : static_cast<T>(std::clamp(in[i], -2147483648.0, 2147483647.0));
+        } else {
+            values[i] = static_cast<T>(in[i]);
+        }
+    }
     return SetData(handle, values, count * 4);
 }
 
+bool Shader_SetUniformI(int32_t handle, int32_t count, double a, double b, double c, double d) {
+    return SetValues<int32_t>(handle, count, a, b, c, d);
+}
+
 bool Shader_SetUniformF(int32_t handle, int32_t count, double a, double b, double c, double d) {
-    const double in[4] = {a, b, c, d};
-    float values[4] = {};
-    count = std::clamp(count, 0, 4);
-    for (int32_t i = 0; i < count; ++i) values[i] = static_cast<float>(in[i]);
-    return SetData(handle, values, count * 4);
+    return SetValues<float>(handle, count, a, b, c, d);
 }
 
 bool Shader_SetUniformArray(int32_t handle, int32_t count, const void* values) {
