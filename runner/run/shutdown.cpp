@@ -88,6 +88,7 @@ static void FreeAssets() {
     // Vertex buffers, backgrounds and tile sets: not built yet.
     VertexFormats_FreeAll();
     Shader_FreeAll();
+    // Fonts and the text state go before the textures they own.
     GR_Text_Shutdown();
     Texture_FreeAll();
     GR_D3D_Shutdown();
@@ -95,7 +96,6 @@ static void FreeAssets() {
     // The extension libraries go with the scripts' extension records.
     DLL_Reset();
     Variable_FreeBuiltins();
-    // (Fonts and the text state go before the textures they own.)
     IniFunctions_Close();
     File_CloseAll();
     // Sequences and animation curves leave their tables; the collector frees them.
