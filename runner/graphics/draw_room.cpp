@@ -1,7 +1,9 @@
 #include "graphics/draw_room.h"
 
 #include "graphics_api/view.h"
+#include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "object/object_record.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "sprite/sprite.h"
@@ -27,6 +29,8 @@ void DrawInstance(CInstance* instance) {
     if (instance == nullptr || (instance->instanceFlags & INSTANCE_FLAG_VISIBLE) == 0 ||
         (instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) != 0)
         return;
+    // An object with a Draw event draws itself in the Draw pass instead.
+    if (instance->object != nullptr && instance->object->HasEvent(EVENT_TYPE_DRAW, 0)) return;
     const CSprite* sprite = Sprite_Get(instance->spriteIndex);
     if (sprite == nullptr) return;
     sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,

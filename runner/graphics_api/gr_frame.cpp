@@ -11,6 +11,7 @@
 #include "graphics_api/gr_device.h"
 #include "graphics_api/matrix.h"
 #include "graphics_api/render_state.h"
+#include "graphics_api/shader_program.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
@@ -98,6 +99,7 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
         GR_CHECK(d->ResizeBuffers(w, h), "g_SwapChain->ResizeBuffers");
         CreateScreenTexture(f);
         VertexBuilder_Init();
+        ShaderPrograms_RecreateDevice();
         D3DStateManager_Get().dirty = 0xFFFFFFFFu;
         f.multisampleSupport = SupportMask(d->MaxSamples());
     }
@@ -125,6 +127,7 @@ void GR_D3D_Shutdown() {
     ReleaseScreenTexture(f);
     GR_WhiteTexture_ReleaseDevice();
     VertexBuilder_Shutdown();
+    ShaderPrograms_ReleaseDevice();
     D3DStateManager::Release(D3DStateManager_Get());
     GR_D3D_SetRenderTarget(nullptr);
     for (int32_t stage = 0; stage < 8; ++stage) D3DStateManager_SetStageTexture(stage, false);

@@ -9,6 +9,7 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/render_state.h"
+#include "graphics_api/shader_table.h"
 #include "graphics_api/state_manager.h"
 
 namespace {
@@ -145,7 +146,8 @@ void DrawBatch(Builder& b) {
     r->lastFrame = b.frame;
     CopyVertices(b, fanCount, static_cast<uint8_t*>(mapped) + r->used);
     device->Unmap(r->buffer);
-    GR_D3D_SetTexture(0, b.texture);
+    const int32_t stage = Shader_BaseTextureStage();
+    if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
     GR_D3D_DrawPrimitives(type, count, r->used, b.format, r->buffer);
     r->used += bytes;
     ++b.drawCalls;
@@ -323,14 +325,17 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
     } else if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) {
         layout = 0;  // layouts of run-time formats come with the vertex-format store
     }
+    GpuHandle vs = b.vs[pair], ps = b.ps[pair];
+    const bool userShader = Shader_ProgramForDraw(format, &vs, &ps, &layout);
     if (layout == 0) {
         DebugConsole_Printf("Draw failed due to invalid input layout\n");
         return;
     }
     D3DStateManager::Apply(D3DStateManager_Get(), true);
+    if (userShader) Shader_ApplyProgramBuffers();
     device->SetVertexBuffer(buffer, static_cast<uint32_t>(stride), offset);
     device->SetTopology(TopologyOf(type));
     device->SetInputLayout(layout);
-    device->SetShaders(b.vs[pair], b.ps[pair]);
+    device->SetShaders(vs, ps);
     device->Draw(static_cast<uint32_t>(count), 0);
 }

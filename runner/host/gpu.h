@@ -77,7 +77,8 @@ struct GpuSamplerDesc {
 
 // ---- Shaders and input layouts -----------------------------------------------------------
 enum class GpuStage : uint8_t { Vertex, Pixel };
-enum class GpuElementFormat : uint8_t { Float2, Float3, Float4, UByte4Norm };
+// UByte4 reaches the shader as unsigned integers (a `uvec4` input).
+enum class GpuElementFormat : uint8_t { Float2, Float3, Float4, UByte4Norm, Float1, UByte4 };
 struct GpuInputElement {
     const char* semantic = "";  // POSITION, NORMAL, COLOR, TEXCOORD, ...
     int32_t index = 0;

@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,7 @@ struct Shader {
     GLuint name = 0;
     std::vector<std::pair<std::string, int32_t>> blocks;    // block name with suffix, binding
     std::vector<std::pair<std::string, int32_t>> samplers;  // uniform name, texture unit
+    std::vector<std::string> inputs;                        // active "in_*" attributes (vertex stage)
 };
 
 struct Object {
@@ -252,6 +254,7 @@ public:
             glDeleteShader(o.shader.name);
             return HR_E_INVALIDARG;
         }
+        if (stage == GpuStage::Vertex) o.shader.inputs = ActiveInputs(o.shader.name);
         const char* suffix = stage == GpuStage::Vertex ? "_vs" : "_ps";
         const int32_t base = stage == GpuStage::Vertex ? 0 : 16;
         for (int32_t i = 0; i < count; ++i) {
@@ -268,13 +271,20 @@ public:
     HResult CreateInputLayout(const GpuInputElement* elements, int32_t count, GpuHandle vertexShader,
                               GpuHandle* out) override {
         *out = 0;
-        if (count <= 0 || Find(vertexShader, Kind::Shader) == nullptr) return HR_E_INVALIDARG;
+        const Object* vs = Find(vertexShader, Kind::Shader);
+        if (count <= 0 || vs == nullptr) return HR_E_INVALIDARG;
         Object o;
         o.kind = Kind::Layout;
         for (int32_t i = 0; i < count; ++i) {
             o.layout.push_back(elements[i]);
             o.layoutNames.push_back("in_" + std::string(elements[i].semantic) +
                                     std::to_string(elements[i].index));
+        }
+        // Like Direct3D, a layout must feed every input the vertex shader reads.
+        for (const std::string& input : vs->shader.inputs) {
+            if (std::find(o.layoutNames.begin(), o.layoutNames.end(), input) == o.layoutNames.end()) {
+                return HR_E_INVALIDARG;
+            }
         }
         *out = Add(std::move(o));
         return HR_S_OK;
@@ -564,6 +574,31 @@ private:
         return &p;
     }
 
+    // The attributes a vertex shader reads, from a separable program of that stage alone
+    // (none when it does not link on its own).
+    static std::vector<std::string> ActiveInputs(GLuint shader) {
+        std::vector<std::string> out;
+        const GLuint program = glCreateProgram();
+        // Separable, so the stage's outputs (and the inputs they read) are kept although
+        // no pixel stage consumes them.
+        glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
+        glAttachShader(program, shader);
+        glLinkProgram(program);
+        GLint ok = GL_FALSE, count = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (ok == GL_TRUE) glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+        for (GLint i = 0; i < count; ++i) {
+            char name[64];
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+            if (std::strncmp(name, "in_", 3) == 0) out.emplace_back(name);
+        }
+        glDetachShader(program, shader);
+        glDeleteProgram(program);
+        return out;
+    }
+
     static void BindProgramSlots(Program& p, const Shader& s) {
         for (const auto& [block, binding] : s.blocks) {
             const GLuint index = glGetUniformBlockIndex(p.name, block.c_str());
@@ -606,6 +641,12 @@ private:
                 break;
             case GpuElementFormat::UByte4Norm:
                 glVertexAttribPointer(location, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+                break;
+            case GpuElementFormat::Float1:
+                glVertexAttribPointer(location, 1, GL_FLOAT, GL_FALSE, stride, at);
+                break;
+            case GpuElementFormat::UByte4:
+                glVertexAttribIPointer(location, 4, GL_UNSIGNED_BYTE, stride, at);
                 break;
         }
         glEnableVertexAttribArray(location);

@@ -11,14 +11,6 @@ static bool AcceptChunk(ImageSpan image, size_t payloadOffset, size_t payloadSiz
     return false;
 }
 
-bool Font_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "FONT", error);
-}
-
-bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "SHDR", error);
-}
-
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
     return AcceptChunk(image, payloadOffset, payloadSize, "FEDS", error);
 }

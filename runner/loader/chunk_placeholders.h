@@ -10,9 +10,8 @@
 
 #include "script/image_reader.h"
 
-// Graphics: fonts, shaders, effect and filter definitions.
-bool Font_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
+// Graphics: effect and filter definitions (the shader and font readers are
+// graphics_api/shader_table.h and font/font_table.h).
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
 // Particle emitters and systems.
 bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);

@@ -7,6 +7,8 @@
 #include "code/console.h"
 #include "code/vm_run.h"
 #include "loader/chunk_placeholders.h"
+#include "font/font_table.h"
+#include "graphics_api/shader_table.h"
 #include "loader/code_chunk.h"
 #include "loader/data_file.h"
 #include "loader/loader_internal.h"

@@ -7,6 +7,7 @@
 #include "code/gc.h"
 #include "code/global_struct.h"
 #include "code/variable_names.h"
+#include "font/font_table.h"
 #include "loader/chunk_order.h"
 #include "loader/chunk_placeholders.h"
 #include "loader/chunk_table.h"
@@ -151,11 +152,12 @@ bool LoadGameData() {
     if (!DataFile_ListChunks(ImageSpan{s.image, s.size}, &s.chunks, &error) ||
         !ChunkOrder_Check(s.chunks, &error))
         return Loader_RefuseDamaged(error);
+    Font_InitFreeType();
     bool refused = false;
     const bool walked = WalkChunks(&refused);
     if (refused) return false;
-    // (The fallback texture and the distance-field font shader are looked up here once
-    // embedded images and shaders are read.)
+    // (The fallback texture is looked up here once embedded images are read.)
+    Font_InitSDFShader();
     Script_SetGlobalInitCodes(s.globalScripts);
     if (!CheckRoomOrder() || !BindCompiledCode()) return false;
     return walked;

@@ -23,6 +23,7 @@
 #include "function/function_type.h"
 #include "multiplayer/rollback_builtins.h"
 #include "physics/physics_builtins.h"
+#include "graphics_api/vertex_format.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -35,8 +36,8 @@ struct FunctionGroup {
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Sound
-// (Audio_Register), Shaders (Shader_Register, VertexFormat_Register; only the two queries the
-// game's start-up makes), Quib (of the platform built-ins only
+// (Audio_Register), Shaders (Shader_Register: only the two queries the game's start-up makes;
+// VertexFormat_Register is built), Quib (of the platform built-ins only
 // qvl_release_mode; the second platform group and Layer_Register are not built; the internal
 // functions come last); of Buffers only the buffers (VertexBuffer_Register is
 // not built).
@@ -64,7 +65,7 @@ const FunctionGroup kGroups[] = {
     {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
-    {"Shaders..", {ShaderQueryFunctions_Register}},
+    {"Shaders..", {ShaderQueryFunctions_Register, VertexFormat_Register}},
     {"Quib..", {ReleaseMode_Register, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };

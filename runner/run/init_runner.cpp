@@ -20,6 +20,7 @@
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
+#include "object/event_lists.h"
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
@@ -152,7 +153,10 @@ bool Runner_EarlyInit() {
 static void DrawRoomColour() {
     if (g_CurrentRoom == nullptr) return;
     if (g_CurrentRoom->showColour) GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
+    // Layers with their backgrounds, sprites and the sprites of instances without a Draw
+    // event, then the Draw events (in the event list's order; depth is not built).
     Draw_RoomLayers(g_CurrentRoom);
+    EventLists_PerformPass(8, 0);
 }
 
 static void StartFrameService() {

@@ -13,6 +13,9 @@
 #include "extension/dll_function.h"
 #include "function/function_ini.h"
 #include "function/function_registry.h"
+#include "graphics/text.h"
+#include "graphics_api/shader_table.h"
+#include "graphics_api/vertex_format.h"
 #include "graphics_api/gr_frame.h"
 #include "io/file_handle.h"
 #include "io/gif_writer.h"
@@ -86,13 +89,16 @@ static void FreeAssets() {
     Sprite_FreeAll();
     // Vertex buffers: not built yet.
     Background_FreeAll();
+    VertexFormats_FreeAll();
+    Shader_FreeAll();
+    // Fonts and the text state go before the textures they own.
+    GR_Text_Shutdown();
     Texture_FreeAll();
     GR_D3D_Shutdown();
     Script_Free();
     // The extension libraries go with the scripts' extension records.
     DLL_Reset();
     Variable_FreeBuiltins();
-    // Fonts and the text-drawing state: not built yet.
     IniFunctions_Close();
     File_CloseAll();
     // Sequences and animation curves leave their tables; the collector frees them.

@@ -10,8 +10,6 @@ using ChunkReader = bool (*)(ImageSpan, size_t, size_t, std::string*);
 
 TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
     const std::pair<const char*, ChunkReader> readers[] = {
-        {"FONT", Font_Load},
-        {"SHDR", Shader_Load},
         {"FEDS", Effects_Load},
         {"PSEM", ParticleEmitter_Load},
         {"PSYS", ParticleSystem_Load},

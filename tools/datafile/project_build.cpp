@@ -212,6 +212,8 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (!project.gameEndScripts.empty()) Kwen_Encode(builder, project.gameEndScripts);
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
         if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites);
+        if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
+            return false;
         *image = builder.Build();
         return true;
     } catch (const BuildError& e) {

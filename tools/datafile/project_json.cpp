@@ -26,7 +26,7 @@ public:
 
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
-                           "curves", "sequences", "sounds", "sprites", "scripts", "global_scripts",
+                           "curves", "sequences", "sounds", "sprites", "shaders", "scripts", "global_scripts",
                            "game_end_scripts"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
@@ -39,6 +39,7 @@ public:
         if (auto s = root.Get("sequences")) out_->sequences = ProjectSequences_Read(*s);
         if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
         if (auto s = root.Get("sprites")) out_->sprites = ProjectSprites_Read(*s);
+        if (auto s = root.Get("shaders")) out_->shaders = ProjectShaders_Read(*s);
         if (auto s = root.Get("scripts")) ReadScripts(*s);
         if (auto g = root.Get("global_scripts")) out_->globalScripts = ReadCodeList(*g);
         if (auto k = root.Get("game_end_scripts")) out_->gameEndScripts = ReadCodeList(*k);
@@ -430,7 +431,9 @@ bool Project_ParseJson(std::string_view json, const std::string& sourceName, con
         }
         std::vector<std::string> functions;
         if (!FunctionList_Load(*listPath, &functions, error)) return false;
-        return ReadTree(root.get(), sourceName, functions, *listPath, out, error);
+        if (!ReadTree(root.get(), sourceName, functions, *listPath, out, error)) return false;
+        out->baseDir = baseDir;
+        return true;
     } catch (const ProjectError& e) {
         *error = e.what();
         return false;

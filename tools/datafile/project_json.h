@@ -21,6 +21,7 @@
 //   "room_order": [room names] (default: every room in declaration order)
 //   "paths":      [{name, kind, closed, precision, points [{x, y, speed}]}] (project_json_path.h)
 //   "curves", "sequences": animation curves and sequences (project_json_sequence.h)
+//   "shaders": GLSL shader pairs (project_json_shader.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
 #pragma once
@@ -36,6 +37,7 @@
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
 #include "datafile/project_json_sequence.h"
+#include "datafile/project_json_shader.h"
 #include "datafile/project_json_sound.h"
 #include "datafile/project_json_sprite.h"
 
@@ -161,6 +163,8 @@ struct Project {
     std::vector<SequenceEntry> sequences;
     std::vector<ProjectSound> sounds;
     std::vector<ProjectSprite> sprites;
+    std::vector<ProjectShader> shaders;
+    std::string baseDir;  // the project file's folder: the base of relative file names
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices

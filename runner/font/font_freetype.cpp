@@ -1,0 +1,180 @@
+// Fonts from font files: the file is found (save area, game bundle, system font folders),
+// its face opened through FreeType, and a glyph record made for every character below
+// 65,536 with kerning pairs inside the font's range; images come later, cell by cell.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "code/console.h"
+#include "code/script_error.h"
+#include "font/font.h"
+#include "font/font_internal.h"
+#include "font/font_table.h"
+#include "font/font_texture.h"
+#include "font/glyph_cache.h"
+#include "graphics_api/device_texture.h"
+#include "support/load_save.h"
+
+namespace {
+
+// The font folders of the system: the shared ones and the user's.
+std::vector<std::filesystem::path> FontFolders() {
+    std::vector<std::filesystem::path> out{"/usr/share/fonts"};
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data != nullptr && data[0] != '\0') {
+        out.emplace_back(std::filesystem::path(data) / "fonts");
+    } else if (home != nullptr && home[0] != '\0') {
+        out.emplace_back(std::filesystem::path(home) / ".local/share/fonts");
+    }
+    return out;
+}
+
+// A file called name (case-insensitively) under the font folders; empty when none.
+std::filesystem::path FindSystemFont(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return {};
+    for (const auto& folder : FontFolders()) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec) && strcasecmp(it->path().filename().c_str(), name.c_str()) == 0) {
+                return it->path();
+            }
+        }
+    }
+    return {};
+}
+
+// The file's bytes from the save area, the bundle, then the system fonts ("name", then
+// "name.ttf"); false when none has it.
+bool ReadFontFile(const char* file, std::vector<uint8_t>* out) {
+    int32_t size = 0;
+    LoadSaveBlock block;
+    if (LoadSave_SaveFileExists(file)) {
+        block = LoadSave_ReadSaveFile(file, &size);
+    } else if (LoadSave_FileExists(file)) {
+        block = LoadSave_ReadBundleFile(file, &size);
+    } else {
+        std::filesystem::path path = FindSystemFont(file);
+        if (path.empty()) path = FindSystemFont(std::string(file) + ".ttf");
+        if (!path.empty()) block = LoadSave_ReadWholeFile(path.c_str(), &size);
+    }
+    if (block == nullptr || size < 0) return false;
+    out->assign(reinterpret_cast<const uint8_t*>(block.get()),
+                reinterpret_cast<const uint8_t*>(block.get()) + size);
+    return true;
+}
+
+void Invalid(CFontKW& font) {
+    font.valid = false;
+}
+
+// The kerning pairs of c against every face code in the font's range, ascending.
+std::vector<FontKerning> Kerning(const CFontKW& font, FT_Face face, FT_ULong c,
+                                 const std::vector<std::pair<FT_ULong, FT_UInt>>& codes) {
+    std::vector<FontKerning> pairs;
+    if (!FT_HAS_KERNING(face) || static_cast<int64_t>(c) < font.first || static_cast<int64_t>(c) > font.last)
+        return pairs;
+    const FT_UInt right = FT_Get_Char_Index(face, c);
+    for (const auto& [c2, left] : codes) {
+        if (static_cast<int64_t>(c2) < font.first || static_cast<int64_t>(c2) > font.last) continue;
+        FT_Vector k{};
+        if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &k) == 0 && k.x != 0) {
+            pairs.push_back({static_cast<int16_t>(c2), static_cast<int16_t>(Font_Ceil26(k.x))});
+        }
+    }
+    return pairs;
+}
+
+}  // namespace
+
+void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
+    auto cache = std::make_unique<GlyphCache>();
+    cache->faceData.assign(data, data + size);
+    FT_Library library = Font_Library();
+    FT_Error e = library == nullptr
+                     ? FT_Err_Invalid_Library_Handle
+                     : FT_New_Memory_Face(library, cache->faceData.data(),
+                                          static_cast<FT_Long>(cache->faceData.size()), 0, &cache->face);
+    if (e != 0) {
+        cache->face = nullptr;
+        DebugConsole_Printf("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e,
+                            font.name.c_str());
+        return Invalid(font);
+    }
+    FT_Face face = cache->face;
+    // A size of 0 or less, or beyond the largest, would make no sensible cells.
+    const float points = std::clamp(font.size, 1.0f, FONT_MOST_POINTS);
+    if ((e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(points * 64.0f), 96, 96)) != 0) {
+        DebugConsole_Printf("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
+        return Invalid(font);
+    }
+    if ((e = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) != 0) {
+        DebugConsole_Printf("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n",
+                            e, e);
+        return Invalid(font);
+    }
+    std::vector<std::pair<FT_ULong, FT_UInt>> codes;  // below 65,536
+    int32_t enumerated = 0;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+        ++enumerated;
+        if (c < 65536) codes.emplace_back(c, index);
+    }
+    font.glyphs.reserve(codes.size() + 1);
+    FontGlyph space;
+    space.character = 32;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0) {
+        space.shift = static_cast<int16_t>(Font_Ceil26(face->glyph->advance.x));
+    }
+    font.glyphs.push_back(space);
+    const FT_Size_Metrics& m = face->size->metrics;
+    for (const auto& [c, glyphIndex] : codes) {
+        FontGlyph g;
+        g.character = static_cast<uint16_t>(c);
+        g.x = g.y = -1;
+        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) == 0) {
+            const FT_Glyph_Metrics& gm = face->glyph->metrics;
+            g.width = static_cast<int16_t>(Font_Ceil26(gm.width));
+            g.height = static_cast<int16_t>(Font_Ceil26(m.ascender + gm.height - gm.horiBearingY));
+            g.shift = static_cast<int16_t>(Font_Ceil26(gm.horiAdvance));
+            g.offset = static_cast<int16_t>(Font_Ceil26(gm.horiBearingX));
+        }
+        g.kerning = Kerning(font, face, c, codes);
+        font.glyphs.push_back(std::move(g));
+    }
+    std::stable_sort(font.glyphs.begin(), font.glyphs.end(),
+                     [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    font.lineHeight = Font_Ceil26(m.height);
+    // The cache texture: halved while it would hold more than four cells per character.
+    const int64_t rowH = Font_Ceil26(m.height) + 4, colW = Font_Ceil26(m.max_advance) + 4;
+    int32_t s = std::clamp(Font_GetTexturePageSize(), 1, 16384);
+    while (s > 1 && rowH > 0 && colW > 0 && int64_t{s} * s / (rowH * colW) > 4 * (int64_t{enumerated} + 1))
+        s /= 2;
+    cache->spread = font.sdfSpread;
+    cache->textureWidth = cache->textureHeight = s;
+    cache->textureId = FontTexture_Create(s, s, nullptr);
+    cache->texture = FontTexture_Device(cache->textureId);
+    if (cache->texture == nullptr) {
+        Runtime_Error("Couldn't initialise glyph cache due to missing texture");
+    } else {
+        auto* pixels = reinterpret_cast<uint32_t*>(cache->texture->pixels.get());
+        std::fill(pixels, pixels + static_cast<size_t>(s) * static_cast<size_t>(s), 0x00FFFFFFu);
+    }
+    font.cellOf.assign(font.glyphs.size(), -1);
+    font.textureId = cache->textureId;
+    font.texelExpansion = 0.0f;
+    font.cache = std::move(cache);
+}
+
+void Font_LoadFreeTypeFile(CFontKW& font, const char* file) {
+    std::vector<uint8_t> bytes;
+    if (file == nullptr || !ReadFontFile(file, &bytes)) {
+        DebugConsole_Printf("FreeType :: unable to find font file %s\n", file != nullptr ? file : "");
+        return Invalid(font);
+    }
+    Font_LoadFreeTypeBytes(font, bytes.data(), bytes.size());
+}

@@ -1,0 +1,41 @@
+#include "font/font_texture.h"
+
+#include <cstring>
+
+#include "graphics_api/gr_device.h"
+#include "graphics_api/gr_texture.h"
+#include "sprite/texture_table.h"
+
+int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba) {
+    if (w <= 0 || h <= 0 || w > kDeviceMaxTextureSize || h > kDeviceMaxTextureSize) return -1;
+    DeviceTexture* texture = GR_Texture_Create(w, h, 0, 0, 6);
+    if (texture == nullptr || texture->pixels == nullptr) {
+        if (texture != nullptr) GR_Texture_Delete(texture);
+        return -1;
+    }
+    if (rgba != nullptr)
+        std::memcpy(texture->pixels.get(), rgba, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const int32_t id = Texture_AllocSlot();
+    TextureEntry* entry = Texture_GetRecord(id);
+    texture->id = id;
+    entry->deviceTexture = texture;
+    entry->width = entry->deviceWidth = static_cast<int16_t>(w);
+    entry->height = entry->deviceHeight = static_cast<int16_t>(h);
+    entry->texelWidth = 1.0f / static_cast<float>(w);
+    entry->texelHeight = 1.0f / static_cast<float>(h);
+    return id;
+}
+
+DeviceTexture* FontTexture_Device(int32_t id) {
+    TextureEntry* entry = Texture_GetRecord(id);
+    return entry != nullptr ? entry->deviceTexture : nullptr;
+}
+
+void FontTexture_Changed(DeviceTexture* texture) {
+    // The device texture is dropped without drawing the batch: quads already batched bind
+    // the record at their draw, which makes the device texture again from the CPU copy
+    // (glyph cells they sample were not changed; a reused one flushed before this).
+    if (texture == nullptr || texture->handle == 0) return;
+    if (GpuDevice* device = GR_D3D_Device()) device->Release(texture->handle);
+    texture->handle = 0;
+}
