@@ -45,7 +45,11 @@ endif()
 if(RUNNER_BUILD_TESTS AND TARGET game_data)
   add_test(NAME GameRunner.StartsOnItsDataFileAndShutsDown
            COMMAND game_runner -game ${GAME_DATA_FILE} -headless)
+  # Leak checking is off for this run: under CTest the leak checker's own thread was seen to
+  # crash at exit while walking the main thread's dynamic TLS (never in a shell). The
+  # runner's offscreen run checks the same start-up and shut-down for leaks.
   set_tests_properties(GameRunner.StartsOnItsDataFileAndShutsDown PROPERTIES
-                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" LABELS gamecode)
+                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0"
+                       LABELS gamecode)
   add_dependencies(game_runner game_data)
 endif()

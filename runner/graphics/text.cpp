@@ -167,7 +167,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     for (const TextLine& line : list.lines) {
         const uint32_t* t = list.Text(line);
         if (t[0] != 0)
-            font->Draw(x + static_cast<float>(AlignOffset(*font, t)), y, t, state.colour, state.alpha);
+            font->Draw(x + static_cast<float>(AlignOffset(*font, t)), y, t, state.colour & 0xFFFFFFu, GR_Draw_Get_Alpha());
         y += static_cast<float>(sep);
     }
 }
@@ -215,7 +215,7 @@ static void DrawTransformedLines(float x, float y, const char* text, int32_t sep
                 font->DrawTransformedColour(x + g * c, y - g * s, t, gx, gy, angle, gradient[0], gradient[1],
                                             gradient[2], gradient[3], alpha);
             } else {
-                font->DrawTransformed(x + g * c, y - g * s, t, gx, gy, angle, state.colour, state.alpha);
+                font->DrawTransformed(x + g * c, y - g * s, t, gx, gy, angle, state.colour & 0xFFFFFFu, GR_Draw_Get_Alpha());
             }
         }
         x += dx;
@@ -260,7 +260,7 @@ void GR_Text_DrawLineList(float x, float y, TextLineList* list, float charSpacin
     for (const TextLine& line : list->lines) {
         const uint32_t* t = list->Text(line);
         if (t[0] != 0)
-            font->DrawSpaced(x + line.x, y + line.y, t, state.colour, state.alpha, charSpacing,
+            font->DrawSpaced(x + line.x, y + line.y, t, state.colour & 0xFFFFFFu, GR_Draw_Get_Alpha(), charSpacing,
                              line.extraSpace);
     }
 }
@@ -268,8 +268,9 @@ void GR_Text_DrawLineList(float x, float y, TextLineList* list, float charSpacin
 void GR_ResetDrawState() {
     Font_ForgetCurrent();
     g_halign = g_valign = 0;
-    Draw_State().colour = 0xFFFFFF;
-    Draw_State().alpha = 1.0f;
+    // The draw colour back to its start colour, alpha 255.
+    Draw_State().colour = DrawState{}.colour;
+    Draw_State().alpha = 255;
 }
 
 void GR_Text_Shutdown() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "code/console.h"
+#include "function/function_shader_query.h"
 #include "graphics_api/shader_program.h"
 
 namespace {
@@ -57,6 +58,17 @@ struct StageBlobs {
 };
 
 }  // namespace
+
+// shader_is_compiled reads the table through this query; an emptied table reads as empty.
+static void InstallShaderQuery() {
+    ShaderTableQuery query;
+    query.count = Shader_Count;
+    query.compiled = [](int32_t index) {
+        const CShader* shader = Shader_Get(index);
+        return shader != nullptr && !shader->hasError;
+    };
+    ShaderQuery_Install(query);
+}
 
 bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
     Shader_FreeAll();
@@ -119,6 +131,7 @@ bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std:
             s->hasError = true;
         }
     }
+    InstallShaderQuery();
     return true;
 }
 

@@ -13,7 +13,7 @@ constexpr float kTwoPi = 6.2831853f;
 // Coloured vertices straight into the batch, in the draw colour and at the draw depth.
 class BatchTarget final : public PhysicsDrawTarget {
 public:
-    void SetColour(uint32_t colour) override { Draw_State().colour = colour & 0xFFFFFFu; }
+    void SetColour(uint32_t colour) override { GR_Draw_Set_Colour(colour & 0xFFFFFFu); }
     void Line(float x1, float y1, float x2, float y2) override {
         VertexColoured* v = Reserve(PRIMITIVE_LINE_LIST, 2);
         if (v == nullptr) return;

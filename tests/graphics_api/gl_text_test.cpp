@@ -16,6 +16,9 @@ protected:
     void SetUp() override {
         GLDeviceTest::SetUp();
         Font_InitFreeType();
+        // Text in white at full alpha on the black frame (the draw colour starts black).
+        GR_Draw_Set_Colour(0xFFFFFF);
+        GR_Draw_Set_Alpha(1.0f);
     }
     void TearDown() override {
         Font_Shutdown();
@@ -39,7 +42,7 @@ TEST_F(GLTextTest, TheBuiltInFontDrawsInkOnlyInsideItsLine) {
     Font_SetCurrent(-1);
     CFontKW* font = GR_Text_SelectFont();
     ASSERT_NE(font, nullptr);
-    Draw_State().colour = 0xFFFFFF;
+    GR_Draw_Set_Colour(0xFFFFFF);
     GR_Text_Draw(4, 10, "Hi#", -1, -1);
     const int32_t w = GR_Text_Width("Hi#", -1, -1), h = GR_Text_Height("Hi#", -1, -1);
     const auto [inside, outside] = Ink(Read(), 3, 9, 4 + w + 1, 10 + h + 1);
@@ -47,11 +50,11 @@ TEST_F(GLTextTest, TheBuiltInFontDrawsInkOnlyInsideItsLine) {
     EXPECT_EQ(outside, 0);
     // Text leaves the draw state as it was; the glyph colour follows the draw colour.
     Rect(0, 0, kWidth, kHeight, 0xFF000000u);
-    Draw_State().colour = 0x0000FF;  // red
+    GR_Draw_Set_Colour(0x0000FF);  // red
     GR_Text_Draw(4, 10, "H", -1, -1);
     int red = 0, green = 0;
     for (uint32_t p : Read()) red += Channel(p, 0) > 128, green += Channel(p, 1) > 128;
-    Draw_State().colour = 0xFFFFFF;
+    GR_Draw_Set_Colour(0xFFFFFF);
     EXPECT_GT(red, 10);
     EXPECT_EQ(green, 0);
 }

@@ -9,6 +9,7 @@
 #include "code/error_report.h"
 #include "code/object.h"
 #include "code/value.h"
+#include "function/function_shader_query.h"
 #include "gpu_fake_support.h"
 #include "graphics_api/shader_program.h"
 #include "script_error_support.h"
@@ -76,6 +77,14 @@ TEST_F(ShaderTableTest, EntriesErrorTextsAndIncompatibleStages) {
         EXPECT_EQ(s->errorText, e.text) << e.index;
         EXPECT_EQ(s->failingStage, e.stage) << e.index;
         EXPECT_EQ(s->program, -1) << e.index;
+    }
+    // shader_is_compiled reads the loaded table: the usable shader answers 1, the others 0.
+    for (int32_t index = 0; index < 6; ++index) {
+        RValue result{};
+        RValue argument{};
+        Value_InitReal(&argument, index);
+        F_ShaderIsCompiled(&result, nullptr, nullptr, 1, &argument);
+        EXPECT_EQ(result.real, index == 0 ? 1.0 : 0.0) << index;
     }
     EXPECT_NE(log.find("Invalid shader (is it marked as incompatible type for this target?) \"empty\""),
               std::string::npos);
