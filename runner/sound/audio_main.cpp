@@ -5,6 +5,7 @@
 #include "platform/timing.h"
 #include "run/command_line.h"
 #include "sound/al.h"
+#include "sound/alc_device.h"
 #include "sound/audio_bus.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_group.h"
@@ -98,6 +99,25 @@ void Audio_Shutdown() {
     for (uint32_t& id : g_Sources) id = 0;
     Mixer_SetLastMixTime(0);
     g_Running = false;
+}
+
+namespace {
+
+const ALCdevice_struct* OutputDevice() {
+    ALCcontext* context = alcGetCurrentContext();
+    return context == nullptr ? nullptr : alcGetContextsDevice(context);
+}
+
+}  // namespace
+
+int32_t Audio_GetOutputRate() {
+    const ALCdevice_struct* device = OutputDevice();
+    return device == nullptr ? 48000 : device->frequency;
+}
+
+int32_t Audio_GetOutputChannels() {
+    const ALCdevice_struct* device = OutputDevice();
+    return device == nullptr ? 2 : device->outputChannels;
 }
 
 const uint32_t* Audio_SourcePool() {

@@ -22,5 +22,8 @@ void Audio_Tick();
 // Closes the device (its thread stops first), the capture devices, the context and the bus
 // registry.
 void Audio_Shutdown();
+// The open output device's sample rate (48,000 without one) and channel count (2 without).
+int32_t Audio_GetOutputRate();
+int32_t Audio_GetOutputChannels();
 // The source ids of the pool (kAudioSourcePool of them while running).
 const uint32_t* Audio_SourcePool();
