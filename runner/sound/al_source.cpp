@@ -102,3 +102,12 @@ void alSourceSetListenerMask(uint32_t id, uint32_t mask) {
 void alSourceSetBus(uint32_t id, AudioBus* bus) {
     WithSource(id, [bus](ALCcontext*, ALsource* source) { source->bus = bus; });
 }
+
+void alContextReplaceBus(const AudioBus* from, AudioBus* to) {
+    ALCcontext* context = alcGetCurrentContext();
+    if (context == nullptr) return;
+    MutexGuard hold(&context->mutex);
+    for (ALsource* source = context->sourceHead; source != nullptr; source = source->next) {
+        if (source->bus == from) source->bus = to;
+    }
+}

@@ -4,6 +4,7 @@
 #include "code/script_error.h"
 #include "run/command_line.h"
 #include "sound/al.h"
+#include "sound/audio_bus.h"
 #include "sound/audio_main.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
@@ -109,8 +110,17 @@ void Audio_EmitterFree(int32_t index) {
     CEmitter* emitter = Audio_GetEmitter(index);
     if (emitter == nullptr) return;
     ForControllableVoices(emitter, [](CNoise* voice) { Audio_StopSound(voice->voiceId); });
+    if (AudioBusManager* buses = AudioBusManager_Get()) buses->MoveEmitterToMainBus(emitter);
     emitter->bus = nullptr;
     emitter->active = false;
+}
+
+void Emitter_SetBus(CEmitter* emitter, AudioBus* bus) {
+    emitter->bus = bus;
+    for (CNoise* voice : emitter->voices) {
+        if (voice != nullptr && voice->active && voice->sourceIndex >= 0)
+            alSourceSetBus(voice->Source(), bus);
+    }
 }
 
 bool Audio_EmitterExists(int32_t index) {

@@ -33,6 +33,9 @@ struct CEmitter {
     AudioBus* bus = nullptr;      // null: the main bus
 };
 
+// Records the emitter's bus (null: the main bus) and gives it to its voices' sources.
+void Emitter_SetBus(CEmitter* emitter, AudioBus* bus);
+
 // The emitter table (slots hold null, inactive or active emitters).
 std::vector<std::unique_ptr<CEmitter>>& Audio_Emitters();
 // The emitter at a slot when it exists (active or not), else null.
