@@ -12,6 +12,7 @@
 #include "sound/audio_listener.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
+#include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
 
 namespace {
@@ -61,6 +62,7 @@ void Audio_Start() {
     CheckError("Initialising AL");
     alGenSources(kAudioSourcePool, g_Sources);
     CheckError("Generating AL sources");
+    OggAudio_Init(kOggThreadCount, kAudioSourcePool);
     alDistanceModel(AL_INVERSE_DISTANCE);
     Audio_CreateListener();
     Audio_Listener()->Apply();
@@ -76,6 +78,7 @@ void Audio_Tick() {
     QBOpenAL_CheckDevice();
     AudioGroup_Update();
     Audio_Listener()->Apply();
+    OggAudio_Tick();
     Audio_TickVoices();
 }
 
@@ -87,6 +90,7 @@ void Audio_Shutdown() {
         return;
     }
     Audio_StopAll(true);
+    OggAudio_Shutdown();
     Audio_DestroyListener();
     AudioGroup_FreeAll();
     Audio_ClearEmitters();
@@ -118,6 +122,10 @@ int32_t Audio_GetOutputRate() {
 int32_t Audio_GetOutputChannels() {
     const ALCdevice_struct* device = OutputDevice();
     return device == nullptr ? 2 : device->outputChannels;
+}
+
+void Audio_PollStreams() {
+    if (g_Running && OggAudio_IsPolling()) OggAudio_Tick();
 }
 
 const uint32_t* Audio_SourcePool() {

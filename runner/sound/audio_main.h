@@ -19,6 +19,8 @@ void Audio_Start();
 // Once a frame under the frame lock: the tick time, the first last-mix time and the device
 // check.
 void Audio_Tick();
+// After each step phase: the Ogg player's update when the main thread services its streams.
+void Audio_PollStreams();
 // Closes the device (its thread stops first), the capture devices, the context and the bus
 // registry.
 void Audio_Shutdown();

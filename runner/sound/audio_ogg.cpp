@@ -116,6 +116,11 @@ long OggMemory_Tell(void* source) {
     return static_cast<long>(static_cast<OggMemorySource*>(source)->position);
 }
 
+int32_t Ogg_OpenMemory(OggMemorySource* source, OggVorbis_File* file) {
+    std::memset(file, 0, sizeof(*file));
+    return ov_open_callbacks(source, file, nullptr, 0, MemoryCallbacks());
+}
+
 const char* Vorbis_ErrorText(int32_t code) {
     switch (code) {
         case -1:

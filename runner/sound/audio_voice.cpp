@@ -8,7 +8,9 @@
 #include "sound/audio_group.h"
 #include "sound/audio_main.h"
 #include "sound/audio_sound.h"
+#include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -135,15 +137,26 @@ void InitVoice(CNoise* voice, const AudioPlayParams& params) {
     SetupSource(*voice, params, sound);
 }
 
+// A streamed sound's file is looked up in the game bundle on its first play.
+void ResolveStreamPath(cAudio_Sound& sound) {
+    if (!sound.streamed || !sound.path.empty()) return;
+    char path[1024];
+    if (LoadSave_BundlePath(path, sizeof path, sound.name.c_str()) == 0 && path[0] != '\0' &&
+        File_Exists(path))
+        sound.path = path;
+}
+
 // Starts an initialised voice on its source; true when it plays.
-bool StartVoice(const cAudio_Sound& sound, CNoise* voice) {
+bool StartVoice(cAudio_Sound& sound, CNoise* voice) {
     bool started = false;
+    ResolveStreamPath(sound);
     if (sound.isQueue) {
         alContextSetListenerMask(voice->listenerMask);
         alSourcePlay(voice->Source());
         started = true;
-    } else if (!sound.IsOgg() && sound.alBuffer > 0) {
-        // Ogg sounds need the Ogg player, which is not built: they do not start.
+    } else if (sound.IsOgg()) {
+        started = OggAudio_PlaySound(const_cast<cAudio_Sound*>(&sound), voice, -1) != -1;
+    } else if (sound.alBuffer > 0) {
         alBufferSetName(static_cast<uint32_t>(sound.alBuffer), sound.name.c_str());
         alSourcePlay(voice->Source());
         started = true;
@@ -205,25 +218,37 @@ double CNoise::GetLoopEndOrLength() const {
     return loopEnd > 0.0 ? loopEnd : Audio_GetSoundLength(soundId);
 }
 
-// Loop changes go to the buffer (every source playing it); streamed voices belong to the
-// Ogg player, which is not built, so only their record changes.
+// Loop changes go to the buffer (every source playing it), or to the Ogg player's channel of a
+// streamed voice.
 void CNoise::SetLoopEnd(double seconds) {
     if (!IsValid()) return;
     const double floor = seconds > 0.0 ? std::max(seconds, loopStart) : 0.0;
     loopEnd = std::min(Audio_GetSoundLength(soundId), floor);
-    if (!streamed) alSourced(Source(), AL_BUFFER_LOOP_END, loopEnd);
+    if (streamed) {
+        OggAudio_SetLoopEnd(this, loopEnd);
+    } else {
+        alSourced(Source(), AL_BUFFER_LOOP_END, loopEnd);
+    }
 }
 
 void CNoise::SetLoopStart(double seconds) {
     if (!IsValid()) return;
     loopStart = std::min(GetLoopEndOrLength(), std::max(seconds, 0.0));
-    if (!streamed) alSourced(Source(), AL_BUFFER_LOOP_START, loopStart);
+    if (streamed) {
+        OggAudio_SetLoopStart(this, loopStart);
+    } else {
+        alSourced(Source(), AL_BUFFER_LOOP_START, loopStart);
+    }
 }
 
 void CNoise::SetLoop(bool flag) {
     if (!IsValid()) return;
     loop = flag;
-    if (!streamed) alSourcei(Source(), AL_LOOPING, flag ? 1 : 0);
+    if (streamed) {
+        OggAudio_SetLooping(this, flag);
+    } else {
+        alSourcei(Source(), AL_LOOPING, flag ? 1 : 0);
+    }
 }
 
 double Audio_GetSoundLength(int32_t soundId) {
@@ -341,7 +366,12 @@ void Audio_StopVoice(CNoise* voice, bool immediate) {
     if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
     if (immediate) {
         voice->stopped = true;
-        // Ogg voices are ended by the Ogg player, which is not built: they stop like the rest.
+        const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
+        if (sound != nullptr && sound->IsOgg()) {
+            // The Ogg player ends the channel; the update then frees the voice.
+            OggAudio_StopVoice(voice);
+            return;
+        }
         alSourceStop(voice->Source());
         const int32_t error = alGetError();
         if (error != AL_NO_ERROR)
@@ -390,7 +420,13 @@ bool Audio_GroupIsIdle(int32_t group) {
 }
 
 void Audio_PauseVoice(CNoise* voice) {
-    if (!Enabled() || voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (!Enabled() || voice == nullptr || !voice->active) return;
+    const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
+    if (sound == nullptr) return;
+    if (sound->IsOgg()) {
+        OggAudio_PauseVoice(voice);
+        return;
+    }
     if (SourceState(*voice) != AL_PLAYING) return;
     alSourcePause(voice->Source());
     const int32_t error = alGetError();
@@ -399,7 +435,13 @@ void Audio_PauseVoice(CNoise* voice) {
 }
 
 void Audio_ResumeVoice(CNoise* voice) {
-    if (!Enabled() || voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (!Enabled() || voice == nullptr || !voice->active) return;
+    const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
+    if (sound == nullptr) return;
+    if (sound->IsOgg()) {
+        OggAudio_ResumeVoice(voice);
+        return;
+    }
     if (SourceState(*voice) != AL_PAUSED) return;
     alContextSetListenerMask(voice->listenerMask);
     alSourcePlay(voice->Source());
