@@ -6,11 +6,13 @@
 #include "run/command_line.h"
 #include "sound/al.h"
 #include "sound/alc_device.h"
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_bus.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_group.h"
 #include "sound/audio_listener.h"
 #include "sound/audio_sound.h"
+#include "sound/audio_stream.h"
 #include "sound/audio_voice.h"
 #include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
@@ -80,6 +82,8 @@ void Audio_Tick() {
     Audio_Listener()->Apply();
     OggAudio_Tick();
     Audio_TickVoices();
+    Audio_TickQueues();
+    Audio_TickRecordings();
 }
 
 void Audio_Shutdown() {
@@ -91,6 +95,7 @@ void Audio_Shutdown() {
     }
     Audio_StopAll(true);
     OggAudio_Shutdown();
+    Audio_StopAllRecordings();
     Audio_DestroyListener();
     AudioGroup_FreeAll();
     Audio_ClearEmitters();

@@ -4,6 +4,7 @@
 
 #include "code/console.h"
 #include "sound/al.h"
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_group.h"
 #include "sound/audio_main.h"
@@ -391,7 +392,12 @@ void Audio_FreeVoice(CNoise* voice) {
     voice->stopping = 0;
     voice->stopped = false;
     if (voice->emitter != nullptr) voice->emitter->RemoveVoice(voice);
+    if (Audio_IsQueueId(voice->soundId)) Audio_UnqueueProcessed(voice, voice->soundId, true);
     alSourcei(voice->Source(), AL_BUFFER, 0);
+}
+
+void Audio_InitVoice(CNoise* voice, const AudioPlayParams& params) {
+    InitVoice(voice, params);
 }
 
 void Audio_StopSound(int32_t id) {
