@@ -44,5 +44,6 @@ struct OggStreamInfo {
 };
 // Opens the bytes, reads their facts and closes them; false (nothing filled) on failure.
 bool Ogg_ReadInfo(const uint8_t* data, uint32_t size, OggStreamInfo* info);
-// Fills a memory sound's rate, channels and length from its Ogg bytes.
+// Fills a compressed sound's rate, channels and length from its Ogg bytes (a streamed
+// sound's from its file).
 void COggAudio_GetSoundInfo(cAudio_Sound* sound);

@@ -8,6 +8,7 @@
 #include "sound/audio_emitter.h"
 #include "sound/audio_group.h"
 #include "sound/audio_main.h"
+#include "sound/audio_properties.h"
 #include "sound/audio_sound.h"
 #include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
@@ -216,7 +217,7 @@ float CNoise::GetStartOffset() const {
 
 double CNoise::GetLoopEndOrLength() const {
     if (!IsValid()) return 0.0;
-    return loopEnd > 0.0 ? loopEnd : Audio_GetSoundLength(soundId);
+    return loopEnd > 0.0 ? loopEnd : std::max(Audio_GetSoundLength(soundId), 0.0);
 }
 
 // Loop changes go to the buffer (every source playing it), or to the Ogg player's channel of a
@@ -224,7 +225,7 @@ double CNoise::GetLoopEndOrLength() const {
 void CNoise::SetLoopEnd(double seconds) {
     if (!IsValid()) return;
     const double floor = seconds > 0.0 ? std::max(seconds, loopStart) : 0.0;
-    loopEnd = std::min(Audio_GetSoundLength(soundId), floor);
+    loopEnd = std::min(std::max(Audio_GetSoundLength(soundId), 0.0), floor);
     if (streamed) {
         OggAudio_SetLoopEnd(this, loopEnd);
     } else {
@@ -250,20 +251,6 @@ void CNoise::SetLoop(bool flag) {
     } else {
         alSourcei(Source(), AL_LOOPING, flag ? 1 : 0);
     }
-}
-
-double Audio_GetSoundLength(int32_t soundId) {
-    const cAudio_Sound* sound = Audio_GetSound(soundId);
-    if (sound == nullptr || sound->alBuffer <= 0) return 0.0;
-    const auto id = static_cast<uint32_t>(sound->alBuffer);
-    int32_t size = 0, bits = 0, channels = 0, frequency = 0;
-    alGetBufferi(id, AL_SIZE, &size);
-    alGetBufferi(id, AL_BITS, &bits);
-    alGetBufferi(id, AL_CHANNELS, &channels);
-    alGetBufferi(id, AL_FREQUENCY, &frequency);
-    const int64_t frameBytes = int64_t{bits / 8} * channels;
-    if (frameBytes <= 0 || frequency <= 0) return 0.0;
-    return static_cast<double>(size / frameBytes) / frequency;
 }
 
 AudioPlayParams AudioPlayParams::Plain(int32_t soundId, float priority, bool loop) {

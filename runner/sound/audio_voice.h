@@ -116,9 +116,6 @@ void Audio_ResumeAll();
 // The per-frame part of the audio update for sounds and voices: sound gains, soft stops,
 // voice gains, then the emitter pass.
 void Audio_TickVoices();
-// The length in seconds of a sound played from its buffer (its frames over its rate), 0
-// when it has no buffer.
-double Audio_GetSoundLength(int32_t soundId);
 // Logs the layer's pending error under a label (may be null); returns it.
 int32_t Audio_CheckALError(const char* label);
 
