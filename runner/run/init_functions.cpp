@@ -17,6 +17,7 @@
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
+#include "sound/audio_builtins.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -28,7 +29,7 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register), 3D (GPU_Register), Particle, Sound (Audio_Register), Physics,
+// Resource (Resource_Register), 3D (GPU_Register), Particle, Physics,
 // Shaders (Shader_Register, VertexFormat_Register), Quib (of the platform built-ins only
 // qvl_release_mode; the second platform group and Layer_Register are not built; the internal
 // functions come last), Multiplayer; of Buffers only the buffers (VertexBuffer_Register is
@@ -52,7 +53,7 @@ const FunctionGroup kGroups[] = {
     {"Misc..", {Misc_RegisterFunctions}},
     {"Time..", {TimeSource_Register}},
     {"DS..", {DataStructures_Register}},
-    {"Sound..", {}},
+    {"Sound..", {Audio_Register}},
     {"Physics..", {}},
     {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register}},

@@ -6,6 +6,7 @@
 #include "run/startup.h"
 #include "run/startup_internal.h"
 #include "script/script_execute.h"
+#include "sound/audio_builtins.h"
 #include "sound/audio_main.h"
 #include "timeline/sequence_chunk.h"
 #include "sound/sound_chunks.h"
@@ -21,6 +22,7 @@ static bool Refuse(const char* message) {
 bool PrepareGame() {
     OutputConsole_Printf("Audio_Init()\n");
     Audio_Init();
+    Audio_PostSystemStatus();
     OutputConsole_Printf("Game_Prepare()\n");
     if (!Game_Prepare()) return Refuse("Failed to prepare the game.");
     OutputConsole_Printf("Script_Prepare() \n");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "code/member_names.h"
+#include "code/member_read.h"
 #include "code/value.h"
 #include "code/value_convert.h"
 #include "sound/audio_bus.h"
@@ -67,14 +67,11 @@ namespace {
 
 // The init struct's member of a name as a float, when it has one.
 bool ReadInitParam(QBObjectBase* init, const char* name, float* out) {
-    if (init == nullptr) return false;
-    const int32_t id = Variable_FindSlotId(name);
-    if (id < 0) return false;
-    const RValue* value = init->slots != nullptr && static_cast<uint32_t>(id) < init->slotCount
-                              ? &init->slots[id]
-                              : init->FindOwnVar(id);
-    if (value == nullptr || Value_Kind(value) == VALUE_UNSET) return false;
-    *out = static_cast<float>(Value_GetReal(value));
+    RValue value{};
+    Value_InitUndefined(&value);
+    if (init == nullptr || !Object_ReadMember(init, name, &value)) return false;
+    *out = static_cast<float>(Value_GetReal(&value));
+    Value_Destroy(&value);
     return true;
 }
 

@@ -261,3 +261,23 @@ void Audio_ClearEmitters() {
     g_DefaultListenerMask = 1;
     g_FalloffModel = 0;
 }
+
+std::vector<int32_t> Audio_BusGetEmitters(const AudioBus* bus) {
+    std::vector<int32_t> indices;
+    if (bus == nullptr) return indices;
+    for (size_t i = 0; i < g_Emitters.size(); ++i) {
+        const CEmitter* emitter = g_Emitters[i].get();
+        if (emitter != nullptr && emitter->active && AudioBus_OfEmitter(emitter) == bus)
+            indices.push_back(static_cast<int32_t>(i));
+    }
+    return indices;
+}
+
+void Audio_BusClearEmitters(AudioBus* bus) {
+    AudioBusManager* manager = AudioBusManager_Get();
+    if (bus == nullptr || manager == nullptr || bus == manager->MainBus()) return;
+    for (auto& emitter : g_Emitters) {
+        if (emitter != nullptr && emitter->active && emitter->bus == bus)
+            manager->MoveEmitterToMainBus(emitter.get());
+    }
+}

@@ -64,6 +64,11 @@ uint32_t Audio_GetDefaultListenerMask();
 void Audio_SetFalloffModel(int32_t index);
 int32_t Audio_GetFalloffModel();
 
+// The indices of the active emitters routed into a bus, in table order.
+std::vector<int32_t> Audio_BusGetEmitters(const AudioBus* bus);
+// Moves every active emitter of a created bus back to the main bus.
+void Audio_BusClearEmitters(AudioBus* bus);
+
 // The tick's emitter pass: playing voices follow their emitter; finished ones leave it.
 void Audio_TickEmitters();
 // Empties the table and resets the module values (shutdown).

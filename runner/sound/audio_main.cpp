@@ -1,5 +1,8 @@
 #include "sound/audio_main.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "code/console.h"
 #include "option/options.h"
 #include "platform/timing.h"
@@ -20,7 +23,7 @@
 namespace {
 
 bool g_Running = false;
-uint32_t g_Sources[kAudioSourcePool] = {};
+std::vector<uint32_t> g_Sources;
 
 const char* ErrorName(int32_t error) {
     switch (error) {
@@ -33,6 +36,17 @@ const char* ErrorName(int32_t error) {
         default:
             return "unknown";
     }
+}
+
+// Logs the layer's pending error, if any, under a label.
+void CheckError(const char* label);
+
+// A new source table of `count` ids; the Ogg player serves that many voices.
+void CreateSources(int32_t count) {
+    g_Sources.assign(static_cast<size_t>(count), 0);
+    alGenSources(count, g_Sources.data());
+    CheckError("Generating AL sources");
+    OggAudio_Init(kOggThreadCount, count);
 }
 
 // Logs the layer's pending error, if any, under a label.
@@ -62,9 +76,7 @@ void Audio_Start() {
         return;
     }
     CheckError("Initialising AL");
-    alGenSources(kAudioSourcePool, g_Sources);
-    CheckError("Generating AL sources");
-    OggAudio_Init(kOggThreadCount, kAudioSourcePool);
+    CreateSources(kAudioSourcePool);
     alDistanceModel(AL_INVERSE_DISTANCE);
     Audio_CreateListener();
     Audio_Listener()->Apply();
@@ -105,7 +117,7 @@ void Audio_Shutdown() {
     // The device's thread stops before the context and buses it mixes go away.
     QBOpenAL_Shutdown();
     AudioBusManager_Destroy();
-    for (uint32_t& id : g_Sources) id = 0;
+    g_Sources.clear();
     Mixer_SetLastMixTime(0);
     g_Running = false;
 }
@@ -134,5 +146,25 @@ void Audio_PollStreams() {
 }
 
 const uint32_t* Audio_SourcePool() {
-    return g_Sources;
+    return g_Sources.data();
+}
+
+int32_t Audio_SourceCount() {
+    return static_cast<int32_t>(g_Sources.size());
+}
+
+void Audio_SetChannelCount(int32_t n) {
+    if (!g_Running) return;
+    const int32_t m = std::max(n, 2);
+    const int32_t count = m + m % 4;
+    if (count == Audio_SourceCount()) return;
+    DebugConsole_Printf("Audio setting channel count to %d\n", count);
+    Audio_StopAll(true);
+    OggAudio_Shutdown();
+    for (uint32_t id : g_Sources) alSourcei(id, AL_BUFFER, 0);
+    alDeleteSources(Audio_SourceCount(), g_Sources.data());
+    // Emitters and queues forget the voices that are deleted with the table.
+    Audio_ForgetVoiceLinks();
+    Audio_ClearVoices();
+    CreateSources(count);
 }

@@ -192,7 +192,7 @@ void ForVoicesOf(int32_t id, Action action) {
 }  // namespace
 
 uint32_t CNoise::Source() const {
-    if (sourceIndex < 0 || sourceIndex >= kAudioSourcePool) return 0;
+    if (sourceIndex < 0 || sourceIndex >= Audio_SourceCount()) return 0;
     return Audio_SourcePool()[sourceIndex];
 }
 
@@ -494,11 +494,20 @@ std::vector<std::unique_ptr<CNoise>>& Audio_Voices() {
     return g_Voices;
 }
 
+void Audio_ForgetVoiceLinks() {
+    for (auto& emitter : Audio_Emitters()) {
+        if (emitter != nullptr) emitter->voices.clear();
+    }
+    for (auto& queue : Audio_QueueSounds()) {
+        if (queue != nullptr) queue->queueVoice = nullptr;
+    }
+}
+
 void Audio_ClearVoices() {
     g_Voices.clear();
     g_NextVoiceId = kFirstVoiceId;
 }
 
 int32_t Audio_VoiceLimit() {
-    return kAudioSourcePool;
+    return Audio_SourceCount();
 }

@@ -125,3 +125,5 @@ std::vector<std::unique_ptr<CNoise>>& Audio_Voices();
 void Audio_ClearVoices();
 // The voice limit (the channel count, 128).
 int32_t Audio_VoiceLimit();
+// Empties the emitters' voice lists and the queues' voice links (before voices are deleted).
+void Audio_ForgetVoiceLinks();

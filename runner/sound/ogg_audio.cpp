@@ -65,7 +65,7 @@ bool CreateStreamThread(int32_t t) {
     COggThread& thread = *g_Ogg.threads[static_cast<size_t>(t)];
     if (thread.created) return true;
     const int32_t perThread = ChannelsPerThread();
-    if (perThread <= 0 || t + g_Ogg.threadCount * (perThread - 1) >= kAudioSourcePool) return false;
+    if (perThread <= 0 || t + g_Ogg.threadCount * (perThread - 1) >= Audio_SourceCount()) return false;
     thread.firstVoice = t;
     for (int32_t i = 0; i < perThread; ++i) {
         const int32_t voice = t + g_Ogg.threadCount * i;
