@@ -262,6 +262,21 @@ TEST_F(BufferSoundTest, StreamsComeFromFilesAndKeepTheirSlotWhenDestroyed) {
     }
     EXPECT_GT(peak, 0.1f);
 #endif
+    // A streamed asset names its file, found beside the data file on its first play.
+    for (const char* name : {"music.ogg", "absent.ogg"}) {
+        auto asset = std::make_unique<cAudio_Sound>();
+        asset->streamed = true;
+        asset->name = name;
+        Audio_AssetSounds().push_back(std::move(asset));
+    }
+    const auto assets = static_cast<int32_t>(Audio_AssetSounds().size());
+    EXPECT_GE(Audio_PlaySound(AudioPlayParams::Plain(assets - 2, 1, false)), 0);
+    EXPECT_EQ(Audio_GetSound(assets - 2)->path, (folder / "music.ogg").string());
+    Console_BeginCapture();
+    EXPECT_EQ(Audio_FindVoice(Audio_PlaySound(AudioPlayParams::Plain(assets - 1, 1, false))), nullptr)
+        << "not started";
+    EXPECT_EQ(Console_EndCapture(), "COggAudio::PlaySound- could not find audio file for sound absent.ogg\n");
+
     EXPECT_EQ(Audio_DestroyStream(stream), 1);
     EXPECT_EQ(Audio_GetSound(stream), nullptr);
     EXPECT_EQ(Audio_DestroyStream(stream), -1);
