@@ -18,7 +18,6 @@
 #include "sound/audio_voice.h"
 #include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
-#include "support/load_save.h"
 
 namespace {
 
@@ -174,12 +173,7 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
         DebugConsole_Printf("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
         return -1;
     }
-    if (sound->streamed && sound->path.empty()) {
-        char path[1024];
-        if (LoadSave_BundlePath(path, sizeof path, sound->name.c_str()) == 0 && path[0] != '\0' &&
-            File_Exists(path))
-            sound->path = path;
-    }
+    Audio_ResolveStreamPath(sound);
     return OggAudio_PlaySound(sound, nullptr, group);
 }
 

@@ -12,7 +12,6 @@
 #include "sound/audio_sound.h"
 #include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
-#include "support/load_save.h"
 
 namespace {
 
@@ -139,19 +138,10 @@ void InitVoice(CNoise* voice, const AudioPlayParams& params) {
     SetupSource(*voice, params, sound);
 }
 
-// A streamed sound's file is looked up in the game bundle on its first play.
-void ResolveStreamPath(cAudio_Sound& sound) {
-    if (!sound.streamed || !sound.path.empty()) return;
-    char path[1024];
-    if (LoadSave_BundlePath(path, sizeof path, sound.name.c_str()) == 0 && path[0] != '\0' &&
-        File_Exists(path))
-        sound.path = path;
-}
-
 // Starts an initialised voice on its source; true when it plays.
 bool StartVoice(cAudio_Sound& sound, CNoise* voice) {
     bool started = false;
-    ResolveStreamPath(sound);
+    Audio_ResolveStreamPath(&sound);
     if (sound.isQueue) {
         alContextSetListenerMask(voice->listenerMask);
         alSourcePlay(voice->Source());

@@ -19,8 +19,13 @@
 #include "sound/audio_emitter.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
+#include "sound_asset_support.h"
 
 namespace {
+
+using soundtest::Object;
+using soundtest::Real;
+using soundtest::Undefined;
 
 class AudioBuiltinsTest : public AudioEngineTest {
 protected:
@@ -28,12 +33,7 @@ protected:
         AudioEngineTest::SetUp();
         Function_Clear();
         Audio_Register();
-        auto sound = std::make_unique<cAudio_Sound>();
-        uint32_t buffer = 0;
-        alGenBuffers(1, &buffer);
-        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, samples_.data(), 4800 * 4, 48000);
-        sound->alBuffer = static_cast<int32_t>(buffer);
-        Audio_AssetSounds().push_back(std::move(sound));
+        sounds_.Add(0.25f, 4800);
     }
     void TearDown() override {
         Function_Clear();
@@ -53,25 +53,9 @@ protected:
         handler(&result, nullptr, nullptr, count, args.data());
         return result;
     }
-    static RValue Real(double d) {
-        RValue v{};
-        Value_InitReal(&v, d);
-        return v;
-    }
-    static RValue Undefined() {
-        RValue v{};
-        Value_InitUndefined(&v);
-        return v;
-    }
-    static RValue Object(QBObjectBase* object) {
-        RValue v{};
-        v.obj = object;
-        v.kind = VALUE_OBJECT;
-        return v;
-    }
     static CNoise* VoiceOf(const RValue& id) { return Audio_FindVoice(static_cast<int32_t>(id.real)); }
 
-    std::vector<float> samples_ = std::vector<float>(4800, 0.25f);
+    ConstantSounds sounds_;
 };
 
 TEST_F(AudioBuiltinsTest, RegistersTheTableInOrderWithItsArgumentCounts) {

@@ -19,8 +19,12 @@
 #include "sound/audio_emitter.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
+#include "sound_asset_support.h"
 
 namespace {
+
+using soundtest::Object;
+using soundtest::Real;
 
 class AudioBusTest : public AudioEngineTest {
 protected:
@@ -35,18 +39,7 @@ protected:
         TestCollector_Restore();
     }
 
-    // A looping asset of constant mono samples; its sound id.
-    int32_t AddSound(float value) {
-        // The layer plays the samples in place, so each sound keeps its own block.
-        std::vector<float>& samples = samples_.emplace_back(48000, value);
-        auto sound = std::make_unique<cAudio_Sound>();
-        uint32_t buffer = 0;
-        alGenBuffers(1, &buffer);
-        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, samples.data(), 48000 * 4, 48000);
-        sound->alBuffer = static_cast<int32_t>(buffer);
-        Audio_AssetSounds().push_back(std::move(sound));
-        return static_cast<int32_t>(Audio_AssetSounds().size()) - 1;
-    }
+    int32_t AddSound(float value) { return sounds_.Add(value); }
     // An emitter playing a looping constant; its index.
     int32_t EmitterPlaying(float value) {
         const int32_t emitter = Audio_EmitterCreate();
@@ -72,17 +65,6 @@ protected:
         const RValue value = Get(object, name);
         return Value_GetBool(&value);
     }
-    static RValue Real(double d) {
-        RValue v{};
-        Value_InitReal(&v, d);
-        return v;
-    }
-    static RValue Object(QBObjectBase* object) {
-        RValue v{};
-        v.obj = object;
-        v.kind = VALUE_OBJECT;
-        return v;
-    }
     static AudioEffectStruct* Effect(int32_t type,
                                      std::initializer_list<std::pair<const char*, double>> init) {
         QBObjectBase* members = Struct_CreateObject();
@@ -91,7 +73,7 @@ protected:
     }
 
     AudioBusManager* manager_ = nullptr;
-    std::list<std::vector<float>> samples_;
+    ConstantSounds sounds_;
 };
 
 TEST_F(AudioBusTest, ANewBusAndTheMisuseOfItsProperties) {

@@ -18,18 +18,9 @@
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
 #include "sound/ogg_channel.h"
+#include "sound_asset_support.h"
 
 namespace {
-
-std::vector<uint8_t> Fixture(const char* name) {
-#ifdef OGG_FIXTURE_DIR
-    std::ifstream file(std::filesystem::path(OGG_FIXTURE_DIR) / name, std::ios::binary);
-    return std::vector<uint8_t>{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-#else
-    (void)name;
-    return {};
-#endif
-}
 
 // The whole stream decoded at once: interleaved 16-bit samples.
 std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& bytes) {
@@ -124,7 +115,7 @@ protected:
 };
 
 TEST_F(OggStreamTest, ALoopPlaysWithoutAGapAndMatchesTheOfflineDecode) {
-    const std::vector<uint8_t> bytes = Fixture("stereo_48k_6s.ogg");
+    const std::vector<uint8_t> bytes = OggFixture("stereo_48k_6s.ogg");
     if (bytes.empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
     const std::vector<float> whole = ToFloat(DecodeAll(bytes));
     ASSERT_EQ(whole.size(), 6u * 48000 * 2);
@@ -172,7 +163,7 @@ TEST_F(OggStreamTest, ALoopPlaysWithoutAGapAndMatchesTheOfflineDecode) {
 }
 
 TEST_F(OggStreamTest, AStreamEndsItsVoiceAndAnOffsetPastTheEndFinishesAtOnce) {
-    const std::vector<uint8_t> bytes = Fixture("stereo_48k_6s.ogg");
+    const std::vector<uint8_t> bytes = OggFixture("stereo_48k_6s.ogg");
     if (bytes.empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
     const int32_t id = AddSound(bytes, "once");
     AudioPlayParams late = AudioPlayParams::Plain(id, 1, false);
@@ -232,7 +223,7 @@ TEST(OggChannelLoopTest, LoopPointsAreClampedToTheStream) {
 TEST_F(OggStreamTest, SyncStemsMixSampleEqualToAnOfflineMix) {
     const char* names[] = {"stem_a.ogg", "stem_b.ogg", "stem_c.ogg"};
     std::vector<std::vector<uint8_t>> stems;
-    for (const char* name : names) stems.push_back(Fixture(name));
+    for (const char* name : names) stems.push_back(OggFixture(name));
     if (stems[0].empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
 
     // The offline mix: the stems added in order, each sum clamped to +-32767.
@@ -283,7 +274,7 @@ TEST_F(OggStreamTest, SyncStemsMixSampleEqualToAnOfflineMix) {
 }
 
 TEST_F(OggStreamTest, ASyncGroupTakes32StemsAndStartsOnlyWithSounds) {
-    const std::vector<uint8_t> bytes = Fixture("stem_c.ogg");
+    const std::vector<uint8_t> bytes = OggFixture("stem_c.ogg");
     if (bytes.empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
     const int32_t id = AddSound(bytes, "stem");
     const int32_t empty = OggAudio_InitSync(true);
@@ -315,7 +306,7 @@ namespace {
 
 // The stream thread path: the voice is decoded and queued by "OggThread" on its own.
 TEST_F(AudioEngineTest, AStreamThreadFeedsItsVoiceWithoutPolling) {
-    const std::vector<uint8_t> bytes = Fixture("stereo_48k_6s.ogg");
+    const std::vector<uint8_t> bytes = OggFixture("stereo_48k_6s.ogg");
     if (bytes.empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
     auto sound = std::make_unique<cAudio_Sound>();
     sound->compressed = true;

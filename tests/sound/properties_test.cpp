@@ -11,6 +11,7 @@
 #include "sound/audio_buffer_sound.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
+#include "sound_asset_support.h"
 
 namespace {
 
@@ -21,16 +22,7 @@ protected:
         AudioEngineTest::SetUp();
     }
     // A one-second asset of a constant mono sample at 48 kHz; its sound id.
-    int32_t AddSound(float value) {
-        std::vector<float>& samples = samples_.emplace_back(48000, value);
-        auto sound = std::make_unique<cAudio_Sound>();
-        uint32_t buffer = 0;
-        alGenBuffers(1, &buffer);
-        alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, samples.data(), 48000 * 4, 48000);
-        sound->alBuffer = static_cast<int32_t>(buffer);
-        Audio_AssetSounds().push_back(std::move(sound));
-        return static_cast<int32_t>(Audio_AssetSounds().size()) - 1;
-    }
+    int32_t AddSound(float value) { return sounds_.Add(value); }
     // One frame of 20 ms: the update, then the last left sample of the block.
     static float Frame() {
         Host_AdvanceSteppedClock(20000);
@@ -38,7 +30,7 @@ protected:
         return Render(960)[2 * 959];
     }
 
-    std::list<std::vector<float>> samples_;
+    ConstantSounds sounds_;
 };
 
 TEST_F(PropertiesTest, GainChangesAtOnceOrRampsOneFrameAtATime) {
