@@ -193,6 +193,21 @@ TEST_F(OggStreamTest, AStreamEndsItsVoiceAndAnOffsetPastTheEndFinishesAtOnce) {
     EXPECT_FALSE(Audio_Voices()[5]->active);
 }
 
+TEST_F(OggStreamTest, PollingBetweenStepPhasesServicesTheStreams) {
+    const std::vector<uint8_t> bytes = OggFixture("stereo_48k_6s.ogg");
+    if (bytes.empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
+    ASSERT_GE(Audio_PlaySound(AudioPlayParams::Plain(AddSound(bytes, "polled"), 1, false)), 0);
+    // No audio update: only the polls after the step phases, each more than 15 ms apart.
+    Host_AdvanceSteppedClock(16000);
+    Audio_PollStreams();
+    EXPECT_GT(Peak(768), 0.01f);
+    for (int i = 0; i < 20; ++i) {
+        Host_AdvanceSteppedClock(16000);
+        Audio_PollStreams();
+        ASSERT_GT(Peak(768), 0.01f) << "the queue never runs dry, pass " << i;
+    }
+}
+
 TEST(OggChannelLoopTest, LoopPointsAreClampedToTheStream) {
     SOggChannel channel;
     channel.SetLoopEnd(1.0);
