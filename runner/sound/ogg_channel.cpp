@@ -60,7 +60,8 @@ bool OggWorker::TakeError(std::string* text) {
 
 SOggChannel::~SOggChannel() {
     ClearDecoder();
-    if (haveBuffers) alDeleteBuffers(2, buffers);
+    // Without a context (a process leaving without the audio shutdown) the buffers went with it.
+    if (haveBuffers && alcGetCurrentContext() != nullptr) alDeleteBuffers(2, buffers);
 }
 
 void SOggChannel::InitAL(uint32_t sourceId, int32_t voice) {

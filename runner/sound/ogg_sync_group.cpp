@@ -307,12 +307,12 @@ void COggSyncGroup::Stop() {
     if (threadStarted_) Thread_Join(&thread_);
     std::string text;
     if (TakeError(&text)) DebugConsole_Printf("Error (thread index %d): %s", index_, text.c_str());
-    if (source_ != 0) {
+    if (source_ != 0 && alcGetCurrentContext() != nullptr) {
         StopPlaying();
         alDeleteSources(1, &source_);
         source_ = 0;
     }
     CloseAll();
-    alDeleteBuffers(2, buffers_);
+    if (alcGetCurrentContext() != nullptr) alDeleteBuffers(2, buffers_);
     channels_.clear();
 }
