@@ -24,6 +24,7 @@
 #include "multiplayer/rollback_builtins.h"
 #include "physics/physics_builtins.h"
 #include "graphics_api/vertex_format.h"
+#include "sound/audio_builtins.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -35,9 +36,9 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Sound
-// (Audio_Register), Shaders (Shader_Register: only the two queries the game's start-up makes;
-// VertexFormat_Register is built), Quib (of the platform built-ins only
+// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
+// (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
+// built), Quib (of the platform built-ins only
 // qvl_release_mode; the second platform group and Layer_Register are not built; the internal
 // functions come last); of Buffers only the buffers (VertexBuffer_Register is
 // not built).
@@ -60,7 +61,7 @@ const FunctionGroup kGroups[] = {
     {"Misc..", {Misc_RegisterFunctions, DisplayFunctions_Register, OsFunctions_Register}},
     {"Time..", {TimeSource_Register}},
     {"DS..", {DataStructures_Register}},
-    {"Sound..", {}},
+    {"Sound..", {Audio_Register}},
     {"Physics..", {Physics_RegisterFunctions}},
     {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register}},

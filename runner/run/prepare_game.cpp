@@ -1,11 +1,14 @@
 // The preparation of the loaded game: every step announced on the output console, and a
 // failing step's message shown before the start-up stops.
 #include "code/console.h"
+#include "networking/async_event.h"
 #include "object/object_table.h"
 #include "run/room_flow.h"
 #include "run/startup.h"
 #include "run/startup_internal.h"
 #include "script/script_execute.h"
+#include "support/ds_async_service.h"
+#include "sound/audio_builtins.h"
 #include "sound/audio_main.h"
 #include "timeline/sequence_chunk.h"
 #include "sound/sound_chunks.h"
@@ -20,7 +23,10 @@ static bool Refuse(const char* message) {
 
 bool PrepareGame() {
     OutputConsole_Printf("Audio_Init()\n");
+    // Engine events (audio groups, queues, recording, the audio status) carry ds_maps.
+    if (AsyncEvent_GetMapService() == nullptr) DsMap_InstallAsyncService();
     Audio_Init();
+    Audio_PostSystemStatus();
     OutputConsole_Printf("Game_Prepare()\n");
     if (!Game_Prepare()) return Refuse("Failed to prepare the game.");
     OutputConsole_Printf("Script_Prepare() \n");

@@ -13,6 +13,7 @@
 #include "run/pending_lists.h"
 #include "run/step_events.h"
 #include "run/tick.h"
+#include "sound/audio_main.h"
 #include "timeline/timeline_step.h"
 #include "timesource/time_source.h"
 
@@ -168,6 +169,8 @@ void Run_Step() {
     step.room->UpdateLayers();
     for (const Phase& phase : kPhases) {
         phase.run(step);
+        // Streams serviced by the main thread keep their buffers filled through long steps.
+        Audio_PollStreams();
         if (phase.processLists) UpdateActiveLists();
         if (RoomChangeCode != -1) return;
     }

@@ -73,6 +73,8 @@ void alSourceQueueBuffers(uint32_t id, int32_t n, const uint32_t* bufferIds);
 void alSourceUnqueueBuffers(uint32_t id, int32_t n, uint32_t* bufferIds);
 void alSourceSetListenerMask(uint32_t id, uint32_t mask);
 void alSourceSetBus(uint32_t id, AudioBus* bus);
+// Every source mixing into `from` mixes into `to` instead (a bus being freed).
+void alContextReplaceBus(const AudioBus* from, AudioBus* to);
 
 // ---- Buffers ----
 void alGenBuffers(int32_t n, uint32_t* ids);

@@ -71,6 +71,9 @@ void alDeleteBuffers(int32_t n, const uint32_t* ids) {
     for (int32_t i = 0; i < n; ++i) {
         ALbuffer* buffer = Context_FindBuffer(context, ids[i]);
         if (buffer == nullptr) continue;
+        // A source still holding the buffer lets go of it first, so no mix reads freed samples.
+        for (ALsource* source = context->sourceHead; source != nullptr; source = source->next)
+            Source_DetachBuffer(source, buffer);
         BufferList::Unlink(context->bufferHead, context->bufferTail, buffer);
         ALbuffer_Free(buffer);
     }

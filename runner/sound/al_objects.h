@@ -108,6 +108,9 @@ ALsource* Context_FindSource(ALCcontext* context, uint32_t id);
 ALbuffer* Context_FindBuffer(ALCcontext* context, uint32_t id);
 // Deletes a buffer record, its name and, when it owns them, its samples.
 void ALbuffer_Free(ALbuffer* buffer);
+// Takes a buffer out of a source's queue (or off the source): a source that was playing it
+// moves on to the next queued buffer, or stops when there is none.
+void Source_DetachBuffer(ALsource* source, const ALbuffer* buffer);
 // Records an error in the process-wide last error.
 void AL_SetError(int32_t error);
 // The context mutex of the current context, or null without one.

@@ -1,4 +1,6 @@
 // Sources: the pool with its free list, play states and buffer queues.
+#include <algorithm>
+
 #include "sound/al.h"
 
 namespace {
@@ -101,4 +103,36 @@ void alSourceSetListenerMask(uint32_t id, uint32_t mask) {
 
 void alSourceSetBus(uint32_t id, AudioBus* bus) {
     WithSource(id, [bus](ALCcontext*, ALsource* source) { source->bus = bus; });
+}
+
+void alContextReplaceBus(const AudioBus* from, AudioBus* to) {
+    ALCcontext* context = alcGetCurrentContext();
+    if (context == nullptr) return;
+    MutexGuard hold(&context->mutex);
+    for (ALsource* source = context->sourceHead; source != nullptr; source = source->next) {
+        if (source->bus == from) source->bus = to;
+    }
+}
+
+void Source_DetachBuffer(ALsource* source, const ALbuffer* buffer) {
+    bool beforeCurrent = true;  // buffers before the current one count as processed
+    for (ALbuffer* queued = source->queueHead; queued != nullptr; queued = queued->queueNext) {
+        if (queued == source->currentBuffer) beforeCurrent = false;
+        if (queued != buffer) continue;
+        if (beforeCurrent && source->buffersProcessed > 0) --source->buffersProcessed;
+        if (source->currentBuffer == queued) {
+            source->currentBuffer = queued->queueNext;
+            source->samplePosition = 0;
+            source->fraction = 0;
+        }
+        QueueList::Unlink(source->queueHead, source->queueTail, queued);
+        --source->buffersQueued;
+        break;
+    }
+    source->buffersProcessed = std::min(source->buffersProcessed, source->buffersQueued);
+    if (source->currentBuffer == buffer) source->currentBuffer = nullptr;
+    if (source->currentBuffer == nullptr && (source->state == AL_PLAYING || source->state == AL_PAUSED)) {
+        source->state = AL_STOPPED;
+        source->samplePosition = 0;
+    }
 }

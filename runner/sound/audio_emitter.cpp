@@ -4,6 +4,7 @@
 #include "code/script_error.h"
 #include "run/command_line.h"
 #include "sound/al.h"
+#include "sound/audio_bus.h"
 #include "sound/audio_main.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
@@ -109,8 +110,17 @@ void Audio_EmitterFree(int32_t index) {
     CEmitter* emitter = Audio_GetEmitter(index);
     if (emitter == nullptr) return;
     ForControllableVoices(emitter, [](CNoise* voice) { Audio_StopSound(voice->voiceId); });
+    if (AudioBusManager* buses = AudioBusManager_Get()) buses->MoveEmitterToMainBus(emitter);
     emitter->bus = nullptr;
     emitter->active = false;
+}
+
+void Emitter_SetBus(CEmitter* emitter, AudioBus* bus) {
+    emitter->bus = bus;
+    for (CNoise* voice : emitter->voices) {
+        if (voice != nullptr && voice->active && voice->sourceIndex >= 0)
+            alSourceSetBus(voice->Source(), bus);
+    }
 }
 
 bool Audio_EmitterExists(int32_t index) {
@@ -250,4 +260,24 @@ void Audio_ClearEmitters() {
     g_Emitters.clear();
     g_DefaultListenerMask = 1;
     g_FalloffModel = 0;
+}
+
+std::vector<int32_t> Audio_BusGetEmitters(const AudioBus* bus) {
+    std::vector<int32_t> indices;
+    if (bus == nullptr) return indices;
+    for (size_t i = 0; i < g_Emitters.size(); ++i) {
+        const CEmitter* emitter = g_Emitters[i].get();
+        if (emitter != nullptr && emitter->active && AudioBus_OfEmitter(emitter) == bus)
+            indices.push_back(static_cast<int32_t>(i));
+    }
+    return indices;
+}
+
+void Audio_BusClearEmitters(AudioBus* bus) {
+    AudioBusManager* manager = AudioBusManager_Get();
+    if (bus == nullptr || manager == nullptr || bus == manager->MainBus()) return;
+    for (auto& emitter : g_Emitters) {
+        if (emitter != nullptr && emitter->active && emitter->bus == bus)
+            manager->MoveEmitterToMainBus(emitter.get());
+    }
 }

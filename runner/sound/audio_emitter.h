@@ -33,6 +33,9 @@ struct CEmitter {
     AudioBus* bus = nullptr;      // null: the main bus
 };
 
+// Records the emitter's bus (null: the main bus) and gives it to its voices' sources.
+void Emitter_SetBus(CEmitter* emitter, AudioBus* bus);
+
 // The emitter table (slots hold null, inactive or active emitters).
 std::vector<std::unique_ptr<CEmitter>>& Audio_Emitters();
 // The emitter at a slot when it exists (active or not), else null.
@@ -60,6 +63,11 @@ uint32_t Audio_GetDefaultListenerMask();
 // Falloff model index 0 to 8 (others are kept but logged); its distance model value or -1.
 void Audio_SetFalloffModel(int32_t index);
 int32_t Audio_GetFalloffModel();
+
+// The indices of the active emitters routed into a bus, in table order.
+std::vector<int32_t> Audio_BusGetEmitters(const AudioBus* bus);
+// Moves every active emitter of a created bus back to the main bus.
+void Audio_BusClearEmitters(AudioBus* bus);
 
 // The tick's emitter pass: playing voices follow their emitter; finished ones leave it.
 void Audio_TickEmitters();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "code/console.h"
+#include "networking/async_event.h"
 #include "sound/al.h"
 #include "sound/audio_main.h"
 
@@ -89,4 +90,24 @@ void Audio_SetMasterGain(int32_t index, float gain) {
 float Audio_GetMasterGain(int32_t index) {
     const AudioListener* listener = Find(index);
     return listener != nullptr ? listener->gain : 0.0f;
+}
+
+int32_t Audio_ListenerGetData(int32_t index) {
+    const AudioListener* listener = Audio_Listener();
+    if (index != 0 || listener == nullptr) return -1;
+    const int32_t map = AsyncEvent_CreateMap();
+    const char* const keys[] = {"x",        "y",        "z",        "vx",   "vy",   "vz",
+                                "lookat_x", "lookat_y", "lookat_z", "up_x", "up_y", "up_z"};
+    const float* const groups[] = {listener->position, listener->velocity, listener->at, listener->up};
+    for (int i = 0; i < 12; ++i) AsyncEvent_MapAddReal(map, keys[i], groups[i / 3][i % 3]);
+    return map;
+}
+
+int32_t Audio_GetListenerInfo(int32_t index) {
+    if (index != 0) return -1;
+    const int32_t map = AsyncEvent_CreateMap();
+    AsyncEvent_MapAddString(map, "name", "default");
+    AsyncEvent_MapAddReal(map, "mask", 1 << index);
+    AsyncEvent_MapAddReal(map, "index", index);
+    return map;
 }

@@ -29,3 +29,7 @@ void Audio_ListenerSetOrientation(int32_t index, float atX, float atY, float atZ
 // Stores max(gain, 0) and sends it to the layer.
 void Audio_SetMasterGain(int32_t index, float gain);
 float Audio_GetMasterGain(int32_t index);
+// A new ds_map of listener 0's position, velocity and orientation; -1 for another index.
+int32_t Audio_ListenerGetData(int32_t index);
+// A new ds_map {"name": "default", "mask", "index"} for listener 0; -1 otherwise.
+int32_t Audio_GetListenerInfo(int32_t index);

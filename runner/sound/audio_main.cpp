@@ -1,22 +1,29 @@
 #include "sound/audio_main.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "code/console.h"
 #include "option/options.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
 #include "sound/al.h"
+#include "sound/alc_device.h"
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_bus.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_group.h"
 #include "sound/audio_listener.h"
 #include "sound/audio_sound.h"
+#include "sound/audio_stream.h"
 #include "sound/audio_voice.h"
+#include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
 
 namespace {
 
 bool g_Running = false;
-uint32_t g_Sources[kAudioSourcePool] = {};
+std::vector<uint32_t> g_Sources;
 
 const char* ErrorName(int32_t error) {
     switch (error) {
@@ -29,6 +36,17 @@ const char* ErrorName(int32_t error) {
         default:
             return "unknown";
     }
+}
+
+// Logs the layer's pending error, if any, under a label.
+void CheckError(const char* label);
+
+// A new source table of `count` ids; the Ogg player serves that many voices.
+void CreateSources(int32_t count) {
+    g_Sources.assign(static_cast<size_t>(count), 0);
+    alGenSources(count, g_Sources.data());
+    CheckError("Generating AL sources");
+    OggAudio_Init(kOggThreadCount, count);
 }
 
 // Logs the layer's pending error, if any, under a label.
@@ -58,8 +76,7 @@ void Audio_Start() {
         return;
     }
     CheckError("Initialising AL");
-    alGenSources(kAudioSourcePool, g_Sources);
-    CheckError("Generating AL sources");
+    CreateSources(kAudioSourcePool);
     alDistanceModel(AL_INVERSE_DISTANCE);
     Audio_CreateListener();
     Audio_Listener()->Apply();
@@ -75,7 +92,10 @@ void Audio_Tick() {
     QBOpenAL_CheckDevice();
     AudioGroup_Update();
     Audio_Listener()->Apply();
+    OggAudio_Tick();
     Audio_TickVoices();
+    Audio_TickQueues();
+    Audio_TickRecordings();
 }
 
 void Audio_Shutdown() {
@@ -86,6 +106,8 @@ void Audio_Shutdown() {
         return;
     }
     Audio_StopAll(true);
+    OggAudio_Shutdown();
+    Audio_StopAllRecordings();
     Audio_DestroyListener();
     AudioGroup_FreeAll();
     Audio_ClearEmitters();
@@ -95,11 +117,54 @@ void Audio_Shutdown() {
     // The device's thread stops before the context and buses it mixes go away.
     QBOpenAL_Shutdown();
     AudioBusManager_Destroy();
-    for (uint32_t& id : g_Sources) id = 0;
+    g_Sources.clear();
     Mixer_SetLastMixTime(0);
     g_Running = false;
 }
 
+namespace {
+
+const ALCdevice_struct* OutputDevice() {
+    ALCcontext* context = alcGetCurrentContext();
+    return context == nullptr ? nullptr : alcGetContextsDevice(context);
+}
+
+}  // namespace
+
+int32_t Audio_GetOutputRate() {
+    const ALCdevice_struct* device = OutputDevice();
+    return device == nullptr ? 48000 : device->frequency;
+}
+
+int32_t Audio_GetOutputChannels() {
+    const ALCdevice_struct* device = OutputDevice();
+    return device == nullptr ? 2 : device->outputChannels;
+}
+
+void Audio_PollStreams() {
+    if (g_Running && OggAudio_IsPolling()) OggAudio_Tick();
+}
+
 const uint32_t* Audio_SourcePool() {
-    return g_Sources;
+    return g_Sources.data();
+}
+
+int32_t Audio_SourceCount() {
+    return static_cast<int32_t>(g_Sources.size());
+}
+
+void Audio_SetChannelCount(int32_t n) {
+    if (!g_Running) return;
+    const int32_t m = std::max(n, 2);
+    const int32_t count = m + m % 4;
+    if (count == Audio_SourceCount()) return;
+    DebugConsole_Printf("Audio setting channel count to %d\n", count);
+    Audio_StopAll(true);
+    OggAudio_Shutdown();
+    for (uint32_t id : g_Sources) alSourcei(id, AL_BUFFER, 0);
+    alDeleteSources(Audio_SourceCount(), g_Sources.data());
+    // Emitters and queues forget the voices that are deleted with the table.
+    Audio_ForgetVoiceLinks();
+    Audio_ClearVoices();
+    CreateSources(count);
 }

@@ -19,8 +19,17 @@ void Audio_Start();
 // Once a frame under the frame lock: the tick time, the first last-mix time and the device
 // check.
 void Audio_Tick();
+// After each step phase: the Ogg player's update when the main thread services its streams.
+void Audio_PollStreams();
 // Closes the device (its thread stops first), the capture devices, the context and the bus
 // registry.
 void Audio_Shutdown();
-// The source ids of the pool (kAudioSourcePool of them while running).
+// The open output device's sample rate (48,000 without one) and channel count (2 without).
+int32_t Audio_GetOutputRate();
+int32_t Audio_GetOutputChannels();
+// The source ids of the pool (Audio_SourceCount of them while running, 128 at start).
 const uint32_t* Audio_SourcePool();
+int32_t Audio_SourceCount();
+// The channel count (audio_channel_num): max(n, 2) plus its remainder by 4; a change stops
+// every voice hard, deletes the voices and makes the new source table.
+void Audio_SetChannelCount(int32_t n);

@@ -11,6 +11,7 @@
 #include "sound/al.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -116,6 +117,11 @@ long OggMemory_Tell(void* source) {
     return static_cast<long>(static_cast<OggMemorySource*>(source)->position);
 }
 
+int32_t Ogg_OpenMemory(OggMemorySource* source, OggVorbis_File* file) {
+    std::memset(file, 0, sizeof(*file));
+    return ov_open_callbacks(source, file, nullptr, 0, MemoryCallbacks());
+}
+
 const char* Vorbis_ErrorText(int32_t code) {
     switch (code) {
         case -1:
@@ -209,7 +215,16 @@ bool Ogg_ReadInfo(const uint8_t* data, uint32_t size, OggStreamInfo* info) {
 
 void COggAudio_GetSoundInfo(cAudio_Sound* sound) {
     OggStreamInfo info;
-    if (!Ogg_ReadInfo(sound->compressedData, sound->compressedSize, &info)) return;
+    if (sound->streamed) {
+        int32_t size = 0;
+        const LoadSaveBlock file =
+            sound->path.empty() ? LoadSaveBlock() : LoadSave_ReadWholeFile(sound->path.c_str(), &size);
+        if (file == nullptr ||
+            !Ogg_ReadInfo(reinterpret_cast<const uint8_t*>(file.get()), static_cast<uint32_t>(size), &info))
+            return;
+    } else if (!Ogg_ReadInfo(sound->compressedData, sound->compressedSize, &info)) {
+        return;
+    }
     sound->sampleRate = info.sampleRate;
     sound->channels = info.channels;
     sound->length = info.duration;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct cAudio_Sound;
+struct OggVorbis_File;
 
 // Ogg bytes in memory with a read position (the data source of the memory callbacks).
 struct OggMemorySource {
@@ -22,6 +23,10 @@ size_t OggMemory_Read(void* buffer, size_t size, size_t count, void* source);
 int OggMemory_Seek(void* source, int64_t offset, int origin);
 int OggMemory_Close(void* source);
 long OggMemory_Tell(void* source);
+
+// Opens a decoder on memory bytes through the memory callbacks; the decoder's result (0 when
+// open). The source must outlive the decoder.
+int32_t Ogg_OpenMemory(OggMemorySource* source, OggVorbis_File* file);
 
 // The message for a decoder return code.
 const char* Vorbis_ErrorText(int32_t code);
@@ -39,5 +44,6 @@ struct OggStreamInfo {
 };
 // Opens the bytes, reads their facts and closes them; false (nothing filled) on failure.
 bool Ogg_ReadInfo(const uint8_t* data, uint32_t size, OggStreamInfo* info);
-// Fills a memory sound's rate, channels and length from its Ogg bytes.
+// Fills a compressed sound's rate, channels and length from its Ogg bytes (a streamed
+// sound's from its file).
 void COggAudio_GetSoundInfo(cAudio_Sound* sound);

@@ -1,6 +1,7 @@
 #include "sound/audio_sound.h"
 
 #include "sound/al.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -66,4 +67,12 @@ void Audio_ClearSounds() {
     g_BufferSounds.clear();
     g_Queues.clear();
     g_Streams.clear();
+}
+
+void Audio_ResolveStreamPath(cAudio_Sound* sound) {
+    if (!sound->streamed || !sound->path.empty()) return;
+    char path[1024];
+    if (LoadSave_BundlePath(path, sizeof path, sound->name.c_str()) == 0 && path[0] != '\0' &&
+        File_Exists(path))
+        sound->path = path;
 }

@@ -64,6 +64,8 @@ std::vector<std::unique_ptr<cAudio_Sound>>& Audio_AssetSounds();
 std::vector<std::unique_ptr<cAudio_Sound>>& Audio_BufferSounds();
 std::vector<std::unique_ptr<cAudio_Sound>>& Audio_QueueSounds();
 std::vector<std::unique_ptr<cAudio_Sound>>& Audio_StreamSounds();
+// A streamed sound's file is looked up in the game bundle until it is found (its path).
+void Audio_ResolveStreamPath(cAudio_Sound* sound);
 // Updates the gain fader of every asset, buffer sound and queue (streams keep theirs).
 void Audio_UpdateSoundGains();
 // Empties the four tables with their records.

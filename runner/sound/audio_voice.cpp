@@ -4,10 +4,13 @@
 
 #include "code/console.h"
 #include "sound/al.h"
+#include "sound/audio_buffer_sound.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_group.h"
 #include "sound/audio_main.h"
+#include "sound/audio_properties.h"
 #include "sound/audio_sound.h"
+#include "sound/ogg_audio.h"
 #include "sound/sound_chunks.h"
 
 namespace {
@@ -136,14 +139,16 @@ void InitVoice(CNoise* voice, const AudioPlayParams& params) {
 }
 
 // Starts an initialised voice on its source; true when it plays.
-bool StartVoice(const cAudio_Sound& sound, CNoise* voice) {
+bool StartVoice(cAudio_Sound& sound, CNoise* voice) {
     bool started = false;
+    Audio_ResolveStreamPath(&sound);
     if (sound.isQueue) {
         alContextSetListenerMask(voice->listenerMask);
         alSourcePlay(voice->Source());
         started = true;
-    } else if (!sound.IsOgg() && sound.alBuffer > 0) {
-        // Ogg sounds need the Ogg player, which is not built: they do not start.
+    } else if (sound.IsOgg()) {
+        started = OggAudio_PlaySound(const_cast<cAudio_Sound*>(&sound), voice, -1) != -1;
+    } else if (sound.alBuffer > 0) {
         alBufferSetName(static_cast<uint32_t>(sound.alBuffer), sound.name.c_str());
         alSourcePlay(voice->Source());
         started = true;
@@ -177,7 +182,7 @@ void ForVoicesOf(int32_t id, Action action) {
 }  // namespace
 
 uint32_t CNoise::Source() const {
-    if (sourceIndex < 0 || sourceIndex >= kAudioSourcePool) return 0;
+    if (sourceIndex < 0 || sourceIndex >= Audio_SourceCount()) return 0;
     return Audio_SourcePool()[sourceIndex];
 }
 
@@ -202,42 +207,40 @@ float CNoise::GetStartOffset() const {
 
 double CNoise::GetLoopEndOrLength() const {
     if (!IsValid()) return 0.0;
-    return loopEnd > 0.0 ? loopEnd : Audio_GetSoundLength(soundId);
+    return loopEnd > 0.0 ? loopEnd : std::max(Audio_GetSoundLength(soundId), 0.0);
 }
 
-// Loop changes go to the buffer (every source playing it); streamed voices belong to the
-// Ogg player, which is not built, so only their record changes.
+// Loop changes go to the buffer (every source playing it), or to the Ogg player's channel of a
+// streamed voice.
 void CNoise::SetLoopEnd(double seconds) {
     if (!IsValid()) return;
     const double floor = seconds > 0.0 ? std::max(seconds, loopStart) : 0.0;
-    loopEnd = std::min(Audio_GetSoundLength(soundId), floor);
-    if (!streamed) alSourced(Source(), AL_BUFFER_LOOP_END, loopEnd);
+    loopEnd = std::min(std::max(Audio_GetSoundLength(soundId), 0.0), floor);
+    if (streamed) {
+        OggAudio_SetLoopEnd(this, loopEnd);
+    } else {
+        alSourced(Source(), AL_BUFFER_LOOP_END, loopEnd);
+    }
 }
 
 void CNoise::SetLoopStart(double seconds) {
     if (!IsValid()) return;
     loopStart = std::min(GetLoopEndOrLength(), std::max(seconds, 0.0));
-    if (!streamed) alSourced(Source(), AL_BUFFER_LOOP_START, loopStart);
+    if (streamed) {
+        OggAudio_SetLoopStart(this, loopStart);
+    } else {
+        alSourced(Source(), AL_BUFFER_LOOP_START, loopStart);
+    }
 }
 
 void CNoise::SetLoop(bool flag) {
     if (!IsValid()) return;
     loop = flag;
-    if (!streamed) alSourcei(Source(), AL_LOOPING, flag ? 1 : 0);
-}
-
-double Audio_GetSoundLength(int32_t soundId) {
-    const cAudio_Sound* sound = Audio_GetSound(soundId);
-    if (sound == nullptr || sound->alBuffer <= 0) return 0.0;
-    const auto id = static_cast<uint32_t>(sound->alBuffer);
-    int32_t size = 0, bits = 0, channels = 0, frequency = 0;
-    alGetBufferi(id, AL_SIZE, &size);
-    alGetBufferi(id, AL_BITS, &bits);
-    alGetBufferi(id, AL_CHANNELS, &channels);
-    alGetBufferi(id, AL_FREQUENCY, &frequency);
-    const int64_t frameBytes = int64_t{bits / 8} * channels;
-    if (frameBytes <= 0 || frequency <= 0) return 0.0;
-    return static_cast<double>(size / frameBytes) / frequency;
+    if (streamed) {
+        OggAudio_SetLooping(this, flag);
+    } else {
+        alSourcei(Source(), AL_LOOPING, flag ? 1 : 0);
+    }
 }
 
 AudioPlayParams AudioPlayParams::Plain(int32_t soundId, float priority, bool loop) {
@@ -341,7 +344,12 @@ void Audio_StopVoice(CNoise* voice, bool immediate) {
     if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
     if (immediate) {
         voice->stopped = true;
-        // Ogg voices are ended by the Ogg player, which is not built: they stop like the rest.
+        const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
+        if (sound != nullptr && sound->IsOgg()) {
+            // The Ogg player ends the channel; the update then frees the voice.
+            OggAudio_StopVoice(voice);
+            return;
+        }
         alSourceStop(voice->Source());
         const int32_t error = alGetError();
         if (error != AL_NO_ERROR)
@@ -361,7 +369,12 @@ void Audio_FreeVoice(CNoise* voice) {
     voice->stopping = 0;
     voice->stopped = false;
     if (voice->emitter != nullptr) voice->emitter->RemoveVoice(voice);
+    if (Audio_IsQueueId(voice->soundId)) Audio_UnqueueProcessed(voice, voice->soundId, true);
     alSourcei(voice->Source(), AL_BUFFER, 0);
+}
+
+void Audio_InitVoice(CNoise* voice, const AudioPlayParams& params) {
+    InitVoice(voice, params);
 }
 
 void Audio_StopSound(int32_t id) {
@@ -390,7 +403,13 @@ bool Audio_GroupIsIdle(int32_t group) {
 }
 
 void Audio_PauseVoice(CNoise* voice) {
-    if (!Enabled() || voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (!Enabled() || voice == nullptr || !voice->active) return;
+    const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
+    if (sound == nullptr) return;
+    if (sound->IsOgg()) {
+        OggAudio_PauseVoice(voice);
+        return;
+    }
     if (SourceState(*voice) != AL_PLAYING) return;
     alSourcePause(voice->Source());
     const int32_t error = alGetError();
@@ -399,7 +418,13 @@ void Audio_PauseVoice(CNoise* voice) {
 }
 
 void Audio_ResumeVoice(CNoise* voice) {
-    if (!Enabled() || voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr) return;
+    if (!Enabled() || voice == nullptr || !voice->active) return;
+    const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
+    if (sound == nullptr) return;
+    if (sound->IsOgg()) {
+        OggAudio_ResumeVoice(voice);
+        return;
+    }
     if (SourceState(*voice) != AL_PAUSED) return;
     alContextSetListenerMask(voice->listenerMask);
     alSourcePlay(voice->Source());
@@ -459,11 +484,20 @@ std::vector<std::unique_ptr<CNoise>>& Audio_Voices() {
     return g_Voices;
 }
 
+void Audio_ForgetVoiceLinks() {
+    for (auto& emitter : Audio_Emitters()) {
+        if (emitter != nullptr) emitter->voices.clear();
+    }
+    for (auto& queue : Audio_QueueSounds()) {
+        if (queue != nullptr) queue->queueVoice = nullptr;
+    }
+}
+
 void Audio_ClearVoices() {
     g_Voices.clear();
     g_NextVoiceId = kFirstVoiceId;
 }
 
 int32_t Audio_VoiceLimit() {
-    return kAudioSourcePool;
+    return Audio_SourceCount();
 }

@@ -98,6 +98,8 @@ CNoise* Audio_FindVoiceOfSound(int32_t soundId);
 // Hard (immediate) or soft stop; soft stops are silent at once and end two ticks later.
 void Audio_StopVoice(CNoise* voice, bool immediate);
 void Audio_FreeVoice(CNoise* voice);
+// Sets a taken voice up for a request (its source included) without starting it.
+void Audio_InitVoice(CNoise* voice, const AudioPlayParams& params);
 // A voice id soft-stops that voice; a sound id every voice of the sound.
 void Audio_StopSound(int32_t id);
 void Audio_StopAll(bool immediate);
@@ -114,9 +116,6 @@ void Audio_ResumeAll();
 // The per-frame part of the audio update for sounds and voices: sound gains, soft stops,
 // voice gains, then the emitter pass.
 void Audio_TickVoices();
-// The length in seconds of a sound played from its buffer (its frames over its rate), 0
-// when it has no buffer. Ogg sounds take theirs from the Ogg player, which is not built.
-double Audio_GetSoundLength(int32_t soundId);
 // Logs the layer's pending error under a label (may be null); returns it.
 int32_t Audio_CheckALError(const char* label);
 
@@ -126,3 +125,5 @@ std::vector<std::unique_ptr<CNoise>>& Audio_Voices();
 void Audio_ClearVoices();
 // The voice limit (the channel count, 128).
 int32_t Audio_VoiceLimit();
+// Empties the emitters' voice lists and the queues' voice links (before voices are deleted).
+void Audio_ForgetVoiceLinks();

@@ -11,6 +11,7 @@
 
 #include "code/console.h"
 #include "sound/audio_sound.h"
+#include "sound_asset_support.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -53,21 +54,11 @@ TEST(OggErrorTextTest, KnownAndUnknownCodes) {
     EXPECT_STREQ(Vorbis_ErrorText(0), "Unknown return/error code.");
 }
 
-std::vector<uint8_t> Fixture(const char* name) {
-#ifdef OGG_FIXTURE_DIR
-    std::ifstream file(std::filesystem::path(OGG_FIXTURE_DIR) / name, std::ios::binary);
-    return std::vector<uint8_t>{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-#else
-    (void)name;
-    return {};
-#endif
-}
-
 class OggDecodeTest : public SoundContextTest {
 protected:
     void SetUp() override {
         SoundContextTest::SetUp();
-        mono_ = Fixture("mono_44100.ogg");
+        mono_ = OggFixture("mono_44100.ogg");
         if (mono_.empty()) GTEST_SKIP() << "not built: make_test_ogg needs libvorbis-dev";
     }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio_engine_fixture.h"
+#include "sound/audio_properties.h"
 #include "sound/audio_sound.h"
 
 namespace {

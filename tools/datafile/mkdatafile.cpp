@@ -8,6 +8,7 @@
 // Exit codes: 0 success, 1 failure (message on standard error), 2 wrong usage.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "datafile/project_build.h"
 #include "datafile/project_header.h"
 #include "datafile/project_json.h"
+#include "datafile/project_json_sound.h"
 
 namespace {
 
@@ -89,6 +91,10 @@ int Build(const std::vector<std::string>& args) {
     if (!datafile::Project_BuildImage(project, &image, &error)) return Fail(a.positional[0] + ": " + error);
     const std::string path = *Value(a, "-o") + "/" + Value(a, "--name").value_or("data.win");
     if (!datafile::Project_WriteFile(image, path, &error)) return Fail(error);
+    // Streamed sounds are played from files beside the data file.
+    const std::string baseDir = std::filesystem::path(a.positional[0]).parent_path().string();
+    if (!datafile::ProjectSounds_CopyStreams(project.sounds, baseDir, *Value(a, "-o"), &error))
+        return Fail(error);
     return 0;
 }
 

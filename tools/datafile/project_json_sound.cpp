@@ -1,6 +1,8 @@
 #include "datafile/project_json_sound.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "datafile/chunk_sound.h"
@@ -11,14 +13,19 @@ namespace datafile {
 namespace {
 
 constexpr uint32_t kToneRate = 44100;
+constexpr int32_t kStreamedKind = 1;
 
 ProjectSound ReadSound(const Node& n) {
-    n.ExpectObject({"name", "tone_hz", "length_ms", "volume"});
+    n.ExpectObject({"name", "tone_hz", "length_ms", "volume", "stream"});
     ProjectSound sound;
     sound.name = AssetName(n);
     ReadFloat(n, "tone_hz", &sound.toneHz);
     if (auto length = n.Get("length_ms")) sound.lengthMs = static_cast<int32_t>(length->Integer(1, 60000));
     ReadFloat(n, "volume", &sound.volume);
+    if (auto stream = n.Get("stream")) {
+        sound.stream = stream->Text();
+        if (std::filesystem::path(sound.stream).filename().empty()) stream->Fail("a stream names a file");
+    }
     return sound;
 }
 
@@ -54,17 +61,59 @@ std::vector<ProjectSound> ProjectSounds_Read(const Node& n) {
 void ProjectSounds_Encode(ImageBuilder& builder, const std::vector<ProjectSound>& sounds) {
     SoundChunk sond;
     AudioChunk audo;
-    for (size_t i = 0; i < sounds.size(); ++i) {
+    for (const ProjectSound& sound : sounds) {
         SoundEntry entry;
-        entry.name = sounds[i].name;
-        entry.fileName = sounds[i].name + ".wav";
-        entry.volume = sounds[i].volume;
-        entry.audioIndex = static_cast<int32_t>(i);
+        entry.name = sound.name;
+        entry.volume = sound.volume;
+        if (!sound.stream.empty()) {
+            entry.kind = kStreamedKind;
+            entry.fileName = ProjectSound_StreamFileName(sound);
+        } else {
+            entry.fileName = sound.name + ".wav";
+            entry.audioIndex = static_cast<int32_t>(audo.entries.size());
+            audo.entries.emplace_back(ToneWav(sound));
+        }
         sond.sounds.emplace_back(entry);
-        audo.entries.emplace_back(ToneWav(sounds[i]));
     }
     Sound_Encode(builder, sond);
     Audio_Encode(builder, audo);
+}
+
+}  // namespace datafile
+
+namespace datafile {
+
+std::string ProjectSound_StreamFileName(const ProjectSound& sound) {
+    return std::filesystem::path(sound.stream).filename().string();
+}
+
+bool ProjectSounds_CopyStreams(const std::vector<ProjectSound>& sounds, const std::string& baseDir,
+                               const std::string& outDir, std::string* error) {
+    namespace fs = std::filesystem;
+    std::set<std::string> written;
+    for (const ProjectSound& sound : sounds) {
+        if (sound.stream.empty()) continue;
+        const fs::path from = fs::path(baseDir) / sound.stream;
+        const std::string name = ProjectSound_StreamFileName(sound);
+        if (!written.insert(name).second) {
+            *error = "sound \"" + sound.name + "\": another stream is also called " + name;
+            return false;
+        }
+        std::ifstream in(from, std::ios::binary);
+        char magic[4] = {};
+        if (!in || !in.read(magic, 4) || std::string(magic, 4) != "OggS") {
+            *error = "sound \"" + sound.name + "\": " + from.string() + " is not a readable Ogg file";
+            return false;
+        }
+        std::error_code failed;
+        fs::create_directories(outDir, failed);
+        fs::copy_file(from, fs::path(outDir) / name, fs::copy_options::overwrite_existing, failed);
+        if (failed) {
+            *error = "sound \"" + sound.name + "\": cannot copy " + from.string() + ": " + failed.message();
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace datafile

@@ -5,6 +5,8 @@
 //   make_test_ogg <folder>
 //     mono_44100.ogg    44,100 frames of a 440 Hz tone, mono, 44.1 kHz, a page per packet
 //     stereo_10s.ogg    10 seconds of two tones, stereo, 44.1 kHz
+//     stereo_48k_6s.ogg 6 seconds of two tones, stereo, 48 kHz (streamed loops)
+//     stem_a/b/c.ogg    stereo 48 kHz stems of 3, 3 and 2 seconds on other tones (sync groups)
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -45,12 +47,17 @@ void DrainBlocks(Encoder* e, bool smallPages) {
     }
 }
 
-bool Write(const std::string& path, int channels, long frames, bool smallPages) {
+struct Tone {
+    long rate = 44100;
+    double base = 440.0;
+};
+
+bool Write(const std::string& path, int channels, long frames, bool smallPages, Tone tone = {}) {
     Encoder e;
     e.out = std::fopen(path.c_str(), "wb");
     if (e.out == nullptr) return false;
     vorbis_info_init(&e.info);
-    if (vorbis_encode_init_vbr(&e.info, channels, 44100, 0.4f) != 0) return false;
+    if (vorbis_encode_init_vbr(&e.info, channels, tone.rate, 0.4f) != 0) return false;
     vorbis_comment_init(&e.comment);
     vorbis_analysis_init(&e.dsp, &e.info);
     vorbis_block_init(&e.dsp, &e.block);
@@ -67,9 +74,9 @@ bool Write(const std::string& path, int channels, long frames, bool smallPages) 
         const long n = std::min(kChunk, frames - done);
         float** buffer = vorbis_analysis_buffer(&e.dsp, static_cast<int>(n));
         for (long i = 0; i < n; ++i) {
-            const double t = static_cast<double>(done + i) / 44100.0;
+            const double t = static_cast<double>(done + i) / static_cast<double>(tone.rate);
             for (int c = 0; c < channels; ++c) {
-                buffer[c][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * (440.0 + 110.0 * c) * t));
+                buffer[c][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * (tone.base + 110.0 * c) * t));
             }
         }
         vorbis_analysis_wrote(&e.dsp, static_cast<int>(n));
@@ -97,7 +104,11 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     if (!Write(folder + "/mono_44100.ogg", 1, 44100, true) ||
-        !Write(folder + "/stereo_10s.ogg", 2, 441000, false)) {
+        !Write(folder + "/stereo_10s.ogg", 2, 441000, false) ||
+        !Write(folder + "/stereo_48k_6s.ogg", 2, 6 * 48000, false, {48000, 330.0}) ||
+        !Write(folder + "/stem_a.ogg", 2, 3 * 48000, false, {48000, 220.0}) ||
+        !Write(folder + "/stem_b.ogg", 2, 3 * 48000, false, {48000, 523.0}) ||
+        !Write(folder + "/stem_c.ogg", 2, 2 * 48000, false, {48000, 660.0})) {
         std::fprintf(stderr, "make_test_ogg: cannot write into %s\n", folder.c_str());
         return 1;
     }
