@@ -157,6 +157,7 @@ void IO_Init() {
     IO_KeyboardString_Set(nullptr);
     ResetKeyMap();
     IO_ResetMouseOver();
+    Joystick_ResetForRun();
     Gesture_Reset();
     const CommandLineOptions& options = g_CommandLineOptions;
     if (options.inputFile && (options.inputPlayback || options.inputRecording))
@@ -225,7 +226,7 @@ void Input_FillWindowHooks(WindowProcHooks& hooks) {
     hooks.wheel = OnWheel;
     hooks.clearInputState = ClearActivation;
     hooks.pointerMirror = IO_OnPointer;
-    // deviceChange (re-probing joysticks and gamepads): no joystick back end yet.
+    hooks.deviceChange = Joystick_Probe;  // gamepads find new devices at every update
 }
 
 void Input_FillTickServices(TickServices& services) {
@@ -235,7 +236,7 @@ void Input_FillTickServices(TickServices& services) {
 
 void Input_FillStepServices(StepServices& services) {
     services.keyboardEvents = IO_DispatchKeyEvents;
-    // joystickEvents: the legacy joysticks have no back end yet.
+    services.joystickEvents = Joystick_Poll;
     services.mouseEvents = HandleMouse;
 }
 
