@@ -4,6 +4,7 @@
 #include "io/gamepad_poll.h"
 #include "io/gesture.h"
 #include "io/input_file.h"
+#include "io/input_playback.h"
 #include "run/command_line.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
@@ -176,7 +177,8 @@ void IO_Update() {
     }
     TakeWindowState();
     Gamepad_Update();
-    // Virtual keys and the platform input recorder: not built.
+    // Virtual keys: not built.
+    InputPlayback_Step(g_state);
     InputFile_Record(g_state);
 }
 
@@ -184,6 +186,7 @@ void IO_Shutdown() {
     // The gestures' pending maps go before the data structures are freed.
     Gesture_Reset();
     InputFile_Close();
+    InputPlayback_Reset();
     Gamepad_Stop();
     // No virtual key table is held.
 }
