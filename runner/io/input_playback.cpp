@@ -141,22 +141,15 @@ void PlayFrame(InputState& frame) {
 }
 
 // The recording's bytes, inflated; null with the reason on the console.
-std::unique_ptr<CStream> ReadInflated(const char* name) {
-    int32_t size = 0;
-    LoadSaveBlock block = LoadSave_ReadBundleFile(name, &size);
-    if (block == nullptr) block = LoadSave_ReadSaveFile(name, &size);
-    if (block == nullptr) {
-        DebugConsole_Printf("Unable to load file unable to playback input %s\n", name);
-        return nullptr;
-    }
+std::unique_ptr<CStream> Inflate(const uint8_t* data, size_t size) {
     // ZDecompressStream reads a size first: 0 inflates everything that follows.
     CStream packed(static_cast<int64_t>(size) + kValueBytes);
     packed.WriteInteger(0);
-    packed.WriteBuffer(block.get(), size);
+    packed.WriteBuffer(data, static_cast<int64_t>(size));
     packed.ShrinkToPosition();
     packed.Seek(0, 0);
     std::unique_ptr<CStream> inflated = ZDecompressStream(&packed);
-    if (inflated == nullptr) DebugConsole_Printf("Unable to decompress input playback %s\n", name);
+    if (inflated == nullptr) DebugConsole_Printf("Unable to decompress input playback\n");
     return inflated;
 }
 
@@ -205,12 +198,23 @@ void InputPlayback_Save(const char* name) {
 }
 
 void InputPlayback_Load(const char* name) {
-    std::unique_ptr<CStream> play = ReadInflated(name);
-    if (play == nullptr) return;
+    int32_t size = 0;
+    LoadSaveBlock block = LoadSave_ReadBundleFile(name, &size);
+    if (block == nullptr) block = LoadSave_ReadSaveFile(name, &size);
+    if (block == nullptr) {
+        DebugConsole_Printf("Unable to load file unable to playback input %s\n", name);
+        return;
+    }
+    InputPlayback_LoadBytes(reinterpret_cast<const uint8_t*>(block.get()), static_cast<size_t>(size));
+}
+
+bool InputPlayback_LoadBytes(const uint8_t* data, size_t size) {
+    std::unique_ptr<CStream> play = Inflate(data, size);
+    if (play == nullptr) return false;
     const int32_t version = play->ReadInteger();
     if (version != kInputPlaybackVersion) {
         DebugConsole_Printf("Version mismatch in input playback %d to %d \n", version, kInputPlaybackVersion);
-        return;
+        return false;
     }
     RandomState random{};
     random.seed = static_cast<uint32_t>(play->ReadInteger());
@@ -221,13 +225,13 @@ void InputPlayback_Load(const char* name) {
     g_recorder.frames = play->ReadInteger();
     g_recorder.flags = play->ReadInteger();
     // The text: up to its terminator.
-    while (play->GetPosition() < play->GetCapacity()) {
-        uint8_t c = 0;
-        if (play->ReadBuffer(&c, 1) != 1 || c == 0) break;
+    uint8_t c = 1;
+    while (c != 0 && play->ReadBuffer(&c, 1) == 1) {
     }
     g_recorder.play = std::move(play);
     g_recorder.frameCounter = 0;
     DebugConsole_Printf("Found input playback of %d frames \n", g_recorder.frames);
+    return true;
 }
 
 void InputPlayback_Start() {

@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct InputState;
@@ -25,6 +26,9 @@ void InputPlayback_Save(const char* name);
 // Reads name from the bundle, else the save area, inflates it, and on a matching version
 // restores the random generator and keeps the frames for playback.
 void InputPlayback_Load(const char* name);
+// The same on a recording's bytes (zlib-compressed); false, with a console message and the
+// recorder unchanged, when they do not inflate or hold another version.
+bool InputPlayback_LoadBytes(const uint8_t* data, size_t size);
 void InputPlayback_Start();
 // The input step: appends the frame while recording, else replaces the frame's recorded
 // fields while playing (posting System Event "ReplayPlaybackStopped" at the end).
