@@ -5,6 +5,8 @@
 #include "io/gesture.h"
 #include "io/input_file.h"
 #include "io/input_playback.h"
+#include "io/input_save.h"
+#include "io/virtual_keys.h"
 #include "run/command_line.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
@@ -165,7 +167,8 @@ void IO_Init() {
         InputFile_Open(options.inputFile->c_str(), options.inputPlayback);
     else
         InputFile_Close();
-    // Virtual keys are not built.
+    IO_ResetVirtualKeys();
+    VirtualKeys_ResetTouches();
 }
 
 void IO_Update() {
@@ -177,7 +180,7 @@ void IO_Update() {
     }
     TakeWindowState();
     Gamepad_Update();
-    // Virtual keys: not built.
+    VirtualKeys_Update(g_state);
     InputPlayback_Step(g_state);
     InputFile_Record(g_state);
 }
