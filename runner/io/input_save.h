@@ -3,9 +3,8 @@
 // values and its rectangle, size, two spare words, key code and mouse button as 32-bit
 // values).
 //
-// The table is kept here, numbered at start-up, until the virtual-key built-ins, their
-// per-step hit test and their drawing exist (none of them is built yet); those will read
-// and fill the same slots.
+// The table is kept here, numbered at start-up; the virtual-key built-ins fill it and the
+// input step's hit test (io/virtual_keys.h) reads it.
 //
 // Main thread only.
 #pragma once

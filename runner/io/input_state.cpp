@@ -4,6 +4,9 @@
 #include "io/gamepad_poll.h"
 #include "io/gesture.h"
 #include "io/input_file.h"
+#include "io/input_playback.h"
+#include "io/input_save.h"
+#include "io/virtual_keys.h"
 #include "run/command_line.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
@@ -157,13 +160,15 @@ void IO_Init() {
     IO_KeyboardString_Set(nullptr);
     ResetKeyMap();
     IO_ResetMouseOver();
+    Joystick_ResetForRun();
     Gesture_Reset();
     const CommandLineOptions& options = g_CommandLineOptions;
     if (options.inputFile && (options.inputPlayback || options.inputRecording))
         InputFile_Open(options.inputFile->c_str(), options.inputPlayback);
     else
         InputFile_Close();
-    // Virtual keys are not built.
+    IO_ResetVirtualKeys();
+    VirtualKeys_ResetTouches();
 }
 
 void IO_Update() {
@@ -175,7 +180,8 @@ void IO_Update() {
     }
     TakeWindowState();
     Gamepad_Update();
-    // Virtual keys and the platform input recorder: not built.
+    VirtualKeys_Update(g_state);
+    InputPlayback_Step(g_state);
     InputFile_Record(g_state);
 }
 
@@ -183,6 +189,7 @@ void IO_Shutdown() {
     // The gestures' pending maps go before the data structures are freed.
     Gesture_Reset();
     InputFile_Close();
+    InputPlayback_Reset();
     Gamepad_Stop();
     // No virtual key table is held.
 }
@@ -225,7 +232,7 @@ void Input_FillWindowHooks(WindowProcHooks& hooks) {
     hooks.wheel = OnWheel;
     hooks.clearInputState = ClearActivation;
     hooks.pointerMirror = IO_OnPointer;
-    // deviceChange (re-probing joysticks and gamepads): no joystick back end yet.
+    hooks.deviceChange = Joystick_Probe;  // gamepads find new devices at every update
 }
 
 void Input_FillTickServices(TickServices& services) {
@@ -235,7 +242,7 @@ void Input_FillTickServices(TickServices& services) {
 
 void Input_FillStepServices(StepServices& services) {
     services.keyboardEvents = IO_DispatchKeyEvents;
-    // joystickEvents: the legacy joysticks have no back end yet.
+    services.joystickEvents = Joystick_Poll;
     services.mouseEvents = HandleMouse;
 }
 

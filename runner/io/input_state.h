@@ -210,6 +210,14 @@ void IO_DispatchKeyEvents();
 // The gesture step (io/gesture.h), then the Mouse events: button, pressed, released,
 // enter/leave and wheel (nothing at all while the window is hidden).
 void HandleMouse();
+// The legacy joystick events of the two first mapped gamepad slots (4 and 5). Nothing runs
+// when no object has a joystick event (counted at the first poll of a run); which joysticks
+// answer is tested at the first poll and again after Joystick_Probe.
+void Joystick_Poll();
+// A device came or went: the next poll re-tests which joysticks answer.
+void Joystick_Probe();
+// A new run: the event count and the probe are taken again.
+void Joystick_ResetForRun();
 // Perform one event on every instance of every object listed for it, without a position test.
 void IO_PerformKeyboardEvent(int32_t key);
 void IO_PerformKeyPressEvent(int32_t key);
@@ -229,7 +237,7 @@ void IO_ResetMouseOver();
 void Input_FillWindowHooks(WindowProcHooks& hooks);
 // Fills the input update of the tick services (other services untouched).
 void Input_FillTickServices(TickServices& services);
-// Fills the keyboard and mouse events of the step services (other services untouched).
+// Fills the keyboard, joystick and mouse events of the step services (other services untouched).
 void Input_FillStepServices(StepServices& services);
 // Start-up: IO_Init, then the input entries of the window procedure's hooks and the tick's
 // and step's services filled in; the other entries installed there stay as they are.

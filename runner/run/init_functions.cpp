@@ -11,6 +11,8 @@
 #include "function/function_file.h"
 #include "function/function_game.h"
 #include "function/function_gamepad.h"
+#include "function/function_input_playback.h"
+#include "function/function_virtual_key.h"
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
@@ -38,9 +40,9 @@ struct FunctionGroup {
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
-// built), Quib (of the platform built-ins only
-// qvl_release_mode; the second platform group and Layer_Register are not built; the internal
-// functions come last); of Buffers only the buffers (VertexBuffer_Register is
+// built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
+// three input-recorder built-ins; the second platform group and Layer_Register are not built;
+// the internal functions come last); of Buffers only the buffers (VertexBuffer_Register is
 // not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
@@ -67,7 +69,7 @@ const FunctionGroup kGroups[] = {
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
     {"Shaders..", {ShaderQueryFunctions_Register, VertexFormat_Register}},
-    {"Quib..", {ReleaseMode_Register, InternalFunctions_Register}},
+    {"Quib..", {VirtualKey_Register, ReleaseMode_Register, InputPlayback_Register, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -41,7 +42,7 @@ using worldtest::MakeInstance;
 
 constexpr int32_t kGesture = EVENT_TYPE_GESTURE;
 constexpr int64_t kStepMicros = 20000;  // 50 steps a second
-constexpr float kDpi = 100.0f;          // so 10 window pixels are 0.1 inch
+constexpr float kDpi = 96.0f;           // so 0.1 inch is 9.6 window pixels
 
 using MapSnapshot = std::map<std::string, double>;
 
@@ -331,7 +332,7 @@ TEST_F(GestureTest, ReleaseSpeedDecidesTheFlick) {
         int32_t lastStepPixels;  // movement of the last held step (0.02 s)
         bool flick;
     };
-    // 200 pixels a second is the 2 inches a second of the default flick speed.
+    // 192 pixels a second is the 2 inches a second of the default flick speed.
     const Case cases[] = {{1, false}, {3, false}, {5, true}, {30, true}};
     ObjectWith(0, {GESTURE_DRAG_END, GESTURE_FLICK});
     ObjectWith(1, {GESTURE_FLICK});
@@ -459,6 +460,80 @@ TEST_F(GestureTest, RotationThroughZeroDegreesGivesSmallChangesOfOneSign) {
     }
     EXPECT_TRUE(before && after) << "the turns cover both sides of the 0 degree direction";
     EXPECT_NEAR(g_Seen.back().entries.at("absoluteangle"), sum, 1e-6);
+}
+
+// Each inch-based default (0.1 inch for drags, double taps and pinches, 2 inches a second for
+// flicks) just below and just above its threshold, with the display's 96 dots per inch and
+// with a display that reports none (96 is then assumed).
+TEST_F(GestureTest, InchThresholdsAtNinetySixDotsPerInch) {
+    using Scenario = void (*)(int32_t pixels);
+    const Scenario moveOnce = [](int32_t d) {
+        Press(100, 100);
+        Step();
+        Move(100 + d, 100);
+        Step();
+        Release(100 + d, 100);
+        Step();
+    };
+    const Scenario tapTwice = [](int32_t d) {
+        Tap(110, 110);
+        Step();
+        Tap(110 + d, 110);
+        Step(10);
+    };
+    const Scenario dragThenLastStep = [](int32_t d) {
+        Press(110, 110);
+        Step();
+        Move(140, 110);
+        Step();
+        Move(140 + d, 110);
+        Step();
+        Release(140 + d, 110);
+        Step();
+    };
+    const Scenario spreadOnce = [](int32_t d) {
+        Press(200, 200);
+        Sink().onPointer(HOST_POINTER_DOWN, 5, 300, 200);
+        Step();
+        Move(200 - d, 200);
+        Sink().onPointer(HOST_POINTER_UPDATE, 5, 300 + d, 200);
+        Step();
+        Sink().onPointer(HOST_POINTER_UP, 5, 300 + d, 200);
+        Release(200 - d, 200);
+        Step();
+    };
+    struct Case {
+        const char* name;
+        Scenario run;
+        int32_t pixels;
+        int32_t subtype;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"moved 9 px: a tap", moveOnce, 9, GESTURE_DRAG_START, false},
+        {"moved 10 px: a drag", moveOnce, 10, GESTURE_DRAG_START, true},
+        {"second tap 9 px away: double tap", tapTwice, 9, GESTURE_DOUBLE_TAP, true},
+        {"second tap 10 px away: none", tapTwice, 10, GESTURE_DOUBLE_TAP, false},
+        {"last step 3 px in 0.02 s: no flick", dragThenLastStep, 3, GESTURE_FLICK, false},
+        {"last step 4 px in 0.02 s: flick", dragThenLastStep, 4, GESTURE_FLICK, true},
+        {"touches 9 px apart each: no pinch", spreadOnce, 9, GESTURE_PINCH_START, false},
+        {"touches 10 px apart each: pinch", spreadOnce, 10, GESTURE_PINCH_START, true},
+    };
+    ObjectWith(0, {GESTURE_TAP, GESTURE_DOUBLE_TAP, GESTURE_DRAG_START, GESTURE_FLICK, GESTURE_PINCH_START});
+    Boxed(0, 80, 80);    // under every single touch
+    Boxed(0, 220, 170);  // under the pinch's midpoint (250, 200)
+    const GestureDpiQuery queries[] = {FixedDpi, [](float*, float*) { return false; }};
+    for (GestureDpiQuery query : queries) {
+        Gesture_SetDpiQuery(query);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (query == FixedDpi ? ", display 96 dpi" : ", no display dpi"));
+            Gesture_Reset();
+            g_Seen.clear();
+            c.run(c.pixels);
+            const std::vector<int32_t> seen = Subtypes();
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), c.subtype) > 0, c.seen);
+        }
+    }
 }
 
 // ---- When nothing is recognised ----------------------------------------------------------

@@ -9,6 +9,9 @@
 
 #include "code/code.h"
 #include "code/script_error.h"
+#include "io/gamepad.h"
+#include "io/gamepad_mapping.h"
+#include "io/gamepad_poll.h"
 #include "io/input_state.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
@@ -85,11 +88,16 @@ protected:
         WindowProc_SetHooks(hooks);
         IO_Init();
         IO_SetWindowVisible(true);
+        Gamepad_SetEventPosterForTest([](const char*, int32_t) {});
+        GamepadMapping_ClearDatabase();
+        Gamepad_StartWithBackend(&pads_);
         g_Seen.clear();
         g_Spawned = -1;
         sprite_ = insttest::MakeSprite(32, 32, SpriteRect{0, 0, 31, 31}, 0, 0)->index;
     }
     void TearDown() override {
+        Gamepad_Stop();
+        Gamepad_SetEventPosterForTest(nullptr);
         Run_SetStepServices(StepServices{});
         WindowProc_SetHooks(WindowProcHooks{});
         Window_ResetState();
@@ -121,7 +129,18 @@ protected:
     static void Step() {
         IO_Update();
         IO_DispatchKeyEvents();
+        Joystick_Poll();
         HandleMouse();
+    }
+    // A scripted device with two axes and eight buttons (no mapping: raw values in its slot).
+    void Pad(int32_t id, float x, float y, int32_t button = -1) {
+        HostJoystickState state;
+        state.id = id;
+        state.name = "Stick";
+        state.axes = {x, y};
+        state.buttons.assign(8, 0.0f);
+        if (button >= 0) state.buttons[static_cast<size_t>(button)] = 1.0f;
+        pads_.Set(state);
     }
     static std::vector<std::pair<int32_t, int32_t>> Events() {
         std::vector<std::pair<int32_t, int32_t>> out;
@@ -130,6 +149,7 @@ protected:
     }
 
     int32_t sprite_ = -1;
+    HostScriptedPads pads_;
 };
 
 using EventList = std::vector<std::pair<int32_t, int32_t>>;
@@ -284,6 +304,128 @@ TEST_F(InputEventsTest, TheStepRunsInputEventsBetweenBeginStepAndStep) {
     Run_Step();
     EXPECT_EQ(Events(), (EventList{{EVENT_TYPE_STEP, 1}, {kKey, kA}, {kMouse, 3}, {EVENT_TYPE_STEP, 0}}));
     Sink().onKeyUp(kA, false, false);
+}
+
+// ---- Legacy joysticks ----------------------------------------------------------------------
+
+// Joystick 1 answers with 16..19 (left, right, up, down) and 21..28 (buttons 1..8), joystick 2
+// with 31..34 and 36..43; a legacy axis reads 0..65535 with the directions below 20000 and
+// above 44000, so -1..1 device values cross at about -0.39 and +0.34.
+TEST_F(InputEventsTest, JoystickDirectionsAndButtonsFollowTheAxisThresholds) {
+    ObjectWith(0, {{kMouse, 16}, {kMouse, 17}, {kMouse, 18}, {kMouse, 19}, {kMouse, 21}, {kMouse, 28},
+                   {kMouse, 31}, {kMouse, 34}, {kMouse, 36}, {kMouse, 43}});
+    MakeInstance(0, 0, 0);
+    struct Case {
+        float x, y;
+        int32_t button;
+        EventList expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, -1, {}},
+        {-1.0f, 0.0f, -1, {{kMouse, 16}}},
+        {1.0f, 1.0f, -1, {{kMouse, 17}, {kMouse, 19}}},
+        {0.0f, -1.0f, 0, {{kMouse, 18}, {kMouse, 21}}},
+        {-0.38f, 0.0f, 7, {{kMouse, 28}}},  // 20316: still centred
+        {-0.40f, 0.0f, -1, {{kMouse, 16}}},  // 19660
+        {0.34f, 0.33f, -1, {}},              // 43909 and 43581: still centred
+        {0.35f, 0.0f, -1, {{kMouse, 17}}},   // 44236
+    };
+    for (const Case& c : cases) {
+        Pad(1, c.x, c.y, c.button);
+        g_Seen.clear();
+        Step();
+        EXPECT_EQ(Events(), c.expected) << "x " << c.x << " y " << c.y << " button " << c.button;
+    }
+    Pad(2, 0.0f, 1.0f, 7);  // takes slot 5: joystick 2, seen after the device notice
+    Pad(1, 0.0f, 0.0f);
+    g_Seen.clear();
+    Step();
+    EXPECT_TRUE(Events().empty()) << "joystick 2 was not there at the probe";
+    Joystick_Probe();
+    Step();
+    EXPECT_EQ(Events(), (EventList{{kMouse, 34}, {kMouse, 43}}));
+}
+
+TEST_F(InputEventsTest, AJoystickHeldLeftRunsItsEventEveryStep) {
+    ObjectWith(0, {{kMouse, 16}});
+    MakeInstance(0, 0, 0);
+    Pad(1, -1.0f, 0.0f);
+    Step();
+    Step();
+    EXPECT_EQ(Events(), (EventList{{kMouse, 16}, {kMouse, 16}}));
+}
+
+TEST_F(InputEventsTest, ARunWhoseFirstPollFindsNoJoystickEventNeverPolls) {
+    ObjectWith(0, {{kKey, 0}});
+    MakeInstance(0, 0, 0);
+    Pad(1, -1.0f, 0.0f);
+    Step();
+    ObjectWith(1, {{kMouse, 16}});
+    MakeInstance(1, 0, 0);
+    Step();
+    EXPECT_EQ(Events(), (EventList{{kKey, 0}, {kKey, 0}}));
+    g_Seen.clear();
+    IO_Init();  // a new run counts again
+    Step();
+    EXPECT_EQ(Events(), (EventList{{kKey, 0}, {kMouse, 16}}));
+}
+
+TEST_F(InputEventsTest, WithoutAGamepadBackEndNoJoystickAnswers) {
+    Gamepad_Stop();
+    Gamepad_Start(nullptr);  // what "-nodirectinput" starts
+    ObjectWith(0, {{kMouse, 16}, {kMouse, 21}});
+    MakeInstance(0, 0, 0);
+    Pad(1, -1.0f, 0.0f, 0);
+    Step();
+    Joystick_Probe();
+    Step();
+    EXPECT_TRUE(Events().empty());
+}
+
+// A fixture object with one handler for each input event that runs without input records
+// the order the step performs them in: idle steps, then a step with a key, a button and a
+// joystick button pressed at once.
+TEST_F(InputEventsTest, FixtureObjectRecordsTheStepsInputEventOrder) {
+    ObjectWith(0, {{EVENT_TYPE_STEP, 1}, {EVENT_TYPE_STEP, 0}, {kKey, 0}, {kKey, 1}, {kKey, kA},
+                   {kPress, 0}, {kPress, 1}, {kPress, kA}, {kRelease, 0}, {kRelease, 1},
+                   {kMouse, 0}, {kMouse, 3}, {kMouse, 4}, {kMouse, 12}, {kMouse, 16}, {kMouse, 21},
+                   {kMouse, 50}, {kMouse, 53}});
+    Boxed(0, 0, 0);
+    StepServices services;
+    Input_FillStepServices(services);
+    Run_SetStepServices(services);
+    Pad(1, 0.0f, 0.0f);
+    Sink().onMouseMove(5, 5);
+    const EventList idle = {{EVENT_TYPE_STEP, 1}, {kKey, 0},   {kPress, 0}, {kRelease, 0},
+                            {kMouse, 3},          {EVENT_TYPE_STEP, 0}};
+    for (int step = 0; step < 3; ++step) {
+        g_Seen.clear();
+        IO_Update();
+        Run_Step();
+        EXPECT_EQ(Events(), idle) << "idle step " << step;
+    }
+    Sink().onKeyDown(kA, false, false, false);
+    Sink().onMouseButton(kMouseLeft, true, 5, 5);
+    Pad(1, -1.0f, 0.0f, 0);
+    g_Seen.clear();
+    IO_Update();
+    Run_Step();
+    EXPECT_EQ(Events(), (EventList{{EVENT_TYPE_STEP, 1},
+                                   {kKey, kA},
+                                   {kPress, kA},
+                                   {kKey, 1},
+                                   {kPress, 1},
+                                   {kRelease, 0},
+                                   {kMouse, 16},
+                                   {kMouse, 21},
+                                   {kMouse, 0},
+                                   {kMouse, 50},
+                                   {kMouse, 4},
+                                   {kMouse, 12},
+                                   {kMouse, 53},
+                                   {EVENT_TYPE_STEP, 0}}));
+    Sink().onKeyUp(kA, false, false);
+    Sink().onMouseButton(kMouseLeft, false, 5, 5);
 }
 
 }  // namespace
