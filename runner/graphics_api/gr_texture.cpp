@@ -5,12 +5,27 @@
 #include <vector>
 
 #include "code/console.h"
+#include "code/script_error.h"
 #include "graphics_api/gr_device.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/matrix.h"
 #include "graphics_api/vertex_builder.h"
+#include "graphics_api/view.h"
 #include "image/page_pixels.h"
 #include "image/texture_page_format.h"
+#include "sprite/texture_draw.h"
 
 namespace {
+
+// Every texture made by GR_Texture_Create or the page decoder, for flushing them all.
+std::vector<DeviceTexture*>& AllTextures() {
+    static std::vector<DeviceTexture*> textures;
+    return textures;
+}
+DeviceTexture* Track(DeviceTexture* texture) {
+    AllTextures().push_back(texture);
+    return texture;
+}
 
 // A 16-bit page pixel (blue in the low nibble, then green, red, alpha) as 8-bit RGBA.
 uint32_t Widen4444(uint16_t p) {
@@ -47,14 +62,15 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels) {
 
 bool SetupFromPage(const DeviceTexture* texture) {
     PagePixels decoded;
-    if (!TexturePage_DecodePixels(texture->page, texture->pageSize, (texture->flags & DEVICE_TEXTURE_UNSCALED) == 0,
-                                  &decoded))
+    if (!TexturePage_DecodePixels(texture->page, texture->pageSize,
+                                  (texture->flags & DEVICE_TEXTURE_UNSCALED) == 0, &decoded))
         return false;
     // The record was sized from the header; a decode that disagrees (a scaled page) wins.
     auto* record = const_cast<DeviceTexture*>(texture);
     record->width = decoded.width;
     record->height = decoded.height;
-    if (decoded.format == 11) return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data());
+    if (decoded.format == 11)
+        return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data());
     return CreateOnDevice(texture, decoded.pixels);
 }
 
@@ -78,8 +94,9 @@ int32_t GR_Texture_BytesPerPixel(int32_t format) {
     }
 }
 
-DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format) {
-    auto* texture = new DeviceTexture;
+DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags,
+                                 int32_t format) {
+    DeviceTexture* texture = Track(new DeviceTexture);
     texture->format = format;
     if (width <= 0 || height <= 0) return texture;
     texture->mipLimit = mipLimit;
@@ -88,8 +105,8 @@ DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit
         texture->mipLimit = 0;
         if (flags & TEXTURE_CREATE_DEPTH) texture->flags |= DEVICE_TEXTURE_DEPTH;
     } else {
-        width = std::min(width, kDeviceMaxTextureSize);
-        height = std::min(height, kDeviceMaxTextureSize);
+        width = std::min(width, GR_D3D_MaxTextureSize());
+        height = std::min(height, GR_D3D_MaxTextureSize());
         const size_t bytes = size_t(width) * size_t(height) * size_t(GR_Texture_BytesPerPixel(format));
         texture->pixels.reset(new uint8_t[bytes]());
     }
@@ -103,7 +120,7 @@ DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit
 DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, TextureInfo* info, bool scaled) {
     PageInfo header;
     if (!TexturePage_ReadInfo(page, size, &header)) return nullptr;
-    auto* texture = new DeviceTexture;
+    DeviceTexture* texture = Track(new DeviceTexture);
     texture->width = header.width;
     texture->height = header.height;
     texture->format = header.format;
@@ -114,8 +131,8 @@ DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, Textu
     return texture;
 }
 
-DeviceTexture* GR_Texture_CreateFromPixels(const uint8_t* pixels, size_t length, int32_t width, int32_t height,
-                                           TextureInfo* info) {
+DeviceTexture* GR_Texture_CreateFromPixels(const uint8_t* pixels, size_t length, int32_t width,
+                                           int32_t height, TextureInfo* info) {
     DeviceTexture* texture = GR_Texture_Create(width, height, 0, 0, 6);
     *info = TextureInfo{texture->width, texture->height, 32, 6};
     Graphics_CopySurface(texture, width, height, pixels, length, 6);
@@ -126,7 +143,8 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
                           int32_t format) {
     if (texture->width <= 0 || texture->height <= 0 || w <= 0 || h <= 0) return true;
     if (format != texture->format) {
-        DebugConsole_Printf("Graphics::CopySurface - source buffer does not match format of destination texture\n");
+        DebugConsole_Printf(
+            "Graphics::CopySurface - source buffer does not match format of destination texture\n");
         return false;
     }
     const int32_t bpp = GR_Texture_BytesPerPixel(format);
@@ -136,7 +154,8 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
             "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
         return false;
     }
-    Pixels_CopyWithEdge(texture->pixels.get(), texture->width, texture->height, pixels, w, int32_t(rows), bpp);
+    Pixels_CopyWithEdge(texture->pixels.get(), texture->width, texture->height, pixels, w, int32_t(rows),
+                        bpp);
     if (texture->handle != 0) {
         // The device takes whole textures: the old one is replaced by one with the new pixels.
         GR_Texture_ReleaseDevice(texture);
@@ -150,7 +169,8 @@ bool SetupD3DTexture(const DeviceTexture* texture) {
     if (texture->handle != 0) return true;
     if (texture->width > kDeviceMaxTextureSize || texture->height > kDeviceMaxTextureSize) {
         const std::string text = Console_Format(
-            "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum "
+            "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
+            "maximum "
             "allowable dimension (%d)\n",
             texture->width, texture->height, kDeviceMaxTextureSize);
         DebugConsole_Printf("%s", text.c_str());
@@ -171,23 +191,124 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
     texture->handle = 0;
 }
 
+void GR_Texture_Flush(const DeviceTexture* texture) {
+    if (texture == nullptr) return;
+    VertexBuilder_Flush();
+    GR_D3D_ForgetTexture(texture);
+    GR_Texture_ReleaseDevice(texture);
+}
+
+void GR_Texture_FlushAll(bool force) {
+    for (const DeviceTexture* texture : AllTextures())
+        if (force || (texture->flags & DEVICE_TEXTURE_KEEP) == 0) GR_Texture_Flush(texture);
+}
+
 void GR_Texture_Delete(DeviceTexture* texture) {
     if (texture == nullptr) return;
-    GR_Texture_ReleaseDevice(texture);
+    if (texture != GR_D3D_ScreenTexture() && GR_D3D_IsRenderTarget(texture)) {
+        Runtime_Error("Cannot free this surface - call surface_reset_target before calling surface_free\n");
+        return;
+    }
+    GR_Texture_Flush(texture);
+    std::vector<DeviceTexture*>& all = AllTextures();
+    all.erase(std::remove(all.begin(), all.end(), texture), all.end());
     if (texture->ownsPage) delete[] texture->page;
     delete texture;
+}
+
+bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (texture == nullptr || texture->pixels == nullptr) return false;
+    ReadBox box;
+    GpuDevice* device = GR_D3D_Device();
+    if (texture->handle == 0 || device == nullptr || texture->format != 6 ||
+        !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+        return true;
+    std::vector<uint8_t> rows(size_t(box.width) * size_t(box.height) * 4u);
+    const size_t pitch = size_t(texture->width) * 4u;
+    for (int32_t row = 0; row < box.height; ++row)
+        std::memcpy(rows.data() + size_t(row) * size_t(box.width) * 4u,
+                    texture->pixels.get() + size_t(box.srcY + row) * pitch + size_t(box.srcX) * 4u,
+                    size_t(box.width) * 4u);
+    VertexBuilder_Flush();
+    GR_CHECK(device->UpdateTexture(texture->handle, box.srcX, box.srcY, box.width, box.height, rows.data()),
+             "GR_D3D_Context->UpdateSubresource");
+    return true;
+}
+
+void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, int32_t x, int32_t y,
+                          int32_t w, int32_t h) {
+    VertexBuilder_Flush();
+    ReadBox box;
+    if (pixels == nullptr || texture == nullptr ||
+        !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+        return;
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr || !SetupD3DTexture(texture)) return;
+    const size_t pitch = size_t(w) * 4u;
+    const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * 4u;
+    if (box.width == w) {
+        GR_CHECK(device->UpdateTexture(texture->handle, box.srcX, box.srcY, box.width, box.height, first),
+                 "GR_D3D_Context->UpdateSubresource");
+        return;
+    }
+    // Part of each row was cut off: row by row, skipping it.
+    for (int32_t row = 0; row < box.height; ++row)
+        GR_CHECK(device->UpdateTexture(texture->handle, box.srcX, box.srcY + row, box.width, 1,
+                                       first + size_t(row) * pitch),
+                 "GR_D3D_Context->UpdateSubresource");
+}
+
+void GR_Texture_DrawCopy(const DeviceTexture* destination, float x, float y, const DeviceTexture* source,
+                         float sx, float sy, float sw, float sh) {
+    if (destination == nullptr || source == nullptr || source->width <= 0 || source->height <= 0) return;
+    VertexBuilder_Flush();
+    float world[16], view[16], projection[16];
+    GR_D3D_GetMatrix(MATRIX_WORLD, world);
+    GR_D3D_GetMatrix(MATRIX_VIEW, view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, projection);
+    float copyView[16], copyProjection[16];
+    View_BuildMatrices(0, 0, float(destination->width), float(destination->height), 0, copyView,
+                       copyProjection);
+    GR_D3D_SetMatrices(nullptr, copyView, copyProjection);
+    const float corners[8] = {x, y, x + sw, y, x + sw, y + sh, x, y + sh};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const float w = float(source->width), h = float(source->height);
+    Texture_WriteQuad(source, corners, sx / w, sy / h, (sx + sw) / w, (sy + sh) / h, white);
+    VertexBuilder_Flush();
+    GR_D3D_SetMatrices(world, view, projection);
+    const ViewportRect& viewport = GR_D3D_GetDeviceViewport();
+    GR_D3D_ApplyViewport(viewport.x, viewport.y, viewport.w, viewport.h);
+}
+
+bool GR_Texture_FormatSupported(int32_t format) {
+    // This device makes, samples, draws into and blends 8-bit RGBA textures only.
+    if (GR_D3D_Device() != nullptr) return format == 6;
+    switch (format) {
+        case 6:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w,
                                                int32_t h) {
     VertexBuilder_Flush();
     ReadBox box;
-    if (texture == nullptr || !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box)) return nullptr;
+    if (texture == nullptr || !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+        return nullptr;
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || !SetupD3DTexture(texture)) return nullptr;
     // Only the clipped box is read from the device; the rest of the block stays zero.
     std::vector<uint8_t> clipped(size_t(box.width) * size_t(box.height) * 4u);
-    const HResult hr = device->ReadPixels(texture->handle, box.srcX, box.srcY, box.width, box.height, clipped.data());
+    const HResult hr =
+        device->ReadPixels(texture->handle, box.srcX, box.srcY, box.width, box.height, clipped.data());
     GR_CHECK(hr, "GR_D3D_Context->Map");
     if (HR_Failed(hr)) return nullptr;
     const std::vector<uint8_t> block = ReadRect_Gather(clipped.data(), size_t(box.width) * 4u, box, w, h, 4);

@@ -117,6 +117,12 @@ public:
     // Copies a rectangle of a texture (0 = the back buffer) into out, rows from the top,
     // 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the texture.
     virtual HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) = 0;
+    // Replaces the rectangle (x, y, w, h) of a texture with w x h pixels, rows from the
+    // top, 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the texture.
+    virtual HResult UpdateTexture(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
+                                  const void* pixels) = 0;
+    // The largest side of a texture the device makes.
+    virtual int32_t MaxTextureSize() const = 0;
 
     virtual HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) = 0;
     virtual HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) = 0;

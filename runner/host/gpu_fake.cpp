@@ -63,6 +63,13 @@ HResult GpuFakeDevice::ReadPixels(GpuHandle, int32_t, int32_t, int32_t w, int32_
     return HR_S_OK;
 }
 
+HResult GpuFakeDevice::UpdateTexture(GpuHandle, int32_t, int32_t, int32_t, int32_t, const void*) {
+    HResult code = HR_S_OK;
+    if (Fails("UpdateTexture", &code)) return code;
+    calls.emplace_back("UpdateTexture");
+    return HR_S_OK;
+}
+
 HResult GpuFakeDevice::CreateBlendState(const GpuBlendDesc&, GpuHandle* out) {
     return Made("CreateBlendState", out);
 }

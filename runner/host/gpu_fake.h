@@ -35,6 +35,7 @@ public:
     std::string failCall;
     HResult failCode = HR_E_FAIL;
     int32_t maxSamples = 4;
+    int32_t maxTextureSize = 16384;
 
     // The size of a buffer made here (0 when unknown).
     uint32_t BufferSize(GpuHandle buffer) const;
@@ -48,6 +49,9 @@ public:
     void UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) override;
     HResult CreateTexture2D(const GpuTextureDesc& desc, const void* pixels, GpuHandle* out) override;
     HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) override;
+    HResult UpdateTexture(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const void* pixels) override;
+    int32_t MaxTextureSize() const override { return maxTextureSize; }
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override;
     HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) override;
     HResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) override;

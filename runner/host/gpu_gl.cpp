@@ -206,6 +206,25 @@ public:
         return HR_S_OK;
     }
 
+    HResult UpdateTexture(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const void* pixels) override {
+        const Object* o = Find(texture, Kind::Texture);
+        if (o == nullptr || pixels == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0 || x > o->texture.width - w ||
+            y > o->texture.height - h) {
+            return HR_E_INVALIDARG;
+        }
+        // Row 0 of a texture is its first row in memory, as CreateTexture2D stores it.
+        glBindTexture(GL_TEXTURE_2D, o->name);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return HR_S_OK;
+    }
+
+    int32_t MaxTextureSize() const override {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        return size;
+    }
+
     // State objects are their descriptions, applied when bound.
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override {
         return AddState(Kind::Blend, &Object::blend, desc, out);

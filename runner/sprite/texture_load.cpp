@@ -2,6 +2,7 @@
 
 #include "code/console.h"
 #include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
 #include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 
@@ -97,4 +98,12 @@ void Texture_SetPriority(int32_t id, int32_t) {
 void Texture_TouchGroup(int32_t id) {
     const TextureEntry* entry = Texture_GetRecord(id);
     if (entry != nullptr && g_hooks.groupTouched != nullptr) g_hooks.groupTouched(entry->group);
+}
+
+void Texture_UnbindAll(bool force) {
+    GR_Texture_FlushAll(force);
+}
+
+bool Texture_IsSurfaceFormatSupported(int32_t format) {
+    return GR_Texture_FormatSupported(format);
 }

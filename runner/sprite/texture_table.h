@@ -135,5 +135,10 @@ float Texture_GetUVHeight(int32_t id);
 void Texture_Prefetch(int32_t id);
 // The device has no priority: only fetches the entry.
 void Texture_SetPriority(int32_t id, int32_t priority);
+// Releases the device objects of every device texture (device reset, window resize);
+// without force, textures marked keep stay.
+void Texture_UnbindAll(bool force);
+// Whether surfaces of the format can be made.
+bool Texture_IsSurfaceFormatSupported(int32_t format);
 // Tells the load manager that the texture's device objects changed.
 void Texture_TouchGroup(int32_t id);

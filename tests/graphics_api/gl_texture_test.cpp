@@ -5,6 +5,7 @@
 #include "datafile/page_encoder.h"
 #include "gl_fixture.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/view.h"
 #include "image/image_fixtures.h"
 
 namespace {
@@ -63,8 +64,8 @@ TEST_F(GLTextureTest, ReadBackOffTheTopLeftHasZeroRowsAndColumns) {
     std::vector<uint32_t> px(16);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i + 1);
     TextureInfo info;
-    DeviceTexture* t = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, 4, 4,
-                                                   &info);
+    DeviceTexture* t =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, 4, 4, &info);
     auto block = GR_Texture_ReadRect(t, -2, -2, 4, 4);
     ASSERT_NE(block, nullptr);
     const uint32_t* out = reinterpret_cast<const uint32_t*>(block.get());
@@ -72,6 +73,70 @@ TEST_F(GLTextureTest, ReadBackOffTheTopLeftHasZeroRowsAndColumns) {
     EXPECT_EQ(std::vector<uint32_t>(out, out + 16), expected);
     EXPECT_EQ(GR_Texture_ReadRect(t, 4, 0, 2, 2), nullptr) << "wholly off the texture";
     GR_Texture_Delete(t);
+}
+
+TEST_F(GLTextureTest, RectanglesAreWrittenAndUploadedClippedToTheTexture) {
+    std::vector<uint32_t> px(16, 0xFF000000u);
+    TextureInfo info;
+    DeviceTexture* t =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, 4, 4, &info);
+    ASSERT_TRUE(SetupD3DTexture(t));
+    // A 3 x 2 block at (2, -1): only its bottom row's first two pixels land, at (2, 0) and (3, 0).
+    const std::vector<uint32_t> block = {1, 2, 3, 0xFF0000FFu, 0xFF00FF00u, 6};
+    GR_Texture_WriteRect(reinterpret_cast<const uint8_t*>(block.data()), t, 2, -1, 3, 2);
+    // The CPU copy changes, then one rectangle of it goes to the device.
+    auto* cpu = reinterpret_cast<uint32_t*>(t->pixels.get());
+    cpu[1 * 4 + 1] = 0xFFFF0000u;
+    cpu[3 * 4 + 3] = 0xFFFFFFFFu;  // outside the uploaded rectangle: stays black on the device
+    EXPECT_TRUE(GR_Texture_UploadRect(t, 0, 1, 2, 2));
+    auto back = GR_Texture_ReadRect(t, 0, 0, 4, 4);
+    ASSERT_NE(back, nullptr);
+    const uint32_t* out = reinterpret_cast<const uint32_t*>(back.get());
+    EXPECT_EQ(out[2], 0xFF0000FFu);
+    EXPECT_EQ(out[3], 0xFF00FF00u);
+    EXPECT_EQ(out[1 * 4 + 1], 0xFFFF0000u);
+    EXPECT_EQ(out[3 * 4 + 3], 0xFF000000u);
+    EXPECT_EQ(out[0], 0xFF000000u);
+    EXPECT_FALSE(GR_Texture_UploadRect(nullptr, 0, 0, 1, 1));
+    GR_Texture_Delete(t);
+}
+
+TEST_F(GLTextureTest, DrawCopyPutsASourceRectangleIntoTheTargetAndRestoresTheView) {
+    std::vector<uint32_t> px(16);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i + 1) * 0x10;
+    TextureInfo info;
+    DeviceTexture* source =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, 4, 4, &info);
+    DeviceTexture* target = GR_Texture_Create(8, 8, 0, TEXTURE_CREATE_TARGET, 6);
+    Set(RS_blendenable, 0);
+    float view[16];
+    GR_D3D_GetMatrix(MATRIX_VIEW, view);
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, target));
+    // As a surface made current does: the viewport covers the target.
+    GR_Set_Viewport(0, 0, 8, 8);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 1);
+    GR_Texture_DrawCopy(target, 5, 6, source, 1, 2, 2, 2);
+    ASSERT_TRUE(GR_D3D_PopRenderTargets());
+    GR_Set_Viewport(0, 0, kWidth, kHeight);
+    float after[16];
+    GR_D3D_GetMatrix(MATRIX_VIEW, after);
+    EXPECT_EQ(std::vector<float>(view, view + 16), std::vector<float>(after, after + 16));
+    auto back = GR_Texture_ReadRect(target, 5, 6, 3, 2);
+    ASSERT_NE(back, nullptr);
+    const uint32_t* out = reinterpret_cast<const uint32_t*>(back.get());
+    EXPECT_EQ(out[0], px[2 * 4 + 1]);
+    EXPECT_EQ(out[1], px[2 * 4 + 2]);
+    EXPECT_EQ(out[3], px[3 * 4 + 1]);
+    EXPECT_EQ(out[2], 0xFF000000u) << "nothing past the copied width";
+    GR_Texture_Delete(target);
+    GR_Texture_Delete(source);
+}
+
+TEST_F(GLTextureTest, TheSizeLimitIsTheDevicesOwn) {
+    const int32_t limit = GR_D3D_MaxTextureSize();
+    EXPECT_EQ(limit, std::min(GR_D3D_Device()->MaxTextureSize(), kDeviceMaxTextureSize));
+    EXPECT_GE(limit, 2048);
 }
 
 }  // namespace
