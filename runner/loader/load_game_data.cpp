@@ -19,6 +19,7 @@
 #include "room/room_table.h"
 #include "script/script.h"
 #include "script/script_execute.h"
+#include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
@@ -54,6 +55,7 @@ static void ResetAssetTables() {
     s.texturePagePayload = s.texturePageSize = 0;
     s.texturePageEntries.clear();
     s.textureIds.clear();
+    EmbeddedImages_Clear();
 }
 
 // The compiled code's globals named, the global struct and its container made, the
@@ -152,8 +154,9 @@ bool LoadGameData() {
     bool refused = false;
     const bool walked = WalkChunks(&refused);
     if (refused) return false;
-    // (The fallback texture and the distance-field font shader are looked up here once
-    // embedded images and shaders are read.)
+    // The texture drawn while a page is not loaded. (The distance-field font shader is
+    // looked up here once shaders are read.)
+    EmbeddedImages_FindFallback();
     Script_SetGlobalInitCodes(s.globalScripts);
     if (!CheckRoomOrder() || !BindCompiledCode()) return false;
     return walked;

@@ -34,6 +34,7 @@
 #include "script/script.h"
 #include "sound/audio_main.h"
 #include "sprite/sprite.h"
+#include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 #include "support/ds_registry.h"
 #include "timeline/anim_curve_manager.h"
@@ -84,6 +85,7 @@ static void FreeAssets() {
     Sprite_FreeAll();
     // Vertex buffers, backgrounds and tile sets: not built yet.
     Texture_FreeAll();
+    EmbeddedImages_Clear();
     GR_D3D_Shutdown();
     Script_Free();
     // The extension libraries go with the scripts' extension records.
