@@ -210,6 +210,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         Room_Encode(builder, rooms);
         if (!project.gameEndScripts.empty()) Kwen_Encode(builder, project.gameEndScripts);
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
+        ProjectTextures_Encode(builder, project.textures);
         *image = builder.Build();
         return true;
     } catch (const BuildError& e) {

@@ -26,7 +26,7 @@ public:
 
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
-                           "curves", "sequences", "sounds", "scripts", "global_scripts", "game_end_scripts"});
+                           "curves", "sequences", "sounds", "scripts", "global_scripts", "game_end_scripts", "textures"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
@@ -37,6 +37,7 @@ public:
         if (auto c = root.Get("curves")) out_->curves = ProjectCurves_Read(*c);
         if (auto s = root.Get("sequences")) out_->sequences = ProjectSequences_Read(*s);
         if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
+        if (auto t = root.Get("textures")) out_->textures = ProjectTextures_Read(*t);
         if (auto s = root.Get("scripts")) ReadScripts(*s);
         if (auto g = root.Get("global_scripts")) out_->globalScripts = ReadCodeList(*g);
         if (auto k = root.Get("game_end_scripts")) out_->gameEndScripts = ReadCodeList(*k);

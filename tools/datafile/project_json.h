@@ -23,6 +23,7 @@
 //   "curves", "sequences": animation curves and sequences (project_json_sequence.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
+//   "textures":   texture pages, their frames and the embedded images (project_json_texture.h)
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "datafile/project_json_room.h"
 #include "datafile/project_json_sequence.h"
 #include "datafile/project_json_sound.h"
+#include "datafile/project_json_texture.h"
 
 namespace datafile {
 
@@ -158,6 +160,7 @@ struct Project {
     std::vector<CurveEntry> curves;
     std::vector<SequenceEntry> sequences;
     std::vector<ProjectSound> sounds;
+    ProjectTextures textures;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices
