@@ -26,6 +26,15 @@ datafile::TexturePageItem Item(int16_t page, datafile::Label at) {
     return item;
 }
 
+// The file with its one room and its strings placed.
+std::vector<uint8_t> Finish(datafile::ImageBuilder& builder) {
+    datafile::RoomEntry room;
+    room.name = "room0";
+    datafile::Room_Encode(builder, {room});
+    builder.PlaceStrings();
+    return builder.Build();
+}
+
 TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     // A texture made earlier (a font page at run time) shifts the ids the pages get.
     const int32_t earlier = Texture_AllocSlot();
@@ -45,11 +54,7 @@ TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     embedded.height = 4;
     embedded.image = std::vector<uint8_t>{0x89, 'P', 'N', 'G'};
     datafile::Txtr_Encode(builder, {external, embedded});
-    datafile::RoomEntry room;
-    room.name = "room0";
-    datafile::Room_Encode(builder, {room});
-    builder.PlaceStrings();
-    ASSERT_TRUE(LoadBoth(builder.Build())) << Loader_GetError();
+    ASSERT_TRUE(LoadBoth(Finish(builder))) << Loader_GetError();
 
     const std::vector<int32_t>& ids = Loader_GetTextureIds();
     ASSERT_EQ(ids.size(), 2u);
@@ -144,11 +149,7 @@ TEST_F(LoaderTest, EmbeddedImagesNameEntriesAndTheFallbackIsLentToUnloadedPages)
     const std::vector<uint32_t> px(4, 0xFF00FF00u);
     embedded.image = PageEncoder_Raw32(px.data(), 2, 2);
     datafile::Txtr_Encode(builder, {external, embedded});
-    datafile::RoomEntry room;
-    room.name = "room0";
-    datafile::Room_Encode(builder, {room});
-    builder.PlaceStrings();
-    ASSERT_TRUE(LoadBoth(builder.Build())) << Loader_GetError();
+    ASSERT_TRUE(LoadBoth(Finish(builder))) << Loader_GetError();
 
     const std::vector<int32_t>& ids = Loader_GetTextureIds();
     const EmbeddedImage* found = EmbeddedImages_Find("pt_shape_disk", true);

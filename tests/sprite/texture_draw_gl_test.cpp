@@ -1,5 +1,6 @@
 // Textured quads on the real GL device (llvmpipe): where a cropped entry's pixels land,
 // how part drawing clips, and the alpha the two rounding rules leave in the target.
+#include <initializer_list>
 #include <vector>
 
 #include "graphics_api/gl_fixture.h"
@@ -30,6 +31,16 @@ protected:
         Texture_FreeAll();
         GLDeviceTest::TearDown();
     }
+    // Pixels of the target that must have the given colours.
+    struct Probe {
+        int32_t x, y;
+        uint32_t colour;
+    };
+    static void ExpectPixels(std::initializer_list<Probe> probes) {
+        const std::vector<uint32_t> p = Read();
+        for (const Probe& probe : probes)
+            EXPECT_EQ(At(p, probe.x, probe.y), probe.colour) << "at (" << probe.x << ", " << probe.y << ")";
+    }
     int32_t page_ = -1;
     TexturePageEntry entry_{};
 };
@@ -37,30 +48,30 @@ protected:
 TEST_F(TextureDrawGLTest, ACroppedEntryLandsAtItsTargetOffset) {
     // Frame at (10, 10) scaled 2: the crop covers x 16..24, y 14..18.
     ASSERT_TRUE(TPE_Draw(&entry_, 0, 0, 10, 10, 2, 2, 0, 0xFFFFFF, 1));
-    const std::vector<uint32_t> p = Read();
-    EXPECT_EQ(At(p, 16, 14), kRed);
-    EXPECT_EQ(At(p, 19, 17), kRed);
-    EXPECT_EQ(At(p, 20, 14), kBlue);
-    EXPECT_EQ(At(p, 23, 17), kBlue);
-    EXPECT_EQ(At(p, 15, 14), kBlack) << "the cropped border is not drawn";
-    EXPECT_EQ(At(p, 24, 14), kBlack);
-    EXPECT_EQ(At(p, 16, 13), kBlack);
-    EXPECT_EQ(At(p, 16, 18), kBlack);
+    // The crop's red and blue halves, and nothing of the cropped border around them.
+    ExpectPixels({{16, 14, kRed},
+                  {19, 17, kRed},
+                  {20, 14, kBlue},
+                  {23, 17, kBlue},
+                  {15, 14, kBlack},
+                  {24, 14, kBlack},
+                  {16, 13, kBlack},
+                  {16, 18, kBlack}});
 }
 
 TEST_F(TextureDrawGLTest, PartDrawingClipsToTheCrop) {
     // Frame columns 0..5 of rows 0..3: only columns 3..5 and row 2..3 are stored, and they
     // are drawn where the frame would have put them (x 20 + 3 x 2, y 20 + 2 x 2).
     ASSERT_TRUE(TPE_DrawPart(&entry_, 0, 0, 6, 4, 20, 20, 2, 2, 0, 0xFFFFFF, 1));
-    const std::vector<uint32_t> p = Read();
-    EXPECT_EQ(At(p, 26, 24), kRed);
-    EXPECT_EQ(At(p, 29, 27), kRed);
-    EXPECT_EQ(At(p, 30, 24), kBlue) << "frame column 5 is the crop's third";
-    EXPECT_EQ(At(p, 31, 27), kBlue);
-    EXPECT_EQ(At(p, 32, 24), kBlack) << "clipped at the requested width";
-    EXPECT_EQ(At(p, 25, 24), kBlack);
-    EXPECT_EQ(At(p, 26, 23), kBlack);
-    EXPECT_EQ(At(p, 26, 28), kBlack);
+    // Frame column 5 is the crop's third (blue); x 32 is past the requested width.
+    ExpectPixels({{26, 24, kRed},
+                  {29, 27, kRed},
+                  {30, 24, kBlue},
+                  {31, 27, kBlue},
+                  {32, 24, kBlack},
+                  {25, 24, kBlack},
+                  {26, 23, kBlack},
+                  {26, 28, kBlack}});
 }
 
 TEST_F(TextureDrawGLTest, HalfAlphaIs127TruncatedAnd128Rounded) {
