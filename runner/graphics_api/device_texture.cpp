@@ -5,6 +5,7 @@
 #include "code/console.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/render_state.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
 
@@ -48,7 +49,9 @@ void GR_D3D_BindTexture(int32_t stage, const DeviceTexture* texture, bool force)
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
     ++g_binds;
-    if (texture == nullptr || !SetupD3DTexture(texture)) {
+    const int32_t mipMode =
+        RenderStateCache::GetCommittedSamplerState(RenderState_Cache(), stage, SS_mipenable);
+    if (texture == nullptr || !GR_Texture_Prepare(texture, mipMode)) {
         BindNone(device, stage);
         return;
     }

@@ -10,6 +10,12 @@
 
 #include "host/gpu.h"
 
+// Mip modes of preparing a texture: none asked, off, on, or as the texture allows.
+constexpr int32_t MIP_MODE_ANY = -1;
+constexpr int32_t MIP_MODE_OFF = 0;
+constexpr int32_t MIP_MODE_ON = 1;
+constexpr int32_t MIP_MODE_ALLOWED = 2;
+
 // Flags of a device texture.
 constexpr uint32_t DEVICE_TEXTURE_UNSCALED = 0x2;    // a page the decoder must not scale
 constexpr uint32_t DEVICE_TEXTURE_MIPMAPS = 0x10;    // mipmaps allowed
@@ -36,6 +42,7 @@ struct DeviceTexture {
     // The device texture (0 until first needed). Made lazily by binding a const record, so
     // it is a cache of the record rather than part of its value.
     mutable GpuHandle handle = 0;
+    mutable bool deviceHasMips = false;  // the device texture has a mip chain
     // CPU copy: width x height pixels of the format's size (ordinary textures).
     std::unique_ptr<uint8_t[]> pixels;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images

@@ -44,7 +44,36 @@ std::vector<uint32_t> Widen(const uint8_t* pixels, int32_t width, int32_t height
     return out;
 }
 
-bool CreateOnDevice(const DeviceTexture* texture, const void* pixels) {
+bool MipCapable(const DeviceTexture* texture) {
+    return texture->format == 6 && (texture->flags & DEVICE_TEXTURE_TARGET) == 0;
+}
+
+// Levels of the device texture for the mip mode.
+int32_t MipLevels(const DeviceTexture* texture, int32_t mipMode) {
+    const bool wanted = mipMode == MIP_MODE_ON ||
+                        (mipMode == MIP_MODE_ALLOWED && (texture->flags & DEVICE_TEXTURE_MIPMAPS) != 0);
+    return MipCapable(texture) && wanted ? Mip_LevelCount(texture->width, texture->height, texture->mipLimit)
+                                         : 1;
+}
+
+// Writes the levels below the first, each made from the one above it.
+void WriteMipChain(GpuDevice* device, const DeviceTexture* texture, const void* pixels, int32_t levels) {
+    std::vector<uint32_t> level(
+        static_cast<const uint32_t*>(pixels),
+        static_cast<const uint32_t*>(pixels) + size_t(texture->width) * size_t(texture->height));
+    int32_t w = texture->width, h = texture->height;
+    for (int32_t i = 1; i < levels; ++i) {
+        int32_t nw = 0, nh = 0;
+        level = Mip_NextLevel(level.data(), w, h, &nw, &nh);
+        w = nw;
+        h = nh;
+        GR_CHECK(device->UpdateTexture(texture->handle, i, 0, 0, w, h, level.data()),
+                 "GR_D3D_Context->UpdateSubresource");
+    }
+    texture->deviceHasMips = true;
+}
+
+bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mipMode) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return false;
     GpuTextureDesc desc;
@@ -52,15 +81,18 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels) {
     desc.height = texture->height;
     desc.renderTarget = (texture->flags & DEVICE_TEXTURE_TARGET) != 0;
     desc.depth = (texture->flags & DEVICE_TEXTURE_DEPTH) != 0;
+    desc.mipLevels = pixels != nullptr ? MipLevels(texture, mipMode) : 1;
     GpuHandle handle = 0;
     const HResult hr = device->CreateTexture2D(desc, pixels, &handle);
     GR_CHECK(hr, "GR_D3D_Device->CreateTexture2D");
     if (HR_Failed(hr)) return false;
     texture->handle = handle;
+    texture->deviceHasMips = false;
+    if (desc.mipLevels > 1) WriteMipChain(device, texture, pixels, desc.mipLevels);
     return true;
 }
 
-bool SetupFromPage(const DeviceTexture* texture) {
+bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
     PagePixels decoded;
     if (!TexturePage_DecodePixels(texture->page, texture->pageSize,
                                   (texture->flags & DEVICE_TEXTURE_UNSCALED) == 0, &decoded))
@@ -70,8 +102,8 @@ bool SetupFromPage(const DeviceTexture* texture) {
     record->width = decoded.width;
     record->height = decoded.height;
     if (decoded.format == 11)
-        return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data());
-    return CreateOnDevice(texture, decoded.pixels);
+        return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data(), mipMode);
+    return CreateOnDevice(texture, decoded.pixels, mipMode);
 }
 
 }  // namespace
@@ -164,7 +196,7 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
     return true;
 }
 
-bool SetupD3DTexture(const DeviceTexture* texture) {
+bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     if (texture == nullptr) return false;
     if (texture->handle != 0) return true;
     if (texture->width > kDeviceMaxTextureSize || texture->height > kDeviceMaxTextureSize) {
@@ -178,9 +210,23 @@ bool SetupD3DTexture(const DeviceTexture* texture) {
         return false;
     }
     if (texture->width <= 0 || texture->height <= 0) return false;
-    if (texture->page != nullptr) return SetupFromPage(texture);
+    if (texture->page != nullptr) return SetupFromPage(texture, mipMode);
     if (texture->format != 6 && texture->pixels != nullptr) return false;  // the device holds 8-bit RGBA only
-    return CreateOnDevice(texture, texture->pixels.get());
+    return CreateOnDevice(texture, texture->pixels.get(), mipMode);
+}
+
+bool GR_Texture_Prepare(const DeviceTexture* texture, int32_t mipMode) {
+    if (texture == nullptr) return false;
+    if (texture->handle != 0) {
+        const bool allows = (texture->flags & DEVICE_TEXTURE_MIPMAPS) != 0;
+        bool suits = true;
+        if (mipMode == MIP_MODE_ON) suits = texture->deviceHasMips || !MipCapable(texture);
+        if (mipMode == MIP_MODE_OFF) suits = !texture->deviceHasMips;
+        if (mipMode == MIP_MODE_ALLOWED) suits = texture->deviceHasMips == (allows && MipCapable(texture));
+        if (suits) return true;
+        GR_Texture_ReleaseDevice(texture);
+    }
+    return SetupD3DTexture(texture, mipMode);
 }
 
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
@@ -230,8 +276,9 @@ bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, i
                     texture->pixels.get() + size_t(box.srcY + row) * pitch + size_t(box.srcX) * 4u,
                     size_t(box.width) * 4u);
     VertexBuilder_Flush();
-    GR_CHECK(device->UpdateTexture(texture->handle, box.srcX, box.srcY, box.width, box.height, rows.data()),
-             "GR_D3D_Context->UpdateSubresource");
+    GR_CHECK(
+        device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, rows.data()),
+        "GR_D3D_Context->UpdateSubresource");
     return true;
 }
 
@@ -247,13 +294,13 @@ void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, i
     const size_t pitch = size_t(w) * 4u;
     const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * 4u;
     if (box.width == w) {
-        GR_CHECK(device->UpdateTexture(texture->handle, box.srcX, box.srcY, box.width, box.height, first),
+        GR_CHECK(device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, first),
                  "GR_D3D_Context->UpdateSubresource");
         return;
     }
     // Part of each row was cut off: row by row, skipping it.
     for (int32_t row = 0; row < box.height; ++row)
-        GR_CHECK(device->UpdateTexture(texture->handle, box.srcX, box.srcY + row, box.width, 1,
+        GR_CHECK(device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY + row, box.width, 1,
                                        first + size_t(row) * pitch),
                  "GR_D3D_Context->UpdateSubresource");
 }

@@ -42,8 +42,13 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
                           int32_t format);
 
 // Makes the device texture from the page, the CPU copy, or nothing (render targets). A side
-// past the device limit is refused with its message. False when no device texture exists.
-bool SetupD3DTexture(const DeviceTexture* texture);
+// past the device limit is refused with its message. An ordinary 8-bit RGBA texture gets a
+// mip chain (built on the CPU) with mip mode on, or with mode "allowed" when it allows
+// mipmaps. False when no device texture exists.
+bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode = MIP_MODE_ANY);
+// Makes sure the texture has a device texture that suits the mip mode, remaking one that
+// does not (any suits MIP_MODE_ANY). False when no device texture exists.
+bool GR_Texture_Prepare(const DeviceTexture* texture, int32_t mipMode);
 // Releases the device texture; the record keeps its pixels or page, so it can be made again.
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
 // Takes the texture out of the batch, the render targets and the stages and releases its

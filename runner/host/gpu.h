@@ -46,7 +46,8 @@ struct GpuTextureDesc {
     int32_t width = 0;
     int32_t height = 0;
     bool renderTarget = false;
-    bool depth = false;  // with a 24-bit depth and 8-bit stencil buffer (render targets)
+    bool depth = false;     // with a 24-bit depth and 8-bit stencil buffer (render targets)
+    int32_t mipLevels = 1;  // levels below the first are made empty, for UpdateTexture
 };
 
 // ---- State objects (the Direct3D 11 numbering of factors, comparisons and operations) -----
@@ -117,10 +118,10 @@ public:
     // Copies a rectangle of a texture (0 = the back buffer) into out, rows from the top,
     // 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the texture.
     virtual HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) = 0;
-    // Replaces the rectangle (x, y, w, h) of a texture with w x h pixels, rows from the
-    // top, 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the texture.
-    virtual HResult UpdateTexture(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
-                                  const void* pixels) = 0;
+    // Replaces the rectangle (x, y, w, h) of a mip level of a texture with w x h pixels, rows
+    // from the top, 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the level.
+    virtual HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w,
+                                  int32_t h, const void* pixels) = 0;
     // The largest side of a texture the device makes.
     virtual int32_t MaxTextureSize() const = 0;
 

@@ -63,7 +63,7 @@ HResult GpuFakeDevice::ReadPixels(GpuHandle, int32_t, int32_t, int32_t w, int32_
     return HR_S_OK;
 }
 
-HResult GpuFakeDevice::UpdateTexture(GpuHandle, int32_t, int32_t, int32_t, int32_t, const void*) {
+HResult GpuFakeDevice::UpdateTexture(GpuHandle, int32_t, int32_t, int32_t, int32_t, int32_t, const void*) {
     HResult code = HR_S_OK;
     if (Fails("UpdateTexture", &code)) return code;
     calls.emplace_back("UpdateTexture");

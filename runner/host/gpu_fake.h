@@ -49,7 +49,7 @@ public:
     void UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) override;
     HResult CreateTexture2D(const GpuTextureDesc& desc, const void* pixels, GpuHandle* out) override;
     HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) override;
-    HResult UpdateTexture(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
+    HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                           const void* pixels) override;
     int32_t MaxTextureSize() const override { return maxTextureSize; }
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override;

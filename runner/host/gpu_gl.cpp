@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -206,16 +207,15 @@ public:
         return HR_S_OK;
     }
 
-    HResult UpdateTexture(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
+    HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                           const void* pixels) override {
         const Object* o = Find(texture, Kind::Texture);
-        if (o == nullptr || pixels == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0 || x > o->texture.width - w ||
-            y > o->texture.height - h) {
-            return HR_E_INVALIDARG;
-        }
+        if (o == nullptr || pixels == nullptr || level < 0 || level >= o->texture.mipLevels) return HR_E_INVALIDARG;
+        const int32_t levelW = std::max(1, o->texture.width >> level), levelH = std::max(1, o->texture.height >> level);
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > levelW - w || y > levelH - h) return HR_E_INVALIDARG;
         // Row 0 of a texture is its first row in memory, as CreateTexture2D stores it.
         glBindTexture(GL_TEXTURE_2D, o->name);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         return HR_S_OK;
     }
 
@@ -526,7 +526,12 @@ private:
         glBindTexture(GL_TEXTURE_2D, o->name);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const int32_t levels = std::clamp(desc.mipLevels, 1, 15);
+        o->texture.mipLevels = levels;
+        for (int32_t level = 1; level < levels; ++level)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, std::max(1, desc.width >> level),
+                         std::max(1, desc.height >> level), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         if (!desc.renderTarget) return true;
         glGenFramebuffers(1, &o->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, o->framebuffer);

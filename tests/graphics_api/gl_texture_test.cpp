@@ -139,4 +139,36 @@ TEST_F(GLTextureTest, TheSizeLimitIsTheDevicesOwn) {
     EXPECT_GE(limit, 2048);
 }
 
+TEST_F(GLTextureTest, ATextureThatAllowsMipmapsIsDrawnSmallFromItsChain) {
+    // 4 x 4: white in the middle 2 x 2, clear black around. Drawn into one pixel, the
+    // chain's last level (the average, a quarter white) shows; without a chain the middle
+    // of the first level does.
+    std::vector<uint32_t> px(16, 0xFF000000u);
+    for (int i : {5, 6, 9, 10}) px[size_t(i)] = 0xFFFFFFFFu;
+    Set(RS_blendenable, 0);
+    struct Case {
+        uint32_t flags;
+        bool mips;
+        int grey;
+    } cases[] = {{TEXTURE_CREATE_MIPMAPS, true, 63}, {0, false, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        DeviceTexture* t = GR_Texture_Create(4, 4, 0, c.flags, 6);
+        ASSERT_TRUE(
+            Graphics_CopySurface(t, 4, 4, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, 6));
+        GR_D3D_Clear(0xFF0000FFu, 1.0f, 1);
+        Quad(t, 10, 10, 11, 11);
+        const uint32_t pixel = At(Read(), 10, 10);
+        EXPECT_EQ(t->deviceHasMips, c.mips);
+        EXPECT_NEAR(Channel(pixel, 0), c.grey, 1);
+        EXPECT_NEAR(Channel(pixel, 2), c.grey, 1);
+        // Asked for no chain, the texture is made again without one.
+        ASSERT_TRUE(GR_Texture_Prepare(t, MIP_MODE_OFF));
+        EXPECT_FALSE(t->deviceHasMips);
+        ASSERT_TRUE(GR_Texture_Prepare(t, MIP_MODE_ON));
+        EXPECT_TRUE(t->deviceHasMips) << "mode on makes a chain whatever the texture allows";
+        GR_Texture_Delete(t);
+    }
+}
+
 }  // namespace
