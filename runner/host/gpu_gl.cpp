@@ -210,8 +210,10 @@ public:
     HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                           const void* pixels) override {
         const Object* o = Find(texture, Kind::Texture);
-        if (o == nullptr || pixels == nullptr || level < 0 || level >= o->texture.mipLevels) return HR_E_INVALIDARG;
-        const int32_t levelW = std::max(1, o->texture.width >> level), levelH = std::max(1, o->texture.height >> level);
+        if (o == nullptr || pixels == nullptr || level < 0 || level >= o->texture.mipLevels)
+            return HR_E_INVALIDARG;
+        const int32_t levelW = std::max(1, o->texture.width >> level),
+                      levelH = std::max(1, o->texture.height >> level);
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > levelW - w || y > levelH - h) return HR_E_INVALIDARG;
         // Row 0 of a texture is its first row in memory, as CreateTexture2D stores it.
         glBindTexture(GL_TEXTURE_2D, o->name);

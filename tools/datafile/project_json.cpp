@@ -26,7 +26,8 @@ public:
 
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
-                           "curves", "sequences", "sounds", "scripts", "global_scripts", "game_end_scripts", "textures"});
+                           "curves", "sequences", "sounds", "scripts", "global_scripts", "game_end_scripts",
+                           "textures"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
