@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics_api/gr_texture.h"
+#include "image/bitmap32.h"
 #include "sprite/texture_load.h"
 
 namespace {
@@ -87,6 +88,12 @@ int32_t Texture_CreateFromPixels(int32_t width, int32_t height, const uint8_t* d
     texture->ownsPage = true;
     copy.release();
     return Register(texture, width, height);
+}
+
+int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap) {
+    if (bitmap == nullptr || !bitmap->IsValid()) return -1;
+    return Texture_CreateFromPixels(bitmap->GetWidth(), bitmap->GetHeight(),
+                                    reinterpret_cast<const uint8_t*>(bitmap->GetPixels()), bitmap->GetSize());
 }
 
 int32_t Texture_CreateFromImage(const uint8_t* data, size_t size) {

@@ -16,6 +16,7 @@
 
 // A device texture (graphics_api/device_texture.h), owned by its entry unless borrowed.
 struct DeviceTexture;
+class CBitmap32;
 
 // A rectangle of a texture page as the data file's texture-page list stores it (22 bytes,
 // little-endian), used in place in the loaded data file. The stored (cropped) pixels are
@@ -92,6 +93,8 @@ int32_t Texture_CreateFromDevice(DeviceTexture* texture, int32_t width, int32_t 
 // width x height 32-bit RGBA pixels when size is width x height x 4, else an encoded image
 // (copied); -1 when it is neither.
 int32_t Texture_CreateFromPixels(int32_t width, int32_t height, const uint8_t* data, size_t size);
+// The bitmap's pixels as a texture; -1 for no bitmap or an invalid one.
+int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // An encoded image (PNG or a page format), borrowed: the bytes must outlive the texture.
 // Sized from the image; -1 for bytes of no known format.
 int32_t Texture_CreateFromImage(const uint8_t* data, size_t size);
