@@ -51,7 +51,7 @@ void GR_D3D_BindTexture(int32_t stage, const DeviceTexture* texture, bool force)
     ++g_binds;
     const int32_t mipMode =
         RenderStateCache::GetCommittedSamplerState(RenderState_Cache(), stage, SS_mipenable);
-    if (texture == nullptr || !GR_Texture_Prepare(texture, mipMode)) {
+    if (texture == nullptr || !GR_Texture_Prepare(texture, true, mipMode)) {
         BindNone(device, stage);
         return;
     }
@@ -113,6 +113,7 @@ void GR_D3D_ApplyRenderTargets() {
     for (const DeviceTexture* target : level.slots) {
         if (target == nullptr) continue;
         SetupD3DTexture(target);
+        if (target->multisampled) target->needsResolve = true;
         // A texture is never sampled while it is drawn into.
         for (int32_t stage = 0; stage < kTextureStages; ++stage)
             if (g_stages[stage] == target) BindNone(device, stage);

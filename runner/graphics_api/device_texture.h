@@ -43,6 +43,8 @@ struct DeviceTexture {
     // it is a cache of the record rather than part of its value.
     mutable GpuHandle handle = 0;
     mutable bool deviceHasMips = false;  // the device texture has a mip chain
+    mutable bool multisampled = false;   // a render target drawn through a multisampled twin
+    mutable bool needsResolve = false;   // the twin was drawn into since the last resolve
     // CPU copy: width x height pixels of the format's size (ordinary textures).
     std::unique_ptr<uint8_t[]> pixels;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images

@@ -82,12 +82,16 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     desc.renderTarget = (texture->flags & DEVICE_TEXTURE_TARGET) != 0;
     desc.depth = (texture->flags & DEVICE_TEXTURE_DEPTH) != 0;
     desc.mipLevels = pixels != nullptr ? MipLevels(texture, mipMode) : 1;
+    const int32_t samples = GR_D3D_GetMultisample();
+    if (desc.renderTarget && samples > 1 && samples <= device->MaxSamples()) desc.samples = samples;
     GpuHandle handle = 0;
     const HResult hr = device->CreateTexture2D(desc, pixels, &handle);
     GR_CHECK(hr, "GR_D3D_Device->CreateTexture2D");
     if (HR_Failed(hr)) return false;
     texture->handle = handle;
     texture->deviceHasMips = false;
+    texture->multisampled = desc.samples > 1;
+    texture->needsResolve = false;
     if (desc.mipLevels > 1) WriteMipChain(device, texture, pixels, desc.mipLevels);
     return true;
 }
@@ -215,7 +219,7 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     return CreateOnDevice(texture, texture->pixels.get(), mipMode);
 }
 
-bool GR_Texture_Prepare(const DeviceTexture* texture, int32_t mipMode) {
+bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode) {
     if (texture == nullptr) return false;
     if (texture->handle != 0) {
         const bool allows = (texture->flags & DEVICE_TEXTURE_MIPMAPS) != 0;
@@ -223,10 +227,15 @@ bool GR_Texture_Prepare(const DeviceTexture* texture, int32_t mipMode) {
         if (mipMode == MIP_MODE_ON) suits = texture->deviceHasMips || !MipCapable(texture);
         if (mipMode == MIP_MODE_OFF) suits = !texture->deviceHasMips;
         if (mipMode == MIP_MODE_ALLOWED) suits = texture->deviceHasMips == (allows && MipCapable(texture));
-        if (suits) return true;
-        GR_Texture_ReleaseDevice(texture);
+        if (!suits) GR_Texture_ReleaseDevice(texture);
     }
-    return SetupD3DTexture(texture, mipMode);
+    if (texture->handle == 0 && !SetupD3DTexture(texture, mipMode)) return false;
+    if (resolve && texture->multisampled && texture->needsResolve) {
+        VertexBuilder_Flush();
+        if (GpuDevice* device = GR_D3D_Device()) device->ResolveTexture(texture->handle);
+        texture->needsResolve = false;
+    }
+    return true;
 }
 
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
@@ -290,7 +299,7 @@ void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, i
         !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
         return;
     GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr || !SetupD3DTexture(texture)) return;
+    if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return;
     const size_t pitch = size_t(w) * 4u;
     const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * 4u;
     if (box.width == w) {
@@ -351,7 +360,7 @@ std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int
     if (texture == nullptr || !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
         return nullptr;
     GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr || !SetupD3DTexture(texture)) return nullptr;
+    if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return nullptr;
     // Only the clipped box is read from the device; the rest of the block stays zero.
     std::vector<uint8_t> clipped(size_t(box.width) * size_t(box.height) * 4u);
     const HResult hr =

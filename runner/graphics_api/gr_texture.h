@@ -41,14 +41,16 @@ DeviceTexture* GR_Texture_CreateFromPixels(const uint8_t* pixels, size_t length,
 bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const uint8_t* pixels, size_t length,
                           int32_t format);
 
-// Makes the device texture from the page, the CPU copy, or nothing (render targets). A side
+// Makes the device texture from the page, the CPU copy, or nothing (render targets, drawn
+// through a multisampled twin while the device's multisample level is above 1). A side
 // past the device limit is refused with its message. An ordinary 8-bit RGBA texture gets a
 // mip chain (built on the CPU) with mip mode on, or with mode "allowed" when it allows
 // mipmaps. False when no device texture exists.
 bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode = MIP_MODE_ANY);
 // Makes sure the texture has a device texture that suits the mip mode, remaking one that
-// does not (any suits MIP_MODE_ANY). False when no device texture exists.
-bool GR_Texture_Prepare(const DeviceTexture* texture, int32_t mipMode);
+// does not (any suits MIP_MODE_ANY); with resolve, a multisampled render target drawn into
+// since its last resolve is resolved. False when no device texture exists.
+bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode);
 // Releases the device texture; the record keeps its pixels or page, so it can be made again.
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
 // Takes the texture out of the batch, the render targets and the stages and releases its

@@ -48,6 +48,9 @@ struct GpuTextureDesc {
     bool renderTarget = false;
     bool depth = false;     // with a 24-bit depth and 8-bit stencil buffer (render targets)
     int32_t mipLevels = 1;  // levels below the first are made empty, for UpdateTexture
+    // Render targets: above 1, drawing goes into a multisampled twin that ResolveTexture
+    // copies into the texture.
+    int32_t samples = 1;
 };
 
 // ---- State objects (the Direct3D 11 numbering of factors, comparisons and operations) -----
@@ -122,6 +125,8 @@ public:
     // from the top, 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the level.
     virtual HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w,
                                   int32_t h, const void* pixels) = 0;
+    // Copies a multisampled render target's twin into the texture (nothing for others).
+    virtual void ResolveTexture(GpuHandle texture) = 0;
     // The largest side of a texture the device makes.
     virtual int32_t MaxTextureSize() const = 0;
 

@@ -70,6 +70,10 @@ HResult GpuFakeDevice::UpdateTexture(GpuHandle, int32_t, int32_t, int32_t, int32
     return HR_S_OK;
 }
 
+void GpuFakeDevice::ResolveTexture(GpuHandle) {
+    calls.emplace_back("ResolveTexture");
+}
+
 HResult GpuFakeDevice::CreateBlendState(const GpuBlendDesc&, GpuHandle* out) {
     return Made("CreateBlendState", out);
 }

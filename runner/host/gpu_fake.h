@@ -52,6 +52,7 @@ public:
     HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                           const void* pixels) override;
     int32_t MaxTextureSize() const override { return maxTextureSize; }
+    void ResolveTexture(GpuHandle texture) override;
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override;
     HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) override;
     HResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) override;

@@ -92,6 +92,7 @@ struct Object {
     Kind kind = Kind::Buffer;
     GLuint name = 0;  // buffer, texture or sampler
     GLuint framebuffer = 0, depth = 0;
+    GLuint msFramebuffer = 0, msColour = 0, msDepth = 0;  // a multisampled render target's twin
     GpuBufferDesc buffer;
     GpuTextureDesc texture;
     GpuBlendDesc blend;
@@ -405,7 +406,22 @@ public:
         Object* o = texture == 0 ? &backBufferObject_ : Find(texture, Kind::Texture);
         if (o == nullptr || !o->texture.renderTarget) o = &backBufferObject_, texture = 0;
         target_ = texture;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->msFramebuffer != 0 ? o->msFramebuffer : o->framebuffer);
+    }
+
+    void ResolveTexture(GpuHandle texture) override {
+        const Object* o = Find(texture, Kind::Texture);
+        if (o == nullptr || o->msFramebuffer == 0) return;
+        GLint draw = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        ScopedClearState keep;  // the blit obeys the scissor test
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, o->msFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->framebuffer);
+        glBlitFramebuffer(0, 0, o->texture.width, o->texture.height, 0, 0, o->texture.width,
+                          o->texture.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     }
 
     void ClearRenderTarget(const float rgba[4]) override {
@@ -544,15 +560,39 @@ private:
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
         }
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete && desc.samples > 1) complete = MakeMultisampledTwin(desc, o);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) DestroyTextureObject(*o);
         return complete;
     }
 
+    // The multisampled colour (and depth) buffers a render target is drawn into.
+    static bool MakeMultisampledTwin(const GpuTextureDesc& desc, Object* o) {
+        glGenFramebuffers(1, &o->msFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, o->msFramebuffer);
+        glGenRenderbuffers(1, &o->msColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, o->msColour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_RGBA8, desc.width, desc.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o->msColour);
+        if (desc.depth) {
+            glGenRenderbuffers(1, &o->msDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, o->msDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_DEPTH24_STENCIL8, desc.width,
+                                             desc.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      o->msDepth);
+        }
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
     static void DestroyTextureObject(Object& o) {
         if (o.framebuffer != 0) glDeleteFramebuffers(1, &o.framebuffer);
         if (o.depth != 0) glDeleteRenderbuffers(1, &o.depth);
+        if (o.msFramebuffer != 0) glDeleteFramebuffers(1, &o.msFramebuffer);
+        if (o.msColour != 0) glDeleteRenderbuffers(1, &o.msColour);
+        if (o.msDepth != 0) glDeleteRenderbuffers(1, &o.msDepth);
+        o.msFramebuffer = o.msColour = o.msDepth = 0;
         glDeleteTextures(1, &o.name);
         o.framebuffer = o.depth = o.name = 0;
     }

@@ -163,12 +163,48 @@ TEST_F(GLTextureTest, ATextureThatAllowsMipmapsIsDrawnSmallFromItsChain) {
         EXPECT_NEAR(Channel(pixel, 0), c.grey, 1);
         EXPECT_NEAR(Channel(pixel, 2), c.grey, 1);
         // Asked for no chain, the texture is made again without one.
-        ASSERT_TRUE(GR_Texture_Prepare(t, MIP_MODE_OFF));
+        ASSERT_TRUE(GR_Texture_Prepare(t, false, MIP_MODE_OFF));
         EXPECT_FALSE(t->deviceHasMips);
-        ASSERT_TRUE(GR_Texture_Prepare(t, MIP_MODE_ON));
+        ASSERT_TRUE(GR_Texture_Prepare(t, false, MIP_MODE_ON));
         EXPECT_TRUE(t->deviceHasMips) << "mode on makes a chain whatever the texture allows";
         GR_Texture_Delete(t);
     }
+}
+
+TEST_F(GLTextureTest, AMultisampledTargetIsResolvedWhenReadWithSmoothEdges) {
+    ASSERT_GT(GR_D3D_MultisampleSupport() & 4, 0) << "the device offers 4 samples";
+    GR_D3D_SetMultisample(4);
+    DeviceTexture* target = GR_Texture_Create(8, 8, 0, TEXTURE_CREATE_TARGET, 6);
+    Set(RS_blendenable, 0);
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, target));
+    GR_Set_Viewport(0, 0, 8, 8);
+    GR_Set_View_Area(0, 0, 8, 8, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 1);
+    // A white triangle below the diagonal from (0, 0) to (8, 8).
+    auto* v = static_cast<VertexColoured*>(
+        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 3));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, 0, 0xFFFFFFFFu};
+    v[1] = {8, 8, 0, 0xFFFFFFFFu};
+    v[2] = {0, 8, 0, 0xFFFFFFFFu};
+    ASSERT_TRUE(GR_D3D_PopRenderTargets());
+    GR_Set_Viewport(0, 0, kWidth, kHeight);
+    GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
+    EXPECT_TRUE(target->multisampled);
+    EXPECT_TRUE(target->needsResolve);
+    auto back = GR_Texture_ReadRect(target, 0, 0, 8, 8);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(target->needsResolve);
+    const uint32_t* out = reinterpret_cast<const uint32_t*>(back.get());
+    EXPECT_EQ(out[7 * 8 + 0], 0xFFFFFFFFu) << "inside";
+    EXPECT_EQ(out[0 * 8 + 7], 0xFF000000u) << "outside";
+    // A pixel the diagonal cuts through is partly covered: neither colour.
+    const int edge = Channel(out[3 * 8 + 3], 0);
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 255);
+    GR_Texture_Delete(target);
+    GR_D3D_SetMultisample(0);
 }
 
 }  // namespace
