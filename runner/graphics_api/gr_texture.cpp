@@ -44,6 +44,39 @@ std::vector<uint32_t> Widen(const uint8_t* pixels, int32_t width, int32_t height
     return out;
 }
 
+// The device format of a surface format; false for formats this device cannot make
+// (block-compressed ones, and codes that name none).
+bool DeviceFormat(int32_t format, GpuTextureFormat* out) {
+    switch (format) {
+        case 6:
+            *out = GpuTextureFormat::RGBA8;
+            return true;
+        case 9:
+            *out = GpuTextureFormat::R16F;
+            return true;
+        case 10:
+            *out = GpuTextureFormat::R32F;
+            return true;
+        case 11:
+            *out = GpuTextureFormat::BGRA4;
+            return true;
+        case 12:
+            *out = GpuTextureFormat::R8;
+            return true;
+        case 13:
+            *out = GpuTextureFormat::RG8;
+            return true;
+        case 14:
+            *out = GpuTextureFormat::RGBA16F;
+            return true;
+        case 15:
+            *out = GpuTextureFormat::RGBA32F;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool MipCapable(const DeviceTexture* texture) {
     return texture->format == 6 && (texture->flags & DEVICE_TEXTURE_TARGET) == 0;
 }
@@ -77,6 +110,8 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return false;
     GpuTextureDesc desc;
+    // Pages are handed over as 8-bit RGBA whatever their stored format.
+    if (texture->page == nullptr && !DeviceFormat(texture->format, &desc.format)) return false;
     desc.width = texture->width;
     desc.height = texture->height;
     desc.renderTarget = (texture->flags & DEVICE_TEXTURE_TARGET) != 0;
@@ -215,7 +250,6 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     }
     if (texture->width <= 0 || texture->height <= 0) return false;
     if (texture->page != nullptr) return SetupFromPage(texture, mipMode);
-    if (texture->format != 6 && texture->pixels != nullptr) return false;  // the device holds 8-bit RGBA only
     return CreateOnDevice(texture, texture->pixels.get(), mipMode);
 }
 
@@ -275,15 +309,16 @@ bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, i
     if (texture == nullptr || texture->pixels == nullptr) return false;
     ReadBox box;
     GpuDevice* device = GR_D3D_Device();
-    if (texture->handle == 0 || device == nullptr || texture->format != 6 ||
+    if (texture->handle == 0 || device == nullptr ||
         !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
         return true;
-    std::vector<uint8_t> rows(size_t(box.width) * size_t(box.height) * 4u);
-    const size_t pitch = size_t(texture->width) * 4u;
+    const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
+    std::vector<uint8_t> rows(size_t(box.width) * size_t(box.height) * bpp);
+    const size_t pitch = size_t(texture->width) * bpp;
     for (int32_t row = 0; row < box.height; ++row)
-        std::memcpy(rows.data() + size_t(row) * size_t(box.width) * 4u,
-                    texture->pixels.get() + size_t(box.srcY + row) * pitch + size_t(box.srcX) * 4u,
-                    size_t(box.width) * 4u);
+        std::memcpy(rows.data() + size_t(row) * size_t(box.width) * bpp,
+                    texture->pixels.get() + size_t(box.srcY + row) * pitch + size_t(box.srcX) * bpp,
+                    size_t(box.width) * bpp);
     VertexBuilder_Flush();
     GR_CHECK(
         device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, rows.data()),
@@ -300,8 +335,9 @@ void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, i
         return;
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return;
-    const size_t pitch = size_t(w) * 4u;
-    const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * 4u;
+    const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
+    const size_t pitch = size_t(w) * bpp;
+    const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * bpp;
     if (box.width == w) {
         GR_CHECK(device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, first),
                  "GR_D3D_Context->UpdateSubresource");
@@ -337,8 +373,9 @@ void GR_Texture_DrawCopy(const DeviceTexture* destination, float x, float y, con
 }
 
 bool GR_Texture_FormatSupported(int32_t format) {
-    // This device makes, samples, draws into and blends 8-bit RGBA textures only.
-    if (GR_D3D_Device() != nullptr) return format == 6;
+    GpuTextureFormat device = GpuTextureFormat::RGBA8;
+    if (GR_D3D_Device() != nullptr)
+        return DeviceFormat(format, &device) && GR_D3D_Device()->FormatSupported(device);
     switch (format) {
         case 6:
         case 9:
@@ -362,12 +399,14 @@ std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return nullptr;
     // Only the clipped box is read from the device; the rest of the block stays zero.
-    std::vector<uint8_t> clipped(size_t(box.width) * size_t(box.height) * 4u);
+    const int32_t bpp = GR_Texture_BytesPerPixel(texture->format);
+    std::vector<uint8_t> clipped(size_t(box.width) * size_t(box.height) * size_t(bpp));
     const HResult hr =
         device->ReadPixels(texture->handle, box.srcX, box.srcY, box.width, box.height, clipped.data());
     GR_CHECK(hr, "GR_D3D_Context->Map");
     if (HR_Failed(hr)) return nullptr;
-    const std::vector<uint8_t> block = ReadRect_Gather(clipped.data(), size_t(box.width) * 4u, box, w, h, 4);
+    const std::vector<uint8_t> block =
+        ReadRect_Gather(clipped.data(), size_t(box.width) * size_t(bpp), box, w, h, bpp);
     std::unique_ptr<uint8_t[]> out(new uint8_t[block.size()]);
     std::memcpy(out.get(), block.data(), block.size());
     return out;

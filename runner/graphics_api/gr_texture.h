@@ -65,7 +65,8 @@ void GR_Texture_Delete(DeviceTexture* texture);
 // Sends the rectangle of the CPU copy to the device texture (when it has one). False
 // without a texture or CPU copy.
 bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
-// Writes w x h 32-bit pixels straight into the device texture at (x, y), clipped to it.
+// Writes w x h pixels of the texture's format straight into the device texture at (x, y),
+// clipped to it.
 // The CPU copy is left as it was.
 void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, int32_t x, int32_t y,
                           int32_t w, int32_t h);
@@ -78,7 +79,7 @@ void GR_Texture_DrawCopy(const DeviceTexture* destination, float x, float y, con
 bool GR_Texture_FormatSupported(int32_t format);
 
 // The rectangle (x, y, w, h) of the texture as a zeroed w x h block with the part on the
-// texture filled in (4 bytes a pixel, rows from the top); null when nothing of it lies on
+// texture filled in (pixels of its format, rows from the top); null when nothing of it lies on
 // the texture or the device cannot read it.
 std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w,
                                                int32_t h);

@@ -53,6 +53,7 @@ public:
                           const void* pixels) override;
     int32_t MaxTextureSize() const override { return maxTextureSize; }
     void ResolveTexture(GpuHandle texture) override;
+    bool FormatSupported(GpuTextureFormat format) const override { return format == GpuTextureFormat::RGBA8; }
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override;
     HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) override;
     HResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) override;
@@ -89,6 +90,7 @@ private:
 
     std::unordered_map<GpuHandle, std::vector<uint8_t>> objects_;  // buffer bytes (empty for others)
     GpuHandle next_ = 1;
+    std::unordered_map<GpuHandle, int32_t> texelBytes_;  // bytes per texel of each texture made
     int32_t width_, height_;
     GpuHandle vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0, texture0_ = 0;
     uint32_t stride_ = 0, offset_ = 0;

@@ -207,4 +207,66 @@ TEST_F(GLTextureTest, AMultisampledTargetIsResolvedWhenReadWithSmoothEdges) {
     GR_D3D_SetMultisample(0);
 }
 
+TEST_F(GLTextureTest, TexturesOfEveryDeviceFormatKeepTheirTexels) {
+    // 3 x 2 texels (an odd row length) of each format, read back byte for byte.
+    auto floats = [](std::vector<float> v) {
+        std::vector<uint8_t> b(v.size() * 4);
+        std::memcpy(b.data(), v.data(), b.size());
+        return b;
+    };
+    auto halves = [](std::vector<uint16_t> v) {
+        std::vector<uint8_t> b(v.size() * 2);
+        std::memcpy(b.data(), v.data(), b.size());
+        return b;
+    };
+    auto bytes = [](size_t n) {
+        std::vector<uint8_t> b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 37 + 11);
+        return b;
+    };
+    const std::vector<uint16_t> h = {0x3C00, 0xC000, 0x3800,
+                                     0x0000, 0x7BFF, 0x3555};  // 1, -2, 0.5, 0, max, 1/3
+    std::vector<uint16_t> h4;
+    for (int i = 0; i < 4; ++i) h4.insert(h4.end(), h.begin(), h.end());
+    std::vector<float> f4;
+    for (int i = 0; i < 24; ++i) f4.push_back(float(i) * 0.25f - 3.0f);
+    struct Case {
+        int32_t format;
+        std::vector<uint8_t> texels;
+    } cases[] = {
+        {11, bytes(12)},
+        {12, bytes(6)},
+        {13, bytes(12)},
+        {9, halves(h)},
+        {10, floats({1.5f, -2.0f, 0.0f, 1e6f, 0.125f, -0.5f})},
+        {14, halves(h4)},
+        {15, floats(f4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_TRUE(GR_Texture_FormatSupported(c.format));
+        DeviceTexture* t = GR_Texture_Create(3, 2, 0, 0, c.format);
+        ASSERT_TRUE(Graphics_CopySurface(t, 3, 2, c.texels.data(), c.texels.size(), c.format));
+        ASSERT_TRUE(SetupD3DTexture(t));
+        auto back = GR_Texture_ReadRect(t, 0, 0, 3, 2);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(back.get(), back.get() + c.texels.size()), c.texels);
+        GR_Texture_Delete(t);
+    }
+    for (int32_t format : {1, 5, 7, 8, 16}) EXPECT_FALSE(GR_Texture_FormatSupported(format)) << format;
+
+    // A single-float render target holds the red channel of what is drawn into it.
+    DeviceTexture* target = GR_Texture_Create(4, 4, 0, TEXTURE_CREATE_TARGET, 10);
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, target));
+    GR_D3D_Clear(0xFF0000FFu, 1.0f, 1);
+    ASSERT_TRUE(GR_D3D_PopRenderTargets());
+    auto red = GR_Texture_ReadRect(target, 1, 1, 1, 1);
+    ASSERT_NE(red, nullptr);
+    float value = 0;
+    std::memcpy(&value, red.get(), 4);
+    EXPECT_EQ(value, 1.0f);
+    GR_Texture_Delete(target);
+}
+
 }  // namespace
