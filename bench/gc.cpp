@@ -77,7 +77,12 @@ void BM_RunnerChurn(benchmark::State& state) {
     state.counters["per_object"] = benchmark::Counter(
         static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RunnerChurn)->Args({10000, 1})->Args({10000, 0})->Args({100000, 1})->Args({100000, 0})->UseRealTime();
+BENCHMARK(BM_RunnerChurn)
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->UseRealTime();
 
 lua_State* NewLua() {
     lua_State* L = luaL_newstate();
@@ -141,7 +146,8 @@ double ThreadCpuMicros() {
 }
 
 double WallMicros() {
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // What a game sees: a whole tick (the new garbage and the tick's collection step), by wall
@@ -212,8 +218,11 @@ void BM_RunnerTicks100k(benchmark::State& state) {
     int32_t highestLive = 0;
     for (auto _ : state) {
         for (int tick = 0; tick < kTicks; ++tick) {
-            times.Run([] { for (int i = 0; i < kGarbagePerTick; ++i) MakeSmallStruct(i); },
-                      [] { GC_Collect(-1); });
+            times.Run(
+                [] {
+                    for (int i = 0; i < kGarbagePerTick; ++i) MakeSmallStruct(i);
+                },
+                [] { GC_Collect(-1); });
             if (GC_LastCallFinished()) {
                 ++finished;
                 generations |= 1 << GC_GetGenerationCollected();

@@ -9,10 +9,10 @@
 #include <bzlib.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "../tests/image/image_fixtures.h"
+#include "bench_page.h"
 #include "bench_support.h"
 #include "datafile/page_encoder.h"
 #include "image/image_jpeg.h"
@@ -21,27 +21,10 @@
 
 namespace {
 
-constexpr int kSide = 2048;
+constexpr int kSide = kBenchPageSide;
 
-// A page as sprites fill one: flat runs, gradients and noisy patches with alpha edges.
 const std::vector<uint32_t>& Page() {
-    static const std::vector<uint32_t> page = [] {
-        std::vector<uint32_t> px(size_t(kSide) * kSide);
-        std::mt19937 rng(5);
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                const int cell = (x / 128 + y / 128) % 4;
-                uint32_t v = 0;
-                if (cell == 0) v = 0;
-                else if (cell == 1) v = 0xFF000000u | uint32_t(x & 255) | uint32_t(y & 255) << 8 | 0x400000u;
-                else if (cell == 2) v = 0xFF000000u | (rng() & 0x0F0F0Fu) | 0x806040u;
-                else v = uint32_t((x * 3 + y) & 255) << 24 | 0x2080C0u;
-                px[size_t(y) * kSide + x] = v;
-            }
-        }
-        return px;
-    }();
-    return page;
+    return BenchPage();
 }
 
 const std::vector<uint8_t>& Png() {
@@ -134,7 +117,8 @@ void BM_Bzip2Direct(benchmark::State& state) {
     std::vector<char> out(unpacked);
     for (auto _ : state) {
         unsigned length = unpacked;
-        BZ2_bzBuffToBuffDecompress(out.data(), &length, const_cast<char*>(reinterpret_cast<const char*>(Packed().data()) + 12),
+        BZ2_bzBuffToBuffDecompress(out.data(), &length,
+                                   const_cast<char*>(reinterpret_cast<const char*>(Packed().data()) + 12),
                                    static_cast<unsigned>(Packed().size() - 12), 1, 0);
         benchmark::DoNotOptimize(out.data());
     }

@@ -10,12 +10,18 @@
 
 #include "host/gpu.h"
 
+// Mip modes of preparing a texture: none asked, off, on, or as the texture allows.
+constexpr int32_t MIP_MODE_ANY = -1;
+constexpr int32_t MIP_MODE_OFF = 0;
+constexpr int32_t MIP_MODE_ON = 1;
+constexpr int32_t MIP_MODE_ALLOWED = 2;
+
 // Flags of a device texture.
-constexpr uint32_t DEVICE_TEXTURE_UNSCALED = 0x2;     // a page the decoder must not scale
-constexpr uint32_t DEVICE_TEXTURE_MIPMAPS = 0x10;     // mipmaps allowed
-constexpr uint32_t DEVICE_TEXTURE_KEEP = 0x100;       // kept by non-forced flushes
-constexpr uint32_t DEVICE_TEXTURE_DEPTH = 0x200;      // render target with a depth buffer
-constexpr uint32_t DEVICE_TEXTURE_TARGET = 0x10000;   // render target (no CPU copy)
+constexpr uint32_t DEVICE_TEXTURE_UNSCALED = 0x2;    // a page the decoder must not scale
+constexpr uint32_t DEVICE_TEXTURE_MIPMAPS = 0x10;    // mipmaps allowed
+constexpr uint32_t DEVICE_TEXTURE_KEEP = 0x100;      // kept by non-forced flushes
+constexpr uint32_t DEVICE_TEXTURE_DEPTH = 0x200;     // render target with a depth buffer
+constexpr uint32_t DEVICE_TEXTURE_TARGET = 0x10000;  // render target (no CPU copy)
 
 // Creation flags of GR_Texture_Create.
 constexpr uint32_t TEXTURE_CREATE_TARGET = 0x2;
@@ -36,6 +42,9 @@ struct DeviceTexture {
     // The device texture (0 until first needed). Made lazily by binding a const record, so
     // it is a cache of the record rather than part of its value.
     mutable GpuHandle handle = 0;
+    mutable bool deviceHasMips = false;  // the device texture has a mip chain
+    mutable bool multisampled = false;   // a render target drawn through a multisampled twin
+    mutable bool needsResolve = false;   // the twin was drawn into since the last resolve
     // CPU copy: width x height pixels of the format's size (ordinary textures).
     std::unique_ptr<uint8_t[]> pixels;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images
@@ -45,11 +54,53 @@ struct DeviceTexture {
     bool ownsPage = false;
 };
 
+// Stages and render-target levels.
+constexpr int32_t kTextureStages = 8;
+constexpr int32_t kRenderTargetSlots = 4;
+constexpr int32_t kRenderTargetLevels = 9;
+
 // Binds a texture (null = none) to a stage and tells the state layer; a texture without
-// device objects gets them first (a page is decoded then).
+// device objects gets them first (a page is decoded then), and one whose device objects
+// cannot be made binds as none. Without force: the texture already bound is not bound
+// again, and inside a pushed render-target level a texture that is one of the level's
+// targets is refused with a console line.
+void GR_D3D_BindTexture(int32_t stage, const DeviceTexture* texture, bool force);
+// GR_D3D_BindTexture without force (what drawing uses).
 void GR_D3D_SetTexture(int32_t stage, const DeviceTexture* texture);
-// Makes texture render target 0 (null = the back buffer).
+// The texture bound to a stage (null for none or a stage out of range).
+const DeviceTexture* GR_D3D_GetStageTexture(int32_t stage);
+// Empties every stage.
+void GR_D3D_UnbindAllTextures();
+// Binds so far this frame; the count restarts at 0.
+int32_t GR_D3D_TakeTextureBinds();
+
+// Render targets: a stack of levels 0..8, each with four colour slots and a depth source
+// (slot 0's texture). This device draws into slot 0 with that texture's own depth buffer;
+// slots 1..3 are kept but not drawn into.
+// Stores the texture in a slot of the current level (null empties it) and binds the level;
+// false for a slot out of range.
+bool GR_D3D_SetRenderTarget(int32_t slot, const DeviceTexture* texture);
+// Slot 0 (null = the back buffer).
 void GR_D3D_SetRenderTarget(const DeviceTexture* texture);
-// The current render target (null = the back buffer) and its size.
+// A new level, a copy of the current one; false when level 8 is current.
+bool GR_D3D_PushRenderTargets();
+// Back to the level below (level 0 stays) and binds it.
+bool GR_D3D_PopRenderTargets();
+// Binds the current level: its slot 0 texture (its device objects made first, unbound from
+// any stage) or the back buffer.
+void GR_D3D_ApplyRenderTargets();
+// The current level.
+int32_t GR_D3D_GetRenderTargetLevel();
+// True when the texture is a colour target of any level.
+bool GR_D3D_IsRenderTarget(const DeviceTexture* texture);
+// Takes the texture out of every slot, depth source and stage (before it loses its device
+// objects).
+void GR_D3D_ForgetTexture(const DeviceTexture* texture);
+// The current render target (slot 0 of the current level, null = the back buffer) and
+// its size.
 const DeviceTexture* GR_D3D_GetRenderTarget();
 void GR_D3D_RenderTargetSize(int32_t* w, int32_t* h);
+
+// The largest texture side the device makes: its own limit, at most kDeviceMaxTextureSize
+// (that limit without a device).
+int32_t GR_D3D_MaxTextureSize();

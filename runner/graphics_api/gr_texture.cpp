@@ -5,12 +5,27 @@
 #include <vector>
 
 #include "code/console.h"
+#include "code/script_error.h"
 #include "graphics_api/gr_device.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/matrix.h"
 #include "graphics_api/vertex_builder.h"
+#include "graphics_api/view.h"
 #include "image/page_pixels.h"
 #include "image/texture_page_format.h"
+#include "sprite/texture_draw.h"
 
 namespace {
+
+// Every texture made by GR_Texture_Create or the page decoder, for flushing them all.
+std::vector<DeviceTexture*>& AllTextures() {
+    static std::vector<DeviceTexture*> textures;
+    return textures;
+}
+DeviceTexture* Track(DeviceTexture* texture) {
+    AllTextures().push_back(texture);
+    return texture;
+}
 
 // A 16-bit page pixel (blue in the low nibble, then green, red, alpha) as 8-bit RGBA.
 uint32_t Widen4444(uint16_t p) {
@@ -29,33 +44,105 @@ std::vector<uint32_t> Widen(const uint8_t* pixels, int32_t width, int32_t height
     return out;
 }
 
-bool CreateOnDevice(const DeviceTexture* texture, const void* pixels) {
+// The device format of a surface format; false for formats this device cannot make
+// (block-compressed ones, and codes that name none).
+bool DeviceFormat(int32_t format, GpuTextureFormat* out) {
+    switch (format) {
+        case 6:
+            *out = GpuTextureFormat::RGBA8;
+            return true;
+        case 9:
+            *out = GpuTextureFormat::R16F;
+            return true;
+        case 10:
+            *out = GpuTextureFormat::R32F;
+            return true;
+        case 11:
+            *out = GpuTextureFormat::BGRA4;
+            return true;
+        case 12:
+            *out = GpuTextureFormat::R8;
+            return true;
+        case 13:
+            *out = GpuTextureFormat::RG8;
+            return true;
+        case 14:
+            *out = GpuTextureFormat::RGBA16F;
+            return true;
+        case 15:
+            *out = GpuTextureFormat::RGBA32F;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MipCapable(const DeviceTexture* texture) {
+    return texture->format == 6 && (texture->flags & DEVICE_TEXTURE_TARGET) == 0;
+}
+
+// Levels of the device texture for the mip mode.
+int32_t MipLevels(const DeviceTexture* texture, int32_t mipMode) {
+    const bool wanted = mipMode == MIP_MODE_ON ||
+                        (mipMode == MIP_MODE_ALLOWED && (texture->flags & DEVICE_TEXTURE_MIPMAPS) != 0);
+    return MipCapable(texture) && wanted ? Mip_LevelCount(texture->width, texture->height, texture->mipLimit)
+                                         : 1;
+}
+
+// Writes the levels below the first, each made from the one above it.
+void WriteMipChain(GpuDevice* device, const DeviceTexture* texture, const void* pixels, int32_t levels) {
+    std::vector<uint32_t> level(
+        static_cast<const uint32_t*>(pixels),
+        static_cast<const uint32_t*>(pixels) + size_t(texture->width) * size_t(texture->height));
+    int32_t w = texture->width, h = texture->height;
+    for (int32_t i = 1; i < levels; ++i) {
+        int32_t nw = 0, nh = 0;
+        level = Mip_NextLevel(level.data(), w, h, &nw, &nh);
+        w = nw;
+        h = nh;
+        GR_CHECK(device->UpdateTexture(texture->handle, i, 0, 0, w, h, level.data()),
+                 "GR_D3D_Context->UpdateSubresource");
+    }
+    texture->deviceHasMips = true;
+}
+
+bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mipMode) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return false;
     GpuTextureDesc desc;
+    // Pages are handed over as 8-bit RGBA whatever their stored format.
+    if (texture->page == nullptr && !DeviceFormat(texture->format, &desc.format)) return false;
     desc.width = texture->width;
     desc.height = texture->height;
     desc.renderTarget = (texture->flags & DEVICE_TEXTURE_TARGET) != 0;
     desc.depth = (texture->flags & DEVICE_TEXTURE_DEPTH) != 0;
+    desc.mipLevels = pixels != nullptr ? MipLevels(texture, mipMode) : 1;
+    const int32_t samples = GR_D3D_GetMultisample();
+    if (desc.renderTarget && samples > 1 && samples <= device->MaxSamples()) desc.samples = samples;
     GpuHandle handle = 0;
     const HResult hr = device->CreateTexture2D(desc, pixels, &handle);
     GR_CHECK(hr, "GR_D3D_Device->CreateTexture2D");
     if (HR_Failed(hr)) return false;
     texture->handle = handle;
+    texture->deviceHasMips = false;
+    texture->multisampled = desc.samples > 1;
+    texture->needsResolve = false;
+    if (desc.mipLevels > 1) WriteMipChain(device, texture, pixels, desc.mipLevels);
     return true;
 }
 
-bool SetupFromPage(const DeviceTexture* texture) {
+bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
     PagePixels decoded;
-    if (!TexturePage_DecodePixels(texture->page, texture->pageSize, (texture->flags & DEVICE_TEXTURE_UNSCALED) == 0,
-                                  &decoded))
+    if (!TexturePage_DecodePixels(texture->page, texture->pageSize,
+                                  (texture->flags & DEVICE_TEXTURE_UNSCALED) == 0, &decoded))
         return false;
     // The record was sized from the header; a decode that disagrees (a scaled page) wins.
     auto* record = const_cast<DeviceTexture*>(texture);
     record->width = decoded.width;
     record->height = decoded.height;
-    if (decoded.format == 11) return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data());
-    return CreateOnDevice(texture, decoded.pixels);
+    if (decoded.format == 11)
+        return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data(), mipMode);
+    return CreateOnDevice(texture, decoded.pixels, mipMode);
 }
 
 }  // namespace
@@ -78,8 +165,9 @@ int32_t GR_Texture_BytesPerPixel(int32_t format) {
     }
 }
 
-DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags, int32_t format) {
-    auto* texture = new DeviceTexture;
+DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags,
+                                 int32_t format) {
+    DeviceTexture* texture = Track(new DeviceTexture);
     texture->format = format;
     if (width <= 0 || height <= 0) return texture;
     texture->mipLimit = mipLimit;
@@ -88,8 +176,8 @@ DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit
         texture->mipLimit = 0;
         if (flags & TEXTURE_CREATE_DEPTH) texture->flags |= DEVICE_TEXTURE_DEPTH;
     } else {
-        width = std::min(width, kDeviceMaxTextureSize);
-        height = std::min(height, kDeviceMaxTextureSize);
+        width = std::min(width, GR_D3D_MaxTextureSize());
+        height = std::min(height, GR_D3D_MaxTextureSize());
         const size_t bytes = size_t(width) * size_t(height) * size_t(GR_Texture_BytesPerPixel(format));
         texture->pixels.reset(new uint8_t[bytes]());
     }
@@ -103,7 +191,7 @@ DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit
 DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, TextureInfo* info, bool scaled) {
     PageInfo header;
     if (!TexturePage_ReadInfo(page, size, &header)) return nullptr;
-    auto* texture = new DeviceTexture;
+    DeviceTexture* texture = Track(new DeviceTexture);
     texture->width = header.width;
     texture->height = header.height;
     texture->format = header.format;
@@ -114,8 +202,8 @@ DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, Textu
     return texture;
 }
 
-DeviceTexture* GR_Texture_CreateFromPixels(const uint8_t* pixels, size_t length, int32_t width, int32_t height,
-                                           TextureInfo* info) {
+DeviceTexture* GR_Texture_CreateFromPixels(const uint8_t* pixels, size_t length, int32_t width,
+                                           int32_t height, TextureInfo* info) {
     DeviceTexture* texture = GR_Texture_Create(width, height, 0, 0, 6);
     *info = TextureInfo{texture->width, texture->height, 32, 6};
     Graphics_CopySurface(texture, width, height, pixels, length, 6);
@@ -126,7 +214,8 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
                           int32_t format) {
     if (texture->width <= 0 || texture->height <= 0 || w <= 0 || h <= 0) return true;
     if (format != texture->format) {
-        DebugConsole_Printf("Graphics::CopySurface - source buffer does not match format of destination texture\n");
+        DebugConsole_Printf(
+            "Graphics::CopySurface - source buffer does not match format of destination texture\n");
         return false;
     }
     const int32_t bpp = GR_Texture_BytesPerPixel(format);
@@ -136,7 +225,8 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
             "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
         return false;
     }
-    Pixels_CopyWithEdge(texture->pixels.get(), texture->width, texture->height, pixels, w, int32_t(rows), bpp);
+    Pixels_CopyWithEdge(texture->pixels.get(), texture->width, texture->height, pixels, w, int32_t(rows),
+                        bpp);
     if (texture->handle != 0) {
         // The device takes whole textures: the old one is replaced by one with the new pixels.
         GR_Texture_ReleaseDevice(texture);
@@ -145,12 +235,13 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
     return true;
 }
 
-bool SetupD3DTexture(const DeviceTexture* texture) {
+bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     if (texture == nullptr) return false;
     if (texture->handle != 0) return true;
     if (texture->width > kDeviceMaxTextureSize || texture->height > kDeviceMaxTextureSize) {
         const std::string text = Console_Format(
-            "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum "
+            "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
+            "maximum "
             "allowable dimension (%d)\n",
             texture->width, texture->height, kDeviceMaxTextureSize);
         DebugConsole_Printf("%s", text.c_str());
@@ -158,9 +249,27 @@ bool SetupD3DTexture(const DeviceTexture* texture) {
         return false;
     }
     if (texture->width <= 0 || texture->height <= 0) return false;
-    if (texture->page != nullptr) return SetupFromPage(texture);
-    if (texture->format != 6 && texture->pixels != nullptr) return false;  // the device holds 8-bit RGBA only
-    return CreateOnDevice(texture, texture->pixels.get());
+    if (texture->page != nullptr) return SetupFromPage(texture, mipMode);
+    return CreateOnDevice(texture, texture->pixels.get(), mipMode);
+}
+
+bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode) {
+    if (texture == nullptr) return false;
+    if (texture->handle != 0) {
+        const bool allows = (texture->flags & DEVICE_TEXTURE_MIPMAPS) != 0;
+        bool suits = true;
+        if (mipMode == MIP_MODE_ON) suits = texture->deviceHasMips || !MipCapable(texture);
+        if (mipMode == MIP_MODE_OFF) suits = !texture->deviceHasMips;
+        if (mipMode == MIP_MODE_ALLOWED) suits = texture->deviceHasMips == (allows && MipCapable(texture));
+        if (!suits) GR_Texture_ReleaseDevice(texture);
+    }
+    if (texture->handle == 0 && !SetupD3DTexture(texture, mipMode)) return false;
+    if (resolve && texture->multisampled && texture->needsResolve) {
+        VertexBuilder_Flush();
+        if (GpuDevice* device = GR_D3D_Device()) device->ResolveTexture(texture->handle);
+        texture->needsResolve = false;
+    }
+    return true;
 }
 
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
@@ -171,26 +280,133 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
     texture->handle = 0;
 }
 
+void GR_Texture_Flush(const DeviceTexture* texture) {
+    if (texture == nullptr) return;
+    VertexBuilder_Flush();
+    GR_D3D_ForgetTexture(texture);
+    GR_Texture_ReleaseDevice(texture);
+}
+
+void GR_Texture_FlushAll(bool force) {
+    for (const DeviceTexture* texture : AllTextures())
+        if (force || (texture->flags & DEVICE_TEXTURE_KEEP) == 0) GR_Texture_Flush(texture);
+}
+
 void GR_Texture_Delete(DeviceTexture* texture) {
     if (texture == nullptr) return;
-    GR_Texture_ReleaseDevice(texture);
+    if (texture != GR_D3D_ScreenTexture() && GR_D3D_IsRenderTarget(texture)) {
+        Runtime_Error("Cannot free this surface - call surface_reset_target before calling surface_free\n");
+        return;
+    }
+    GR_Texture_Flush(texture);
+    std::vector<DeviceTexture*>& all = AllTextures();
+    all.erase(std::remove(all.begin(), all.end(), texture), all.end());
     if (texture->ownsPage) delete[] texture->page;
     delete texture;
+}
+
+bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (texture == nullptr || texture->pixels == nullptr) return false;
+    ReadBox box;
+    GpuDevice* device = GR_D3D_Device();
+    if (texture->handle == 0 || device == nullptr ||
+        !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+        return true;
+    const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
+    std::vector<uint8_t> rows(size_t(box.width) * size_t(box.height) * bpp);
+    const size_t pitch = size_t(texture->width) * bpp;
+    for (int32_t row = 0; row < box.height; ++row)
+        std::memcpy(rows.data() + size_t(row) * size_t(box.width) * bpp,
+                    texture->pixels.get() + size_t(box.srcY + row) * pitch + size_t(box.srcX) * bpp,
+                    size_t(box.width) * bpp);
+    VertexBuilder_Flush();
+    GR_CHECK(
+        device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, rows.data()),
+        "GR_D3D_Context->UpdateSubresource");
+    return true;
+}
+
+void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, int32_t x, int32_t y,
+                          int32_t w, int32_t h) {
+    VertexBuilder_Flush();
+    ReadBox box;
+    if (pixels == nullptr || texture == nullptr ||
+        !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+        return;
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return;
+    const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
+    const size_t pitch = size_t(w) * bpp;
+    const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * bpp;
+    if (box.width == w) {
+        GR_CHECK(device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, first),
+                 "GR_D3D_Context->UpdateSubresource");
+        return;
+    }
+    // Part of each row was cut off: row by row, skipping it.
+    for (int32_t row = 0; row < box.height; ++row)
+        GR_CHECK(device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY + row, box.width, 1,
+                                       first + size_t(row) * pitch),
+                 "GR_D3D_Context->UpdateSubresource");
+}
+
+void GR_Texture_DrawCopy(const DeviceTexture* destination, float x, float y, const DeviceTexture* source,
+                         float sx, float sy, float sw, float sh) {
+    if (destination == nullptr || source == nullptr || source->width <= 0 || source->height <= 0) return;
+    VertexBuilder_Flush();
+    float world[16], view[16], projection[16];
+    GR_D3D_GetMatrix(MATRIX_WORLD, world);
+    GR_D3D_GetMatrix(MATRIX_VIEW, view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, projection);
+    float copyView[16], copyProjection[16];
+    View_BuildMatrices(0, 0, float(destination->width), float(destination->height), 0, copyView,
+                       copyProjection);
+    GR_D3D_SetMatrices(nullptr, copyView, copyProjection);
+    const float corners[8] = {x, y, x + sw, y, x + sw, y + sh, x, y + sh};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const float w = float(source->width), h = float(source->height);
+    Texture_WriteQuad(source, corners, sx / w, sy / h, (sx + sw) / w, (sy + sh) / h, white);
+    VertexBuilder_Flush();
+    GR_D3D_SetMatrices(world, view, projection);
+    const ViewportRect& viewport = GR_D3D_GetDeviceViewport();
+    GR_D3D_ApplyViewport(viewport.x, viewport.y, viewport.w, viewport.h);
+}
+
+bool GR_Texture_FormatSupported(int32_t format) {
+    GpuTextureFormat device = GpuTextureFormat::RGBA8;
+    if (GR_D3D_Device() != nullptr)
+        return DeviceFormat(format, &device) && GR_D3D_Device()->FormatSupported(device);
+    switch (format) {
+        case 6:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w,
                                                int32_t h) {
     VertexBuilder_Flush();
     ReadBox box;
-    if (texture == nullptr || !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box)) return nullptr;
+    if (texture == nullptr || !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+        return nullptr;
     GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr || !SetupD3DTexture(texture)) return nullptr;
+    if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return nullptr;
     // Only the clipped box is read from the device; the rest of the block stays zero.
-    std::vector<uint8_t> clipped(size_t(box.width) * size_t(box.height) * 4u);
-    const HResult hr = device->ReadPixels(texture->handle, box.srcX, box.srcY, box.width, box.height, clipped.data());
+    const int32_t bpp = GR_Texture_BytesPerPixel(texture->format);
+    std::vector<uint8_t> clipped(size_t(box.width) * size_t(box.height) * size_t(bpp));
+    const HResult hr =
+        device->ReadPixels(texture->handle, box.srcX, box.srcY, box.width, box.height, clipped.data());
     GR_CHECK(hr, "GR_D3D_Context->Map");
     if (HR_Failed(hr)) return nullptr;
-    const std::vector<uint8_t> block = ReadRect_Gather(clipped.data(), size_t(box.width) * 4u, box, w, h, 4);
+    const std::vector<uint8_t> block =
+        ReadRect_Gather(clipped.data(), size_t(box.width) * size_t(bpp), box, w, h, bpp);
     std::unique_ptr<uint8_t[]> out(new uint8_t[block.size()]);
     std::memcpy(out.get(), block.data(), block.size());
     return out;

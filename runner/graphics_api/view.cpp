@@ -115,16 +115,20 @@ void GR_Set_View_Rect(float x, float y, float w, float h, float angle) {
     r = {x + (w - bw) / 2, y + (h - bh) / 2, x + (w + bw) / 2, y + (h + bh) / 2};
 }
 
-void GR_Set_View_Area(float x, float y, float w, float h, float angle) {
-    State().area = {x, y, w, h, angle};
-    GR_Set_View_Rect(x, y, w, h, angle);
+void View_BuildMatrices(float x, float y, float w, float h, float angle, float* view, float* projection) {
     const float radians = -angle * 0.017453292f;
     const float eye[3] = {x + w / 2, y + h / 2, -16000.0f};
     const float target[3] = {x + w / 2, y + h / 2, 0.0f};
     const float up[3] = {std::sin(radians), std::cos(radians), 0.0f};
-    float view[16], projection[16];
     Matrix_BuildLookAt(view, eye, target, up);
     Matrix_BuildOrtho(projection, w, -h, 1.0f, 32000.0f);
+}
+
+void GR_Set_View_Area(float x, float y, float w, float h, float angle) {
+    State().area = {x, y, w, h, angle};
+    GR_Set_View_Rect(x, y, w, h, angle);
+    float view[16], projection[16];
+    View_BuildMatrices(x, y, w, h, angle, view, projection);
     GR_D3D_SetMatrices(nullptr, view, projection);
 }
 

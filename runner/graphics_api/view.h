@@ -48,6 +48,8 @@ void Frustum_FromMatrix(FrustumPlanes* planes, const float* m);
 // Sets view and projection for the room area (x, y, w, h) turned by angle degrees, with y
 // growing downwards, and the view rectangle.
 void GR_Set_View_Area(float x, float y, float w, float h, float angle);
+// The view and projection matrices GR_Set_View_Area sets, without setting them.
+void View_BuildMatrices(float x, float y, float w, float h, float angle, float* view, float* projection);
 // Only the view rectangle.
 void GR_Set_View_Rect(float x, float y, float w, float h, float angle);
 struct ViewArea {

@@ -42,11 +42,22 @@ struct GpuBufferDesc {
 enum class GpuMapMode : uint8_t { WriteDiscard, WriteNoOverwrite };
 
 // ---- Textures ----------------------------------------------------------------------------
+// Texel formats: 8-bit RGBA (red in the first byte); 16-bit with blue in the low nibble,
+// then green, red, alpha; one or two 8-bit channels; half and single floats.
+enum class GpuTextureFormat : uint8_t { RGBA8, BGRA4, R8, RG8, R16F, R32F, RGBA16F, RGBA32F };
+// Bytes of one texel.
+int32_t GpuTextureFormat_BytesPerPixel(GpuTextureFormat format);
+
 struct GpuTextureDesc {
     int32_t width = 0;
     int32_t height = 0;
     bool renderTarget = false;
-    bool depth = false;  // with a 24-bit depth and 8-bit stencil buffer (render targets)
+    bool depth = false;     // with a 24-bit depth and 8-bit stencil buffer (render targets)
+    int32_t mipLevels = 1;  // levels below the first are made empty, for UpdateTexture
+    // Render targets: above 1, drawing goes into a multisampled twin that ResolveTexture
+    // copies into the texture.
+    int32_t samples = 1;
+    GpuTextureFormat format = GpuTextureFormat::RGBA8;
 };
 
 // ---- State objects (the Direct3D 11 numbering of factors, comparisons and operations) -----
@@ -112,12 +123,22 @@ public:
     // Replaces size bytes at offset.
     virtual void UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) = 0;
 
-    // A 32-bit RGBA texture (red in the first byte); pixels, when given, are width x height
-    // rows from the top.
+    // A texture of the description's format; pixels, when given, are width x height texels of
+    // that format, rows from the top.
     virtual HResult CreateTexture2D(const GpuTextureDesc& desc, const void* pixels, GpuHandle* out) = 0;
-    // Copies a rectangle of a texture (0 = the back buffer) into out, rows from the top,
-    // 4 bytes a pixel. E_INVALIDARG when the rectangle leaves the texture.
+    // Copies a rectangle of a texture (0 = the back buffer, 8-bit RGBA) into out, rows from
+    // the top, in the texture's format. E_INVALIDARG when the rectangle leaves the texture.
     virtual HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) = 0;
+    // Replaces the rectangle (x, y, w, h) of a mip level of a texture with w x h texels of its
+    // format, rows from the top. E_INVALIDARG when the rectangle leaves the level.
+    virtual HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w,
+                                  int32_t h, const void* pixels) = 0;
+    // Copies a multisampled render target's twin into the texture (nothing for others).
+    virtual void ResolveTexture(GpuHandle texture) = 0;
+    // Whether textures of the format can be made, sampled, drawn into and blended.
+    virtual bool FormatSupported(GpuTextureFormat format) const = 0;
+    // The largest side of a texture the device makes.
+    virtual int32_t MaxTextureSize() const = 0;
 
     virtual HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) = 0;
     virtual HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) = 0;

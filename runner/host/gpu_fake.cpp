@@ -52,15 +52,30 @@ void GpuFakeDevice::UpdateSubresource(GpuHandle buffer, uint32_t offset, const v
     std::memcpy(it->second.data() + offset, data, size);
 }
 
-HResult GpuFakeDevice::CreateTexture2D(const GpuTextureDesc&, const void*, GpuHandle* out) {
-    return Made("CreateTexture2D", out);
+HResult GpuFakeDevice::CreateTexture2D(const GpuTextureDesc& desc, const void*, GpuHandle* out) {
+    const HResult hr = Made("CreateTexture2D", out);
+    if (*out != 0) texelBytes_[*out] = GpuTextureFormat_BytesPerPixel(desc.format);
+    return hr;
 }
 
-HResult GpuFakeDevice::ReadPixels(GpuHandle, int32_t, int32_t, int32_t w, int32_t h, void* out) {
+HResult GpuFakeDevice::ReadPixels(GpuHandle texture, int32_t, int32_t, int32_t w, int32_t h, void* out) {
     HResult code = HR_S_OK;
     if (Fails("ReadPixels", &code)) return code;
-    std::memset(out, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    auto it = texelBytes_.find(texture);
+    const size_t bpp = it != texelBytes_.end() ? size_t(it->second) : 4u;
+    std::memset(out, 0, static_cast<size_t>(w) * static_cast<size_t>(h) * bpp);
     return HR_S_OK;
+}
+
+HResult GpuFakeDevice::UpdateTexture(GpuHandle, int32_t, int32_t, int32_t, int32_t, int32_t, const void*) {
+    HResult code = HR_S_OK;
+    if (Fails("UpdateTexture", &code)) return code;
+    calls.emplace_back("UpdateTexture");
+    return HR_S_OK;
+}
+
+void GpuFakeDevice::ResolveTexture(GpuHandle) {
+    calls.emplace_back("ResolveTexture");
 }
 
 HResult GpuFakeDevice::CreateBlendState(const GpuBlendDesc&, GpuHandle* out) {

@@ -35,6 +35,7 @@ public:
     std::string failCall;
     HResult failCode = HR_E_FAIL;
     int32_t maxSamples = 4;
+    int32_t maxTextureSize = 16384;
 
     // The size of a buffer made here (0 when unknown).
     uint32_t BufferSize(GpuHandle buffer) const;
@@ -48,6 +49,11 @@ public:
     void UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) override;
     HResult CreateTexture2D(const GpuTextureDesc& desc, const void* pixels, GpuHandle* out) override;
     HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) override;
+    HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const void* pixels) override;
+    int32_t MaxTextureSize() const override { return maxTextureSize; }
+    void ResolveTexture(GpuHandle texture) override;
+    bool FormatSupported(GpuTextureFormat format) const override { return format == GpuTextureFormat::RGBA8; }
     HResult CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) override;
     HResult CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) override;
     HResult CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) override;
@@ -84,6 +90,7 @@ private:
 
     std::unordered_map<GpuHandle, std::vector<uint8_t>> objects_;  // buffer bytes (empty for others)
     GpuHandle next_ = 1;
+    std::unordered_map<GpuHandle, int32_t> texelBytes_;  // bytes per texel of each texture made
     int32_t width_, height_;
     GpuHandle vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0, texture0_ = 0;
     uint32_t stride_ = 0, offset_ = 0;

@@ -93,6 +93,7 @@ struct Object {
     Kind kind = Kind::Buffer;
     GLuint name = 0;  // buffer, texture or sampler
     GLuint framebuffer = 0, depth = 0;
+    GLuint msFramebuffer = 0, msColour = 0, msDepth = 0;  // a multisampled render target's twin
     GpuBufferDesc buffer;
     GpuTextureDesc texture;
     GpuBlendDesc blend;
@@ -102,6 +103,32 @@ struct Object {
     std::vector<GpuInputElement> layout;
     std::vector<std::string> layoutNames;  // "in_<SEMANTIC><index>"
 };
+
+// How a texel format is stored and passed on this device.
+struct GLTexelFormat {
+    GLenum internal, format, type;
+};
+GLTexelFormat TexelFormat(GpuTextureFormat f) {
+    switch (f) {
+        case GpuTextureFormat::BGRA4:
+            return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+        case GpuTextureFormat::R8:
+            return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        case GpuTextureFormat::RG8:
+            return {GL_RG8, GL_RG, GL_UNSIGNED_BYTE};
+        case GpuTextureFormat::R16F:
+            return {GL_R16F, GL_RED, GL_HALF_FLOAT};
+        case GpuTextureFormat::R32F:
+            return {GL_R32F, GL_RED, GL_FLOAT};
+        case GpuTextureFormat::RGBA16F:
+            return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+        case GpuTextureFormat::RGBA32F:
+            return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        case GpuTextureFormat::RGBA8:
+            break;
+    }
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
 
 struct Program {
     GLuint name = 0;
@@ -202,10 +229,49 @@ public:
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
         }
-        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        const GLTexelFormat f = TexelFormat(o->texture.format);
+        glReadPixels(x, y, w, h, f.format, f.type, out);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         if (scratch != 0) glDeleteFramebuffers(1, &scratch);
         return HR_S_OK;
+    }
+
+    HResult UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const void* pixels) override {
+        const Object* o = Find(texture, Kind::Texture);
+        if (o == nullptr || pixels == nullptr || level < 0 || level >= o->texture.mipLevels)
+            return HR_E_INVALIDARG;
+        const int32_t levelW = std::max(1, o->texture.width >> level),
+                      levelH = std::max(1, o->texture.height >> level);
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > levelW - w || y > levelH - h) return HR_E_INVALIDARG;
+        // Row 0 of a texture is its first row in memory, as CreateTexture2D stores it.
+        glBindTexture(GL_TEXTURE_2D, o->name);
+        const GLTexelFormat f = TexelFormat(o->texture.format);
+        glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.format, f.type, pixels);
+        return HR_S_OK;
+    }
+
+    bool FormatSupported(GpuTextureFormat format) const override {
+        // Every format here is one a 3.3 core context must be able to sample and draw into;
+        // a newer context is asked whether it also blends into it.
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major < 4 || (major == 4 && minor < 2)) return true;
+        const GLenum internal = TexelFormat(format).internal;
+        for (GLenum query : {GL_INTERNALFORMAT_SUPPORTED, GL_FRAGMENT_TEXTURE, GL_FRAMEBUFFER_RENDERABLE,
+                             GL_FRAMEBUFFER_BLEND}) {
+            GLint answer = 0;
+            glGetInternalformativ(GL_TEXTURE_2D, internal, query, 1, &answer);
+            if (answer != GL_TRUE && answer != GL_FULL_SUPPORT && answer != GL_CAVEAT_SUPPORT) return false;
+        }
+        return true;
+    }
+
+    int32_t MaxTextureSize() const override {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        return size;
     }
 
     // State objects are their descriptions, applied when bound.
@@ -394,7 +460,22 @@ public:
         Object* o = texture == 0 ? &backBufferObject_ : Find(texture, Kind::Texture);
         if (o == nullptr || !o->texture.renderTarget) o = &backBufferObject_, texture = 0;
         target_ = texture;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->msFramebuffer != 0 ? o->msFramebuffer : o->framebuffer);
+    }
+
+    void ResolveTexture(GpuHandle texture) override {
+        const Object* o = Find(texture, Kind::Texture);
+        if (o == nullptr || o->msFramebuffer == 0) return;
+        GLint draw = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        ScopedClearState keep;  // the blit obeys the scissor test
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, o->msFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->framebuffer);
+        glBlitFramebuffer(0, 0, o->texture.width, o->texture.height, 0, 0, o->texture.width,
+                          o->texture.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
     }
 
     void ClearRenderTarget(const float rgba[4]) override {
@@ -515,9 +596,14 @@ private:
         o->texture = desc;
         glGenTextures(1, &o->name);
         glBindTexture(GL_TEXTURE_2D, o->name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, desc.width, desc.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const GLTexelFormat f = TexelFormat(desc.format);
+        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type, pixels);
+        const int32_t levels = std::clamp(desc.mipLevels, 1, 15);
+        o->texture.mipLevels = levels;
+        for (int32_t level = 1; level < levels; ++level)
+            glTexImage2D(GL_TEXTURE_2D, level, f.internal, std::max(1, desc.width >> level),
+                         std::max(1, desc.height >> level), 0, f.format, f.type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         if (!desc.renderTarget) return true;
         glGenFramebuffers(1, &o->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, o->framebuffer);
@@ -528,15 +614,40 @@ private:
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
         }
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete && desc.samples > 1) complete = MakeMultisampledTwin(desc, o);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) DestroyTextureObject(*o);
         return complete;
     }
 
+    // The multisampled colour (and depth) buffers a render target is drawn into.
+    static bool MakeMultisampledTwin(const GpuTextureDesc& desc, Object* o) {
+        glGenFramebuffers(1, &o->msFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, o->msFramebuffer);
+        glGenRenderbuffers(1, &o->msColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, o->msColour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, TexelFormat(desc.format).internal,
+                                         desc.width, desc.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, o->msColour);
+        if (desc.depth) {
+            glGenRenderbuffers(1, &o->msDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, o->msDepth);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_DEPTH24_STENCIL8, desc.width,
+                                             desc.height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                      o->msDepth);
+        }
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
     static void DestroyTextureObject(Object& o) {
         if (o.framebuffer != 0) glDeleteFramebuffers(1, &o.framebuffer);
         if (o.depth != 0) glDeleteRenderbuffers(1, &o.depth);
+        if (o.msFramebuffer != 0) glDeleteFramebuffers(1, &o.msFramebuffer);
+        if (o.msColour != 0) glDeleteRenderbuffers(1, &o.msColour);
+        if (o.msDepth != 0) glDeleteRenderbuffers(1, &o.msDepth);
+        o.msFramebuffer = o.msColour = o.msDepth = 0;
         glDeleteTextures(1, &o.name);
         o.framebuffer = o.depth = o.name = 0;
     }

@@ -1,5 +1,7 @@
 #include "image/image_png.h"
 
+#include <atomic>
+
 #include <csetjmp>
 #include <cstring>
 
@@ -19,7 +21,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 // The library's messages stay quiet; its errors return to the set-up's jump point.
-void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void Ignore(png_structp, png_const_charp) {}
 
 // Chooses the transforms that bring every colour type to four 8-bit channels.
@@ -80,7 +84,8 @@ SharedPng& Shared() {
     return shared;
 }
 
-int32_t g_globalScale = 1;
+// Read by page decode jobs on worker threads.
+std::atomic<int32_t> g_globalScale{1};
 
 }  // namespace
 
@@ -108,7 +113,8 @@ bool ReadPNG(PngDecoder* d) {
     const size_t count = size_t(d->width) * size_t(d->height);
     if (d->pixels == nullptr) d->pixels.reset(new uint32_t[count]);
     d->rows.resize(size_t(d->height));
-    for (int32_t y = 0; y < d->height; ++y) d->rows[size_t(y)] = reinterpret_cast<png_bytep>(d->pixels.get() + size_t(y) * size_t(d->width));
+    for (int32_t y = 0; y < d->height; ++y)
+        d->rows[size_t(y)] = reinterpret_cast<png_bytep>(d->pixels.get() + size_t(y) * size_t(d->width));
     if (!ReadRows(d)) {
         d->error = true;
         DebugConsole_Printf("ReadPNG :: a PNG error occured\n");
@@ -125,10 +131,11 @@ bool PNG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* heig
     return ok;
 }
 
-const uint32_t* ReadPNG_Shared(const uint8_t* data, size_t size, int32_t* width, int32_t* height, bool scaled) {
+const uint32_t* ReadPNG_Shared(const uint8_t* data, size_t size, int32_t* width, int32_t* height,
+                               bool scaled) {
     SharedPng& shared = Shared();
-    const bool same = shared.decoder != nullptr && shared.decoder->data == data && shared.decoder->size == size &&
-                      shared.scaled == scaled;
+    const bool same = shared.decoder != nullptr && shared.decoder->data == data &&
+                      shared.decoder->size == size && shared.scaled == scaled;
     if (!same) {
         PNG_ReleaseShared();
         auto decoder = std::make_unique<PngDecoder>(data, size);
@@ -138,7 +145,8 @@ const uint32_t* ReadPNG_Shared(const uint8_t* data, size_t size, int32_t* width,
         }
         shared.width = decoder->width;
         shared.height = decoder->height;
-        if (scaled) Bitmap_HalveByFactor(decoder->pixels.get(), &shared.width, &shared.height, g_globalScale);
+        if (scaled)
+            Bitmap_HalveByFactor(decoder->pixels.get(), &shared.width, &shared.height, g_globalScale.load());
         shared.scaled = scaled;
         shared.decoder = std::move(decoder);
     }
@@ -152,8 +160,12 @@ void PNG_ReleaseShared() {
     Shared().width = Shared().height = -1;
 }
 
-void Texture_SetGlobalScale(int32_t scale) { g_globalScale = scale < 1 ? 1 : scale; }
-int32_t Texture_GetGlobalScale() { return g_globalScale; }
+void Texture_SetGlobalScale(int32_t scale) {
+    g_globalScale = scale < 1 ? 1 : scale;
+}
+int32_t Texture_GetGlobalScale() {
+    return g_globalScale.load();
+}
 
 void Bitmap_HalveBox(int32_t newWidth, int32_t newHeight, uint32_t* destination, int32_t sourcePitch,
                      int32_t sourceHeight, const uint32_t* source) {
@@ -168,8 +180,9 @@ void Bitmap_HalveBox(int32_t newWidth, int32_t newHeight, uint32_t* destination,
         for (int32_t j = 0; j < newWidth; ++j, xFixed += xStep) {
             const int32_t col = xFixed >> 16;
             const int32_t right = col + 1 < sourcePitch ? col + 1 : col;
-            const uint32_t p[4] = {source[size_t(row) * sourcePitch + col], source[size_t(row) * sourcePitch + right],
-                                   source[size_t(below) * sourcePitch + col], source[size_t(below) * sourcePitch + right]};
+            const uint32_t p[4] = {
+                source[size_t(row) * sourcePitch + col], source[size_t(row) * sourcePitch + right],
+                source[size_t(below) * sourcePitch + col], source[size_t(below) * sourcePitch + right]};
             uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 uint32_t sum = 0;

@@ -22,10 +22,11 @@
 #include "path/path_chunk.h"
 #include "room/room_table.h"
 #include "script/script.h"
+#include "sound/sound_chunks.h"
+#include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/sequence_chunk.h"
-#include "sound/sound_chunks.h"
 #include "timeline/timeline_chunk.h"
 
 // ---- The loader's own chunks -------------------------------------------------------------
@@ -57,7 +58,8 @@ static bool ReadFUNC(ImageSpan, size_t offset, size_t size, std::string* error) 
 static bool PrepareBytecode(std::string* error) {
     LoaderState& s = Loader_State();
     if (CompiledCode_GetInfo() != nullptr) return true;
-    if (!CODE_CheckBytecode(ImageSpan{s.image, s.size}, s.newLayout, s.codeOffsets, s.codeLengths, error)) return false;
+    if (!CODE_CheckBytecode(ImageSpan{s.image, s.size}, s.newLayout, s.codeOffsets, s.codeLengths, error))
+        return false;
     s.bytecodeChecked = true;
     s.stringTexts.clear();
     for (uint32_t i = 0; i < s.stringOffsets.size(); ++i) s.stringTexts.push_back(Loader_GetString(i));
@@ -93,6 +95,10 @@ static bool ReadTXTR(ImageSpan, size_t offset, size_t size, std::string* error) 
     return TXTR_Load(WritableImage(), offset, size, s.texturePageEntries, &s.textureIds, error);
 }
 
+static bool ReadEMBI(ImageSpan, size_t offset, size_t size, std::string* error) {
+    return EmbeddedImages_Load(WritableImage(), offset, size, error);
+}
+
 static bool ReadFEAT(ImageSpan image, size_t offset, size_t size, std::string* error) {
     return FEAT_Load(image, offset, size, &Loader_State().featureNames, error);
 }
@@ -114,9 +120,9 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: language tables (LANG), embedded images and the particle shapes
-// after them (EMBI), texture groups (TGIN) and asset tags (TAGS). Their chunks are accepted and nothing is
-// kept, so a game carrying them loads; each gets its own reader with its subsystem.
+// Readers not built yet: language tables (LANG), texture groups (TGIN) and asset tags
+// (TAGS). Their chunks are accepted and nothing is kept, so a game carrying them loads; each
+// gets its own reader with its subsystem.
 static bool AcceptNotBuilt(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
@@ -138,7 +144,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("TPAG"), ReadTPAG},
     {Chunk_Id("LANG"), AcceptNotBuilt},
     {Chunk_Id("PATH"), PATH_Load},
-    {Chunk_Id("EMBI"), AcceptNotBuilt},
+    {Chunk_Id("EMBI"), ReadEMBI},
     {Chunk_Id("PSEM"), ParticleEmitter_Load},
     {Chunk_Id("ROOM"), RoomTable_Load},
     {Chunk_Id("KWEN"), ReadKWEN},

@@ -21,6 +21,7 @@
 #include "room/room_table.h"
 #include "script/script.h"
 #include "script/script_execute.h"
+#include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
@@ -57,6 +58,7 @@ static void ResetAssetTables() {
     s.texturePagePayload = s.texturePageSize = 0;
     s.texturePageEntries.clear();
     s.textureIds.clear();
+    EmbeddedImages_Clear();
 }
 
 // The compiled code's globals named, the global struct and its container made, the
@@ -156,7 +158,8 @@ bool LoadGameData() {
     bool refused = false;
     const bool walked = WalkChunks(&refused);
     if (refused) return false;
-    // (The fallback texture is looked up here once embedded images are read.)
+    // The texture drawn while a page is not loaded, and the distance-field font shader.
+    EmbeddedImages_FindFallback();
     Font_InitSDFShader();
     Script_SetGlobalInitCodes(s.globalScripts);
     if (!CheckRoomOrder() || !BindCompiledCode()) return false;

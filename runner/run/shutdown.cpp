@@ -38,6 +38,7 @@
 #include "run/window_proc.h"
 #include "script/script.h"
 #include "sound/audio_main.h"
+#include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 #include "support/ds_registry.h"
@@ -94,6 +95,7 @@ static void FreeAssets() {
     // Fonts and the text state go before the textures they own.
     GR_Text_Shutdown();
     Texture_FreeAll();
+    EmbeddedImages_Clear();
     GR_D3D_Shutdown();
     Script_Free();
     // The extension libraries go with the scripts' extension records.

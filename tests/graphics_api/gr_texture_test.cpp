@@ -38,7 +38,8 @@ TEST(GrTexture, OrdinaryTexturesAreClampedAndRenderTargetsAreNot) {
         EXPECT_EQ(t->pixels != nullptr, c.cpuCopy);
         GR_Texture_Delete(t);
     }
-    DeviceTexture* target = GR_Texture_Create(4, 4, 3, TEXTURE_CREATE_TARGET | TEXTURE_CREATE_DEPTH | TEXTURE_CREATE_KEEP, 6);
+    DeviceTexture* target =
+        GR_Texture_Create(4, 4, 3, TEXTURE_CREATE_TARGET | TEXTURE_CREATE_DEPTH | TEXTURE_CREATE_KEEP, 6);
     EXPECT_EQ(target->flags, DEVICE_TEXTURE_TARGET | DEVICE_TEXTURE_DEPTH | DEVICE_TEXTURE_KEEP);
     EXPECT_EQ(target->mipLimit, 0);
     GR_Texture_Delete(target);
@@ -51,9 +52,10 @@ TEST(GrTexture, OversizedRenderTargetIsRefusedWithTheSizeMessage) {
     g_CommandLineOptions.headless = true;  // no box: the message goes to the console
     Console_BeginCapture();
     EXPECT_FALSE(SetupD3DTexture(t));
-    EXPECT_EQ(Console_EndCapture(),
-              "Attempting to create a texture of size 20000 x 20000 in SetupD3DTexture, this is bigger than the "
-              "maximum allowable dimension (16384)\n");
+    EXPECT_EQ(
+        Console_EndCapture(),
+        "Attempting to create a texture of size 20000 x 20000 in SetupD3DTexture, this is bigger than the "
+        "maximum allowable dimension (16384)\n");
     g_CommandLineOptions.headless = headless;
     EXPECT_EQ(t->handle, 0u);
     EXPECT_EQ(CountCalls(gpu.device, "CreateTexture2D"), 0u);
@@ -123,6 +125,23 @@ TEST(GrTexture, DamagedPageBindsAsNoTexture) {
     EXPECT_EQ(t->handle, 0u);
     EXPECT_EQ(CountCalls(gpu.device, "CreateTexture2D"), 0u);
     GR_Texture_Delete(t);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrTexture, SurfaceFormatsAreThoseTheDeviceCanMake) {
+    // Without a device: the formats every device offers.
+    for (int32_t format = 0; format <= 16; ++format) {
+        const bool listed = format == 6 || format == 9 || format == 10 || (format >= 12 && format <= 15);
+        EXPECT_EQ(GR_Texture_FormatSupported(format), listed) << format;
+    }
+    // With one: what it answers (the recording device makes 8-bit RGBA only).
+    FakeGpuScope scope;
+    EXPECT_TRUE(GR_Texture_FormatSupported(6));
+    EXPECT_FALSE(GR_Texture_FormatSupported(11));
+    EXPECT_FALSE(GR_Texture_FormatSupported(2)) << "block-compressed formats are never made";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "datafile/page_encoder.h"
 #include "loader_test_support.h"
 
 namespace loadseeds {
@@ -116,6 +117,19 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
     seeds.emplace_back("textures_before_pages", loadtest::MinimalFile([](datafile::ImageBuilder& b) {
                            datafile::Txtr_Encode(b, {datafile::TexturePage{}});
                            datafile::Tpag_Encode(b, {datafile::TexturePageItem{}});
+                       }));
+    seeds.emplace_back("embedded_images", loadtest::MinimalFile([](datafile::ImageBuilder& b) {
+                           const datafile::Label entry = b.NewLabel();
+                           datafile::TexturePageItem item;
+                           item.sourceWidth = item.targetWidth = item.frameWidth = 2;
+                           item.sourceHeight = item.targetHeight = item.frameHeight = 2;
+                           item.at = entry;
+                           datafile::Tpag_Encode(b, {item});
+                           datafile::Embi_Encode(b, {{"pt_shape_disk", entry}, {"fallbacktexture", entry}});
+                           datafile::TexturePage page;
+                           const uint32_t px[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+                           page.image = PageEncoder_Raw32(px, 2, 2);
+                           datafile::Txtr_Encode(b, {page});
                        }));
     seeds.emplace_back("unterminated_string", loadtest::MinimalFile([](datafile::ImageBuilder& b) {
                            datafile::ChunkWriter& strg = b.AddChunk("STRG");

@@ -31,6 +31,7 @@
 #include "room/room_table.h"
 #include "script/script.h"
 #include "script/script_execute.h"
+#include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 
 namespace loadtest {
@@ -100,6 +101,7 @@ protected:
         Options_ResetProcess();
         Room_ResetTable();
         Texture_FreeAll();
+        EmbeddedImages_Clear();
     }
 
     // Adopts bytes as the image and runs the first pass; the image start in *image.

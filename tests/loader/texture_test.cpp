@@ -1,9 +1,12 @@
 // Texture pages: TXTR makes one texture per page sized from its record and rewrites the
 // TPAG entries' page fields to texture ids; the texture table hands out ids.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "datafile/page_encoder.h"
 #include "loader_test_support.h"
+#include "sprite/embedded_images.h"
 
 namespace {
 
@@ -21,6 +24,15 @@ datafile::TexturePageItem Item(int16_t page, datafile::Label at) {
     item.texturePage = page;
     item.at = at;
     return item;
+}
+
+// The file with its one room and its strings placed.
+std::vector<uint8_t> Finish(datafile::ImageBuilder& builder) {
+    datafile::RoomEntry room;
+    room.name = "room0";
+    datafile::Room_Encode(builder, {room});
+    builder.PlaceStrings();
+    return builder.Build();
 }
 
 TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
@@ -42,11 +54,7 @@ TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     embedded.height = 4;
     embedded.image = std::vector<uint8_t>{0x89, 'P', 'N', 'G'};
     datafile::Txtr_Encode(builder, {external, embedded});
-    datafile::RoomEntry room;
-    room.name = "room0";
-    datafile::Room_Encode(builder, {room});
-    builder.PlaceStrings();
-    ASSERT_TRUE(LoadBoth(builder.Build())) << Loader_GetError();
+    ASSERT_TRUE(LoadBoth(Finish(builder))) << Loader_GetError();
 
     const std::vector<int32_t>& ids = Loader_GetTextureIds();
     ASSERT_EQ(ids.size(), 2u);
@@ -125,6 +133,51 @@ TEST_F(LoaderTest, TextureIdsAreReusedOnlyForRunTimeTextures) {
     EXPECT_EQ(Texture_AllocSlot(), 3) << "no free slot: the table grows";
     EXPECT_EQ(Texture_GetRecord(-1), nullptr);
     EXPECT_EQ(Texture_GetRecord(99), nullptr);
+}
+
+TEST_F(LoaderTest, EmbeddedImagesNameEntriesAndTheFallbackIsLentToUnloadedPages) {
+    datafile::ImageBuilder builder;
+    const datafile::Label disk = builder.NewLabel();
+    const datafile::Label fallback = builder.NewLabel();
+    datafile::Gen8_Encode(builder, loadtest::Header());
+    datafile::Tpag_Encode(builder, {Item(0, disk), Item(1, fallback)});
+    datafile::Embi_Encode(builder,
+                          {{"pt_shape_disk", disk}, {"__fallbacktexture__", fallback}, {"none", {}}});
+    datafile::TexturePage external;  // page 0 lives in its own file
+    external.width = external.height = 16;
+    datafile::TexturePage embedded;
+    const std::vector<uint32_t> px(4, 0xFF00FF00u);
+    embedded.image = PageEncoder_Raw32(px.data(), 2, 2);
+    datafile::Txtr_Encode(builder, {external, embedded});
+    ASSERT_TRUE(LoadBoth(Finish(builder))) << Loader_GetError();
+
+    const std::vector<int32_t>& ids = Loader_GetTextureIds();
+    const EmbeddedImage* found = EmbeddedImages_Find("pt_shape_disk", true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->entry->texturePage, ids[0]) << "embedded images name loaded entries";
+    ASSERT_NE(EmbeddedImages_GetFallback(), nullptr);
+    EXPECT_STREQ(EmbeddedImages_GetFallback()->name, "__fallbacktexture__");
+    EXPECT_EQ(EmbeddedImages_Find("none", false)->entry, nullptr);
+
+    const TextureEntry* lent = Texture_Get(ids[0], false, false, false, true);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_TRUE(lent->borrowed);
+    EXPECT_EQ(lent->deviceTexture, Texture_GetRecord(ids[1])->deviceTexture);
+}
+
+TEST_F(LoaderTest, EmbeddedImagesOfAnotherVersionAreRefused) {
+    std::vector<uint8_t> bytes = loadtest::MinimalFile([](datafile::ImageBuilder& b) {
+        datafile::Embi_Encode(b, {{"pt_shape_disk", {}}});
+    });
+    // Version word 1 -> 2, at the start of the EMBI payload.
+    const std::string tag = "EMBI";
+    auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+    ASSERT_NE(at, bytes.end());
+    at[8] = 2;
+    ASSERT_TRUE(FirstPass(bytes)) << Loader_GetError();
+    EXPECT_FALSE(LoadGameData());
+    EXPECT_NE(Loader_GetError().find("damaged data file: EMBI"), std::string::npos) << Loader_GetError();
+    EXPECT_EQ(EmbeddedImages_Find("pt_shape", true), nullptr);
 }
 
 TEST_F(LoaderTest, FeatureNamesAreKept) {

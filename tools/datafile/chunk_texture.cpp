@@ -45,4 +45,13 @@ ChunkWriter& Txtr_Encode(ImageBuilder& builder, const std::vector<TexturePage>& 
     return c;
 }
 
+ChunkWriter& Embi_Encode(ImageBuilder& builder, const std::vector<EmbeddedImageItem>& images) {
+    ChunkWriter& c = builder.AddChunk("EMBI");
+    c.U32(1).U32(static_cast<uint32_t>(images.size()));
+    for (const EmbeddedImageItem& image : images)
+        c.Offset(Target::String(image.name))
+            .Offset(image.entry.IsValid() ? Target::At(image.entry) : Target::None());
+    return c;
+}
+
 }  // namespace datafile

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "datafile/image_builder.h"
@@ -35,5 +36,15 @@ struct TexturePage {
 
 // Append a TXTR chunk: a list of seven-word entries, then the embedded images.
 ChunkWriter& Txtr_Encode(ImageBuilder& builder, const std::vector<TexturePage>& pages);
+
+// A named texture-page entry the runner looks up for its own needs (particle shapes, the
+// fallback texture): the entry is one of the TPAG list's (bound by its label).
+struct EmbeddedImageItem {
+    std::string name;
+    Label entry;  // none: the record names no entry
+};
+
+// Append an EMBI chunk (version 1): the count, then name and entry offsets per image.
+ChunkWriter& Embi_Encode(ImageBuilder& builder, const std::vector<EmbeddedImageItem>& images);
 
 }  // namespace datafile

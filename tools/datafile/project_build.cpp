@@ -211,9 +211,12 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         Room_Encode(builder, rooms);
         if (!project.gameEndScripts.empty()) Kwen_Encode(builder, project.gameEndScripts);
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
-        if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites);
+        ProjectPageSet pages;
+        if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages);
         if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
             return false;
+        ProjectTextures_Encode(builder, project.textures, &pages);
+        ProjectPages_Encode(builder, pages);
         *image = builder.Build();
         return true;
     } catch (const BuildError& e) {

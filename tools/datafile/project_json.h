@@ -24,6 +24,7 @@
 //   "shaders": GLSL shader pairs (project_json_shader.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
+//   "textures":   texture pages, their frames and the embedded images (project_json_texture.h)
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,7 @@
 #include "datafile/project_json_shader.h"
 #include "datafile/project_json_sound.h"
 #include "datafile/project_json_sprite.h"
+#include "datafile/project_json_texture.h"
 
 namespace datafile {
 
@@ -165,6 +167,7 @@ struct Project {
     std::vector<ProjectSprite> sprites;
     std::vector<ProjectShader> shaders;
     std::string baseDir;  // the project file's folder: the base of relative file names
+    ProjectTextures textures;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices

@@ -110,7 +110,9 @@ std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& s, int32_t frame)
     return px;
 }
 
-void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites) {
+void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites,
+                           ProjectPageSet* pages) {
+    const auto pageIndex = static_cast<int16_t>(pages->pages.size());
     const Placement place = Place(sprites);
     std::vector<uint32_t> page(static_cast<size_t>(place.width) * static_cast<size_t>(place.height), 0);
     std::vector<TexturePageItem> items;
@@ -139,6 +141,7 @@ void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprit
                 }
             }
             TexturePageItem item;
+            item.texturePage = pageIndex;
             item.sourceX = static_cast<int16_t>(px), item.sourceY = static_cast<int16_t>(py);
             item.sourceWidth = item.targetWidth = item.frameWidth = static_cast<int16_t>(s.width);
             item.sourceHeight = item.targetHeight = item.frameHeight = static_cast<int16_t>(s.height);
@@ -150,13 +153,13 @@ void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprit
         chunk.sprites.emplace_back(std::move(e));
     }
     Sprite_Encode(builder, chunk);
-    Tpag_Encode(builder, items);
+    pages->entries.insert(pages->entries.end(), items.begin(), items.end());
     TexturePage texture;
     texture.width = place.width;
     texture.height = place.height;
     texture.image = PageEncoder_Qoif(page.data(), static_cast<uint16_t>(place.width),
                                      static_cast<uint16_t>(place.height));
-    Txtr_Encode(builder, {texture});
+    pages->pages.push_back(std::move(texture));
 }
 
 }  // namespace datafile

@@ -1,5 +1,6 @@
 // The sprites of a project, with art the writer draws itself so no image is checked in. All
-// frames go onto one texture page (a "fioq" image embedded in TXTR), each frame a TPAG item;
+// frames go onto one texture page (a "fioq" image embedded in TXTR), each frame a TPAG item
+// (both written with the project's other pages, project_pages.h);
 // SPRT entries use the plain layout with precise masks from the frames' alpha.
 //
 //   "sprites": [{"name", "width", "height", "frames" (default 1), "origin_x", "origin_y",
@@ -16,6 +17,7 @@
 
 #include "datafile/image_builder.h"
 #include "datafile/project_json_node.h"
+#include "datafile/project_pages.h"
 
 namespace datafile {
 
@@ -31,7 +33,8 @@ struct ProjectSprite {
 std::vector<ProjectSprite> ProjectSprites_Read(const Node& n);
 // The frame's pixels (width x height words, red in the low byte, rows from the top).
 std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& sprite, int32_t frame);
-// Appends the SPRT, TPAG and TXTR chunks.
-void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites);
+// Appends the SPRT chunk and adds the frames' page (its last page) and entries to pages.
+void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites,
+                           ProjectPageSet* pages);
 
 }  // namespace datafile

@@ -1,0 +1,116 @@
+// The render-target stack, stage bindings that clash with it, deletion of a current target,
+// flushing, and the device's texture size limit (recording device).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "code/console.h"
+#include "code/script_error.h"
+#include "gpu_fake_support.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
+
+namespace {
+
+class RenderTargetTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        while (GR_D3D_GetRenderTargetLevel() > 0) GR_D3D_PopRenderTargets();
+        GR_D3D_SetRenderTarget(nullptr);
+        for (DeviceTexture* t : made_) GR_Texture_Delete(t);
+    }
+    DeviceTexture* Target(int32_t size = 8) {
+        made_.push_back(GR_Texture_Create(size, size, 0, TEXTURE_CREATE_TARGET | TEXTURE_CREATE_DEPTH, 6));
+        return made_.back();
+    }
+    FakeGpuScope scope_;
+    std::vector<DeviceTexture*> made_;
+};
+
+TEST_F(RenderTargetTest, EightLevelsCanBePushedAndTheNinthIsRefused) {
+    DeviceTexture* a = Target();
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, a));
+    for (int32_t i = 1; i <= 8; ++i) {
+        ASSERT_TRUE(GR_D3D_PushRenderTargets()) << "push " << i;
+        EXPECT_EQ(GR_D3D_GetRenderTarget(), a) << "a new level copies the one below";
+    }
+    EXPECT_FALSE(GR_D3D_PushRenderTargets()) << "the ninth push";
+    EXPECT_EQ(GR_D3D_GetRenderTargetLevel(), 8);
+
+    DeviceTexture* b = Target();
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, b));
+    EXPECT_FALSE(GR_D3D_SetRenderTarget(4, b));
+    ASSERT_TRUE(GR_D3D_PopRenderTargets());
+    EXPECT_EQ(GR_D3D_GetRenderTarget(), a) << "popping brings the level below back";
+    while (GR_D3D_GetRenderTargetLevel() > 0) GR_D3D_PopRenderTargets();
+    EXPECT_TRUE(GR_D3D_PopRenderTargets()) << "level 0 stays";
+    EXPECT_EQ(GR_D3D_GetRenderTargetLevel(), 0);
+}
+
+TEST_F(RenderTargetTest, ATextureDrawnIntoCannotBeBoundToAStage) {
+    DeviceTexture* surface = Target();
+    DeviceTexture* other = Target();
+    GR_D3D_SetTexture(0, other);
+    ASSERT_EQ(GR_D3D_GetStageTexture(0), other);
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, surface));
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(1, other));
+    EXPECT_EQ(GR_D3D_GetStageTexture(0), nullptr) << "a new target is unbound from the stages";
+
+    Console_BeginCapture();
+    GR_D3D_SetTexture(0, surface);
+    GR_D3D_SetTexture(1, other);
+    const std::string log = Console_EndCapture();
+    EXPECT_NE(log.find("Trying to set texture that is also bound as surface - bailing...\n"),
+              std::string::npos);
+    EXPECT_EQ(GR_D3D_GetStageTexture(0), nullptr);
+    EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
+
+    // Forced binds (and level 0) are not checked.
+    GR_D3D_BindTexture(0, surface, true);
+    EXPECT_EQ(GR_D3D_GetStageTexture(0), surface);
+}
+
+TEST_F(RenderTargetTest, ACurrentTargetIsNotDeletedAndAFlushedTextureIsMadeAgain) {
+    DeviceTexture* surface = Target();
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, surface));
+    Error_SetTrapped(true);
+    Error_SetRaised(false);
+    GR_Texture_Delete(surface);
+    EXPECT_TRUE(Error_WasRaised());
+    Error_SetTrapped(false);
+    Error_SetRaised(false);
+    EXPECT_EQ(GR_D3D_GetRenderTarget(), surface) << "still there, still drawn into";
+    ASSERT_NE(surface->handle, 0u);
+
+    GR_Texture_Flush(surface);
+    EXPECT_EQ(surface->handle, 0u);
+    EXPECT_EQ(GR_D3D_GetRenderTarget(), nullptr) << "a flushed texture leaves the targets";
+    GR_D3D_SetTexture(0, surface);
+    EXPECT_NE(surface->handle, 0u) << "its next use makes it again";
+
+    // Flushing all without force keeps the textures marked keep.
+    DeviceTexture* kept = GR_Texture_Create(4, 4, 0, TEXTURE_CREATE_KEEP, 6);
+    made_.push_back(kept);
+    GR_D3D_SetTexture(1, kept);
+    GR_Texture_FlushAll(false);
+    EXPECT_EQ(surface->handle, 0u);
+    EXPECT_NE(kept->handle, 0u);
+    GR_Texture_FlushAll(true);
+    EXPECT_EQ(kept->handle, 0u);
+}
+
+TEST_F(RenderTargetTest, OrdinaryTexturesAreClampedToTheDevicesLimit) {
+    scope_.device->maxTextureSize = 4096;
+    EXPECT_EQ(GR_D3D_MaxTextureSize(), 4096);
+    DeviceTexture* t = GR_Texture_Create(5000, 100, 0, 0, 6);
+    EXPECT_EQ(t->width, 4096);
+    EXPECT_EQ(t->height, 100);
+    GR_Texture_Delete(t);
+    scope_.device->maxTextureSize = 1 << 20;
+    EXPECT_EQ(GR_D3D_MaxTextureSize(), kDeviceMaxTextureSize) << "never past the engine's own limit";
+}
+
+}  // namespace
