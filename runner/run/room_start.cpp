@@ -11,6 +11,7 @@
 #include "code/object_table.h"
 #include "code/script_error.h"
 #include "debug/debug_messages.h"
+#include "io/input_state.h"
 #include "loader/reference_chunks.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
@@ -125,7 +126,7 @@ static CRoom* BuildRoom(int32_t index) {
 
 void StartRoom(int32_t index, bool first) {
     RoomChangeCode = -1;
-    // first: the keyboard state is cleared (no input system yet).
+    if (first) IO_Clear();
     // The effect particle systems are cleared: no particle system exists yet.
     if (!Room_Exists(index)) {
         // A room that does not exist is never started; without a room the game cannot

@@ -70,17 +70,17 @@ void Alarms(StepContext&) {
 }
 
 void Keyboard(StepContext&) {
-    // Keyboard events: no input system yet.
+    // Keyboard events, performed by the input system from the frame's snapshot.
     CallService(g_stepServices.keyboardEvents);
 }
 
 void Joystick(StepContext&) {
-    // Legacy joystick events: no input system yet.
+    // Legacy joystick events, performed by the input system for the first two pads.
     CallService(g_stepServices.joystickEvents);
 }
 
 void Mouse(StepContext&) {
-    // Mouse events: no input system yet.
+    // Mouse events, performed by the input system from the frame's snapshot.
     CallService(g_stepServices.mouseEvents);
 }
 

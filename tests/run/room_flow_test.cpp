@@ -25,6 +25,7 @@
 #include "datafile/image_builder.h"
 #include "host/clock.h"
 #include "loader/loader_internal.h"
+#include "io/input_state.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
@@ -292,7 +293,11 @@ using Log = std::vector<std::string>;
 TEST_F(RoomFlowTest, FirstRoomRunsTheCreationPassThenGameStartRoomCodeAndRoomStart) {
     LoadStandardRooms();
     const EventContext before = Event_Context();
+    IO_Init();
+    IO_OnKeyDown(65, 0, false);  // held while the game starts: the first room forgets it
     StartGame();
+    IO_Update();
+    EXPECT_FALSE(IO_Key_Down(65));
     EXPECT_EQ(TakeLog(),
               (Log{"r0 100001 precreate", "r0 100001 precreate-code", "r0 100001 create",
                    "r0 100001 creation-code", "r0 100002 precreate", "r0 100002 create",
@@ -406,9 +411,14 @@ TEST_F(RoomFlowTest, SwitchingRoomsEndsTheRoomAndCarriesThePersistentInstance) {
         CInstance* p = Instance_FindById(kP);
         ASSERT_NE(p, nullptr);
         p->x = 42.0f;
+        IO_Init();
+        IO_OnKeyDown(65, 0, false);  // a later room keeps the keyboard
         Room_Goto(1);
         EXPECT_EQ(RoomChangeCode, 1);
         EXPECT_FALSE(HandleRoomChange());
+        IO_Update();
+        EXPECT_TRUE(IO_Key_Down(65));
+        IO_Clear();
         Log expected{"r0 100001 roomend", "r0 100002 roomend", "r0 100003 roomend"};
         if (newer) expected.insert(expected.end(), {"r0 100001 cleanup", "r0 100002 cleanup"});
         expected.insert(expected.end(), {"r1 100004 precreate", "r1 100004 create",
