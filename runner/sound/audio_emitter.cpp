@@ -234,6 +234,17 @@ int32_t Audio_GetFalloffModel() {
     return kFalloffModels[g_FalloffModel];
 }
 
+EmitterStats Audio_EmitterStats() {
+    EmitterStats stats;
+    stats.length = static_cast<int32_t>(g_Emitters.size());
+    for (int32_t i = 0; i < stats.length; ++i) {
+        if (g_Emitters[static_cast<size_t>(i)] == nullptr) continue;
+        ++stats.used;
+        stats.highest = i;
+    }
+    return stats;
+}
+
 void Audio_TickEmitters() {
     for (auto& emitter : g_Emitters) {
         if (emitter == nullptr || !emitter->active) continue;

@@ -69,6 +69,15 @@ std::vector<int32_t> Audio_BusGetEmitters(const AudioBus* bus);
 // Moves every active emitter of a created bus back to the main bus.
 void Audio_BusClearEmitters(AudioBus* bus);
 
+// For the debug counters: the emitters in use, the highest index in use (-1 when none) and
+// the table's length.
+struct EmitterStats {
+    int32_t used = 0;
+    int32_t highest = -1;
+    int32_t length = 0;
+};
+EmitterStats Audio_EmitterStats();
+
 // The tick's emitter pass: playing voices follow their emitter; finished ones leave it.
 void Audio_TickEmitters();
 // Empties the table and resets the module values (shutdown).

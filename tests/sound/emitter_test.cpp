@@ -56,6 +56,18 @@ TEST_F(EmitterTest, SlotsAreReusedAndGrowByEight) {
     EXPECT_EQ(Audio_Emitters().size(), 16u);
 }
 
+TEST_F(EmitterTest, StatsCountTheSlotsThatHoldAnEmitter) {
+    const auto stats = [] {
+        const EmitterStats s = Audio_EmitterStats();
+        return std::vector<int32_t>{s.used, s.highest, s.length};
+    };
+    EXPECT_EQ(stats(), (std::vector<int32_t>{0, -1, 0}));
+    for (int i = 0; i < 3; ++i) Audio_EmitterCreate();
+    EXPECT_EQ(stats(), (std::vector<int32_t>{3, 2, 8}));
+    Audio_EmitterFree(2);  // a freed emitter keeps its slot until it is reused
+    EXPECT_EQ(stats(), (std::vector<int32_t>{3, 2, 8}));
+}
+
 TEST_F(EmitterTest, GainPitchAndMissingEmitters) {
     const int32_t e = Audio_EmitterCreate();
     Audio_EmitterSetGain(e, -2.0f);
