@@ -10,6 +10,8 @@
 #include "graphics_api/view.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
+#include "sprite/texture_draw.h"
+#include "sprite/texture_table.h"
 
 namespace {
 
@@ -46,6 +48,12 @@ void DrawError(const CSprite& s, int number) {
 
 void RefuseNineSlice() {
     Runtime_Error("This function can't be used to draw sprites that have nine-slice drawing enabled");
+}
+
+// The frame's page entry, read in place from the loaded data (drawing may repair a zero
+// target size in it).
+TexturePageEntry* Entry(const CSprite& sprite, int32_t frame) {
+    return reinterpret_cast<TexturePageEntry*>(const_cast<uint8_t*>(sprite.GetPageEntry(frame)));
 }
 
 }  // namespace
@@ -88,7 +96,7 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
                         colour, alpha, f, *this, false);
         return;
     }
-    if (!SpriteQuad_Draw(GetPageEntry(f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
+    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
                          xscale, yscale, angle * kDegreesToRadians, colour, alpha))
         DrawError(*this, 0);
 }
@@ -103,7 +111,7 @@ void CSprite::DrawSimple(float frame, float x, float y) const {
                         *this, false);
         return;
     }
-    if (!SpriteQuad_Draw(GetPageEntry(f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
+    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
                          1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f))
         DrawError(*this, 7);
 }
@@ -117,7 +125,7 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, u
         nineSlice->Draw(x, y, w, h, 0.0f, colour, alpha, f, *this, true);
         return;
     }
-    if (!SpriteQuad_Draw(GetPageEntry(f), 0.0f, 0.0f, x, y, w / static_cast<float>(width),
+    if (!TPE_Draw(Entry(*this, f), 0.0f, 0.0f, x, y, w / static_cast<float>(width),
                          h / static_cast<float>(height), 0.0f, colour, alpha))
         DrawError(*this, 10);
 }
@@ -126,8 +134,8 @@ void CSprite::DrawPart(int32_t frame, float left, float top, float w, float h, f
                        float yscale, uint32_t colour, float alpha) const {
     if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;
     if (HasEnabledNineSlice()) return RefuseNineSlice();
-    if (!SpriteQuad_DrawPart(GetPageEntry(Wrap(frame, frameCount)), left, top, w, h, x, y, xscale, yscale,
-                             colour, alpha))
+    if (!TPE_DrawPart(Entry(*this, Wrap(frame, frameCount)), left, top, w, h, x, y, xscale, yscale, 0.0f,
+                      colour, alpha))
         DrawError(*this, 12);
 }
 

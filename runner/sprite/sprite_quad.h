@@ -1,7 +1,8 @@
-// Textured quads of a sprite frame given as a 22-byte texture-page entry inside the data
-// image (source rectangle on the page, target rectangle inside the frame, frame size, page
-// texture id): placed, scaled and turned; a part of it; or tiled over the view. Each
-// returns false when it can draw nothing (no entry, no texture).
+// A sprite frame's 22-byte texture-page entry inside the data image (source rectangle on the
+// page, target rectangle inside the frame, frame size, page texture id): its fields for the
+// nine-slice meshes, and the frame tiled over the view with the sprites' cap on copies.
+// Whole frames and parts are drawn through the texture-page entry primitives
+// (sprite/texture_draw.h). The tiler returns false when it can draw nothing.
 //
 // Main thread only.
 #pragma once
@@ -23,14 +24,6 @@ bool PageEntry_Read(const uint8_t* bytes, PageEntryFields* out);
 // The texture record of the entry's page, or null when the page has no texture.
 const TextureEntry* PageEntry_Texture(const PageEntryFields& entry);
 
-// The frame with its origin at (x, y), scaled and turned by angle radians (counter-clockwise
-// on screen, y down).
-bool SpriteQuad_Draw(const uint8_t* entry, float xOrigin, float yOrigin, float x, float y, float xscale,
-                     float yscale, float angle, uint32_t colour, float alpha);
-// The frame's rectangle (left, top, width, height; frame pixels) with its top-left corner
-// at (x, y), scaled.
-bool SpriteQuad_DrawPart(const uint8_t* entry, float left, float top, float width, float height, float x,
-                         float y, float xscale, float yscale, uint32_t colour, float alpha);
 // Copies of the scaled frame every frame width (height) from (x, y) along the axes that
 // tile, covering the current view; at most SPRITE_QUAD_MAX_TILES copies.
 bool SpriteQuad_DrawTiled(const uint8_t* entry, float xOrigin, float yOrigin, float x, float y, float xscale,

@@ -42,14 +42,7 @@ protected:
         TextureInfo info;
         device_ = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()), page.size() * 4,
                                               kPageW, kPageH, &info);
-        textureId_ = Texture_AllocSlot();
-        TextureEntry* t = Texture_GetRecord(textureId_);
-        t->deviceTexture = device_;
-        t->borrowed = true;
-        t->width = t->deviceWidth = kPageW;
-        t->height = t->deviceHeight = kPageH;
-        t->texelWidth = 1.0f / kPageW;
-        t->texelHeight = 1.0f / kPageH;
+        textureId_ = Texture_CreateFromDevice(device_, kPageW, kPageH);  // the entry owns it
         for (int i = 0; i < 4; ++i) Entry(i, {int16_t(4 * i), 0, 4, 4, 0, 0, 4, 4, 4, 4});
         Entry(4, {0, 4, 32, 4, 0, 0, 32, 4, 32, 4});
         Entry(5, {0, 8, 32, 4, 0, 0, 32, 4, 32, 4});
@@ -60,7 +53,6 @@ protected:
         VertexBuilder_Flush();  // nothing pending may name the texture once it is gone
         Sprite_FreeAll();
         Texture_Free(textureId_);
-        GR_Texture_Delete(device_);
         Sprite_SetCullingOff(false);
         GR_ResetDrawColourState();
         GLDeviceTest::TearDown();

@@ -20,11 +20,7 @@ protected:
         TextureInfo info;
         device_ =
             GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels), sizeof pixels, 2, 2, &info);
-        id_ = Texture_AllocSlot();
-        TextureEntry* t = Texture_GetRecord(id_);
-        t->deviceTexture = device_;
-        t->borrowed = true;
-        t->texelWidth = t->texelHeight = 0.5f;
+        id_ = Texture_CreateFromDevice(device_, 2, 2);  // the entry owns the device texture
         const int16_t f[11] = {0, 0, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(id_)};
         std::memcpy(entry_, f, sizeof f);
         sprite_.pageEntries = {entry_};
@@ -35,7 +31,6 @@ protected:
     void TearDown() override {
         gpu_.Clear();
         Texture_Free(id_);
-        GR_Texture_Delete(device_);
     }
     int64_t Vertices() const {
         int64_t n = 0;
