@@ -4,7 +4,7 @@
 // check and then, whatever the check said, through the interpreter (the interpreter must
 // stay safe on code the check would refuse), as a top-level run and as script 0 so that
 // calls can recurse. Runs are held to an instruction limit and a shallow call depth. The
-// libFuzzer build is made by hand (fuzz/build.sh); the replay test in tests/vm runs
+// libFuzzer build is made by fuzz/build.sh; the replay test in tests/vm runs
 // VMFuzz_Run over the seed corpus in fuzz/corpus/vm.
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "code/vm_verify.h"
 #include "function/function_registry.h"
 #include "script/script.h"
+#include "fuzz_support.h"
 
 // Paths of VMFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum VMFuzzPath : unsigned {
@@ -112,6 +113,7 @@ unsigned VMFuzz_Run(const uint8_t* data, size_t size) {
 #ifndef VM_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VMFuzz_Run(data, size);
+    FuzzSupport_AfterRun();
     return 0;
 }
 #endif
