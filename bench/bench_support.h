@@ -92,6 +92,19 @@ private:
     int argc_ = 0;
 };
 
+// The usual main: every benchmark run interleaved `repetitions` times, timed on clock, then
+// printRatios(reporter) prints the ratios the benchmark is about.
+template <class PrintRatios>
+int RunInterleaved(int argc, char** argv, int repetitions, RatioReporter::Clock clock, PrintRatios printRatios) {
+    InterleavedArgs args(argc, argv, repetitions);
+    benchmark::Initialize(args.argc(), args.argv());
+    RatioReporter reporter(clock);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
 // Lower-case hex of a digest, as the runner's digest texts give it.
 inline std::string HexText(const unsigned char* digest, unsigned length) {
     static const char kDigits[] = "0123456789abcdef";

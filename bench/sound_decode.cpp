@@ -114,12 +114,9 @@ BENCHMARK(BM_TremorAlone)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     MemoryManager::Enable();
-    bench::InterleavedArgs args(argc, argv, 5);
-    benchmark::Initialize(args.argc(), args.argv());
-    bench::RatioReporter reporter(bench::RatioReporter::Clock::kCpu);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nrunner decoding time / Tremor alone (same stream):\n");
-    bench::PrintRatio(reporter, "BM_RunnerDecompressOgg", "BM_TremorAlone", "<= 1.1");
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunInterleaved(argc, argv, 5, bench::RatioReporter::Clock::kCpu,
+                                 [](const bench::RatioReporter& r) {
+                                     std::printf("\nrunner decoding time / Tremor alone (same stream):\n");
+                                     bench::PrintRatio(r, "BM_RunnerDecompressOgg", "BM_TremorAlone", "<= 1.1");
+                                 });
 }

@@ -154,14 +154,11 @@ BENCHMARK(BM_TremorEightStems)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     MemoryManager::Enable();
-    bench::InterleavedArgs args(argc, argv, 5);
-    benchmark::Initialize(args.argc(), args.argv());
-    bench::RatioReporter reporter(bench::RatioReporter::Clock::kCpu);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nstreaming one voice / the bare Tremor loop (same 10 s stream):\n");
-    bench::PrintRatio(reporter, "BM_StreamChannel", "BM_TremorLoop", "<= 1.1");
-    std::printf("\n8 sync stems mixed / 8 bare decodes of them:\n");
-    bench::PrintRatio(reporter, "BM_SyncGroupEightStems", "BM_TremorEightStems", "<= 1.2");
-    benchmark::Shutdown();
+    bench::RunInterleaved(argc, argv, 5, bench::RatioReporter::Clock::kCpu, [](const bench::RatioReporter& r) {
+        std::printf("\nstreaming one voice / the bare Tremor loop (same 10 s stream):\n");
+        bench::PrintRatio(r, "BM_StreamChannel", "BM_TremorLoop", "<= 1.1");
+        std::printf("\n8 sync stems mixed / 8 bare decodes of them:\n");
+        bench::PrintRatio(r, "BM_SyncGroupEightStems", "BM_TremorEightStems", "<= 1.2");
+    });
     return 0;
 }
