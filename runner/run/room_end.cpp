@@ -3,6 +3,7 @@
 // (a persistent room) or freeing it.
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
+#include "io/virtual_keys.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
@@ -76,7 +77,8 @@ void EndRoom(bool gameEnd) {
     EndRoomCameras(room);
     SettleInstances(room);
     RunEndEvents(room, gameEnd);
-    // Particle systems' room end and the virtual keys: neither system exists yet.
+    // Particle systems' room end: no particle system exists yet.
+    VirtualKeys_Clear();
     Run_FlushActivationChanges();
     Carry_Collect(room);
     if (room->persistent)

@@ -25,6 +25,7 @@
 #include "datafile/image_builder.h"
 #include "host/clock.h"
 #include "loader/loader_internal.h"
+#include "io/input_save.h"
 #include "io/input_state.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
@@ -413,11 +414,13 @@ TEST_F(RoomFlowTest, SwitchingRoomsEndsTheRoomAndCarriesThePersistentInstance) {
         p->x = 42.0f;
         IO_Init();
         IO_OnKeyDown(65, 0, false);  // a later room keeps the keyboard
+        IO_VirtualKeys()[3].flags = 1;  // a virtual key in use: the room's end frees it
         Room_Goto(1);
         EXPECT_EQ(RoomChangeCode, 1);
         EXPECT_FALSE(HandleRoomChange());
         IO_Update();
         EXPECT_TRUE(IO_Key_Down(65));
+        EXPECT_EQ(IO_VirtualKeys()[3].flags, 0);
         IO_Clear();
         Log expected{"r0 100001 roomend", "r0 100002 roomend", "r0 100003 roomend"};
         if (newer) expected.insert(expected.end(), {"r0 100001 cleanup", "r0 100002 cleanup"});
