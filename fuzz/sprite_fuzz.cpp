@@ -144,6 +144,8 @@ unsigned SpriteFuzz_Run(const uint8_t* data, size_t size) {
 #ifndef SPRITE_FUZZ_NO_ENTRY
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSupport_RunQuietly([&] { SpriteFuzz_Run(data, size); });
+    // A sprite's sequence is a managed object: freed sprites leave theirs to the collector.
+    FuzzSupport_AfterRun();
     return 0;
 }
 #endif
