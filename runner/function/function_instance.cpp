@@ -103,8 +103,8 @@ FUNCTION_HANDLER(F_InstanceCopy) {
 // ---- Destruction and change ---------------------------------------------------------------
 
 void Instance_Destroy(QBObjectBase* self, QBObjectBase* other, int32_t target, bool run, bool immediate) {
-    // Rollback sessions are not built: while none runs, managed objects may always be
-    // destroyed and nothing is deferred, so immediate changes nothing yet.
+    // The rollback session's guard on managed objects is not wired in here: they may always
+    // be destroyed and nothing is deferred, so immediate changes nothing yet.
     (void)immediate;
     InstanceIterator it;
     it.Begin(target, self, other, false);
@@ -133,7 +133,7 @@ FUNCTION_HANDLER(F_InstanceDestroy) {
 FUNCTION_HANDLER(F_InstanceChange) {
     const int32_t object = Builtin_Int32(argc, args, 0);
     const bool run = Builtin_Bool(argc, args, 1);
-    // Rollback sessions are not built: the managed-object check has no session to ask.
+    // The rollback session's managed-object check is not wired in here.
     Instance_Change(self, object, run);
 }
 

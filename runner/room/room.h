@@ -172,8 +172,8 @@ struct CRoom {
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
     // Links an already constructed instance into the room (lists, id map, layer, tree).
     void AddInstance(CInstance* instance);
-    // End-of-phase removal of destroyed instances. (Deferred destroys of a rollback
-    // session are not built: without a session nothing is deferred.)
+    // End-of-phase removal of destroyed instances. (Deferring destroys while a rollback
+    // session runs is not built: nothing is deferred.)
     void RemoveMarkedInstances(bool includeCurrentFrame);
     // Moves instances whose deactivated bit changed between the two lists.
     void UpdateActiveLists();

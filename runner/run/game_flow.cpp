@@ -9,6 +9,7 @@
 #include "code/script_error.h"
 #include "debug/debug_breakpoints.h"
 #include "debug/profiler.h"
+#include "io/gamepad_poll.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
 #include "object/event_lists.h"
@@ -113,8 +114,8 @@ bool HandleRoomChange() {
             return false;
         case -200:
             Run_End();
-            // Gamepads announced again: not built yet. A restart asked for by the debugger
-            // ends its suspension of breakpoints.
+            Gamepad_PostDiscovered();  // the connected pads are announced again
+            // A restart asked for by the debugger ends its suspension of breakpoints.
             Run_Init();
             Debug_OnGameRestart();
             return false;

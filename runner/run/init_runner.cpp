@@ -11,11 +11,13 @@
 #include "debug/debugger_link.h"
 #include "function/function_network.h"
 #include "graphics/draw_room.h"
+#include "graphics/draw_state.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
 #include "host/message_box.h"
 #include "host/window.h"
+#include "io/high_score.h"
 #include "io/input_state.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -86,7 +88,7 @@ void Startup_InstallServices() {
     frame.audioTick = Audio_Tick;
     frame.debugTick = Debug_Tick;
     // The graphics device's entries (frame start and end, display reset) are installed by
-    // InitGraphics; virtual keys are not built yet, so theirs stays empty.
+    // InitGraphics; drawing the virtual keys is not built, so theirs stays empty.
     Frame_SetServices(frame);
 
     ErrorReportServices errors;
@@ -97,7 +99,7 @@ void Startup_InstallServices() {
     errors.postQuit = Window_PostQuit;
     errors.pumpMessages = Window_ProcessMessages;
     errors.setExitCode = SetExitCode;
-    // Forgetting held keys belongs to the input system: not built yet.
+    errors.clearKeyboard = IO_ClearKeys;
     ErrorReport_SetServices(errors);
 
     Timing_SetMessagePump(Window_ProcessMessages);
@@ -119,10 +121,12 @@ static bool EarlyInitSteps() {
     CRC32_InitTable();
     Window_ResetState();  // pointer slots cleared with the rest of the window's state
     TempDir_Init();
-    // Circle table, display hook, view reset and particle defaults: not built yet.
+    GR_InitCircleTable();
+    // Display hook, view reset and particle defaults: not built yet.
     Caption_Init();
     Variable_BuiltIn_Init();
-    // The path buffer and the high-score table: not built yet.
+    Score_Clear();
+    // The path buffer: not built yet.
     Run_ClearPendingLists();
     // A new run (a relaunch included): no room change left pending by the last game's end,
     // and the game-end scripts may run once again.
