@@ -12,9 +12,17 @@ float Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
 // Monotone-chain hull without collinear points; returns its size (below 3 when the points
 // make no area).
 int32_t ConvexHull(const b2Vec2* points, int32_t count, b2Vec2* hull) {
+    // At most eight points: an insertion sort by x, then y.
     b2Vec2 sorted[ParticleShape::kMaxPoints];
-    std::copy(points, points + count, sorted);
-    std::sort(sorted, sorted + count, [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    count = std::min(count, ParticleShape::kMaxPoints);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t j = i;
+        while (j > 0 && (points[i].x < sorted[j - 1].x || (points[i].x == sorted[j - 1].x && points[i].y < sorted[j - 1].y))) {
+            sorted[j] = sorted[j - 1];
+            --j;
+        }
+        sorted[j] = points[i];
+    }
     b2Vec2 chain[2 * ParticleShape::kMaxPoints];
     int32_t k = 0;
     for (int32_t i = 0; i < count; ++i) {

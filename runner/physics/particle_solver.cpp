@@ -23,7 +23,7 @@ constexpr float kSurfaceGap = 0.005f;
 // range share the edge cells (never wrong, only slower).
 uint32_t CellCoordinate(float v, float inverseCell) {
     const float c = std::floor(v * inverseCell);
-    const float clamped = std::clamp(c, -1.0e9f, 1.0e9f);
+    const float clamped = c >= -1.0e9f ? (c <= 1.0e9f ? c : 1.0e9f) : -1.0e9f;  // NaN: the low edge
     return static_cast<uint32_t>(static_cast<int32_t>(clamped)) ^ 0x80000000u;
 }
 
