@@ -6,7 +6,7 @@
 // it cannot use: a run that reaches it aborts, which is the finding.
 //
 // Script: one byte per call; 255 steps the world, any other byte names built-in
-// (byte % 98) of the physics group. Each argument is one byte: below 30 a value of the
+// (byte % 98) of the physics group (liquid particles from 54). Each argument is one byte: below 30 a value of the
 // hostile table, 30 the last result that was a joint id, 31 the last fixture definition
 // made (ids count up over the whole process), otherwise the next four bytes as a float. The harness keeps the
 // world's iterations and update speed small after each call, since a script may legitimately ask for a step
@@ -41,6 +41,7 @@ enum PhysicsFuzzPath : unsigned {
     kPhysicsFuzzBound = 2,    // a call made a fixture on an instance
     kPhysicsFuzzJoint = 4,    // a joint was made
     kPhysicsFuzzRaised = 8,   // a call raised an error
+    kPhysicsFuzzLiquid = 16,  // the world was stepped with liquid particles in it
 };
 
 namespace {
@@ -51,6 +52,7 @@ constexpr int32_t kFixtureCreate = 6;
 constexpr int32_t kFirstJointCreator = 41;
 constexpr int32_t kLastJointCreator = 49;
 constexpr size_t kMaxCalls = 512;
+constexpr int32_t kMaxParticles = 4096;
 
 const float kHostile[32] = {0.0f,      1.0f,      -1.0f,     -2.0f,   0.5f, 2.0f,      10.0f, 100.0f,
                             -100.0f,   1e7f,      1e30f,     -1e30f,  0.0f, 0.0f,      0.0f,  1e-30f,
@@ -153,6 +155,7 @@ unsigned PhysicsFuzz_Run(const uint8_t* data, size_t size) {
         const uint8_t op = in.Byte();
         CPhysicsWorld* world = scene.room->physicsWorld.get();
         if (op == 255) {
+            if (world != nullptr && world->particles.Count() > 0) reached |= kPhysicsFuzzLiquid;
             PhysicsWorldUpdate(world, 60, (call & 1) != 0);
             reached |= kPhysicsFuzzStepped;
             continue;
@@ -180,6 +183,9 @@ unsigned PhysicsFuzz_Run(const uint8_t* data, size_t size) {
         if (CPhysicsWorld* w = scene.room->physicsWorld.get()) {
             w->iterations = w->iterations < 0 ? 0 : (w->iterations > 20 ? 20 : w->iterations);
             w->updateSpeed = w->updateSpeed > 600 ? 600 : w->updateSpeed;
+            // A million particles is legitimate, but too slow to step many times per input.
+            if (w->particles.MaxCount() == 0 || w->particles.MaxCount() > kMaxParticles)
+                w->particles.SetMaxCount(kMaxParticles);
         }
     }
     Error_SetTrapped(false);

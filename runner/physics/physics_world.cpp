@@ -48,6 +48,7 @@ CPhysicsWorld::CPhysicsWorld(float worldScale, int32_t speed)
     world_->SetContactListener(contactListener_.get());
     world_->SetContactFilter(contactFilter_.get());
     world_->SetDebugDraw(debugRender_.get());
+    particles.onGroupDestroyed = [this](CParticleGroup* group) { ForgetParticleGroup(group); };
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
@@ -167,7 +168,9 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t gameSpeed, bool anyInstanc
     float remaining = static_cast<float>(world->updateSpeed) / static_cast<float>(gameSpeed);
     const float dt = 1.0f / static_cast<float>(world->updateSpeed);
     while (remaining > 0.0f) {
-        world->world_->Step(remaining > 1.0f ? dt : remaining * dt, world->iterations, world->iterations);
+        const float step = remaining > 1.0f ? dt : remaining * dt;
+        world->world_->Step(step, world->iterations, world->iterations);
+        world->particles.Step(world->world_.get(), step, world->Gravity());
         remaining -= 1.0f;
     }
     world->world_->ClearForces();

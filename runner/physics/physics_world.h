@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "physics/particle_system.h"
 #include "physics/physics_contacts.h"
 
 class CInstance;
@@ -85,6 +87,21 @@ public:
     const b2World* World() const { return world_.get(); }
     int32_t ObjectCount() const { return static_cast<int32_t>(records_.size()); }
     CPhysicsDebugRender* DebugRender() { return debugRender_.get(); }
+
+    // ---- Liquid particles (physics_particle_groups.cpp) -------------------------------
+    // Enters group into the first empty slot of the group table (growing it to
+    // (n x 3 + 3) / 2 slots when full): its index.
+    int32_t AddParticleGroup(CParticleGroup* group);
+    // The group at a valid index (in range, slot not empty), else null.
+    CParticleGroup* ParticleGroupAt(int32_t index) const;
+    // Empties the slot of group (when it has one).
+    void ForgetParticleGroup(const CParticleGroup* group);
+    int32_t ParticleGroupCount() const { return static_cast<int32_t>(groups.size()); }
+
+    CParticleSystem particles;
+    ParticleGroupDef groupDef;                    // the group being defined
+    std::unique_ptr<ParticleShape> groupShape;    // its pending shape, or none
+    std::vector<CParticleGroup*> groups;          // slots; null when empty
 
     PhysicsContactStack contacts;
     const PhysicsContact* reportedContact = nullptr;

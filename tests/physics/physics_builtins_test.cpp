@@ -1,6 +1,5 @@
 // The physics built-in group: its names in order, every built-in in a room without a
-// world, the world built-ins, the particle built-ins that report no particles, and debug
-// drawing through a recording target.
+// world, the world built-ins, and debug drawing through a recording target.
 #include <string>
 
 #include "graphics/draw_state.h"
@@ -102,14 +101,6 @@ TEST_F(PhysicsBuiltinTest, WithoutAWorldEveryBuiltInReportsOnceAndNoneMakesAWorl
     g_CurrentRoom = room_.get();
 }
 
-TEST_F(PhysicsBuiltinTest, ParticlesReportThatTheyAreNotAvailable) {
-    double result = 0;
-    EXPECT_EQ(ErrorOf([&] { result = Call("physics_particle_count", {}); }),
-              "physics_particle_count() Liquid particles are not available in this runner");
-    Error_SetTrapped(true);
-    EXPECT_EQ(Call("physics_particle_create", {0, 0, 0, 0, 0, 0, 1, 0}), -1.0);
-    Error_SetTrapped(false);
-}
 
 TEST_F(PhysicsBuiltinTest, WorldSettingsReachTheWorld) {
     Call("physics_world_update_speed", {120});

@@ -17,8 +17,9 @@ protected:
 };
 
 TEST_F(PhysicsFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
-    FuzzReplay_Check("physics_calls", PhysicsFuzz_Run, 5,
-                     kPhysicsFuzzStepped | kPhysicsFuzzBound | kPhysicsFuzzJoint | kPhysicsFuzzRaised);
+    FuzzReplay_Check("physics_calls", PhysicsFuzz_Run, 6,
+                     kPhysicsFuzzStepped | kPhysicsFuzzBound | kPhysicsFuzzJoint | kPhysicsFuzzRaised |
+                         kPhysicsFuzzLiquid);
 }
 
 }  // namespace
