@@ -1,6 +1,7 @@
 #include "io/input_state.h"
 
 #include "host/keyboard_state.h"
+#include "host/pointer_state.h"
 #include "io/gamepad_poll.h"
 #include "io/gesture.h"
 #include "io/input_file.h"
@@ -20,6 +21,7 @@ constexpr size_t kRightShiftKey = 0xA1;
 WindowInputState g_window;
 InputState g_state;
 ShiftSideQuery g_shiftSide = nullptr;
+CursorQuery g_cursor = nullptr;
 
 void ClearKeyEdges(KeyboardState& keys) {
     keys.pressed = {};
@@ -117,7 +119,12 @@ void TakeShiftSides() {
 void TakeWindowState() {
     // Before this the variable writers wrote the window side too (see IO_SetKeyboardKey).
     g_window.takeBack = false;
-    // The cursor's screen position is not read: nothing here uses it.
+    // The cursor's screen position goes into the snapshot (and so into recordings).
+    int32_t x = g_state.cursorX, y = g_state.cursorY;
+    if (g_cursor != nullptr ? g_cursor(&x, &y) : HostPointer_ScreenPosition(&x, &y)) {
+        g_state.cursorX = x;
+        g_state.cursorY = y;
+    }
     TakeSystemMouse();
     TakeShiftSides();
     TakeKeyboard();
@@ -196,6 +203,10 @@ void IO_Shutdown() {
 
 void IO_SetShiftSideQuery(ShiftSideQuery query) {
     g_shiftSide = query;
+}
+
+void IO_SetCursorQuery(CursorQuery query) {
+    g_cursor = query;
 }
 
 void IO_ClearKeys() {

@@ -74,7 +74,7 @@ struct InputState {
     std::array<MouseDeviceState, kMouseDeviceCount> devices{};
     int32_t mouseX = 0;  // a second copy of device 0's position
     int32_t mouseY = 0;
-    int32_t cursorX = 0;  // the cursor in screen pixels (kept for recordings; not read yet)
+    int32_t cursorX = 0;  // the cursor in screen pixels, read each step (kept in recordings)
     int32_t cursorY = 0;
     // Any-key flags: zero except while a platform input playback replays them.
     uint8_t anyKeyPressed = 0;
@@ -115,6 +115,10 @@ void IO_ClearKeys();
 // one): true when that side (left true) is down. Null restores the system keyboard's answer.
 using ShiftSideQuery = bool (*)(bool left);
 void IO_SetShiftSideQuery(ShiftSideQuery query);
+// Where the input step reads the cursor's screen position: true with (x, y) filled, false
+// when there is none to read (the last position stays). Null restores the system's answer.
+using CursorQuery = bool (*)(int32_t* x, int32_t* y);
+void IO_SetCursorQuery(CursorQuery query);
 
 // ---- Module operations -------------------------------------------------------------------
 // Start-up: both copies cleared, the key map identity, the take-back flag set, and the

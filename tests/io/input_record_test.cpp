@@ -113,11 +113,19 @@ protected:
         Input_FillWindowHooks(hooks);
         WindowProc_SetHooks(hooks);
         IO_SetShiftSideQuery([](bool) { return false; });
+        g_cursorSteps = 0;
+        IO_SetCursorQuery([](int32_t* x, int32_t* y) {
+            ++g_cursorSteps;
+            *x = 100 + g_cursorSteps;
+            *y = 200 - g_cursorSteps;
+            return true;
+        });
     }
     void TearDown() override {
         IO_Shutdown();
         g_CommandLineOptions = saved_;
         IO_SetShiftSideQuery(nullptr);
+        IO_SetCursorQuery(nullptr);
         WindowProc_SetHooks(WindowProcHooks{});
         Window_ResetState();
         IO_Init();
@@ -133,6 +141,8 @@ protected:
     }
     fs::path dir_;
     CommandLineOptions saved_;
+    // The system cursor moves one pixel right and up at every step.
+    static inline int32_t g_cursorSteps = 0;
 };
 
 HostEventSink& Sink() {
@@ -171,6 +181,9 @@ TEST_F(InputFileTest, PlaybackReproducesEveryRecordedStepAndThenIgnoresLiveInput
     }
     IO_Shutdown();
     EXPECT_EQ(fs::file_size(file), std::size(kSteps) * kInputRecordSize);
+    // Each step read the cursor's screen position into its record.
+    EXPECT_EQ(Read32(recorded[0], 5130), 101u);
+    EXPECT_EQ(Read32(recorded[2], 5134), 197u);
 
     Start(file, true);
     for (size_t i = 0; i < recorded.size(); ++i) {
