@@ -109,6 +109,13 @@ RValue* qvl_Script_default_set_file(QVL_PARAMS) {
         Element_Set(array, 32 + i, one);
     }
     Global_Set(gv::flags_room_zone, array);
+    // The achievements: element 32 (where the zone loop ends) holds 64 false; the game
+    // itself never reads them.
+    Local achievements, none;
+    Global_Get(gv::flags_achievements, achievements);
+    Builtin(f, bi::array_create, &none.v, 64.0, no);
+    Element_Set(achievements, 32, none);
+    Global_Set(gv::flags_achievements, achievements);
     f.line(7);
     NewFilled(f, gv::flags_persistent, 64, minus);
     NewFilled(f, gv::flags_quests, 100, minus);

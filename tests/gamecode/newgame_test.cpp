@@ -78,6 +78,13 @@ TEST_F(NewGameTest, GlobalsTakeTheirStartingValues) {
     EXPECT_FALSE(e.Truthy());
     EXPECT_EQ(Value_Kind(At(v.v, 32, e)), VALUE_NUMBER);
     EXPECT_EQ(e.Real(), 1);
+    // Achievements: element 32 holds 64 false.
+    GetGlobal("flags_achievements", v);
+    ASSERT_EQ(Length(v.v), 33);
+    At(v.v, 32, row);
+    ASSERT_EQ(Length(row.v), 64);
+    EXPECT_EQ(Value_Kind(At(row.v, 63, e)), VALUE_BOOL);
+    EXPECT_FALSE(e.Truthy());
 }
 
 TEST_F(NewGameTest, MapFollowsTheSpriteAndKeepsCellsOutsideIt) {
