@@ -346,8 +346,19 @@ bool SetElement(uint32_t kind, int32_t index, int32_t a, int32_t b, const RValue
             CDS_Grid* grid = DsGrid_Find(index);
             return grid != nullptr && grid->Inside(a, b) && grid->Set(a, b, value);
         }
+        case DS_STACK: {
+            CDS_Stack* stack = DsStack_Find(index);
+            return stack != nullptr && stack->ReplaceBelowTop(a, value);
+        }
+        case DS_QUEUE: {
+            CDS_Queue* queue = DsQueue_Find(index);
+            return queue != nullptr && queue->ReplaceAfterHead(a, value);
+        }
+        case DS_PRIORITY: {
+            CDS_Priority* queue = DsTables_Priorities().Get(index);
+            return queue != nullptr && queue->ReplaceValueAt(a, value);
+        }
         default:
-            // Stacks, queues and priority queues have no element writer yet.
             return false;
     }
 }

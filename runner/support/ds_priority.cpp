@@ -43,6 +43,17 @@ int32_t CDS_Priority::FindValue(const RValue* value) const {
     return -1;
 }
 
+bool CDS_Priority::ReplaceValueAt(int32_t position, const RValue* value) {
+    if (position < 0 || position >= count_) return false;
+    DsProxy_Ensure(&proxy_, DS_KIND_PRIORITY, this, MarkEntries, value);
+    DsStoreScope scope(proxy_);
+    RValue copy;
+    DsValue_Store(&copy, value);
+    DsValue_Release(&values_[position]);
+    values_[position] = copy;
+    return true;
+}
+
 void CDS_Priority::ChangePriority(const RValue* value, const RValue* priority) {
     const int32_t i = FindValue(value);
     if (i < 0) return;

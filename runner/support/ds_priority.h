@@ -37,6 +37,9 @@ public:
     void DeleteMin(RValue* result);
     // Removes the first entry whose value equals; nothing when none.
     void DeleteValue(const RValue* value);
+    // Replaces entry position's value (its priority stays) by a copy of value; false,
+    // nothing changed, for a position outside the entries.
+    bool ReplaceValueAt(int32_t position, const RValue* value);
     bool Empty() const { return count_ == 0; }
     int32_t GetCount() const { return count_; }
     int32_t GetValueCapacity() const { return valueCapacity_; }

@@ -37,6 +37,18 @@ void CDS_Queue::Enqueue(const RValue* value) {
     ++tail_;
 }
 
+bool CDS_Queue::ReplaceAfterHead(int32_t offset, const RValue* value) {
+    if (offset < 0 || offset >= Size()) return false;
+    DsProxy_Ensure(&proxy_, DS_KIND_QUEUE, this, MarkEntries, value);
+    DsStoreScope scope(proxy_);
+    RValue copy;
+    DsValue_Store(&copy, value);
+    RValue& slot = entries_[head_ + offset];
+    DsValue_Release(&slot);
+    slot = copy;
+    return true;
+}
+
 bool CDS_Queue::Dequeue(RValue* result) {
     if (head_ == tail_) return false;
     RValue& slot = entries_[head_];

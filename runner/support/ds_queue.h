@@ -29,6 +29,9 @@ public:
     // The oldest (newest) live slot, null when empty.
     RValue* Head();
     RValue* Tail();
+    // Replaces the value offset places after the head by a copy of value; false, nothing
+    // changed, when the queue holds no such value.
+    bool ReplaceAfterHead(int32_t offset, const RValue* value);
     int32_t Size() const { return tail_ - head_; }
     bool Empty() const { return head_ == tail_; }
     int32_t GetHead() const { return head_; }

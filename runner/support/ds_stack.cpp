@@ -36,6 +36,18 @@ void CDS_Stack::Push(const RValue* value) {
     ++count_;
 }
 
+bool CDS_Stack::ReplaceBelowTop(int32_t depth, const RValue* value) {
+    if (depth < 0 || depth >= count_) return false;
+    DsProxy_Ensure(&proxy_, DS_KIND_STACK, this, MarkEntries, value);
+    DsStoreScope scope(proxy_);
+    RValue copy;
+    DsValue_Store(&copy, value);
+    RValue& slot = entries_[count_ - 1 - depth];
+    DsValue_Release(&slot);
+    slot = copy;
+    return true;
+}
+
 bool CDS_Stack::Pop(RValue* result) {
     if (count_ == 0) return false;
     --count_;

@@ -29,6 +29,9 @@ public:
     bool Pop(RValue* result);
     // The top slot, null when empty.
     RValue* Top();
+    // Replaces the value depth places below the top by a copy of value; false, nothing
+    // changed, when the stack holds no such value.
+    bool ReplaceBelowTop(int32_t depth, const RValue* value);
     bool Empty() const { return count_ == 0; }
     int32_t GetCount() const { return count_; }
     int32_t GetCapacity() const { return capacity_; }

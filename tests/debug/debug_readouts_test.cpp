@@ -22,7 +22,10 @@
 #include "object/instance_map.h"
 #include "support/ds_grid.h"
 #include "support/ds_list.h"
+#include "support/ds_priority.h"
+#include "support/ds_queue.h"
 #include "support/ds_registry.h"
+#include "support/ds_stack.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -218,6 +221,40 @@ TEST_F(DebugReadoutsTest, DataStructuresSendTheirRangeByStart) {
     text.U32();
     EXPECT_EQ(text.U32(), 1u);
     EXPECT_STREQ(DsGrid_Find(small)->Cell(2, 3)->str->text, "cell");
+}
+
+// Element writes into stacks (counted from the top), queues (from the head) and priority
+// queues (by position, the priority kept); positions outside refused.
+TEST_F(DebugReadoutsTest, StacksQueuesAndPriorityQueuesTakeElementWrites) {
+    const int32_t stack = DsStack_Create(), queue = DsQueue_Create(), priority = DsPriority_Create();
+    RValue v{}, p{};
+    for (int i = 0; i < 4; ++i) {
+        Value_InitReal(&v, i);
+        Value_InitReal(&p, 10 * i);
+        DsTables_Stacks().Get(stack)->Push(&v);
+        DsQueue_Find(queue)->Enqueue(&v);
+        DsTables_Priorities().Get(priority)->Add(&v, &p);
+    }
+    RValue dropped{};
+    Value_InitUndefined(&dropped);
+    DsQueue_Find(queue)->Dequeue(&dropped);  // the head moves to the value 1
+    auto write = [this](uint32_t kind, int32_t index, uint32_t a, double value) {
+        Reply r = Ask(17, Bytes().U32(kind).S32(index).U32(a).U32(0).U32(0).F64(value).data);
+        r.U32();
+        return r.U32();
+    };
+    EXPECT_EQ(write(2, stack, 1, -5.0), 1u);
+    EXPECT_EQ(DsTables_Stacks().Get(stack)->Slot(2)->real, -5.0) << "one below the top of 0..3";
+    EXPECT_EQ(write(2, stack, 4, 1.0), 0u);
+    EXPECT_EQ(write(3, queue, 0, -6.0), 1u);
+    EXPECT_EQ(DsQueue_Find(queue)->Head()->real, -6.0);
+    EXPECT_EQ(write(3, queue, 3, 1.0), 0u) << "three values are left after the head";
+    EXPECT_EQ(write(4, priority, 3, -7.0), 1u);
+    EXPECT_EQ(DsTables_Priorities().Get(priority)->ValueAt(3)->real, -7.0);
+    EXPECT_EQ(DsTables_Priorities().Get(priority)->PriorityAt(3)->real, 30.0);
+    EXPECT_EQ(write(4, priority, static_cast<uint32_t>(-1), 1.0), 0u);
+    EXPECT_EQ(write(2, stack + 100, 0, 1.0), 0u);
+    Value_Destroy(&dropped);
 }
 
 TEST_F(DebugReadoutsTest, BufferPagesAreClampedToTheLastPage) {
