@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -26,6 +27,7 @@ public:
         for (auto it = open_.begin(); it != open_.end();) {
             if (!SDL_JoystickGetAttached(it->second)) {
                 SDL_JoystickClose(it->second);
+                xbox_.erase(it->first);
                 it = open_.erase(it);
                 continue;
             }
@@ -50,13 +52,19 @@ private:
         for (int i = 0; i < count; ++i) {
             const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
             if (id < 0 || open_.count(id) != 0) continue;
-            if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) open_[id] = joystick;
+            if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) {
+                open_[id] = joystick;
+                // Only SDL's classification of the device is used, never its mapping.
+                const SDL_GameControllerType type = SDL_GameControllerTypeForIndex(i);
+                if (type == SDL_CONTROLLER_TYPE_XBOX360 || type == SDL_CONTROLLER_TYPE_XBOXONE) xbox_.insert(id);
+            }
         }
     }
 
-    static HostJoystickState Read(int32_t id, SDL_Joystick* joystick) {
+    HostJoystickState Read(int32_t id, SDL_Joystick* joystick) const {
         HostJoystickState state;
         state.id = id;
+        state.xboxStyle = xbox_.count(id) != 0;
         const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joystick);
         std::memcpy(state.guid, guid.data, sizeof state.guid);
         // Bytes 2 and 3 hold a checksum of the device's name that mapping files leave 0.
@@ -74,6 +82,7 @@ private:
     }
 
     std::map<int32_t, SDL_Joystick*> open_;
+    std::set<int32_t> xbox_;  // ids of the Xbox-style devices among them
 };
 
 }  // namespace

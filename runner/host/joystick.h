@@ -17,6 +17,8 @@ struct HostJoystickState {
     std::vector<float> buttons;  // 0 or 1
     std::vector<float> axes;     // -1..1, the device's own directions (vertical: down positive)
     std::vector<uint32_t> hats;  // 1 up, 2 right, 4 down, 8 left
+    // An Xbox-style controller: the kind the runner keeps in its four fixed slots.
+    bool xboxStyle = false;
 };
 
 class HostJoystickBackend {

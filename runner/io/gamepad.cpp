@@ -228,6 +228,24 @@ int32_t Gamepad_MapAxis(int32_t slot, int32_t constant) {
     return n >= 0 && n < 4 ? n : constant;
 }
 
+void Gamepad_ApplyFixedDevice(CGamepad& pad, const GamepadMapping& mapping, const GamepadRawDevice& raw) {
+    const GamepadRawState state{raw.axes.data(),    static_cast<int32_t>(raw.axes.size()),
+                                raw.buttons.data(), static_cast<int32_t>(raw.buttons.size()),
+                                raw.hats.data(),    static_cast<int32_t>(raw.hats.size())};
+    auto value = [&](int32_t key) { return getMappedPadValueForMappingInput(mapping, key, state); };
+    // A trigger is a byte over 256 in a fixed slot.
+    auto trigger = [&](int32_t key) { return std::floor(std::clamp(value(key), 0.0f, 1.0f) * 255.0f) / 256.0f; };
+    const std::vector<float> buttons = {
+        value(GMK_DPUP),         value(GMK_DPDOWN),        value(GMK_DPLEFT),    value(GMK_DPRIGHT),
+        value(GMK_START),        value(GMK_BACK),          value(GMK_LEFTSTICK), value(GMK_RIGHTSTICK),
+        value(GMK_LEFTSHOULDER), value(GMK_RIGHTSHOULDER), trigger(GMK_LEFTTRIGGER), trigger(GMK_RIGHTTRIGGER),
+        value(GMK_A),            value(GMK_B),             value(GMK_X),         value(GMK_Y)};
+    // Fixed slots keep their vertical axes up-positive (the codes turn them round again).
+    const std::vector<float> axes = {value(GMK_LEFTX), -value(GMK_LEFTY), value(GMK_RIGHTX), -value(GMK_RIGHTY)};
+    pad.Update(buttons, axes);
+    pad.SetConnected(true);
+}
+
 void Gamepad_ApplyRawDevice(CGamepad& pad, const GamepadRawDevice& raw) {
     const GamepadMapping* mapping = pad.Mapping();
     if (mapping == nullptr) {

@@ -4,7 +4,7 @@
 // stand for Xbox-style pads with a fixed layout; slots from 4 on for other controllers,
 // whose raw inputs a controller mapping (io/gamepad_mapping.h) turns into the standard
 // layout. Back ends (a host joystick back end, a scripted one in tests) fill the slots
-// once per live input step through Gamepad_ApplyRawDevice.
+// once per live input step through Gamepad_ApplyRawDevice or Gamepad_ApplyFixedDevice.
 //
 // Main thread only.
 #pragma once
@@ -123,3 +123,8 @@ struct GamepadRawDevice {
 // a mapping 17 standard buttons and 4 standard axes, then the raw inputs the mapping does
 // not use; without one the raw values as they are.
 void Gamepad_ApplyRawDevice(CGamepad& pad, const GamepadRawDevice& raw);
+// A step's values of an Xbox-style device into a fixed slot (0..3), which then counts as
+// connected: its mapping gives the standard inputs, laid out as the fixed slots keep them
+// (buttons: d-pad up, down, left, right, start, back, stick presses, shoulders, triggers as
+// a byte over 256, A, B, X, Y; axes: the sticks, vertical ones up-positive).
+void Gamepad_ApplyFixedDevice(CGamepad& pad, const GamepadMapping& mapping, const GamepadRawDevice& raw);

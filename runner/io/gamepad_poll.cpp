@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "io/gamepad.h"
+#include "io/gamepad_mapping.h"
 
 namespace {
 
@@ -12,8 +13,18 @@ struct GamepadPoll {
     std::unique_ptr<HostJoystickBackend> owned;
     HostJoystickBackend* backend = nullptr;
     std::map<int32_t, int32_t> slotOfDevice;  // device id -> slot
-    std::vector<int32_t> freeSlots;           // the top is the back
+    std::vector<int32_t> freeSlots;           // mapped slots; the top is the back
+    std::vector<bool> fixedTaken = std::vector<bool>(kGamepadFixedSlots, false);
 };
+
+bool IsFixed(int32_t slot) {
+    return slot >= 0 && slot < kGamepadFixedSlots;
+}
+
+// The mapping that gives an Xbox-style device its standard inputs, or null.
+const GamepadMapping* FixedMapping(const HostJoystickState& device) {
+    return device.xboxStyle ? GamepadMapping_FindByGUID(GamepadMapping_GUIDText(device.guid)) : nullptr;
+}
 
 GamepadPoll g_poll;
 
@@ -22,12 +33,33 @@ void Release(int32_t deviceId, int32_t slot) {
         pad->SetConnected(false);
         pad->SetDescription("");
     }
-    g_poll.freeSlots.push_back(slot);
+    if (IsFixed(slot)) {
+        g_poll.fixedTaken[static_cast<size_t>(slot)] = false;
+    } else {
+        g_poll.freeSlots.push_back(slot);
+    }
     g_poll.slotOfDevice.erase(deviceId);
 }
 
-// A slot for a new device, -1 when all are taken.
+// The lowest free fixed slot for an Xbox-style device the mapping database knows, -1
+// when it is not one or all four are taken.
+int32_t AssignFixed(const HostJoystickState& device) {
+    if (FixedMapping(device) == nullptr) return -1;
+    for (int32_t slot = 0; slot < kGamepadFixedSlots; ++slot) {
+        if (g_poll.fixedTaken[static_cast<size_t>(slot)]) continue;
+        g_poll.fixedTaken[static_cast<size_t>(slot)] = true;
+        g_poll.slotOfDevice[device.id] = slot;
+        Gamepad_Slot(slot)->SetDescription("XInput STANDARD GAMEPAD");
+        return slot;
+    }
+    return -1;
+}
+
+// A slot for a new device: a fixed one for an Xbox-style pad, else (or when the four are
+// taken) a mapped one; -1 when all are taken.
 int32_t Assign(const HostJoystickState& device) {
+    const int32_t fixed = AssignFixed(device);
+    if (fixed >= 0) return fixed;
     if (g_poll.freeSlots.empty()) return -1;
     const int32_t slot = g_poll.freeSlots.back();
     g_poll.freeSlots.pop_back();
@@ -49,6 +81,7 @@ void Gamepad_StartWithBackend(HostJoystickBackend* backend) {
     g_poll.backend = backend;
     g_poll.slotOfDevice.clear();
     g_poll.freeSlots.clear();
+    g_poll.fixedTaken.assign(kGamepadFixedSlots, false);
     const int32_t mapped = backend != nullptr ? kGamepadMappedSlots : 0;
     Gamepad_SetCount(kGamepadFixedSlots + mapped);
     // Slot 4 on top, then 5, and so on.
@@ -71,7 +104,15 @@ void Gamepad_Update() {
         const int32_t slot = known != g_poll.slotOfDevice.end() ? known->second : Assign(device);
         CGamepad* pad = Gamepad_Slot(slot);
         if (pad == nullptr) continue;
-        Gamepad_ApplyRawDevice(*pad, GamepadRawDevice{device.buttons, device.axes, device.hats});
+        const GamepadRawDevice raw{device.buttons, device.axes, device.hats};
+        const GamepadMapping* fixed = IsFixed(slot) ? FixedMapping(device) : nullptr;
+        if (fixed != nullptr) {
+            Gamepad_ApplyFixedDevice(*pad, *fixed, raw);
+        } else if (IsFixed(slot)) {
+            pad->SetConnected(false);  // its mapping left the database
+        } else {
+            Gamepad_ApplyRawDevice(*pad, raw);
+        }
         g_poll.backend->Rumble(device.id, pad->VibrationLeft(), pad->VibrationRight());
     }
 }

@@ -1,8 +1,9 @@
-// The gamepad back end and the per-step poll. Every device of the host's joystick back end
-// takes one of the eight mapped slots (4..11) and keeps it while it stays attached; a slot
+// The gamepad back end and the per-step poll. An Xbox-style device that the mapping
+// database knows takes the lowest free of the four fixed slots (0..3), laid out as those
+// keep their inputs; every other device (and a fifth Xbox-style one) takes one of the eight
+// mapped slots (4..11). A device keeps its slot while it stays attached; a mapped slot
 // given up goes back on top of a free stack, so a device plugged in next takes the slot
-// freed last. Slots 0..3 keep the fixed Xbox-style layout and have no back end here, so
-// they stay disconnected.
+// freed last.
 #pragma once
 
 #include <memory>

@@ -103,3 +103,54 @@ TEST(GamepadPollNoBackend, OnlyTheFixedSlotsExist) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Xbox-style device: buttons a and start, the left stick, a trigger axis and a hat.
+HostJoystickState XboxDevice(int32_t id, uint8_t product, float trigger) {
+    HostJoystickState state = Device(id, product, {1, 0, 0, 0, 0, 0, 0, 1});
+    state.axes = {0.5f, 0.25f, trigger};
+    state.hats = {1};
+    state.xboxStyle = true;
+    return state;
+}
+
+const char* const kXboxMapping =
+    "03000000000000000900000000000000,Xbox Style,a:b0,b:b1,start:b7,leftx:a0,lefty:a1,lefttrigger:a2,"
+    "dpup:h0.1,platform:Linux";
+
+TEST_F(GamepadPollTest, XboxStylePadsTakeTheFixedSlotsInTheirLayout) {
+    ASSERT_TRUE(GamepadMapping_AddFromString(kXboxMapping));
+    pads_.Set(XboxDevice(30, 9, 1.0f));
+    pads_.Set(XboxDevice(31, 9, -1.0f));
+    pads_.Set(Device(32, 2));
+    pads_.Set(XboxDevice(33, 8, 1.0f));  // no mapping known: a mapped slot
+    Gamepad_Update();
+    CGamepad* first = Gamepad_Slot(0);
+    ASSERT_TRUE(first->Connected());
+    EXPECT_TRUE(Gamepad_Slot(1)->Connected());
+    EXPECT_FALSE(Gamepad_Slot(2)->Connected());
+    EXPECT_TRUE(Gamepad_Slot(4)->Connected());
+    EXPECT_TRUE(Gamepad_Slot(5)->Connected());
+    EXPECT_EQ(first->Description(), "XInput STANDARD GAMEPAD");
+    // The standard constants read through the fixed layout.
+    EXPECT_TRUE(first->ButtonDown(Gamepad_MapButton(0, 32769)));   // face 1: a
+    EXPECT_FALSE(first->ButtonDown(Gamepad_MapButton(0, 32770)));  // face 2: b
+    EXPECT_TRUE(first->ButtonDown(Gamepad_MapButton(0, 32778)));   // start
+    EXPECT_TRUE(first->ButtonDown(Gamepad_MapButton(0, 32781)));   // d-pad up, from the hat
+    EXPECT_FLOAT_EQ(first->AxisValue(Gamepad_MapAxis(0, 32785)), 0.5f);
+    EXPECT_FLOAT_EQ(first->AxisValue(Gamepad_MapAxis(0, 32786)), 0.25f) << "down stays positive";
+    EXPECT_FLOAT_EQ(first->ButtonValue(Gamepad_MapButton(0, 32775)), 255.0f / 256.0f) << "a trigger byte";
+    EXPECT_FLOAT_EQ(Gamepad_Slot(1)->ButtonValue(Gamepad_MapButton(1, 32775)), 0.0f);
+
+    // The lowest free fixed slot goes to the next Xbox-style pad.
+    pads_.Unplug(30);
+    Gamepad_Update();
+    EXPECT_FALSE(first->Connected());
+    EXPECT_EQ(first->Description(), "");
+    pads_.Set(XboxDevice(34, 9, 0.0f));
+    Gamepad_Update();
+    EXPECT_TRUE(first->Connected());
+}
+
+}  // namespace
