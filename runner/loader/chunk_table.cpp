@@ -19,6 +19,7 @@
 #include "object/object_chunk.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "particle/particle_chunk.h"
 #include "path/path_chunk.h"
 #include "room/room_table.h"
 #include "script/script.h"
