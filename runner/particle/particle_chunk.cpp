@@ -188,6 +188,10 @@ int32_t ParticleSystemAsset_Find(const char* name) {
     return -1;
 }
 
+int32_t ParticleEmitterTemplate_Count() {
+    return static_cast<int32_t>(g_templates.size());
+}
+
 const CParticleEmitter* ParticleEmitterTemplate_Get(int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= g_templates.size()) return nullptr;
     return g_templates[static_cast<size_t>(index)].get();

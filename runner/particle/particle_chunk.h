@@ -32,6 +32,8 @@ const CParticleSystemAsset* ParticleSystemAsset_Get(int32_t asset);
 int32_t ParticleSystemAsset_Count();
 // The index of the asset named exactly name, or -1.
 int32_t ParticleSystemAsset_Find(const char* name);
+// Entries of the PSEM table (missing ones included).
+int32_t ParticleEmitterTemplate_Count();
 // The template of PSEM entry index, or null (missing entry or outside the table).
 const CParticleEmitter* ParticleEmitterTemplate_Get(int32_t index);
 // Forgets the assets and templates (types made by the PSEM reader stay in the type table).
