@@ -33,14 +33,6 @@ int32_t g_builtin[kBuiltinCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 
 int32_t g_extraTexture = -1;  // the runner's image 16, kept for other users
 TexturePageEntry* g_shapeTable[PARTICLE_SHAPE_COUNT] = {};
 
-// The drawing state of one emitter call.
-struct EmitterDraw {
-    const CParticleSystem* system;
-    uint32_t blend;
-    float alpha;
-    bool additive = false;
-};
-
 enum class Outcome { Drawn, Skipped, Stop };
 
 // How p is drawn: a sprite, a data-file shape image or a built-in shape texture.
@@ -48,6 +40,18 @@ struct Look {
     const CSprite* sprite = nullptr;
     TexturePageEntry* image = nullptr;
     const DeviceTexture* builtin = nullptr;
+};
+
+// The drawing state of one emitter call, with the look of the last type drawn (particles
+// of one type usually follow each other, so the lookups are made once per run of a type).
+struct EmitterDraw {
+    const CParticleSystem* system;
+    uint32_t blend;
+    float alpha;
+    bool additive = false;
+    int32_t lastType = -1;
+    Outcome lastOutcome = Outcome::Skipped;
+    Look lastLook;
 };
 
 const DeviceTexture* BuiltinDeviceTexture(int32_t shape) {
@@ -68,13 +72,15 @@ Outcome ChooseLook(const CParticleType& t, Look* look) {
     return look->image != nullptr || look->builtin != nullptr ? Outcome::Drawn : Outcome::Skipped;
 }
 
+// Each channel of colour times the blend's over 255, truncated. Integer division gives the
+// same result as the float quotient here (a product over 255 is never within a float's
+// rounding of the next whole number), and white leaves the colour as it is.
 uint32_t Tint(int32_t colour, uint32_t blend) {
+    const auto c = static_cast<uint32_t>(colour) & 0xFFFFFF;
+    if ((blend & 0xFFFFFF) == 0xFFFFFF) return c;
     uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const float c = static_cast<float>((static_cast<uint32_t>(colour) >> shift) & 0xFF);
-        const float b = static_cast<float>((blend >> shift) & 0xFF);
-        out |= (static_cast<uint32_t>(c * b / 255.0f) & 0xFF) << shift;
-    }
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= (((c >> shift) & 0xFF) * ((blend >> shift) & 0xFF) / 255) << shift;
     return out;
 }
 
@@ -111,13 +117,17 @@ Outcome DrawOne(EmitterDraw& d, const CParticle& p) {
     if (p.life <= 0) return Outcome::Stop;
     const CParticleType* t = ParticleType_Get(p.type);
     if (t == nullptr) return Outcome::Skipped;
-    Look look;
-    const Outcome chosen = ChooseLook(*t, &look);
-    if (chosen != Outcome::Drawn) return chosen;
+    if (p.type != d.lastType) {
+        d.lastType = p.type;
+        d.lastLook = Look{};
+        d.lastOutcome = ChooseLook(*t, &d.lastLook);
+    }
+    if (d.lastOutcome != Outcome::Drawn) return d.lastOutcome;
+    const Look& look = d.lastLook;
 
-    float angle = p.angle + (t->angRelative ? p.direction : 0.0f) +
-                  Particle_Wave(Particle_WigglePhase(p.age, p.seed, 2, 16)) * t->angWiggle;
-    const float size = p.size + Particle_Wave(Particle_WigglePhase(p.age, p.seed, 1, 16)) * t->sizeWiggle;
+    const float angle =
+        p.angle + (t->angRelative ? p.direction : 0.0f) + Particle_Wiggle(t->angWiggle, p.age, p.seed, 2, 16);
+    const float size = p.size + Particle_Wiggle(t->sizeWiggle, p.age, p.seed, 1, 16);
     if (t->additive != d.additive) {
         d.additive = t->additive;
         GR_D3D_SetBlendMode(d.additive ? 1 : 0);

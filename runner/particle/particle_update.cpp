@@ -111,9 +111,8 @@ void MoveOne(CParticle& p, const CParticleType& t) {
         p.direction -= std::floor(p.direction / 360) * 360;
         p.speed = std::sqrt(vx * vx + vy * vy);
     }
-    const float dw =
-        (p.direction + Particle_Wave(Particle_WigglePhase(p.age, p.seed, 3, 24)) * t.dirWiggle) * kDegToRad;
-    const float sw = p.speed + Particle_Wave(Particle_WigglePhase(p.age, p.seed, 4, 20)) * t.speedWiggle;
+    const float dw = (p.direction + Particle_Wiggle(t.dirWiggle, p.age, p.seed, 3, 24)) * kDegToRad;
+    const float sw = p.speed + Particle_Wiggle(t.speedWiggle, p.age, p.seed, 4, 20);
     p.x += std::cos(dw) * sw;
     p.y -= std::sin(dw) * sw;
 }
@@ -223,8 +222,14 @@ float Particle_Wave(float u) {
 }
 
 float Particle_WigglePhase(int32_t age, int32_t seed, int32_t k, int32_t period) {
-    const int64_t v = (int64_t{age} + int64_t{k} * seed) % period;
-    return static_cast<float>(v < 0 ? v + period : v) / static_cast<float>(period / 4);
+    // Ages and seeds are never negative; unsigned arithmetic keeps a huge age defined.
+    const uint32_t v = (static_cast<uint32_t>(age) + static_cast<uint32_t>(k) * static_cast<uint32_t>(seed)) %
+                       static_cast<uint32_t>(period);
+    return static_cast<float>(v) / static_cast<float>(period / 4);
+}
+
+float Particle_Wiggle(float amount, int32_t age, int32_t seed, int32_t k, int32_t period) {
+    return amount == 0 ? 0.0f : Particle_Wave(Particle_WigglePhase(age, seed, k, period)) * amount;
 }
 
 float Particle_RandomInRange(float min, float max, int32_t distribution) {

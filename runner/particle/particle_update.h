@@ -35,3 +35,5 @@ float Particle_RandomInRange(float min, float max, int32_t distribution);
 float Particle_Wave(float u);
 // The wiggle phase ((age + k x seed) mod period) / (period / 4).
 float Particle_WigglePhase(int32_t age, int32_t seed, int32_t k, int32_t period);
+// A wiggle's offset: the wave at that phase times amount (0 without computing for 0).
+float Particle_Wiggle(float amount, int32_t age, int32_t seed, int32_t k, int32_t period);
