@@ -181,3 +181,26 @@ TEST_F(ParticleChunkTest, ADamagedSystemEntryIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleChunkTest, ARoomsParticleElementGetsItsSystemWhichEndsWithTheRoom) {
+    ParticleSystemEntry fountain{"ps_fountain", {0, 0, 0}, {1}};
+    std::string error;
+    ASSERT_TRUE(Load({fountain}, &error)) << error;
+    CLayer* layer = Layer_Create(g_CurrentRoom, 10, "Water");
+    CLayerElement* e = LayerElement_New(LAYER_ELEMENT_PARTICLE_SYSTEM);
+    e->particleAsset = 0;
+    ASSERT_NE(Layer_AddElement(g_CurrentRoom, layer, e, true), -1);
+    const int32_t s = e->particleSystem;
+    ASSERT_TRUE(ParticleSystem_Exists(s));
+    EXPECT_EQ(ParticleSystem_Get(s)->elementId, e->id);
+    EXPECT_TRUE(ParticleSystem_Get(s)->destroyAtRoomEnd);
+    EXPECT_EQ(LayerOf(s), layer);
+    ParticleSystem_Update(s);
+    EXPECT_EQ(ParticleSystem_ParticleCount(s), 2);  // the stream of template 1
+    ParticleSystem_RoomEnd();
+    EXPECT_FALSE(ParticleSystem_Exists(s));
+}
+
+}  // namespace
