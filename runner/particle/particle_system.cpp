@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "code/console.h"
+#include "particle/particle_table.h"
 
 namespace {
 
-std::vector<std::unique_ptr<CParticleSystem>> g_systems;
+ParticleSlotTable<CParticleSystem> g_systems;
 int32_t g_liveEmitters = 0;
 
 void ResetEmitter(CParticleEmitter& e) {
@@ -27,8 +28,7 @@ int32_t ParticlesIn(const CParticleSystem& s) {
 }  // namespace
 
 CParticleSystem* ParticleSystem_Get(int32_t system) {
-    if (system < 0 || static_cast<size_t>(system) >= g_systems.size()) return nullptr;
-    return g_systems[static_cast<size_t>(system)].get();
+    return g_systems.Get(system);
 }
 
 bool ParticleSystem_Exists(int32_t system) {
@@ -36,11 +36,7 @@ bool ParticleSystem_Exists(int32_t system) {
 }
 
 int32_t ParticleSystem_NewRecord() {
-    size_t slot = 0;
-    while (slot < g_systems.size() && g_systems[slot] != nullptr) ++slot;
-    if (slot == g_systems.size()) g_systems.emplace_back();
-    g_systems[slot] = std::make_unique<CParticleSystem>();
-    return static_cast<int32_t>(slot);
+    return g_systems.Create();
 }
 
 void ParticleSystem_ResetFields(int32_t system) {
@@ -57,29 +53,20 @@ void ParticleSystem_ResetFields(int32_t system) {
 void ParticleSystem_FreeRecord(int32_t system) {
     if (ParticleSystem_Get(system) == nullptr) return;
     ParticleEmitter_DestroyAll(system);
-    g_systems[static_cast<size_t>(system)].reset();
+    g_systems.Free(system);
 }
 
 void ParticleSystem_FreeTable() {
     for (int32_t i = 0; i < ParticleSystem_TableSize(); ++i) ParticleSystem_FreeRecord(i);
-    g_systems.clear();
-    g_systems.shrink_to_fit();
+    g_systems.Clear();
 }
 
 int32_t ParticleSystem_TableSize() {
-    return static_cast<int32_t>(g_systems.size());
+    return g_systems.Size();
 }
 
 int32_t ParticleSystem_CountLive(int32_t* highest, int32_t* size) {
-    int32_t live = 0, top = -1;
-    for (size_t i = 0; i < g_systems.size(); ++i) {
-        if (g_systems[i] == nullptr) continue;
-        ++live;
-        top = static_cast<int32_t>(i);
-    }
-    if (highest != nullptr) *highest = top;
-    if (size != nullptr) *size = static_cast<int32_t>(g_systems.size());
-    return live;
+    return g_systems.CountLive(highest, size);
 }
 
 void ParticleSystem_SetDrawOrder(int32_t system, bool oldToNew) {

@@ -1,25 +1,19 @@
 #include "particle/particle_types.h"
 
-#include <memory>
-#include <vector>
+#include "particle/particle_table.h"
 
 namespace {
 
-std::vector<std::unique_ptr<CParticleType>> g_types;
+ParticleSlotTable<CParticleType> g_types;
 
 }  // namespace
 
 int32_t ParticleType_Create() {
-    size_t slot = 0;
-    while (slot < g_types.size() && g_types[slot] != nullptr) ++slot;
-    if (slot == g_types.size()) g_types.emplace_back();
-    g_types[slot] = std::make_unique<CParticleType>();
-    return static_cast<int32_t>(slot);
+    return g_types.Create();
 }
 
 CParticleType* ParticleType_Get(int32_t type) {
-    if (type < 0 || static_cast<size_t>(type) >= g_types.size()) return nullptr;
-    return g_types[static_cast<size_t>(type)].get();
+    return g_types.Get(type);
 }
 
 bool ParticleType_Exists(int32_t type) {
@@ -36,24 +30,15 @@ void ParticleType_Clear(int32_t type) {
 }
 
 void ParticleType_Destroy(int32_t type) {
-    if (ParticleType_Get(type) != nullptr) g_types[static_cast<size_t>(type)].reset();
+    g_types.Free(type);
 }
 
 void ParticleTypes_FreeAll() {
-    g_types.clear();
-    g_types.shrink_to_fit();
+    g_types.Clear();
 }
 
 int32_t ParticleType_CountLive(int32_t* highest, int32_t* size) {
-    int32_t live = 0, top = -1;
-    for (size_t i = 0; i < g_types.size(); ++i) {
-        if (g_types[i] == nullptr) continue;
-        ++live;
-        top = static_cast<int32_t>(i);
-    }
-    if (highest != nullptr) *highest = top;
-    if (size != nullptr) *size = static_cast<int32_t>(g_types.size());
-    return live;
+    return g_types.CountLive(highest, size);
 }
 
 void ParticleType_SetShape(int32_t type, int32_t shape) {
