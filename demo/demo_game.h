@@ -1,7 +1,8 @@
 // The bundled demo game's compiled half: o_counter, whose Create event sets
 // global.frame_count to 0 and whose Step event adds 1 to it every frame and ends the game
 // (exit code 0) when it reaches DEMO_RUN_FRAMES, so `make run` shows the demo for a few
-// seconds and returns; and o_crates, which stacks physics crates and knocks them over. Its compiled functions
+// seconds and returns; o_crates, which stacks physics crates and knocks them over; and o_sparks,
+// which runs a particle fountain and throws bursts of sparks and fireworks. Its compiled functions
 // and name records are generated from demo_functions.def, the list that also makes the demo data file's code
 // entries.
 #pragma once
@@ -24,6 +25,10 @@ constexpr int DEMO_OBJECT_CRATE = 2;
 constexpr int DEMO_OBJECT_GROUND = 3;
 constexpr int DEMO_OBJECT_BALL = 4;
 constexpr int DEMO_THROW_FRAME = 30;
+// The particle part: the data file's fountain system (the first particle-system asset) and
+// the frames between bursts of stars and fireworks.
+constexpr int DEMO_PARTICLE_FOUNTAIN = 0;
+constexpr int DEMO_BURST_FRAMES = 40;
 
 // The name records of the demo's global variables (ids bound at load).
 #define QVL_FUNCTION(name)

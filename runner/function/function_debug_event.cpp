@@ -13,6 +13,8 @@
 #include "code/value.h"
 #include "debug/debug_messages.h"
 #include "function/function_event.h"
+#include "particle/particle_system.h"
+#include "particle/particle_types.h"
 #include "path/path_table.h"
 #include "platform/memory_manager.h"
 #include "room/room.h"
@@ -90,17 +92,20 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
         Registry<DsTables_CountPriorities>("priority"), Registry<DsTables_CountStacks>("stack"),
     };
     for (const RegistryCounts& c : ds) AddCounts(report, c, false);
-    // Motion-planning grids, surfaces, audio emitters, particle systems, emitters and types
-    // and fonts: those systems do not exist in this runner yet, so none can be live.
+    // Motion-planning grids, surfaces, audio emitters and fonts: those systems do not exist
+    // in this runner yet, so none can be live.
     const RegistryCounts mpGrid{"mpGrid", 0, -1, 0};
     AddCounts(report, mpGrid, false);
     const RegistryCounts buffers = Registry<Buffer_CountLive>("buffer");
     AddCounts(report, buffers, false);
     AddCounts(report, {"surface", 0, -1, 0}, true);
     AddCounts(report, {"audioEmitter", 0, -1, 0}, false);
-    AddCounts(report, {"partSystem", 0, -1, 0}, false);
-    AddCounts(report, {"partEmitter", 0, -1, 0}, true);
-    AddCounts(report, {"partType", 0, -1, 0}, false);
+    const RegistryCounts partSystems = Registry<ParticleSystem_CountLive>("partSystem");
+    const RegistryCounts partEmitters{"partEmitter", ParticleEmitter_LiveCount(), -1, 0};
+    const RegistryCounts partTypes = Registry<ParticleType_CountLive>("partType");
+    AddCounts(report, partSystems, false);
+    AddCounts(report, partEmitters, true);
+    AddCounts(report, partTypes, false);
     const int32_t timeSources = TimeSource_Count();
     const int32_t sprites = Sprite_CountLive();
     const int32_t paths = Path_Count();
@@ -124,9 +129,9 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
     DebugConsole_Printf("Buffers: %d\n", buffers.count);
     DebugConsole_Printf("Surfaces: %d\n", 0);
     DebugConsole_Printf("Audio Emitters: %d\n", 0);
-    DebugConsole_Printf("Particle Systems: %d\n", 0);
-    DebugConsole_Printf("Particle Emitters: %d\n", 0);
-    DebugConsole_Printf("Particle Types: %d\n", 0);
+    DebugConsole_Printf("Particle Systems: %d\n", partSystems.count);
+    DebugConsole_Printf("Particle Emitters: %d\n", partEmitters.count);
+    DebugConsole_Printf("Particle Types: %d\n", partTypes.count);
     DebugConsole_Printf("Time Sources: %d\n", timeSources);
     DebugConsole_Printf("Sprites: %d\n", sprites);
     DebugConsole_Printf("Paths: %d\n", paths);

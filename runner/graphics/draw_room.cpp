@@ -4,6 +4,7 @@
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "object/object_record.h"
+#include "particle/particle_draw.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "sprite/sprite.h"
@@ -58,6 +59,9 @@ void Draw_RoomLayers(CRoom* room) {
                     if (const CSprite* s = Sprite_Get(e->spriteIndex))
                         s->Draw(e->imageIndex, e->x, e->y, e->xscale, e->yscale, e->angle, e->blend,
                                 e->alpha);
+                    break;
+                case LAYER_ELEMENT_PARTICLE_SYSTEM:
+                    ParticleSystem_DrawElement(e);
                     break;
                 default:
                     break;

@@ -15,10 +15,3 @@ bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std
     return AcceptChunk(image, payloadOffset, payloadSize, "FEDS", error);
 }
 
-bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "PSEM", error);
-}
-
-bool ParticleSystem_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error) {
-    return AcceptChunk(image, payloadOffset, payloadSize, "PSYS", error);
-}

@@ -13,6 +13,3 @@
 // Graphics: effect and filter definitions (the shader and font readers are
 // graphics_api/shader_table.h and font/font_table.h).
 bool Effects_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-// Particle emitters and systems.
-bool ParticleEmitter_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
-bool ParticleSystem_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);

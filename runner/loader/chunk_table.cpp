@@ -19,6 +19,8 @@
 #include "object/object_chunk.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "particle/particle_chunk.h"
+#include "particle/particle_draw.h"
 #include "path/path_chunk.h"
 #include "room/room_table.h"
 #include "script/script.h"
@@ -96,7 +98,9 @@ static bool ReadTXTR(ImageSpan, size_t offset, size_t size, std::string* error) 
 }
 
 static bool ReadEMBI(ImageSpan, size_t offset, size_t size, std::string* error) {
-    return EmbeddedImages_Load(WritableImage(), offset, size, error);
+    if (!EmbeddedImages_Load(WritableImage(), offset, size, error)) return false;
+    ParticleShapes_Init();  // "pt_shape_*" images replace the built-in particle shapes
+    return true;
 }
 
 static bool ReadFEAT(ImageSpan image, size_t offset, size_t size, std::string* error) {

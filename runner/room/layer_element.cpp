@@ -6,6 +6,7 @@
 #include "code/console.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
+#include "particle/particle_layer.h"
 #include "room/layer.h"
 #include "room/layer_internal.h"
 #include "room/layer_pool.h"
@@ -238,8 +239,13 @@ void LayerElement_InitRuntime(CRoom* room, CLayer* layer, CLayerElement* element
             // not have yet: the element stays without run-time data, as when making one fails.
             DebugConsole_Printf("Couldn't create new sequence instance for layer element\n");
             return;
+        case LAYER_ELEMENT_PARTICLE_SYSTEM:
+            // A room's particle-system element with an asset gets its system (destroyed at room end).
+            if (element->particleSystem == -1 && element->particleAsset >= 0)
+                ParticleSystem_Create(element->particleAsset, -1, false, element);
+            element->runtimeDataReady = true;
+            return;
         default:
-            // Particle systems would be created here once the particle system exists.
             element->runtimeDataReady = true;
             return;
     }

@@ -22,6 +22,7 @@
 #include "function/function_sprite_size.h"
 #include "function/function_string.h"
 #include "function/function_time_source.h"
+#include "function/function_particle.h"
 #include "function/function_type.h"
 #include "multiplayer/rollback_builtins.h"
 #include "physics/physics_builtins.h"
@@ -38,7 +39,7 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
+// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
 // built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
 // three input-recorder built-ins; the second platform group and Layer_Register are not built;
@@ -59,7 +60,7 @@ const FunctionGroup kGroups[] = {
     {"Resource..", {SpriteSizeFunctions_Register}},
     {"Interaction..", {Interaction_RegisterFunctions}},
     {"3D..", {}},
-    {"Particle..", {}},
+    {"Particle..", {Particle_RegisterFunctions}},
     {"Misc..", {Misc_RegisterFunctions, DisplayFunctions_Register, OsFunctions_Register}},
     {"Time..", {TimeSource_Register}},
     {"DS..", {DataStructures_Register}},

@@ -37,6 +37,7 @@
 #include "run/frame_loop.h"
 #include "run/pending_lists.h"
 #include "run/room_commands.h"
+#include "particle/particle_module.h"
 #include "run/room_flow.h"
 #include "run/runner_icon.h"
 #include "run/startup.h"
@@ -270,7 +271,8 @@ static void OpenFrame() {
     ShowSplash();
     Console_Verbose().Output("Start Frame\n");
     Start_Frame();
-    Console_Verbose().Output("Part Create Textures\n");  // no particle system yet
+    Console_Verbose().Output("Part Create Textures\n");
+    Particle_InstallServices();
     Console_Verbose().Output("Debug Init Remote Interface\n");
     StartDebugger();
     Console_Verbose().Output("VM Init\n");  // the interpreter needs no start-up of its own yet

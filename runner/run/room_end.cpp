@@ -9,6 +9,7 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "option/header.h"
+#include "particle/particle_layer.h"
 #include "room/camera.h"
 #include "room/layer.h"
 #include "room/room.h"
@@ -77,7 +78,7 @@ void EndRoom(bool gameEnd) {
     EndRoomCameras(room);
     SettleInstances(room);
     RunEndEvents(room, gameEnd);
-    // Particle systems' room end: no particle system exists yet.
+    ParticleSystem_RoomEnd();
     VirtualKeys_Clear();
     Run_FlushActivationChanges();
     Carry_Collect(room);

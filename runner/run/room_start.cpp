@@ -18,6 +18,8 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "option/header.h"
+#include "particle/particle_effects.h"
+#include "particle/particle_layer.h"
 #include "platform/memory_manager.h"
 #include "room/camera.h"
 #include "room/layer.h"
@@ -127,7 +129,7 @@ static CRoom* BuildRoom(int32_t index) {
 void StartRoom(int32_t index, bool first) {
     RoomChangeCode = -1;
     if (first) IO_Clear();
-    // The effect particle systems are cleared: no particle system exists yet.
+    Effect_Clear();
     if (!Room_Exists(index)) {
         // A room that does not exist is never started; without a room the game cannot
         // go on, so it ends after this frame.
@@ -146,7 +148,8 @@ void StartRoom(int32_t index, bool first) {
     if (Collision_TreeHeight() == 0) Collision_RebuildTree(false);
     if (Header_IsNewerRuntime()) CameraManager().StartRoom();
     Layer_PrepareRoom(room);
-    // Particle systems' room start and the screen size of the room: neither system exists yet.
+    ParticleSystem_RoomStart();
+    // The screen size of the room: not built yet.
     Carry_PlaceInto(room);
     if (!revisit) RunCreationPass(room);
     SettleInstances(room);

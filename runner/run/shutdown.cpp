@@ -45,6 +45,7 @@
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
 #include "timeline/timeline.h"
+#include "particle/particle_module.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
 
@@ -79,7 +80,8 @@ static void FreeGameWorld() {
     EventLists_Free();
     Collision_FreeAll();
     Object_FreeTable();
-    // Particles: not built yet. The time sources sit beside them; their trees go now, so
+    Particle_Shutdown();
+    // The time sources sit beside the particles; their trees go now, so
     // the callbacks they hold are unreachable before the collector stops.
     TimeSource_FreeRoots();
     StepEvents_Shutdown();

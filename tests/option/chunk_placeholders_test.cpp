@@ -11,8 +11,6 @@ using ChunkReader = bool (*)(ImageSpan, size_t, size_t, std::string*);
 TEST(ChunkPlaceholdersTest, AcceptChunksInsideTheImageAndRefuseOthers) {
     const std::pair<const char*, ChunkReader> readers[] = {
         {"FEDS", Effects_Load},
-        {"PSEM", ParticleEmitter_Load},
-        {"PSYS", ParticleSystem_Load},
     };
     TestImage image;
     image.SetPayloadSize(16);

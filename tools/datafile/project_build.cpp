@@ -206,6 +206,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
             Seqn_Encode(builder, SequenceChunk{{project.sequences.begin(), project.sequences.end()}});
         if (!project.curves.empty())
             Acrv_Encode(builder, CurveChunk{{project.curves.begin(), project.curves.end()}});
+        ProjectParticles_Encode(builder, project.particles);
         std::vector<std::optional<RoomEntry>> rooms;
         for (const ProjectRoom& room : project.rooms) rooms.emplace_back(Room(room));
         Room_Encode(builder, rooms);

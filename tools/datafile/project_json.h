@@ -21,6 +21,7 @@
 //   "room_order": [room names] (default: every room in declaration order)
 //   "paths":      [{name, kind, closed, precision, points [{x, y, speed}]}] (project_json_path.h)
 //   "curves", "sequences": animation curves and sequences (project_json_sequence.h)
+//   "particles": emitter templates and particle-system assets (project_json_particle.h)
 //   "shaders": GLSL shader pairs (project_json_shader.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "datafile/chunk_room.h"
+#include "datafile/project_json_particle.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
 #include "datafile/project_json_sequence.h"
@@ -168,6 +170,7 @@ struct Project {
     std::vector<ProjectShader> shaders;
     std::string baseDir;  // the project file's folder: the base of relative file names
     ProjectTextures textures;
+    ProjectParticles particles;
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices

@@ -1,0 +1,250 @@
+#include "particle/particle_draw.h"
+
+#include <cmath>
+#include <vector>
+
+#include "graphics/draw_state.h"
+#include "graphics_api/matrix.h"
+#include "graphics_api/render_state.h"
+#include "graphics_api/vertex_builder.h"
+#include "graphics_api/view.h"
+#include "image/builtin_images.h"
+#include "particle/particle_system.h"
+#include "particle/particle_types.h"
+#include "particle/particle_update.h"
+#include "room/layer.h"
+#include "sprite/embedded_images.h"
+#include "sprite/sprite.h"
+#include "sprite/texture_draw.h"
+#include "sprite/texture_table.h"
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr int32_t kBuiltinCount = PARTICLE_SHAPE_COUNT + 1;
+constexpr int32_t kShapeSize = 64;
+
+const char* const kShapeNames[PARTICLE_SHAPE_COUNT] = {
+    "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
+    "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
+    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
+
+int32_t g_builtin[kBuiltinCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+int32_t g_extraTexture = -1;  // the runner's image 16, kept for other users
+TexturePageEntry* g_shapeTable[PARTICLE_SHAPE_COUNT] = {};
+
+enum class Outcome { Drawn, Skipped, Stop };
+
+// How p is drawn: a sprite, a data-file shape image or a built-in shape texture.
+struct Look {
+    const CSprite* sprite = nullptr;
+    TexturePageEntry* image = nullptr;
+    const DeviceTexture* builtin = nullptr;
+};
+
+// The drawing state of one emitter call, with the look of the last type drawn (particles
+// of one type usually follow each other, so the lookups are made once per run of a type).
+struct EmitterDraw {
+    const CParticleSystem* system;
+    uint32_t blend;
+    float alpha;
+    bool additive = false;
+    int32_t lastType = -1;
+    Outcome lastOutcome = Outcome::Skipped;
+    Look lastLook;
+};
+
+const DeviceTexture* BuiltinDeviceTexture(int32_t shape) {
+    const int32_t id = g_builtin[shape];
+    if (id < 0 || !Texture_EnsureLoaded(id, false, false, false, true)) return nullptr;
+    const TextureEntry* t = Texture_GetRecord(id);
+    return t != nullptr ? t->deviceTexture : nullptr;
+}
+
+Outcome ChooseLook(const CParticleType& t, Look* look) {
+    if (Sprite_Exists(t.sprite)) {
+        look->sprite = Sprite_Get(t.sprite);
+        return look->sprite->frameCount > 0 ? Outcome::Drawn : Outcome::Stop;
+    }
+    if (t.shape < 0 || t.shape >= PARTICLE_SHAPE_COUNT) return Outcome::Stop;
+    look->image = g_shapeTable[t.shape];
+    if (look->image == nullptr) look->builtin = BuiltinDeviceTexture(t.shape);
+    return look->image != nullptr || look->builtin != nullptr ? Outcome::Drawn : Outcome::Skipped;
+}
+
+// Each channel of colour times the blend's over 255, truncated. Integer division gives the
+// same result as the float quotient here (a product over 255 is never within a float's
+// rounding of the next whole number), and white leaves the colour as it is.
+uint32_t Tint(int32_t colour, uint32_t blend) {
+    const auto c = static_cast<uint32_t>(colour) & 0xFFFFFF;
+    if ((blend & 0xFFFFFF) == 0xFFFFFF) return c;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= (((c >> shift) & 0xFF) * ((blend >> shift) & 0xFF) / 255) << shift;
+    return out;
+}
+
+// One quad of a built-in shape, centred on the whole pixel of (x, y).
+void WriteShapeQuad(const DeviceTexture* texture, float x, float y, float sx, float sy, float angle,
+                    uint32_t colour, float alpha) {
+    auto* v = static_cast<VertexTextured*>(
+        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, 6));
+    if (v == nullptr) return;
+    const float cx = std::trunc(x), cy = std::trunc(y);
+    const float hw = 32 * sx, hh = 32 * sy;
+    float dx[4] = {-hw, hw, hw, -hw}, dy[4] = {-hh, -hh, hh, hh};
+    if (std::fabs(angle) >= 0.0001f) {
+        const float r = angle * kDegToRad, c = std::cos(r), s = std::sin(r);
+        for (int i = 0; i < 4; ++i) {
+            const float ox = dx[i], oy = dy[i];
+            dx[i] = c * ox + s * oy;
+            dy[i] = -s * ox + c * oy;
+        }
+    }
+    float a = std::trunc(alpha * 255.0f);
+    a = a < 0 ? 0 : (a > 255 ? 255 : a);
+    const uint32_t packed = static_cast<uint32_t>(a) << 24 | (colour & 0xFFFFFF);
+    const float z = Draw_State().depth;
+    const float u[4] = {0, 1, 1, 0}, w[4] = {0, 0, 1, 1};
+    const int order[6] = {0, 1, 2, 2, 3, 0};
+    for (int k = 0; k < 6; ++k) {
+        const int i = order[k];
+        v[k] = VertexTextured{u[i], w[i], packed, cx + dx[i], cy + dy[i], z};
+    }
+}
+
+Outcome DrawOne(EmitterDraw& d, const CParticle& p) {
+    if (p.life <= 0) return Outcome::Stop;
+    const CParticleType* t = ParticleType_Get(p.type);
+    if (t == nullptr) return Outcome::Skipped;
+    if (p.type != d.lastType) {
+        d.lastType = p.type;
+        d.lastLook = Look{};
+        d.lastOutcome = ChooseLook(*t, &d.lastLook);
+    }
+    if (d.lastOutcome != Outcome::Drawn) return d.lastOutcome;
+    const Look& look = d.lastLook;
+
+    const float angle =
+        p.angle + (t->angRelative ? p.direction : 0.0f) + Particle_Wiggle(t->angWiggle, p.age, p.seed, 2, 16);
+    const float size = p.size + Particle_Wiggle(t->sizeWiggle, p.age, p.seed, 1, 16);
+    if (t->additive != d.additive) {
+        d.additive = t->additive;
+        GR_D3D_SetBlendMode(d.additive ? 1 : 0);
+    }
+    const uint32_t colour = Tint(p.colour, d.blend);
+    const float alpha = d.alpha * p.alpha;
+    const float x = d.system->xDraw + p.x, y = d.system->yDraw + p.y;
+    const float sx = size * t->xScale, sy = size * t->yScale;
+    if (look.sprite != nullptr) {
+        const int32_t frame = Particle_SpriteFrame(p, *t, look.sprite->frameCount);
+        look.sprite->Draw(static_cast<float>(frame), x, y, sx, sy, angle, colour, alpha);
+    } else if (look.image != nullptr) {
+        TPE_Draw(look.image, 32, 32, x, y, sx, sy, angle * kDegToRad, colour, alpha);
+    } else {
+        WriteShapeQuad(look.builtin, x, y, sx, sy, angle, colour, alpha);
+    }
+    return Outcome::Drawn;
+}
+
+// World matrix of an element: scale, then rotation, then translation.
+void ElementMatrix(const CLayerElement& e, float* out) {
+    float scale[16], rotation[16];
+    Matrix_Identity(scale);
+    scale[0] = e.xscale;
+    scale[5] = e.yscale;
+    Matrix_BuildRotationZ(rotation, e.angle);
+    Matrix_Multiply(out, scale, rotation);
+    out[12] = e.x;
+    out[13] = e.y;
+}
+
+}  // namespace
+
+int32_t Particle_SpriteFrame(const CParticle& p, const CParticleType& t, int32_t frames) {
+    if (!t.animate) return p.frameStart;
+    if (t.stretch && p.life > 0) return static_cast<int32_t>(int64_t{frames} * p.age / p.life) + p.frameStart;
+    return p.frameStart + p.age;
+}
+
+const char* ParticleShape_Name(int32_t shape) {
+    return shape >= 0 && shape < PARTICLE_SHAPE_COUNT ? kShapeNames[shape] : nullptr;
+}
+
+void ParticleEmitter_Draw(int32_t system, int32_t emitter, int32_t first, int32_t end, int32_t step,
+                          uint32_t blend, float alpha) {
+    const CParticleSystem* s = ParticleSystem_Get(system);
+    const CParticleEmitter* e = ParticleEmitter_Get(system, emitter);
+    if (s == nullptr || e == nullptr || step == 0) return;
+    EmitterDraw d{s, blend, alpha};
+    for (int32_t i = first; step > 0 ? i < end : i > end; i += step) {
+        if (i < 0 || i >= e->count) break;
+        if (DrawOne(d, e->particles[static_cast<size_t>(i)]) == Outcome::Stop) break;
+    }
+    GR_D3D_SetBlendMode(0);
+}
+
+void ParticleSystem_Draw(int32_t system, uint32_t blend, float alpha) {
+    const CParticleSystem* s = ParticleSystem_Get(system);
+    if (s == nullptr) return;
+    for (int32_t i = 0; i < s->EmitterCount(); ++i) {
+        const int32_t n = ParticleEmitter_Get(system, i)->count;
+        if (s->oldToNew)
+            ParticleEmitter_Draw(system, i, 0, n, 1, blend, alpha);
+        else
+            ParticleEmitter_Draw(system, i, n - 1, -1, -1, blend, alpha);
+    }
+}
+
+void ParticleSystem_DrawElement(const CLayerElement* element) {
+    if (element == nullptr || element->kind != LAYER_ELEMENT_PARTICLE_SYSTEM) return;
+    const CParticleSystem* s = ParticleSystem_Get(element->particleSystem);
+    if (s == nullptr || !s->autoDraw) return;
+    const bool placed = element->x != 0 || element->y != 0 || element->xscale != 1 || element->yscale != 1 ||
+                        element->angle != 0;
+    float saved[16], world[16];
+    if (placed) {
+        GR_D3D_GetMatrix(MATRIX_WORLD, saved);
+        ElementMatrix(*element, world);
+        GR_D3D_SetMatrix(MATRIX_WORLD, world);
+    }
+    ParticleSystem_Draw(element->particleSystem, element->blend & 0xFFFFFF, element->alpha);
+    if (placed) GR_D3D_SetMatrix(MATRIX_WORLD, saved);
+}
+
+void ParticleTextures_Create() {
+    ParticleTextures_Free();
+    for (int32_t i = 0; i < PARTICLE_SHAPE_COUNT; ++i) {
+        DeviceTexture* texture = EmbeddedImage_CreateDecoder(i + 1);
+        if (texture != nullptr) g_builtin[i] = Texture_CreateFromDevice(texture, kShapeSize, kShapeSize);
+    }
+    const std::vector<uint8_t> white(size_t{kShapeSize} * kShapeSize * 4, 0xFF);
+    g_builtin[PARTICLE_SHAPE_COUNT] =
+        Texture_CreateFromPixels(kShapeSize, kShapeSize, white.data(), white.size());
+    if (DeviceTexture* texture = EmbeddedImage_CreateDecoder(16))
+        g_extraTexture = Texture_CreateFromDevice(texture, kShapeSize, kShapeSize);
+}
+
+void ParticleTextures_Free() {
+    for (int32_t& id : g_builtin) {
+        if (id >= 0) Texture_Free(id);
+        id = -1;
+    }
+    if (g_extraTexture >= 0) Texture_Free(g_extraTexture);
+    g_extraTexture = -1;
+}
+
+int32_t ParticleTexture_Builtin(int32_t i) {
+    return i >= 0 && i < kBuiltinCount ? g_builtin[i] : -1;
+}
+
+void ParticleShapes_Init() {
+    for (int32_t i = 0; i < PARTICLE_SHAPE_COUNT; ++i) {
+        const EmbeddedImage* image = EmbeddedImages_Find(kShapeNames[i], true);
+        g_shapeTable[i] = image != nullptr ? image->entry : nullptr;
+    }
+}
+
+TexturePageEntry* ParticleShape_DataImage(int32_t shape) {
+    return shape >= 0 && shape < PARTICLE_SHAPE_COUNT ? g_shapeTable[shape] : nullptr;
+}

@@ -1,0 +1,35 @@
+#include "particle/particle_module.h"
+
+#include "particle/particle_chunk.h"
+#include "particle/particle_draw.h"
+#include "particle/particle_effects.h"
+#include "particle/particle_layer.h"
+#include "particle/particle_system.h"
+#include "particle/particle_types.h"
+#include "particle/particle_update.h"
+#include "run/pending_lists.h"
+#include "run/tick.h"
+
+void Particle_InstallServices() {
+    ParticleTypes_FreeAll();
+    ParticleSystem_DestroyAll();
+    Effect_Reset();
+    ParticleTextures_Create();
+    StepServices step = Run_GetStepServices();
+    step.particlesUpdate = ParticleSystem_UpdateAll;
+    Run_SetStepServices(step);
+    Run_SetParticleSystemMoveHandler(ParticleSystem_ApplyDepth);
+}
+
+void Particle_Shutdown() {
+    for (int32_t i = 0; i < ParticleSystem_TableSize(); ++i) {
+        Particles_Clear(i);
+        ParticleSystem_FreeEmitters(i);
+    }
+    ParticleTypes_FreeAll();
+    ParticleSystem_DestroyAll();
+    ParticleAssets_Clear();
+    Effect_Reset();
+    ParticleTextures_Free();
+    Run_SetParticleSystemMoveHandler(nullptr);
+}

@@ -1,0 +1,202 @@
+// Drawing particles into the vertex batch of the recording device: the built-in quad on a
+// whole pixel, tint and alpha, draw order, additive switching in the device's call log, a
+// data-file shape image replacing one shape, stretched sprite frames, and a particle of
+// life 0 ending its emitter's drawing.
+#include <cstring>
+
+#include "../gpu_fake_support.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/render_state.h"
+#include "particle/particle_draw.h"
+#include "particle_test_support.h"
+#include "sprite/embedded_images.h"
+#include "sprite/texture_table.h"
+
+namespace {
+
+class ParticleDrawTest : public parttest::ParticleTest {
+protected:
+    void SetUp() override {
+        ParticleTest::SetUp();
+        ParticleTextures_Create();
+        gpu_.Clear();
+    }
+    void TearDown() override {
+        ParticleTextures_Free();
+        EmbeddedImages_Clear();
+        ParticleShapes_Init();
+        ParticleTest::TearDown();
+    }
+    // A system holding one particle of a new type at (x, y) with the given size.
+    int32_t OneParticle(float x, float y, float size, int32_t* type) {
+        *type = ParticleType_Create();
+        ParticleType_SetSize(*type, size, size, 0, 0);
+        const int32_t s = ParticleSystem_CreateEmpty(-1, true);
+        Particles_Create(s, x, y, *type, 1);
+        return s;
+    }
+    static std::vector<VertexTextured> Vertices(const RecordedBatch& b) {
+        std::vector<VertexTextured> v(b.bytes.size() / sizeof(VertexTextured));
+        std::memcpy(v.data(), b.bytes.data(), v.size() * sizeof(VertexTextured));
+        return v;
+    }
+    static GpuHandle HandleOf(int32_t textureId) {
+        const TextureEntry* t = Texture_GetRecord(textureId);
+        return t != nullptr && t->deviceTexture != nullptr ? t->deviceTexture->handle : 0;
+    }
+
+    FakeGpuScope gpu_;
+};
+
+TEST_F(ParticleDrawTest, ABuiltInShapeIsOneQuadCentredOnAWholePixel) {
+    int32_t t = 0;
+    const int32_t s = OneParticle(10.7f, 20.2f, 0.5f, &t);
+    ParticleType_SetShape(t, 2);
+    ParticleType_SetScale(t, 1, 2);
+    ParticleSystem_SetPosition(s, 1, 0);
+    CParticle& p = ParticleEmitter_Get(s, 0)->particles[0];
+    p.colour = 0x80FF40;
+    p.alpha = 0.5f;
+    ParticleSystem_Draw(s, 0x8080FF, 1.0f);
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].type, PRIMITIVE_TRIANGLE_LIST);
+    EXPECT_EQ(batches[0].texture, HandleOf(ParticleTexture_Builtin(2)));
+    const auto v = Vertices(batches[0]);
+    ASSERT_EQ(v.size(), 6u);
+    // Centre (11, 20): 16 pixels either side across, 32 up and down.
+    const float expect[6][4] = {{-5, -12, 0, 0}, {27, -12, 1, 0}, {27, 52, 1, 1},
+                                {27, 52, 1, 1},  {-5, 52, 0, 1},  {-5, -12, 0, 0}};
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(v[i].x, expect[i][0]);
+        EXPECT_FLOAT_EQ(v[i].y, expect[i][1]);
+        EXPECT_FLOAT_EQ(v[i].u, expect[i][2]);
+        EXPECT_FLOAT_EQ(v[i].v, expect[i][3]);
+        // Red 0x40 x 0xFF / 255, green 0xFF x 0x80 / 255, blue 0x80 x 0x80 / 255 (64.25); alpha 127.
+        EXPECT_EQ(v[i].colour, 0x7F408040u);
+    }
+}
+
+TEST_F(ParticleDrawTest, ATurnedQuadRotatesItsCornersCounterClockwise) {
+    int32_t t = 0;
+    const int32_t s = OneParticle(30, 30, 0.25f, &t);
+    ParticleType_SetOrientation(t, 90, 90, 0, 0, false);
+    ParticleEmitter_Get(s, 0)->particles[0].angle = 90;
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);
+    const auto v = Vertices(gpu_.Batches().at(0));
+    // The top-left corner (-8, -8) turns to (-8, 8): on screen, a quarter turn anticlockwise.
+    EXPECT_NEAR(v[0].x, 22, 1e-4f);
+    EXPECT_NEAR(v[0].y, 38, 1e-4f);
+}
+
+TEST_F(ParticleDrawTest, DrawOrderFollowsOldToNew) {
+    const int32_t t = ParticleType_Create();
+    const int32_t s = ParticleSystem_CreateEmpty(-1, true);
+    Particles_Create(s, 10, 10, t, 1);
+    Particles_Create(s, 40, 10, t, 1);
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);  // the first use makes the device texture
+    for (bool oldToNew : {true, false}) {
+        SCOPED_TRACE(oldToNew);
+        gpu_.Clear();
+        ParticleSystem_SetDrawOrder(s, oldToNew);
+        ParticleSystem_Draw(s, 0xFFFFFF, 1);
+        const auto batches = gpu_.Batches();
+        ASSERT_EQ(batches.size(), 1u);
+        const auto v = Vertices(batches[0]);
+        ASSERT_EQ(v.size(), 12u);
+        EXPECT_LT(v[0].x, 20.0f + (oldToNew ? 0 : 30));
+        EXPECT_GT(v[0].x, oldToNew ? -30.0f : 0.0f);
+    }
+}
+
+TEST_F(ParticleDrawTest, AdditiveTypesSwitchBlendingOnAndOffAndTheEmitterEndsNormal) {
+    const int32_t plain = ParticleType_Create(), glow = ParticleType_Create();
+    ParticleType_SetBlend(glow, true);
+    const int32_t s = ParticleSystem_CreateEmpty(-1, true);
+    for (int32_t t : {plain, glow, glow, plain}) Particles_Create(s, 10, 10, t, 1);
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);
+    VertexBuilder_Flush();
+    // Draws and blend-state changes as the device saw them.
+    std::string log;
+    for (const std::string& call : gpu_.device->calls) {
+        if (call == "SetBlendState") log += "B";
+        if (call.rfind("Draw", 0) == 0) log += "D";
+    }
+    // plain | glow glow (one batch) | plain: a state change before each of the later batches.
+    EXPECT_EQ(log.substr(log.find('D')), "DBDBD");
+    EXPECT_EQ(gpu_.Batches().size(), 3u);
+    RenderStateCache& c = RenderState_Cache();
+    EXPECT_EQ(RenderStateCache::GetRenderState(c, RS_destblend), 6);
+}
+
+TEST_F(ParticleDrawTest, ADataFileShapeImageReplacesOnlyItsShape) {
+    // An EMBI chunk naming one image "pt_shape_star" whose entry is on a texture of our own.
+    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
+    const int32_t page = Texture_CreateFromPixels(16, 16, pixels.data(), pixels.size());
+    std::vector<uint8_t> image(8 + 16 + 32 + sizeof(TexturePageEntry), 0);
+    const uint32_t words[6] = {1, 1, 24, 40, 0, 0};
+    std::memcpy(image.data() + 8, words, 16);
+    std::memcpy(image.data() + 24, "my_pt_shape_star", 17);
+    TexturePageEntry entry{0, 0, 16, 16, 0, 0, 16, 16, 64, 64, static_cast<int16_t>(page)};
+    std::memcpy(image.data() + 56, &entry, sizeof entry);
+    const uint32_t entryOffset = 56;
+    std::memcpy(image.data() + 20, &entryOffset, 4);
+    std::string error;
+    ASSERT_TRUE(EmbeddedImages_Load(image, 8, 16, &error)) << error;
+    ParticleShapes_Init();
+    for (int32_t shape = 0; shape < PARTICLE_SHAPE_COUNT; ++shape)
+        EXPECT_EQ(ParticleShape_DataImage(shape) != nullptr, shape == 4) << shape;
+
+    const int32_t star = ParticleType_Create(), line = ParticleType_Create();
+    ParticleType_SetShape(star, 4);
+    ParticleType_SetShape(line, 3);
+    const int32_t s = ParticleSystem_CreateEmpty(-1, true);
+    Particles_Create(s, 10.5f, 10.5f, star, 1);
+    Particles_Create(s, 10.5f, 10.5f, line, 1);
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].texture, HandleOf(page));
+    EXPECT_EQ(batches[1].texture, HandleOf(ParticleTexture_Builtin(3)));
+    // The image is placed at the exact position (its origin at 32, 32 of its frame).
+    EXPECT_FLOAT_EQ(Vertices(batches[0])[0].x, 10.5f - 32);
+    Texture_Free(page);
+}
+
+TEST_F(ParticleDrawTest, StretchedSpriteFramesSpreadOverTheLife) {
+    CParticleType type;
+    type.stretch = true;
+    CParticle p;
+    p.life = 40;
+    p.frameStart = 0;
+    const int32_t expected[][2] = {{0, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 2}, {39, 3}};
+    for (const auto& [age, frame] : expected) {
+        p.age = age;
+        EXPECT_EQ(Particle_SpriteFrame(p, type, 4), frame) << age;
+    }
+    type.stretch = false;
+    p.frameStart = 2;
+    EXPECT_EQ(Particle_SpriteFrame(p, type, 4), 41);
+    type.animate = false;
+    EXPECT_EQ(Particle_SpriteFrame(p, type, 4), 2);
+}
+
+TEST_F(ParticleDrawTest, ALifeZeroParticleOrABadShapeEndsTheEmittersDrawing) {
+    const int32_t t = ParticleType_Create(), bad = ParticleType_Create(), newborn = ParticleType_Create();
+    ParticleType_SetShape(bad, 14);
+    ParticleType_SetLife(newborn, 0, 0);
+    for (int32_t stopper : {bad, newborn}) {
+        SCOPED_TRACE(stopper);
+        gpu_.Clear();
+        const int32_t s = ParticleSystem_CreateEmpty(-1, true);
+        Particles_Create(s, 10, 10, t, 1);
+        Particles_Create(s, 10, 10, stopper, 1);
+        Particles_Create(s, 10, 10, t, 1);
+        ParticleSystem_Draw(s, 0xFFFFFF, 1);
+        EXPECT_EQ(Vertices(gpu_.Batches().at(0)).size(), 6u);
+        ParticleSystem_Destroy(s);
+    }
+}
+
+}  // namespace
