@@ -157,10 +157,8 @@ bool Runner_EarlyInit() {
 static void DrawRoomColour() {
     if (g_CurrentRoom == nullptr) return;
     if (g_CurrentRoom->showColour) GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
-    // Layers with their backgrounds, sprites and the sprites of instances without a Draw
-    // event, then the Draw events (in the event list's order; depth is not built).
-    Draw_RoomLayers(g_CurrentRoom);
-    EventLists_PerformPass(8, 0);
+    // Views, layers and the Draw events in layer order.
+    Draw_Room(g_CurrentRoom);
 }
 
 static void StartFrameService() {
