@@ -10,6 +10,7 @@
 #include "code/value_serialise.h"
 #include "debug/debugger_link.h"
 #include "function/function_network.h"
+#include "function/function_camera.h"
 #include "graphics/draw_room.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/gr_frame.h"
@@ -132,7 +133,7 @@ static bool EarlyInitSteps() {
     // and the game-end scripts may run once again.
     RoomChangeCode = -1;
     Game_ResetEndScripts();
-    // Camera and view built-ins: the registrar is not built yet.
+    Camera_Register();
     Error_SetVariableNamesLoaded(false);
     TimeSource_InitRoots();
     StepEvents_Init();
