@@ -1,7 +1,9 @@
 #include "graphics/draw_room.h"
 
 #include "graphics/draw_layer.h"
+#include "graphics/draw_pass.h"
 #include "graphics_api/gr_device.h"
+#include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
@@ -11,8 +13,6 @@
 #include "variable/global_variables.h"
 
 namespace {
-
-constexpr int32_t kDrawBegin = 72, kDrawEnd = 73;
 
 // The camera of a view (cameras exist only under the newer runtime).
 CCamera* ViewCamera(const RoomView& view) {
@@ -24,13 +24,17 @@ bool ViewDrawn(const CRoom& room, int32_t v) {
     return view.enabled && view.portWidth > 0 && view.portHeight > 0;
 }
 
-// Draw Begin, the layers, Draw End through the view already set up.
-void DrawView() {
-    EventLists_PerformPass(EVENT_TYPE_DRAW, kDrawBegin);
-    Layer_DrawAll(GR_Get_View_Rect());
+// The view's clear, Draw Begin, the layers and Draw End through the view already set up.
+void DrawView(const CRoom& room) {
+    const ViewRect view = GR_Get_View_Rect();
+    if (room.clearDisplayBuffer || room.showColour)
+        GR_D3D_Clear(room.colour | 0xFF000000u, 1.0f, room.showColour ? 7 : 6);
+    Draw_PerformEventAll(view, EVENT_TYPE_DRAW, DRAW_EVENT_BEGIN);
+    Layer_DrawAll(view);
     // Without the newer runtime instances are not on layers: their Draw events run here.
-    if (!Header_IsNewerRuntime()) EventLists_PerformPass(EVENT_TYPE_DRAW, 0);
-    EventLists_PerformPass(EVENT_TYPE_DRAW, kDrawEnd);
+    if (!Header_IsNewerRuntime() && EventLists_Count(EVENT_TYPE_DRAW, DRAW_EVENT_DRAW) > 0)
+        EventLists_PerformPass(EVENT_TYPE_DRAW, DRAW_EVENT_DRAW);
+    Draw_PerformEventAll(view, EVENT_TYPE_DRAW, DRAW_EVENT_END);
 }
 
 }  // namespace
@@ -77,7 +81,7 @@ void Draw_Room(CRoom* room) {
     View_UpdateAll(room);
     if (!room->viewsEnabled) {
         Draw_SetupView(room, -1);
-        DrawView();
+        DrawView(*room);
         return;
     }
     const ViewportRect full = GR_Get_Viewport();
@@ -91,7 +95,7 @@ void Draw_Room(CRoom* room) {
             camera->RunBeginScript();
         }
         Draw_SetupView(room, v);
-        DrawView();
+        DrawView(*room);
         if (camera != nullptr) {
             camera->RunEndScript();
             CameraManager().SetActiveCamera(-1);

@@ -11,7 +11,7 @@
 #include "debug/debugger_link.h"
 #include "function/function_network.h"
 #include "function/function_camera.h"
-#include "graphics/draw_room.h"
+#include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
@@ -23,7 +23,6 @@
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
-#include "object/event_lists.h"
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
@@ -153,15 +152,6 @@ bool Runner_EarlyInit() {
 
 // ---- Graphics -----------------------------------------------------------------------------
 
-// The draw pass as far as it exists: the room's colour over the whole frame, then the
-// sprites of its layers.
-static void DrawRoomColour() {
-    if (g_CurrentRoom == nullptr) return;
-    if (g_CurrentRoom->showColour) GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
-    // Views, layers and the Draw events in layer order.
-    Draw_Room(g_CurrentRoom);
-}
-
 static void StartFrameService() {
     Start_Frame();
 }
@@ -196,10 +186,9 @@ bool InitGraphics() {
     frame.endFrame = EndFrameService;
     frame.resetDisplay = ResetDisplayService;
     Frame_SetServices(frame);
-    // Until the draw pass exists, frames show the room's colour (a pass installed before,
-    // such as a test's, stays).
+    // The draw pass (a pass installed before, such as a test's, stays).
     TickServices tick = Run_GetTickServices();
-    if (tick.drawRoom == nullptr) tick.drawRoom = DrawRoomColour;
+    if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");

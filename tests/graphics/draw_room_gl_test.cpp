@@ -19,6 +19,8 @@ namespace {
 
 using namespace tilemap_test;
 
+constexpr uint32_t kRoomColour = 0xFF404040u;
+
 class DrawRoomGLTest : public GLDeviceTest {
 protected:
     void SetUp() override {
@@ -30,6 +32,7 @@ protected:
         room_.width = 1000;
         room_.height = 1000;
         room_.viewsEnabled = true;
+        room_.colour = 0x404040;  // each view clears its port to it
         g_CurrentRoom = &room_;
         GR_D3D_Clear(0xFF000000u, 1.0f, 7);
         tiles_.Make(false);
@@ -75,7 +78,7 @@ TEST_F(DrawRoomGLTest, AViewCameraPlacesTheRoomAndItsPortPlacesThePicture) {
     auto p = Read();
     EXPECT_EQ(At(p, 10, 10), kRed);  // room (110, 60)
     EXPECT_EQ(At(p, 17, 17), kWhite);
-    EXPECT_EQ(At(p, 9, 10), 0xFF000000u);
+    EXPECT_EQ(At(p, 9, 10), kRoomColour);
     EXPECT_EQ(CameraManager().GetActiveCamera(), nullptr);  // cleared after the view
 
     // A half-size port in the right half: the same room area at half scale, from x 32.
@@ -87,7 +90,9 @@ TEST_F(DrawRoomGLTest, AViewCameraPlacesTheRoomAndItsPortPlacesThePicture) {
     p = Read();
     EXPECT_EQ(At(p, 32 + 5, 5), kRed);
     EXPECT_EQ(At(p, 32 + 8, 8), kWhite);
-    EXPECT_EQ(At(p, 5, 5), 0xFF000000u);
+    EXPECT_EQ(At(p, 32 + 1, 20), kRoomColour);
+    EXPECT_EQ(At(p, 5, 5), 0xFF000000u);  // outside the port: not cleared
+    EXPECT_EQ(At(p, 40, 30), 0xFF000000u);
     EXPECT_EQ(GR_Get_Viewport().w, kWidth);  // the full viewport is back
 }
 
