@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -50,15 +50,16 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kTile = 16, kLayers = 4;
-constexpr int kMapW = 120, kMapH = 80;          // bigger than the view: culling has work
-constexpr int kPageSide = 64, kColumns = 4;     // a 4 x 4 tile set, image 0 blank
+constexpr int kMapW = 120, kMapH = 80;       // bigger than the view: culling has work
+constexpr int kPageSide = 64, kColumns = 4;  // a 4 x 4 tile set, image 0 blank
 constexpr int kCols = kWidth / kTile + 1, kRows = kHeight / kTile + 1;  // with the 0.999 margin
 
 std::vector<uint32_t> PagePixels() {
     std::vector<uint32_t> page(kPageSide * kPageSide);
     for (int y = 0; y < kPageSide; ++y)
         for (int x = 0; x < kPageSide; ++x)
-            page[size_t(y * kPageSide + x)] = 0xFF000000u | uint32_t((x / kTile * 60) << 8 | (y / kTile * 60));
+            page[size_t(y * kPageSide + x)] =
+                0xFF000000u | uint32_t((x / kTile * 60) << 8 | (y / kTile * 60));
     return page;
 }
 
@@ -71,8 +72,8 @@ struct Scene {
 
     void Make(DeviceTexture* texture) {
         textureId = Texture_CreateFromDevice(texture, kPageSide, kPageSide);
-        const int16_t e[11] = {0, 0, kPageSide, kPageSide, 0, 0, kPageSide, kPageSide, kPageSide, kPageSide,
-                               int16_t(textureId)};
+        const int16_t e[11] = {0,         0,         kPageSide, kPageSide,         0, 0, kPageSide,
+                               kPageSide, kPageSide, kPageSide, int16_t(textureId)};
         std::memcpy(entry, e, sizeof e);
         for (int i = 0; i < 16; ++i) ids[i] = i;
         auto set = std::make_unique<CBackground>();
@@ -96,7 +97,8 @@ struct Scene {
             map->height = kMapH;
             map->cellStorage.resize(size_t(kMapW) * kMapH);
             for (size_t i = 0; i < map->cellStorage.size(); ++i)
-                map->cellStorage[i] = (1 + uint32_t((i * 7 + size_t(l)) % 15)) | (i % 5 == 0 ? TILE_MIRROR : 0);
+                map->cellStorage[i] =
+                    (1 + uint32_t((i * 7 + size_t(l)) % 15)) | (i % 5 == 0 ? TILE_MIRROR : 0);
             map->cells = map->cellStorage.data();
             Layer_AddElement(&room, layer, map, false);
         }
@@ -104,7 +106,7 @@ struct Scene {
 };
 
 bool StartGL(Scene** scene) {
-    static Scene* made = [] () -> Scene* {
+    static Scene* made = []() -> Scene* {
         setenv("LP_NUM_THREADS", "2", 0);
         std::string where, error;
         auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
@@ -147,38 +149,7 @@ void BM_TileLayers_LayerPath(benchmark::State& state) {
 BENCHMARK(BM_TileLayers_LayerPath)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same visible quads, prepared once, uploaded and drawn with one hand-made program.
-struct RawTiles : RawGLTarget {
-    GLuint texture = 0;
-    RawTiles()
-        : RawGLTarget("#version 330 core\nin vec2 p; in vec2 t; in vec4 c; out vec2 vt; out vec4 vc;\n"
-                      "void main() { gl_Position = vec4(p.x / 640.0 - 1.0, 1.0 - p.y / 360.0, 0.5, 1.0); "
-                      "vt = t; vc = c; }\n",
-                      "#version 330 core\nuniform sampler2D s; in vec2 vt; in vec4 vc; out vec4 o;\n"
-                      "void main() { o = texture(s, vt) * vc; }\n",
-                      {"p", "t", "c"}, kWidth, kHeight) {
-        const std::vector<uint32_t> page = PagePixels();
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSide, kPageSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    ~RawTiles() { glDeleteTextures(1, &texture); }
-    void Bind() const {
-        BindTarget();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
-    }
-};
-
-struct RawVertex {
-    float x, y, u, v;
-    uint32_t colour;
-};
+using RawVertex = RawTexturedVertex;
 
 void BM_TileLayers_RawGL(benchmark::State& state) {
     Scene* scene = nullptr;
@@ -189,21 +160,26 @@ void BM_TileLayers_RawGL(benchmark::State& state) {
         for (int cy = 0; cy < kRows; ++cy) {
             for (int cx = 0; cx < kCols; ++cx) {
                 const int image = 1 + (cy * kMapW + cx) * 7 % 15;
-                const float u0 = float(image % kColumns * kTile) * texel, v0 = float(image / kColumns * kTile) * texel;
+                const float u0 = float(image % kColumns * kTile) * texel,
+                            v0 = float(image / kColumns * kTile) * texel;
                 const float u1 = u0 + kTile * texel, v1 = v0 + kTile * texel;
                 const float x0 = float(cx * kTile), y0 = float(cy * kTile), x1 = x0 + kTile, y1 = y0 + kTile;
                 const uint32_t c = 0xFFFFFFFFu;
-                v.insert(v.end(), {{x0, y0, u0, v0, c}, {x1, y0, u1, v0, c}, {x0, y1, u0, v1, c},
-                                   {x0, y1, u0, v1, c}, {x1, y0, u1, v0, c}, {x1, y1, u1, v1, c}});
+                v.insert(v.end(), {{x0, y0, u0, v0, c},
+                                   {x1, y0, u1, v0, c},
+                                   {x0, y1, u0, v1, c},
+                                   {x0, y1, u0, v1, c},
+                                   {x1, y0, u1, v0, c},
+                                   {x1, y1, u1, v1, c}});
             }
         }
     }
-    RawTiles raw;
+    RawTexturedGL raw(PagePixels(), kPageSide, kPageSide, kWidth, kHeight);
     for (auto _ : state) {
         raw.Bind();
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(RawVertex)), v.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size()));
-        RawTiles::Sync();
+        RawTexturedGL::Sync();
     }
     state.counters["tiles_per_ms"] = benchmark::Counter(
         double(state.iterations()) * kLayers * kCols * kRows / 1000.0, benchmark::Counter::kIsRate);

@@ -71,7 +71,9 @@ FUNCTION_HANDLER(F_CameraCreateView) {
     camera->SetViewY(Builtin_Float(argc, args, 1));
     camera->SetViewWidth(Builtin_Float(argc, args, 2));
     camera->SetViewHeight(Builtin_Float(argc, args, 3));
-    const auto optional = [&](int i, float fallback) { return argc > i ? Builtin_Float(argc, args, i) : fallback; };
+    const auto optional = [&](int i, float fallback) {
+        return argc > i ? Builtin_Float(argc, args, i) : fallback;
+    };
     camera->SetViewAngle(optional(4, 0));
     camera->SetTarget(argc > 5 ? Builtin_Int32(argc, args, 5) : -1);
     camera->SetSpeed(optional(6, -1), optional(7, -1));
@@ -215,10 +217,11 @@ FUNCTION_HANDLER(F_CameraSetViewTarget) {
 using CameraField = float (CCamera::*)() const;
 template <CameraField Field>
 void GetField(const char* name, RValue* result, int argc, RValue* args) {
-    if (const CCamera* camera = CameraArg(name, 1, result, argc, args)) Value_SetReal(result, (camera->*Field)());
+    if (const CCamera* camera = CameraArg(name, 1, result, argc, args))
+        Value_SetReal(result, (camera->*Field)());
 }
-#define CAMERA_GETTER(handler, name, field) \
-    FUNCTION_HANDLER(handler) {             \
+#define CAMERA_GETTER(handler, name, field)                  \
+    FUNCTION_HANDLER(handler) {                              \
         GetField<&CCamera::field>(name, result, argc, args); \
     }
 CAMERA_GETTER(F_CameraGetViewX, "camera_get_view_x", GetViewX)
@@ -268,12 +271,12 @@ constexpr char kViewCamera[] = "view_camera", kViewVisible[] = "view_visible", k
                kViewYPort[] = "view_yport", kViewWPort[] = "view_wport", kViewHPort[] = "view_hport",
                kViewSurface[] = "view_surface_id";
 
-#define VIEW_ACCESSORS(get, set, variable, marks)                    \
-    FUNCTION_HANDLER(get) {                                          \
-        GetView<variable>(result, argc, args);                       \
-    }                                                                \
-    FUNCTION_HANDLER(set) {                                          \
-        SetView<variable, marks>(argc, args);                        \
+#define VIEW_ACCESSORS(get, set, variable, marks) \
+    FUNCTION_HANDLER(get) {                       \
+        GetView<variable>(result, argc, args);    \
+    }                                             \
+    FUNCTION_HANDLER(set) {                       \
+        SetView<variable, marks>(argc, args);     \
     }
 VIEW_ACCESSORS(F_ViewGetCamera, F_ViewSetCamera, kViewCamera, false)
 VIEW_ACCESSORS(F_ViewGetVisible, F_ViewSetVisible, kViewVisible, false)

@@ -14,7 +14,7 @@ struct GuiSettings {
     bool maximise = false;            // display_set_gui_maximise
     float scaleX = 1, scaleY = 1;
     double offsetX = 2147483648.0, offsetY = 2147483648.0;  // 2147483648: not given
-    bool drawing = false;  // while the Draw GUI events run
+    bool drawing = false;                                   // while the Draw GUI events run
 };
 GuiSettings& GUI_Settings();
 // Back to the settings of a new game (data loading).

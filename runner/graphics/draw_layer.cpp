@@ -47,7 +47,8 @@ void FillTarget(uint32_t colour) {
 bool Drawable(const CInstance* instance) {
     const uint32_t f = instance->instanceFlags;
     if ((f & INSTANCE_FLAG_VISIBLE) == 0) return false;
-    if ((f & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING)) != 0) return false;
+    if ((f & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING)) != 0)
+        return false;
     // Controlled and drawn by a sequence: the sequence draws it.
     constexpr uint32_t kSequenceDrawn = 0x800000 | 0x1000000;
     return (f & kSequenceDrawn) != kSequenceDrawn && instance->object != nullptr;
@@ -193,8 +194,8 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const Layer
     (void)view;  // the tiler covers the current view rectangle itself
     const int32_t xo = sprite->xOrigin, yo = sprite->yOrigin;
     sprite->xOrigin = sprite->yOrigin = 0;
-    sprite->DrawTiled(static_cast<int32_t>(b.imageIndex), layer.x, layer.y, xscale, yscale, b.htiled, b.vtiled,
-                      b.blend, b.alpha);
+    sprite->DrawTiled(static_cast<int32_t>(b.imageIndex), layer.x, layer.y, xscale, yscale, b.htiled,
+                      b.vtiled, b.blend, b.alpha);
     sprite->xOrigin = xo;
     sprite->yOrigin = yo;
 }

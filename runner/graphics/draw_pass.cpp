@@ -47,7 +47,8 @@ void PerformOnLayers(int32_t type, int32_t subtype, bool setDepth, Before&& befo
         if (!layer->visible) continue;
         if (layer->shader != -1) Layer_SetShader(layer->shader);
         Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
-        if (setDepth) Draw_SetDepth(Layer_IsDrawDepthForced() ? Layer_GetForcedDrawDepth() : float(layer->depth));
+        if (setDepth)
+            Draw_SetDepth(Layer_IsDrawDepthForced() ? Layer_GetForcedDrawDepth() : float(layer->depth));
         for (CLayerElement* e = layer->elements.first; e != nullptr && e->kind == LAYER_ELEMENT_INSTANCE;
              e = e->next) {
             CInstance* instance = e->instance;
@@ -77,7 +78,8 @@ void DrawGui(int32_t w, int32_t h) {
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -float(w) / 2, -float(h) / 2, 16000, 1};
     GR_D3D_SetMatrices(nullptr, view, nullptr);
     Sprite_SetCullingOff(true);
-    cursor->Draw(float(g_FrameCount), float(IO_State().mouseX), float(IO_State().mouseY), 1, 1, 0, 0xFFFFFF, 1);
+    cursor->Draw(float(g_FrameCount), float(IO_State().mouseX), float(IO_State().mouseY), 1, 1, 0, 0xFFFFFF,
+                 1);
     Sprite_SetCullingOff(false);
 }
 

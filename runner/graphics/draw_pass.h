@@ -27,4 +27,5 @@ void Draw_CreateDefaultCamera();
 
 // Draw event subtypes.
 constexpr int32_t DRAW_EVENT_DRAW = 0, DRAW_EVENT_GUI = 64, DRAW_EVENT_BEGIN = 72, DRAW_EVENT_END = 73,
-                  DRAW_EVENT_GUI_BEGIN = 74, DRAW_EVENT_GUI_END = 75, DRAW_EVENT_PRE = 76, DRAW_EVENT_POST = 77;
+                  DRAW_EVENT_GUI_BEGIN = 74, DRAW_EVENT_GUI_END = 75, DRAW_EVENT_PRE = 76,
+                  DRAW_EVENT_POST = 77;

@@ -143,7 +143,9 @@ std::pair<int32_t, int32_t> VisibleRange(float viewFrom, float viewTo, float pos
     const double at = std::trunc(double(position));
     const double first = std::trunc((double(viewFrom) - at) / size);
     const double last = std::trunc((double(viewTo) - at + size) / size);
-    const auto clampTo = [count](double v) { return static_cast<int32_t>(std::clamp(v, 0.0, double(count))); };
+    const auto clampTo = [count](double v) {
+        return static_cast<int32_t>(std::clamp(v, 0.0, double(count)));
+    };
     return {clampTo(first), clampTo(last)};
 }
 
@@ -188,21 +190,31 @@ void DrawCellPart(const CellSource& s, uint32_t cell, int32_t image, float x, fl
     TPE_DrawPart(s.tex.entry, r.left, r.top, tw, th, x + ox, y + oy, sx, sy, angle, colour, alpha);
 }
 
+// The drawing depth set for a scope (the page-entry primitives draw at the state's depth).
+class ScopedDepth {
+public:
+    explicit ScopedDepth(float depth) : saved_(Draw_State().depth) { Draw_State().depth = depth; }
+    ~ScopedDepth() { Draw_State().depth = saved_; }
+    ScopedDepth(const ScopedDepth&) = delete;
+    ScopedDepth& operator=(const ScopedDepth&) = delete;
+
+private:
+    float saved_;
+};
+
 // Every cell of the map through DrawCellPart, at depth z.
 void DrawPerCell(const CellSource& s, float x, float y, float z) {
-    DrawState& state = Draw_State();
-    const float savedDepth = state.depth;
-    state.depth = z;
+    const ScopedDepth depth(z);
     for (int32_t cy = 0; cy < s.height; ++cy) {
         for (int32_t cx = 0; cx < s.width; ++cx) {
-            const uint32_t cell = s.cells[static_cast<size_t>(cy) * static_cast<size_t>(s.width) + cx] & s.mask;
+            const uint32_t cell =
+                s.cells[static_cast<size_t>(cy) * static_cast<size_t>(s.width) + cx] & s.mask;
             const int32_t image = CellImage(s.set, cell, s.frame);
             if (image == 0) continue;
             DrawCellPart(s, cell, image, x + float(cx) * float(s.set.tileWidth),
                          y + float(cy) * float(s.set.tileHeight), 0xFFFFFF, 1.0f);
         }
     }
-    state.depth = savedDepth;
 }
 
 // The animation frame a (possibly stepped-past) frame value shows.
@@ -227,9 +239,12 @@ void Layer_DrawTilemap(const ViewRect& view, const CLayer* layer, const CLayerEl
         return;
     TileSetTexture tex;
     if (!ResolveTexture(*set, &tex)) return;
-    const CellSource source{*set,          tex,
-                            tilemap.cells, tilemap.width,
-                            tilemap.height, tilemap.tileMask & g_globalMask,
+    const CellSource source{*set,
+                            tex,
+                            tilemap.cells,
+                            tilemap.width,
+                            tilemap.height,
+                            tilemap.tileMask & g_globalMask,
                             WrapFrame(tilemap.animationFrame, set->framesPerTile)};
     if (tex.batched)
         DrawBatched(source, view, x, y, depth);
@@ -255,11 +270,9 @@ void Tile_Draw(int32_t tileSet, TileData tile, float frame, float x, float y, fl
     const int32_t image = CellImage(*set, cell, f);
     if (image == 0) return;
     const CellSource source{*set, tex, nullptr, 1, 1, g_globalMask, f};
-    DrawState& state = Draw_State();
-    const float savedDepth = state.depth;
-    state.depth = depth;
+    const ScopedDepth scoped(depth);
+    const DrawState& state = Draw_State();
     DrawCellPart(source, cell, image, x, y, state.colour & 0xFFFFFF, float(state.alpha) / 255.0f);
-    state.depth = savedDepth;
 }
 
 void Tilemap_SetGlobalMask(uint32_t mask) {

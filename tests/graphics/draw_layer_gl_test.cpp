@@ -47,7 +47,8 @@ protected:
         Layer_AddElement(&room_, layer, e, false);
         return layer;
     }
-    CLayerElement* AddTilemap(CLayer* layer, std::vector<TileData> cells, int32_t w, int32_t h, float x, float y) {
+    CLayerElement* AddTilemap(CLayer* layer, std::vector<TileData> cells, int32_t w, int32_t h, float x,
+                              float y) {
         CLayerElement* e = LayerElement_New(LAYER_ELEMENT_TILEMAP);
         e->tileSet = tiles_.tileSet;
         e->width = w;

@@ -2,10 +2,10 @@
 // Draw, Draw End, Post Draw and the three GUI events, each walking the layers from the
 // deepest; invisible instances and layers skipped; Pre Draw's clear reported only when an
 // instance performed.
+#include "graphics/draw_pass.h"
 #include "../header_test_support.h"
 #include "../object/event_test_support.h"
 #include "gpu_fake_support.h"
-#include "graphics/draw_pass.h"
 #include "room/layer_pool.h"
 
 namespace {

@@ -58,7 +58,8 @@ protected:
     // View v through a new camera showing (x, y, w, h) at the port.
     CCamera* View(int32_t v, float x, float y, float w, float h, ViewportRect port) {
         CameraViewDefinition def;
-        def.viewX = int32_t(x), def.viewY = int32_t(y), def.viewWidth = int32_t(w), def.viewHeight = int32_t(h);
+        def.viewX = int32_t(x), def.viewY = int32_t(y), def.viewWidth = int32_t(w),
+        def.viewHeight = int32_t(h);
         def.speedX = def.speedY = -1;
         CCamera* camera = CameraManager().CreateFromRoomView(def);
         RoomView& view = room_.views[v];

@@ -1,8 +1,8 @@
 // Tilemaps on the real GL device, read back pixel by pixel: every mirror / flip / rotate
 // combination of a cell through the batched method (whole page entry) and the per-cell
 // method (cropped entry), which must give the same pixels.
-#include "graphics/draw_tilemap.h"
 #include "graphics/draw_state.h"
+#include "graphics/draw_tilemap.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/view.h"
 #include "tilemap_test_support.h"

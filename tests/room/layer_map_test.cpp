@@ -53,7 +53,8 @@ TEST(LayerMapTest, AgreesWithAnUnorderedMapOverRandomOperations) {
     std::unordered_map<int32_t, int*> reference;
     static int values[64];
     const int32_t zero = IdWithZeroSum();
-    const int32_t special[] = {zero, static_cast<int32_t>(static_cast<uint32_t>(zero) + 0x80000000u), 0, INT32_MIN};
+    const int32_t special[] = {zero, static_cast<int32_t>(static_cast<uint32_t>(zero) + 0x80000000u), 0,
+                               INT32_MIN};
     std::mt19937 random(7);
     std::uniform_int_distribution<int32_t> key(-300, 700), op(0, 9), value(0, 63), pick(0, 39);
     const auto probeAll = [&] {

@@ -26,8 +26,8 @@ public:
 
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
-                           "curves", "sequences", "sounds", "sprites", "tilesets", "shaders", "scripts", "global_scripts",
-                           "game_end_scripts", "textures"});
+                           "curves", "sequences", "sounds", "sprites", "tilesets", "shaders", "scripts",
+                           "global_scripts", "game_end_scripts", "textures"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
@@ -277,7 +277,8 @@ private:
     // {"tile_set", "width", "height", "cells": width x height cell values, row after row}.
     static void ReadTilemap(const Node& n, LayerTilesDef* t) {
         n.ExpectObject({"tile_set", "width", "height", "cells"});
-        t->tileSet = static_cast<int32_t>(n.Require("tile_set").Integer(0, std::numeric_limits<int32_t>::max()));
+        t->tileSet =
+            static_cast<int32_t>(n.Require("tile_set").Integer(0, std::numeric_limits<int32_t>::max()));
         t->widthCells = static_cast<uint32_t>(n.Require("width").Integer(1, 4096));
         t->heightCells = static_cast<uint32_t>(n.Require("height").Integer(1, 4096));
         const Node cells = n.Require("cells");

@@ -23,7 +23,8 @@ ProjectTileSet ReadTileSet(const Node& n) {
     t.colour = ProjectSprite_ReadColour(n, "colour", t.colour);
     t.colour2 = ProjectSprite_ReadColour(n, "colour2", t.colour2);
     const int32_t rows = (t.count + t.columns - 1) / t.columns;
-    if (t.columns * (t.tileWidth + 2 * t.border) > kMostSide || rows * (t.tileHeight + 2 * t.border) > kMostSide)
+    if (t.columns * (t.tileWidth + 2 * t.border) > kMostSide ||
+        rows * (t.tileHeight + 2 * t.border) > kMostSide)
         n.Fail("the tile set's image is larger than " + std::to_string(kMostSide) + " pixels a side");
     return t;
 }
@@ -40,7 +41,8 @@ uint32_t Blend(uint32_t a, uint32_t b, int32_t step, int32_t steps) {
 // Tile t's pixel (x, y): a one-pixel dark frame around a fill, a cross in every third tile.
 uint32_t TilePixel(const ProjectTileSet& s, int32_t t, int32_t x, int32_t y) {
     const bool edge = x == 0 || y == 0 || x == s.tileWidth - 1 || y == s.tileHeight - 1;
-    const bool cross = t % 3 == 0 && (x == y * s.tileWidth / s.tileHeight || x == s.tileWidth - 1 - y * s.tileWidth / s.tileHeight);
+    const bool cross = t % 3 == 0 && (x == y * s.tileWidth / s.tileHeight ||
+                                      x == s.tileWidth - 1 - y * s.tileWidth / s.tileHeight);
     if (edge || cross) return Blend(s.colour2, 0, 1, 2);
     return Blend(s.colour, s.colour2, t, s.count);
 }
@@ -63,8 +65,8 @@ std::vector<uint32_t> ProjectTileSet_Image(const ProjectTileSet& s, int32_t* wid
         const int32_t left = t % s.columns * cellW + s.border, top = t / s.columns * cellH + s.border;
         for (int32_t y = 0; y < s.tileHeight; ++y)
             for (int32_t x = 0; x < s.tileWidth; ++x)
-                image[static_cast<size_t>(top + y) * static_cast<size_t>(*width) + static_cast<size_t>(left + x)] =
-                    TilePixel(s, t, x, y);
+                image[static_cast<size_t>(top + y) * static_cast<size_t>(*width) +
+                      static_cast<size_t>(left + x)] = TilePixel(s, t, x, y);
     }
     return image;
 }
