@@ -2,6 +2,7 @@
 
 #include "graphics/draw_layer.h"
 #include "graphics/draw_pass.h"
+#include "graphics/view_ports.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
@@ -40,14 +41,19 @@ void DrawView(const CRoom& room) {
 }  // namespace
 
 void View_UpdateAll(CRoom* room) {
+    for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) View_ClearRecord(v);
     if (room == nullptr || !room->viewsEnabled) return;
     const int32_t saved = g_CurrentView;
     for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
-        if (!room->views[v].enabled) continue;
-        if (CCamera* camera = ViewCamera(room->views[v])) {
+        const RoomView& view = room->views[v];
+        if (!view.enabled) continue;
+        if (CCamera* camera = ViewCamera(view)) {
             g_CurrentView = v;
             camera->Update();
         }
+        View_RecordPort(v, float(view.portX), float(view.portY), float(view.portWidth),
+                        float(view.portHeight), view.viewX, view.viewY, view.viewWidth, view.viewHeight,
+                        view.angle, view.surfaceId, view.cameraId);
     }
     g_CurrentView = saved;
 }

@@ -10,7 +10,8 @@
 
 struct CRoom;
 
-// Updates the camera of every visible view (the current view index set while it runs).
+// Updates the camera of every visible view (the current view index set while it runs) and
+// records the visible views' ports for this frame (graphics/view_ports.h).
 void View_UpdateAll(CRoom* room);
 // The whole draw of the room for this frame (views, layers and the three Draw passes).
 void Draw_Room(CRoom* room);

@@ -13,6 +13,7 @@
 #include "function/function_network.h"
 #include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
+#include "graphics/view_ports.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
@@ -122,7 +123,8 @@ static bool EarlyInitSteps() {
     Window_ResetState();  // pointer slots cleared with the rest of the window's state
     TempDir_Init();
     GR_InitCircleTable();
-    // Display hook, view reset and particle defaults: not built yet.
+    // Display hook and particle defaults: not built yet.
+    View_ResetAll();
     Caption_Init();
     Variable_BuiltIn_Init();
     Score_Clear();
