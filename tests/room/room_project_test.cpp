@@ -134,7 +134,10 @@ const char kTileGame[] = R"({
                 "colour": "0x0000FF", "colour2": "0x00FF00"}],
   "rooms": [{"name": "rm", "layers": [
     {"name": "Map", "type": "tiles", "depth": 40, "x": 3, "speed_x": 0.5,
-     "tilemap": {"tile_set": 0, "width": 3, "height": 2, "cells": [1, 0, 268435458, 4, 1073741827, 0]}}]}]
+     "tilemap": {"tile_set": 0, "width": 3, "height": 2, "cells": [1, 0, 268435458, 4, 1073741827, 0]}},
+    {"name": "Decor", "type": "assets", "depth": 20, "sprites": [
+      {"name": "a", "sprite": 3, "x": 7, "y": 8, "scale_x": 2, "image_speed": 0.5, "angle": 90},
+      {"sprite": 1, "colour": 2147483903}]}]}]
 })";
 
 TEST_F(RoomTest, AProjectTileLayerAndItsTileSetReadBack) {
@@ -176,6 +179,25 @@ TEST_F(RoomTest, AProjectTileLayerAndItsTileSetReadBack) {
     ASSERT_EQ(map->height, 2);
     const TileData expected[] = {1, 0, 2 | TILE_MIRROR, 4, 3 | TILE_ROTATE, 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(map->cells[i], expected[i]) << i;
+
+    // The asset layer's sprite elements with their fields (either order in the list).
+    CLayer* decor = Layer_GetFromName(r, "Decor");
+    ASSERT_NE(decor, nullptr);
+    ASSERT_EQ(decor->elements.count, 2);
+    const CLayerElement* first = decor->elements.first;
+    const CLayerElement* second = first->next;
+    if (first->spriteIndex != 3) std::swap(first, second);
+    EXPECT_EQ(first->kind, uint32_t{LAYER_ELEMENT_SPRITE});
+    EXPECT_EQ(first->spriteIndex, 3);
+    EXPECT_EQ(first->x, 7.0f);
+    EXPECT_EQ(first->xscale, 2.0f);
+    EXPECT_EQ(first->yscale, 1.0f);
+    EXPECT_EQ(first->imageSpeed, 0.5f);
+    EXPECT_EQ(first->angle, 90.0f);
+    EXPECT_STREQ(first->name, "a");
+    EXPECT_EQ(second->spriteIndex, 1);
+    EXPECT_EQ(second->blend, 0x800000FFu & 0xFFFFFF);
+    EXPECT_FLOAT_EQ(second->alpha, 128.0f / 255.0f);
     Background_ResetTable();
 }
 
@@ -196,6 +218,8 @@ TEST_F(RoomTest, ProjectTileFaultsAreRefusedByPath) {
         {R"({"tilesets": [{"name": "t", "tile_width": 256, "columns": 64}], "rooms": [{"name": "r"}]})",
          "larger than 2048"},
         {R"({"tilesets": [{"name": "t", "shape": 1}], "rooms": [{"name": "r"}]})", "shape"},
+        {R"({"rooms": [{"name": "r", "layers": [{"name": "L", "sprites": []}]}]})",
+         "only an assets layer has sprites"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

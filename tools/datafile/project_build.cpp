@@ -141,6 +141,7 @@ static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     r.background.stretch = b.stretch;
     r.background.colour = b.colour;
     r.tiles = l.tiles;
+    r.assets = l.assets;
     return r;
 }
 

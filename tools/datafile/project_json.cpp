@@ -227,7 +227,7 @@ private:
     }
     ProjectLayer ReadLayer(const Node& n) {
         n.ExpectObject({"name", "id", "type", "depth", "visible", "x", "y", "speed_x", "speed_y", "instances",
-                        "background", "tilemap"});
+                        "background", "tilemap", "sprites"});
         ProjectLayer layer;
         Node name = n.Require("name");
         layer.name = name.Text();
@@ -267,6 +267,10 @@ private:
             if (layer.type != ProjectLayerType::Background)
                 b->Fail("only a background layer has a background");
             ReadLayerBackground(*b, &layer.background);
+        }
+        if (auto sprites = n.Get("sprites")) {
+            if (layer.type != ProjectLayerType::Assets) sprites->Fail("only an assets layer has sprites");
+            ProjectRoom_ReadAssetSprites(*sprites, &layer.assets.sprites);
         }
         if (auto m = n.Get("tilemap")) {
             if (layer.type != ProjectLayerType::Tiles) m->Fail("only a tile layer has a tilemap");

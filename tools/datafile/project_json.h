@@ -132,6 +132,7 @@ struct ProjectLayer {
     std::vector<ProjectInstance> instances;  // instance layers
     ProjectLayerBackground background;       // background layers
     LayerTilesDef tiles;                     // tile layers
+    LayerAssetsDef assets;                   // asset layers (sprite elements)
 };
 
 struct ProjectRoom {
