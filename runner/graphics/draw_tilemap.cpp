@@ -143,6 +143,7 @@ std::pair<int32_t, int32_t> VisibleRange(float viewFrom, float viewTo, float pos
     const double at = std::trunc(double(position));
     const double first = std::trunc((double(viewFrom) - at) / size);
     const double last = std::trunc((double(viewTo) - at + size) / size);
+    if (!std::isfinite(first) || !std::isfinite(last)) return {0, 0};  // a position or view gone wrong
     const auto clampTo = [count](double v) {
         return static_cast<int32_t>(std::clamp(v, 0.0, double(count)));
     };

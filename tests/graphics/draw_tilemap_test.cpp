@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "gpu_fake_support.h"
 #include "graphics/draw_tilemap.h"
@@ -99,6 +100,14 @@ TEST_F(DrawTilemapTest, BrokenTileSetsAndMapsDrawNothing) {
     Layer_DrawTilemap(ViewRect{0, 0, 100, 100}, nullptr, map, 0, 0, 0);
     Tile_Draw(tiles_.tileSet, 1, 0, 0, 0, 0);
     EXPECT_TRUE(Vertices().empty());
+    // A position or view that is not a number culls everything instead of converting NaN.
+    Background_Get(tiles_.tileSet)->tileColumns = 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Layer_DrawTilemap(ViewRect{0, 0, 100, 100}, nullptr, map, nan, 0, 0);
+    Layer_DrawTilemap(ViewRect{0, nan, 100, 100}, nullptr, map, 0, 0, 0);
+    EXPECT_TRUE(Vertices().empty());
+    Layer_DrawTilemap(ViewRect{0, 0, 100, 100}, nullptr, map, 0, 0, 0);
+    EXPECT_EQ(Vertices().size(), 4u * 6);  // the same map draws once its numbers are sound
 }
 
 }  // namespace
