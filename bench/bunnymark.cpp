@@ -141,39 +141,11 @@ double SpritePath(Scene& s, int n) {
 }
 
 // The same frames with one hand-made GL program: textured, tinted quads in one buffer.
-struct RawGL : RawGLTarget {
-    GLuint texture = 0;
+struct RawGL : RawTexturedGL {
     explicit RawGL(const std::vector<uint32_t>& page)
-        : RawGLTarget(
-              "#version 330 core\nin vec2 p; in vec2 t; in vec4 c; out vec2 vt; out vec4 vc;\n"
-              "void main() { gl_Position = vec4(p.x / 400.0 - 1.0, 1.0 - p.y / 225.0, 0.5, 1.0); "
-              "vt = t; vc = c; }\n",
-              "#version 330 core\nuniform sampler2D s; in vec2 vt; in vec4 vc; out vec4 o;\n"
-              "void main() { o = texture(s, vt) * vc; }\n",
-              {"p", "t", "c"}, kWidth, kHeight) {
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrames * kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     page.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    ~RawGL() { glDeleteTextures(1, &texture); }
-    void Bind() const {
-        BindTarget();
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
-    }
+        : RawTexturedGL(page, kFrames * kSide, kSide, kWidth, kHeight) {}
 };
-
-struct RawVertex {
-    float x, y, u, v;
-    uint32_t colour;
-};
+using RawVertex = RawTexturedVertex;
 
 double RawPath(RawGL& raw, int n) {
     std::vector<Bunny> bunnies = MakeBunnies(n);

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/state_manager.h"
@@ -82,5 +84,49 @@ struct RawGLTarget {
         uint32_t pixel = 0;
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
         benchmark::DoNotOptimize(pixel);
+    }
+};
+
+// A vertex of the textured reference: position, texture coordinates, packed colour (20 bytes).
+struct RawTexturedVertex {
+    float x, y, u, v;
+    uint32_t colour;
+};
+
+// The textured reference: tinted quads sampling one page (pageW x pageH RGBA words, nearest),
+// positions in pixels of the w x h target with y downwards.
+struct RawTexturedGL : RawGLTarget {
+    GLuint texture = 0;
+    RawTexturedGL(const std::vector<uint32_t>& page, int pageW, int pageH, int w, int h)
+        : RawGLTarget(VertexSource(w, h).c_str(),
+                      "#version 330 core\nuniform sampler2D s; in vec2 vt; in vec4 vc; out vec4 o;\n"
+                      "void main() { o = texture(s, vt) * vc; }\n",
+                      {"p", "t", "c"}, w, h) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pageW, pageH, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    ~RawTexturedGL() { glDeleteTextures(1, &texture); }
+    RawTexturedGL(const RawTexturedGL&) = delete;
+    RawTexturedGL& operator=(const RawTexturedGL&) = delete;
+
+    void Bind() const {
+        BindTarget();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
+    }
+
+private:
+    static std::string VertexSource(int w, int h) {
+        return "#version 330 core\nin vec2 p; in vec2 t; in vec4 c; out vec2 vt; out vec4 vc;\n"
+               "void main() { gl_Position = vec4(p.x / " +
+               std::to_string(w / 2) + ".0 - 1.0, 1.0 - p.y / " + std::to_string(h / 2) +
+               ".0, 0.5, 1.0); vt = t; vc = c; }\n";
     }
 };

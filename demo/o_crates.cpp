@@ -1,8 +1,8 @@
 // o_crates: the physics part of the demo. Its room has a physics world; its Create event
 // lays a floor, stacks a pyramid of crates on it and puts a heavy ball to their left; its
 // Step event throws the ball at the stack. Crates count the ball's hits in
-// global.crate_hits through their collision event. Until the draw pass runs Draw events,
-// the demo draws the world with the physics debug drawing after the room's own pass.
+// global.crate_hits through their collision event. Its Draw event draws the world with the
+// physics debug drawing, through the room's view like every other Draw event.
 #include "code/compiled_support.h"
 #include "code/operators.h"
 #include "demo_game.h"
@@ -10,7 +10,6 @@
 #include "object/instance_map.h"
 #include "room/room.h"
 #include "room/room_state.h"
-#include "run/tick.h"
 
 namespace {
 
@@ -18,16 +17,6 @@ namespace {
 constexpr double kCrate = 12.0;
 constexpr int kRows = 6;
 constexpr double kFloorY = 440.0;
-
-// The room's draw pass as it was before the demo added the physics drawing.
-void (*g_roomDraw)() = nullptr;
-
-void DrawWithPhysics() {
-    if (g_roomDraw != nullptr) g_roomDraw();
-    Local result, shapesAndJoints(3.0);
-    RValue* args[] = {&shapesAndJoints};
-    Builtin_CallByIndex(nullptr, nullptr, &result, 1, g_demoBuiltin_physics_world_draw_debug.id, args);
-}
 
 // A new instance of object at (x, y) with a fixture made by shape and bound to it.
 template <typename Shape>
@@ -72,11 +61,16 @@ RValue* qvl_Object_o_crates_Create_0(QBObjectBase* self, QBObjectBase* other, RV
     });
     Local ballId(static_cast<double>(ball->id));
     Global_Set(g_demoGlobal_ball_id, ballId);
-    f.line(5);
-    TickServices tick = Run_GetTickServices();
-    if (tick.drawRoom != DrawWithPhysics) g_roomDraw = tick.drawRoom;
-    tick.drawRoom = DrawWithPhysics;
-    Run_SetTickServices(tick);
+    return nullptr;
+}
+
+// Draw: physics_world_draw_debug(phy_debug_render_shapes | phy_debug_render_joints)
+RValue* qvl_Object_o_crates_Draw_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
+    CompiledFrame f("qvl_Object_o_crates_Draw_0", self, other);
+    Local result, shapesAndJoints(3.0);
+    f.line(1);
+    RValue* args[] = {&shapesAndJoints};
+    Builtin_CallByIndex(self, other, &result, 1, g_demoBuiltin_physics_world_draw_debug.id, args);
     return nullptr;
 }
 

@@ -120,6 +120,13 @@ int32_t Background_GetCount() {
     return static_cast<int32_t>(Table().records.size());
 }
 
+int32_t Background_Add(std::unique_ptr<CBackground> background, const char* name) {
+    BackgroundTable& t = Table();
+    t.records.push_back(std::move(background));
+    t.names.emplace_back(name != nullptr ? name : "");
+    return static_cast<int32_t>(t.records.size() - 1);
+}
+
 void Background_ResetTable() {
     Table().records.clear();
     Table().names.clear();

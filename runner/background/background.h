@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "script/image_reader.h"
@@ -57,6 +58,8 @@ int32_t Background_GetCount();
 // The BGND reader: a count and one file offset per entry (0: an empty slot). A damaged
 // chunk empties the table and refuses the file ("damaged data file: BGND: ...").
 bool Background_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
+// Appends a record made at run time under name; its index.
+int32_t Background_Add(std::unique_ptr<CBackground> background, const char* name);
 // Deletes every record and name (before the chunks are read, and at shutdown).
 void Background_ResetTable();
 void Background_FreeAll();

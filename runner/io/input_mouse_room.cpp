@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/draw_gui.h"
 #include "io/input_state.h"
 #include "option/header.h"
 #include "room/camera.h"
@@ -168,8 +169,7 @@ int32_t View_FromWindowPoint(int32_t wx, int32_t wy) {
     return found;
 }
 
-// No GUI size can be set yet, so the GUI covers the window one to one.
+// Through the inverse of the GUI view the draw pass last applied.
 void IO_WindowToGui(float wx, float wy, float* guiX, float* guiY) {
-    *guiX = wx;
-    *guiY = wy;
+    GUI_WindowToGui(wx, wy, guiX, guiY);
 }

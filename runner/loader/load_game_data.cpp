@@ -8,6 +8,8 @@
 #include "code/global_struct.h"
 #include "code/variable_names.h"
 #include "font/font_table.h"
+#include "graphics/draw_gui.h"
+#include "graphics/draw_pass.h"
 #include "loader/chunk_order.h"
 #include "loader/chunk_placeholders.h"
 #include "loader/chunk_table.h"
@@ -18,6 +20,7 @@
 #include "option/header.h"
 #include "option/options.h"
 #include "path/path_table.h"
+#include "room/camera.h"
 #include "room/room_table.h"
 #include "script/script.h"
 #include "script/script_execute.h"
@@ -38,9 +41,14 @@ public:
 };
 }  // namespace
 
-// Empties the asset tables the chunks fill. (Backgrounds, fonts and cameras have no tables
-// yet.)
+// Empties the asset tables the chunks fill, with the GUI size settings; under the newer
+// runtime the cameras start over with the default camera. (Fonts have no table yet.)
 static void ResetAssetTables() {
+    GUI_ResetSettings();
+    if (Header_IsNewerRuntime()) {
+        CameraManager().DestroyAll();
+        Draw_CreateDefaultCamera();
+    }
     Sprite_ResetTable();
     Background_ResetTable();
     Script_Init();

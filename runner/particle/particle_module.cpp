@@ -1,5 +1,7 @@
 #include "particle/particle_module.h"
 
+#include "graphics/draw_layer.h"
+
 #include "particle/particle_chunk.h"
 #include "particle/particle_draw.h"
 #include "particle/particle_effects.h"
@@ -19,9 +21,12 @@ void Particle_InstallServices() {
     step.particlesUpdate = ParticleSystem_UpdateAll;
     Run_SetStepServices(step);
     Run_SetParticleSystemMoveHandler(ParticleSystem_ApplyDepth);
+    Layer_SetParticleSystemDrawHook(
+        [](const ViewRect&, CLayer*, CLayerElement* element) { ParticleSystem_DrawElement(element); });
 }
 
 void Particle_Shutdown() {
+    Layer_SetParticleSystemDrawHook(nullptr);
     for (int32_t i = 0; i < ParticleSystem_TableSize(); ++i) {
         Particles_Clear(i);
         ParticleSystem_FreeEmitters(i);

@@ -9,9 +9,11 @@
 #include "code/script_error.h"
 #include "code/value_serialise.h"
 #include "debug/debugger_link.h"
+#include "function/function_camera.h"
 #include "function/function_network.h"
-#include "graphics/draw_room.h"
+#include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
+#include "graphics/view_ports.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
@@ -22,7 +24,6 @@
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
-#include "object/event_lists.h"
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
@@ -123,7 +124,8 @@ static bool EarlyInitSteps() {
     Window_ResetState();  // pointer slots cleared with the rest of the window's state
     TempDir_Init();
     GR_InitCircleTable();
-    // Display hook, view reset and particle defaults: not built yet.
+    // Display hook and particle defaults: not built yet.
+    View_ResetAll();
     Caption_Init();
     Variable_BuiltIn_Init();
     Score_Clear();
@@ -133,7 +135,7 @@ static bool EarlyInitSteps() {
     // and the game-end scripts may run once again.
     RoomChangeCode = -1;
     Game_ResetEndScripts();
-    // Camera and view built-ins: the registrar is not built yet.
+    Camera_Register();
     Error_SetVariableNamesLoaded(false);
     TimeSource_InitRoots();
     StepEvents_Init();
@@ -152,17 +154,6 @@ bool Runner_EarlyInit() {
 }
 
 // ---- Graphics -----------------------------------------------------------------------------
-
-// The draw pass as far as it exists: the room's colour over the whole frame, then the
-// sprites of its layers.
-static void DrawRoomColour() {
-    if (g_CurrentRoom == nullptr) return;
-    if (g_CurrentRoom->showColour) GR_D3D_Clear(g_CurrentRoom->colour | 0xFF000000u, 1.0f, 7);
-    // Layers with their backgrounds, sprites and the sprites of instances without a Draw
-    // event, then the Draw events (in the event list's order; depth is not built).
-    Draw_RoomLayers(g_CurrentRoom);
-    EventLists_PerformPass(8, 0);
-}
 
 static void StartFrameService() {
     Start_Frame();
@@ -198,10 +189,9 @@ bool InitGraphics() {
     frame.endFrame = EndFrameService;
     frame.resetDisplay = ResetDisplayService;
     Frame_SetServices(frame);
-    // Until the draw pass exists, frames show the room's colour (a pass installed before,
-    // such as a test's, stays).
+    // The draw pass (a pass installed before, such as a test's, stays).
     TickServices tick = Run_GetTickServices();
-    if (tick.drawRoom == nullptr) tick.drawRoom = DrawRoomColour;
+    if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");

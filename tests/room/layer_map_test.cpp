@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -44,17 +44,32 @@ TEST(LayerMapTest, IdsSharingAHashAreDistinctEntries) {
     EXPECT_FALSE(map.Remove(ids[1]));
 }
 
-// Random inserts, replacements and removals agree with std::map while the map grows from
-// its 128 entries and shrinks back.
-TEST(LayerMapTest, AgreesWithAnOrderedMapOverRandomOperations) {
+// Random inserts, replacements and removals agree with std::unordered_map while the map
+// grows from its 128 entries and shrinks back; the two ids whose hash sum is 0 (and two
+// more sharing hashes) are mixed into the keys.
+TEST(LayerMapTest, AgreesWithAnUnorderedMapOverRandomOperations) {
     RoomLayerMap<int> map;
     EXPECT_EQ(map.Capacity(), 128u);
-    std::map<int32_t, int*> reference;
+    std::unordered_map<int32_t, int*> reference;
     static int values[64];
+    const int32_t zero = IdWithZeroSum();
+    const int32_t special[] = {zero, static_cast<int32_t>(static_cast<uint32_t>(zero) + 0x80000000u), 0,
+                               INT32_MIN};
     std::mt19937 random(7);
-    std::uniform_int_distribution<int32_t> key(-300, 700), op(0, 9), value(0, 63);
+    std::uniform_int_distribution<int32_t> key(-300, 700), op(0, 9), value(0, 63), pick(0, 39);
+    const auto probeAll = [&] {
+        for (int32_t probe = -300; probe <= 700; ++probe) {
+            auto it = reference.find(probe);
+            ASSERT_EQ(map.Find(probe), it == reference.end() ? nullptr : it->second) << probe;
+        }
+        for (int32_t probe : special) {
+            auto it = reference.find(probe);
+            ASSERT_EQ(map.Find(probe), it == reference.end() ? nullptr : it->second) << probe;
+        }
+    };
     for (int step = 0; step < 20000; ++step) {
-        const int32_t k = key(random);
+        const int32_t p = pick(random);
+        const int32_t k = p < 4 ? special[p] : key(random);
         if (op(random) < 6) {
             int* v = &values[value(random)];
             map.Insert(k, v);
@@ -62,13 +77,9 @@ TEST(LayerMapTest, AgreesWithAnOrderedMapOverRandomOperations) {
         } else {
             EXPECT_EQ(map.Remove(k), reference.erase(k) == 1);
         }
-        if (step % 97 == 0) {
-            for (int32_t probe = -300; probe <= 700; ++probe) {
-                auto it = reference.find(probe);
-                ASSERT_EQ(map.Find(probe), it == reference.end() ? nullptr : it->second) << probe;
-            }
-        }
+        if (step % 97 == 0) probeAll();
     }
+    probeAll();
     EXPECT_EQ(map.Count(), reference.size());
     EXPECT_GT(map.Capacity(), 128u);
     map.Clear();

@@ -140,6 +140,8 @@ static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     r.background.tileY = b.tileY;
     r.background.stretch = b.stretch;
     r.background.colour = b.colour;
+    r.tiles = l.tiles;
+    r.assets = l.assets;
     return r;
 }
 
@@ -214,6 +216,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
         ProjectPageSet pages;
         if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages);
+        if (!project.tileSets.empty()) ProjectTileSets_Encode(builder, project.tileSets, &pages);
         if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
             return false;
         ProjectTextures_Encode(builder, project.textures, &pages);

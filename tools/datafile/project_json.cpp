@@ -26,8 +26,8 @@ public:
 
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
-                           "curves", "sequences", "sounds", "sprites", "shaders", "scripts", "global_scripts",
-                           "game_end_scripts", "textures", "particles"});
+                           "curves", "sequences", "sounds", "sprites", "tilesets", "shaders", "scripts",
+                           "global_scripts", "game_end_scripts", "textures", "particles"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
@@ -39,6 +39,7 @@ public:
         if (auto s = root.Get("sequences")) out_->sequences = ProjectSequences_Read(*s);
         if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
         if (auto s = root.Get("sprites")) out_->sprites = ProjectSprites_Read(*s);
+        if (auto t = root.Get("tilesets")) out_->tileSets = ProjectTileSets_Read(*t);
         if (auto s = root.Get("shaders")) out_->shaders = ProjectShaders_Read(*s);
         if (auto t = root.Get("textures")) out_->textures = ProjectTextures_Read(*t);
         if (auto p = root.Get("particles")) out_->particles = ProjectParticles_Read(*p);
@@ -227,7 +228,7 @@ private:
     }
     ProjectLayer ReadLayer(const Node& n) {
         n.ExpectObject({"name", "id", "type", "depth", "visible", "x", "y", "speed_x", "speed_y", "instances",
-                        "background"});
+                        "background", "tilemap", "sprites"});
         ProjectLayer layer;
         Node name = n.Require("name");
         layer.name = name.Text();
@@ -247,8 +248,10 @@ private:
                 layer.type = ProjectLayerType::Background;
             else if (type == "assets")
                 layer.type = ProjectLayerType::Assets;
+            else if (type == "tiles")
+                layer.type = ProjectLayerType::Tiles;
             else
-                t->Fail("unknown layer type \"" + type + "\" (instances, background or assets)");
+                t->Fail("unknown layer type \"" + type + "\" (instances, background, assets or tiles)");
         }
         ReadInt(n, "depth", &layer.depth);
         ReadBool(n, "visible", &layer.visible);
@@ -266,7 +269,28 @@ private:
                 b->Fail("only a background layer has a background");
             ReadLayerBackground(*b, &layer.background);
         }
+        if (auto sprites = n.Get("sprites")) {
+            if (layer.type != ProjectLayerType::Assets) sprites->Fail("only an assets layer has sprites");
+            ProjectRoom_ReadAssetSprites(*sprites, &layer.assets.sprites);
+        }
+        if (auto m = n.Get("tilemap")) {
+            if (layer.type != ProjectLayerType::Tiles) m->Fail("only a tile layer has a tilemap");
+            ReadTilemap(*m, &layer.tiles);
+        }
         return layer;
+    }
+    // {"tile_set", "width", "height", "cells": width x height cell values, row after row}.
+    static void ReadTilemap(const Node& n, LayerTilesDef* t) {
+        n.ExpectObject({"tile_set", "width", "height", "cells"});
+        t->tileSet =
+            static_cast<int32_t>(n.Require("tile_set").Integer(0, std::numeric_limits<int32_t>::max()));
+        t->widthCells = static_cast<uint32_t>(n.Require("width").Integer(1, 4096));
+        t->heightCells = static_cast<uint32_t>(n.Require("height").Integer(1, 4096));
+        const Node cells = n.Require("cells");
+        const std::vector<Node> values = cells.Elements();
+        if (values.size() != size_t{t->widthCells} * t->heightCells)
+            cells.Fail("holds " + std::to_string(values.size()) + " cells, not width x height");
+        for (const Node& c : values) t->cells.push_back(static_cast<uint32_t>(c.Integer(0, 0xFFFFFFFF)));
     }
     void ReadLayerBackground(const Node& n, ProjectLayerBackground* b) const {
         n.ExpectObject({"visible", "foreground", "sprite", "tile_x", "tile_y", "stretch", "colour"});

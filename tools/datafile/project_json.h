@@ -44,6 +44,7 @@
 #include "datafile/project_json_sound.h"
 #include "datafile/project_json_sprite.h"
 #include "datafile/project_json_texture.h"
+#include "datafile/project_json_tileset.h"
 
 namespace datafile {
 
@@ -113,7 +114,7 @@ struct ProjectInstance {
 };
 
 // Layer kinds the project can describe.
-enum class ProjectLayerType { Background = 1, Instances = 2, Assets = 3 };
+enum class ProjectLayerType { Background = 1, Instances = 2, Assets = 3, Tiles = 4 };
 
 struct ProjectLayerBackground {
     bool visible = true;
@@ -132,6 +133,8 @@ struct ProjectLayer {
     float x = 0.0f, y = 0.0f, speedX = 0.0f, speedY = 0.0f;
     std::vector<ProjectInstance> instances;  // instance layers
     ProjectLayerBackground background;       // background layers
+    LayerTilesDef tiles;                     // tile layers
+    LayerAssetsDef assets;                   // asset layers (sprite elements)
 };
 
 struct ProjectRoom {
@@ -167,6 +170,7 @@ struct Project {
     std::vector<SequenceEntry> sequences;
     std::vector<ProjectSound> sounds;
     std::vector<ProjectSprite> sprites;
+    std::vector<ProjectTileSet> tileSets;  // background indices in order
     std::vector<ProjectShader> shaders;
     std::string baseDir;  // the project file's folder: the base of relative file names
     ProjectTextures textures;

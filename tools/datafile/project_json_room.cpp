@@ -38,6 +38,28 @@ static RoomTile ReadTile(const Node& n) {
     return t;
 }
 
+static LayerSpriteDef ReadAssetSprite(const Node& n) {
+    n.ExpectObject({"name", "sprite", "x", "y", "scale_x", "scale_y", "colour", "image_speed", "speed_type",
+                    "image_index", "angle"});
+    LayerSpriteDef s;
+    if (auto name = n.Get("name")) s.name = name->Text();
+    ReadInt(n, "sprite", &s.spriteIndex);
+    ReadInt(n, "x", &s.x);
+    ReadInt(n, "y", &s.y);
+    ReadFloat(n, "scale_x", &s.scaleX);
+    ReadFloat(n, "scale_y", &s.scaleY);
+    ReadUInt(n, "colour", &s.colour);
+    ReadFloat(n, "image_speed", &s.imageSpeed);
+    ReadInt(n, "speed_type", &s.speedType);
+    ReadFloat(n, "image_index", &s.imageIndex);
+    ReadFloat(n, "angle", &s.angle);
+    return s;
+}
+
+void ProjectRoom_ReadAssetSprites(const Node& n, std::vector<LayerSpriteDef>* out) {
+    for (const Node& s : n.Elements()) out->push_back(ReadAssetSprite(s));
+}
+
 static void ReadPhysics(const Node& n, ProjectRoomLegacy* out) {
     n.ExpectObject({"enabled", "gravity_x", "gravity_y", "pixels_to_metres"});
     ReadBool(n, "enabled", &out->physicsEnabled);

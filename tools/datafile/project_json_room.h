@@ -37,4 +37,9 @@ inline constexpr const char* kProjectRoomLegacyKeys[] = {"format_level", "second
 // Reads those keys of the room object n (absent keys keep the defaults).
 void ProjectRoom_ReadLegacy(const Node& n, ProjectRoomLegacy* out);
 
+// The sprite elements of an asset layer ("sprites" of an "assets" layer):
+//   [{"name", "sprite", "x", "y", "scale_x", "scale_y", "colour" (0xAABBGGRR number),
+//     "image_speed", "speed_type", "image_index", "angle"}]
+void ProjectRoom_ReadAssetSprites(const Node& n, std::vector<LayerSpriteDef>* out);
+
 }  // namespace datafile

@@ -10,12 +10,7 @@
 
 namespace datafile {
 
-namespace {
-
-constexpr int32_t kPageWidth = 1024;
-constexpr int32_t kMostSide = 1024;
-
-uint32_t ReadColour(const Node& n, const char* key, uint32_t fallback) {
+uint32_t ProjectSprite_ReadColour(const Node& n, const char* key, uint32_t fallback) {
     auto c = n.Get(key);
     if (!c) return fallback;
     if (json_object_get_type(c->value) == json_type_string) {
@@ -28,6 +23,11 @@ uint32_t ReadColour(const Node& n, const char* key, uint32_t fallback) {
     }
     return static_cast<uint32_t>(c->Integer(0, 0xFFFFFF));
 }
+
+namespace {
+
+constexpr int32_t kPageWidth = 1024;
+constexpr int32_t kMostSide = 1024;
 
 ProjectSprite ReadSprite(const Node& n) {
     n.ExpectObject(
@@ -44,8 +44,8 @@ ProjectSprite ReadSprite(const Node& n) {
         if (s.pattern != "ball" && s.pattern != "checker" && s.pattern != "solid")
             p->Fail("is not \"ball\", \"checker\" or \"solid\"");
     }
-    s.colour = ReadColour(n, "colour", s.colour);
-    s.colour2 = ReadColour(n, "colour2", s.colour2);
+    s.colour = ProjectSprite_ReadColour(n, "colour", s.colour);
+    s.colour2 = ProjectSprite_ReadColour(n, "colour2", s.colour2);
     return s;
 }
 

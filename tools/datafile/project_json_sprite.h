@@ -29,6 +29,8 @@ struct ProjectSprite {
     uint32_t colour = 0xFFFFFF, colour2 = 0x000000;
 };
 
+// The colour under key of n ("0xBBGGRR" text or a number), or fallback when absent.
+uint32_t ProjectSprite_ReadColour(const Node& n, const char* key, uint32_t fallback);
 // Reads the "sprites" array n.
 std::vector<ProjectSprite> ProjectSprites_Read(const Node& n);
 // The frame's pixels (width x height words, red in the low byte, rows from the top).

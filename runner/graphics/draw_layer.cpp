@@ -1,0 +1,215 @@
+#include "graphics/draw_layer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "code/method_call.h"
+#include "code/script_error.h"
+#include "graphics/draw_state.h"
+#include "graphics/draw_tilemap.h"
+#include "graphics_api/render_state.h"
+#include "graphics_api/shader_table.h"
+#include "graphics_api/vertex_builder.h"
+#include "object/event_dispatch.h"
+#include "object/instance.h"
+#include "object/object_record.h"
+#include "room/camera.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "script/script_execute.h"
+#include "sprite/sprite.h"
+
+namespace {
+
+LayerElementDrawHook g_particleHook = nullptr;
+LayerElementDrawHook g_sequenceHook = nullptr;
+bool g_depthForced = false;
+float g_forcedDepth = 0.0f;
+
+// The whole render target in one colour (a background without a sprite).
+void FillTarget(uint32_t colour) {
+    ScopedIdentityMatrices identity;
+    RenderStateManager::PushState(RenderState_Manager(), RenderState_Cache());
+    RenderStateCache::SetRenderState(RenderState_Cache(), RS_cullmode, 0);
+    RenderStateCache::SetRenderState(RenderState_Cache(), RS_fogenable, 0);
+    auto* v = static_cast<VertexColoured*>(
+        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_STRIP, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 4));
+    if (v != nullptr) {
+        v[0] = {-1, 1, 0, colour};
+        v[1] = {1, 1, 0, colour};
+        v[2] = {-1, -1, 0, colour};
+        v[3] = {1, -1, 0, colour};
+    }
+    VertexBuilder_Flush();
+    RenderStateManager::PopState(RenderState_Manager(), RenderState_Cache());
+}
+
+bool Drawable(const CInstance* instance) {
+    const uint32_t f = instance->instanceFlags;
+    if ((f & INSTANCE_FLAG_VISIBLE) == 0) return false;
+    if ((f & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING)) != 0)
+        return false;
+    // Controlled and drawn by a sequence: the sequence draws it.
+    constexpr uint32_t kSequenceDrawn = 0x800000 | 0x1000000;
+    return (f & kSequenceDrawn) != kSequenceDrawn && instance->object != nullptr;
+}
+
+void DrawInstance(CInstance* instance) {
+    if (!Drawable(instance)) return;
+    if (instance->object->HasEvent(EVENT_TYPE_DRAW, 0)) {
+        Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
+        return;
+    }
+    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+    if (sprite == nullptr) return;
+    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
+        sprite->DrawSimple(instance->GetImageIndex(), instance->x, instance->y);
+    else
+        sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,
+                     instance->imageYScale, instance->imageAngle, instance->imageBlend, instance->imageAlpha);
+}
+
+// A tile element: culled by its own rectangle (without the layer offset), drawn with it.
+void DrawTile(const ViewRect& view, const CLayer& layer, const CLayerElement& e) {
+    const CSprite* sprite = Sprite_Get(e.spriteIndex);
+    if (!e.tileVisible || sprite == nullptr) return;
+    const float x2 = e.x + float(e.width) * e.xscale, y2 = e.y + float(e.height) * e.yscale;
+    if (std::min(e.x, x2) > view.right || std::min(e.y, y2) > view.bottom || std::max(e.x, x2) < view.left ||
+        std::max(e.y, y2) < view.top)
+        return;
+    sprite->DrawPart(0, float(e.left), float(e.top), float(e.width), float(e.height), e.x + layer.x,
+                     e.y + layer.y, e.xscale, e.yscale, e.blend, e.alpha);
+}
+
+// The layer's elements front to back, up to the first deactivated instance.
+void DrawElements(const ViewRect& view, CLayer* layer) {
+    for (CLayerElement* e = layer->elements.first; e != nullptr; e = e->next) {
+        switch (e->kind) {
+            case LAYER_ELEMENT_BACKGROUND:
+                if (e->background != nullptr) Layer_DrawBackground(view, *layer, *e->background);
+                break;
+            case LAYER_ELEMENT_INSTANCE:
+                if (e->instance == nullptr) break;
+                // Deactivated instances lie at the tail: nothing after them is drawn.
+                if ((e->instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0) return;
+                DrawInstance(e->instance);
+                break;
+            case LAYER_ELEMENT_SPRITE:
+                if (const CSprite* s = Sprite_Get(e->spriteIndex))
+                    s->Draw(e->imageIndex, e->x + layer->x, e->y + layer->y, e->xscale, e->yscale, e->angle,
+                            e->blend, e->alpha);
+                break;
+            case LAYER_ELEMENT_TILEMAP:
+                Layer_DrawTilemap(view, layer, *e, 0, 0, 0);
+                break;
+            case LAYER_ELEMENT_PARTICLE_SYSTEM:
+                if (g_particleHook != nullptr) g_particleHook(view, layer, e);
+                break;
+            case LAYER_ELEMENT_TILE:
+                DrawTile(view, *layer, *e);
+                break;
+            case LAYER_ELEMENT_SEQUENCE:
+                if (g_sequenceHook != nullptr) g_sequenceHook(view, layer, e);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+LayerDrawContext& Layer_DrawContext() {
+    static LayerDrawContext context;
+    return context;
+}
+
+void Layer_SetForceDrawDepth(bool on, float depth) {
+    g_depthForced = on;
+    g_forcedDepth = depth;
+}
+
+bool Layer_IsDrawDepthForced() {
+    return g_depthForced;
+}
+
+float Layer_GetForcedDrawDepth() {
+    return g_forcedDepth;
+}
+
+void Draw_SetDepth(float depth) {
+    Draw_State().depth = std::clamp(depth, -16000.0f, 16000.0f);
+}
+
+void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
+    g_particleHook = hook;
+}
+
+void Layer_SetSequenceDrawHook(LayerElementDrawHook hook) {
+    g_sequenceHook = hook;
+}
+
+void Layer_SetShader(int32_t shader) {
+    if (shader != -1) Shader_SetCurrent(shader);
+}
+
+void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype) {
+    LayerDrawContext& context = Layer_DrawContext();
+    struct Restore {
+        LayerDrawContext& context;
+        LayerDrawContext saved;
+        ~Restore() { context = saved; }
+    } restore{context, context};
+    context = {layerId, type, subtype};
+    CInstance* self = CameraManager().GetScriptInstance();
+    if (Value_Kind(script) == VALUE_OBJECT) {
+        Callback_InvokeSelfForEffect(self, script);
+        return;
+    }
+    const int32_t index = Value_GetInt32(script);
+    if (index == -1 || self == nullptr) return;
+    RValue result{};
+    Value_InitUnset(&result);
+    Script_Execute(index, self, self, 0, &result, nullptr);
+    Value_Destroy(&result);
+}
+
+void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const LayerBackgroundData& b) {
+    if (!b.visible) return;
+    CSprite* sprite = Sprite_Get(b.spriteIndex);
+    if (sprite == nullptr) {
+        const auto alpha = static_cast<uint32_t>(std::clamp(b.alpha * 255.0f, 0.0f, 255.0f));
+        FillTarget((b.blend & 0xFFFFFFu) | alpha << 24);
+        return;
+    }
+    if (sprite->HasEnabledNineSlice()) {
+        Runtime_Error("Background can't draw sprites that have nine-slice drawing enabled\n");
+        return;
+    }
+    float xscale = b.xscale, yscale = b.yscale;
+    if (b.stretch && g_CurrentRoom != nullptr && sprite->width > 0 && sprite->height > 0) {
+        xscale = float(g_CurrentRoom->width) / float(sprite->width);
+        yscale = float(g_CurrentRoom->height) / float(sprite->height);
+    }
+    (void)view;  // the tiler covers the current view rectangle itself
+    const int32_t xo = sprite->xOrigin, yo = sprite->yOrigin;
+    sprite->xOrigin = sprite->yOrigin = 0;
+    sprite->DrawTiled(static_cast<int32_t>(b.imageIndex), layer.x, layer.y, xscale, yscale, b.htiled,
+                      b.vtiled, b.blend, b.alpha);
+    sprite->xOrigin = xo;
+    sprite->yOrigin = yo;
+}
+
+void Layer_DrawAll(const ViewRect& view) {
+    if (g_CurrentRoom == nullptr) return;
+    for (CLayer* layer = g_CurrentRoom->layers.list.last; layer != nullptr; layer = layer->prev) {
+        if (!layer->visible) continue;
+        Draw_SetDepth(g_depthForced ? g_forcedDepth : float(layer->depth));
+        if (layer->shader != -1) Layer_SetShader(layer->shader);
+        Layer_RunScript(layer->id, &layer->beginScript, EVENT_TYPE_DRAW, 0);
+        DrawElements(view, layer);
+        Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
+        if (layer->shader != -1) Shader_SetCurrent(-1);
+    }
+    VertexBuilder_Flush();
+}

@@ -1,0 +1,50 @@
+// Drawing the current room's layers for one view: every visible layer from the highest
+// depth to the lowest, at its depth (or the forced one), through its shader and between its
+// begin and end scripts, and within it every element by kind. Instances whose object has a
+// Draw event run it here, in layer order; the others draw their sprite.
+//
+// Particle-system and sequence elements are drawn by their own subsystems through the hooks
+// below; without a hook they draw nothing.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "code/value.h"
+#include "graphics_api/view.h"
+#include "room/layer.h"
+
+// Every visible layer of the current room, culled against the view rectangle; nothing
+// without a current room. The batch is flushed at the end.
+void Layer_DrawAll(const ViewRect& view);
+// One background element: its sprite tiled or stretched over the view from the layer's
+// offset, or without a sprite the whole render target filled with blend and alpha.
+void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const LayerBackgroundData& background);
+
+// Runs a layer's script value (script index, method, or -1 for none) with the layer as the
+// current layer and the event type and subtype set; the three are restored afterwards.
+void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);
+// Selects the layer's shader (-1: none).
+void Layer_SetShader(int32_t shader);
+
+// What scripts see while layers draw: the current layer id, event type and subtype
+// (-1, 0, 0 outside).
+struct LayerDrawContext {
+    int32_t layerId = -1;
+    int32_t eventType = 0;
+    int32_t eventSubtype = 0;
+};
+LayerDrawContext& Layer_DrawContext();
+
+// Every layer draws at one depth while forcing is on (layer_force_draw_depth).
+void Layer_SetForceDrawDepth(bool on, float depth);
+bool Layer_IsDrawDepthForced();
+float Layer_GetForcedDrawDepth();
+// The drawing depth, clamped to -16000..16000.
+void Draw_SetDepth(float depth);
+
+// How particle-system and sequence elements are drawn (installed by those subsystems).
+using LayerElementDrawHook = void (*)(const ViewRect& view, CLayer* layer, CLayerElement* element);
+void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook);
+void Layer_SetSequenceDrawHook(LayerElementDrawHook hook);

@@ -1,0 +1,128 @@
+#include "graphics/draw_pass.h"
+
+#include "function/function_display.h"
+#include "graphics/draw_gui.h"
+#include "graphics/draw_layer.h"
+#include "graphics/draw_room.h"
+#include "graphics/draw_shapes.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/shader_table.h"
+#include "graphics_api/vertex_builder.h"
+#include "io/input_state.h"
+#include "object/event_dispatch.h"
+#include "object/event_lists.h"
+#include "object/instance.h"
+#include "object/object_record.h"
+#include "option/header.h"
+#include "room/camera.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/frame_loop.h"
+#include "sprite/sprite.h"
+#include "variable/global_variables.h"
+
+namespace {
+
+uint32_t WindowColour() {
+    return Display_GetRequests().windowColour;
+}
+
+bool Live(const CInstance* instance) {
+    const uint32_t f = instance->instanceFlags;
+    return (f & INSTANCE_FLAG_VISIBLE) != 0 &&
+           (f & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING)) == 0;
+}
+
+// Performs (type, subtype) layer by layer; before marks the first performer (a clear).
+template <class Before>
+void PerformOnLayers(int32_t type, int32_t subtype, bool setDepth, Before&& before) {
+    if (EventLists_Count(type, subtype) == 0) return;  // no object has the event
+    if (!Header_IsNewerRuntime()) {
+        // Instances are not on layers: the event list's order.
+        before();
+        EventLists_PerformPass(type, subtype);
+        return;
+    }
+    for (CLayer* layer = g_CurrentRoom->layers.list.last; layer != nullptr; layer = layer->prev) {
+        if (!layer->visible) continue;
+        if (layer->shader != -1) Layer_SetShader(layer->shader);
+        Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
+        if (setDepth)
+            Draw_SetDepth(Layer_IsDrawDepthForced() ? Layer_GetForcedDrawDepth() : float(layer->depth));
+        for (CLayerElement* e = layer->elements.first; e != nullptr && e->kind == LAYER_ELEMENT_INSTANCE;
+             e = e->next) {
+            CInstance* instance = e->instance;
+            if (instance == nullptr) continue;
+            if ((instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0) break;
+            if (!Live(instance) || instance->object == nullptr || !instance->object->HasEvent(type, subtype))
+                continue;
+            before();
+            Instance_PerformEvent(instance, instance, type, subtype);
+        }
+        Layer_RunScript(layer->id, &layer->endScript, type, subtype);
+        if (layer->shader != -1) Shader_SetCurrent(-1);
+    }
+}
+
+// The GUI events over the window, then the cursor sprite at the mouse.
+void DrawGui(int32_t w, int32_t h) {
+    GuiSettings& gui = GUI_Settings();
+    gui.drawing = true;
+    GUI_ResetView(w, h);
+    const ViewRect rect = GR_Get_View_Rect();
+    for (int32_t subtype : {DRAW_EVENT_GUI_BEGIN, DRAW_EVENT_GUI, DRAW_EVENT_GUI_END})
+        Draw_PerformEventAll(rect, EVENT_TYPE_DRAW, subtype);
+    gui.drawing = false;
+    const CSprite* cursor = Sprite_Get(g_CursorSprite);
+    if (cursor == nullptr) return;
+    float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -float(w) / 2, -float(h) / 2, 16000, 1};
+    GR_D3D_SetMatrices(nullptr, view, nullptr);
+    Sprite_SetCullingOff(true);
+    cursor->Draw(float(g_FrameCount), float(IO_State().mouseX), float(IO_State().mouseY), 1, 1, 0, 0xFFFFFF,
+                 1);
+    Sprite_SetCullingOff(false);
+}
+
+}  // namespace
+
+void Draw_PerformEventAll(const ViewRect& view, int32_t type, int32_t subtype) {
+    (void)view;  // the view rectangle was set by the caller's view set-up
+    if (g_CurrentRoom == nullptr) return;
+    PerformOnLayers(type, subtype, true, [] {});
+}
+
+bool Draw_PreDrawEvent(const ViewRect& view, int32_t type, int32_t subtype, bool clearFirst) {
+    (void)view;
+    if (g_CurrentRoom == nullptr) return false;
+    bool cleared = false;
+    PerformOnLayers(type, subtype, false, [&] {
+        if (!clearFirst || cleared) return;
+        GR_Draw_Clear(WindowColour());
+        cleared = true;
+    });
+    return cleared;
+}
+
+void Draw_CreateDefaultCamera() {
+    CameraManager().SetDefaultCameraId(CameraManager().CreateCamera()->GetID());
+}
+
+void Run_Draw() {
+    CRoom* room = g_CurrentRoom;
+    if (room == nullptr) return;
+    const int32_t w = Window_GetGameWidth(), h = Window_GetGameHeight();
+    const ViewRect window{0, 0, float(w), float(h)};
+    GR_Set_Viewport(0, 0, w, h);
+    GR_Set_View_Area(0, 0, float(w), float(h), 0);
+    const bool cleared = Draw_PreDrawEvent(window, EVENT_TYPE_DRAW, DRAW_EVENT_PRE, room->clearDisplayBuffer);
+    if (room->clearDisplayBuffer && !cleared) GR_Draw_Clear(WindowColour());
+    Draw_Room(room);
+    VertexBuilder_Flush();
+    GR_Set_Viewport(0, 0, w, h);
+    GR_Set_View_Area(0, 0, float(w), float(h), 0);
+    Draw_PerformEventAll(window, EVENT_TYPE_DRAW, DRAW_EVENT_POST);
+    if (Header_IsNewerRuntime()) Draw_SetDepth(0);
+    DrawGui(w, h);
+    VertexBuilder_Flush();
+    g_CurrentView = 0;
+}

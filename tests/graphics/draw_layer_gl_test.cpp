@@ -1,0 +1,144 @@
+// Layers on the real GL device: the order of layers (depth, then creation for equal depth),
+// backgrounds without a sprite filling the target, tilemaps on layers with the layer offset,
+// forced depth, and tile elements culled by their own rectangle.
+#include "graphics/draw_layer.h"
+#include "graphics/draw_state.h"
+#include "graphics/draw_tilemap.h"
+#include "graphics_api/gl_fixture.h"
+#include "graphics_api/view.h"
+#include "room/layer_pool.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "sprite/sprite.h"
+#include "tilemap_test_support.h"
+
+namespace {
+
+using namespace tilemap_test;
+
+class DrawLayerGLTest : public GLDeviceTest {
+protected:
+    void SetUp() override {
+        GLDeviceTest::SetUp();
+        GR_ResetDrawColourState();
+        LayerPool_ResetAll();
+        room_.width = kWidth;
+        room_.height = kHeight;
+        g_CurrentRoom = &room_;
+        GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+        tiles_.Make(false);
+    }
+    void TearDown() override {
+        tiles_.Free();
+        Sprite_FreeAll();
+        Layer_ClearRoom(&room_);
+        g_CurrentRoom = nullptr;
+        LayerPool_ResetAll();
+        Layer_SetForceDrawDepth(false, 0);
+        GLDeviceTest::TearDown();
+    }
+    // A layer holding one sprite-less background of that colour and alpha.
+    CLayer* Fill(int32_t depth, uint32_t colour, float alpha) {
+        CLayer* layer = Layer_Create(&room_, depth, nullptr);
+        CLayerElement* e = LayerElement_New(LAYER_ELEMENT_BACKGROUND);
+        e->background->blend = colour;
+        e->background->alpha = alpha;
+        Layer_AddElement(&room_, layer, e, false);
+        return layer;
+    }
+    CLayerElement* AddTilemap(CLayer* layer, std::vector<TileData> cells, int32_t w, int32_t h, float x,
+                              float y) {
+        CLayerElement* e = LayerElement_New(LAYER_ELEMENT_TILEMAP);
+        e->tileSet = tiles_.tileSet;
+        e->width = w;
+        e->height = h;
+        e->x = x;
+        e->y = y;
+        e->cellStorage = std::move(cells);
+        e->cells = e->cellStorage.data();
+        Layer_AddElement(&room_, layer, e, false);
+        return e;
+    }
+
+    CRoom room_;
+    TileSetFixture tiles_;
+};
+
+TEST_F(DrawLayerGLTest, DeeperLayersDrawFirstAndEqualDepthsKeepTheirCreationOrder) {
+    Fill(0, 0x00FF00, 1);    // green, nearest
+    Fill(100, 0x0000FF, 1);  // red, deepest
+    Layer_DrawAll(GR_Get_View_Rect());
+    EXPECT_EQ(At(Read(), 5, 5), 0xFF00FF00u);
+
+    Layer_ClearRoom(&room_);
+    Fill(50, 0x0000FF, 1);  // red, made first at the shared depth: drawn on top
+    Fill(50, 0xFF0000, 1);
+    Layer_DrawAll(GR_Get_View_Rect());
+    EXPECT_EQ(At(Read(), 40, 30), 0xFF0000FFu);
+}
+
+TEST_F(DrawLayerGLTest, ABackgroundWithoutASpriteFillsTheWholeTargetWhateverTheView) {
+    Fill(0, 0x0000FF, 0.5f);
+    GR_Set_View_Area(1000, 1000, 10, 10, 30);  // far away and turned: the fill ignores it
+    Layer_DrawAll(GR_Get_View_Rect());
+    const auto p = Read();
+    for (auto [x, y] : {std::pair{0, 0}, {63, 47}, {30, 20}}) {
+        EXPECT_NEAR(Channel(At(p, x, y), 0), 127, 1) << x << "," << y;
+        EXPECT_EQ(Channel(At(p, x, y), 1), 0);
+    }
+}
+
+TEST_F(DrawLayerGLTest, InvisibleLayersAndBackgroundsDrawNothing) {
+    Fill(0, 0x0000FF, 1)->visible = false;
+    CLayer* other = Fill(10, 0x00FF00, 1);
+    other->elements.first->background->visible = false;
+    Layer_DrawAll(GR_Get_View_Rect());
+    EXPECT_EQ(At(Read(), 5, 5), 0xFF000000u);
+}
+
+TEST_F(DrawLayerGLTest, ATilemapOnALayerIsPlacedAtItsPositionPlusTheLayerOffset) {
+    CLayer* layer = Layer_Create(&room_, 0, nullptr);
+    layer->x = 20;
+    layer->y = 10;
+    AddTilemap(layer, {1}, 1, 1, 4, 2);
+    Layer_DrawAll(GR_Get_View_Rect());
+    const auto p = Read();
+    EXPECT_EQ(At(p, 24, 12), kRed);
+    EXPECT_EQ(At(p, 31, 19), kWhite);
+    EXPECT_EQ(At(p, 23, 12), 0xFF000000u);
+}
+
+TEST_F(DrawLayerGLTest, ATileElementIsCulledByItsOwnRectangle) {
+    auto* sprite = new CSprite();
+    sprite->pageEntries.push_back(tiles_.entry);
+    sprite->frameCount = 1;
+    sprite->width = sprite->height = kFrame;
+    sprite->UpdateCullRadius();
+    Sprite_SetTableLength(1);
+    Sprite_Put(0, sprite, "spr_tiles");
+    // Image 1's 8 x 8 region at x; the view rectangle from 10. Culling uses the tile's own
+    // rectangle; the drawing itself goes through the whole-target view.
+    const struct {
+        float x;
+        bool drawn;
+    } cases[] = {{1.0f, false}, {2.5f, true}, {30, true}, {41, false}};
+    for (const auto& c : cases) {
+        Layer_ClearRoom(&room_);
+        CLayer* layer = Layer_Create(&room_, 0, nullptr);
+        CLayerElement* e = LayerElement_New(LAYER_ELEMENT_TILE);
+        e->spriteIndex = 0;
+        e->tileVisible = true;
+        e->left = 11, e->top = 1, e->width = 8, e->height = 8;
+        e->x = c.x;
+        e->y = 4;
+        Layer_AddElement(&room_, layer, e, false);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+        Layer_DrawAll(ViewRect{10, 0, 40, 40});
+        const auto p = Read();
+        const int px = int(c.x) + 1;
+        EXPECT_EQ(At(p, px, 5), c.drawn ? kRed : 0xFF000000u) << c.x;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Tilemaps on the real GL device, read back pixel by pixel: every mirror / flip / rotate
+// combination of a cell through the batched method (whole page entry) and the per-cell
+// method (cropped entry), which must give the same pixels.
+#include "graphics/draw_state.h"
+#include "graphics/draw_tilemap.h"
+#include "graphics_api/gl_fixture.h"
+#include "graphics_api/view.h"
+#include "tilemap_test_support.h"
+
+namespace {
+
+using namespace tilemap_test;
+
+class DrawTilemapGLTest : public GLDeviceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        GLDeviceTest::SetUp();
+        GR_ResetDrawColourState();
+        GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+        tiles_.Make(GetParam());
+    }
+    void TearDown() override {
+        tiles_.Free();
+        GLDeviceTest::TearDown();
+    }
+    TileSetFixture tiles_;
+};
+
+TEST_P(DrawTilemapGLTest, MirrorFlipAndRotateActOnTheImageInThatOrder) {
+    const struct {
+        TileData bits;
+        uint32_t tl, tr, bl, br;  // quadrants as seen on screen
+    } cases[] = {
+        {0, kRed, kGreen, kBlue, kWhite},
+        {TILE_MIRROR, kGreen, kRed, kWhite, kBlue},
+        {TILE_FLIP, kBlue, kWhite, kRed, kGreen},
+        {TILE_ROTATE, kBlue, kRed, kWhite, kGreen},  // 90 degrees clockwise
+        {TILE_MIRROR | TILE_FLIP, kWhite, kBlue, kGreen, kRed},
+        {TILE_MIRROR | TILE_ROTATE, kWhite, kGreen, kBlue, kRed},
+        {TILE_FLIP | TILE_ROTATE, kRed, kBlue, kGreen, kWhite},
+        {TILE_MIRROR | TILE_FLIP | TILE_ROTATE, kGreen, kWhite, kRed, kBlue},
+    };
+    // One one-cell map per case, four to a row with a cell of gap between.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CLayerElement map = tiles_.Map(1, 1, {1u | cases[i].bits});
+        Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, map, float(i % 4 * 16), float(8 + i / 4 * 16), 0);
+    }
+    const auto p = Read();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int x = int(i % 4) * 16, y = 8 + int(i / 4) * 16;
+        const auto& c = cases[i];
+        for (int dy : {0, 3}) {
+            for (int dx : {0, 3}) {  // the corners of each quadrant
+                EXPECT_EQ(At(p, x + dx, y + dy), c.tl) << i;
+                EXPECT_EQ(At(p, x + 4 + dx, y + dy), c.tr) << i;
+                EXPECT_EQ(At(p, x + dx, y + 4 + dy), c.bl) << i;
+                EXPECT_EQ(At(p, x + 4 + dx, y + 4 + dy), c.br) << i;
+            }
+        }
+        EXPECT_EQ(At(p, x + 8, y + 2), 0xFF000000u) << "cell " << i << " spills right";
+        EXPECT_EQ(At(p, x + 2, y + 8), 0xFF000000u) << "cell " << i << " spills down";
+    }
+    EXPECT_EQ(At(p, 2, 7), 0xFF000000u);
+    EXPECT_EQ(At(p, 2, 16), 0xFF000000u);
+}
+
+TEST_P(DrawTilemapGLTest, CellsPickTheirImageThroughTheFrameTableAndTheMasks) {
+    // Tile 2 shows image 3; tile 1 with bit 0 masked away is empty; a tile index past the
+    // frame table draws nothing.
+    CLayerElement map = tiles_.Map(3, 1, {2u, 1u, 77u}, 0, 0);
+    map.tileMask = 0x7FFFFFFE;
+    Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, map, 0, 0, 0);
+    auto p = Read();
+    EXPECT_EQ(At(p, 1, 1), kImages[3][0]);
+    EXPECT_EQ(At(p, 6, 6), kImages[3][3]);
+    for (int x : {9, 14, 17, 22}) EXPECT_EQ(At(p, x, 3), 0xFF000000u) << x;
+    // The global mask acts as well.
+    Tilemap_SetGlobalMask(0x7FFFFFFD);
+    map.tileMask = 0x7FFFFFFF;
+    GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+    Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, map, 0, 0, 0);
+    p = Read();
+    Tilemap_SetGlobalMask(0x7FFFFFFF);
+    EXPECT_EQ(At(p, 1, 1), 0xFF000000u);  // 2 & ~2 = 0
+    EXPECT_EQ(At(p, 9, 1), kRed);         // 1 stays
+}
+
+TEST_P(DrawTilemapGLTest, ASingleTileTakesTheDrawColour) {
+    GR_Draw_Set_Colour(0x0000FF);  // red: keeps red, removes green and blue
+    Tile_Draw(tiles_.tileSet, 1u | TILE_MIRROR, 0, 30, 20, 0);
+    const auto p = Read();
+    GR_ResetDrawColourState();
+    EXPECT_EQ(At(p, 31, 21), 0xFF000000u);  // green quadrant, tinted red: black
+    EXPECT_EQ(At(p, 35, 21), kRed);
+    EXPECT_EQ(At(p, 31, 25), kRed);         // white tinted red
+    EXPECT_EQ(At(p, 35, 25), 0xFF000000u);  // blue tinted red
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndCropped, DrawTilemapGLTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Cropped" : "Whole"; });
+
+}  // namespace
