@@ -10,6 +10,7 @@
 #include "function/function_ds.h"
 #include "function/function_file.h"
 #include "function/function_game.h"
+#include "function/function_gpu.h"
 #include "function/function_gamepad.h"
 #include "function/function_input_playback.h"
 #include "function/function_virtual_key.h"
@@ -38,7 +39,7 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
+// Resource (Resource_Register; only the sprite sizes), Particle, Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
 // built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
 // three input-recorder built-ins; the second platform group and Layer_Register are not built;
@@ -58,7 +59,7 @@ const FunctionGroup kGroups[] = {
     {"File..", {File_Register}},
     {"Resource..", {SpriteSizeFunctions_Register}},
     {"Interaction..", {Interaction_RegisterFunctions}},
-    {"3D..", {}},
+    {"3D..", {GPU_Register}},
     {"Particle..", {}},
     {"Misc..", {Misc_RegisterFunctions, DisplayFunctions_Register, OsFunctions_Register}},
     {"Time..", {TimeSource_Register}},
