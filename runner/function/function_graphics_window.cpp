@@ -7,6 +7,7 @@
 #include "code/value.h"
 #include "function/function_display.h"
 #include "function/function_graphics_handlers.h"
+#include "graphics_api/gr_frame.h"
 #include "host/window.h"
 #include "io/input_state.h"
 #include "platform/timing.h"
@@ -27,10 +28,13 @@ FUNCTION_HANDLER(F_DrawEnableDrawevent) {
     g_DrawingEnabled = Builtin_Bool(argc, args, 0);
 }
 
-// Method 0 sleeps, method 1 counts vertical blanks; other values change nothing.
+// Method 0 sleeps (the frame loop and the present both), method 1 counts vertical blanks;
+// other values change nothing.
 FUNCTION_HANDLER(F_DisplaySetTimingMethod) {
     const int32_t method = Builtin_Int32(argc, args, 0);
-    if (method == 0 || method == 1) g_TimingMethodSleep = method == 0;
+    if (method != 0 && method != 1) return;
+    g_TimingMethodSleep = method == 0;
+    GR_D3D_SetSleepTiming(method == 0);
 }
 
 FUNCTION_HANDLER(F_DisplayGetTimingMethod) {
