@@ -162,3 +162,21 @@ FUNCTION_HANDLER(F_DrawSpriteTiledExt) {
         return;
     sprite->DrawTiled(WholeFrame(self, a.I(1)), a.F(2), a.F(3), a.F(4), a.F(5), true, true, a.C(6), a.F(7));
 }
+
+FUNCTION_HANDLER(F_DrawSpriteGeneral) {
+    const ArgList a{argc, args};
+    const CSprite* sprite = PartSprite(a.I(0), "draw_sprite_general: not supported for vector sprites",
+                                       "draw_sprite_general: not supported for skeleton based sprites");
+    if (sprite == nullptr) return;
+    sprite->DrawGeneral(WholeFrame(self, a.I(1)), a.F(2), a.F(3), a.F(4), a.F(5), a.F(6), a.F(7), a.F(8), a.F(9),
+                        a.F(10), a.C(11), a.C(12), a.C(13), a.C(14), a.F(15));
+}
+
+// The sub-image goes to the sprite unchanged: -1 wraps like any other frame.
+FUNCTION_HANDLER(F_DrawSpritePos) {
+    const ArgList a{argc, args};
+    const CSprite* sprite = PartSprite(a.I(0), "draw_sprite_pos: not supported for vector sprites",
+                                       "draw_sprite_pos: not supported for skeleton based sprites");
+    if (sprite == nullptr) return;
+    sprite->DrawPos(a.I(1), a.F(2), a.F(3), a.F(4), a.F(5), a.F(6), a.F(7), a.F(8), a.F(9), 0xFFFFFFFFu, a.F(10));
+}

@@ -178,12 +178,12 @@ constexpr BuiltinRow kColourShapeAndTextRows[] = {
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
-    // not built: draw_sprite_pos 11 (four-corner sprite drawing)
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
     {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
     {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
     {"draw_sprite_part", F_DrawSpritePart, 8},
     {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-    // not built: draw_sprite_general 16 (general sprite drawing)
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
     {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
     {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},

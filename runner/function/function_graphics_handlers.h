@@ -154,5 +154,7 @@ GRAPHICS_HANDLER(F_DrawSpritePart);
 GRAPHICS_HANDLER(F_DrawSpritePartExt);
 GRAPHICS_HANDLER(F_DrawSpriteTiled);
 GRAPHICS_HANDLER(F_DrawSpriteTiledExt);
+GRAPHICS_HANDLER(F_DrawSpriteGeneral);
+GRAPHICS_HANDLER(F_DrawSpritePos);
 
 #undef GRAPHICS_HANDLER

@@ -121,7 +121,7 @@ bool NotBuilt(const std::string& name) {
         "window_set_size", "window_set_rectangle", "window_center", "window_get_x", "window_get_y",
         "window_get_visible_rects", "window_mouse_get_x", "window_mouse_get_y", "window_mouse_set",
         "window_view_mouse_get_x", "window_view_mouse_get_y", "screen_save", "screen_save_part", "draw_getpixel",
-        "draw_getpixel_ext", "draw_sprite_pos", "draw_sprite_general"};
+        "draw_getpixel_ext"};
     if (kNames.count(name) != 0) return true;
     if (name.rfind("surface_", 0) == 0 || name.rfind("draw_surface", 0) == 0) return true;
     const bool skeleton = name.rfind("skeleton_", 0) == 0 || name.rfind("draw_skeleton", 0) == 0;
@@ -421,6 +421,11 @@ TEST_F(GraphicsBuiltinsTest, SpriteDrawingRefusesWhatItCannotDraw) {
         {"draw_sprite_stretched_ext", {k, 0, 0, 0, 8, 8, 0xFFFFFF, 1},
          "draw_sprite_stretched_ext: not supported for skeleton based sprites"},
         {"draw_sprite_stretched", {v, 0, 0, 0, 8, 8}, "<no error>"},
+        {"draw_sprite_general", {v, 0, 0, 0, 2, 2, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1},
+         "draw_sprite_general: not supported for vector sprites"},
+        {"draw_sprite_general", {42, 0, 0, 0, 2, 2, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1}, "Trying to draw non-existing sprite."},
+        {"draw_sprite_pos", {k, 0, 0, 0, 4, 0, 4, 4, 0, 4, 1}, "draw_sprite_pos: not supported for skeleton based sprites"},
+        {"draw_sprite_pos", {-1, 0, 0, 0, 4, 0, 4, 4, 0, 4, 1}, "Trying to draw non-existing sprite."},
         {"draw_self", {}, "Trying to draw non-existing sprite."},
         // Outside any room the tiled forms do nothing at all, even for a missing sprite.
         {"draw_sprite_tiled", {42, 0, 0, 0}, "<no error>"},

@@ -1,5 +1,6 @@
 // The drawing built-ins on the real GL device, called by name as scripts call them and read
-// back pixel by pixel: shapes and user primitives, sprites with their sub-image rules,
+// back pixel by pixel: shapes and user primitives, sprites with their sub-image rules
+// (plain, extended, part, stretched, general and four-corner),
 // text, blend modes, and a user primitive textured through a page entry.
 #include <cstring>
 #include <vector>
@@ -118,7 +119,16 @@ TEST_F(DrawingBuiltinsGLTest, SpriteSubImageMinusOneIsTheCallingInstancesFrame) 
     Run("draw_sprite_part", {double(spr), -1, 0, 0, 4, 4, 24, 0}, instance);  // floor(2.7)
     Run("draw_sprite_ext", {double(spr), 1, 32, 0, 2, 2, 0, 0xFFFFFF, 1}, instance);
     Run("draw_sprite_stretched_ext", {double(spr), 3, 0, 20, 8, 8, 0x0000FF, 1});
+    // draw_sprite_general rounds -1 down to the instance's frame; draw_sprite_pos passes it on
+    // unchanged, so it wraps to the last frame.
+    Run("draw_sprite_general",
+        {double(spr), -1, 0, 0, 4, 4, 40, 20, 2, 2, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1}, instance);
+    Run("draw_sprite_pos", {double(spr), -1, 50, 30, 62, 30, 62, 42, 50, 42, 1}, instance);
     const auto p = Read();
+    EXPECT_EQ(At(p, 41, 21), kBlue);
+    EXPECT_EQ(At(p, 47, 27), kBlue);
+    EXPECT_EQ(At(p, 48, 27), kBlack);
+    EXPECT_EQ(At(p, 56, 36), kWhite);
     EXPECT_EQ(At(p, 1, 1), kBlue);
     EXPECT_EQ(At(p, 9, 1), kBlue);
     EXPECT_EQ(At(p, 17, 1), kWhite);
