@@ -54,17 +54,22 @@ constexpr BuiltinRow kDisplayAndWindowRows[] = {
     // not built: window_get_x 0, window_get_y 0 (the client area's place on the desktop)
     {"window_get_width", F_WindowGetWidth, 0},
     {"window_get_height", F_WindowGetHeight, 0},
-    // not built: window_get_visible_rects 4, window_mouse_get_x 0, window_mouse_get_y 0,
-    // window_mouse_set 2, window_view_mouse_get_x 1, window_view_mouse_get_y 1
+    // not built: window_get_visible_rects 4
+    {"window_mouse_get_x", F_WindowMouseGetX, 0},
+    {"window_mouse_get_y", F_WindowMouseGetY, 0},
+    // not built: window_mouse_set 2 (moving the cursor)
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
     {"window_view_mouse_set", F_Nothing, 3},
     {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
     {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
     {"window_views_mouse_set", F_Nothing, 2},
     // not built: screen_save 1, screen_save_part 5 (the surface unit's)
-    // not built: draw_getpixel 2, draw_getpixel_ext 2 (screen read-back)
 };
 
 constexpr BuiltinRow kColourAndShapeRows[] = {
+    {"draw_getpixel", F_DrawGetpixel, 2},
+    {"draw_getpixel_ext", F_DrawGetpixelExt, 2},
     {"draw_set_color", F_DrawSetColour, 1},
     {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},

@@ -47,10 +47,16 @@ GRAPHICS_HANDLER(F_WindowSetMinHeight);
 GRAPHICS_HANDLER(F_WindowSetMaxHeight);
 GRAPHICS_HANDLER(F_WindowGetWidth);
 GRAPHICS_HANDLER(F_WindowGetHeight);
+GRAPHICS_HANDLER(F_WindowMouseGetX);
+GRAPHICS_HANDLER(F_WindowMouseGetY);
+GRAPHICS_HANDLER(F_WindowViewMouseGetX);
+GRAPHICS_HANDLER(F_WindowViewMouseGetY);
 GRAPHICS_HANDLER(F_WindowViewsMouseGetX);
 GRAPHICS_HANDLER(F_WindowViewsMouseGetY);
 
 // ---- Draw state and colours -----------------------------------------------------------
+GRAPHICS_HANDLER(F_DrawGetpixel);
+GRAPHICS_HANDLER(F_DrawGetpixelExt);
 GRAPHICS_HANDLER(F_DrawSetColour);
 GRAPHICS_HANDLER(F_DrawSetAlpha);
 GRAPHICS_HANDLER(F_DrawGetColour);

@@ -106,3 +106,36 @@ FUNCTION_HANDLER(F_WindowViewsMouseGetX) {
 FUNCTION_HANDLER(F_WindowViewsMouseGetY) {
     Value_SetReal(result, IO_Device_Mouse_Y(0));
 }
+
+FUNCTION_HANDLER(F_WindowMouseGetX) {
+    Value_SetReal(result, IO_State().mouseX);
+}
+
+FUNCTION_HANDLER(F_WindowMouseGetY) {
+    Value_SetReal(result, IO_State().mouseY);
+}
+
+namespace {
+
+// The window mouse position through one view of the current room; the window position
+// itself when the view cannot convert it.
+void MouseThroughView(int argc, const RValue* args, int32_t* x, int32_t* y) {
+    const int32_t view = Builtin_Int32(argc, args, 0);
+    *x = IO_State().mouseX;
+    *y = IO_State().mouseY;
+    View_WindowToView(view, *x, *y, x, y);
+}
+
+}  // namespace
+
+FUNCTION_HANDLER(F_WindowViewMouseGetX) {
+    int32_t x = 0, y = 0;
+    MouseThroughView(argc, args, &x, &y);
+    Value_SetReal(result, x);
+}
+
+FUNCTION_HANDLER(F_WindowViewMouseGetY) {
+    int32_t x = 0, y = 0;
+    MouseThroughView(argc, args, &x, &y);
+    Value_SetReal(result, y);
+}

@@ -17,6 +17,7 @@
 #include "function/function_value_array.h"
 #include "graphics/draw_primitive.h"
 #include "graphics/draw_state.h"
+#include "io/input_state.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "sprite/sprite.h"
@@ -119,9 +120,7 @@ bool NotBuilt(const std::string& name) {
     static const std::set<std::string> kNames = {
         "display_mouse_get_x", "display_mouse_get_y", "display_mouse_set", "window_set_position",
         "window_set_size", "window_set_rectangle", "window_center", "window_get_x", "window_get_y",
-        "window_get_visible_rects", "window_mouse_get_x", "window_mouse_get_y", "window_mouse_set",
-        "window_view_mouse_get_x", "window_view_mouse_get_y", "screen_save", "screen_save_part", "draw_getpixel",
-        "draw_getpixel_ext"};
+        "window_get_visible_rects", "window_mouse_set", "screen_save", "screen_save_part"};
     if (kNames.count(name) != 0) return true;
     if (name.rfind("surface_", 0) == 0 || name.rfind("draw_surface", 0) == 0) return true;
     const bool skeleton = name.rfind("skeleton_", 0) == 0 || name.rfind("draw_skeleton", 0) == 0;
@@ -306,6 +305,13 @@ TEST_F(GraphicsBuiltinsTest, WindowAnswersThatNeedNoWindow) {
     Args other{5};
     Number("display_set_timing_method", other);
     EXPECT_EQ(Number("display_get_timing_method"), 1) << "other methods are ignored";
+    IO_State().mouseX = 17;
+    IO_State().mouseY = 23;
+    EXPECT_EQ(Number("window_mouse_get_x"), 17);
+    EXPECT_EQ(Number("window_mouse_get_y"), 23);
+    Args view{0};
+    EXPECT_EQ(Number("window_view_mouse_get_y", view), 23) << "no room: the window position itself";
+    IO_State().mouseX = IO_State().mouseY = 0;
     Args level{3};
     Number("draw_set_swf_aa_level", level);
     EXPECT_EQ(Number("draw_get_swf_aa_level"), 1) << "clamped to 0..1";

@@ -13,6 +13,7 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/view.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "sprite/sprite.h"
@@ -209,6 +210,28 @@ TEST_F(DrawingBuiltinsGLTest, APrimitiveOnAPageEntryShowsOnlyThatFrame) {
     for (int32_t y : {11, 20, 29})
         for (int32_t x : {11, 20, 29}) EXPECT_EQ(At(p, x, y), kGreen) << x << "," << y;
     EXPECT_EQ(At(p, 32, 20), kBlack);
+}
+
+TEST_F(DrawingBuiltinsGLTest, GetPixelReadsWhatTheFrameDrewThroughTheView) {
+    Run("draw_set_colour", {0x336699});
+    Run("draw_rectangle", {4, 4, 9, 9, 0});
+    auto number = [](const char* name, std::initializer_list<double> reals) {
+        Args args(reals);
+        Result r;
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id));
+        Function_GetEntry(id)->handler(&r.value, nullptr, nullptr, args.Count(), args.Slots());
+        return r.Real();
+    };
+    EXPECT_EQ(number("draw_getpixel", {5, 5}), 0x336699) << "not flushed yet: the read flushes first";
+    EXPECT_EQ(number("draw_getpixel_ext", {5.4, 4.6}), 0xFF336699u) << "rounded; the alpha byte kept";
+    EXPECT_EQ(number("draw_getpixel", {20, 20}), 0);
+    for (double outside : {-3.0, 64.0, 1e30})
+        EXPECT_EQ(number("draw_getpixel_ext", {outside, 5}), 0) << outside;
+    // A view starting at room x 100 puts room x 105 on pixel 5.
+    GR_Set_View_Area(100, 0, kWidth, kHeight, 0);
+    EXPECT_EQ(number("draw_getpixel", {105, 5}), 0x336699);
+    EXPECT_EQ(number("draw_getpixel", {5, 5}), 0);
 }
 
 }  // namespace
