@@ -64,7 +64,6 @@ constexpr BuiltinRow kDisplayAndWindowRows[] = {
     {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
     {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
     {"window_views_mouse_set", F_Nothing, 2},
-    // not built: screen_save 1, screen_save_part 5 (the surface unit's)
 };
 
 constexpr BuiltinRow kColourAndShapeRows[] = {
@@ -192,7 +191,10 @@ constexpr BuiltinRow kColourShapeAndTextRows[] = {
     {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
     {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
-    // not built: the 32 surface rows surface_create ... surface_copy_part (the surface unit's)
+};
+
+// After the surface rows.
+constexpr BuiltinRow kSkeletonAndVectorRows[] = {
     // not built: the skeleton rows skeleton_animation_set ... draw_skeleton_collision (30)
     {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendmodes, 1},
     {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendmodes, 0},
@@ -206,7 +208,11 @@ constexpr BuiltinRow kColourShapeAndTextRows[] = {
 
 void Graphics_Register() {
     Function_AddRows(kDisplayAndWindowRows);
+    // not built here: screen_save 1 and screen_save_part 5 belong at this place (the surface unit's)
     Function_AddRows(kColourAndShapeRows);
     PathFunctions_RegisterDraw();
     Function_AddRows(kColourShapeAndTextRows);
+    // not built here: the 32 surface rows, surface_create ... surface_copy_part, belong at this
+    // place (the surface unit's registrar)
+    Function_AddRows(kSkeletonAndVectorRows);
 }

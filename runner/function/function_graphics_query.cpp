@@ -24,6 +24,8 @@
 #include "object/instance.h"
 #include "sprite/sprite.h"
 #include "support/utf8.h"
+#include "timeline/sequence.h"
+#include "timeline/track_keys.h"
 
 namespace {
 
@@ -79,33 +81,92 @@ CFontKW* QueryFont(int argc, const RValue* args, const char* message) {
     return font;
 }
 
-void AddSpriteFrames(QBObjectBase* info, const CSprite& sprite) {
-    LocalValue frames;
-    RefDynamicArrayOfRValue* array = Array_CreateInValue(&frames.value);
-    const int32_t count = std::max(sprite.frameCount, 0);
+// An array in value of count elements, each made by fill(element, i); filled from the last
+// element to the first.
+template <class Fill>
+void FillArray(RValue* value, int32_t count, Fill fill) {
+    RefDynamicArrayOfRValue* array = Array_CreateInValue(value);
     if (count > 0) Array_Grow(array, count);
     for (int32_t i = count - 1; i >= 0; --i) {
-        LocalValue frame;
-        QBObjectBase* f = NewStruct(&frame.value);
-        const uint8_t* raw = i < static_cast<int32_t>(sprite.pageEntries.size()) ? sprite.pageEntries[i] : nullptr;
-        if (f != nullptr && raw != nullptr) {
-            TexturePageEntry e;
-            std::memcpy(&e, raw, sizeof e);
-            f->AddInt("x", e.sourceX, kMemberFlags);
-            f->AddInt("y", e.sourceY, kMemberFlags);
-            f->AddInt("w", e.sourceWidth, kMemberFlags);
-            f->AddInt("h", e.sourceHeight, kMemberFlags);
-            f->AddInt("x_offset", e.targetX, kMemberFlags);
-            f->AddInt("y_offset", e.targetY, kMemberFlags);
-            f->AddInt("crop_width", e.targetWidth, kMemberFlags);
-            f->AddInt("crop_height", e.targetHeight, kMemberFlags);
-            f->AddInt("original_width", e.boundingWidth, kMemberFlags);
-            f->AddInt("original_height", e.boundingHeight, kMemberFlags);
-            f->AddInt("texture", e.texturePage, kMemberFlags);
-        }
-        Value_Set(Array_GetElementPtr(array, i), &frame.value);
+        LocalValue element;
+        fill(&element.value, i);
+        Value_Set(Array_GetElementPtr(array, i), &element.value);
     }
+}
+
+void AddSpriteFrames(QBObjectBase* info, const CSprite& sprite) {
+    LocalValue frames;
+    FillArray(&frames.value, std::max(sprite.frameCount, 0), [&](RValue* element, int32_t i) {
+        QBObjectBase* f = NewStruct(element);
+        const uint8_t* raw = i < static_cast<int32_t>(sprite.pageEntries.size()) ? sprite.pageEntries[i] : nullptr;
+        if (f == nullptr || raw == nullptr) return;
+        TexturePageEntry e;
+        std::memcpy(&e, raw, sizeof e);
+        f->AddInt("x", e.sourceX, kMemberFlags);
+        f->AddInt("y", e.sourceY, kMemberFlags);
+        f->AddInt("w", e.sourceWidth, kMemberFlags);
+        f->AddInt("h", e.sourceHeight, kMemberFlags);
+        f->AddInt("x_offset", e.targetX, kMemberFlags);
+        f->AddInt("y_offset", e.targetY, kMemberFlags);
+        f->AddInt("crop_width", e.targetWidth, kMemberFlags);
+        f->AddInt("crop_height", e.targetHeight, kMemberFlags);
+        f->AddInt("original_width", e.boundingWidth, kMemberFlags);
+        f->AddInt("original_height", e.boundingHeight, kMemberFlags);
+        f->AddInt("texture", e.texturePage, kMemberFlags);
+    });
     info->AddValue("frames", &frames.value, kMemberFlags);
+}
+
+// "messages": one {"frame", "message"} per message text of each message key, in key order
+// (undefined without message keys).
+void AddSequenceMessages(QBObjectBase* info, const CSequence& sequence) {
+    LocalValue messages;
+    Value_SetUndefined(&messages.value);
+    const CKeyFrameStore<CMessageEventKey>* store = sequence.messageEventKeyframes;
+    struct Message {
+        float frame;
+        const std::optional<std::string>* text;
+    };
+    std::vector<Message> list;
+    for (int32_t k = 0; store != nullptr && k < store->GetKeyCount(); ++k) {
+        const CKeyframeBase* key = store->Key(k);
+        const auto* data = key != nullptr ? static_cast<const CMessageEventKey*>(key->FirstData()) : nullptr;
+        if (data == nullptr) continue;
+        for (const auto& text : data->events) list.push_back({key->frame, &text});
+    }
+    if (store != nullptr && store->GetKeyCount() > 0) {
+        FillArray(&messages.value, static_cast<int32_t>(list.size()), [&](RValue* element, int32_t i) {
+            QBObjectBase* m = NewStruct(element);
+            if (m == nullptr) return;
+            m->AddReal("frame", list[static_cast<size_t>(i)].frame, kMemberFlags);
+            const auto& text = *list[static_cast<size_t>(i)].text;
+            m->AddString("message", text.has_value() ? text->c_str() : "", kMemberFlags);
+        });
+    }
+    info->AddValue("messages", &messages.value, kMemberFlags);
+}
+
+// "frame_info": one {"frame", "duration", "image_index"} per key of the sequence's frames
+// track (undefined without one).
+void AddSequenceFrames(QBObjectBase* info, const CSequence& sequence) {
+    LocalValue frames;
+    Value_SetUndefined(&frames.value);
+    const CSequenceSpriteFramesTrack* track = nullptr;
+    for (const CSequenceBaseTrack* t = sequence.firstTrack; t != nullptr && track == nullptr; t = t->next)
+        if (t->type == TRACK_SPRITE_FRAMES) track = static_cast<const CSequenceSpriteFramesTrack*>(t);
+    const CKeyFrameStore<CSpriteFramesTrackKey>* store = track != nullptr ? track->keyframeStore : nullptr;
+    if (store != nullptr) {
+        FillArray(&frames.value, store->GetKeyCount(), [&](RValue* element, int32_t i) {
+            const CKeyframeBase* key = store->Key(i);
+            QBObjectBase* f = NewStruct(element);
+            if (f == nullptr || key == nullptr) return;
+            const auto* data = static_cast<const CSpriteFramesTrackKey*>(key->FirstData());
+            f->AddReal("frame", key->frame, kMemberFlags);
+            f->AddReal("duration", key->length, kMemberFlags);
+            f->AddInt("image_index", data != nullptr ? data->imageIndex : 0, kMemberFlags);
+        });
+    }
+    info->AddValue("frame_info", &frames.value, kMemberFlags);
 }
 
 }  // namespace
@@ -161,8 +222,8 @@ FUNCTION_HANDLER(F_SpriteGetInfo) {
     info->AddReal("bbox_bottom", sprite->bbox.bottom, kMemberFlags);
     info->AddString("name", sprite->name != nullptr ? sprite->name : "", kMemberFlags);
     info->AddInt("num_subimages", sprite->frameCount, kMemberFlags);
-    info->AddReal("frame_speed", sprite->sequence != nullptr ? sprite->playbackSpeed : 1.0, kMemberFlags);
-    info->AddInt("frame_type", sprite->sequence != nullptr ? sprite->playbackSpeedType : -1, kMemberFlags);
+    info->AddReal("frame_speed", sprite->sequence != nullptr ? sprite->sequence->playbackSpeed : 1.0, kMemberFlags);
+    info->AddInt("frame_type", sprite->sequence != nullptr ? sprite->sequence->playbackSpeedType : -1, kMemberFlags);
     info->AddBool("use_mask", sprite->precise, kMemberFlags);
     info->AddInt("num_masks", sprite->masksAllocated ? static_cast<int32_t>(sprite->masks.size()) : sprite->fileMaskCount,
                  kMemberFlags);
@@ -174,8 +235,13 @@ FUNCTION_HANDLER(F_SpriteGetInfo) {
     } else {
         info->AddValue("nineslice", &undefined.value, kMemberFlags);
     }
-    info->AddValue("frame_info", &undefined.value, kMemberFlags);
-    info->AddValue("messages", &undefined.value, kMemberFlags);
+    if (sprite->sequence == nullptr) {
+        info->AddValue("frame_info", &undefined.value, kMemberFlags);
+        info->AddValue("messages", &undefined.value, kMemberFlags);
+        return;
+    }
+    AddSequenceMessages(info, *sprite->sequence);
+    AddSequenceFrames(info, *sprite->sequence);
 }
 
 // The font's page entry as a pointer value, else its own texture id.

@@ -22,6 +22,8 @@
 #include "object/instance_map.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
+#include "timeline/sequence.h"
+#include "timeline/track_keys.h"
 
 using builtintest::Args;
 using builtintest::Call;
@@ -474,6 +476,53 @@ TEST_F(GraphicsBuiltinsTest, SpriteInfoDescribesTheSpriteAndItsFrames) {
     Result none;
     Call(none, "sprite_get_info", missing);
     EXPECT_EQ(none.Kind(), static_cast<uint32_t>(VALUE_UNSET)) << "nothing for a missing sprite";
+}
+
+TEST_F(GraphicsBuiltinsTest, SpriteInfoListsASequencesMessagesAndFrameKeys) {
+    auto* sequence = new CSequence();
+    sequence->playbackSpeed = 12.0f;
+    sequence->playbackSpeedType = 1;
+    Sequence_AddToTable(sequence);  // kept alive by the table
+    for (float frame : {1.0f, 4.0f}) {
+        auto* key = new CMessageEventKey();
+        key->events = {std::string("hit") + std::to_string(static_cast<int>(frame)), std::string("again")};
+        KeyChannelMap<CMessageEventKey> channels;
+        channels.Insert(0, key);
+        sequence->messageEventKeyframes->AddKeyframe(frame, 0.0f, false, false, std::move(channels));
+    }
+    auto* frames = static_cast<CSequenceSpriteFramesTrack*>(SequenceTrack_Create(TRACK_SPRITE_FRAMES));
+    sequence->AppendTrack(frames);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* key = new CSpriteFramesTrackKey();
+        key->imageIndex = 2 - i;
+        KeyChannelMap<CSpriteFramesTrackKey> channels;
+        channels.Insert(0, key);
+        frames->keyframeStore->AddKeyframe(static_cast<float>(2 * i), 2.0f, false, false, std::move(channels));
+    }
+    FakeGpuScope gpu;
+    Page();
+    const int32_t spr = Sprite({0, 1, 2});
+    Sprite_Get(spr)->sequence = sequence;
+    Args which{static_cast<double>(spr)};
+    Result info;
+    Call(info, "sprite_get_info", which);
+    ASSERT_EQ(info.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
+    QBObjectBase* o = info.value.obj;
+    EXPECT_EQ(Value_AsReal(o->FindVarRefByName("frame_speed")), 12);
+    EXPECT_EQ(Value_AsReal(o->FindVarRefByName("frame_type")), 1);
+    RValue* messages = o->FindVarRefByName("messages");
+    ASSERT_EQ(Value_ArrayLength(messages), 4) << "one per text of each key";
+    QBObjectBase* third = Array_GetElementPtr(messages->arr, 2)->obj;
+    EXPECT_EQ(Value_AsReal(third->FindVarRefByName("frame")), 4);
+    EXPECT_STREQ(third->FindVarRefByName("message")->str->text, "hit4");
+    RValue* keys = o->FindVarRefByName("frame_info");
+    ASSERT_EQ(Value_ArrayLength(keys), 3);
+    QBObjectBase* last = Array_GetElementPtr(keys->arr, 2)->obj;
+    EXPECT_EQ(Value_AsReal(last->FindVarRefByName("frame")), 4);
+    EXPECT_EQ(Value_AsReal(last->FindVarRefByName("duration")), 2);
+    EXPECT_EQ(Value_AsReal(last->FindVarRefByName("image_index")), 0);
+    Sprite_Get(spr)->sequence = nullptr;
+    Sequence_ResetTable();
 }
 
 TEST_F(GraphicsBuiltinsTest, FontQueriesAndSdfSwitches) {
