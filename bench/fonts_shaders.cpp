@@ -7,6 +7,8 @@
 // Frames end with a one-pixel read-back, so GPU work is inside the time.
 #include <benchmark/benchmark.h>
 
+#include "headless_device.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
@@ -33,11 +35,7 @@ const char* kFace = "DejaVuSans.ttf";
 
 bool StartDevice() {
     static const bool ready = [] {
-        std::string where, error;
-        auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
-        if (device == nullptr) return false;
-        GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
-        GR_D3D_SetSleepTiming(true);
+        if (!bench::StartHeadlessDevice(kWidth, kHeight)) return false;
         Font_InitFreeType();
         return true;
     }();

@@ -4,6 +4,8 @@
 // Every iteration ends with a one-pixel read-back, so the GPU work is inside the time.
 #include <benchmark/benchmark.h>
 
+#include "headless_device.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,15 +25,7 @@ constexpr int kWidth = 800, kHeight = 450, kGrid = 32;
 
 // The device, made once for the process.
 bool StartDevice() {
-    static const bool ready = [] {
-        std::string where, error;
-        auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
-        if (device == nullptr) return false;
-        GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
-        GR_D3D_SetSleepTiming(true);
-        return true;
-    }();
-    return ready;
+    return bench::StartHeadlessDevice(kWidth, kHeight);
 }
 
 void WriteQuad(VertexColoured* v, float x, float y, uint32_t colour) {

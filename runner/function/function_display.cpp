@@ -26,16 +26,6 @@ void DisplaySize(int32_t* width, int32_t* height) {
     HostDisplay_Size(width, height);
 }
 
-constexpr BuiltinRow kRows[] = {
-    {"display_get_width", F_DisplayGetWidth, 0},
-    {"display_get_height", F_DisplayGetHeight, 0},
-    {"display_reset", F_DisplayReset, 2},
-    {"window_set_colour", F_WindowSetColour, 1},
-    {"window_set_color", F_WindowSetColour, 1},
-    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
-    {"window_get_fullscreen", F_WindowGetFullscreen, 0},
-};
-
 }  // namespace
 
 const DisplayRequests& Display_GetRequests() {
@@ -51,10 +41,6 @@ void Display_SetSizeOverride(int32_t width, int32_t height) {
     g_overrideHeight = height;
 }
 
-void DisplayFunctions_Register() {
-    Function_AddRows(kRows);
-}
-
 FUNCTION_HANDLER(F_DisplayGetWidth) {
     int32_t width = 0, height = 0;
     DisplaySize(&width, &height);
@@ -68,7 +54,7 @@ FUNCTION_HANDLER(F_DisplayGetHeight) {
 }
 
 FUNCTION_HANDLER(F_DisplayReset) {
-    const int32_t level = Builtin_Int32(argc, args, 0);
+    const int32_t level = Builtin_Int32(argc, args, 0) & 0xFF;
     const bool vsync = Builtin_Bool(argc, args, 1);
     GR_D3D_SetMultisample(level);
     g_VSyncEnabled = vsync;

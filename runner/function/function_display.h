@@ -23,16 +23,12 @@ void Display_ResetRequests();
 // goes back to asking the host.
 void Display_SetSizeOverride(int32_t width, int32_t height);
 
-// Registers display_get_width, display_get_height, display_reset, window_set_colour,
-// window_set_color, window_set_fullscreen and window_get_fullscreen.
-void DisplayFunctions_Register();
-
 // display_get_width (), display_get_height (): the display's size in pixels; 0 when neither
 // the override nor the host can say.
 void F_DisplayGetWidth(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 void F_DisplayGetHeight(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
-// display_reset (antialias, vsync): the multisample level (kept only when the device
-// supports it), the vertical-sync option, and a display reset at the next frame.
+// display_reset (antialias, vsync): the multisample level (its low byte, kept only when the
+// device supports it), the vertical-sync option, and a display reset at the next frame.
 void F_DisplayReset(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 // window_set_colour (colour), window_set_color: the window's background colour, alpha 0xFF.
 void F_WindowSetColour(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);

@@ -16,6 +16,9 @@ struct UserPrimitive {
     int32_t type = 0;
     int32_t texture = -1;
     int32_t count = 0;
+    bool hasEntry = false;  // texture coordinates are mapped through entry onto the page
+    TexturePageEntry entry{};
+    float pageWidth = 1.0f, pageHeight = 1.0f;
     VertexTextured vertices[PRIMITIVE_MAX_VERTICES];
 };
 
@@ -28,6 +31,14 @@ void Add(float x, float y, float u, float v, uint32_t colour) {
     UserPrimitive& p = Primitive();
     if (p.count >= PRIMITIVE_MAX_VERTICES) return;
     p.vertices[p.count++] = VertexTextured{u, v, colour, x, y, Draw_State().depth};
+}
+
+// A texture coordinate pair through the page entry, when the primitive has one.
+void MapUV(float* u, float* v) {
+    const UserPrimitive& p = Primitive();
+    if (!p.hasEntry) return;
+    *u = (static_cast<float>(p.entry.targetWidth) * *u + static_cast<float>(p.entry.sourceX)) / p.pageWidth;
+    *v = (static_cast<float>(p.entry.targetHeight) * *v + static_cast<float>(p.entry.sourceY)) / p.pageHeight;
 }
 
 uint32_t WithAlpha(uint32_t colour, float alpha) {
@@ -60,8 +71,20 @@ void GR_Primitive_Begin(int32_t type, int32_t texture) {
     p.type = type;
     p.count = 0;
     p.texture = texture;
-    // Texture-page entries given as references are not accepted yet: only texture ids.
+    p.hasEntry = false;
     if (texture != -1 && Texture_GetRecord(texture) == nullptr) Runtime_Error("Illegal texture supplied.");
+}
+
+void GR_Primitive_BeginEntry(int32_t type, const TexturePageEntry& entry) {
+    UserPrimitive& p = Primitive();
+    p.type = type;
+    p.count = 0;
+    p.texture = entry.texturePage;
+    p.hasEntry = true;
+    p.entry = entry;
+    const TextureEntry* t = Texture_Get(entry.texturePage, false, false, false, true);
+    p.pageWidth = t != nullptr && t->deviceWidth > 0 ? static_cast<float>(t->deviceWidth) : 1.0f;
+    p.pageHeight = t != nullptr && t->deviceHeight > 0 ? static_cast<float>(t->deviceHeight) : 1.0f;
 }
 
 void GR_Primitive_Vertex(float x, float y) {
@@ -73,10 +96,12 @@ void GR_Primitive_Vertex_Colour(float x, float y, uint32_t colour, float alpha) 
 }
 
 void GR_Primitive_Vertex_Texture(float x, float y, float u, float v) {
+    MapUV(&u, &v);
     Add(x, y, u, v, Draw_PackedColour());
 }
 
 void GR_Primitive_Vertex_Texture_Colour(float x, float y, float u, float v, uint32_t colour, float alpha) {
+    MapUV(&u, &v);
     Add(x, y, u, v, WithAlpha(colour, alpha));
 }
 

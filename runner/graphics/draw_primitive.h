@@ -7,12 +7,17 @@
 
 #include <cstdint>
 
+struct TexturePageEntry;
+
 // The most vertices one primitive keeps; later ones are dropped.
 constexpr int32_t PRIMITIVE_MAX_VERTICES = 1001;
 
 // Starts a primitive of type (1..6) with a texture id, or -1 for none. A value that names
 // no texture raises "Illegal texture supplied." (the primitive is still begun, empty).
 void GR_Primitive_Begin(int32_t type, int32_t texture);
+// Starts a primitive on the page of a texture-page entry: texture coordinates given later
+// are mapped from the entry's rectangle (0..1 across it) onto its page.
+void GR_Primitive_BeginEntry(int32_t type, const TexturePageEntry& entry);
 void GR_Primitive_Vertex(float x, float y);
 void GR_Primitive_Vertex_Colour(float x, float y, uint32_t colour, float alpha);
 void GR_Primitive_Vertex_Texture(float x, float y, float u, float v);

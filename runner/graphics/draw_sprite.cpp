@@ -43,6 +43,12 @@ CInstance* GR_Drawing_Instance() {
     return g_drawingInstance;
 }
 
+CInstance* GR_Swap_Drawing_Instance(CInstance* instance) {
+    CInstance* previous = g_drawingInstance;
+    g_drawingInstance = instance;
+    return previous;
+}
+
 void GR_Draw_Sprite(CInstance* self, int32_t sprite, float frame, float x, float y) {
     const CSprite& s = SpriteOrError(sprite);
     s.DrawSimple(FrameOf(self, frame), x, y);

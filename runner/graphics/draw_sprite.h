@@ -22,3 +22,5 @@ void GR_Draw_Self(CInstance* self);
 
 // The instance being drawn, or null.
 CInstance* GR_Drawing_Instance();
+// Makes instance (or none) the one being drawn and returns the one it replaces.
+CInstance* GR_Swap_Drawing_Instance(CInstance* instance);

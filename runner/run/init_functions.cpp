@@ -6,10 +6,11 @@
 #include "code/console.h"
 #include "code/internal_functions.h"
 #include "function/function_array.h"
-#include "function/function_display.h"
 #include "function/function_ds.h"
 #include "function/function_file.h"
 #include "function/function_game.h"
+#include "function/function_gpu.h"
+#include "function/function_graphics.h"
 #include "function/function_gamepad.h"
 #include "function/function_input_playback.h"
 #include "function/function_virtual_key.h"
@@ -38,8 +39,9 @@ struct FunctionGroup {
     Registrar registrars[5];
 };
 
-// Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Shaders
+// Groups and the registrars that exist. Not built yet (they register nothing): Graphic
+// (Graphics_Register: without the surface, skeleton, screen-save, pixel read-back and some
+// window rows), Resource (Resource_Register; only the sprite sizes), Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
 // built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
 // three input-recorder built-ins; the second platform group and Layer_Register are not built;
@@ -54,14 +56,14 @@ const FunctionGroup kGroups[] = {
     {"Math..",
      {MathFunctions_Register, ArrayFunctions_Register, TypeFunctions_Register, StringFunctions_Register,
       TypeFunctions_RegisterWeakRefs}},
-    {"Graphic..", {}},
+    {"Graphic..", {Graphics_Register}},
     {"Action..", {}},
     {"File..", {File_Register}},
     {"Resource..", {SpriteSizeFunctions_Register}},
     {"Interaction..", {Interaction_RegisterFunctions}},
-    {"3D..", {}},
+    {"3D..", {GPU_Register}},
     {"Particle..", {Particle_RegisterFunctions}},
-    {"Misc..", {Misc_RegisterFunctions, DisplayFunctions_Register, OsFunctions_Register}},
+    {"Misc..", {Misc_RegisterFunctions, OsFunctions_Register}},
     {"Time..", {TimeSource_Register}},
     {"DS..", {DataStructures_Register}},
     {"Sound..", {Audio_Register}},

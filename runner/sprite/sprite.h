@@ -140,6 +140,16 @@ public:
     // A rectangle of the frame with its top-left corner at (x, y), scaled.
     void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y,
                   float xscale, float yscale, uint32_t colour, float alpha) const;
+    // A rectangle of the frame with a colour per corner (top-left, top-right, bottom-right,
+    // bottom-left), scaled and turned about its top-left corner at (x, y); culled by the
+    // turned part's circle.
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                     uint32_t colour4, float alpha) const;
+    // The frame's stored rectangle on the quadrilateral of four corners (top-left, top-right,
+    // bottom-right, bottom-left); not culled.
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha) const;
     // The frame repeated along the axes that tile, over the view.
     void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                    uint32_t colour, float alpha) const;

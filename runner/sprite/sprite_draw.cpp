@@ -139,6 +139,30 @@ void CSprite::DrawPart(int32_t frame, float left, float top, float w, float h, f
         DrawError(*this, 12);
 }
 
+void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
+                          float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                          float alpha) const {
+    if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;
+    const float radians = angle * kDegreesToRadians;
+    const float f = w * xscale, g = h * yscale;
+    const float cx = x + 0.5f * (f * std::cos(radians) + g * std::sin(radians));
+    const float cy = y + 0.5f * (g * std::cos(radians) - f * std::sin(radians));
+    if (!Sprite_SphereVisible(cx, cy, 0.5f * std::sqrt(f * f + g * g))) return;
+    if (HasEnabledNineSlice()) return RefuseNineSlice();
+    if (!TPE_DrawGeneral(Entry(*this, Wrap(frame, frameCount)), left, top, w, h, x, y, xscale, yscale, radians, c1,
+                         c2, c3, c4, alpha))
+        DrawError(*this, 14);
+}
+
+void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      uint32_t colour, float alpha) const {
+    if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;
+    if (HasEnabledNineSlice()) return RefuseNineSlice();
+    const TexturePageEntry* entry = Entry(*this, Wrap(frame, frameCount));
+    if (entry == nullptr) return;  // a frame that is a whole texture: nothing to place
+    if (!TPE_DrawPos(entry, x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) DrawError(*this, 5);
+}
+
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                         uint32_t colour, float alpha) const {
     if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;

@@ -7,6 +7,7 @@
 #include "../code/internal_call_support.h"
 #include "code/value.h"
 #include "function/function_display.h"
+#include "function/function_graphics.h"
 #include "function/function_os.h"
 #include "function/function_shader_query.h"
 #include "function/function_sprite_size.h"
@@ -23,7 +24,7 @@ class DisplayOsFunctionsTest : public inttest::InternalFunctionTest {
 protected:
     void SetUp() override {
         inttest::InternalFunctionTest::SetUp();
-        DisplayFunctions_Register();
+        Graphics_Register();
         OsFunctions_Register();
         ShaderQueryFunctions_Register();
         SpriteSizeFunctions_Register();

@@ -267,15 +267,40 @@ TEST_F(SpriteDrawGLTest, AMissingFrameWritesItsErrorLineAndAMissingSpriteRaises)
     EXPECT_THROW(GR_Draw_Self(nullptr), QBQVLException);
 }
 
-TEST_F(SpriteDrawGLTest, PartAndTiledRefuseANineSliceSprite) {
+TEST_F(SpriteDrawGLTest, PartTiledGeneralAndFourCornerDrawsRefuseANineSliceSprite) {
     const CSprite* s = NineSlice();
     EXPECT_THROW(s->DrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1.0f), QBQVLException);
     EXPECT_THROW(s->DrawTiled(0, 0, 0, 1, 1, true, true, 0xFFFFFF, 1.0f), QBQVLException);
+    EXPECT_THROW(s->DrawGeneral(0, 0, 0, 4, 4, 0, 0, 1, 1, 0, kWhite, kWhite, kWhite, kWhite, 1.0f), QBQVLException);
+    EXPECT_THROW(s->DrawPos(0, 0, 0, 4, 0, 4, 4, 0, 4, kWhite, 1.0f), QBQVLException);
     const CSprite* plain = Make({4}, 32, 4);
     plain->DrawPart(0, 20, 0, 10, 4, 0, 40, 1, 1, 0xFFFFFF, 1.0f);  // green 20..23, blue, yellow 28..29
     const auto p = Read();
     EXPECT_EQ(Row(p, 41, 0, 10), (std::vector<uint32_t>{kGreen, kGreen, kGreen, kGreen, kBlue, kBlue, kBlue,
                                                         kBlue, kYellow, kYellow, kBlack}));
+}
+
+TEST_F(SpriteDrawGLTest, GeneralColoursEachCornerTurnsAboutTheTopLeftAndIsCulledOffTheView) {
+    const CSprite* s = Make({3}, 4, 4);  // white
+    // 4 x 4 scaled to 8 x 8, turned 90 degrees about (10, 20): it lies over x 10..17, y 12..19.
+    s->DrawGeneral(0, 0, 0, 4, 4, 10, 20, 2, 2, 90, 0x0000FF, 0x0000FF, 0x00FF00, 0x00FF00, 1.0f);
+    const CSprite* quad = Make({1}, 4, 4);  // green on a free quadrilateral
+    quad->DrawPos(0, 30, 30, 44, 30, 44, 40, 30, 40, kWhite, 1.0f);
+    const auto p = Read();
+    // Turned up, the frame's top edge (red corners) runs up the left column from (10, 20); the
+    // bottom corners (green) lie on the right. Colours blend across the quad.
+    for (int32_t y : {13, 19}) {
+        EXPECT_GT(Channel(At(p, 10, y), 0), 200) << y;
+        EXPECT_LT(Channel(At(p, 10, y), 1), 40) << y;
+        EXPECT_GT(Channel(At(p, 17, y), 1), 200) << y;
+        EXPECT_LT(Channel(At(p, 17, y), 0), 40) << y;
+    }
+    EXPECT_EQ(At(p, 9, 15), kBlack);
+    EXPECT_EQ(At(p, 37, 35), kGreen);
+    EXPECT_EQ(At(p, 45, 35), kBlack);
+    const int32_t before = VertexBuilder_Stats().count;
+    s->DrawGeneral(0, 0, 0, 4, 4, -200, -200, 1, 1, 0, kWhite, kWhite, kWhite, kWhite, 1.0f);
+    EXPECT_EQ(VertexBuilder_Stats().count, before) << "culled";
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ void ProjectSettings_ReadHeader(const Node& n, ProjectHeader* h) {
     if (auto v = n.Get("format_version")) h->formatVersion = static_cast<uint8_t>(v->Integer(1, 255));
     const int version = h->formatVersion;
     RequireVersion(n, "window", version, 8);
+    // Below version 8 the header's runtime word is the room count: the rooms decide it.
+    RequireVersion(n, "runtime_generation", version, 8);
     RequireVersion(n, "display_name", version, 10);
     RequireVersion(n, "feature_mask", version, 12);
     RequireVersion(n, "game_speed", version, 14);

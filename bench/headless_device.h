@@ -1,0 +1,26 @@
+// The graphics device of the benchmarks that draw: the real GL device on the headless
+// context, made once for the process, with sleep timing so no present waits on a display.
+#pragma once
+
+#include <string>
+
+#include "graphics_api/gr_device.h"
+#include "graphics_api/gr_frame.h"
+#include "host/gpu_gl.h"
+
+namespace bench {
+
+// True once the device of width x height stands (the size of the first call wins).
+inline bool StartHeadlessDevice(int width, int height) {
+    static const bool ready = [&] {
+        std::string where, error;
+        auto device = GpuDevice_CreateGL(false, width, height, &where, &error);
+        if (device == nullptr) return false;
+        GR_D3D_Init(std::move(device), width, height, 0);
+        GR_D3D_SetSleepTiming(true);
+        return true;
+    }();
+    return ready;
+}
+
+}  // namespace bench

@@ -1,0 +1,137 @@
+// The draw-state and colour built-ins, and the switches of vector and skeleton sprites.
+#include <algorithm>
+#include <cstdint>
+
+#include "code/value.h"
+#include "function/function_graphics.h"
+#include "function/function_graphics_handlers.h"
+#include "graphics/draw_state.h"
+#include "graphics/vertex_colours.h"
+#include "graphics_api/colour.h"
+
+namespace {
+
+struct SpriteSwitches {
+    bool swfAntiAlias = false;
+    float swfAntiAliasLevel = 1.0f;
+    bool skeletonBlendModes = false;
+    int32_t textureGlobalScale = 1;
+};
+SpriteSwitches g_switches;
+
+uint32_t ColourArg(int argc, const RValue* args, int i) {
+    return static_cast<uint32_t>(Builtin_Int32(argc, args, i));
+}
+
+float Clamp255(float v) {
+    return std::clamp(v, 0.0f, 255.0f);
+}
+
+}  // namespace
+
+bool Graphics_SwfAntiAlias() {
+    return g_switches.swfAntiAlias;
+}
+float Graphics_SwfAntiAliasLevel() {
+    return g_switches.swfAntiAliasLevel;
+}
+bool Graphics_SkeletonBlendModes() {
+    return g_switches.skeletonBlendModes;
+}
+int32_t Graphics_TextureGlobalScale() {
+    return g_switches.textureGlobalScale;
+}
+void Graphics_SetTextureGlobalScale(int32_t scale) {
+    g_switches.textureGlobalScale = scale;
+}
+void Graphics_ResetSwitches() {
+    g_switches = SpriteSwitches{};
+}
+
+FUNCTION_HANDLER(F_DrawSetColour) {
+    GR_Draw_Set_Colour(ColourArg(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_DrawSetAlpha) {
+    GR_Draw_Set_Alpha(Builtin_Float(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_DrawGetColour) {
+    Value_SetReal(result, GR_Draw_Get_Colour() & 0xFFFFFFu);
+}
+
+FUNCTION_HANDLER(F_DrawGetAlpha) {
+    Value_SetReal(result, GR_Draw_Get_Alpha());
+}
+
+// Not masked: each component may carry into the next.
+FUNCTION_HANDLER(F_MakeColourRGB) {
+    const double red = Builtin_Int32(argc, args, 0);
+    const double green = Builtin_Int32(argc, args, 1);
+    const double blue = Builtin_Int32(argc, args, 2);
+    Value_SetReal(result, red + green * 256.0 + blue * 65536.0);
+}
+
+FUNCTION_HANDLER(F_MakeColourHSV) {
+    ColourHSV hsv;
+    hsv.hue = Clamp255(Builtin_Float(argc, args, 0));
+    hsv.saturation = Clamp255(Builtin_Float(argc, args, 1));
+    hsv.value = Clamp255(Builtin_Float(argc, args, 2));
+    Value_SetReal(result, Colour_HSVToRGB(hsv));
+}
+
+FUNCTION_HANDLER(F_ColourGetRed) {
+    Value_SetReal(result, ColourArg(argc, args, 0) & 0xFFu);
+}
+FUNCTION_HANDLER(F_ColourGetGreen) {
+    Value_SetReal(result, (ColourArg(argc, args, 0) >> 8) & 0xFFu);
+}
+FUNCTION_HANDLER(F_ColourGetBlue) {
+    Value_SetReal(result, (ColourArg(argc, args, 0) >> 16) & 0xFFu);
+}
+FUNCTION_HANDLER(F_ColourGetHue) {
+    Value_SetReal(result, Colour_RGBToHSV(ColourArg(argc, args, 0)).hue);
+}
+FUNCTION_HANDLER(F_ColourGetSaturation) {
+    Value_SetReal(result, Colour_RGBToHSV(ColourArg(argc, args, 0)).saturation);
+}
+FUNCTION_HANDLER(F_ColourGetValue) {
+    Value_SetReal(result, Colour_RGBToHSV(ColourArg(argc, args, 0)).value);
+}
+
+FUNCTION_HANDLER(F_MergeColour) {
+    Value_SetReal(result, Colour_Merge(ColourArg(argc, args, 0), ColourArg(argc, args, 1), Builtin_Float(argc, args, 2)));
+}
+
+FUNCTION_HANDLER(F_DrawGetCirclePrecision) {
+    Value_SetReal(result, GR_Draw_Get_Circle_Precision());
+}
+
+FUNCTION_HANDLER(F_DrawSetCirclePrecision) {
+    GR_Draw_Set_Circle_Precision(Builtin_Int32(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_ShaderEnableCornerId) {
+    GR_SetCornerIds(Builtin_Bool(argc, args, 0));
+}
+
+FUNCTION_HANDLER(F_DrawEnableSwfAA) {
+    g_switches.swfAntiAlias = Builtin_Bool(argc, args, 0);
+}
+
+FUNCTION_HANDLER(F_DrawSetSwfAALevel) {
+    g_switches.swfAntiAliasLevel = std::clamp(Builtin_Float(argc, args, 0), 0.0f, 1.0f);
+}
+
+FUNCTION_HANDLER(F_DrawGetSwfAALevel) {
+    Value_SetReal(result, g_switches.swfAntiAliasLevel);
+}
+
+FUNCTION_HANDLER(F_DrawEnableSkeletonBlendmodes) {
+    g_switches.skeletonBlendModes = Builtin_Bool(argc, args, 0);
+    Value_SetReal(result, -1.0);
+}
+
+FUNCTION_HANDLER(F_DrawGetEnableSkeletonBlendmodes) {
+    Value_SetReal(result, g_switches.skeletonBlendModes ? 1.0 : 0.0);
+}
