@@ -21,6 +21,7 @@
 #include "function/function_shader_query.h"
 #include "function/function_sprite_size.h"
 #include "function/function_string.h"
+#include "function/function_surface.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
 #include "multiplayer/rollback_builtins.h"
@@ -53,7 +54,7 @@ const FunctionGroup kGroups[] = {
     {"Math..",
      {MathFunctions_Register, ArrayFunctions_Register, TypeFunctions_Register, StringFunctions_Register,
       TypeFunctions_RegisterWeakRefs}},
-    {"Graphic..", {}},
+    {"Graphic..", {Surface_Register}},
     {"Action..", {}},
     {"File..", {File_Register}},
     {"Resource..", {SpriteSizeFunctions_Register}},
