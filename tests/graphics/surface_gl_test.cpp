@@ -10,8 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "buffer/buffer.h"
 #include "code/array.h"
 #include "code/value.h"
+#include "function/function_gif.h"
 #include "function/function_registry.h"
 #include "function/function_surface.h"
 #include "graphics/draw_shapes.h"
@@ -22,6 +24,7 @@
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/view.h"
 #include "image/bitmap32.h"
+#include "io/gif_writer.h"
 #include "script_error_support.h"
 #include "support/load_save.h"
 
@@ -396,6 +399,50 @@ TEST_F(SurfaceGLTest, CopyPartPlacesTheSourceRectangle) {
               0xFF000000u);
     EXPECT_EQ(Error("surface_copy", {static_cast<double>(dst), 0.0, 0.0, 77.0}),
               "Trying to use non-existing surface.");
+}
+
+TEST_F(SurfaceGLTest, BuffersSendPixelsIntoASurfaceAndReadThemBack) {
+    const int32_t s = GR_Surface_Create(2, 2, -1, SURFACE_RGBA8UNORM);
+    std::unique_ptr<IBuffer> in = Buffer_Make(4 + 16, BUFFER_FIXED, 1);
+    for (int i = 0; i < 16; ++i) in->data[4 + i] = static_cast<uint8_t>(i * 16 + 1);
+    in->SetSurface(s, 4);
+    EXPECT_EQ(static_cast<uint32_t>(Real("surface_getpixel_ext", {static_cast<double>(s), 1.0, 1.0})),
+              0xF1E1D1C1u);
+    // Too few bytes past the offset: nothing is written.
+    in->data[4] = 0x55;
+    in->SetSurface(s, 5);
+    EXPECT_EQ(static_cast<uint32_t>(Real("surface_getpixel_ext", {static_cast<double>(s), 0.0, 0.0})),
+              0x31211101u);
+
+    std::unique_ptr<IBuffer> out = Buffer_Make(0, BUFFER_GROW, 1);
+    out->GetSurface(s);
+    ASSERT_GE(out->size, 16);
+    EXPECT_EQ(out->position, 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out->data[i], static_cast<uint8_t>(i * 16 + 1)) << i;
+}
+
+TEST_F(SurfaceGLTest, AGifTakesASurfaceAsItsNextFrame) {
+    // Large enough for the quantiser.
+    const int32_t s = GR_Surface_Create(32, 32, -1, SURFACE_RGBA8UNORM);
+    Fill(s, 0x0000FF, 1.0f);
+    std::string error;
+    const int32_t gif = GifWriter_Open(32, 32, 0, &error);
+    ASSERT_GE(gif, 0) << error;
+    const auto add = [gif](int32_t surface) {
+        RValue args[3]{};
+        Value_SetReal(&args[0], gif);
+        Value_SetReal(&args[1], surface);
+        Value_SetReal(&args[2], 5.0);
+        RValue result{};
+        F_GifAddSurface(&result, nullptr, nullptr, 3, args);
+        return result.real;
+    };
+    EXPECT_EQ(add(s), 0.0);
+    EXPECT_EQ(GifWriter_FrameCount(gif), 1);
+    const int32_t f = GR_Surface_Create(32, 32, -1, SURFACE_R32FLOAT);
+    EXPECT_EQ(add(f), -1.0);
+    EXPECT_EQ(GifWriter_FrameCount(gif), 1);
+    GifWriter_Reset();
 }
 
 }  // namespace
