@@ -16,6 +16,7 @@
 #include "function/function_gif.h"
 #include "function/function_registry.h"
 #include "function/function_surface.h"
+#include "graphics/builtin_call.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_state.h"
 #include "graphics/surface.h"
@@ -33,7 +34,10 @@ using errortest::ErrorOf;
 
 namespace {
 
-using Arg = std::variant<double, const char*>;
+using builtintest::Arg;
+using builtintest::Call;
+using builtintest::Error;
+using builtintest::Real;
 
 class SurfaceGLTest : public GLDeviceTest {
 protected:
@@ -49,36 +53,6 @@ protected:
         GLDeviceTest::TearDown();
     }
 
-    // Calls a built-in by name; its result (a real, or -99 when it left none).
-    static RValue Call(const char* name, std::initializer_list<Arg> list = {}) {
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        BuiltinHandler handler = nullptr;
-        Function_GetInfo(id, nullptr, &handler, nullptr);
-        RValue args[16]{};
-        int argc = 0;
-        for (const Arg& a : list) {
-            if (const double* d = std::get_if<double>(&a)) {
-                Value_SetReal(&args[argc++], *d);
-            } else {
-                Value_InitString(&args[argc++], std::get<const char*>(a));
-            }
-        }
-        RValue result{};
-        Value_SetReal(&result, -99.0);
-        handler(&result, nullptr, nullptr, argc, args);
-        for (int i = 0; i < argc; ++i) Value_Destroy(&args[i]);
-        return result;
-    }
-    static double Real(const char* name, std::initializer_list<Arg> list = {}) {
-        RValue r = Call(name, list);
-        const double d = r.real;
-        Value_Destroy(&r);
-        return d;
-    }
-    static std::string Error(const char* name, std::initializer_list<Arg> list) {
-        return ErrorOf([&] { Call(name, list); });
-    }
     // Fills the surface with one packed 0xAABBGGRR colour.
     static void Fill(int32_t id, uint32_t colour, float alpha) {
         ASSERT_TRUE(GR_Surface_Set_Target_Main(id));
