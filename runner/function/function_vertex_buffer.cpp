@@ -117,6 +117,8 @@ int32_t FromBuffer(const char* who, int argc, RValue* args, int expected, bool e
     int64_t count = 0, bytes = 0;
     if (ext) {
         count = Builtin_Number(argc, args, 3);
+        const int64_t most = format->stride > 0 ? kVertexBufferMaxBytes / format->stride : INT32_MAX;
+        if (count > most) count = -1;  // refused below, before count x stride can overflow
         bytes = count * int64_t{format->stride};
     } else {
         bytes = source->used;

@@ -18,7 +18,7 @@
 #include "function/function_network.h"
 #include "function/function_os.h"
 #include "function/function_release_mode.h"
-#include "function/function_shader_query.h"
+#include "function/function_shader.h"
 #include "function/function_sprite_size.h"
 #include "function/function_string.h"
 #include "function/function_surface.h"
@@ -39,12 +39,11 @@ struct FunctionGroup {
     Registrar registrars[5];
 };
 
-// Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
-// (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
-// built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
-// three input-recorder built-ins; the second platform group and Layer_Register are not built;
-// the internal functions come last).
+// Groups and the registrars that exist. Not built yet (they register nothing): Graphic
+// (only the surface built-ins; Graphics_Register is not built), Resource (Resource_Register;
+// only the sprite sizes), 3D (GPU_Register), Particle, Quib (of the platform built-ins only
+// the virtual keys, qvl_release_mode and the three input-recorder built-ins; the second
+// platform group and Layer_Register are not built; the internal functions come last).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -69,7 +68,7 @@ const FunctionGroup kGroups[] = {
     {"Gamepad..", {Gamepad_Register}},
     {"Buffers..", {Buffer_Register, VertexBuffer_Register}},
     {"Networking..", {Network_Register}},
-    {"Shaders..", {ShaderQueryFunctions_Register, VertexFormat_Register}},
+    {"Shaders..", {Shader_Register, VertexFormat_Register}},
     {"Quib..", {VirtualKey_Register, ReleaseMode_Register, InputPlayback_Register, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };

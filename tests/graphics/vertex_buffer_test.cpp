@@ -254,7 +254,7 @@ TEST_F(VertexBufferTest, BuffersOfVerticesFromBinaryBuffersCheckTheirSizes) {
     EXPECT_EQ(v->data[7], 39);
     EXPECT_EQ(v->data[8], 0);
     // A count whose size passes 32 bits (or is negative) is refused, not wrapped.
-    for (double count : {1e9, 4294967296.0 / 16.0, -1.0})
+    for (double count : {1e9, 4294967296.0 / 16.0, 1e18, -1.0})
         EXPECT_EQ(Error("vertex_create_buffer_from_buffer_ext", {double(source), f, 0.0, count}),
                   "vertex_create_buffer_from_buffer_ext: could not create vertex buffer")
             << count;
