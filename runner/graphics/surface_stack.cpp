@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "code/script_error.h"
+#include "graphics/camera_view_area.h"
 #include "graphics/surface.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
+#include "option/header.h"
+#include "room/camera.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
@@ -31,17 +34,22 @@ StackState& S() {
     static StackState state;
     return state;
 }
-SurfaceViewHooks g_hooks;
+SurfaceGuiHooks g_hooks;
 
-bool CameraCurrent() {
-    return g_hooks.cameraCurrent != nullptr && g_hooks.cameraCurrent();
+// The camera drawing goes through when the camera system is on, else null.
+CCamera* CurrentCamera() {
+    return Header_IsNewerRuntime() ? CameraManager().GetActiveCamera() : nullptr;
 }
 
 void SaveEntry(SurfaceStackEntry& e) {
     const StackState& s = S();
     e.viewport = GR_Get_Viewport();
-    if (CameraCurrent() && g_hooks.saveCamera != nullptr) {
-        g_hooks.saveCamera(e.viewArea, e.view, e.projection);
+    if (const CCamera* camera = CurrentCamera()) {
+        const float area[5] = {camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(),
+                               camera->GetViewHeight(), camera->GetViewAngle()};
+        std::copy(std::begin(area), std::end(area), e.viewArea);
+        std::copy(camera->GetViewMat().m.begin(), camera->GetViewMat().m.end(), e.view);
+        std::copy(camera->GetProjMat().m.begin(), camera->GetProjMat().m.end(), e.projection);
     } else {
         const ViewArea& a = GR_Get_View_Area();
         e.viewArea[0] = a.x, e.viewArea[1] = a.y, e.viewArea[2] = a.w, e.viewArea[3] = a.h,
@@ -51,23 +59,30 @@ void SaveEntry(SurfaceStackEntry& e) {
     std::copy(std::begin(s.targets), std::end(s.targets), e.targets);
 }
 
+Matrix4 ToMatrix(const float* m) {
+    Matrix4 out;
+    std::copy(m, m + 16, out.m.begin());
+    return out;
+}
+
 void RestoreView(const SurfaceStackEntry& e) {
     GR_Set_Viewport(e.viewport.x, e.viewport.y, e.viewport.w, e.viewport.h);
-    if (CameraCurrent() && g_hooks.restoreCamera != nullptr) {
-        g_hooks.restoreCamera(e.viewArea, e.view, e.projection);
+    const float* a = e.viewArea;
+    if (CCamera* camera = CurrentCamera()) {
+        Camera_SetViewArea(a[0], a[1], a[2], a[3], a[4], camera);
+        camera->SetViewMat(ToMatrix(e.view));
+        camera->SetProjMat(ToMatrix(e.projection));
+        Camera_BeginOnDevice(camera);
     } else {
-        GR_Set_View_Area(e.viewArea[0], e.viewArea[1], e.viewArea[2], e.viewArea[3], e.viewArea[4]);
+        GR_Set_View_Area(a[0], a[1], a[2], a[3], a[4]);
     }
 }
 
 void EnterSurfaceView(const CSurface& surface) {
     GR_Set_Viewport(0, 0, surface.width, surface.height);
     const float w = static_cast<float>(surface.width), h = static_cast<float>(surface.height);
-    if (CameraCurrent() && g_hooks.enterSurface != nullptr) {
-        g_hooks.enterSurface(w, h);
-    } else {
-        GR_Set_View_Area(0, 0, w, h, 0);
-    }
+    if (Header_IsNewerRuntime() && Camera_SetDefaultViewArea(0, 0, w, h, 0) != nullptr) return;
+    GR_Set_View_Area(0, 0, w, h, 0);
 }
 
 }  // namespace
@@ -168,6 +183,6 @@ void SurfaceStack_Clear() {
     S() = StackState{};
 }
 
-void SurfaceStack_SetViewHooks(const SurfaceViewHooks* hooks) {
-    g_hooks = hooks != nullptr ? *hooks : SurfaceViewHooks{};
+void SurfaceStack_SetGuiHooks(const SurfaceGuiHooks* hooks) {
+    g_hooks = hooks != nullptr ? *hooks : SurfaceGuiHooks{};
 }

@@ -28,21 +28,16 @@ int32_t SurfaceStack_Depth();
 // Empties the stack and the slots without touching the device (shutdown, tests).
 void SurfaceStack_Clear();
 
-// How the stack saves and re-applies the view when drawing goes through cameras. Without
-// hooks (or while cameraCurrent answers false) the view area of the view code is saved and
-// GR_Set_View_Area re-applies it.
-struct SurfaceViewHooks {
-    // The camera system is on and a camera is being drawn through.
-    bool (*cameraCurrent)() = nullptr;
-    // The current camera's view area (x, y, w, h, angle) and its view and projection.
-    void (*saveCamera)(float* area, float* view, float* projection) = nullptr;
-    // Drawing into a surface of w x h: the default camera gets that view area.
-    void (*enterSurface)(float w, float h) = nullptr;
-    // Back to a saved view area and matrices.
-    void (*restoreCamera)(const float* area, const float* view, const float* projection) = nullptr;
-    // The draw pass is drawing the GUI, and how it sets its view up again.
+// With the camera system on and a camera being drawn through, the stack saves that
+// camera's view area and matrices, points the default camera at a surface it sets, and
+// gives the camera its saved state back at the reset; otherwise it saves the view code's
+// area and re-applies it with GR_Set_View_Area.
+
+// What the draw pass tells the stack: whether it is drawing the GUI, and how it sets the
+// GUI view up again when the stack empties then.
+struct SurfaceGuiHooks {
     bool (*drawingGui)() = nullptr;
     void (*restoreGuiView)() = nullptr;
 };
 // Installs the hooks (null: none).
-void SurfaceStack_SetViewHooks(const SurfaceViewHooks* hooks);
+void SurfaceStack_SetGuiHooks(const SurfaceGuiHooks* hooks);
