@@ -9,13 +9,11 @@
 #include "font/font_table.h"
 #include "function/function_game.h"
 #include "graphics/text.h"
-#include "graphics_api/gr_frame.h"
 #include "graphics_api/shader_table.h"
 #include "sound/audio_voice.h"
 
 // Create: global.frame_count = 0; audio_play_sound(mus_drone, 10, true);
-// global.dejavu = font_add("DejaVuSans.ttf", 20, false, false, 32, 127);
-// the colour band's vertex buffer and the surface pass
+// global.dejavu = font_add("DejaVuSans.ttf", 20, false, false, 32, 127)
 RValue* qvl_Object_o_counter_Create_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
     CompiledFrame f("qvl_Object_o_counter_Create_0", self, other);
     Local zero(0.0);
@@ -26,9 +24,6 @@ RValue* qvl_Object_o_counter_Create_0(QBObjectBase* self, QBObjectBase* other, R
     f.line(3);
     Local dejavu(static_cast<double>(Font_Add("DejaVuSans.ttf", 20, false, false, 32, 127)));
     Global_Set(g_demoGlobal_dejavu, dejavu);
-    f.line(4);
-    Demo_MakeBand(f, Window_GetGameWidth(), Window_GetGameHeight());
-    Demo_InstallSurfacePass();
     return nullptr;
 }
 

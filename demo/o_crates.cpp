@@ -1,11 +1,13 @@
 // o_crates: the physics part of the demo. Its room has a physics world; its Create event
 // lays a floor, stacks a pyramid of crates on it and puts a heavy ball to their left; its
 // Step event throws the ball at the stack. Crates count the ball's hits in
-// global.crate_hits through their collision event. Until the draw pass runs Draw events,
-// the demo draws the world with the physics debug drawing after the room's own pass.
+// global.crate_hits through their collision event. The whole room, physics drawing
+// included, is then drawn through the demo's surface pass with its colour band. Until the draw pass runs Draw
+// events, the demo draws the world with the physics debug drawing after the room's own pass.
 #include "code/compiled_support.h"
 #include "code/operators.h"
 #include "demo_game.h"
+#include "graphics_api/gr_frame.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "room/room.h"
@@ -45,7 +47,8 @@ CInstance* Place(CompiledFrame& f, int32_t object, double x, double y, double de
 
 }  // namespace
 
-// Create: the floor, the pyramid, the ball; the physics drawing joins the draw pass.
+// Create: the floor, the pyramid, the ball; the physics drawing joins the draw pass, and the
+// colour band and the surface pass are set up.
 RValue* qvl_Object_o_crates_Create_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
     CompiledFrame f("qvl_Object_o_crates_Create_0", self, other);
     Local none, zero(0.0);
@@ -77,6 +80,9 @@ RValue* qvl_Object_o_crates_Create_0(QBObjectBase* self, QBObjectBase* other, RV
     if (tick.drawRoom != DrawWithPhysics) g_roomDraw = tick.drawRoom;
     tick.drawRoom = DrawWithPhysics;
     Run_SetTickServices(tick);
+    f.line(6);
+    Demo_MakeBand(f, Window_GetGameWidth(), Window_GetGameHeight());
+    Demo_InstallSurfacePass();
     return nullptr;
 }
 
