@@ -401,7 +401,8 @@ void HostWindow_SetPosition(int32_t x, int32_t y) {
 }
 
 void HostWindow_SetClientSize(int32_t width, int32_t height) {
-    if (State().window != nullptr && width > 0 && height > 0) SDL_SetWindowSize(State().window, width, height);
+    if (State().window != nullptr && width > 0 && height > 0)
+        SDL_SetWindowSize(State().window, width, height);
 }
 
 bool HostWindow_BorderSizes(int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
@@ -409,7 +410,8 @@ bool HostWindow_BorderSizes(int32_t* top, int32_t* left, int32_t* bottom, int32_
     int l = 0;
     int b = 0;
     int r = 0;
-    const bool known = State().window != nullptr && SDL_GetWindowBordersSize(State().window, &t, &l, &b, &r) == 0;
+    const bool known =
+        State().window != nullptr && SDL_GetWindowBordersSize(State().window, &t, &l, &b, &r) == 0;
     *top = known ? t : 0;
     *left = known ? l : 0;
     *bottom = known ? b : 0;

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "function/function_display.h"
+#include "graphics/window_backend.h"
 #include "host/clipboard.h"
 #include "host/cursor.h"
 #include "host/key_table.h"
 #include "host/scoped_env.h"
-#include "function/function_display.h"
-#include "graphics/window_backend.h"
 #include "host/window.h"
 #include "option/header.h"
 #include "option/options.h"
@@ -329,7 +329,8 @@ namespace {
 
 // Pumps until the window's client area has the size.
 bool SizeBecomes(int32_t w, int32_t h) {
-    return PumpUntil([&] { return Window_GetWidth() == w && Window_GetHeight() == h; }, std::chrono::seconds(3));
+    return PumpUntil([&] { return Window_GetWidth() == w && Window_GetHeight() == h; },
+                     std::chrono::seconds(3));
 }
 
 TEST_F(WindowXvfbTest, MovingResizingFullScreenAndDisplaysOnTheXServer) {
@@ -347,7 +348,8 @@ TEST_F(WindowXvfbTest, MovingResizingFullScreenAndDisplaysOnTheXServer) {
     EXPECT_TRUE(Window_TakeUserResized());
     EXPECT_TRUE(SizeBecomes(400, 300));
     Window_SetPosition(50, 60);
-    EXPECT_TRUE(PumpUntil([] { return Window_GetX() == 50 && Window_GetY() == 60; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(
+        PumpUntil([] { return Window_GetX() == 50 && Window_GetY() == 60; }, std::chrono::seconds(3)));
 
     // The one 800 x 600 screen of the server: a rectangle over its corner is cut to it.
     std::vector<MonitorRect> rects;
@@ -363,7 +365,8 @@ TEST_F(WindowXvfbTest, MovingResizingFullScreenAndDisplaysOnTheXServer) {
     Window_SetPosition(2000, 1500);
     ASSERT_TRUE(PumpUntil([] { return Window_GetX() == 2000; }, std::chrono::seconds(3)));
     Window_KeepOnScreen();
-    EXPECT_TRUE(PumpUntil([] { return Window_GetX() == 400 && Window_GetY() == 300; }, std::chrono::seconds(3)))
+    EXPECT_TRUE(
+        PumpUntil([] { return Window_GetX() == 400 && Window_GetY() == 300; }, std::chrono::seconds(3)))
         << Window_GetX() << "," << Window_GetY();
 
     // Full screen fills the screen; windowed again, the window has its size back.
