@@ -10,11 +10,15 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/view.h"
+#include "host/gpu_gl.h"
 
 struct RawGLTarget {
     GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
@@ -84,3 +88,38 @@ struct RawGLTarget {
         benchmark::DoNotOptimize(pixel);
     }
 };
+
+// The graphics device on the headless context at w x h, made once for the process (the
+// first call's size holds); false when no GL context can be made.
+inline bool RawGL_StartDevice(int w, int h) {
+    static const bool ready = [w, h] {
+        std::string where, error;
+        auto device = GpuDevice_CreateGL(false, w, h, &where, &error);
+        if (device == nullptr) return false;
+        GR_D3D_Init(std::move(device), w, h, 0);
+        GR_D3D_SetSleepTiming(true);
+        return true;
+    }();
+    return ready;
+}
+
+// Waits for the device with a one-pixel read-back of the screen texture.
+inline void RawGL_SyncScreen() {
+    uint32_t pixel = 0;
+    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
+    benchmark::DoNotOptimize(pixel);
+}
+
+// A clear of scene's framebuffer and its blit into screen's, then the read-back: what a
+// full-screen copy costs at least.
+inline void RawGL_ClearAndBlit(const RawGLTarget& scene, const RawGLTarget& screen, float grey) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
+    glClearColor(grey, grey, grey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen.fbo);
+    glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, screen.width, screen.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
+    screen.Sync();
+}

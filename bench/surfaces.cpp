@@ -27,21 +27,11 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720, kGrid = 32;
 
 bool StartDevice() {
-    static const bool ready = [] {
-        std::string where, error;
-        auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
-        if (device == nullptr) return false;
-        GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
-        GR_D3D_SetSleepTiming(true);
-        return true;
-    }();
-    return ready;
+    return RawGL_StartDevice(kWidth, kHeight);
 }
 
 void SyncScreen() {
-    uint32_t pixel = 0;
-    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
-    benchmark::DoNotOptimize(pixel);
+    RawGL_SyncScreen();
 }
 
 // 2-D position and colour, as a script's vertex_format_add_position and _colour make it.
@@ -180,16 +170,7 @@ BENCHMARK(BM_FullScreenSurfacePass)->Unit(benchmark::kMicrosecond)->UseRealTime(
 void BM_RawGLFullScreenBlit(benchmark::State& state) {
     if (!StartDevice()) return state.SkipWithError("no GL context");
     RawGL scene, screen;
-    for (auto _ : state) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
-        glClearColor(0.6f, 0.4f, 0.2f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen.fbo);
-        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
-        screen.Sync();
-    }
+    for (auto _ : state) RawGL_ClearAndBlit(scene, screen, 0.5f);
 }
 BENCHMARK(BM_RawGLFullScreenBlit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

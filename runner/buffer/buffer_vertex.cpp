@@ -20,6 +20,14 @@ struct VertexSpan {
     int64_t count = 0;
 };
 
+// The stride of the buffer's format and its whole vertices as written.
+void Measure(VertexSpan* span) {
+    const VertexFormat* f = VertexFormat_Find(span->vb->formatSubmit);
+    span->stride = f != nullptr ? f->stride : 0;
+    span->count =
+        span->stride > 0 ? std::min<int64_t>(span->vb->vertexCount, span->vb->length / span->stride) : 0;
+}
+
 // The vertex buffer of argument 0 checked as the create built-ins check it; false after
 // the error named by who.
 bool CheckSource(const char* who, const RValue* a, VertexSpan* out) {
@@ -32,13 +40,11 @@ bool CheckSource(const char* who, const RValue* a, VertexSpan* out) {
         Runtime_Error("%s: Can't create buffer from frozen vertex buffer.", who);
         return false;
     }
-    const VertexFormat* f = VertexFormat_Find(out->vb->formatSubmit);
     if (out->vb->vertexCount <= 0 || out->vb->formatSubmit == -1) {
         Runtime_Error("%s: Can't create buffer from empty vertex buffer.", who);
         return false;
     }
-    out->stride = f != nullptr ? f->stride : 0;
-    out->count = out->stride > 0 ? std::min<int64_t>(out->vb->vertexCount, out->vb->length / out->stride) : 0;
+    Measure(out);
     return true;
 }
 
@@ -122,9 +128,7 @@ void F_BUFFER_Copy_From_Vertex_Buffer(RValue*, QBObjectBase*, QBObjectBase*, int
     if (span.vb->frozen) return Runtime_Error("%s: Can't copy from frozen vertex buffer.", who);
     if (span.vb->vertexCount <= 0 || span.vb->formatSubmit == -1)
         return Runtime_Error("%s: Can't copy from empty vertex buffer.", who);
-    const VertexFormat* f = VertexFormat_Find(span.vb->formatSubmit);
-    span.stride = f != nullptr ? f->stride : 0;
-    span.count = span.stride > 0 ? std::min<int64_t>(span.vb->vertexCount, span.vb->length / span.stride) : 0;
+    Measure(&span);
     const int64_t start = Arg_GetNumber(a, 1);
     int64_t count = Arg_GetNumber(a, 2);
     if (!CheckRange(who, span, start, &count)) return;

@@ -58,28 +58,31 @@ int32_t Nearest(const std::vector<MonitorRect>& rects, double x, double y) {
 
 }  // namespace
 
+namespace {
+// The client size (index 0 width, 1 height) or the client position (0 x, 1 y).
+int32_t ClientSize(int index) {
+    int32_t v[2] = {0, 0};
+    HostWindow_ClientSize(&v[0], &v[1]);
+    return v[index];
+}
+int32_t ClientPosition(int index) {
+    int32_t v[2] = {0, 0};
+    HostWindow_Position(&v[0], &v[1]);
+    return v[index];
+}
+}  // namespace
+
 int32_t Window_GetWidth() {
-    int32_t w = 0, h = 0;
-    HostWindow_ClientSize(&w, &h);
-    return w;
+    return ClientSize(0);
 }
-
 int32_t Window_GetHeight() {
-    int32_t w = 0, h = 0;
-    HostWindow_ClientSize(&w, &h);
-    return h;
+    return ClientSize(1);
 }
-
 int32_t Window_GetX() {
-    int32_t x = 0, y = 0;
-    HostWindow_Position(&x, &y);
-    return x;
+    return ClientPosition(0);
 }
-
 int32_t Window_GetY() {
-    int32_t x = 0, y = 0;
-    HostWindow_Position(&x, &y);
-    return y;
+    return ClientPosition(1);
 }
 
 void Window_SetPosition(int32_t x, int32_t y) {

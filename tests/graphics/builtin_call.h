@@ -16,12 +16,8 @@ namespace builtintest {
 
 using Arg = std::variant<double, const char*>;
 
-// The result of the built-in called name (the real -99 when it sets none).
-inline RValue Call(const char* name, std::initializer_list<Arg> list = {}) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    BuiltinHandler handler = nullptr;
-    Function_GetInfo(id, nullptr, &handler, nullptr);
+// The result of the handler called with the arguments (the real -99 when it sets none).
+inline RValue CallHandler(BuiltinHandler handler, std::initializer_list<Arg> list = {}) {
     RValue args[16]{};
     int argc = 0;
     for (const Arg& a : list) {
@@ -36,6 +32,14 @@ inline RValue Call(const char* name, std::initializer_list<Arg> list = {}) {
     if (handler != nullptr) handler(&result, nullptr, nullptr, argc, args);
     for (int i = 0; i < argc; ++i) Value_Destroy(&args[i]);
     return result;
+}
+// The result of the built-in called name.
+inline RValue Call(const char* name, std::initializer_list<Arg> list = {}) {
+    int32_t id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    BuiltinHandler handler = nullptr;
+    Function_GetInfo(id, nullptr, &handler, nullptr);
+    return CallHandler(handler, list);
 }
 // Its result as a real.
 inline double Real(const char* name, std::initializer_list<Arg> list = {}) {

@@ -266,14 +266,11 @@ TEST_F(VertexBufferTest, BuffersOfVerticesFromBinaryBuffersCheckTheirSizes) {
 }
 
 // Calls a buffer built-in handler with real arguments; its real result.
-double CallHandler(BuiltinHandler handler, std::initializer_list<double> reals) {
-    RValue args[8]{};
-    int argc = 0;
-    for (double r : reals) Value_SetReal(&args[argc++], r);
-    RValue result{};
-    Value_SetReal(&result, -99.0);
-    handler(&result, nullptr, nullptr, argc, args);
-    return result.real;
+double CallHandler(BuiltinHandler handler, std::initializer_list<builtintest::Arg> list) {
+    RValue result = builtintest::CallHandler(handler, list);
+    const double real = result.real;
+    Value_Destroy(&result);
+    return real;
 }
 
 TEST_F(VertexBufferTest, BinaryBuffersTakeVertexBytesUnchanged) {
@@ -288,38 +285,38 @@ TEST_F(VertexBufferTest, BinaryBuffersTakeVertexBytesUnchanged) {
     Call("vertex_end", {vb});
     const uint8_t* vertices = VertexBuffer_Get(static_cast<int32_t>(vb))->data.get();
 
-    const auto whole =
-        static_cast<int32_t>(CallHandler(F_BUFFER_Create_From_Vertex_Buffer, {vb, BUFFER_FIXED, 1}));
+    const auto whole = static_cast<int32_t>(
+        CallHandler(F_BUFFER_Create_From_Vertex_Buffer, {vb, double(BUFFER_FIXED), 1.0}));
     ASSERT_NE(Buffer_Get(whole), nullptr);
     EXPECT_EQ(Buffer_Get(whole)->size, 80);
     EXPECT_EQ(std::memcmp(Buffer_Get(whole)->data, vertices, 80), 0);
     // From vertex 2, five asked for: clipped to the two left.
     const auto part = static_cast<int32_t>(
-        CallHandler(F_BUFFER_Create_From_Vertex_Buffer_Ext, {vb, BUFFER_FIXED, 1, 2, 5}));
+        CallHandler(F_BUFFER_Create_From_Vertex_Buffer_Ext, {vb, double(BUFFER_FIXED), 1.0, 2.0, 5.0}));
     ASSERT_NE(Buffer_Get(part), nullptr);
     EXPECT_EQ(Buffer_Get(part)->size, 40);
     EXPECT_EQ(std::memcmp(Buffer_Get(part)->data, vertices + 40, 40), 0);
     // Copy of vertex 3 into a grow buffer at offset 4.
     const int32_t grow = Buffer_Create(0, BUFFER_GROW, 1);
-    CallHandler(F_BUFFER_Copy_From_Vertex_Buffer, {vb, 3, 1, double(grow), 4});
+    CallHandler(F_BUFFER_Copy_From_Vertex_Buffer, {vb, 3.0, 1.0, double(grow), 4.0});
     ASSERT_GE(Buffer_Get(grow)->size, 24);
     EXPECT_EQ(std::memcmp(Buffer_Get(grow)->data + 4, vertices + 60, 20), 0);
 
     EXPECT_EQ(errortest::ErrorOf([&] {
-                  CallHandler(F_BUFFER_Create_From_Vertex_Buffer_Ext, {vb, 0, 1, 4, 1});
+                  CallHandler(F_BUFFER_Create_From_Vertex_Buffer_Ext, {vb, 0.0, 1.0, 4.0, 1.0});
               }),
               "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range.");
     EXPECT_EQ(errortest::ErrorOf([&] {
-                  CallHandler(F_BUFFER_Create_From_Vertex_Buffer, {vb, 0, 2048});
+                  CallHandler(F_BUFFER_Create_From_Vertex_Buffer, {vb, 0.0, 2048.0});
               }),
               "buffer_create_from_vertex_buffer: Illegal alignment size");
     EXPECT_EQ(errortest::ErrorOf([&] {
-                  CallHandler(F_BUFFER_Copy_From_Vertex_Buffer, {vb, 0, 0, double(grow), 0});
+                  CallHandler(F_BUFFER_Copy_From_Vertex_Buffer, {vb, 0.0, 0.0, double(grow), 0.0});
               }),
               "buffer_copy_from_vertex_buffer: Specified number of verts invalid.");
     Real("vertex_freeze", {vb});
     EXPECT_EQ(errortest::ErrorOf([&] {
-                  CallHandler(F_BUFFER_Create_From_Vertex_Buffer, {vb, 0, 1});
+                  CallHandler(F_BUFFER_Create_From_Vertex_Buffer, {vb, 0.0, 1.0});
               }),
               "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer.");
     for (int32_t b : {whole, part, grow}) Buffer_Free(b);
