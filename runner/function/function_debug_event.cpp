@@ -13,6 +13,7 @@
 #include "code/value.h"
 #include "debug/debug_messages.h"
 #include "function/function_event.h"
+#include "graphics/surface.h"
 #include "path/path_table.h"
 #include "platform/memory_manager.h"
 #include "room/room.h"
@@ -90,13 +91,14 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
         Registry<DsTables_CountPriorities>("priority"), Registry<DsTables_CountStacks>("stack"),
     };
     for (const RegistryCounts& c : ds) AddCounts(report, c, false);
-    // Motion-planning grids, surfaces, audio emitters, particle systems, emitters and types
-    // and fonts: those systems do not exist in this runner yet, so none can be live.
+    // Motion-planning grids, audio emitters, particle systems, emitters and types and fonts:
+    // those systems do not exist in this runner yet, so none can be live.
     const RegistryCounts mpGrid{"mpGrid", 0, -1, 0};
     AddCounts(report, mpGrid, false);
     const RegistryCounts buffers = Registry<Buffer_CountLive>("buffer");
     AddCounts(report, buffers, false);
-    AddCounts(report, {"surface", 0, -1, 0}, true);
+    const int32_t surfaces = GR_Surface_Count();
+    AddCounts(report, {"surface", surfaces, 0, 0}, true);
     AddCounts(report, {"audioEmitter", 0, -1, 0}, false);
     AddCounts(report, {"partSystem", 0, -1, 0}, false);
     AddCounts(report, {"partEmitter", 0, -1, 0}, true);
@@ -122,7 +124,7 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
     for (size_t i = 0; i < 6; ++i) DebugConsole_Printf("%s: %d\n", dsNames[i], ds[i].count);
     DebugConsole_Printf("MP Grids: %d\n", mpGrid.count);
     DebugConsole_Printf("Buffers: %d\n", buffers.count);
-    DebugConsole_Printf("Surfaces: %d\n", 0);
+    DebugConsole_Printf("Surfaces: %d\n", surfaces);
     DebugConsole_Printf("Audio Emitters: %d\n", 0);
     DebugConsole_Printf("Particle Systems: %d\n", 0);
     DebugConsole_Printf("Particle Emitters: %d\n", 0);

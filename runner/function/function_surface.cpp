@@ -2,6 +2,7 @@
 
 #include "code/script_error.h"
 #include "code/value.h"
+#include "debug/debug_messages.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
 #include "function/function_surface_internal.h"
@@ -61,8 +62,11 @@ FUNCTION_HANDLER(F_SurfaceCreate) {
             return;
         }
     }
-    Value_InitReal(result,
-                   GR_Surface_Create(static_cast<int32_t>(width), static_cast<int32_t>(height), -1, format));
+    const int32_t id =
+        GR_Surface_Create(static_cast<int32_t>(width), static_cast<int32_t>(height), -1, format);
+    Value_InitReal(result, id);
+    Debug_PostMessage(4, "Create %ix%i surface (id %i)", static_cast<int>(width), static_cast<int>(height),
+                      id);
 }
 
 FUNCTION_HANDLER(F_SurfaceCreateExt) {
@@ -79,6 +83,7 @@ FUNCTION_HANDLER(F_SurfaceFree) {
             "surface stack.");
         return;
     }
+    Debug_PostMessage(4, "Free surface (id %i)", id);
     GR_Surface_Free(id, false);
 }
 
@@ -100,6 +105,7 @@ FUNCTION_HANDLER(F_SurfaceResize) {
         Runtime_ErrorText("Surface does not exist");
         return;
     }
+    Debug_PostMessage(4, "Resize surface to %ix%i (id %i)", w, h, id);
     if (GR_Surface_Resize(id, w, h)) Value_InitBool(result, true);
 }
 

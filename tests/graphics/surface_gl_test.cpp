@@ -13,6 +13,7 @@
 #include "buffer/buffer.h"
 #include "code/array.h"
 #include "code/value.h"
+#include "debug/debug_messages.h"
 #include "function/function_gif.h"
 #include "function/function_registry.h"
 #include "function/function_surface.h"
@@ -24,6 +25,7 @@
 #include "graphics/surface_stack.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/view.h"
+#include "header_test_support.h"
 #include "image/bitmap32.h"
 #include "io/gif_writer.h"
 #include "script_error_support.h"
@@ -74,6 +76,28 @@ TEST_F(SurfaceGLTest, IdsCountUpAndAFreedIdIsNotTakenAgain) {
     EXPECT_EQ(Real("surface_get_width", {7.0}), -1.0);
     // The application surface's size variable answers before it exists.
     EXPECT_EQ(Real("surface_get_width", {static_cast<double>(SURFACE_NONE)}), -1.0);
+}
+
+TEST_F(SurfaceGLTest, TheDebuggerHearsOfSurfacesOnlyFromNewerGames) {
+    Debug_ResetMessages();
+    Real("surface_create", {8.0, 4.0});
+    EXPECT_TRUE(Debug_GetMessages().empty());
+    datafile::Gen8Chunk header;
+    header.runtimeGeneration = 2;
+    header.debuggerOff = 0;
+    TestHeader_Use(header);
+    const double s = Real("surface_create", {8.0, 4.0});
+    Call("surface_resize", {s, 16.0, 2.0});
+    Call("surface_free", {s});
+    Header_Reset();
+    std::vector<std::string> texts;
+    for (const DebugMessage& m : Debug_GetMessages()) {
+        EXPECT_EQ(m.type, 4);
+        texts.push_back(m.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Create 8x4 surface (id 1)", "Resize surface to 16x2 (id 1)",
+                                               "Free surface (id 1)"}));
+    Debug_ResetMessages();
 }
 
 TEST_F(SurfaceGLTest, CreationRefusesBadSizesAndFormatsWithScriptErrors) {
