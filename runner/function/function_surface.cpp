@@ -6,6 +6,7 @@
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
 #include "function/function_surface_internal.h"
+#include "graphics/app_surface.h"
 #include "graphics/surface.h"
 #include "graphics/surface_read.h"
 #include "graphics/surface_stack.h"
@@ -187,6 +188,14 @@ FUNCTION_HANDLER(F_SurfaceSavePart) {
                      Builtin_Int32(argc, args, 5), "F_SurfaceSavePart");
 }
 FUNCTION_HANDLER(F_ScreenSave) {
+    // Where the application surface was last drawn into the window; the whole screen
+    // before it has been drawn at all.
+    const AppSurfaceRect r = AppSurface_GetDrawRect();
+    if (r.right > r.left && r.bottom > r.top) {
+        Screen_SavePart(Builtin_String(argc, args, 0), r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        "screen_save()");
+        return;
+    }
     Screen_SavePart(Builtin_String(argc, args, 0), 0, 0, INT32_MAX, INT32_MAX, "screen_save()");
 }
 FUNCTION_HANDLER(F_ScreenSavePart) {

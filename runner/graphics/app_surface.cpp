@@ -56,3 +56,7 @@ void AppSurface_DrawToWindow(int32_t surface, int32_t x, int32_t y, int32_t w, i
 AppSurfaceRect AppSurface_GetDrawRect() {
     return g_drawRect;
 }
+
+void AppSurface_ResetDrawRect() {
+    g_drawRect = AppSurfaceRect{};
+}

@@ -20,5 +20,7 @@ AppSurfaceRect AppSurface_FitRect(int32_t sw, int32_t sh, int32_t x, int32_t y, 
 // recorded. Nothing for a surface without a device texture.
 void AppSurface_DrawToWindow(int32_t surface, int32_t x, int32_t y, int32_t w, int32_t h, bool keepAspect,
                              bool resetStates);
-// The rectangle the application surface was last drawn into.
+// The rectangle the application surface was last drawn into (all 0 before any draw).
 AppSurfaceRect AppSurface_GetDrawRect();
+// Forgets the rectangle (a fresh start).
+void AppSurface_ResetDrawRect();

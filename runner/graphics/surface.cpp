@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "code/script_error.h"
+#include "graphics/app_surface.h"
 #include "graphics/surface_stack.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
@@ -241,5 +242,6 @@ void GR_Surface_Reset() {
     GR_Surface_FreeAll();
     Table().nextId = 0;
     App() = AppSurfaceState{};
+    AppSurface_ResetDrawRect();
     GR_Surface_SetDepthDisabled(false);
 }

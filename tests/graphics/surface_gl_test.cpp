@@ -17,6 +17,7 @@
 #include "function/function_gif.h"
 #include "function/function_registry.h"
 #include "function/function_surface.h"
+#include "graphics/app_surface.h"
 #include "graphics/builtin_call.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_state.h"
@@ -308,6 +309,13 @@ TEST_F(SurfaceSaveTest, ScreenSavePartClipsToTheWindowAndIsOpaque) {
     EXPECT_EQ(png.pixels[0], 0xFF0000FFu);
     EXPECT_EQ(png.pixels[4 * 10 + 4], 0xFF0000FFu);
     EXPECT_EQ(png.pixels[9 * 10 + 9], 0xFF00FF00u);  // alpha forced to 255
+    // screen_save takes the window rectangle the application surface was drawn into.
+    const int32_t app = GR_Surface_Create(8, 8, -1, SURFACE_RGBA8UNORM);
+    AppSurface_DrawToWindow(app, 0, 0, 16, 8, true, true);  // letterboxed: x 4 to 12
+    Call("screen_save", {"app.png"});
+    const PngImage shown = ReadPng(save_ / "app.png");
+    EXPECT_EQ(shown.width, 8u);
+    EXPECT_EQ(shown.height, 8u);
     // Wholly outside: nothing is written.
     Call("screen_save_part", {"none.png", 100.0, 0.0, 5.0, 5.0});
     EXPECT_FALSE(fs::exists(save_ / "none.png"));
