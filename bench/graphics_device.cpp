@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 450, kGrid = 32;
 
-// The device, made once for the process.
 bool StartDevice() {
     return bench::StartHeadlessDevice(kWidth, kHeight);
 }
@@ -35,9 +34,7 @@ void WriteQuad(VertexColoured* v, float x, float y, uint32_t colour) {
 }
 
 void SyncScreen() {
-    uint32_t pixel = 0;
-    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
-    benchmark::DoNotOptimize(pixel);
+    RawGL_SyncScreen();
 }
 
 void BM_VertexBuilderQuads(benchmark::State& state) {
@@ -115,16 +112,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_RawGLClearPresent(benchmark::State& state) {
     if (!StartDevice()) return state.SkipWithError("no GL context");
     RawGL screen, back;
-    for (auto _ : state) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen.fbo);
-        glClearColor(0.125f, 0.125f, 0.125f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, back.fbo);
-        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, back.fbo);
-        back.Sync();
-    }
+    for (auto _ : state) RawGL_ClearAndBlit(screen, back, 0.125f);
 }
 BENCHMARK(BM_RawGLClearPresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

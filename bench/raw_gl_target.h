@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/view.h"
+#include "host/gpu_gl.h"
 
 struct RawGLTarget {
     GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
@@ -130,3 +133,23 @@ private:
                ".0, 0.5, 1.0); vt = t; vc = c; }\n";
     }
 };
+// Waits for the device with a one-pixel read-back of the screen texture.
+inline void RawGL_SyncScreen() {
+    uint32_t pixel = 0;
+    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
+    benchmark::DoNotOptimize(pixel);
+}
+
+// A clear of scene's framebuffer and its blit into screen's, then the read-back: what a
+// full-screen copy costs at least.
+inline void RawGL_ClearAndBlit(const RawGLTarget& scene, const RawGLTarget& screen, float grey) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
+    glClearColor(grey, grey, grey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen.fbo);
+    glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, screen.width, screen.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen.fbo);
+    screen.Sync();
+}

@@ -49,5 +49,12 @@ constexpr int DEMO_BURST_FRAMES = 40;
 #undef QVL_GLOBAL
 #undef QVL_BUILTIN
 
+class CompiledFrame;
+// The demo's application-surface pass: Demo_MakeBand writes the frozen colour band (a
+// w x h area's bottom edge) into global.band_buffer; Demo_InstallSurfacePass puts the room's
+// drawing into a surface that is then drawn over the screen.
+void Demo_MakeBand(CompiledFrame& f, double w, double h);
+void Demo_InstallSurfacePass();
+
 // Fills the descriptor with the demo's tables (install with CompiledCode_SetGame).
 void Demo_CompiledCodeInit(CompiledCodeInfo* info);

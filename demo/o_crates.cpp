@@ -2,10 +2,12 @@
 // lays a floor, stacks a pyramid of crates on it and puts a heavy ball to their left; its
 // Step event throws the ball at the stack. Crates count the ball's hits in
 // global.crate_hits through their collision event. Its Draw event draws the world with the
-// physics debug drawing, through the room's view like every other Draw event.
+// physics debug drawing, through the room's view like every other Draw event; the whole room
+// is then drawn through the demo's surface pass with its colour band.
 #include "code/compiled_support.h"
 #include "code/operators.h"
 #include "demo_game.h"
+#include "graphics_api/gr_frame.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "room/room.h"
@@ -34,7 +36,7 @@ CInstance* Place(CompiledFrame& f, int32_t object, double x, double y, double de
 
 }  // namespace
 
-// Create: the floor, the pyramid, the ball; the physics drawing joins the draw pass.
+// Create: the floor, the pyramid, the ball; the colour band and the surface pass are set up.
 RValue* qvl_Object_o_crates_Create_0(QBObjectBase* self, QBObjectBase* other, RValue*, int, RValue**) {
     CompiledFrame f("qvl_Object_o_crates_Create_0", self, other);
     Local none, zero(0.0);
@@ -61,6 +63,9 @@ RValue* qvl_Object_o_crates_Create_0(QBObjectBase* self, QBObjectBase* other, RV
     });
     Local ballId(static_cast<double>(ball->id));
     Global_Set(g_demoGlobal_ball_id, ballId);
+    f.line(5);
+    Demo_MakeBand(f, Window_GetGameWidth(), Window_GetGameHeight());
+    Demo_InstallSurfacePass();
     return nullptr;
 }
 

@@ -171,22 +171,6 @@ void F_BUFFER_Set_Surface(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValu
     if (buffer != nullptr) buffer->SetSurface(Arg_GetInt32(a, 1), Arg_GetInt32(a, 2));
 }
 
-// Vertex buffers come with the graphics back end; until then no index names one, so these
-// built-ins report the missing vertex buffer.
-void F_BUFFER_Create_From_Vertex_Buffer(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
-    Value_SetReal(result, -1);
-    Runtime_Error("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
-}
-
-void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
-    Value_SetReal(result, -1);
-    Runtime_Error("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
-}
-
-void F_BUFFER_Copy_From_Vertex_Buffer(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
-    Runtime_Error("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
-}
-
 void F_BUFFER_Compress(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
     const BufferArgs in(argc, args);
     const RValue* a = in.Get();

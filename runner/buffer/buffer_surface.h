@@ -3,6 +3,5 @@
 
 #include <cstdint>
 
-// True when surface names a surface whose texture is loaded and ready. The runner has no
-// surface table yet, so no id names a surface: the transfers report a missing surface.
+// True when surface names an existing surface.
 bool BufferSurface_Exists(int32_t surface);

@@ -13,6 +13,7 @@
 #include "code/value.h"
 #include "debug/debug_messages.h"
 #include "function/function_event.h"
+#include "graphics/surface.h"
 #include "particle/particle_system.h"
 #include "particle/particle_types.h"
 #include "path/path_table.h"
@@ -92,13 +93,14 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
         Registry<DsTables_CountPriorities>("priority"), Registry<DsTables_CountStacks>("stack"),
     };
     for (const RegistryCounts& c : ds) AddCounts(report, c, false);
-    // Motion-planning grids, surfaces, audio emitters and fonts: those systems do not exist
-    // in this runner yet, so none can be live.
+    // Motion-planning grids, audio emitters and fonts: those systems do not exist in this
+    // runner yet, so none can be live.
     const RegistryCounts mpGrid{"mpGrid", 0, -1, 0};
     AddCounts(report, mpGrid, false);
     const RegistryCounts buffers = Registry<Buffer_CountLive>("buffer");
     AddCounts(report, buffers, false);
-    AddCounts(report, {"surface", 0, -1, 0}, true);
+    const int32_t surfaces = GR_Surface_Count();
+    AddCounts(report, {"surface", surfaces, 0, 0}, true);
     AddCounts(report, {"audioEmitter", 0, -1, 0}, false);
     const RegistryCounts partSystems = Registry<ParticleSystem_CountLive>("partSystem");
     const RegistryCounts partEmitters{"partEmitter", ParticleEmitter_LiveCount(), -1, 0};
@@ -127,7 +129,7 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
     for (size_t i = 0; i < 6; ++i) DebugConsole_Printf("%s: %d\n", dsNames[i], ds[i].count);
     DebugConsole_Printf("MP Grids: %d\n", mpGrid.count);
     DebugConsole_Printf("Buffers: %d\n", buffers.count);
-    DebugConsole_Printf("Surfaces: %d\n", 0);
+    DebugConsole_Printf("Surfaces: %d\n", surfaces);
     DebugConsole_Printf("Audio Emitters: %d\n", 0);
     DebugConsole_Printf("Particle Systems: %d\n", partSystems.count);
     DebugConsole_Printf("Particle Emitters: %d\n", partEmitters.count);

@@ -10,7 +10,11 @@
 #include "code/console.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "graphics/surface.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
 #include "io/gif_writer.h"
+#include "sprite/texture_table.h"
 
 // The GIF id argument, or -1 when none is given.
 static int32_t GifArg(int argc, RValue* args) {
@@ -72,9 +76,18 @@ void F_GifAddSurface(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RVa
     const int32_t gif = Arg_GetInt32(args, 0);
     const int32_t surface = Arg_GetInt32(args, 1);
     if (!GifWriter_Exists(gif) || !BufferSurface_Exists(surface)) return;
-    // Absent: reading the surface back (its size, the 8-bit RGBA format check and its
-    // pixels) needs the graphics device's surface table, which does not exist, so no
-    // surface id passes the check above; the pixels would go to Gif_AddSurfacePixels.
+    const int32_t format = GR_Surface_Get_Format(surface);
+    if (format != SURFACE_RGBA8UNORM) {
+        DebugConsole_Printf("gif_add_surface - can't add surface with format %s, must be %s\n",
+                            GR_Surface_Format_Name(format), GR_Surface_Format_Name(SURFACE_RGBA8UNORM));
+        return;
+    }
+    const int32_t width = GR_Surface_Get_Width(surface), height = GR_Surface_Get_Height(surface);
+    const DeviceTexture* texture = Texture_GetDeviceTexture(GR_Surface_Get_Texture(surface));
+    std::unique_ptr<uint8_t[]> pixels = GR_Texture_ReadRect(texture, 0, 0, width, height);
+    if (pixels == nullptr) return;
+    Gif_AddSurfacePixels(result, gif, reinterpret_cast<const uint32_t*>(pixels.get()), width, height, argc,
+                         args);
 }
 
 void F_GifSave(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {

@@ -4,6 +4,7 @@
 #include "function/function_graphics_handlers.h"
 #include "function/function_path.h"
 #include "function/function_registry.h"
+#include "function/function_surface.h"
 
 namespace {
 
@@ -208,11 +209,10 @@ constexpr BuiltinRow kSkeletonAndVectorRows[] = {
 
 void Graphics_Register() {
     Function_AddRows(kDisplayAndWindowRows);
-    // not built here: screen_save 1 and screen_save_part 5 belong at this place (the surface unit's)
+    Surface_RegisterScreenSave();
     Function_AddRows(kColourAndShapeRows);
     PathFunctions_RegisterDraw();
     Function_AddRows(kColourShapeAndTextRows);
-    // not built here: the 32 surface rows, surface_create ... surface_copy_part, belong at this
-    // place (the surface unit's registrar)
+    Surface_Register();
     Function_AddRows(kSkeletonAndVectorRows);
 }

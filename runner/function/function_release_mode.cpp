@@ -3,12 +3,14 @@
 #include "function/function_ds_grid.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
+#include "function/function_vertex_buffer.h"
 #include "platform/environment.h"
 #include "support/ds_grid.h"
 
 void ReleaseMode_Swap(bool validating) {
     DebugChecks = validating;
     DsGrid_InstallAccessors(validating);
+    VertexBuffer_SetWriters(validating);
 }
 
 void F_QvlReleaseMode(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {

@@ -5,6 +5,9 @@
 #include <optional>
 #include "code/console.h"
 #include "debug/profiler.h"
+#include "graphics/surface.h"
+#include "graphics/surface_stack.h"
+#include "graphics/vertex_buffer.h"
 #include "graphics/white_texture.h"
 
 #include "graphics_api/device_texture.h"
@@ -124,6 +127,12 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
 
 void GR_D3D_Shutdown() {
     FrameState& f = F();
+    // Surfaces and frozen vertex buffers live on the device: they go before it.
+    while (SurfaceStack_Depth() > 0 && GR_Surface_Reset_Target()) {
+    }
+    SurfaceStack_Clear();
+    GR_Surface_FreeAll();
+    VertexBuffers_ReleaseDevice();
     ReleaseScreenTexture(f);
     GR_WhiteTexture_ReleaseDevice();
     VertexBuilder_Shutdown();

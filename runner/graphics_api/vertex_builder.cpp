@@ -9,7 +9,9 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/render_state.h"
+#include "graphics_api/shader_program.h"
 #include "graphics_api/shader_table.h"
+#include "graphics_api/vertex_format.h"
 #include "graphics_api/state_manager.h"
 
 namespace {
@@ -46,6 +48,9 @@ struct Builder {
     int32_t drawCalls = 0;
     GpuHandle vs[BUILTIN_PAIRS] = {}, ps[BUILTIN_PAIRS] = {};
     GpuHandle layout36 = 0, layout16 = 0, layout24 = 0;
+    // Layouts of run-time formats drawn with the built-in untextured and textured pairs.
+    std::vector<InputLayoutCacheEntry> customLayouts[2];
+    int32_t customLast[2] = {-1, -1};
     VertexFormatLookup lookup = nullptr;
 };
 
@@ -264,6 +269,11 @@ void VertexBuilder_Shutdown() {
     b.type = -1;
     for (int i = 0; i < BUILTIN_PAIRS; ++i) release(b.vs[i]), release(b.ps[i]);
     release(b.layout36), release(b.layout16), release(b.layout24);
+    for (int i = 0; i < 2; ++i) {
+        for (InputLayoutCacheEntry& e : b.customLayouts[i]) release(e.layout);
+        b.customLayouts[i].clear();
+        b.customLast[i] = -1;
+    }
 }
 
 void VertexBuilder_Init() {
@@ -300,6 +310,18 @@ void VertexBuilder_Init() {
              "GR_D3D_Device->CreateInputLayout");
 }
 
+namespace {
+// The input layout of a run-time format for the built-in untextured or textured pair.
+GpuHandle CustomLayout(Builder& b, BuiltinPair pair, int32_t format) {
+    const int slot = pair == BUILTIN_TEXTURED ? 1 : 0;
+    static const std::vector<ShaderVertexInput> kInputs[2] = {
+        {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}},
+        {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}, {VERTEX_USAGE_TEXCOORD, 0}},
+    };
+    return InputLayout_Get(format, &b.customLast[slot], &b.customLayouts[slot], kInputs[slot], b.vs[pair]);
+}
+}  // namespace
+
 void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
@@ -323,10 +345,14 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
     } else if (format == VERTEX_FORMAT_NORMAL_TEXTURED) {
         pair = lit ? BUILTIN_LIT_TEXTURED : BUILTIN_UNLIT_TEXTURED;
     } else if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) {
-        layout = 0;  // layouts of run-time formats come with the vertex-format store
+        // Without a shader of the game's own, a run-time format is drawn by the built-in
+        // pair that reads position and colour, and texture coordinates when it has them.
+        pair = (usage & 0x10) != 0 ? BUILTIN_TEXTURED : BUILTIN_UNTEXTURED;
+        layout = 0;
     }
     GpuHandle vs = b.vs[pair], ps = b.ps[pair];
     const bool userShader = Shader_ProgramForDraw(format, &vs, &ps, &layout);
+    if (!userShader && (format & VERTEX_FORMAT_CUSTOM_BIT) != 0) layout = CustomLayout(b, pair, format);
     if (layout == 0) {
         DebugConsole_Printf("Draw failed due to invalid input layout\n");
         return;

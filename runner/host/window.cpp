@@ -383,3 +383,51 @@ void HostWindow_GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* ma
 void* HostWindow_NativeHandle() {
     return State().window;
 }
+
+// ---- Geometry ------------------------------------------------------------------------------
+
+bool HostWindow_Position(int32_t* x, int32_t* y) {
+    int px = 0;
+    int py = 0;
+    if (State().window == nullptr) return false;
+    SDL_GetWindowPosition(State().window, &px, &py);
+    *x = px;
+    *y = py;
+    return true;
+}
+
+void HostWindow_SetPosition(int32_t x, int32_t y) {
+    if (State().window != nullptr) SDL_SetWindowPosition(State().window, x, y);
+}
+
+void HostWindow_SetClientSize(int32_t width, int32_t height) {
+    if (State().window != nullptr && width > 0 && height > 0)
+        SDL_SetWindowSize(State().window, width, height);
+}
+
+bool HostWindow_BorderSizes(int32_t* top, int32_t* left, int32_t* bottom, int32_t* right) {
+    int t = 0;
+    int l = 0;
+    int b = 0;
+    int r = 0;
+    const bool known =
+        State().window != nullptr && SDL_GetWindowBordersSize(State().window, &t, &l, &b, &r) == 0;
+    *top = known ? t : 0;
+    *left = known ? l : 0;
+    *bottom = known ? b : 0;
+    *right = known ? r : 0;
+    return known;
+}
+
+bool HostWindow_SetFullscreen(bool on) {
+    if (State().window == nullptr) return false;
+    return SDL_SetWindowFullscreen(State().window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool HostWindow_IsFullscreen() {
+    return State().window != nullptr && (SDL_GetWindowFlags(State().window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void HostWindow_WarpMouse(int32_t x, int32_t y) {
+    if (State().window != nullptr) SDL_WarpMouseInWindow(State().window, x, y);
+}

@@ -106,3 +106,20 @@ void HostWindow_GetSizeLimits(int32_t* minWidth, int32_t* minHeight, int32_t* ma
 // The window as the platform layer knows it (the SDL window), null without one: what
 // native extensions are handed as the window handle.
 void* HostWindow_NativeHandle();
+
+// ---- Geometry (all client-area based: SDL places and sizes the client area, the window
+// manager adds its decorations outside) ----------------------------------------------------
+// The client area's top-left on the desktop; false without a window.
+bool HostWindow_Position(int32_t* x, int32_t* y);
+// Moves the client area's top-left to (x, y).
+void HostWindow_SetPosition(int32_t x, int32_t y);
+// Resizes the client area (nothing for a side of 0 or less).
+void HostWindow_SetClientSize(int32_t width, int32_t height);
+// The decorations' sizes around the client area; all 0 and false when the video driver
+// cannot say (no window manager, or the offscreen driver).
+bool HostWindow_BorderSizes(int32_t* top, int32_t* left, int32_t* bottom, int32_t* right);
+// Desktop-sized full screen on or off; false when the driver refuses.
+bool HostWindow_SetFullscreen(bool on);
+bool HostWindow_IsFullscreen();
+// Moves the mouse pointer to (x, y) in client coordinates.
+void HostWindow_WarpMouse(int32_t x, int32_t y);

@@ -19,12 +19,14 @@
 #include "function/function_network.h"
 #include "function/function_os.h"
 #include "function/function_release_mode.h"
-#include "function/function_shader_query.h"
+#include "function/function_shader.h"
 #include "function/function_sprite_size.h"
 #include "function/function_string.h"
+#include "function/function_surface.h"
 #include "function/function_time_source.h"
 #include "function/function_particle.h"
 #include "function/function_type.h"
+#include "function/function_vertex_buffer.h"
 #include "multiplayer/rollback_builtins.h"
 #include "physics/physics_builtins.h"
 #include "graphics_api/vertex_format.h"
@@ -40,13 +42,10 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic
-// (Graphics_Register: without the surface, skeleton, screen-save, pixel read-back and some
-// window rows), Resource (Resource_Register; only the sprite sizes), Shaders
-// (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
-// built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
-// three input-recorder built-ins; the second platform group and Layer_Register are not built;
-// the internal functions come last); of Buffers only the buffers (VertexBuffer_Register is
-// not built).
+// (Graphics_Register: without the skeleton, pixel read-back and some window rows), Resource
+// (Resource_Register; only the sprite sizes), Quib (of the platform built-ins only the
+// virtual keys, qvl_release_mode and the three input-recorder built-ins; the second platform
+// group and Layer_Register are not built; the internal functions come last).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -69,9 +68,9 @@ const FunctionGroup kGroups[] = {
     {"Sound..", {Audio_Register}},
     {"Physics..", {Physics_RegisterFunctions}},
     {"Gamepad..", {Gamepad_Register}},
-    {"Buffers..", {Buffer_Register}},
+    {"Buffers..", {Buffer_Register, VertexBuffer_Register}},
     {"Networking..", {Network_Register}},
-    {"Shaders..", {ShaderQueryFunctions_Register, VertexFormat_Register}},
+    {"Shaders..", {Shader_Register, VertexFormat_Register}},
     {"Quib..", {VirtualKey_Register, ReleaseMode_Register, InputPlayback_Register, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };

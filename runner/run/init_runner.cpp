@@ -10,10 +10,12 @@
 #include "code/value_serialise.h"
 #include "debug/debugger_link.h"
 #include "function/function_camera.h"
+#include "function/function_display.h"
 #include "function/function_network.h"
 #include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
 #include "graphics/view_ports.h"
+#include "graphics/window_backend.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
@@ -163,8 +165,10 @@ static void EndFrameService(bool present) {
     End_Frame(present);
 }
 
-// The display reset at the end of a resize countdown: the device takes the window's size.
+// The display reset at the end of a resize countdown: the window goes full screen or back
+// as requested, and the device takes the window's size.
 static void ResetDisplayService() {
+    Window_ApplyFullscreen(Display_GetRequests().fullscreen);
     int32_t w = 0, h = 0;
     HostWindow_ClientSize(&w, &h);
     GR_D3D_HandleResize(w, h);

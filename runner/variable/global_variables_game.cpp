@@ -11,6 +11,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_date.h"
+#include "graphics/surface.h"
 #include "graphics_api/gr_frame.h"
 #include "host/system.h"
 #include "networking/async_event.h"
@@ -34,8 +35,6 @@ int32_t g_EventDataMap = -1;
 namespace {
 
 int32_t g_FontTexturePageSize = 1024;
-// The application surface's id before one is made (there is no graphics device yet).
-constexpr double kNoApplicationSurface = -17899859.0;
 
 bool ReturnNumber(RValue* out, double d) {
     Variable_ReturnNumber(out, d);
@@ -239,7 +238,7 @@ bool SV_ErrorLast(CInstance*, int32_t, RValue* value) {
 }
 
 bool GV_ApplicationSurface(CInstance*, int32_t, RValue* out) {
-    return ReturnNumber(out, kNoApplicationSurface);
+    return ReturnNumber(out, AppSurface_GetId());
 }
 bool GV_FontTexturePageSize(CInstance*, int32_t, RValue* out) {
     Value_InitInt64(out, g_FontTexturePageSize);

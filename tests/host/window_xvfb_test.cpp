@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "function/function_display.h"
+#include "graphics/window_backend.h"
 #include "host/clipboard.h"
 #include "host/cursor.h"
 #include "host/key_table.h"
@@ -319,6 +321,64 @@ TEST_F(WindowXvfbTest, IconCursorLimitsAndClipboardReachTheXServer) {
     ASSERT_TRUE(HostClipboard_SetText(text.data(), text.size(), &error)) << error;
     EXPECT_TRUE(HostClipboard_HasText());
     EXPECT_EQ(HostClipboard_GetText(&error), text);
+}
+
+}  // namespace
+
+namespace {
+
+// Pumps until the window's client area has the size.
+bool SizeBecomes(int32_t w, int32_t h) {
+    return PumpUntil([&] { return Window_GetWidth() == w && Window_GetHeight() == h; },
+                     std::chrono::seconds(3));
+}
+
+TEST_F(WindowXvfbTest, MovingResizingFullScreenAndDisplaysOnTheXServer) {
+    ASSERT_NO_FATAL_FAILURE(OpenX11Window());
+    if (IsSkipped()) return;
+    Window_ResetBackend();
+    Display_ResetRequests();
+
+    Window_SetSize(0, 100);  // refused: nothing pending, nothing started
+    int32_t pw = 0, ph = 0;
+    Window_GetPendingSize(&pw, &ph);
+    EXPECT_EQ(pw, -1);
+    Window_SetSize(400, 300);
+    EXPECT_EQ(g_DisplayResetCountdown, 10);
+    EXPECT_TRUE(Window_TakeUserResized());
+    EXPECT_TRUE(SizeBecomes(400, 300));
+    Window_SetPosition(50, 60);
+    EXPECT_TRUE(
+        PumpUntil([] { return Window_GetX() == 50 && Window_GetY() == 60; }, std::chrono::seconds(3)));
+
+    // The one 800 x 600 screen of the server: a rectangle over its corner is cut to it.
+    std::vector<MonitorRect> rects;
+    ASSERT_EQ(Window_GetVisibleRects(-100, -100, 100, 100, &rects), 1);
+    EXPECT_EQ(rects[0].right, 800.0);
+    EXPECT_EQ(rects[0].bottom, 600.0);
+    EXPECT_EQ(rects[0].visibleLeft, 0.0);
+    EXPECT_EQ(rects[0].visibleRight, 100.0);
+    Window_GetVisibleRects(900, 0, 1000, 50, &rects);
+    EXPECT_EQ(rects[0].visibleRight, 0.0);
+
+    // Off every display, the next resize brings it back to the nearest edge.
+    Window_SetPosition(2000, 1500);
+    ASSERT_TRUE(PumpUntil([] { return Window_GetX() == 2000; }, std::chrono::seconds(3)));
+    Window_KeepOnScreen();
+    EXPECT_TRUE(
+        PumpUntil([] { return Window_GetX() == 400 && Window_GetY() == 300; }, std::chrono::seconds(3)))
+        << Window_GetX() << "," << Window_GetY();
+
+    // Full screen fills the screen; windowed again, the window has its size back.
+    Window_ApplyFullscreen(true);
+    EXPECT_TRUE(SizeBecomes(800, 600));
+    Window_ApplyFullscreen(false);
+    EXPECT_TRUE(SizeBecomes(400, 300));
+
+    Window_SetCaption("Caption \xE2\x98\x83", false);
+    EXPECT_EQ(HostWindow_Title(), "Caption \xE2\x98\x83");
+    EXPECT_EQ(Window_GetCaption(), "Caption \xE2\x98\x83");
+    Window_ResetBackend();
 }
 
 }  // namespace
