@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "graphics/window_backend.h"
+
 constexpr int32_t VIEW_PORT_RECORDS = 32;
 
 struct ViewPortRecord {
@@ -35,10 +37,6 @@ int32_t View_RecordCount();
 // cannot say (not recorded, no size, or its camera gone).
 void View_RoomToPort(int32_t index, float x, float y, float* portX, float* portY);
 
-// A monitor's desktop rectangle.
-struct MonitorRect {
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
 // The monitor the window rectangle overlaps most; when it overlaps none, the nearest one
 // when nearestWanted, else -1.
 int32_t Window_FindMonitor(double x, double y, double width, double height, const MonitorRect* monitors,

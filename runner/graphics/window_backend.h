@@ -37,11 +37,11 @@ const std::string& Window_GetCaption();
 // Moves the mouse to (x, y) in client coordinates while the window has the focus.
 void Window_SetMousePosition(int32_t x, int32_t y);
 
-// A display's part of a rectangle: the visible part (all 0 when they do not overlap) and
-// the display's own rectangle, as left, top, right, bottom.
+// A display's own rectangle and the part of a given rectangle that lies on it (all 0 when
+// they do not overlap), each as left, top, right, bottom.
 struct MonitorRect {
+    double left = 0, top = 0, right = 0, bottom = 0;  // the display's desktop rectangle
     double visibleLeft = 0, visibleTop = 0, visibleRight = 0, visibleBottom = 0;
-    double left = 0, top = 0, right = 0, bottom = 0;
 };
 // One record per display, in the host's order; the count.
 int32_t Window_GetVisibleRects(double left, double top, double right, double bottom,

@@ -122,9 +122,8 @@ bool NotBuilt(const std::string& name) {
     static const std::set<std::string> kNames = {
         "display_mouse_get_x", "display_mouse_get_y", "display_mouse_set", "window_set_position",
         "window_set_size", "window_set_rectangle", "window_center", "window_get_x", "window_get_y",
-        "window_get_visible_rects", "window_mouse_set", "screen_save", "screen_save_part"};
+        "window_get_visible_rects", "window_mouse_set"};
     if (kNames.count(name) != 0) return true;
-    if (name.rfind("surface_", 0) == 0 || name.rfind("draw_surface", 0) == 0) return true;
     const bool skeleton = name.rfind("skeleton_", 0) == 0 || name.rfind("draw_skeleton", 0) == 0;
     return skeleton;
 }
