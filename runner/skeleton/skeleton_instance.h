@@ -21,6 +21,11 @@ class CSprite;
 class CSkeletonSprite;
 class CSkeletonSkin;
 
+// Where an instance shows a skeleton: image index, position, scales and angle.
+struct SkeletonPose {
+    float frame = 0, x = 0, y = 0, xscale = 1, yscale = 1, angle = 0;
+};
+
 // A region attachment made from a sprite, with the one-page atlas behind it.
 struct SkeletonCustomAttachment {
     std::unique_ptr<SkAtlas> atlas;
@@ -110,6 +115,23 @@ public:
     // the instance's Animation Update event, and updates world transforms and bounds.
     void Pose(float frame, float x, float y, float xscale, float yscale, float angle, CInstance* instance,
               const CSprite* sprite);
+
+    // ---- Bounds and collisions (skeleton_collision.cpp) --------------------------------
+    // The bounds' box after posing; false without bounds or without a box.
+    bool ComputeBounds(float frame, float x, float y, float xscale, float yscale, float angle, float* rect);
+    // The box of the skeleton as it stands (world transform recomputed, no re-pose).
+    bool GetBoundsMinMax(float* rect);
+    int32_t GetBoundingBoxCount();
+    // Box index's attachment name and world polygon; false for a bad index.
+    bool GetBoundingBox(int32_t index, std::string* name, std::vector<float>* points);
+    bool CollidesPoint(const SkeletonPose& pose, float px, float py);
+    bool CollidesLine(const SkeletonPose& pose, float x1, float y1, float x2, float y2);
+    bool CollidesRectangle(const SkeletonPose& pose, float x1, float y1, float x2, float y2);
+    bool CollidesSkeleton(const SkeletonPose& pose, CSkeletonInstance& other, const SkeletonPose& otherPose);
+    bool CollidesEllipse(const SkeletonPose& pose, float x1, float y1, float x2, float y2);
+    // Against a sprite's mask at the other instance's box and transform.
+    bool CollidesMask(const SkeletonPose& pose, const CSprite& sprite, int32_t frame, const float* otherBox,
+                      const SkeletonPose& otherPose);
 
     float lastFrame = 0;
     int8_t lastDirection = 0;

@@ -15,7 +15,11 @@
 #include "skeleton/sk_data.h"
 
 struct TexturePageEntry;
+class CInstance;
 class CSprite;
+class CSkeletonInstance;
+class SkBounds;
+class SkSkeleton;
 
 // The renderer object of an atlas page: a texture-page entry of the sprite's frames, or a
 // texture made from the page file (freed with the sprite data unless shared).
@@ -57,6 +61,32 @@ public:
     // Appends one new ds_map per slot ("name", "bone", setup "attachment" or "(none)").
     void ListSlotData(int32_t list) const;
 
+    // ---- Drawing (skeleton_render.cpp, skeleton_draw.cpp) ------------------------------
+    // Emits the skeleton's attachments into the vertex batch, tinted by colour and alpha.
+    void RenderSkeleton(const SkSkeleton& skeleton, uint32_t colour, float alpha) const;
+    // Outlines the bounds' box and every bounding polygon in the current draw colour.
+    static void DrawBounds(const SkBounds& bounds);
+    // Sprite drawing: the drawn instance's own state when it has one, else a temporary.
+    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+              float alpha) const;
+    // draw_skeleton: the instance's state (selecting animation and skin) or a temporary.
+    void DrawWithState(const char* animation, const char* skin, float frame, float x, float y, float xscale,
+                       float yscale, float angle, uint32_t colour, float alpha, CInstance* instance) const;
+    // draw_skeleton_time: a temporary posed at the frame nearest to time seconds.
+    void DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
+                    float yscale, float angle, uint32_t colour, float alpha) const;
+    // draw_skeleton_instance: a copy of another instance's state, reposed and drawn.
+    void DrawInstanceCopy(const CSkeletonInstance& source, const char* animation, const char* skin,
+                          float frame, float x, float y, float xscale, float yscale, float angle,
+                          uint32_t colour, float alpha) const;
+    // draw_skeleton_collision: a temporary's bounds outlined.
+    void DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
+                       float angle, const CSprite* sprite) const;
+    // skeleton_find_slot: the names of the slots under the point into a ds_list, top first.
+    void FindSlotsAtPoint(CInstance* instance, const char* animation, const char* skin, float frame, float x,
+                          float y, float xscale, float yscale, float angle, float px, float py,
+                          int32_t list) const;
+
     std::unique_ptr<SkAtlas> atlas;
     std::unique_ptr<SkSkeletonData> data;
     bool premultiplied = false;
@@ -66,5 +96,11 @@ public:
 // The atlas page hooks: pages take pending entries from the sprite's frames when the
 // chunk loader queued some, else read their image file. Used for every atlas parse.
 const SkAtlasHooks& Skeleton_PageHooks();
+// The skeleton blend-mode switch (off at start): slots draw with their own blend modes.
+void Skeleton_SetBlendModes(bool on);
+bool Skeleton_GetBlendModes();
+// How many times the tint-black uniform was uploaded (a measure of flushes it caused).
+int32_t Skeleton_TintBlackUploads();
+
 // Queues pages for the next atlas parse: entry i with width and height i (count 0: none).
 void Skeleton_SetPendingPages(std::vector<SkeletonPageHook> entries, std::vector<int32_t> sizes);
