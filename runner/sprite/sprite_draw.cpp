@@ -102,8 +102,8 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
                         colour, alpha, f, *this, false);
         return;
     }
-    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, xscale,
-                  yscale, angle * kDegreesToRadians, colour, alpha))
+    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
+                         xscale, yscale, angle * kDegreesToRadians, colour, alpha))
         DrawError(*this, 0);
 }
 
@@ -117,8 +117,8 @@ void CSprite::DrawSimple(float frame, float x, float y) const {
                         *this, false);
         return;
     }
-    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, 1.0f, 1.0f,
-                  0.0f, 0xFFFFFF, 1.0f))
+    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
+                         1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f))
         DrawError(*this, 7);
 }
 
@@ -132,7 +132,7 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, u
         return;
     }
     if (!TPE_Draw(Entry(*this, f), 0.0f, 0.0f, x, y, w / static_cast<float>(width),
-                  h / static_cast<float>(height), 0.0f, colour, alpha))
+                         h / static_cast<float>(height), 0.0f, colour, alpha))
         DrawError(*this, 10);
 }
 
