@@ -35,10 +35,7 @@ LoadSaveBlock ReadGameFile(const std::string& name, int32_t* size) {
 void CreatePage(SkAtlasPage* page, const std::string& path, void*) {
     if (g_pending.count > 0) {
         const size_t i = g_pending.position;
-        auto* hook = new SkeletonPageHook(g_pending.entries[i]);
-        hook->textureId = -1;
-        hook->shared = false;
-        page->rendererObject = hook;
+        page->rendererObject = new SkeletonPageHook(g_pending.entries[i]);
         page->width = g_pending.sizes[2 * i];
         page->height = g_pending.sizes[2 * i + 1];
         if (g_pending.position + 1 < g_pending.count) ++g_pending.position;
@@ -155,6 +152,12 @@ bool CSkeletonSprite::LoadFromBlock(const uint8_t* block, size_t available, cons
             *failure = "skeleton page image runs past the end of the file";
             return false;
         }
+        // The one embedded page: its image becomes the page's texture (freed with the data).
+        const uint8_t* image = block + start + jsonLength + atlasLength;
+        const int32_t id = imageSize > 0 ? Texture_CreateFromPixels(0, 0, image, imageSize) : -1;
+        pages.push_back(SkeletonPageHook{nullptr, id, false});
+        sizes.push_back(static_cast<int32_t>(Word(block + 20) & 0xffff));
+        sizes.push_back(static_cast<int32_t>(Word(block + 24) & 0xffff));
     }
     // The texts are unscrambled in copies: the data image stays as it was loaded.
     std::string json(reinterpret_cast<const char*>(block + start), jsonLength);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "../header_test_support.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "skeleton/skeleton_instance.h"
@@ -15,6 +16,7 @@
 class SkeletonTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        TestHeader_UseRuntime(false);  // frames counted at the room speed
         Sk_SetYDown(true);
         ASSERT_TRUE(sprite.LoadFromTexts(SkFixture_Text("hero.json"), SkFixture_Text("hero.atlas"), ""))
             << sprite.error;
