@@ -65,7 +65,10 @@ void WriteSkeletonBlock(ChunkWriter& c, const SpriteSkeleton& k) {
     std::string json = k.json, atlas = k.atlas;
     Sprite_ScrambleSkeletonText(&json);
     Sprite_ScrambleSkeletonText(&atlas);
-    c.I32(k.blockVersion).I32(0).U32(static_cast<uint32_t>(json.size())).U32(static_cast<uint32_t>(atlas.size()));
+    c.I32(k.blockVersion)
+        .I32(0)
+        .U32(static_cast<uint32_t>(json.size()))
+        .U32(static_cast<uint32_t>(atlas.size()));
     if (k.blockVersion >= 2) {
         c.I32(static_cast<int32_t>(k.pageSizes.size()));
     } else {
@@ -102,8 +105,10 @@ void WriteSprite(ChunkWriter& c, const SpriteEntry& s, const Blocks& b) {
     if (s.kind == 2) {  // skeleton: its atlas pages, then the skeleton block
         c.I32(static_cast<int32_t>(s.frames.size()));
         for (const Target& f : s.frames) c.Offset(f);
-        if (s.skeleton) WriteSkeletonBlock(c, *s.skeleton);
-        else c.I32(2).I32(0).I32(0).I32(0).I32(0);
+        if (s.skeleton)
+            WriteSkeletonBlock(c, *s.skeleton);
+        else
+            c.I32(2).I32(0).I32(0).I32(0).I32(0);
     }
     if (s.sequence && s.newer && s.version >= 2) {
         c.Mark(b.sequence).I32(1);

@@ -27,8 +27,8 @@ struct SpriteSkeleton {
     int32_t blockVersion = 2;
     std::string json, atlas;
     std::vector<std::pair<int32_t, int32_t>> pageSizes;  // versions 2-3
-    std::vector<uint8_t> pageImage;                       // versions 0-1
-    int32_t pageWidth = 0, pageHeight = 0;                // versions 0-1
+    std::vector<uint8_t> pageImage;                      // versions 0-1
+    int32_t pageWidth = 0, pageHeight = 0;               // versions 0-1
 };
 
 // Scrambles a skeleton text as the runner expects it: each byte raised by a running key that

@@ -33,8 +33,8 @@ uint32_t ReadColour(const Node& n, const char* key, uint32_t fallback) {
 }
 
 ProjectSprite ReadSprite(const Node& n) {
-    n.ExpectObject(
-        {"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour", "colour2", "skeleton"});
+    n.ExpectObject({"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour",
+                    "colour2", "skeleton"});
     ProjectSprite s;
     s.name = AssetName(n);
     if (auto v = n.Get("width")) s.width = static_cast<int32_t>(v->Integer(1, kMostSide));
