@@ -28,7 +28,7 @@ const char* Text(const char* s) {
     return s != nullptr ? s : "";
 }
 
-// Sends a kit event to the owner instance as its Animation Event, with event_data set to
+// Sends an animation event to the owner instance as its Animation Event, with event_data set to
 // a map of the event's values for the length of the event.
 void Listen(SkAnimationState*, int32_t type, int32_t track, const SkEvent* event) {
     if (type != SK_NOTIFY_EVENT || event == nullptr || g_owner == nullptr) return;

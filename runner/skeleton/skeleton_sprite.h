@@ -39,7 +39,7 @@ public:
     // Builds from the skeleton block that starts at block (available bytes of the data
     // image from there). False with a message for a block whose lengths or records run
     // past the image; a block of another version builds nothing and is not an error. The
-    // kit's refusal of the texts leaves the data invalid and is logged.
+    // readers' refusal of the texts leaves the data invalid and is logged.
     bool LoadFromBlock(const uint8_t* block, size_t available, const CSprite& sprite, std::string* error);
     // Builds from "<dir><name>.atlas" and "<dir><name>.json" of a path (its extension is
     // dropped), each read from the save area when there, else from the bundle.
@@ -90,7 +90,7 @@ public:
     std::unique_ptr<SkAtlas> atlas;
     std::unique_ptr<SkSkeletonData> data;
     bool premultiplied = false;
-    std::string error;  // the kit's message when the texts were refused
+    std::string error;  // the readers' message when the texts were refused
 };
 
 // The atlas page hooks: pages take pending entries from the sprite's frames when the
