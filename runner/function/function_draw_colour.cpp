@@ -8,13 +8,13 @@
 #include "graphics/draw_state.h"
 #include "graphics/vertex_colours.h"
 #include "graphics_api/colour.h"
+#include "skeleton/skeleton_sprite.h"
 
 namespace {
 
 struct SpriteSwitches {
     bool swfAntiAlias = false;
     float swfAntiAliasLevel = 1.0f;
-    bool skeletonBlendModes = false;
     int32_t textureGlobalScale = 1;
 };
 SpriteSwitches g_switches;
@@ -35,9 +35,6 @@ bool Graphics_SwfAntiAlias() {
 float Graphics_SwfAntiAliasLevel() {
     return g_switches.swfAntiAliasLevel;
 }
-bool Graphics_SkeletonBlendModes() {
-    return g_switches.skeletonBlendModes;
-}
 int32_t Graphics_TextureGlobalScale() {
     return g_switches.textureGlobalScale;
 }
@@ -46,6 +43,7 @@ void Graphics_SetTextureGlobalScale(int32_t scale) {
 }
 void Graphics_ResetSwitches() {
     g_switches = SpriteSwitches{};
+    Skeleton_SetBlendModes(false);
 }
 
 FUNCTION_HANDLER(F_DrawSetColour) {
@@ -128,10 +126,10 @@ FUNCTION_HANDLER(F_DrawGetSwfAALevel) {
 }
 
 FUNCTION_HANDLER(F_DrawEnableSkeletonBlendmodes) {
-    g_switches.skeletonBlendModes = Builtin_Bool(argc, args, 0);
+    Skeleton_SetBlendModes(Builtin_Bool(argc, args, 0));
     Value_SetReal(result, -1.0);
 }
 
 FUNCTION_HANDLER(F_DrawGetEnableSkeletonBlendmodes) {
-    Value_SetReal(result, g_switches.skeletonBlendModes ? 1.0 : 0.0);
+    Value_SetReal(result, Skeleton_GetBlendModes() ? 1.0 : 0.0);
 }

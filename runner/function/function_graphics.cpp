@@ -4,6 +4,7 @@
 #include "function/function_graphics_handlers.h"
 #include "function/function_path.h"
 #include "function/function_registry.h"
+#include "function/function_skeleton.h"
 #include "function/function_surface.h"
 
 namespace {
@@ -194,12 +195,13 @@ constexpr BuiltinRow kColourShapeAndTextRows[] = {
     {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
 };
 
-// After the surface rows.
-constexpr BuiltinRow kSkeletonAndVectorRows[] = {
-    // not built: the skeleton rows skeleton_animation_set ... draw_skeleton_collision (30)
+// Between the two runs of skeleton rows.
+constexpr BuiltinRow kSkeletonSwitchRows[] = {
     {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendmodes, 1},
     {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendmodes, 0},
-    // not built: the skeleton rows skeleton_animation_list ... skeleton_find_slot (22)
+};
+// After the skeleton rows.
+constexpr BuiltinRow kVectorRows[] = {
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
@@ -214,5 +216,8 @@ void Graphics_Register() {
     PathFunctions_RegisterDraw();
     Function_AddRows(kColourShapeAndTextRows);
     Surface_Register();
-    Function_AddRows(kSkeletonAndVectorRows);
+    SkeletonFunctions_Register();
+    Function_AddRows(kSkeletonSwitchRows);
+    SkeletonFunctions_RegisterQueries();
+    Function_AddRows(kVectorRows);
 }

@@ -14,7 +14,6 @@ void Graphics_Register();
 // blend-mode switch (off at start), as the built-ins set them.
 bool Graphics_SwfAntiAlias();
 float Graphics_SwfAntiAliasLevel();
-bool Graphics_SkeletonBlendModes();
 // The switches and the texture scale back to their start (tests).
 void Graphics_ResetSwitches();
 

@@ -100,6 +100,10 @@ void CInstance::ReleaseParts() {
     PhysicsBody_Release(this);
     if (object != nullptr) object->RemoveInstance(this);
     object = nullptr;
+    // The skeleton state goes with the instance.
+    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
+    if (skeleton != nullptr && hooks.skeletonFree != nullptr) hooks.skeletonFree(skeleton);
+    skeleton = nullptr;
 }
 
 void CInstance::RelinkObject() {

@@ -49,6 +49,7 @@
 #include "run/tick.h"
 #include "run/window_proc.h"
 #include "script/script_execute.h"
+#include "skeleton/skeleton_load.h"
 #include "sound/audio_main.h"
 #include "support/file_support.h"
 #include "timeline/timeline.h"
@@ -142,6 +143,7 @@ static bool EarlyInitSteps() {
     TimeSource_InitRoots();
     StepEvents_Init();
     InstanceCommands_Install();
+    Skeleton_Init();
     Startup_InstallServices();
     Window_ProcessMessages();
     return true;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 #include "sprite/sprite_mask.h"
 
 class CSprite;
+class CSkeletonSprite;
+// Frees a skeleton sprite's data (defined with the skeleton runtime).
+struct SkeletonSpriteDeleter {
+    void operator()(CSkeletonSprite* data) const;
+};
 class GCRootProxy;
 struct CSequence;
 
@@ -174,6 +180,9 @@ public:
     // One 22-byte texture-page entry per frame inside the data image (null for offset 0);
     // a skeleton sprite holds its atlas pages here.
     std::vector<const uint8_t*> pageEntries;
+    // A skeleton sprite's atlas and skeleton data (null for other kinds, or when its block
+    // built none).
+    std::unique_ptr<CSkeletonSprite, SkeletonSpriteDeleter> skeleton;
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
     int32_t kind = SPRITE_KIND_BITMAP;

@@ -8,6 +8,7 @@
 
 #include "code/gc.h"
 #include "option/header.h"
+#include "skeleton/skeleton_load.h"
 #include "sprite/sprite.h"
 #include "timeline/image_cursor.h"
 #include "timeline/sequence.h"
@@ -132,13 +133,17 @@ bool ReadNineSlice(EntryReader& e, uint32_t offset, CSprite* s) {
     return true;
 }
 
-// The kind block of a skeleton sprite: its atlas page entries. The skeleton data after them
-// is not read: skeleton sprites draw nothing.
+// The kind block of a skeleton sprite: its atlas page entries, then the skeleton block.
 bool ReadSkeletonPages(EntryReader& e, uint64_t position, CSprite* s) {
     int32_t pages = 0;
     if (!e.At(position, &pages, "skeleton page count")) return false;
     if (!ReadPageEntries(e, position + 4, pages, s)) return false;
     s->frameCount = SPRITE_SKELETON_FRAME_COUNT;
+    const uint64_t block = position + 4 + static_cast<uint64_t>(pages) * 4;
+    if (!e.Inside(block, 0, "skeleton block")) return false;
+    std::string error;
+    if (!Skeleton_LoadSpriteBlock(s, e.image.data + block, e.image.size - block, &error))
+        return e.r.Fail(error, "skeleton block");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/matrix.h"
 #include "graphics_api/view.h"
+#include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
 #include "sprite/texture_draw.h"
@@ -85,9 +86,14 @@ bool Sprite_SphereVisible(float x, float y, float radius) {
 
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
+    if (kind == SPRITE_KIND_SKELETON) {
+        if (skeleton != nullptr && skeleton->IsValid())
+            skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     const int64_t number = FrameNumber(frame, true);
     if (!Drawable(*this, number)) return;
-    if (kind != SPRITE_KIND_BITMAP) return;  // vector and skeleton frames are not drawn
+    if (kind != SPRITE_KIND_BITMAP) return;  // vector frames are not drawn
     const int32_t f = Wrap(number, frameCount);
     const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
     if (!Sprite_SphereVisible(x, y, radius)) return;

@@ -60,18 +60,19 @@ TEST(ProjectDemo, GeneratedIndicesMatchTheDataFile) {
     ASSERT_EQ(static_cast<int32_t>(rooms.size()), demo_asset::kRoomCount);
     EXPECT_EQ(image.Text(image.U32(rooms[demo_asset::room_rm_main])), "rm_main");
     // The room order starts with the demo's room; it places an o_counter, five o_orbs, the
-    // o_crates that builds the physics scene, the o_sparks of the particle effects and the
-    // o_player the view follows.
+    // o_crates that builds the physics scene, the o_sparks of the particle effects, the
+    // o_player the view follows and the skeleton o_hero.
     const uint32_t gen8 = image.Chunk("GEN8");
     ASSERT_GE(image.U32(gen8 + 128), 1u);
     EXPECT_EQ(image.I32(gen8 + 132), demo_asset::room_rm_main);
     const std::vector<uint32_t> placed = image.List(image.U32(rooms[demo_asset::room_rm_main] + 48));
-    ASSERT_EQ(placed.size(), 9u);
+    ASSERT_EQ(placed.size(), 10u);
     EXPECT_EQ(image.I32(placed[0] + 8), demo_asset::object_o_counter);
     for (size_t i = 1; i < 6; ++i) EXPECT_EQ(image.I32(placed[i] + 8), demo_asset::object_o_orb);
     EXPECT_EQ(image.I32(placed[6] + 8), demo_asset::object_o_crates);
     EXPECT_EQ(image.I32(placed[7] + 8), demo_asset::object_o_sparks);
     EXPECT_EQ(image.I32(placed[8] + 8), demo_asset::object_o_player);
+    EXPECT_EQ(image.I32(placed[9] + 8), demo_asset::object_o_hero);
     // The compiled half names the physics objects by the indices the data file gives them.
     EXPECT_EQ(DEMO_OBJECT_CRATE, demo_asset::object_o_crate);
     EXPECT_EQ(DEMO_OBJECT_GROUND, demo_asset::object_o_ground);

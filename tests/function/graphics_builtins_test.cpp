@@ -123,9 +123,7 @@ bool NotBuilt(const std::string& name) {
         "display_mouse_get_x", "display_mouse_get_y", "display_mouse_set", "window_set_position",
         "window_set_size", "window_set_rectangle", "window_center", "window_get_x", "window_get_y",
         "window_get_visible_rects", "window_mouse_set"};
-    if (kNames.count(name) != 0) return true;
-    const bool skeleton = name.rfind("skeleton_", 0) == 0 || name.rfind("draw_skeleton", 0) == 0;
-    return skeleton;
+    return kNames.count(name) != 0;
 }
 
 class GraphicsBuiltinsTest : public ::testing::Test {

@@ -61,6 +61,29 @@ void WriteFrameBlock(ChunkWriter& c, const SpriteEntry& s, bool countFirst, bool
     c.Align(4);
 }
 
+void WriteSkeletonBlock(ChunkWriter& c, const SpriteSkeleton& k) {
+    std::string json = k.json, atlas = k.atlas;
+    Sprite_ScrambleSkeletonText(&json);
+    Sprite_ScrambleSkeletonText(&atlas);
+    c.I32(k.blockVersion)
+        .I32(0)
+        .U32(static_cast<uint32_t>(json.size()))
+        .U32(static_cast<uint32_t>(atlas.size()));
+    if (k.blockVersion >= 2) {
+        c.I32(static_cast<int32_t>(k.pageSizes.size()));
+    } else {
+        c.U32(static_cast<uint32_t>(k.pageImage.size())).I32(k.pageWidth).I32(k.pageHeight);
+    }
+    c.Bytes(reinterpret_cast<const uint8_t*>(json.data()), json.size());
+    c.Bytes(reinterpret_cast<const uint8_t*>(atlas.data()), atlas.size());
+    if (k.blockVersion >= 2) {
+        for (const auto& [w, h] : k.pageSizes) c.I32(w).I32(h).I32(0);
+    } else {
+        c.Bytes(k.pageImage);
+    }
+    c.Align(4);
+}
+
 void WriteSprite(ChunkWriter& c, const SpriteEntry& s, const Blocks& b) {
     const auto frames = s.frameCountWord ? *s.frameCountWord : static_cast<int32_t>(s.frames.size());
     c.Str(s.name).I32(s.width).I32(s.height);
@@ -79,10 +102,13 @@ void WriteSprite(ChunkWriter& c, const SpriteEntry& s, const Blocks& b) {
         if (s.version >= 3) c.Offset(s.nineSlice ? Target::At(b.nineSlice) : Target::None());
     }
     if (s.kind == 0) WriteFrameBlock(c, s, s.newer, s.newer);
-    if (s.kind == 2) {  // skeleton: its atlas pages, then an empty skeleton block
+    if (s.kind == 2) {  // skeleton: its atlas pages, then the skeleton block
         c.I32(static_cast<int32_t>(s.frames.size()));
         for (const Target& f : s.frames) c.Offset(f);
-        c.I32(2).I32(0).I32(0).I32(0).I32(0);
+        if (s.skeleton)
+            WriteSkeletonBlock(c, *s.skeleton);
+        else
+            c.I32(2).I32(0).I32(0).I32(0).I32(0);
     }
     if (s.sequence && s.newer && s.version >= 2) {
         c.Mark(b.sequence).I32(1);
@@ -97,6 +123,15 @@ void WriteSprite(ChunkWriter& c, const SpriteEntry& s, const Blocks& b) {
 }
 
 }  // namespace
+
+void Sprite_ScrambleSkeletonText(std::string* text) {
+    // The seed must match the runner's: both sides keep their own copy of it.
+    uint8_t key = 0x5b;
+    for (char& ch : *text) {
+        ch = static_cast<char>(static_cast<uint8_t>(ch) + key);
+        key = static_cast<uint8_t>(key * (key + 1));
+    }
+}
 
 ChunkWriter& Sprite_Encode(ImageBuilder& builder, const SpriteChunk& sprites) {
     std::map<uint32_t, std::string> hashes;

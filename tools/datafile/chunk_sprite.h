@@ -20,6 +20,21 @@ struct SpriteNineSlice {
     int32_t tileModes[5] = {};  // left, top, right, bottom, centre
 };
 
+// The skeleton block of a kind-2 sprite: the skeleton's JSON and atlas texts (written
+// scrambled), and for versions 2-3 one size record per atlas page (the pages are the
+// sprite's frames), for versions 0-1 one embedded page image.
+struct SpriteSkeleton {
+    int32_t blockVersion = 2;
+    std::string json, atlas;
+    std::vector<std::pair<int32_t, int32_t>> pageSizes;  // versions 2-3
+    std::vector<uint8_t> pageImage;                      // versions 0-1
+    int32_t pageWidth = 0, pageHeight = 0;               // versions 0-1
+};
+
+// Scrambles a skeleton text as the runner expects it: each byte raised by a running key that
+// starts at the shared seed and steps as key x (key + 1).
+void Sprite_ScrambleSkeletonText(std::string* text);
+
 struct SpriteEntry {
     std::optional<std::string> name;
     int32_t width = 1, height = 1;
@@ -43,6 +58,7 @@ struct SpriteEntry {
     std::vector<std::vector<uint8_t>> masks;
     std::optional<SequenceEntry> sequence;     // version 2 or more
     std::optional<SpriteNineSlice> nineSlice;  // version 3
+    std::optional<SpriteSkeleton> skeleton;    // kind 2 (without: an empty block)
     // Plain layout under the newer format: word 56 written as 0 and the count put at the
     // start of the frame block.
     bool countInFrameBlock = false;

@@ -215,7 +215,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (!project.gameEndScripts.empty()) Kwen_Encode(builder, project.gameEndScripts);
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
         ProjectPageSet pages;
-        if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages);
+        if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages, project.baseDir);
         if (!project.tileSets.empty()) ProjectTileSets_Encode(builder, project.tileSets, &pages);
         if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
             return false;

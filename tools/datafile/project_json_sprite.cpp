@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "datafile/chunk_sprite.h"
@@ -30,8 +33,8 @@ constexpr int32_t kPageWidth = 1024;
 constexpr int32_t kMostSide = 1024;
 
 ProjectSprite ReadSprite(const Node& n) {
-    n.ExpectObject(
-        {"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour", "colour2"});
+    n.ExpectObject({"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour",
+                    "colour2", "skeleton"});
     ProjectSprite s;
     s.name = AssetName(n);
     if (auto v = n.Get("width")) s.width = static_cast<int32_t>(v->Integer(1, kMostSide));
@@ -46,6 +49,12 @@ ProjectSprite ReadSprite(const Node& n) {
     }
     s.colour = ProjectSprite_ReadColour(n, "colour", s.colour);
     s.colour2 = ProjectSprite_ReadColour(n, "colour2", s.colour2);
+    if (auto k = n.Get("skeleton")) {
+        k->ExpectObject({"json", "atlas"});
+        if (auto j = k->Get("json")) s.skeletonJson = j->Text();
+        if (auto a = k->Get("atlas")) s.skeletonAtlas = a->Text();
+        if (s.skeletonJson.empty() || s.skeletonAtlas.empty()) k->Fail("needs \"json\" and \"atlas\" files");
+    }
     return s;
 }
 
@@ -110,8 +119,34 @@ std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& s, int32_t frame)
     return px;
 }
 
+namespace {
+
+std::string ReadProjectFile(const std::string& baseDir, const std::string& file) {
+    const std::filesystem::path path(file);
+    const std::filesystem::path full =
+        path.is_absolute() || baseDir.empty() ? path : std::filesystem::path(baseDir) / path;
+    std::ifstream in(full, std::ios::binary);
+    if (!in) throw BuildError("cannot read skeleton file " + full.string());
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A skeleton sprite: extended layout of kind 2 whose atlas pages are its frames.
+void MakeSkeleton(SpriteEntry* e, const ProjectSprite& s, const std::string& baseDir) {
+    e->version = 1;
+    e->kind = 2;
+    e->newer = true;
+    e->masks.clear();
+    SpriteSkeleton k;
+    k.json = ReadProjectFile(baseDir, s.skeletonJson);
+    k.atlas = ReadProjectFile(baseDir, s.skeletonAtlas);
+    for (size_t f = 0; f < e->frames.size(); ++f) k.pageSizes.emplace_back(s.width, s.height);
+    e->skeleton = std::move(k);
+}
+
+}  // namespace
+
 void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites,
-                           ProjectPageSet* pages) {
+                           ProjectPageSet* pages, const std::string& baseDir) {
     const auto pageIndex = static_cast<int16_t>(pages->pages.size());
     const Placement place = Place(sprites);
     std::vector<uint32_t> page(static_cast<size_t>(place.width) * static_cast<size_t>(place.height), 0);
@@ -150,6 +185,7 @@ void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprit
             e.masks.push_back(std::move(mask));
             items.push_back(item);
         }
+        if (!s.skeletonJson.empty()) MakeSkeleton(&e, s, baseDir);
         chunk.sprites.emplace_back(std::move(e));
     }
     Sprite_Encode(builder, chunk);

@@ -6,7 +6,9 @@
 //   "sprites": [{"name", "width", "height", "frames" (default 1), "origin_x", "origin_y",
 //                "pattern": "ball" (a disc that pulses over the frames) | "checker" (two
 //                colours in squares of a quarter of the width) | "solid",
-//                "colour" and "colour2" ("0xBBGGRR" text or a number)}]
+//                "colour" and "colour2" ("0xBBGGRR" text or a number),
+//                "skeleton": {"json", "atlas"} (files beside the project: a skeleton sprite
+//                whose one atlas page is its drawn frame)}]
 //
 // A sprite's index is its position in the array; names are identifiers and unique.
 #pragma once
@@ -27,6 +29,7 @@ struct ProjectSprite {
     int32_t originX = 0, originY = 0;
     std::string pattern = "solid";
     uint32_t colour = 0xFFFFFF, colour2 = 0x000000;
+    std::string skeletonJson, skeletonAtlas;  // files of a skeleton sprite (empty: a bitmap)
 };
 
 // The colour under key of n ("0xBBGGRR" text or a number), or fallback when absent.
@@ -36,7 +39,8 @@ std::vector<ProjectSprite> ProjectSprites_Read(const Node& n);
 // The frame's pixels (width x height words, red in the low byte, rows from the top).
 std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& sprite, int32_t frame);
 // Appends the SPRT chunk and adds the frames' page (its last page) and entries to pages.
+// Skeleton files are read relative to baseDir.
 void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites,
-                           ProjectPageSet* pages);
+                           ProjectPageSet* pages, const std::string& baseDir = "");
 
 }  // namespace datafile

@@ -1,0 +1,511 @@
+#include "skeleton/sk_json.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "skeleton/sk_atlas.h"
+
+namespace {
+
+// Most vertices of one attachment and bones per weighted vertex.
+constexpr size_t kMaxVertices = 1 << 16;
+
+struct Failure {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw Failure{message};
+}
+
+json_object* Get(json_object* o, const char* key) {
+    json_object* v = nullptr;
+    if (o == nullptr || !json_object_is_type(o, json_type_object) || !json_object_object_get_ex(o, key, &v))
+        return nullptr;
+    return v;
+}
+
+float Float(json_object* o, const char* key, float fallback) {
+    json_object* v = Get(o, key);
+    if (v == nullptr) return fallback;
+    if (!json_object_is_type(v, json_type_double) && !json_object_is_type(v, json_type_int))
+        Fail(std::string("\"") + key + "\" is not a number");
+    const double d = json_object_get_double(v);
+    if (!std::isfinite(d) || std::fabs(d) > 1e9) Fail(std::string("\"") + key + "\" is out of range");
+    return static_cast<float>(d);
+}
+
+int32_t Int(json_object* o, const char* key, int32_t fallback) {
+    const float f = Float(o, key, static_cast<float>(fallback));
+    return static_cast<int32_t>(f);
+}
+
+std::string String(json_object* o, const char* key, const std::string& fallback) {
+    json_object* v = Get(o, key);
+    if (v == nullptr || json_object_is_type(v, json_type_null)) return fallback;
+    if (!json_object_is_type(v, json_type_string)) Fail(std::string("\"") + key + "\" is not a string");
+    return json_object_get_string(v);
+}
+
+bool Has(json_object* o, const char* key) {
+    return Get(o, key) != nullptr;
+}
+
+json_object* Array(json_object* o, const char* key) {
+    json_object* v = Get(o, key);
+    if (v != nullptr && !json_object_is_type(v, json_type_array))
+        Fail(std::string("\"") + key + "\" is not an array");
+    return v;
+}
+
+json_object* Object(json_object* o, const char* key) {
+    json_object* v = Get(o, key);
+    if (v != nullptr && !json_object_is_type(v, json_type_object))
+        Fail(std::string("\"") + key + "\" is not an object");
+    return v;
+}
+
+std::vector<float> Floats(json_object* o, const char* key) {
+    std::vector<float> out;
+    json_object* a = Array(o, key);
+    if (a == nullptr) return out;
+    const size_t n = json_object_array_length(a);
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        json_object* e = json_object_array_get_idx(a, i);
+        if (!json_object_is_type(e, json_type_double) && !json_object_is_type(e, json_type_int))
+            Fail(std::string("\"") + key + "\" holds a value that is not a number");
+        const double d = json_object_get_double(e);
+        if (!std::isfinite(d) || std::fabs(d) > 1e9) Fail(std::string("\"") + key + "\" holds a bad number");
+        out.push_back(static_cast<float>(d));
+    }
+    return out;
+}
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    Fail("bad colour digit");
+}
+
+// "RRGGBBAA" (or "RRGGBB", alpha kept).
+SkColor Colour(const std::string& text, SkColor base) {
+    if (text.size() != 8 && text.size() != 6) Fail("colour \"" + text + "\" is not RRGGBB or RRGGBBAA");
+    float c[4] = {base.r, base.g, base.b, base.a};
+    for (size_t i = 0; i < text.size() / 2; ++i)
+        c[i] = static_cast<float>(Hex(text[2 * i]) * 16 + Hex(text[2 * i + 1])) / 255.0f;
+    return SkColor{c[0], c[1], c[2], c[3]};
+}
+
+class Reader {
+public:
+    Reader(const SkAtlas* atlas, SkSkeletonData* data) : atlas_(atlas), data_(data) {}
+
+    void Read(json_object* root) {
+        if (!json_object_is_type(root, json_type_object)) Fail("the skeleton text is not a JSON object");
+        Bones(Array(root, "bones"));
+        Slots(Array(root, "slots"));
+        Skins(Array(root, "skins"));
+        Events(Object(root, "events"));
+        Animations(Object(root, "animations"));
+    }
+
+private:
+    void Bones(json_object* bones) {
+        if (bones == nullptr) return;
+        const size_t n = json_object_array_length(bones);
+        for (size_t i = 0; i < n; ++i) {
+            json_object* b = json_object_array_get_idx(bones, i);
+            SkBoneData bone;
+            bone.index = static_cast<int32_t>(i);
+            bone.name = String(b, "name", "");
+            if (bone.name.empty()) Fail("a bone has no name");
+            if (data_->FindBone(bone.name) >= 0) Fail("bone \"" + bone.name + "\" is named twice");
+            const std::string parent = String(b, "parent", "");
+            if (!parent.empty()) {
+                bone.parent = data_->FindBone(parent);
+                if (bone.parent < 0) Fail("parent bone not found: " + parent);
+            } else if (i != 0) {
+                Fail("bone \"" + bone.name + "\" has no parent but is not the first bone");
+            }
+            bone.length = Float(b, "length", 0);
+            bone.x = Float(b, "x", 0);
+            bone.y = Float(b, "y", 0);
+            bone.rotation = Float(b, "rotation", 0);
+            bone.scaleX = Float(b, "scaleX", 1);
+            bone.scaleY = Float(b, "scaleY", 1);
+            bone.shearX = Float(b, "shearX", 0);
+            bone.shearY = Float(b, "shearY", 0);
+            data_->bones.push_back(bone);
+        }
+    }
+
+    void Slots(json_object* slots) {
+        if (slots == nullptr) return;
+        const size_t n = json_object_array_length(slots);
+        for (size_t i = 0; i < n; ++i) {
+            json_object* s = json_object_array_get_idx(slots, i);
+            SkSlotData slot;
+            slot.index = static_cast<int32_t>(i);
+            slot.name = String(s, "name", "");
+            if (slot.name.empty()) Fail("a slot has no name");
+            if (data_->FindSlot(slot.name) >= 0) Fail("slot \"" + slot.name + "\" is named twice");
+            const std::string bone = String(s, "bone", "");
+            slot.bone = data_->FindBone(bone);
+            if (slot.bone < 0) Fail("slot bone not found: " + bone);
+            if (Has(s, "color")) slot.color = Colour(String(s, "color", ""), SkColor{});
+            if (Has(s, "dark")) {
+                slot.hasDark = true;
+                slot.dark = Colour(String(s, "dark", ""), SkColor{0, 0, 0, 1});
+            }
+            slot.attachmentName = String(s, "attachment", "");
+            const std::string blend = String(s, "blend", "normal");
+            slot.blendMode = blend == "additive"   ? SK_BLEND_ADDITIVE
+                             : blend == "multiply" ? SK_BLEND_MULTIPLY
+                             : blend == "screen"   ? SK_BLEND_SCREEN
+                                                   : SK_BLEND_NORMAL;
+            data_->slots.push_back(slot);
+        }
+    }
+
+    void Skins(json_object* skins) {
+        if (skins == nullptr) return;
+        const size_t n = json_object_array_length(skins);
+        for (size_t i = 0; i < n; ++i) {
+            json_object* s = json_object_array_get_idx(skins, i);
+            auto skin = std::make_unique<SkSkin>();
+            skin->name = String(s, "name", "");
+            if (skin->name.empty()) Fail("a skin has no name");
+            if (data_->FindSkin(skin->name) != nullptr) Fail("skin \"" + skin->name + "\" is named twice");
+            json_object* slots = Object(s, "attachments");
+            if (slots != nullptr) {
+                json_object_object_foreach(slots, slotName, attachments) {
+                    const int32_t slot = data_->FindSlot(slotName);
+                    if (slot < 0) Fail(std::string("skin slot not found: ") + slotName);
+                    if (!json_object_is_type(attachments, json_type_object))
+                        Fail("skin slot is not an object");
+                    json_object_object_foreach(attachments, key, value) {
+                        skin->Set(slot, key, Attachment(key, value));
+                    }
+                }
+            }
+            if (skin->name == "default") data_->defaultSkin = skin.get();
+            data_->skins.push_back(std::move(skin));
+        }
+    }
+
+    const SkAtlasRegion* Region(const std::string& path, const std::string& name) {
+        const SkAtlasRegion* region = atlas_ != nullptr ? atlas_->FindRegion(path) : nullptr;
+        if (region == nullptr) Fail("region not found in atlas: " + path + " (attachment: " + name + ")");
+        return region;
+    }
+
+    std::shared_ptr<SkAttachment> Attachment(const std::string& key, json_object* o) {
+        if (!json_object_is_type(o, json_type_object)) Fail("attachment \"" + key + "\" is not an object");
+        auto a = std::make_shared<SkAttachment>();
+        a->name = String(o, "name", key);
+        a->path = String(o, "path", a->name);
+        const std::string type = String(o, "type", "region");
+        if (Has(o, "color")) a->color = Colour(String(o, "color", ""), SkColor{});
+        if (type == "region") {
+            a->type = SK_ATTACHMENT_REGION;
+            a->x = Float(o, "x", 0);
+            a->y = Float(o, "y", 0);
+            a->scaleX = Float(o, "scaleX", 1);
+            a->scaleY = Float(o, "scaleY", 1);
+            a->rotation = Float(o, "rotation", 0);
+            a->width = Float(o, "width", 32);
+            a->height = Float(o, "height", 32);
+            a->region = Region(a->path, a->name);
+            a->atlas = atlas_;
+            SkRegion_UpdateOffset(a.get());
+        } else if (type == "mesh") {
+            a->type = SK_ATTACHMENT_MESH;
+            a->regionUVs = Floats(o, "uvs");
+            if (a->regionUVs.size() % 2 != 0 || a->regionUVs.size() / 2 > kMaxVertices)
+                Fail("mesh \"" + a->name + "\" has a bad uv count");
+            const size_t count = a->regionUVs.size() / 2;
+            Vertices(o, a.get(), count);
+            for (float t : Floats(o, "triangles")) {
+                if (t < 0 || t >= static_cast<float>(count) || t != std::floor(t))
+                    Fail("mesh \"" + a->name + "\" has a triangle index outside its vertices");
+                a->triangles.push_back(static_cast<uint16_t>(t));
+            }
+            if (a->triangles.size() % 3 != 0) Fail("mesh \"" + a->name + "\" has a partial triangle");
+            a->hullLength = Int(o, "hull", 0) * 2;
+            a->region = Region(a->path, a->name);
+            a->atlas = atlas_;
+            SkMesh_UpdateUVs(a.get());
+        } else if (type == "boundingbox" || type == "clipping") {
+            a->type = type == "clipping" ? SK_ATTACHMENT_CLIPPING : SK_ATTACHMENT_BOUNDING_BOX;
+            const int32_t count = Int(o, "vertexCount", 0);
+            if (count < 0 || static_cast<size_t>(count) > kMaxVertices)
+                Fail("\"" + a->name + "\" has a bad vertex count");
+            Vertices(o, a.get(), static_cast<size_t>(count));
+            if (a->type == SK_ATTACHMENT_CLIPPING) {
+                const std::string end = String(o, "end", "");
+                a->endSlot = end.empty() ? -1 : data_->FindSlot(end);
+                if (!end.empty() && a->endSlot < 0) Fail("clipping end slot not found: " + end);
+            }
+        } else if (type == "point") {
+            a->type = SK_ATTACHMENT_POINT;
+            a->x = Float(o, "x", 0);
+            a->y = Float(o, "y", 0);
+            a->rotation = Float(o, "rotation", 0);
+        } else {
+            Fail("attachment \"" + a->name + "\" has an unknown type: " + type);
+        }
+        return a;
+    }
+
+    // Reads "vertices" for count vertices: plain x, y pairs, or weighted records whose bone
+    // indices must name bones.
+    void Vertices(json_object* o, SkAttachment* a, size_t count) {
+        std::vector<float> v = Floats(o, "vertices");
+        a->worldVerticesLength = static_cast<int32_t>(count * 2);
+        if (v.size() == count * 2) {
+            a->vertices = std::move(v);
+            return;
+        }
+        size_t i = 0;
+        for (size_t vertex = 0; vertex < count; ++vertex) {
+            if (i >= v.size()) Fail("\"" + a->name + "\" has too few vertices");
+            const float bones = v[i++];
+            if (bones < 1 || bones != std::floor(bones) || static_cast<size_t>(bones) > data_->bones.size())
+                Fail("\"" + a->name + "\" has a bad bone count");
+            const size_t n = static_cast<size_t>(bones);
+            if (v.size() - i < n * 4) Fail("\"" + a->name + "\" has too few vertices");
+            a->bones.push_back(static_cast<int32_t>(n));
+            for (size_t b = 0; b < n; ++b, i += 4) {
+                const float bone = v[i];
+                if (bone < 0 || bone >= static_cast<float>(data_->bones.size()) || bone != std::floor(bone))
+                    Fail("\"" + a->name + "\" weights a bone that does not exist");
+                a->bones.push_back(static_cast<int32_t>(bone));
+                a->vertices.insert(a->vertices.end(), {v[i + 1], v[i + 2], v[i + 3]});
+            }
+        }
+        if (i != v.size()) Fail("\"" + a->name + "\" has more vertex values than vertices");
+    }
+
+    void Events(json_object* events) {
+        if (events == nullptr) return;
+        json_object_object_foreach(events, name, e) {
+            auto data = std::make_unique<SkEventData>();
+            data->name = name;
+            data->intValue = Int(e, "int", 0);
+            data->floatValue = Float(e, "float", 0);
+            data->hasString = Has(e, "string");
+            data->stringValue = String(e, "string", "");
+            data_->events.push_back(std::move(data));
+        }
+    }
+
+    void Curve(json_object* key, SkKey* k, int32_t values) {
+        json_object* c = Get(key, "curve");
+        if (c == nullptr) return;
+        if (json_object_is_type(c, json_type_string)) {
+            if (std::strcmp(json_object_get_string(c), "stepped") == 0) k->curve = SK_CURVE_STEPPED;
+            return;
+        }
+        k->bezier = Floats(key, "curve");
+        if (k->bezier.size() < static_cast<size_t>(values) * 4) Fail("a curve has too few values");
+        k->curve = SK_CURVE_BEZIER;
+    }
+
+    // Reads a timeline's keys: names lists the value keys with their defaults.
+    SkTimeline Keys(json_object* keys, SkTimelineType type, int32_t target,
+                    std::initializer_list<std::pair<const char*, float>> names, float* duration) {
+        if (!json_object_is_type(keys, json_type_array)) Fail("a timeline is not an array");
+        SkTimeline t;
+        t.type = type;
+        t.target = target;
+        t.valueCount = static_cast<int32_t>(names.size());
+        const size_t n = json_object_array_length(keys);
+        float last = -1;
+        for (size_t i = 0; i < n; ++i) {
+            json_object* key = json_object_array_get_idx(keys, i);
+            SkKey k;
+            k.time = Float(key, "time", 0);
+            if (k.time < 0 || k.time < last) Fail("timeline keys are not in time order");
+            last = k.time;
+            int v = 0;
+            for (const auto& [name, fallback] : names) k.values[v++] = Float(key, name, fallback);
+            Curve(key, &k, t.valueCount);
+            t.keys.push_back(std::move(k));
+        }
+        if (!t.keys.empty()) *duration = std::max(*duration, t.keys.back().time);
+        return t;
+    }
+
+    void BoneTimelines(json_object* bones, SkAnimation* anim) {
+        json_object_object_foreach(bones, boneName, timelines) {
+            const int32_t bone = data_->FindBone(boneName);
+            if (bone < 0) Fail(std::string("animation bone not found: ") + boneName);
+            if (!json_object_is_type(timelines, json_type_object)) Fail("bone timelines are not an object");
+            json_object_object_foreach(timelines, type, keys) {
+                const std::string t = type;
+                float& d = anim->duration;
+                if (t == "rotate")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_ROTATE, bone, {{"value", 0}}, &d));
+                else if (t == "translate")
+                    anim->timelines.push_back(
+                        Keys(keys, SK_TIMELINE_TRANSLATE, bone, {{"x", 0}, {"y", 0}}, &d));
+                else if (t == "translatex")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_TRANSLATE_X, bone, {{"value", 0}}, &d));
+                else if (t == "translatey")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_TRANSLATE_Y, bone, {{"value", 0}}, &d));
+                else if (t == "scale")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_SCALE, bone, {{"x", 1}, {"y", 1}}, &d));
+                else if (t == "scalex")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_SCALE_X, bone, {{"value", 1}}, &d));
+                else if (t == "scaley")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_SCALE_Y, bone, {{"value", 1}}, &d));
+                else if (t == "shear")
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_SHEAR, bone, {{"x", 0}, {"y", 0}}, &d));
+                else
+                    Fail("unknown bone timeline: " + t);
+            }
+        }
+    }
+
+    void SlotTimelines(json_object* slots, SkAnimation* anim) {
+        json_object_object_foreach(slots, slotName, timelines) {
+            const int32_t slot = data_->FindSlot(slotName);
+            if (slot < 0) Fail(std::string("animation slot not found: ") + slotName);
+            if (!json_object_is_type(timelines, json_type_object)) Fail("slot timelines are not an object");
+            json_object_object_foreach(timelines, type, keys) {
+                const std::string t = type;
+                SkTimeline line = Keys(keys, SK_TIMELINE_ATTACHMENT, slot, {}, &anim->duration);
+                const size_t n = line.keys.size();
+                for (size_t i = 0; i < n; ++i) {
+                    json_object* key = json_object_array_get_idx(keys, i);
+                    SkKey& k = line.keys[i];
+                    if (t == "attachment") {
+                        k.name = String(key, "name", "");
+                    } else if (t == "rgba") {
+                        const SkColor c = Colour(String(key, "color", "ffffffff"), SkColor{});
+                        k.values[0] = c.r, k.values[1] = c.g, k.values[2] = c.b, k.values[3] = c.a;
+                    } else if (t == "rgba2") {
+                        const SkColor c = Colour(String(key, "light", "ffffffff"), SkColor{});
+                        const SkColor d = Colour(String(key, "dark", "000000"), SkColor{0, 0, 0, 1});
+                        const float v[7] = {c.r, c.g, c.b, c.a, d.r, d.g, d.b};
+                        std::copy(v, v + 7, k.values);
+                    } else {
+                        Fail("unknown slot timeline: " + t);
+                    }
+                }
+                if (t == "rgba") line.type = SK_TIMELINE_RGBA, line.valueCount = 4;
+                if (t == "rgba2") line.type = SK_TIMELINE_RGBA2, line.valueCount = 7;
+                for (size_t i = 0; i < n && line.type != SK_TIMELINE_ATTACHMENT; ++i)
+                    Curve(json_object_array_get_idx(keys, i), &line.keys[i], line.valueCount);
+                anim->timelines.push_back(std::move(line));
+            }
+        }
+    }
+
+    void EventTimeline(json_object* events, SkAnimation* anim) {
+        SkTimeline line = Keys(events, SK_TIMELINE_EVENT, 0, {}, &anim->duration);
+        for (size_t i = 0; i < line.keys.size(); ++i) {
+            json_object* key = json_object_array_get_idx(events, i);
+            const std::string name = String(key, "name", "");
+            const SkEventData* data = data_->FindEvent(name);
+            if (data == nullptr) Fail("event not found: " + name);
+            SkEvent& e = line.keys[i].event;
+            e.data = data;
+            e.time = line.keys[i].time;
+            e.intValue = Int(key, "int", data->intValue);
+            e.floatValue = Float(key, "float", data->floatValue);
+            e.hasString = Has(key, "string");
+            e.stringValue = String(key, "string", "");
+        }
+        anim->timelines.push_back(std::move(line));
+    }
+
+    void DrawOrderTimeline(json_object* keys, SkAnimation* anim) {
+        SkTimeline line = Keys(keys, SK_TIMELINE_DRAW_ORDER, 0, {}, &anim->duration);
+        const size_t slots = data_->slots.size();
+        for (size_t i = 0; i < line.keys.size(); ++i) {
+            json_object* offsets = Array(json_object_array_get_idx(keys, i), "offsets");
+            if (offsets == nullptr) continue;
+            std::vector<int32_t> order(slots, -1), unchanged;
+            size_t original = 0;
+            const size_t n = json_object_array_length(offsets);
+            for (size_t j = 0; j < n; ++j) {
+                json_object* o = json_object_array_get_idx(offsets, j);
+                const int32_t slot = data_->FindSlot(String(o, "slot", ""));
+                if (slot < 0 || static_cast<size_t>(slot) < original)
+                    Fail("draw order slot not found or out of order");
+                while (original != static_cast<size_t>(slot))
+                    unchanged.push_back(static_cast<int32_t>(original++));
+                const int64_t to = static_cast<int64_t>(original) + Int(o, "offset", 0);
+                if (to < 0 || to >= static_cast<int64_t>(slots) || order[static_cast<size_t>(to)] != -1)
+                    Fail("draw order offset moves a slot out of place");
+                order[static_cast<size_t>(to)] = static_cast<int32_t>(original++);
+            }
+            while (original < slots) unchanged.push_back(static_cast<int32_t>(original++));
+            for (size_t k = slots; k-- > 0;) {
+                if (order[k] != -1) continue;
+                if (unchanged.empty()) Fail("draw order offsets do not add up");
+                order[k] = unchanged.back();
+                unchanged.pop_back();
+            }
+            line.keys[i].drawOrder = std::move(order);
+        }
+        anim->timelines.push_back(std::move(line));
+    }
+
+    void Animations(json_object* animations) {
+        if (animations == nullptr) return;
+        json_object_object_foreach(animations, name, a) {
+            if (!json_object_is_type(a, json_type_object))
+                Fail(std::string("animation is not an object: ") + name);
+            auto anim = std::make_unique<SkAnimation>();
+            anim->name = name;
+            if (json_object* bones = Object(a, "bones")) BoneTimelines(bones, anim.get());
+            if (json_object* slots = Object(a, "slots")) SlotTimelines(slots, anim.get());
+            if (json_object* events = Array(a, "events")) EventTimeline(events, anim.get());
+            if (json_object* order = Array(a, "drawOrder")) DrawOrderTimeline(order, anim.get());
+            data_->animations.push_back(std::move(anim));
+        }
+    }
+
+    const SkAtlas* atlas_;
+    SkSkeletonData* data_;
+};
+
+}  // namespace
+
+std::unique_ptr<SkSkeletonData> SkJson_ReadSkeletonData(const char* text, size_t size, const SkAtlas* atlas,
+                                                        std::string* error) {
+    if (size > static_cast<size_t>(INT32_MAX)) {
+        *error = "skeleton text is too long";
+        return nullptr;
+    }
+    json_tokener* tokener = json_tokener_new();
+    if (tokener == nullptr) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    json_object* root = json_tokener_parse_ex(tokener, text, static_cast<int>(size));
+    const json_tokener_error status = json_tokener_get_error(tokener);
+    json_tokener_free(tokener);
+    if (root == nullptr || status != json_tokener_success) {
+        if (root != nullptr) json_object_put(root);
+        *error = std::string("skeleton text is not JSON: ") + json_tokener_error_desc(status);
+        return nullptr;
+    }
+    auto data = std::make_unique<SkSkeletonData>();
+    try {
+        Reader(atlas, data.get()).Read(root);
+    } catch (const Failure& f) {
+        json_object_put(root);
+        *error = f.message;
+        return nullptr;
+    }
+    json_object_put(root);
+    return data;
+}

@@ -1,0 +1,16 @@
+// Reads the skeleton description (JSON text) into skeleton data, resolving region and
+// mesh attachments against an atlas. The text is untrusted: every name, index and count
+// is checked, and a text that is not a valid skeleton is refused with a message.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "skeleton/sk_data.h"
+
+struct SkAtlas;
+
+// The skeleton data of the text, or null with a message in error.
+std::unique_ptr<SkSkeletonData> SkJson_ReadSkeletonData(const char* text, size_t size, const SkAtlas* atlas,
+                                                        std::string* error);

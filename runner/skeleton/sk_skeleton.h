@@ -1,0 +1,82 @@
+// A posed skeleton over shared skeleton data: bone local state and world transforms,
+// slots with their colour and attachment, the draw order and the current skin.
+//
+// Coordinates: the data is authored with y up; with y-down on (the runner's screen), the
+// world transform flips y so that world positions are screen positions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "skeleton/sk_data.h"
+
+struct SkBone {
+    const SkBoneData* data = nullptr;
+    int32_t parent = -1;
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;  // local
+    float appliedRotation = 0;
+    float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;  // world matrix and position
+
+    void SetToSetupPose();
+    // World rotation of the bone's x and y axes, in degrees; world scales.
+    float WorldRotationX() const;
+    float WorldRotationY() const;
+    float WorldScaleX() const;
+    float WorldScaleY() const;
+    // Converts a world point into this bone's local space.
+    void WorldToLocal(float worldX, float worldY, float* localX, float* localY) const;
+};
+
+struct SkSlot {
+    const SkSlotData* data = nullptr;
+    SkColor color;
+    bool hasDark = false;
+    SkColor dark{0, 0, 0, 1};
+    SkAttachment* attachment = nullptr;
+    void SetToSetupPose();
+};
+
+class SkSkeleton {
+public:
+    explicit SkSkeleton(const SkSkeletonData* data);
+
+    // World transforms of every bone, parents first.
+    void UpdateWorldTransform();
+    void SetBonesToSetupPose();
+    // Slot colours and setup attachments (from the current skin, then the default skin),
+    // and the setup draw order.
+    void SetSlotsToSetupPose();
+    void SetToSetupPose();
+
+    // Changes the skin. With no previous skin, slots show the new skin's attachments for
+    // their setup names; otherwise attachments the old skin showed are swapped for the new
+    // skin's of the same name.
+    void SetSkin(SkSkin* skin);
+    // False when the data has no skin of that name (the skin is unchanged).
+    bool SetSkinByName(const std::string& name);
+    // The named attachment for a slot: current skin, then the default skin.
+    SkAttachment* GetAttachment(int32_t slot, const std::string& name) const;
+
+    int32_t FindBone(const std::string& name) const { return data->FindBone(name); }
+    int32_t FindSlot(const std::string& name) const { return data->FindSlot(name); }
+
+    const SkSkeletonData* data;
+    std::vector<SkBone> bones;
+    std::vector<SkSlot> slots;
+    std::vector<SkSlot*> drawOrder;
+    SkSkin* skin = nullptr;
+    SkColor color;
+    float x = 0, y = 0, scaleX = 1, scaleY = 1;
+};
+
+// The y-down switch (process-wide): on, world y grows downwards.
+void Sk_SetYDown(bool yDown);
+bool Sk_GetYDown();
+
+// World positions of a region attachment's four corners (bottom-left, top-left,
+// top-right, bottom-right as authored), x, y pairs into out[0..7].
+void SkRegion_ComputeWorldVertices(const SkAttachment& region, const SkBone& bone, float* out);
+// World positions of a vertex attachment's vertices (worldVerticesLength floats).
+void SkVertices_ComputeWorldVertices(const SkAttachment& attachment, const SkSkeleton& skeleton,
+                                     const SkSlot& slot, float* out);
