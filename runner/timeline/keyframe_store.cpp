@@ -14,10 +14,16 @@ CKeyframeBase::CKeyframeBase() {
 template <>
 void Keyframe<CRealTrackKey>::RefreshChangeStamp() {
     const int32_t old = changeStamp;
+    // The key data itself, its named curve and its embedded curve: a value or a curve
+    // point changed by a script must reach the sample tables of the track.
+    const auto raise = [&](CSequenceBaseClass* object) {
+        if (object != nullptr && object->ChangedSince(old)) changeStamp = std::max(changeStamp, object->changeStamp);
+    };
     for (const auto& entry : channels.Entries()) {
-        CAnimCurve* curve = entry.second != nullptr ? entry.second->NamedCurve() : nullptr;
-        if (curve != nullptr && curve->ChangedSince(old))
-            changeStamp = std::max(changeStamp, curve->changeStamp);
+        if (entry.second == nullptr) continue;
+        raise(entry.second);
+        raise(entry.second->NamedCurve());
+        raise(entry.second->embeddedCurve);
     }
 }
 

@@ -1,0 +1,27 @@
+#include "timeline/eval_node.h"
+
+#include <cmath>
+
+#include "code/gc.h"
+#include "timeline/sequence.h"
+#include "timeline/sequence_track.h"
+#include "timeline/sequence_transform.h"
+
+TrackEvalNode::TrackEvalNode() {
+    objectKind = OBJECT_KIND_TRACK_EVAL_NODE;
+    className = "SequenceEvalNode";
+}
+
+bool TrackEvalNode::Mark(uint32_t* bitmap, int32_t capacity) {
+    if (!QBObjectBase::Mark(bitmap, capacity)) return false;
+    GC_MarkObject(track, false);
+    GC_MarkObject(sequence, false);
+    GC_MarkObject(next, false);
+    GC_MarkObject(activeTracks, false);
+    return true;
+}
+
+void TrackEvalNode_BuildMatrix(TrackEvalNode* node) {
+    Sequence_BuildTransform(node->matrix, node->xorigin, node->yorigin, node->scalex, node->scaley,
+                            node->rotation, node->posx, node->posy);
+}
