@@ -299,6 +299,22 @@ void Http_DispatchCompleted() {
     }
 }
 
+void AsyncEvent_RunWithMap(int32_t map, const std::function<void()>& run) {
+    g_asyncLoad = map;
+    std::exception_ptr failure;
+    try {
+        run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (map >= 0) {
+        DsLock ds;
+        DestroyMap(map);
+    }
+    g_asyncLoad = -1;
+    if (failure) std::rethrow_exception(failure);
+}
+
 int32_t AsyncEvent_GetAsyncLoad() {
     return g_asyncLoad;
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "code/gc.h"
+#include "timeline/eval_node.h"
+#include "timeline/sequence_setup.h"
 
 const char* const kSequenceEventMembers[SEQUENCE_EVENT_KIND_COUNT] = {
     "event_create",     "event_destroy",  "event_clean_up",     "event_step",
@@ -43,7 +45,13 @@ CSequenceInstance::CSequenceInstance() {
 bool CSequenceInstance::Mark(uint32_t* bitmap, int32_t capacity) {
     if (!QBObjectBase::Mark(bitmap, capacity)) return false;
     GC_MarkObject(Sequence_Get(sequence), false);
+    GC_MarkObject(activeTracks, false);
     return true;
+}
+
+void CSequenceInstance::ClearWeakRefs() {
+    SequenceInstance_ReleaseAudio(this);
+    CSequenceBaseClass::ClearWeakRefs();
 }
 
 // ---- The sequence table --------------------------------------------------------------------
