@@ -1,8 +1,7 @@
 #include "timeline/eval_node.h"
 
-#include <cmath>
-
 #include "code/gc.h"
+#include "graphics_api/matrix.h"
 #include "timeline/sequence.h"
 #include "timeline/sequence_track.h"
 #include "timeline/sequence_transform.h"
@@ -24,4 +23,11 @@ bool TrackEvalNode::Mark(uint32_t* bitmap, int32_t capacity) {
 void TrackEvalNode_BuildMatrix(TrackEvalNode* node) {
     Sequence_BuildTransform(node->matrix, node->xorigin, node->yorigin, node->scalex, node->scaley,
                             node->rotation, node->posx, node->posy);
+}
+
+void TrackEvalNode_GetWorldMatrix(const TrackEvalNode* node, const float* elementMatrix, float* out) {
+    float acc[16];
+    Matrix_Identity(acc);
+    for (const TrackEvalNode* n = node; n != nullptr; n = n->parent) Matrix_Multiply_Aliased(acc, acc, n->matrix);
+    Matrix_Multiply(out, acc, elementMatrix);
 }

@@ -76,6 +76,10 @@ struct TrackEvalNode : CSequenceBaseClass {
     bool Mark(uint32_t* bitmap, int32_t capacity) override;
 };
 
+// The node's transform in room space: its matrix, then each parent node's, then the
+// element's (16 floats each). What the layer draws a graphic node with.
+void TrackEvalNode_GetWorldMatrix(const TrackEvalNode* node, const float* elementMatrix, float* out);
+
 // The node's local matrix from its parameters: T(-origin) x S(scale) x Rz(rotation) x
 // T(position), row vectors, translation in the fourth row.
 void TrackEvalNode_BuildMatrix(TrackEvalNode* node);
