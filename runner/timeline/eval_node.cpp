@@ -5,10 +5,12 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_track.h"
 #include "timeline/sequence_transform.h"
+#include "timeline/sequence_properties.h"
 
 TrackEvalNode::TrackEvalNode() {
     objectKind = OBJECT_KIND_TRACK_EVAL_NODE;
     className = "SequenceEvalNode";
+    EvalNodeProperties_Setup(this);
 }
 
 bool TrackEvalNode::Mark(uint32_t* bitmap, int32_t capacity) {

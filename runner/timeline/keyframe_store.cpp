@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "timeline/anim_curve.h"
+#include "timeline/sequence_properties.h"
 
 // ---- Keyframes ----------------------------------------------------------------------------
 
 CKeyframeBase::CKeyframeBase() {
     objectKind = OBJECT_KIND_KEYFRAME;
     className = "SequenceKeyframe";
+    KeyframeProperties_Setup(this);
 }
 
 template <>
@@ -39,6 +41,20 @@ IKeyframeStore::~IKeyframeStore() = default;
 bool IKeyframeStore::HasFrame(float frame) const {
     const int32_t at = LastKeyBefore(frame, true);
     return at >= 0 && keys_[at]->frame == frame;
+}
+
+void IKeyframeStore::ReplaceKeys(const std::vector<CKeyframeBase*>& keys) {
+    const auto n = static_cast<int32_t>(keys.size());
+    if (n > capacity_) {
+        int32_t grown = 1;
+        while (grown < n) grown *= 2;
+        keys_ = std::make_unique<CKeyframeBase*[]>(static_cast<size_t>(grown));
+        capacity_ = grown;
+    }
+    std::copy(keys.begin(), keys.end(), keys_.get());
+    count_ = n;
+    for (CKeyframeBase* key : keys) GC_WriteBarrier(this, key);
+    MarkChanged();
 }
 
 bool IKeyframeStore::Insert(CKeyframeBase* keyframe) {
