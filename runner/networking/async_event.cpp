@@ -112,19 +112,7 @@ void ReportProgress(const ProgressReport& report) {
         AsyncEvent_MapAddReal(map, "contentLength", report.contentLength);
         AsyncEvent_MapAddReal(map, "sizeDownloaded", report.received);
     }
-    g_asyncLoad = map;
-    std::exception_ptr failure;
-    try {
-        AsyncEvent_Fire(ASYNC_EVENT_HTTP);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (map >= 0) {
-        DsLock ds;
-        DestroyMap(map);
-    }
-    g_asyncLoad = -1;
-    if (failure) std::rethrow_exception(failure);
+    AsyncEvent_RunWithMap(map, [] { AsyncEvent_Fire(ASYNC_EVENT_HTTP); });
 }
 
 // Completes a record already taken out of the list: its result map is built under

@@ -148,34 +148,29 @@ protected:
         Sequence_AddToTable(s);
         return s;
     }
-    // An instance track with one key of object over [frame, frame + length).
-    static CSequenceBaseTrack* InstanceTrack(int32_t object, float frame, float length) {
-        auto* t = static_cast<CSequenceInstanceTrack*>(SequenceTrack_Create(TRACK_INSTANCE));
-        auto* d = new CInstanceTrackKey();
-        d->objectIndex = object;
-        KeyChannelMap<CInstanceTrackKey> channels;
+    // A track of TrackClass with one key over [frame, frame + length) whose data fill sets.
+    template <class TrackClass, class Key, class Fill>
+    static CSequenceBaseTrack* OneKeyTrack(int32_t type, float frame, float length, Fill fill) {
+        auto* t = static_cast<TrackClass*>(SequenceTrack_Create(type));
+        auto* d = new Key();
+        fill(d);
+        KeyChannelMap<Key> channels;
         channels.Insert(0, d);
         t->keyframeStore->AddKeyframe(frame, length, false, false, std::move(channels));
         return t;
     }
+    static CSequenceBaseTrack* InstanceTrack(int32_t object, float frame, float length) {
+        return OneKeyTrack<CSequenceInstanceTrack, CInstanceTrackKey>(
+            TRACK_INSTANCE, frame, length, [&](CInstanceTrackKey* d) { d->objectIndex = object; });
+    }
     static CSequenceBaseTrack* AudioTrack(int32_t sound, float frame, float length) {
-        auto* t = static_cast<CSequenceAudioTrack*>(SequenceTrack_Create(TRACK_AUDIO));
-        auto* d = new CAudioTrackKey();
-        d->soundIndex = sound;
-        KeyChannelMap<CAudioTrackKey> channels;
-        channels.Insert(0, d);
-        t->keyframeStore->AddKeyframe(frame, length, false, false, std::move(channels));
-        return t;
+        return OneKeyTrack<CSequenceAudioTrack, CAudioTrackKey>(TRACK_AUDIO, frame, length,
+                                                                [&](CAudioTrackKey* d) { d->soundIndex = sound; });
     }
     // A sequence track showing nested over [frame, frame + length).
     static CSequenceBaseTrack* NestedTrack(const CSequence* nested, float frame, float length) {
-        auto* t = static_cast<CSequenceSequenceTrack*>(SequenceTrack_Create(TRACK_SEQUENCE));
-        auto* d = new CSequenceTrackKey();
-        d->sequence = nested->id;
-        KeyChannelMap<CSequenceTrackKey> channels;
-        channels.Insert(0, d);
-        t->keyframeStore->AddKeyframe(frame, length, false, false, std::move(channels));
-        return t;
+        return OneKeyTrack<CSequenceSequenceTrack, CSequenceTrackKey>(
+            TRACK_SEQUENCE, frame, length, [&](CSequenceTrackKey* d) { d->sequence = nested->id; });
     }
     // Event keys last 0 frames, as the data file gives them.
     static void AddMessages(CSequence* s, float frame, std::vector<std::string> messages) {

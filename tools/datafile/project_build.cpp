@@ -140,6 +140,7 @@ static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     r.background.tileY = b.tileY;
     r.background.stretch = b.stretch;
     r.background.colour = b.colour;
+    r.assets.sequences = l.sequences;
     return r;
 }
 

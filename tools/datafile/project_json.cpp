@@ -226,7 +226,7 @@ private:
     }
     ProjectLayer ReadLayer(const Node& n) {
         n.ExpectObject({"name", "id", "type", "depth", "visible", "x", "y", "speed_x", "speed_y", "instances",
-                        "background"});
+                        "background", "sequences"});
         ProjectLayer layer;
         Node name = n.Require("name");
         layer.name = name.Text();
@@ -265,7 +265,28 @@ private:
                 b->Fail("only a background layer has a background");
             ReadLayerBackground(*b, &layer.background);
         }
+        if (auto sequences = n.Get("sequences")) {
+            if (layer.type != ProjectLayerType::Assets)
+                sequences->Fail("only an assets layer places sequences");
+            for (const Node& e : sequences->Elements()) layer.sequences.push_back(ReadLayerSequence(e));
+        }
         return layer;
+    }
+    // A sequence element: {"sequence" (index), "name", "x", "y", "scale_x", "scale_y", "angle",
+    // "speed" (speed scale), "head"}.
+    static LayerSequenceDef ReadLayerSequence(const Node& n) {
+        n.ExpectObject({"sequence", "name", "x", "y", "scale_x", "scale_y", "angle", "speed", "head"});
+        LayerSequenceDef s;
+        s.sequenceIndex = n.Require("sequence").Int32();
+        if (auto name = n.Get("name")) s.name = name->Text();
+        ReadInt(n, "x", &s.x);
+        ReadInt(n, "y", &s.y);
+        ReadFloat(n, "scale_x", &s.scaleX);
+        ReadFloat(n, "scale_y", &s.scaleY);
+        ReadFloat(n, "angle", &s.angle);
+        ReadFloat(n, "speed", &s.speedScale);
+        ReadFloat(n, "head", &s.headPosition);
+        return s;
     }
     void ReadLayerBackground(const Node& n, ProjectLayerBackground* b) const {
         n.ExpectObject({"visible", "foreground", "sprite", "tile_x", "tile_y", "stretch", "colour"});

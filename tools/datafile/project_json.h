@@ -130,6 +130,7 @@ struct ProjectLayer {
     float x = 0.0f, y = 0.0f, speedX = 0.0f, speedY = 0.0f;
     std::vector<ProjectInstance> instances;  // instance layers
     ProjectLayerBackground background;       // background layers
+    std::vector<LayerSequenceDef> sequences; // assets layers: sequence elements
 };
 
 struct ProjectRoom {
