@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code/exception_unhandled.h"
 #include "code/method_call.h"
+#include "code/script_error.h"
 #include "code/script_ref.h"
 #include "code/value.h"
 #include "networking/async_event.h"
@@ -45,7 +47,13 @@ void CallMethodMember(QBObjectBase* holder, const char* name, QBObjectBase* self
     auto* method = static_cast<CScriptRef*>(value->obj);
     Value_Free(&method->boundSelf);
     method->boundSelf.kind = VALUE_UNDEFINED;
-    Callback_InvokeSelfForEffect(self, value);
+    // As for events: an error the method does not catch is reported as unhandled (the step
+    // has no handler of its own to unwind to).
+    try {
+        Callback_InvokeSelfForEffect(self, value);
+    } catch (const QBQVLException& exception) {
+        Exception_Unhandled(exception);
+    }
 }
 
 const char* EventMember(int32_t type, int32_t subtype, bool all) {
