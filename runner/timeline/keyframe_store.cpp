@@ -34,6 +34,7 @@ void Keyframe<CRealTrackKey>::RefreshChangeStamp() {
 IKeyframeStore::IKeyframeStore() {
     objectKind = OBJECT_KIND_KEYFRAME_STORE;
     className = "SequenceKeyframeStore";
+    KeyframeStoreProperties_Setup(this);
 }
 
 IKeyframeStore::~IKeyframeStore() = default;

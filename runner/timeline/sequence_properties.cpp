@@ -5,6 +5,7 @@
 
 #include "code/argument_check.h"
 #include "code/console.h"
+#include "code/property.h"
 #include "networking/async_event.h"
 #include "room/layer.h"
 #include "room/room.h"
@@ -407,6 +408,12 @@ GETTER(TrackLinkedTrackGet) {
 IKeyframeStore* EffectiveStore(CSequenceBaseTrack* t) {
     return Track_GetLinked(t)->KeyframeStore();
 }
+GETTER(StoreKeyframesGet) {
+    ObjectList(result, KeysOf(static_cast<IKeyframeStore*>(self)), IndexOf(args, 0));
+}
+SETTER(StoreKeyframesSet) {
+    WriteKeyframes(static_cast<IKeyframeStore*>(self), args, "Track data is corrupted");
+}
 GETTER(TrackKeyframesGet) {
     IKeyframeStore* store = EffectiveStore(Track(self));
     if (store == nullptr) {
@@ -568,6 +575,10 @@ void TrackProperties_Setup(CSequenceBaseTrack* track) {
             return;
         default: Setup(track, &g_trackProto, "SequenceTrack", "SequenceTrackPrototype", kTrackProperties); return;
     }
+}
+
+void KeyframeStoreProperties_Setup(IKeyframeStore* store) {
+    store->AddObject("keyframes", Property_Create(store, StoreKeyframesGet, StoreKeyframesSet), 0);
 }
 
 void KeyframeProperties_Setup(CKeyframeBase* keyframe) {

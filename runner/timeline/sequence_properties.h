@@ -5,6 +5,7 @@
 #pragma once
 
 struct CKeyframeBase;
+struct IKeyframeStore;
 struct CSequence;
 struct CSequenceBaseTrack;
 struct CSequenceInstance;
@@ -16,6 +17,8 @@ void SequenceInstanceProperties_Setup(CSequenceInstance* instance);
 // By the track's type (clip-mask, colour and real tracks have their own lists).
 void TrackProperties_Setup(CSequenceBaseTrack* track);
 void KeyframeProperties_Setup(CKeyframeBase* keyframe);
+// A store's own member "keyframes" (stores have no prototype of their own).
+void KeyframeStoreProperties_Setup(IKeyframeStore* store);
 // By the key data's class text.
 void KeyDataProperties_Setup(CTrackKeyBase* data);
 void EvalNodeProperties_Setup(TrackEvalNode* node);

@@ -191,6 +191,18 @@ TEST_F(SequencePropertiesTest, TagsKeyframesAndChannels) {
     EXPECT_EQ(Objects(Get(real, "keyframes")), std::vector<QBObjectBase*>{later});
     EXPECT_EQ(ErrorOf([&] { Set(real, "keyframes", List({Num(1)})); }),
               "Invalid value found in keyframe array passed to keyframes property");
+    // The store's own member reads the same keys and refuses keys of another class.
+    RValue* member = real->keyframeStore->FindVarRefByName("keyframes");
+    ASSERT_NE(member, nullptr);
+    RValue keys{};
+    keys.kind = VALUE_UNDEFINED;
+    Property_Get(member->obj, real->keyframeStore, kWhole, &keys);
+    EXPECT_EQ(Objects(keys), std::vector<QBObjectBase*>{later});
+    auto* graphicKeys = new CKeyFrameStore<CGraphicTrackKey>();
+    seqtest::AddEmptyKey(*graphicKeys, 0, 1);
+    RValue foreign = List({Obj(graphicKeys->Key(0))});
+    EXPECT_EQ(ErrorOf([&] { Property_Set(member->obj, real->keyframeStore, &foreign, kWhole); }),
+              "Invalid value found in keyframe array passed to keyframes property");
 }
 
 TEST_F(SequencePropertiesTest, KeyframeDataValues) {
