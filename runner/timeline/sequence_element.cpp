@@ -6,6 +6,7 @@
 #include "run/tick.h"
 #include "timeline/sequence.h"
 #include "timeline/sequence_playback.h"
+#include "timeline/sequence_sprite_hooks.h"
 
 namespace {
 
@@ -63,4 +64,5 @@ void SequencePlayback_InstallServices() {
     step.spriteSequenceMessages = SpriteMessages;
     step.endStepSequences = StepEnd;
     Run_SetStepServices(step);
+    SequenceSpriteHooks_Install();
 }

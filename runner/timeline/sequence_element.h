@@ -14,5 +14,5 @@ bool SequenceElement_InitRuntime(CRoom* room, CLayer* layer, CLayerElement* elem
 void SequenceElement_FreeRuntime(CLayerElement* element);
 
 // Installs the sequence update, the sequences' step methods and the sprite-sequence
-// message dispatch into the step.
+// message dispatch into the step, and the answers sprites made from sequences animate by.
 void SequencePlayback_InstallServices();
