@@ -112,19 +112,7 @@ void ReportProgress(const ProgressReport& report) {
         AsyncEvent_MapAddReal(map, "contentLength", report.contentLength);
         AsyncEvent_MapAddReal(map, "sizeDownloaded", report.received);
     }
-    g_asyncLoad = map;
-    std::exception_ptr failure;
-    try {
-        AsyncEvent_Fire(ASYNC_EVENT_HTTP);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (map >= 0) {
-        DsLock ds;
-        DestroyMap(map);
-    }
-    g_asyncLoad = -1;
-    if (failure) std::rethrow_exception(failure);
+    AsyncEvent_RunWithMap(map, [] { AsyncEvent_Fire(ASYNC_EVENT_HTTP); });
 }
 
 // Completes a record already taken out of the list: its result map is built under
@@ -297,6 +285,22 @@ void Http_DispatchCompleted() {
         std::unique_ptr<HTTP_REQ_CONTEXT> complete(WalkSegment(limit, &progress));
         if (!RunSegmentEvents(progress, std::move(complete))) return;
     }
+}
+
+void AsyncEvent_RunWithMap(int32_t map, const std::function<void()>& run) {
+    g_asyncLoad = map;
+    std::exception_ptr failure;
+    try {
+        run();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (map >= 0) {
+        DsLock ds;
+        DestroyMap(map);
+    }
+    g_asyncLoad = -1;
+    if (failure) std::rethrow_exception(failure);
 }
 
 int32_t AsyncEvent_GetAsyncLoad() {

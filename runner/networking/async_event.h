@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct Mutex;
 
@@ -120,6 +121,10 @@ int32_t AsyncEvent_CreateMap();
 void AsyncEvent_MapAddReal(int32_t map, const char* key, double value);
 // Adds a text under key to a map of the installed table (nothing without one).
 void AsyncEvent_MapAddString(int32_t map, const char* key, const char* value);
+
+// Runs run() with async_load = map, then destroys the map under "DsMutex" and sets
+// async_load back to -1, also when run() throws (the error then goes on).
+void AsyncEvent_RunWithMap(int32_t map, const std::function<void()>& run);
 
 // Runs the Other event eventNumber on the game (installed by the runner's event code).
 using AsyncEventPerformFn = void (*)(int32_t eventNumber);

@@ -11,6 +11,7 @@
 #include "room/layer_internal.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
+#include "timeline/sequence_element.h"
 
 // ---- Element lists ------------------------------------------------------------------------
 
@@ -235,9 +236,8 @@ void LayerElement_InitRuntime(CRoom* room, CLayer* layer, CLayerElement* element
             InitInstanceElement(layers, layer, element);
             return;
         case LAYER_ELEMENT_SEQUENCE:
-            // Sequence instances are made by the sequence manager, which this runner does
-            // not have yet: the element stays without run-time data, as when making one fails.
-            DebugConsole_Printf("Couldn't create new sequence instance for layer element\n");
+            if (!SequenceElement_InitRuntime(room, layer, element))
+                DebugConsole_Printf("Couldn't create new sequence instance for layer element\n");
             return;
         case LAYER_ELEMENT_PARTICLE_SYSTEM:
             // A room's particle-system element with an asset gets its system (destroyed at room end).
@@ -258,8 +258,9 @@ void LayerElement_FreeRuntime(CRoom* room, CLayerElement* element) {
         if (element->instance != nullptr && Instance_FindById(element->instanceId) == element->instance)
             LayerInstance_Unbind(element->instance);
         element->instance = nullptr;
-    } else if (element->kind == LAYER_ELEMENT_SEQUENCE && room != nullptr) {
-        room->RemoveSequenceElement(element->id);
+    } else if (element->kind == LAYER_ELEMENT_SEQUENCE) {
+        if (room != nullptr) room->RemoveSequenceElement(element->id);
+        SequenceElement_FreeRuntime(element);
     }
     element->runtimeDataReady = false;
 }

@@ -52,6 +52,7 @@
 #include "skeleton/skeleton_load.h"
 #include "sound/audio_main.h"
 #include "support/file_support.h"
+#include "timeline/sequence_element.h"
 #include "timeline/timeline.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
@@ -261,6 +262,7 @@ static void OpenFrame() {
     Console_Verbose().Output("IO Init\n");
     Input_InstallServices();  // IO_Init and the input hooks of the window, tick and step
     Network_InstallServices(g_CommandLineOptions.networkDebug);
+    SequencePlayback_InstallServices();  // the step's sequence phases
     Console_Verbose().Output("Process Messages\n");
     Window_ProcessMessages();
     Console_Verbose().Output("Splash!\n");

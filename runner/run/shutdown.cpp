@@ -44,6 +44,7 @@
 #include "support/ds_registry.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
+#include "timeline/sequence_playback.h"
 #include "timeline/timeline.h"
 #include "particle/particle_module.h"
 #include "timesource/time_source.h"
@@ -106,6 +107,7 @@ static void FreeAssets() {
     IniFunctions_Close();
     File_CloseAll();
     // Sequences and animation curves leave their tables; the collector frees them.
+    SequenceManager::ResetInstances();
     Sequence_ResetTable();
     AnimCurve_ResetTable();
     // The compiled code's data: paths and time lines first.

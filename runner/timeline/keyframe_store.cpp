@@ -3,21 +3,29 @@
 #include <algorithm>
 
 #include "timeline/anim_curve.h"
+#include "timeline/sequence_properties.h"
 
 // ---- Keyframes ----------------------------------------------------------------------------
 
 CKeyframeBase::CKeyframeBase() {
     objectKind = OBJECT_KIND_KEYFRAME;
     className = "SequenceKeyframe";
+    KeyframeProperties_Setup(this);
 }
 
 template <>
 void Keyframe<CRealTrackKey>::RefreshChangeStamp() {
     const int32_t old = changeStamp;
+    // The key data itself, its named curve and its embedded curve: a value or a curve
+    // point changed by a script must reach the sample tables of the track.
+    const auto raise = [&](CSequenceBaseClass* object) {
+        if (object != nullptr && object->ChangedSince(old)) changeStamp = std::max(changeStamp, object->changeStamp);
+    };
     for (const auto& entry : channels.Entries()) {
-        CAnimCurve* curve = entry.second != nullptr ? entry.second->NamedCurve() : nullptr;
-        if (curve != nullptr && curve->ChangedSince(old))
-            changeStamp = std::max(changeStamp, curve->changeStamp);
+        if (entry.second == nullptr) continue;
+        raise(entry.second);
+        raise(entry.second->NamedCurve());
+        raise(entry.second->embeddedCurve);
     }
 }
 
@@ -26,6 +34,7 @@ void Keyframe<CRealTrackKey>::RefreshChangeStamp() {
 IKeyframeStore::IKeyframeStore() {
     objectKind = OBJECT_KIND_KEYFRAME_STORE;
     className = "SequenceKeyframeStore";
+    KeyframeStoreProperties_Setup(this);
 }
 
 IKeyframeStore::~IKeyframeStore() = default;
@@ -33,6 +42,20 @@ IKeyframeStore::~IKeyframeStore() = default;
 bool IKeyframeStore::HasFrame(float frame) const {
     const int32_t at = LastKeyBefore(frame, true);
     return at >= 0 && keys_[at]->frame == frame;
+}
+
+void IKeyframeStore::ReplaceKeys(const std::vector<CKeyframeBase*>& keys) {
+    const auto n = static_cast<int32_t>(keys.size());
+    if (n > capacity_) {
+        int32_t grown = 1;
+        while (grown < n) grown *= 2;
+        keys_ = std::make_unique<CKeyframeBase*[]>(static_cast<size_t>(grown));
+        capacity_ = grown;
+    }
+    std::copy(keys.begin(), keys.end(), keys_.get());
+    count_ = n;
+    for (CKeyframeBase* key : keys) GC_WriteBarrier(this, key);
+    MarkChanged();
 }
 
 bool IKeyframeStore::Insert(CKeyframeBase* keyframe) {

@@ -40,6 +40,7 @@ public:
     }
     // The first entry's data (the map's first filled slot), or null.
     T* First() const { return entries_.empty() ? nullptr : entries_.front().second; }
+    void Clear() { entries_.clear(); }
     size_t Size() const { return entries_.size(); }
     const std::vector<std::pair<int32_t, T*>>& Entries() const { return entries_; }
 
@@ -59,6 +60,11 @@ struct CKeyframeBase : CSequenceBaseClass {
     virtual std::vector<CTrackKeyBase*> ChannelData() const = 0;
     // The first channel's data, or null.
     virtual CTrackKeyBase* FirstData() const = 0;
+    // True when data is of this keyframe's key class.
+    virtual bool AcceptsData(CTrackKeyBase* data) const = 0;
+    // Empties the channel map and enters each data under its own channel number, in order
+    // (a later one replaces an earlier one); every data must be accepted.
+    virtual void SetChannels(const std::vector<CTrackKeyBase*>& data) = 0;
 };
 
 template <class T>
@@ -71,6 +77,15 @@ struct Keyframe : CKeyframeBase {
         return out;
     }
     CTrackKeyBase* FirstData() const override { return channels.First(); }
+    bool AcceptsData(CTrackKeyBase* data) const override { return dynamic_cast<T*>(data) != nullptr; }
+    void SetChannels(const std::vector<CTrackKeyBase*>& data) override {
+        channels.Clear();
+        for (CTrackKeyBase* d : data) {
+            channels.Insert(d->channel, static_cast<T*>(d));
+            GC_WriteBarrier(this, d);
+        }
+        MarkChanged();
+    }
     bool Mark(uint32_t* bitmap, int32_t capacity) override {
         if (!QBObjectBase::Mark(bitmap, capacity)) return false;
         for (const auto& entry : channels.Entries()) GC_MarkObject(entry.second, false);
@@ -117,6 +132,11 @@ struct IKeyframeStore : CSequenceBaseClass {
     bool Mark(uint32_t* bitmap, int32_t capacity) override;
     // Raises the stamp to that of any keyframe changed since.
     void RefreshChangeStamp() override;
+    // True when keyframe is of this store's key class.
+    virtual bool AcceptsKey(const CKeyframeBase* keyframe) const = 0;
+    // The keys become these, in this order (a script's keyframes write: not re-sorted);
+    // the store is marked changed so cached samples are rebuilt.
+    void ReplaceKeys(const std::vector<CKeyframeBase*>& keys);
 
 protected:
     // Puts a keyframe whose frame no other has in frame order; true.
@@ -151,6 +171,9 @@ struct CKeyFrameStore : IKeyframeStore {
     }
     // Keyframe i with its key class.
     Keyframe<T>* TypedKey(int32_t i) const { return static_cast<Keyframe<T>*>(Key(i)); }
+    bool AcceptsKey(const CKeyframeBase* keyframe) const override {
+        return dynamic_cast<const Keyframe<T>*>(keyframe) != nullptr;
+    }
 };
 
 template <class T>

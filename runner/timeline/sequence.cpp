@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "code/gc.h"
+#include "timeline/eval_node.h"
+#include "timeline/sequence_setup.h"
+#include "timeline/sequence_properties.h"
 
 const char* const kSequenceEventMembers[SEQUENCE_EVENT_KIND_COUNT] = {
     "event_create",     "event_destroy",  "event_clean_up",     "event_step",
@@ -19,6 +22,7 @@ CSequence::CSequence()
     AddReal("event_broadcast_message", -1.0, 0);
     GC_WriteBarrier(this, messageEventKeyframes);
     GC_WriteBarrier(this, momentKeyframes);
+    SequenceProperties_Setup(this);
 }
 
 void CSequence::AppendTrack(CSequenceBaseTrack* track) {
@@ -38,12 +42,19 @@ bool CSequence::Mark(uint32_t* bitmap, int32_t capacity) {
 CSequenceInstance::CSequenceInstance() {
     objectKind = OBJECT_KIND_SEQUENCE_INSTANCE;
     className = "SequenceInstance";
+    SequenceInstanceProperties_Setup(this);
 }
 
 bool CSequenceInstance::Mark(uint32_t* bitmap, int32_t capacity) {
     if (!QBObjectBase::Mark(bitmap, capacity)) return false;
     GC_MarkObject(Sequence_Get(sequence), false);
+    GC_MarkObject(activeTracks, false);
     return true;
+}
+
+void CSequenceInstance::ClearWeakRefs() {
+    SequenceInstance_ReleaseAudio(this);
+    CSequenceBaseClass::ClearWeakRefs();
 }
 
 // ---- The sequence table --------------------------------------------------------------------

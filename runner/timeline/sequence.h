@@ -11,11 +11,14 @@
 
 #include "timeline/keyframe_store.h"
 #include "timeline/sequence_base.h"
+#include "timeline/sequence_instance_state.h"
 #include "timeline/sequence_track.h"
 
 // Event kinds of the data file's event bindings and the member each one sets.
 constexpr int32_t SEQUENCE_EVENT_KIND_COUNT = 7;
 extern const char* const kSequenceEventMembers[SEQUENCE_EVENT_KIND_COUNT];
+
+struct TrackEvalNode;
 
 struct CSequence : CSequenceBaseClass {
     int32_t id = 0;  // slot in the sequence table
@@ -52,10 +55,16 @@ struct CSequenceInstance : CSequenceBaseClass {
     float headDirection = 1.0f, speedScale = 1.0f, volume = 1.0f;
     bool paused = false, finished = false, started = false, wrapped = false;
     int32_t elementID = -1;
+    TrackEvalNode* activeTracks = nullptr;  // the node of the last top-level track, first
+    AudioStateMap audioStates{8};
+    InstanceStateMap instanceStates{8};
+    ParticleStateMap particleStates{128};
 
     CSequenceInstance();
-    // Marks the played sequence when its slot is filled.
+    // Marks the played sequence when its slot is filled, and the evaluation nodes.
     bool Mark(uint32_t* bitmap, int32_t capacity) override;
+    // Freed by the collector: its sounds stop and its emitters are freed.
+    void ClearWeakRefs() override;
 };
 
 // ---- The sequence table --------------------------------------------------------------------

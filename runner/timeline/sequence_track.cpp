@@ -5,6 +5,7 @@
 #include "code/gc.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
+#include "timeline/sequence_properties.h"
 
 namespace {
 struct TrackRegistry {
@@ -167,6 +168,7 @@ CSequenceBaseTrack* SequenceTrack_Create(int32_t type) {
             return nullptr;
     }
     track->type = type;
+    TrackProperties_Setup(track);
     return track;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "timeline/keyframe_store.h"
+#include "timeline/parameter_samples.h"
 #include "timeline/sequence_base.h"
 
 struct CAnimCurve;
@@ -126,6 +127,7 @@ struct CSequenceStringTrack : CSequenceKeyedTrack<CStringTrackKey> {};
 template <class T>
 struct CSequenceParameterTrack : CSequenceKeyedTrack<T> {
     int32_t interpolation = 0;
+    ParameterSamples samples;  // per channel, rebuilt when the keys change
 };
 struct CSequenceRealTrack : CSequenceParameterTrack<CRealTrackKey> {};
 struct CSequenceColorTrack : CSequenceParameterTrack<CColorTrackKey> {};

@@ -4,10 +4,12 @@
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
+#include "timeline/sequence_properties.h"
 
 CTrackKeyBase::CTrackKeyBase(const char* classText) {
     objectKind = OBJECT_KIND_TRACK_KEY;
     className = classText;
+    KeyDataProperties_Setup(this);
 }
 
 void CCurveTrackKey::SetEmbeddedCurve(CAnimCurve* embedded) {

@@ -204,21 +204,26 @@ TEST_F(KeyframeStoreTest, StampsFlowUpFromKeyDataOncePerCounterValue) {
     EXPECT_FALSE(store->ChangedSince(store->changeStamp));
 }
 
-TEST_F(KeyframeStoreTest, RealKeyframesFollowTheCurvesTheirKeysName) {
+TEST_F(KeyframeStoreTest, RealKeyframesFollowTheirDataAndTheirCurves) {
     auto* reals = new CKeyFrameStore<CRealTrackKey>();
     CAnimCurve* curve = AnimCurveManager::CreateCurve();
+    auto* embedded = new CAnimCurve();
     auto* data = new CRealTrackKey();
     data->curve = curve->id;
+    data->SetEmbeddedCurve(embedded);
     KeyChannelMap<CRealTrackKey> channels;
     channels.Insert(0, data);
     reals->AddKeyframe(0.0f, 1.0f, false, false, std::move(channels));
     Keyframe<CRealTrackKey>* key = reals->TypedKey(0);
-    const int32_t seen = key->changeStamp;
-    data->MarkChanged();  // the key data's own stamp is not consulted
-    EXPECT_FALSE(key->ChangedSince(seen));
-    curve->MarkChanged();
-    EXPECT_TRUE(key->ChangedSince(seen));
-    EXPECT_EQ(key->changeStamp, curve->changeStamp);
+    // Each of the three is seen: a changed value must rebuild the track's sample table.
+    for (CSequenceBaseClass* changed : {static_cast<CSequenceBaseClass*>(data), static_cast<CSequenceBaseClass*>(curve),
+                                        static_cast<CSequenceBaseClass*>(embedded)}) {
+        const int32_t seen = key->changeStamp;
+        EXPECT_FALSE(key->ChangedSince(seen));
+        changed->MarkChanged();
+        EXPECT_TRUE(key->ChangedSince(seen));
+        EXPECT_EQ(key->changeStamp, changed->changeStamp);
+    }
 }
 
 }  // namespace

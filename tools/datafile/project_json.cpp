@@ -228,7 +228,7 @@ private:
     }
     ProjectLayer ReadLayer(const Node& n) {
         n.ExpectObject({"name", "id", "type", "depth", "visible", "x", "y", "speed_x", "speed_y", "instances",
-                        "background", "tilemap", "sprites"});
+                        "background", "tilemap", "sprites", "sequences"});
         ProjectLayer layer;
         Node name = n.Require("name");
         layer.name = name.Text();
@@ -277,6 +277,11 @@ private:
             if (layer.type != ProjectLayerType::Tiles) m->Fail("only a tile layer has a tilemap");
             ReadTilemap(*m, &layer.tiles);
         }
+        if (auto sequences = n.Get("sequences")) {
+            if (layer.type != ProjectLayerType::Assets)
+                sequences->Fail("only an assets layer places sequences");
+            for (const Node& e : sequences->Elements()) layer.assets.sequences.push_back(ReadLayerSequence(e));
+        }
         return layer;
     }
     // {"tile_set", "width", "height", "cells": width x height cell values, row after row}.
@@ -291,6 +296,22 @@ private:
         if (values.size() != size_t{t->widthCells} * t->heightCells)
             cells.Fail("holds " + std::to_string(values.size()) + " cells, not width x height");
         for (const Node& c : values) t->cells.push_back(static_cast<uint32_t>(c.Integer(0, 0xFFFFFFFF)));
+    }
+    // A sequence element: {"sequence" (index), "name", "x", "y", "scale_x", "scale_y", "angle",
+    // "speed" (speed scale), "head"}.
+    static LayerSequenceDef ReadLayerSequence(const Node& n) {
+        n.ExpectObject({"sequence", "name", "x", "y", "scale_x", "scale_y", "angle", "speed", "head"});
+        LayerSequenceDef s;
+        s.sequenceIndex = n.Require("sequence").Int32();
+        if (auto name = n.Get("name")) s.name = name->Text();
+        ReadInt(n, "x", &s.x);
+        ReadInt(n, "y", &s.y);
+        ReadFloat(n, "scale_x", &s.scaleX);
+        ReadFloat(n, "scale_y", &s.scaleY);
+        ReadFloat(n, "angle", &s.angle);
+        ReadFloat(n, "speed", &s.speedScale);
+        ReadFloat(n, "head", &s.headPosition);
+        return s;
     }
     void ReadLayerBackground(const Node& n, ProjectLayerBackground* b) const {
         n.ExpectObject({"visible", "foreground", "sprite", "tile_x", "tile_y", "stretch", "colour"});

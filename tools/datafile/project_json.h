@@ -134,7 +134,7 @@ struct ProjectLayer {
     std::vector<ProjectInstance> instances;  // instance layers
     ProjectLayerBackground background;       // background layers
     LayerTilesDef tiles;                     // tile layers
-    LayerAssetsDef assets;                   // asset layers (sprite elements)
+    LayerAssetsDef assets;                   // asset layers (sprite and sequence elements)
 };
 
 struct ProjectRoom {
