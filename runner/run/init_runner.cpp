@@ -46,6 +46,7 @@
 #include "run/window_proc.h"
 #include "script/script_execute.h"
 #include "sound/audio_main.h"
+#include "sprite/texture_load_manager.h"
 #include "support/file_support.h"
 #include "timeline/timeline.h"
 #include "timesource/time_source.h"
@@ -201,6 +202,7 @@ bool InitGraphics() {
     // such as a test's, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = DrawRoomColour;
+    if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");
@@ -309,7 +311,7 @@ static void StartupSteps() {
     g_JobWorkerPool.Start();
     // Set again once the workers run: it also makes the allocator's lock when missing.
     MemoryManager::Enable();
-    // The texture-group load manager is not built yet.
+    TextureLoadManager::Get().InitMutex();
     PrintBanner();
     if (!LoadAndOpen()) {
         Startup_Fail();
