@@ -19,7 +19,7 @@
 #include "function/function_os.h"
 #include "function/function_release_mode.h"
 #include "function/function_shader_query.h"
-#include "function/function_sprite_size.h"
+#include "function/function_resource.h"
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
@@ -38,7 +38,7 @@ struct FunctionGroup {
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
-// Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
+// Resource (Resource_Register: the families built so far), 3D (GPU_Register), Particle, Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
 // built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
 // three input-recorder built-ins; the second platform group and Layer_Register are not built;
@@ -56,7 +56,7 @@ const FunctionGroup kGroups[] = {
     {"Graphic..", {}},
     {"Action..", {}},
     {"File..", {File_Register}},
-    {"Resource..", {SpriteSizeFunctions_Register}},
+    {"Resource..", {Resource_Register}},
     {"Interaction..", {Interaction_RegisterFunctions}},
     {"3D..", {}},
     {"Particle..", {}},

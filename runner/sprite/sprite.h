@@ -121,6 +121,15 @@ public:
     bool LoadFromChunk(ImageReader& r, ImageSpan image, uint32_t entry);
     // The culling radius: the farthest frame corner from the origin, rounded up.
     void UpdateCullRadius();
+    // ---- Bounding box by mode (sprite/sprite_bounds.cpp) -------------------------------
+    // Stores the box as given, in manual mode only.
+    void SetBoundingBox(float left, float top, float right, float bottom);
+    // Sets a mode of 0..2 that differs from the current one, then UpdateBoundsFromBitmaps.
+    void SetBoundingBoxMode(int32_t mode);
+    // The culling radius, then the box by mode: manual keeps it; an opaque sprite or full
+    // mode gives the whole frame, no frames (0, 0, 0, 0). Automatic mode keeps the box of
+    // the data file (frame pixels are not read back here).
+    void UpdateBoundsFromBitmaps();
     // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
     // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
     const uint8_t* GetPageEntry(int32_t frame) const;

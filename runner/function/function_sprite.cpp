@@ -1,0 +1,325 @@
+#include "function/function_sprite.h"
+
+#include <cstring>
+
+#include "code/console.h"
+#include "code/array.h"
+#include "code/script_error.h"
+#include "code/value.h"
+#include "code/value_convert.h"
+#include "function/function_array_support.h"
+#include "function/function_math_args.h"
+#include "function/function_sprite_size.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
+#include "graphics_api/vertex_builder.h"
+#include "object/instance.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "sprite/sprite.h"
+#include "sprite/texture_group.h"
+#include "sprite/texture_table.h"
+#include "timeline/sequence.h"
+
+namespace {
+
+CSprite* SpriteArg(int argc, RValue* args, int i) {
+    return Sprite_Get(Builtin_Int32(argc, args, i));
+}
+
+bool IsNumber(uint32_t kind) {
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+void SetObjectResult(RValue* result, QBObjectBase* object) {
+    Value_Destroy(result);
+    result->obj = object;
+    result->flags = 0;
+    result->kind = VALUE_OBJECT;
+}
+
+// Every instance of the current room showing the sprite, active or not, gets its box
+// recomputed and its place in the collision structures refreshed.
+void RefreshInstances(int32_t sprite) {
+    if (g_CurrentRoom == nullptr) return;
+    for (InstanceList* list : {&g_CurrentRoom->activeList, &g_CurrentRoom->deactivatedList}) {
+        for (CInstance* i = list->first; i != nullptr; i = i->next) {
+            if (i->spriteIndex != sprite) continue;
+            i->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
+            i->MarkCollisionDirty();
+        }
+    }
+}
+
+// The texture id of frame i of a bitmap sprite, or -1.
+int32_t FrameTexture(const CSprite& sprite, int32_t frame) {
+    const uint8_t* entry = sprite.GetPageEntry(frame);
+    return entry != nullptr ? reinterpret_cast<const TexturePageEntry*>(entry)->texturePage : -1;
+}
+
+// Fetches a texture now and makes its device objects; its group, or -1.
+int32_t PrefetchTexture(int32_t id) {
+    const TextureEntry* entry = Texture_Get(id, true, true, false, false);
+    if (entry == nullptr || entry->borrowed) return -1;
+    if (entry->deviceTexture != nullptr) GR_Texture_Prepare(entry->deviceTexture, false, MIP_MODE_ANY);
+    return entry->group;
+}
+
+void FlushTexture(int32_t id) {
+    const TextureEntry* entry = Texture_GetRecord(id);
+    if (entry != nullptr && !entry->borrowed && entry->deviceTexture != nullptr) GR_Texture_Flush(entry->deviceTexture);
+}
+
+enum class Residency { Missing, Vector, Skeleton, Done };
+
+// Prefetches or flushes one sprite's frames, logging with the built-in's name.
+Residency Reside(int32_t index, bool prefetch, const char* name) {
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole_Printf("%s: Sprite id %d not found\n", name, index);
+        return Residency::Missing;
+    }
+    if (sprite->kind == SPRITE_KIND_VECTOR) {
+        DebugConsole_Printf("%s: not supported for vector sprites (sprite id %d)\n", name, index);
+        return Residency::Vector;
+    }
+    if (sprite->kind == SPRITE_KIND_SKELETON) {
+        // Skeleton data is not loaded by this runner yet: every skeleton sprite lacks it.
+        DebugConsole_Printf("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        return Residency::Skeleton;
+    }
+    int32_t group = -1;
+    for (int32_t f = 0; f < sprite->frameCount; ++f) {
+        const int32_t id = FrameTexture(*sprite, f);
+        if (prefetch) {
+            const int32_t g = PrefetchTexture(id);
+            if (g >= 0 || Texture_GetRecord(id) != nullptr) group = g;
+        } else {
+            FlushTexture(id);
+        }
+    }
+    if (prefetch) TextureGroup_UpdateStatus(group);
+    return Residency::Done;
+}
+
+FUNCTION_HANDLER(F_SpriteExists) {
+    Value_SetReal(result, Sprite_Exists(Builtin_Int32(argc, args, 0)) ? 1 : 0);
+}
+
+FUNCTION_HANDLER(F_SpriteGetName) {
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    Value_SetString(result, Sprite_Exists(index) ? Sprite_GetName(index) : "<undefined>");
+}
+
+#define SPRITE_GETTER(handler, expression)                             \
+    FUNCTION_HANDLER(handler) {                                       \
+        const CSprite* sprite = SpriteArg(argc, args, 0);             \
+        Value_SetReal(result, sprite != nullptr ? (expression) : -1); \
+    }
+SPRITE_GETTER(F_SpriteGetNumber, sprite->frameCount)
+SPRITE_GETTER(F_SpriteGetXOffset, sprite->xOrigin)
+SPRITE_GETTER(F_SpriteGetYOffset, sprite->yOrigin)
+SPRITE_GETTER(F_SpriteGetBboxMode, sprite->bboxMode)
+SPRITE_GETTER(F_SpriteGetBboxLeft, sprite->bbox.left)
+SPRITE_GETTER(F_SpriteGetBboxRight, sprite->bbox.right)
+SPRITE_GETTER(F_SpriteGetBboxTop, sprite->bbox.top)
+SPRITE_GETTER(F_SpriteGetBboxBottom, sprite->bbox.bottom)
+#undef SPRITE_GETTER
+
+FUNCTION_HANDLER(F_SpriteGetSpeed) {
+    Value_SetReal(result, -1);
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole_Printf("Sprite id %d not found\n", index);
+        return;
+    }
+    Value_SetReal(result, sprite->sequence != nullptr ? sprite->sequence->playbackSpeed : sprite->playbackSpeed);
+}
+
+FUNCTION_HANDLER(F_SpriteGetSpeedType) {
+    Value_SetReal(result, -1);
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole_Printf("Sprite id %d not found\n", index);
+        return;
+    }
+    Value_SetReal(result, sprite->sequence != nullptr ? sprite->sequence->playbackSpeedType
+                                                      : sprite->playbackSpeedType);
+}
+
+FUNCTION_HANDLER(F_SpriteSetOffset) {
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->xOrigin = Builtin_Int32(argc, args, 1);
+    sprite->yOrigin = Builtin_Int32(argc, args, 2);
+    sprite->UpdateCullRadius();
+    RefreshInstances(index);
+}
+
+FUNCTION_HANDLER(F_SpriteSetBbox) {
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->SetBoundingBox(Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2), Builtin_Float(argc, args, 3),
+                           Builtin_Float(argc, args, 4));
+    RefreshInstances(index);
+}
+
+FUNCTION_HANDLER(F_SpriteSetBboxMode) {
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    sprite->SetBoundingBoxMode(Builtin_Int32(argc, args, 1));
+    RefreshInstances(index);
+}
+
+FUNCTION_HANDLER(F_SpriteSetSpeed) {
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole_Printf("Sprite id %d not found\n", index);
+        return;
+    }
+    sprite->playbackSpeed = Builtin_Float(argc, args, 1);
+    sprite->playbackSpeedType = Builtin_Int32(argc, args, 2);
+    if (sprite->sequence == nullptr) return;
+    sprite->sequence->playbackSpeed = sprite->playbackSpeed;
+    sprite->sequence->playbackSpeedType = sprite->playbackSpeedType;
+}
+
+FUNCTION_HANDLER(F_SpriteDelete) {
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    Value_SetReal(result, Sprite_Exists(index) ? (Sprite_Delete(index) ? 1 : 0) : -1);
+}
+
+FUNCTION_HANDLER(F_SpritePrefetch) {
+    Value_SetReal(result, -1);
+    const Residency r = Reside(Builtin_Int32(argc, args, 0), true, "sprite_prefetch");
+    if (r == Residency::Missing || r == Residency::Done) Value_SetReal(result, 0);
+}
+
+FUNCTION_HANDLER(F_SpriteFlush) {
+    Value_SetReal(result, -1);
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    if (Sprite_Exists(index)) VertexBuilder_Flush();
+    const Residency r = Reside(index, false, "sprite_flush");
+    if (r == Residency::Missing || r == Residency::Done) Value_SetReal(result, 0);
+}
+
+// The array forms: a missing sprite is skipped, a vector sprite ends the call, a skeleton
+// sprite is handled and ends it; 0 when every element was handled.
+void ResideMulti(RValue* result, int argc, RValue* args, bool prefetch) {
+    Value_SetReal(result, -1);
+    const char* name = prefetch ? "sprite_prefetch_multi" : "sprite_flush_multi";
+    const RValue* arg = Builtin_Arg(argc, args, 0);
+    if (arg == nullptr || (arg->kind & VALUE_KIND_MASK) != VALUE_ARRAY) {
+        DebugConsole_Printf("%s: parameter should be array of sprite indices\n", name);
+        return;
+    }
+    const RefDynamicArrayOfRValue* array = arg->arr;
+    if (array == nullptr || (array->length > 0 && array->elements == nullptr)) {
+        DebugConsole_Printf("%s: array parameter invalid\n", name);
+        return;
+    }
+    if (!prefetch) VertexBuilder_Flush();
+    for (int32_t i = 0; i < array->length; ++i) {
+        const Residency r = Reside(Value_GetInt32(&array->elements[i]), prefetch, name);
+        if (r == Residency::Vector || r == Residency::Skeleton) return;
+    }
+    Value_SetReal(result, 0);
+}
+
+FUNCTION_HANDLER(F_SpritePrefetchMulti) {
+    ResideMulti(result, argc, args, true);
+}
+
+FUNCTION_HANDLER(F_SpriteFlushMulti) {
+    ResideMulti(result, argc, args, false);
+}
+
+FUNCTION_HANDLER(F_SpriteNinesliceCreate) {
+    SetObjectResult(result, new CNineSliceData());
+}
+
+FUNCTION_HANDLER(F_SpriteGetNineslice) {
+    Value_SetReal(result, -1);
+    if (argc != 1) {
+        Runtime_Error("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+        return;
+    }
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole_Printf("Sprite id %d not found\n", index);
+        return;
+    }
+    if (sprite->nineSlice == nullptr) sprite->SetNineSlice(new CNineSliceData());
+    SetObjectResult(result, sprite->nineSlice);
+}
+
+FUNCTION_HANDLER(F_SpriteSetNineslice) {
+    Value_SetReal(result, -1);
+    if (argc != 2) {
+        Runtime_Error("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        return;
+    }
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole_Printf("Sprite id %d not found\n", index);
+        return;
+    }
+    const RValue& value = args[1];
+    const uint32_t kind = value.kind & VALUE_KIND_MASK;
+    if (kind == VALUE_OBJECT && value.obj != nullptr && value.obj->objectKind == OBJECT_KIND_NINE_SLICE) {
+        sprite->SetNineSlice(static_cast<CNineSliceData*>(value.obj));
+    } else if (IsNumber(kind) && Value_GetReal(&value) == -1.0) {
+        sprite->SetNineSlice(nullptr);
+    } else {
+        DebugConsole_Printf("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+    }
+}
+
+struct Row {
+    const char* name;
+    BuiltinHandler handler;
+};
+const Row kRows[] = {
+    {"sprite_exists", F_SpriteExists},
+    {"sprite_get_name", F_SpriteGetName},
+    {"sprite_get_number", F_SpriteGetNumber},
+    {"sprite_get_width", F_SpriteGetWidth},
+    {"sprite_get_height", F_SpriteGetHeight},
+    {"sprite_get_xoffset", F_SpriteGetXOffset},
+    {"sprite_get_yoffset", F_SpriteGetYOffset},
+    {"sprite_get_bbox_mode", F_SpriteGetBboxMode},
+    {"sprite_get_bbox_left", F_SpriteGetBboxLeft},
+    {"sprite_get_bbox_right", F_SpriteGetBboxRight},
+    {"sprite_get_bbox_top", F_SpriteGetBboxTop},
+    {"sprite_get_bbox_bottom", F_SpriteGetBboxBottom},
+    {"sprite_set_offset", F_SpriteSetOffset},
+    {"sprite_set_bbox_mode", F_SpriteSetBboxMode},
+    {"sprite_set_bbox", F_SpriteSetBbox},
+    {"sprite_delete", F_SpriteDelete},
+    {"sprite_prefetch", F_SpritePrefetch},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti},
+    {"sprite_flush", F_SpriteFlush},
+    {"sprite_flush_multi", F_SpriteFlushMulti},
+    {"sprite_set_speed", F_SpriteSetSpeed},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType},
+    {"sprite_get_speed", F_SpriteGetSpeed},
+    {"sprite_get_nineslice", F_SpriteGetNineslice},
+    {"sprite_set_nineslice", F_SpriteSetNineslice},
+    {"sprite_nineslice_create", F_SpriteNinesliceCreate},
+};
+
+}  // namespace
+
+BuiltinHandler SpriteFunctions_Handler(const char* name) {
+    for (const Row& row : kRows)
+        if (std::strcmp(row.name, name) == 0) return row.handler;
+    return nullptr;
+}
