@@ -18,6 +18,7 @@
 #include "room/room_state.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_group.h"
+#include "sprite/texture_load_manager.h"
 #include "sprite/texture_table.h"
 #include "timeline/sequence.h"
 
@@ -57,19 +58,6 @@ int32_t FrameTexture(const CSprite& sprite, int32_t frame) {
     return entry != nullptr ? reinterpret_cast<const TexturePageEntry*>(entry)->texturePage : -1;
 }
 
-// Fetches a texture now and makes its device objects; its group, or -1.
-int32_t PrefetchTexture(int32_t id) {
-    const TextureEntry* entry = Texture_Get(id, true, true, false, false);
-    if (entry == nullptr || entry->borrowed) return -1;
-    if (entry->deviceTexture != nullptr) GR_Texture_Prepare(entry->deviceTexture, false, MIP_MODE_ANY);
-    return entry->group;
-}
-
-void FlushTexture(int32_t id) {
-    const TextureEntry* entry = Texture_GetRecord(id);
-    if (entry != nullptr && !entry->borrowed && entry->deviceTexture != nullptr) GR_Texture_Flush(entry->deviceTexture);
-}
-
 enum class Residency { Missing, Vector, Skeleton, Done };
 
 // Prefetches or flushes one sprite's frames, logging with the built-in's name.
@@ -92,10 +80,10 @@ Residency Reside(int32_t index, bool prefetch, const char* name) {
     for (int32_t f = 0; f < sprite->frameCount; ++f) {
         const int32_t id = FrameTexture(*sprite, f);
         if (prefetch) {
-            const int32_t g = PrefetchTexture(id);
+            const int32_t g = TextureLoad_PrepareNow(id);
             if (g >= 0 || Texture_GetRecord(id) != nullptr) group = g;
         } else {
-            FlushTexture(id);
+            TextureLoad_Flush(id);
         }
     }
     if (prefetch) TextureGroup_UpdateStatus(group);
@@ -126,7 +114,8 @@ SPRITE_GETTER(F_SpriteGetBboxTop, sprite->bbox.top)
 SPRITE_GETTER(F_SpriteGetBboxBottom, sprite->bbox.bottom)
 #undef SPRITE_GETTER
 
-FUNCTION_HANDLER(F_SpriteGetSpeed) {
+// sprite_get_speed / sprite_get_speed_type: the sequence's value when the sprite shows one.
+void SpeedQuery(RValue* result, int argc, RValue* args, bool type) {
     Value_SetReal(result, -1);
     const int32_t index = Builtin_Int32(argc, args, 0);
     const CSprite* sprite = Sprite_Get(index);
@@ -134,19 +123,19 @@ FUNCTION_HANDLER(F_SpriteGetSpeed) {
         DebugConsole_Printf("Sprite id %d not found\n", index);
         return;
     }
-    Value_SetReal(result, sprite->sequence != nullptr ? sprite->sequence->playbackSpeed : sprite->playbackSpeed);
+    const CSequence* sequence = sprite->sequence;
+    if (type)
+        Value_SetReal(result, sequence != nullptr ? sequence->playbackSpeedType : sprite->playbackSpeedType);
+    else
+        Value_SetReal(result, sequence != nullptr ? sequence->playbackSpeed : sprite->playbackSpeed);
+}
+
+FUNCTION_HANDLER(F_SpriteGetSpeed) {
+    SpeedQuery(result, argc, args, false);
 }
 
 FUNCTION_HANDLER(F_SpriteGetSpeedType) {
-    Value_SetReal(result, -1);
-    const int32_t index = Builtin_Int32(argc, args, 0);
-    const CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr) {
-        DebugConsole_Printf("Sprite id %d not found\n", index);
-        return;
-    }
-    Value_SetReal(result, sprite->sequence != nullptr ? sprite->sequence->playbackSpeedType
-                                                      : sprite->playbackSpeedType);
+    SpeedQuery(result, argc, args, true);
 }
 
 FUNCTION_HANDLER(F_SpriteSetOffset) {

@@ -38,19 +38,6 @@ bool Ready(int32_t id) {
     return e != nullptr && !e->borrowed && e->deviceTexture != nullptr && e->deviceTexture->handle != 0;
 }
 
-// Fetches the texture and makes its device objects; its group, or -1 when nothing came.
-int32_t Prefetch(int32_t id) {
-    const TextureEntry* e = Texture_Get(id, true, true, false, false);
-    if (e == nullptr || e->borrowed) return -1;
-    if (e->deviceTexture != nullptr) GR_Texture_Prepare(e->deviceTexture, false, MIP_MODE_ANY);
-    return e->group;
-}
-
-void Flush(int32_t id) {
-    const TextureEntry* e = Texture_GetRecord(id);
-    if (e != nullptr && !e->borrowed && e->deviceTexture != nullptr) GR_Texture_Flush(e->deviceTexture);
-}
-
 FUNCTION_HANDLER(F_TextureIsReady) {
     Value_SetReal(result, 0);
     if (!IsString(argc, args, 0)) {
@@ -67,14 +54,14 @@ FUNCTION_HANDLER(F_TextureIsReady) {
 FUNCTION_HANDLER(F_TexturePrefetch) {
     Value_SetReal(result, -1);
     if (!IsString(argc, args, 0)) {
-        const int32_t group = Prefetch(Builtin_Int32(argc, args, 0));
+        const int32_t group = TextureLoad_PrepareNow(Builtin_Int32(argc, args, 0));
         if (group >= 0) TextureGroup_UpdateStatus(group);
         return;
     }
     int32_t index = -1;
     const TextureGroup* group = NamedGroup(argc, args, "texture_prefetch", &index);
     if (group == nullptr) return;
-    for (int32_t id : group->textures) Prefetch(id);
+    for (int32_t id : group->textures) TextureLoad_PrepareNow(id);
     TextureGroup_UpdateStatus(index);
 }
 
@@ -83,14 +70,14 @@ FUNCTION_HANDLER(F_TextureFlush) {
     if (!IsString(argc, args, 0)) {
         const int32_t id = Builtin_Int32(argc, args, 0);
         TextureLoadManager::Get().CancelTexture(id, true);
-        Flush(id);
+        TextureLoad_Flush(id);
         return;
     }
     int32_t index = -1;
     const TextureGroup* group = NamedGroup(argc, args, "texture_flush", &index);
     if (group == nullptr) return;
     TextureLoadManager::Get().CancelGroup(index, true);
-    for (int32_t id : group->textures) Flush(id);
+    for (int32_t id : group->textures) TextureLoad_Flush(id);
 }
 
 // texturegroup_get_textures / _sprites / _fonts / _tilesets: the group's list as reals.

@@ -99,6 +99,16 @@ static bool ReadTXTR(ImageSpan, size_t offset, size_t size, std::string* error) 
     return true;
 }
 
+// Groups name pages by number: when the pages were read first, their ids are mapped now.
+static bool ReadTGIN(ImageSpan image, size_t offset, size_t size, std::string* error) {
+    if (!TextureGroups_Load(image, offset, size, error)) return false;
+    if (!Loader_State().textureIds.empty()) {
+        TextureGroups_MapTextureIds(Loader_State().textureIds);
+        TextureGroups_AssignTextures();
+    }
+    return true;
+}
+
 static bool ReadEMBI(ImageSpan, size_t offset, size_t size, std::string* error) {
     return EmbeddedImages_Load(WritableImage(), offset, size, error);
 }
@@ -152,7 +162,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("PSEM"), ParticleEmitter_Load},
     {Chunk_Id("ROOM"), RoomTable_Load},
     {Chunk_Id("KWEN"), ReadKWEN},
-    {Chunk_Id("TGIN"), TextureGroups_Load},
+    {Chunk_Id("TGIN"), ReadTGIN},
     {Chunk_Id("TMLN"), TMLN_Load},
     {Chunk_Id("SEQN"), Sequence_Load},
     {Chunk_Id("OPTN"), OPTN_Load},

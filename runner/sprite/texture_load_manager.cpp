@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "code/console.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/vertex_builder.h"
 #include "platform/job_worker.h"
 #include "sprite/sprite.h"
@@ -286,6 +287,18 @@ void TextureLoadManager::Shutdown() {
     textureRequests_.clear();
     groupRequests_.clear();
     jobsInFlight_ = 0;
+}
+
+int32_t TextureLoad_PrepareNow(int32_t id) {
+    const TextureEntry* entry = Texture_Get(id, true, true, false, false);
+    if (entry == nullptr || entry->borrowed) return -1;
+    if (entry->deviceTexture != nullptr) GR_Texture_Prepare(entry->deviceTexture, false, MIP_MODE_ANY);
+    return entry->group;
+}
+
+void TextureLoad_Flush(int32_t id) {
+    const TextureEntry* entry = Texture_GetRecord(id);
+    if (entry != nullptr && !entry->borrowed && entry->deviceTexture != nullptr) GR_Texture_Flush(entry->deviceTexture);
 }
 
 int32_t TextureGroup_GetStatus(int32_t group) {

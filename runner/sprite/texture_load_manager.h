@@ -168,6 +168,12 @@ private:
     std::atomic<int32_t> jobsInFlight_{0};
 };
 
+// Fetches the texture now (loading it synchronously when needed) and makes its device
+// objects; its group, or -1 when only a fallback (or nothing) came.
+int32_t TextureLoad_PrepareNow(int32_t id);
+// Releases the device objects of the texture's own device texture (kept for a re-make).
+void TextureLoad_Flush(int32_t id);
+
 // The status of a group: -1 invalid, 3 fetched, else (with a pending group request) 2
 // loaded or 1 loading, else 2 loaded or 0 unloaded.
 int32_t TextureGroup_GetStatus(int32_t group);

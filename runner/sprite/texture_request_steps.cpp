@@ -74,7 +74,8 @@ void TextureLoadManager::StepFind(TextureRequest* r, bool async) {
     }
     int32_t size = 0;
     LoadSaveBlock bytes;
-    if (LoadSave_SaveFileExists(r->fileName.c_str())) {
+    // Without a save area nothing can be there (and asking would log a refusal).
+    if (Game_GetSaveDirectory()[0] != '\0' && LoadSave_SaveFileExists(r->fileName.c_str())) {
         bytes = LoadSave_ReadSaveFile(r->fileName.c_str(), &size);
     } else if (async) {
         Set(r, TRS_READING);

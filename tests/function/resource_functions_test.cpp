@@ -9,6 +9,7 @@
 
 #include "../gpu_fake_support.h"
 #include "../header_test_support.h"
+#include "builtin_call_support.h"
 #include "../script_error_support.h"
 #include "background/background.h"
 #include "code/array.h"
@@ -26,6 +27,10 @@
 #include "sprite/texture_table.h"
 
 namespace {
+
+using builtintest::Call;
+using builtintest::Num;
+using builtintest::Str;
 
 std::vector<std::string> Registered() {
     std::vector<std::string> names;
@@ -78,27 +83,6 @@ TEST(ResourceRegistrar, TheListHoldsEveryNameAndTheBuiltOnesKeepItsOrder) {
     }
     Function_Clear();
     Header_Reset();
-}
-
-RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    RValue result{};
-    Value_SetReal(&result, -99);
-    BuiltinHandler handler = nullptr;
-    Function_GetInfo(id, nullptr, &handler, nullptr);
-    if (handler != nullptr) handler(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    return result;
-}
-RValue Str(const char* text) {
-    RValue v{};
-    Value_SetString(&v, text);
-    return v;
-}
-RValue Num(double d) {
-    RValue v{};
-    Value_SetReal(&v, d);
-    return v;
 }
 
 class AssetLookupTest : public ::testing::Test {
@@ -182,7 +166,6 @@ TEST_F(AssetLookupTest, ABackgroundIsTypeNineInANewerGameAndFourInAnOlderOne) {
         Background_FreeAll();
     }
 }
-
 
 // Sprites with one frame each on its own texture, on the recording device.
 class SpriteBuiltinsTest : public AssetLookupTest {
@@ -271,7 +254,6 @@ TEST_F(SpriteBuiltinsTest, PrefetchAndFlushMakeAndReleaseDeviceTextures) {
         Array_CreateInValue(&arrayValue);
         for (size_t i = 0; i < items.size(); ++i) Array_SetElement(&arrayValue, &items[i], nullptr, int32_t(i));
         result = Call("sprite_prefetch_multi", {arrayValue});
-        Value_Destroy(&arrayValue);
     }
     EXPECT_EQ(result.real, -1) << "a vector sprite ends the call";
     EXPECT_TRUE(OnDevice(first));

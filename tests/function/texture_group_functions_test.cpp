@@ -8,6 +8,7 @@
 
 #include "../gpu_fake_support.h"
 #include "../header_test_support.h"
+#include "builtin_call_support.h"
 #include "../script_error_support.h"
 #include "../sprite/texture_group_image.h"
 #include "code/array.h"
@@ -23,27 +24,10 @@
 
 namespace {
 
-RValue Str(const char* text) {
-    RValue v{};
-    Value_SetString(&v, text);
-    return v;
-}
-RValue Num(double d) {
-    RValue v{};
-    Value_SetReal(&v, d);
-    return v;
-}
-RValue Call(const char* name, std::vector<RValue> args) {
-    int32_t id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    RValue result{};
-    Value_SetReal(&result, -99);
-    BuiltinHandler handler = nullptr;
-    Function_GetInfo(id, nullptr, &handler, nullptr);
-    if (handler != nullptr) handler(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    for (RValue& arg : args) Value_Destroy(&arg);
-    return result;
-}
+using builtintest::Call;
+using builtintest::Num;
+using builtintest::Str;
+
 std::vector<double> Reals(RValue value) {
     std::vector<double> out;
     if ((value.kind & VALUE_KIND_MASK) != VALUE_ARRAY || value.arr == nullptr) return {-1000};
