@@ -184,6 +184,85 @@ FUNCTION_HANDLER(F_SpriteDelete) {
     Value_SetReal(result, Sprite_Exists(index) ? (Sprite_Delete(index) ? 1 : 0) : -1);
 }
 
+FUNCTION_HANDLER(F_SpriteDuplicate) {
+    Value_SetReal(result, -1);
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) return;
+    if (sprite->kind == SPRITE_KIND_VECTOR) {
+        Runtime_Error("sprite_duplicate: not supported for vector sprites");
+        return;
+    }
+    if (sprite->kind == SPRITE_KIND_SKELETON) {
+        Runtime_Error("sprite_duplicate: not supported for skeleton based sprites");
+        return;
+    }
+    Value_SetReal(result, Sprite_Duplicate(index));
+}
+
+// The kind checks shared by sprite_assign and sprite_merge, in their order; false after
+// raising the first that fails.
+bool KindsAllowCopy(const char* builtin, const CSprite& target, const CSprite& source) {
+    const struct {
+        bool fails;
+        const char* what;
+    } checks[] = {
+        {target.kind == SPRITE_KIND_VECTOR, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {source.kind == SPRITE_KIND_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
+        {target.kind == SPRITE_KIND_SKELETON,
+         "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {source.kind == SPRITE_KIND_SKELETON,
+         "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const auto& check : checks) {
+        if (!check.fails) continue;
+        Runtime_Error("%s: %s", builtin, check.what);
+        return false;
+    }
+    return true;
+}
+
+FUNCTION_HANDLER(F_SpriteAssign) {
+    const int32_t target = Builtin_Int32(argc, args, 0);
+    const int32_t source = Builtin_Int32(argc, args, 1);
+    const CSprite* to = Sprite_Get(target);
+    const CSprite* from = Sprite_Get(source);
+    if (to == nullptr || from == nullptr) {
+        Runtime_Error("Cannot assign to or from non-existing sprite");
+        return;
+    }
+    if (!KindsAllowCopy("sprite_assign", *to, *from)) return;
+    if (!Sprite_Assign(target, source)) Runtime_Error("Error assigning a sprite.");
+}
+
+FUNCTION_HANDLER(F_SpriteMerge) {
+    CSprite* to = SpriteArg(argc, args, 0);
+    const CSprite* from = SpriteArg(argc, args, 1);
+    if (to == nullptr || from == nullptr) {
+        Runtime_Error("Cannot merge to or from non-existing sprite");
+        return;
+    }
+    if (!KindsAllowCopy("sprite_merge", *to, *from)) return;
+    to->Merge(*from);
+}
+
+FUNCTION_HANDLER(F_SpriteSetAlphaFromSprite) {
+    CSprite* to = SpriteArg(argc, args, 0);
+    const CSprite* from = SpriteArg(argc, args, 1);
+    if (to == nullptr || from == nullptr) return;
+    if (to->kind != SPRITE_KIND_BITMAP) {
+        Runtime_Error("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+        return;
+    }
+    if (from->kind != SPRITE_KIND_BITMAP) {
+        Runtime_Error(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
+            "vector sprite");
+        return;
+    }
+    to->SetAlphaFromSprite(*from);
+}
+
 FUNCTION_HANDLER(F_SpritePrefetch) {
     Value_SetReal(result, -1);
     const Residency r = Reside(Builtin_Int32(argc, args, 0), true, "sprite_prefetch");
@@ -293,6 +372,10 @@ const Row kRows[] = {
     {"sprite_set_bbox_mode", F_SpriteSetBboxMode},
     {"sprite_set_bbox", F_SpriteSetBbox},
     {"sprite_delete", F_SpriteDelete},
+    {"sprite_duplicate", F_SpriteDuplicate},
+    {"sprite_assign", F_SpriteAssign},
+    {"sprite_merge", F_SpriteMerge},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite},
     {"sprite_prefetch", F_SpritePrefetch},
     {"sprite_prefetch_multi", F_SpritePrefetchMulti},
     {"sprite_flush", F_SpriteFlush},

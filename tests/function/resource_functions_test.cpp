@@ -287,4 +287,39 @@ TEST_F(SpriteBuiltinsTest, NineSliceStructsAttachDetachAndRefuseOtherValues) {
               "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
 }
 
+TEST_F(SpriteBuiltinsTest, CopyBuiltinsCheckTheirSpritesInOrder) {
+    BitmapSprite(0);
+    Sprite(1, "spr_vector");
+    Sprite_Get(1)->kind = SPRITE_KIND_VECTOR;
+    Sprite(2, "spr_skeleton");
+    Sprite_Get(2)->kind = SPRITE_KIND_SKELETON;
+    const struct {
+        int target, source;
+        const char* what;  // after "sprite_assign: " / "sprite_merge: "
+    } cases[] = {
+        {1, 2, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {0, 1, "not supported for vector sprites - source sprite is a vector sprite"},
+        {2, 0, "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {0, 2, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errortest::ErrorOf([&] { Call("sprite_assign", {Num(c.target), Num(c.source)}); }),
+                  std::string("sprite_assign: ") + c.what);
+        EXPECT_EQ(errortest::ErrorOf([&] { Call("sprite_merge", {Num(c.target), Num(c.source)}); }),
+                  std::string("sprite_merge: ") + c.what);
+    }
+    EXPECT_EQ(errortest::ErrorOf([] { Call("sprite_assign", {Num(0), Num(7)}); }),
+              "Cannot assign to or from non-existing sprite");
+    EXPECT_EQ(errortest::ErrorOf([] { Call("sprite_merge", {Num(7), Num(0)}); }),
+              "Cannot merge to or from non-existing sprite");
+    EXPECT_EQ(errortest::ErrorOf([] { Call("sprite_duplicate", {Num(1)}); }),
+              "sprite_duplicate: not supported for vector sprites");
+    EXPECT_EQ(errortest::ErrorOf([] { Call("sprite_duplicate", {Num(2)}); }),
+              "sprite_duplicate: not supported for skeleton based sprites");
+    EXPECT_EQ(Call("sprite_duplicate", {Num(9)}).real, -1);
+    const double copy = Call("sprite_duplicate", {Num(0)}).real;
+    EXPECT_EQ(copy, 3);
+    EXPECT_EQ(Sprite_Get(3)->frameBitmaps.size(), 1u) << "read back from its page";
+}
+
 }  // namespace
