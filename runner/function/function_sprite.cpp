@@ -312,34 +312,33 @@ FUNCTION_HANDLER(F_SpriteNinesliceCreate) {
     SetObjectResult(result, new CNineSliceData());
 }
 
-FUNCTION_HANDLER(F_SpriteGetNineslice) {
-    Value_SetReal(result, -1);
-    if (argc != 1) {
-        Runtime_Error("Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
-        return;
+// The sprite of a nine-slice built-in: the argument count checked (raising message), a
+// missing sprite logged; null after either.
+CSprite* NineSliceSprite(int argc, RValue* args, int expected, const char* message) {
+    if (argc != expected) {
+        Runtime_Error("%s", message);
+        return nullptr;
     }
     const int32_t index = Builtin_Int32(argc, args, 0);
     CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr) {
-        DebugConsole_Printf("Sprite id %d not found\n", index);
-        return;
-    }
+    if (sprite == nullptr) DebugConsole_Printf("Sprite id %d not found\n", index);
+    return sprite;
+}
+
+FUNCTION_HANDLER(F_SpriteGetNineslice) {
+    Value_SetReal(result, -1);
+    CSprite* sprite =
+        NineSliceSprite(argc, args, 1, "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    if (sprite == nullptr) return;
     if (sprite->nineSlice == nullptr) sprite->SetNineSlice(new CNineSliceData());
     SetObjectResult(result, sprite->nineSlice);
 }
 
 FUNCTION_HANDLER(F_SpriteSetNineslice) {
     Value_SetReal(result, -1);
-    if (argc != 2) {
-        Runtime_Error("Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
-        return;
-    }
-    const int32_t index = Builtin_Int32(argc, args, 0);
-    CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr) {
-        DebugConsole_Printf("Sprite id %d not found\n", index);
-        return;
-    }
+    CSprite* sprite = NineSliceSprite(
+        argc, args, 2, "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+    if (sprite == nullptr) return;
     const RValue& value = args[1];
     const uint32_t kind = value.kind & VALUE_KIND_MASK;
     if (kind == VALUE_OBJECT && value.obj != nullptr && value.obj->objectKind == OBJECT_KIND_NINE_SLICE) {
