@@ -52,6 +52,9 @@ struct DeviceTexture {
     const uint8_t* page = nullptr;
     size_t pageSize = 0;
     bool ownsPage = false;
+    // Frees an owned page made by another allocator (page files read through the file
+    // layer); null: the page was made with new[].
+    void (*releasePage)(const uint8_t* page) = nullptr;
 };
 
 // Stages and render-target levels.

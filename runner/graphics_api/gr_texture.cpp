@@ -253,6 +253,15 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     return CreateOnDevice(texture, texture->pixels.get(), mipMode);
 }
 
+bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width, int32_t height) {
+    if (texture == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
+    if (width > kDeviceMaxTextureSize || height > kDeviceMaxTextureSize) return false;
+    if (texture->handle != 0) GR_Texture_ReleaseDevice(texture);
+    texture->width = width;
+    texture->height = height;
+    return CreateOnDevice(texture, pixels, MIP_MODE_ANY);
+}
+
 bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode) {
     if (texture == nullptr) return false;
     if (texture->handle != 0) {
@@ -301,7 +310,12 @@ void GR_Texture_Delete(DeviceTexture* texture) {
     GR_Texture_Flush(texture);
     std::vector<DeviceTexture*>& all = AllTextures();
     all.erase(std::remove(all.begin(), all.end(), texture), all.end());
-    if (texture->ownsPage) delete[] texture->page;
+    if (texture->ownsPage) {
+        if (texture->releasePage != nullptr)
+            texture->releasePage(texture->page);
+        else
+            delete[] texture->page;
+    }
     delete texture;
 }
 

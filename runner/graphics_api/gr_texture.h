@@ -51,6 +51,10 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode = MIP_MODE_AN
 // does not (any suits MIP_MODE_ANY); with resolve, a multisampled render target drawn into
 // since its last resolve is resolved. False when no device texture exists.
 bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode);
+// Makes the device texture of a pending page from pixels decoded elsewhere (8-bit RGBA,
+// width x height, which become the record's size); the page stays for a later re-make.
+// False without a device or for a size the device cannot make.
+bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width, int32_t height);
 // Releases the device texture; the record keeps its pixels or page, so it can be made again.
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
 // Takes the texture out of the batch, the render targets and the stages and releases its

@@ -27,6 +27,7 @@
 #include "sound/sound_chunks.h"
 #include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
+#include "sprite/texture_group.h"
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/sequence_chunk.h"
 #include "timeline/timeline_chunk.h"
@@ -94,7 +95,20 @@ static bool ReadTPAG(ImageSpan image, size_t offset, size_t size, std::string* e
 
 static bool ReadTXTR(ImageSpan, size_t offset, size_t size, std::string* error) {
     LoaderState& s = Loader_State();
-    return TXTR_Load(WritableImage(), offset, size, s.texturePageEntries, &s.textureIds, error);
+    if (!TXTR_Load(WritableImage(), offset, size, s.texturePageEntries, &s.textureIds, error)) return false;
+    TextureGroups_MapTextureIds(s.textureIds);
+    TextureGroups_AssignTextures();
+    return true;
+}
+
+// Groups name pages by number: when the pages were read first, their ids are mapped now.
+static bool ReadTGIN(ImageSpan image, size_t offset, size_t size, std::string* error) {
+    if (!TextureGroups_Load(image, offset, size, error)) return false;
+    if (!Loader_State().textureIds.empty()) {
+        TextureGroups_MapTextureIds(Loader_State().textureIds);
+        TextureGroups_AssignTextures();
+    }
+    return true;
 }
 
 static bool ReadEMBI(ImageSpan, size_t offset, size_t size, std::string* error) {
@@ -124,7 +138,7 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: language tables (LANG), texture groups (TGIN) and asset tags
+// Readers not built yet: language tables (LANG) and asset tags
 // (TAGS). Their chunks are accepted and nothing is kept, so a game carrying them loads; each
 // gets its own reader with its subsystem.
 static bool AcceptNotBuilt(ImageSpan, size_t, size_t, std::string*) {
@@ -152,7 +166,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("PSEM"), ParticleEmitter_Load},
     {Chunk_Id("ROOM"), RoomTable_Load},
     {Chunk_Id("KWEN"), ReadKWEN},
-    {Chunk_Id("TGIN"), AcceptNotBuilt},
+    {Chunk_Id("TGIN"), ReadTGIN},
     {Chunk_Id("TMLN"), TMLN_Load},
     {Chunk_Id("SEQN"), Sequence_Load},
     {Chunk_Id("OPTN"), OPTN_Load},

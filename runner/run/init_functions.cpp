@@ -19,8 +19,8 @@
 #include "function/function_network.h"
 #include "function/function_os.h"
 #include "function/function_release_mode.h"
+#include "function/function_resource.h"
 #include "function/function_shader.h"
-#include "function/function_sprite_size.h"
 #include "function/function_string.h"
 #include "function/function_surface.h"
 #include "function/function_time_source.h"
@@ -41,11 +41,11 @@ struct FunctionGroup {
     Registrar registrars[5];
 };
 
-// Groups and the registrars that exist. Not built yet (they register nothing): Graphic
-// (Graphics_Register: without the skeleton, pixel read-back and some window rows), Resource
-// (Resource_Register; only the sprite sizes), Quib (of the platform built-ins only the
-// virtual keys, qvl_release_mode and the three input-recorder built-ins; the second platform
-// group and Layer_Register are not built; the internal functions come last).
+// Groups and their registrars. Parts not built yet: Graphic (Graphics_Register: some window
+// rows), Resource (Resource_Register: the families built so far), Quib (of the platform
+// built-ins only the virtual keys, qvl_release_mode and the three input-recorder built-ins;
+// the second platform group and Layer_Register are not built; the internal functions come
+// last).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -58,7 +58,7 @@ const FunctionGroup kGroups[] = {
     {"Graphic..", {Graphics_Register}},
     {"Action..", {}},
     {"File..", {File_Register}},
-    {"Resource..", {SpriteSizeFunctions_Register}},
+    {"Resource..", {Resource_Register}},
     {"Interaction..", {Interaction_RegisterFunctions}},
     {"3D..", {GPU_Register}},
     {"Particle..", {Particle_RegisterFunctions}},

@@ -51,6 +51,7 @@
 #include "script/script_execute.h"
 #include "skeleton/skeleton_load.h"
 #include "sound/audio_main.h"
+#include "sprite/texture_load_manager.h"
 #include "support/file_support.h"
 #include "timeline/sequence_element.h"
 #include "timeline/timeline.h"
@@ -199,6 +200,7 @@ bool InitGraphics() {
     // The draw pass (a pass installed before, such as a test's, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
+    if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");
@@ -309,7 +311,7 @@ static void StartupSteps() {
     g_JobWorkerPool.Start();
     // Set again once the workers run: it also makes the allocator's lock when missing.
     MemoryManager::Enable();
-    // The texture-group load manager is not built yet.
+    TextureLoadManager::Get().InitMutex();
     PrintBanner();
     if (!LoadAndOpen()) {
         Startup_Fail();

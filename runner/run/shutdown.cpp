@@ -44,6 +44,8 @@
 #include "support/ds_registry.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
+#include "sprite/texture_group.h"
+#include "sprite/texture_load_manager.h"
 #include "timeline/sequence_playback.h"
 #include "timeline/timeline.h"
 #include "particle/particle_module.h"
@@ -97,7 +99,9 @@ static void FreeAssets() {
     Shader_FreeAll();
     // Fonts and the text state go before the textures they own.
     GR_Text_Shutdown();
+    TextureLoadManager::Get().Shutdown();
     Texture_FreeAll();
+    TextureGroups_Clear();
     EmbeddedImages_Clear();
     GR_D3D_Shutdown();
     Script_Free();

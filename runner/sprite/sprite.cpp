@@ -50,7 +50,12 @@ void CSprite::Clear() {
         SequenceObject_Release(sequence);
         sequence = nullptr;
     }
+    FreeTextures();
+    frameBitmaps.clear();
+    textures.clear();
     pageEntries.clear();
+    ownEntries.clear();
+    ownsPageEntries = false;
     FreeMasks();
     SetFileMasks(nullptr, 0);
     perFrameMasks = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "code/object.h"
+#include "image/bitmap32.h"
 #include "script/image_reader.h"
 #include "sprite/sprite_mask.h"
 
@@ -127,6 +128,16 @@ public:
     bool LoadFromChunk(ImageReader& r, ImageSpan image, uint32_t entry);
     // The culling radius: the farthest frame corner from the origin, rounded up.
     void UpdateCullRadius();
+    // ---- Bounding box by mode (sprite/sprite_bounds.cpp) -------------------------------
+    // Stores the box as given, in manual mode only.
+    void SetBoundingBox(float left, float top, float right, float bottom);
+    // Sets a mode of 0..2 that differs from the current one, then UpdateBoundsFromBitmaps.
+    void SetBoundingBoxMode(int32_t mode);
+    // The culling radius, then the box by mode: manual keeps it; an opaque sprite or full
+    // mode gives the whole frame, no frames (0, 0, 0, 0). Automatic mode takes the union of
+    // the frame bitmaps' bounds; a sprite without bitmaps keeps the data file's box (its
+    // frames are not read back for this).
+    void UpdateBoundsFromBitmaps();
     // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
     // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
     const uint8_t* GetPageEntry(int32_t frame) const;
@@ -234,6 +245,39 @@ public:
     // Whether the segment (x1 <= x2, already clipped to the box) crosses a solid pixel.
     bool PreciseLine(const MaskPose& pose, float x1, float y1, float x2, float y2) const;
 
+    // ---- Run-time frames (sprite/sprite_frames.cpp) ------------------------------------
+    // An edited sprite holds one bitmap per frame, one texture per frame made from it, and
+    // its own page entries covering each texture whole (pageEntries then points at them).
+
+    // Splits a strip into frames (count <= 0 is 1; frame width = strip width / count).
+    void LoadStrip(const CBitmap32& strip, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    // LoadStrip over decoded pixels, then automatic box, preload, precise and origin, and
+    // the rebuild.
+    bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                        bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // Textures, own page entries, box and masks from the frame bitmaps.
+    void Rebuild();
+    // One texture per frame bitmap (none while the frames are the data file's entries).
+    void CreateTextures();
+    // One own page entry per frame bitmap (none while the frames are the data file's).
+    void CopyPageEntries();
+    void FreeTextures();
+    // A copy of source's frames and settings (nothing for a vector sprite).
+    void Assign(const CSprite& source);
+    // Appends source's frames resized to this size; runtime errors unless both hold bitmaps.
+    void Merge(const CSprite& source);
+    // Each frame's alpha from source frame (i modulo its count); runtime errors for sprites
+    // whose frames are the data file's.
+    void SetAlphaFromSprite(const CSprite& source);
+    // Reads the frames back from their textures (pages stored at a reduced size give
+    // bitmaps of the reduced size); false when a frame cannot be read.
+    bool GenerateBitmapData();
+
+    std::vector<CBitmap32> frameBitmaps;
+    std::vector<int32_t> textures;        // one per frame bitmap, -1 once freed
+    std::vector<uint8_t> ownEntries;      // 22-byte page entries, one per frame
+    bool ownsPageEntries = false;
+
     std::vector<std::vector<uint8_t>> masks;  // allocated masks
     bool masksAllocated = false;
     const uint8_t* fileMasks = nullptr;  // masks inside the data image
@@ -260,6 +304,12 @@ int32_t Sprite_CountLive();
 // Appends a new empty sprite named "__newsprite<index>"; its index, or -1 when the table
 // cannot grow.
 int32_t Sprite_AddEmpty();
+// A copy of the sprite in a new slot "__newsprite<n>" whose frames are read back into
+// bitmaps with textures and page entries of its own; -1 for no such sprite.
+int32_t Sprite_Duplicate(int32_t index);
+// Copies source into destination (an empty destination slot gets a new sprite), which
+// keeps its name; false for no source sprite or a destination outside the table.
+bool Sprite_Assign(int32_t destination, int32_t source);
 // Deletes the sprite of a slot; the slot stays empty for the rest of the run. False for
 // an invalid index or an empty slot.
 bool Sprite_Delete(int32_t index);

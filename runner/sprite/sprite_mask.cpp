@@ -166,7 +166,9 @@ void CSprite::SetCollisionMask(bool separate, int32_t mode, const SpriteRect& bo
 
 void CSprite::BuildMasksFromBitmaps(const SpriteBitmap* frames) {
     FreeMasks();
-    if (!precise || !transparent || !CanHoldMasks(*this) || frames == nullptr || !pageEntries.empty()) return;
+    if (!precise || !transparent || !CanHoldMasks(*this) || frames == nullptr ||
+        (!pageEntries.empty() && !ownsPageEntries))
+        return;
     const size_t size = MaskSize();
     masks.assign(static_cast<size_t>(frameCount), std::vector<uint8_t>(size));
     for (int32_t i = 0; i < frameCount; ++i)

@@ -41,13 +41,9 @@ int32_t Register(DeviceTexture* texture, int32_t width, int32_t height) {
 }  // namespace
 
 int32_t Texture_AllocSlot() {
+    // Slots are never reused: a freed id a script still holds names nothing rather than
+    // whichever texture would come next.
     std::vector<std::unique_ptr<TextureEntry>>& table = Table();
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i]->inUse) continue;
-        *table[i] = TextureEntry{};
-        table[i]->inUse = true;
-        return static_cast<int32_t>(i);
-    }
     table.push_back(std::make_unique<TextureEntry>());
     table.back()->inUse = true;
     return static_cast<int32_t>(table.size()) - 1;

@@ -81,8 +81,8 @@ void Texture_SetLoadHooks(const TextureLoadHooks* hooks);
 
 // ---- Table and records ----------------------------------------------------------------
 
-// A new texture id, its slot marked in use: the first slot not in use (its entry cleared
-// to group -1, page number -1), else a new slot at the end.
+// A new texture id, its slot marked in use: always a new slot at the end (group -1, page
+// number -1); freed slots are never handed out again.
 int32_t Texture_AllocSlot();
 // The texture of a data-file page. With page bytes (borrowed, they must outlive the
 // texture) a pending device texture sized from the page's header; without (a page in its

@@ -84,6 +84,17 @@ TEST_F(ProjectCli, BuildWritesTheProjectsImage) {
         << other.err;
 }
 
+TEST_F(ProjectCli, BuildWritesThePageFilesOfOnDemandGroupsBesideTheDataFile) {
+    Write("pages.json", R"({"functions": "functions.def", "rooms": [{"name": "r"}], "textures": {
+        "groups": [{"name": "Level", "folder": "pages", "load": 1}],
+        "pages": [{"width": 2, "height": 2, "frames": [{"name": "a", "x": 0, "y": 0, "width": 2, "height": 2}]},
+                  {"width": 2, "height": 2, "frames": [{"name": "b", "x": 0, "y": 0, "width": 2, "height": 2}]}]}})");
+    const ToolRun run = Mkdatafile("build " + Path("pages.json") + " -o " + Path("out"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* page : {"pages/Level_0.png", "pages/Level_1.png"})
+        EXPECT_EQ(ReadText(dir_ / "out" / page).substr(1, 3), "PNG") << page;
+}
+
 TEST_F(ProjectCli, FailedBuildLeavesThePreviousFile) {
     ASSERT_EQ(Mkdatafile("build " + Path("game.json") + " -o " + Path("out")).exitCode, 0);
     const std::string before = ReadText(dir_ / "out" / "data.win");

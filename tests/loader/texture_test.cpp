@@ -119,7 +119,7 @@ TEST_F(LoaderTest, PageImageOutsideTheFileIsRefused) {
     EXPECT_EQ(Texture_GetCount(), 0);
 }
 
-TEST_F(LoaderTest, TextureIdsAreReusedOnlyForRunTimeTextures) {
+TEST_F(LoaderTest, FreedTextureIdsAreNeverHandedOutAgain) {
     const int32_t page = Texture_CreateFromPage(nullptr, 0, false);
     Texture_GetRecord(page)->pageNumber = 0;
     const int32_t runTime = Texture_CreateFromPage(nullptr, 0, false);
@@ -129,8 +129,8 @@ TEST_F(LoaderTest, TextureIdsAreReusedOnlyForRunTimeTextures) {
     Texture_Free(runTime);
     EXPECT_NE(Texture_GetRecord(page), nullptr) << "a data-file texture keeps its slot";
     EXPECT_EQ(Texture_GetRecord(runTime), nullptr);
-    EXPECT_EQ(Texture_AllocSlot(), runTime) << "the lowest free slot is reused";
-    EXPECT_EQ(Texture_AllocSlot(), 3) << "no free slot: the table grows";
+    EXPECT_EQ(Texture_AllocSlot(), 3) << "a freed run-time slot is not reused: a stale id names nothing";
+    EXPECT_EQ(Texture_GetRecord(runTime), nullptr);
     EXPECT_EQ(Texture_GetRecord(-1), nullptr);
     EXPECT_EQ(Texture_GetRecord(99), nullptr);
 }

@@ -88,9 +88,13 @@ int Build(const std::vector<std::string>& args) {
     if (!datafile::Project_Load(a.positional[0], Value(a, "--functions"), &project, &error))
         return Fail(error);
     std::vector<uint8_t> image;
-    if (!datafile::Project_BuildImage(project, &image, &error)) return Fail(a.positional[0] + ": " + error);
+    std::vector<datafile::ProjectPageFile> pageFiles;
+    if (!datafile::Project_BuildImage(project, &image, &pageFiles, &error))
+        return Fail(a.positional[0] + ": " + error);
     const std::string path = *Value(a, "-o") + "/" + Value(a, "--name").value_or("data.win");
     if (!datafile::Project_WriteFile(image, path, &error)) return Fail(error);
+    for (const datafile::ProjectPageFile& page : pageFiles)
+        if (!datafile::Project_WriteFile(page.bytes, *Value(a, "-o") + "/" + page.path, &error)) return Fail(error);
     // Streamed sounds are played from files beside the data file.
     const std::string baseDir = std::filesystem::path(a.positional[0]).parent_path().string();
     if (!datafile::ProjectSounds_CopyStreams(project.sounds, baseDir, *Value(a, "-o"), &error))

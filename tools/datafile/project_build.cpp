@@ -193,6 +193,12 @@ static std::vector<std::optional<ScriptEntry>> Scripts(const Project& project) {
 }
 
 bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std::string* error) {
+    std::vector<ProjectPageFile> ignored;
+    return Project_BuildImage(project, image, &ignored, error);
+}
+
+bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std::vector<ProjectPageFile>* pageFiles,
+                        std::string* error) {
     try {
         ImageBuilder builder;
         Gen8_Encode(builder, HeaderChunk(project));
@@ -222,6 +228,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         ProjectTextures_Encode(builder, project.textures, &pages);
         ProjectPages_Encode(builder, pages);
         *image = builder.Build();
+        *pageFiles = std::move(pages.files);
         return true;
     } catch (const BuildError& e) {
         *error = std::string("the data file cannot be laid out: ") + e.what();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "datafile/chunk_texture.h"
+#include "datafile/chunk_texture_group.h"
 #include "datafile/page_crop.h"
 #include "datafile/page_encoder.h"
 #include "datafile/page_png.h"
@@ -58,13 +59,14 @@ ProjectPageFormat ReadFormat(const Node& n) {
 }
 
 ProjectPage ReadPage(const Node& n) {
-    n.ExpectObject({"format", "width", "height", "group", "fill", "frames"});
+    n.ExpectObject({"format", "width", "height", "group", "fill", "file", "frames"});
     ProjectPage page;
     if (auto f = n.Get("format")) page.format = ReadFormat(*f);
     page.width = static_cast<int32_t>(n.Require("width").Integer(1, kMaxPageSide));
     page.height = static_cast<int32_t>(n.Require("height").Integer(1, kMaxPageSide));
     ReadUInt(n, "group", &page.group);
     ReadUInt(n, "fill", &page.fill);
+    ReadBool(n, "file", &page.file);
     if (auto frames = n.Get("frames"))
         for (const Node& f : frames->Elements()) page.frames.push_back(ReadFrame(f, page));
     return page;
@@ -129,8 +131,43 @@ TexturePageItem FrameEntry(const ProjectFrame& frame, const ProjectPage& page,
 
 }  // namespace
 
+namespace {
+
+std::vector<int32_t> ReadIds(const Node& n, const char* key) {
+    std::vector<int32_t> ids;
+    if (auto list = n.Get(key))
+        for (const Node& e : list->Elements()) ids.push_back(e.Int32());
+    return ids;
+}
+
+// A folder or name that stays below the data file's folder.
+void CheckRelative(const Node& n, const std::string& text) {
+    const bool absolute = !text.empty() && (text[0] == '/' || text[0] == '\\' || text.find(':') != std::string::npos);
+    if (absolute || text == ".." || text.find("../") != std::string::npos || text.find("/..") != std::string::npos ||
+        text.find("..\\") != std::string::npos || text.find("\\..") != std::string::npos)
+        n.Fail("\"" + text + "\" must stay below the data file's folder");
+}
+
+ProjectTextureGroup ReadGroup(const Node& n) {
+    n.ExpectObject({"name", "folder", "extension", "load", "sprites", "fonts", "tilesets"});
+    ProjectTextureGroup group;
+    group.name = n.Require("name").Text();
+    if (auto f = n.Get("folder")) group.folder = f->Text();
+    if (auto e = n.Get("extension")) group.extension = e->Text();
+    if (auto l = n.Get("load")) group.load = static_cast<uint32_t>(l->Integer(0, 1));
+    CheckRelative(n, group.folder);
+    if (group.name.find_first_of("/\\") != std::string::npos || group.name.find("..") != std::string::npos)
+        n.Require("name").Fail("a group name is one file-name part");
+    group.sprites = ReadIds(n, "sprites");
+    group.fonts = ReadIds(n, "fonts");
+    group.tilesets = ReadIds(n, "tilesets");
+    return group;
+}
+
+}  // namespace
+
 ProjectTextures ProjectTextures_Read(const Node& n) {
-    n.ExpectObject({"pages", "embedded"});
+    n.ExpectObject({"pages", "embedded", "groups"});
     ProjectTextures textures;
     std::set<std::string> frames;
     if (auto pages = n.Get("pages")) {
@@ -149,6 +186,11 @@ ProjectTextures ProjectTextures_Read(const Node& n) {
             textures.embedded.push_back(image);
         }
     }
+    if (auto groups = n.Get("groups"))
+        for (const Node& g : groups->Elements()) textures.groups.push_back(ReadGroup(g));
+    if (!textures.groups.empty())
+        for (const ProjectPage& page : textures.pages)
+            if (page.group >= textures.groups.size()) n.Fail("a page names group " + std::to_string(page.group) + ", which does not exist");
     return textures;
 }
 
@@ -161,6 +203,10 @@ std::vector<uint32_t> ProjectTextures_DrawPage(const ProjectPage& page) {
 void ProjectTextures_Encode(ImageBuilder& builder, const ProjectTextures& textures, ProjectPageSet* pages) {
     if (textures.pages.empty()) return;
     std::map<std::string, Label> labels;
+    std::vector<TextureGroupItem> items;
+    for (const ProjectTextureGroup& g : textures.groups)
+        items.push_back({g.name, g.folder, g.extension, g.load, {}, g.sprites, g.fonts, g.tilesets});
+    std::vector<std::vector<int32_t>> members(std::max<size_t>(textures.groups.size(), 1));
     for (const ProjectPage& page : textures.pages) {
         const auto pageIndex = static_cast<int16_t>(pages->pages.size());
         const std::vector<uint32_t> pixels = ProjectTextures_DrawPage(page);
@@ -172,8 +218,23 @@ void ProjectTextures_Encode(ImageBuilder& builder, const ProjectTextures& textur
         out.width = page.width;
         out.height = page.height;
         out.groupIndex = page.group;
-        if (page.format != ProjectPageFormat::External) out.image = EncodePage(page, pixels);
+        const ProjectTextureGroup* group = page.group < textures.groups.size() ? &textures.groups[page.group] : nullptr;
+        const bool onDemand = group != nullptr && group->load == 1;
+        if (group != nullptr) members[page.group].push_back(pageIndex);
+        if (page.format != ProjectPageFormat::External) {
+            if (onDemand || page.file) {
+                const TextureGroupItem* item = onDemand ? &items[page.group] : nullptr;
+                const int32_t indexInGroup = onDemand ? static_cast<int32_t>(members[page.group].size()) - 1 : 0;
+                pages->files.push_back({TextureGroup_PageFile(item, indexInGroup, pageIndex), EncodePage(page, pixels)});
+            } else {
+                out.image = EncodePage(page, pixels);
+            }
+        }
         pages->pages.push_back(std::move(out));
+    }
+    if (!textures.groups.empty()) {
+        for (size_t g = 0; g < items.size(); ++g) items[g].textures = members[g];
+        Tgin_Encode(builder, items);
     }
     if (!textures.embedded.empty()) {
         std::vector<EmbeddedImageItem> images;

@@ -3,6 +3,7 @@
 // entries' page indices count across every asset kind.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "datafile/chunk_texture.h"
@@ -10,9 +11,16 @@
 
 namespace datafile {
 
+// A texture page kept in its own file: its path relative to the data file's folder.
+struct ProjectPageFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
 struct ProjectPageSet {
     std::vector<TexturePageItem> entries;
     std::vector<TexturePage> pages;
+    std::vector<ProjectPageFile> files;
 };
 
 // Appends the TPAG and TXTR chunks of set (nothing when it has no pages).

@@ -1,0 +1,12 @@
+// The asset group of built-ins ("Resource.."): every name in its fixed order (the order
+// is the built-ins' table index that compiled code calls), the newer-runtime names only
+// when the data file's header asks for them. Names whose family is not built yet are left
+// out, so the built ones keep their relative order. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Registers the asset built-ins that exist.
+void Resource_Register();
+// The registrations of the full list (built or not) for a newer or older game: 210 / 144.
+int32_t Resource_ListedCount(bool newer);

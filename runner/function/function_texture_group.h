@@ -1,0 +1,15 @@
+// The font, texture and texture-group built-ins of the asset group: font queries,
+// font_add and font_delete; texture readiness, prefetch and flush by texture id or group
+// name; texture-group contents, loading, unloading, status and load mode; the texture
+// debug level. Sprite fonts (font_add_sprite*, font_replace_sprite*) are not built yet.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "function/function_registry.h"
+
+// The handler of a built-in of this family, or null.
+BuiltinHandler TextureFunctions_Handler(const char* name);
+// The level set by texture_debug_messages (0 at start).
+int32_t Texture_GetDebugLevel();

@@ -1,0 +1,30 @@
+#include "sprite/sprite.h"
+
+#include <algorithm>
+
+void CSprite::SetBoundingBox(float left, float top, float right, float bottom) {
+    if (bboxMode != BBOX_MODE_MANUAL) return;
+    bbox = SpriteRect{left, top, right, bottom};
+}
+
+void CSprite::SetBoundingBoxMode(int32_t mode) {
+    if (mode < BBOX_MODE_AUTOMATIC || mode > BBOX_MODE_MANUAL || mode == bboxMode) return;
+    bboxMode = mode;
+    UpdateBoundsFromBitmaps();
+}
+
+void CSprite::UpdateBoundsFromBitmaps() {
+    UpdateCullRadius();
+    if (bboxMode == BBOX_MODE_MANUAL) return;
+    if (!transparent || bboxMode == BBOX_MODE_FULL)
+        bbox = SpriteRect{0.0f, 0.0f, static_cast<float>(width - 1), static_cast<float>(height - 1)};
+    if (frameCount <= 0) bbox = SpriteRect{};
+    if (bboxMode != BBOX_MODE_AUTOMATIC || frameCount <= 0 || frameBitmaps.empty() || !transparent) return;
+    BitmapBounds box{static_cast<float>(width - 1), static_cast<float>(height - 1), 0.0f, 0.0f};
+    for (const CBitmap32& frame : frameBitmaps) {
+        const BitmapBounds b = frame.GetBounds();
+        box = BitmapBounds{std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                           std::max(box.bottom, b.bottom)};
+    }
+    bbox = SpriteRect{box.left, box.top, box.right, box.bottom};
+}
