@@ -17,6 +17,8 @@
 #include "function/function_misc.h"
 #include "function/function_network.h"
 #include "function/function_os.h"
+#include "function/function_platform.h"
+#include "function/function_platform_names.h"
 #include "function/function_release_mode.h"
 #include "function/function_shader_query.h"
 #include "function/function_sprite_size.h"
@@ -34,15 +36,14 @@ namespace {
 using Registrar = void (*)();
 struct FunctionGroup {
     const char* line;
-    Registrar registrars[5];
+    Registrar registrars[8];
 };
 
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
-// built), Quib (of the platform built-ins only the virtual keys, qvl_release_mode and the
-// three input-recorder built-ins; the second platform group and Layer_Register are not built;
-// the internal functions come last); of Buffers only the buffers (VertexBuffer_Register is
+// built), Quib (the GUI size, application-surface, device mouse and video built-ins and
+// Layer_Register are not built; the internal functions come last); of Buffers only the buffers (VertexBuffer_Register is
 // not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
@@ -69,7 +70,9 @@ const FunctionGroup kGroups[] = {
     {"Buffers..", {Buffer_Register}},
     {"Networking..", {Network_Register}},
     {"Shaders..", {ShaderQueryFunctions_Register, VertexFormat_Register}},
-    {"Quib..", {VirtualKey_Register, ReleaseMode_Register, InputPlayback_Register, InternalFunctions_Register}},
+    {"Quib..",
+     {VirtualKey_Register, Platform_Register, PlatformNames_Register, ReleaseMode_Register, InputPlayback_Register,
+      Platform_RegisterWin8, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 }  // namespace

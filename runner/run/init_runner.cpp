@@ -10,6 +10,7 @@
 #include "code/value_serialise.h"
 #include "debug/debugger_link.h"
 #include "function/function_network.h"
+#include "function/function_platform.h"
 #include "graphics/draw_room.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/gr_frame.h"
@@ -263,6 +264,7 @@ static void StartDebugger() {
 static void OpenFrame() {
     Console_Verbose().Output("IO Init\n");
     Input_InstallServices();  // IO_Init and the input hooks of the window, tick and step
+    PauseEvent_Install();     // after the input update, once a tick
     Network_InstallServices(g_CommandLineOptions.networkDebug);
     Console_Verbose().Output("Process Messages\n");
     Window_ProcessMessages();
