@@ -352,7 +352,7 @@ static void ValueSetUndefined(RValue* value) {
     Value_SetUndefined(value);
 }
 
-static void ValueMakeRealArray(RValue* value, int32_t count, const double* reals) {
+void Value_MakeRealArray(RValue* value, int32_t count, const double* reals) {
     RefDynamicArrayOfRValue* array = Array_Create();
     Value_Destroy(value);
     value->arr = array;
@@ -502,7 +502,7 @@ static void FillCore(QBRunnerInterface* t) {
     t->valueKind = ValueKind;
     t->valueSetUndefined = ValueSetUndefined;
     t->valueSetString = Value_SetString;
-    t->valueMakeRealArray = ValueMakeRealArray;
+    t->valueMakeRealArray = Value_MakeRealArray;
     t->scriptFind = Script_Find;
     t->none = nullptr;
     t->functionFind = Function_Find;

@@ -12,7 +12,6 @@
 #include "function/function_game.h"
 #include "function/function_gamepad.h"
 #include "function/function_input_playback.h"
-#include "function/function_virtual_key.h"
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
@@ -25,10 +24,12 @@
 #include "function/function_string.h"
 #include "function/function_time_source.h"
 #include "function/function_type.h"
+#include "function/function_virtual_key.h"
+#include "graphics_api/vertex_format.h"
 #include "multiplayer/rollback_builtins.h"
 #include "physics/physics_builtins.h"
-#include "graphics_api/vertex_format.h"
 #include "sound/audio_builtins.h"
+#include "video/video_builtins.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -42,9 +43,9 @@ struct FunctionGroup {
 // Groups and the registrars that exist. Not built yet (they register nothing): Graphic (Graphics_Register),
 // Resource (Resource_Register; only the sprite sizes), 3D (GPU_Register), Particle, Shaders
 // (Shader_Register: only the two queries the game's start-up makes; VertexFormat_Register is
-// built), Quib (the GUI size, application-surface, device mouse and video built-ins and
-// Layer_Register are not built; the internal functions come last); of Buffers only the buffers (VertexBuffer_Register is
-// not built).
+// built), Quib (the GUI size, application-surface and device mouse built-ins and
+// Layer_Register are not built; the internal functions come last); of Buffers only the buffers
+// (VertexBuffer_Register is not built).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -71,8 +72,8 @@ const FunctionGroup kGroups[] = {
     {"Networking..", {Network_Register}},
     {"Shaders..", {ShaderQueryFunctions_Register, VertexFormat_Register}},
     {"Quib..",
-     {VirtualKey_Register, Platform_Register, PlatformNames_Register, ReleaseMode_Register, InputPlayback_Register,
-      Platform_RegisterWin8, InternalFunctions_Register}},
+     {VirtualKey_Register, Platform_Register, PlatformNames_Register, Video_Register, ReleaseMode_Register,
+      InputPlayback_Register, Platform_RegisterWin8, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 }  // namespace

@@ -51,6 +51,7 @@
 #include "timeline/timeline.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
+#include "video/video_builtins.h"
 
 // Splash frames shown before the game starts.
 static constexpr int32_t kSplashFrames = 5;
@@ -265,6 +266,7 @@ static void OpenFrame() {
     Console_Verbose().Output("IO Init\n");
     Input_InstallServices();  // IO_Init and the input hooks of the window, tick and step
     PauseEvent_Install();     // after the input update, once a tick
+    Video_InstallTick();
     Network_InstallServices(g_CommandLineOptions.networkDebug);
     Console_Verbose().Output("Process Messages\n");
     Window_ProcessMessages();
