@@ -15,9 +15,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -64,10 +66,51 @@ std::unique_ptr<AVCodecContext, CodecCloser> OpenDecoder(const AVStream* stream)
     return context;
 }
 
+// A container held in memory, read through a custom I/O context.
+struct MemorySource {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+
+    static int Read(void* opaque, uint8_t* out, int wanted) {
+        auto* m = static_cast<MemorySource*>(opaque);
+        const size_t left = m->size - m->at;
+        if (left == 0) return AVERROR_EOF;
+        const size_t n = std::min(left, static_cast<size_t>(std::max(wanted, 0)));
+        std::memcpy(out, m->data + m->at, n);
+        m->at += n;
+        return static_cast<int>(n);
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto* m = static_cast<MemorySource*>(opaque);
+        const auto size = static_cast<int64_t>(m->size);
+        if ((whence & AVSEEK_SIZE) != 0) return size;
+        int64_t base = 0;
+        if ((whence & 3) == SEEK_CUR) base = static_cast<int64_t>(m->at);
+        if ((whence & 3) == SEEK_END) base = size;
+        if (offset > size || offset < -size) return -1;
+        const int64_t target = base + offset;
+        if (target < 0 || target > size) return -1;
+        m->at = static_cast<size_t>(target);
+        return target;
+    }
+};
+
+struct IoCloser {
+    void operator()(AVIOContext* io) const {
+        if (io == nullptr) return;
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
 class FfmpegSession final : public HostVideoSession {
 public:
     explicit FfmpegSession(HostVideoListener* listener) : listener_(listener) {}
-    ~FfmpegSession() override { StopThread(); }
+    ~FfmpegSession() override {
+        StopThread();
+        format_.reset();  // before the I/O context it reads through
+    }
 
     int32_t Open(const std::string& path, HostVideoStreams* streams) override {
         if (path.empty()) return HOST_VIDEO_E_NOT_FOUND;
@@ -78,6 +121,42 @@ public:
         av_dict_free(&options);
         if (opened < 0) return HOST_VIDEO_E_NOT_FOUND;
         format_.reset(raw);
+        return OpenStreams(streams);
+    }
+
+    // Opens a container held in memory (the bytes must outlive the session).
+    int32_t OpenMemory(const uint8_t* data, size_t size, HostVideoStreams* streams) {
+        memory_ = MemorySource{data, size, 0};
+        constexpr int kIoBuffer = 4096;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBuffer));
+        if (buffer == nullptr) return HOST_VIDEO_E_FAIL;
+        io_.reset(avio_alloc_context(buffer, kIoBuffer, 0, &memory_, MemorySource::Read, nullptr,
+                                     MemorySource::Seek));
+        if (!io_) {
+            av_free(buffer);
+            return HOST_VIDEO_E_FAIL;
+        }
+        AVFormatContext* raw = avformat_alloc_context();
+        if (raw == nullptr) return HOST_VIDEO_E_FAIL;
+        raw->pb = io_.get();
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (avformat_open_input(&raw, nullptr, nullptr, nullptr) < 0) return HOST_VIDEO_E_UNSUPPORTED;
+        format_.reset(raw);
+        return OpenStreams(streams);
+    }
+
+    // Decodes up to `packets` packets at once on the caller's thread, frames unpaced.
+    void DecodeNow(int32_t packets) {
+        std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
+        std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
+        if (!packet || !frame || !format_) return;
+        paced_ = false;
+        for (int32_t i = 0; i < packets && Step(packet.get(), frame.get()); ++i) {
+        }
+    }
+
+private:
+    int32_t OpenStreams(HostVideoStreams* streams) {
         if (avformat_find_stream_info(format_.get(), nullptr) < 0) return HOST_VIDEO_E_UNSUPPORTED;
         if (!OpenVideo() && !OpenAudio()) return HOST_VIDEO_E_UNSUPPORTED;
         OpenAudio();
@@ -92,6 +171,7 @@ public:
         return HOST_VIDEO_OK;
     }
 
+public:
     int32_t Start() override {
         return Command([this] { pendingStart_ = true; });
     }
@@ -286,7 +366,7 @@ private:
         if (frame->width != width_ || frame->height != height_) return;  // a size change mid-stream
         const AVRational base = format_->streams[videoIndex_]->time_base;
         const int64_t pts = frame->best_effort_timestamp;
-        if (pts != AV_NOPTS_VALUE) {
+        if (pts != AV_NOPTS_VALUE && paced_) {
             const int64_t ticks = av_rescale_q(pts, base, AVRational{1, static_cast<int>(kTicksPerSecond)});
             std::unique_lock<std::mutex> hold(lock_);
             const Clock::time_point due = base_ + std::chrono::microseconds(ticks / 10);
@@ -327,6 +407,8 @@ private:
     }
 
     HostVideoListener* listener_;
+    MemorySource memory_;
+    std::unique_ptr<AVIOContext, IoCloser> io_;  // declared before format_: freed after it
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
     std::unique_ptr<AVCodecContext, CodecCloser> video_;
     std::unique_ptr<AVCodecContext, CodecCloser> audio_;
@@ -339,6 +421,7 @@ private:
     int32_t stride_ = 0;
     int32_t audioRate_ = 0;
     bool canSeek_ = false;
+    bool paced_ = true;  // frames wait for their presentation time
     std::vector<uint8_t> yuy2_;
     std::atomic<int64_t> position_{0};
 
@@ -368,6 +451,17 @@ std::unique_ptr<HostVideoSession> HostVideoDecoder_CreateSession(HostVideoListen
 
 bool HostVideoDecoder_Available() {
     return true;
+}
+
+int32_t HostVideoDecoder_ProbeMemory(const uint8_t* data, size_t size, int32_t packets,
+                                     HostVideoListener* listener, HostVideoStreams* streams) {
+    if (data == nullptr || listener == nullptr || streams == nullptr) return HOST_VIDEO_E_FAIL;
+    av_log_set_level(AV_LOG_QUIET);
+    FfmpegSession session(listener);
+    const int32_t status = session.OpenMemory(data, size, streams);
+    if (status < 0) return status;
+    session.DecodeNow(packets);
+    return HOST_VIDEO_OK;
 }
 
 #endif

@@ -11,4 +11,8 @@ bool HostVideoDecoder_Available() {
     return false;
 }
 
+int32_t HostVideoDecoder_ProbeMemory(const uint8_t*, size_t, int32_t, HostVideoListener*, HostVideoStreams*) {
+    return HOST_VIDEO_E_UNSUPPORTED;
+}
+
 #endif

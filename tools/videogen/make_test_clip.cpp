@@ -6,7 +6,8 @@
 // lossless coding keeps these values exact, so the tests know every pixel the decoder must
 // give back.
 //
-// Usage: make_test_clip <output.mkv>
+// Usage: make_test_clip <output.mkv> [frames width height audio-samples]
+// (the optional sizes make the small clips of the video probe's fuzz seeds).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,15 +17,16 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-constexpr int kFrames = 12;
+int g_width = 64;
+int g_height = 48;
+int g_frames = 12;
 constexpr int kFps = 24;
 constexpr int kRate = 44100;
-constexpr int kAudioSamples = kRate / 2;
+int g_audioSamples = kRate / 2;
 constexpr int kAudioChunk = 1024;
 
 bool Fail(const char* what) {
@@ -53,8 +55,8 @@ AVCodecContext* OpenVideo(AVFormatContext* format, AVStream** stream) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = kWidth;
-    c->height = kHeight;
+    c->width = g_width;
+    c->height = g_height;
     c->pix_fmt = AV_PIX_FMT_YUV422P;
     c->time_base = AVRational{1, kFps};
     c->framerate = AVRational{kFps, 1};
@@ -85,15 +87,15 @@ AVCodecContext* OpenAudio(AVFormatContext* format, AVStream** stream) {
 bool WriteVideo(AVFormatContext* format, AVCodecContext* codec, AVStream* stream) {
     AVFrame* frame = av_frame_alloc();
     frame->format = codec->pix_fmt;
-    frame->width = kWidth;
-    frame->height = kHeight;
+    frame->width = g_width;
+    frame->height = g_height;
     if (av_frame_get_buffer(frame, 0) < 0) return Fail("video frame");
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < g_frames; ++i) {
         av_frame_make_writable(frame);
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t luma = y < kHeight / 2 ? 235 : static_cast<uint8_t>(16 + 10 * i);
-            for (int x = 0; x < kWidth; ++x) frame->data[0][y * frame->linesize[0] + x] = luma;
-            for (int x = 0; x < kWidth / 2; ++x) {
+        for (int y = 0; y < g_height; ++y) {
+            const uint8_t luma = y < g_height / 2 ? 235 : static_cast<uint8_t>(16 + 10 * i);
+            for (int x = 0; x < g_width; ++x) frame->data[0][y * frame->linesize[0] + x] = luma;
+            for (int x = 0; x < g_width / 2; ++x) {
                 frame->data[1][y * frame->linesize[1] + x] = 128;
                 frame->data[2][y * frame->linesize[2] + x] = 128;
             }
@@ -112,7 +114,7 @@ bool WriteAudio(AVFormatContext* format, AVCodecContext* codec, AVStream* stream
     frame->sample_rate = kRate;
     frame->nb_samples = kAudioChunk;
     if (av_frame_get_buffer(frame, 0) < 0) return Fail("audio frame");
-    for (int start = 0; start < kAudioSamples; start += kAudioChunk) {
+    for (int start = 0; start < g_audioSamples; start += kAudioChunk) {
         av_frame_make_writable(frame);
         auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
         for (int i = 0; i < kAudioChunk; ++i) {
@@ -131,9 +133,18 @@ bool WriteAudio(AVFormatContext* format, AVCodecContext* codec, AVStream* stream
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_test_clip <output.mkv>\n");
+    if (argc != 2 && argc != 6) {
+        std::fprintf(stderr, "usage: make_test_clip <output.mkv> [frames width height audio-samples]\n");
         return 2;
+    }
+    if (argc == 6) {
+        g_frames = std::atoi(argv[2]);
+        g_width = std::atoi(argv[3]);
+        g_height = std::atoi(argv[4]);
+        g_audioSamples = std::atoi(argv[5]);
+        if (g_frames < 1 || g_frames > 25 || g_width < 2 || g_width > 256 || g_height < 2 || g_height > 256 ||
+            g_audioSamples < 0 || g_audioSamples > kRate)
+            return Fail("sizes out of range"), 2;
     }
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "matroska", argv[1]) < 0)
