@@ -2,9 +2,9 @@
 // library through its initialisation export, as (address of the table, 792). It is a
 // binary interface: 99 pointer-sized entries whose order, count and C calling convention
 // are fixed, because libraries index it by position. Entry 31 is null; entries 54 and 55
-// are addresses of runner variables. Services the runner does not have yet (HTTP and the
-// sprite downloads, entries 33 to 38) are entries that do nothing, give a neutral result
-// (0 or null) and say so once on the debug console.
+// are addresses of runner variables. Services the runner does not have yet (the sprite
+// downloads, entries 36 to 38) are entries that do nothing, give a neutral result (0 or
+// null) and say so once on the debug console.
 //
 // Entries may be called from a library's own threads; only the ones whose services are
 // thread-safe may be: the async posts, the buffer copies (entries 51 and 52, under the
