@@ -196,6 +196,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         Gen8_Encode(builder, HeaderChunk(project));
         Optn_Encode(builder, OptionsChunk(project.options));
         if (!project.scripts.empty()) Scpt_Encode(builder, Scripts(project));
+        if (!project.extensions.packages.empty()) ProjectExtensions_Encode(builder, project.extensions);
         if (!project.globalScripts.empty()) Glob_Encode(builder, project.globalScripts);
         Code_Encode(builder, CodeEntries(project));
         if (project.header.formatVersion >= kNewCodeLayoutVersion)
@@ -213,7 +214,8 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
         ProjectPageSet pages;
         if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages);
-        if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
+        if (!project.shaders.empty() &&
+            !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
             return false;
         ProjectTextures_Encode(builder, project.textures, &pages);
         ProjectPages_Encode(builder, pages);

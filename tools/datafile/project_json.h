@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "datafile/chunk_room.h"
+#include "datafile/project_json_extension.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
 #include "datafile/project_json_sequence.h"
@@ -171,6 +172,7 @@ struct Project {
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices
+    ProjectExtensions extensions;
 };
 
 // Reads the project in json. functionListPath, when given, names the compiled-function list
