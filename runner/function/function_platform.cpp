@@ -7,6 +7,7 @@
 #include "code/console.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "function/function_device_mouse.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
 #include "function/function_url.h"
@@ -296,6 +297,7 @@ constexpr BuiltinRow kPlatformRows[] = {
 
 void Platform_Register() {
     Function_AddRows(kPlatformRows);
+    DeviceMouse_Register();
 }
 
 void PauseEvent_Request() {

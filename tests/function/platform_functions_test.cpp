@@ -17,6 +17,7 @@
 #include "function/function_url.h"
 #include "host/os_info.h"
 #include "host/url_launcher.h"
+#include "io/input_state.h"
 #include "networking/async_event.h"
 #include "support/ds_map.h"
 
@@ -317,6 +318,34 @@ TEST_F(PlatformFunctionsTest, OsGetInfoDescribesTheMachine) {
     CDS_MapEntry* entry = info->FindValue(&is64.v);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(Value_AsReal(&entry->value), 1);
+}
+
+TEST_F(PlatformFunctionsTest, DeviceMousePositionsAndButtons) {
+    InputState saved = IO_State();
+    IO_State().devices[3].x = 120;
+    IO_State().devices[3].y = 45;
+    IO_State().devices[0].held[0] = 1;  // button 1
+    const auto number = [](const char* name, double device) {
+        Args args;
+        args.Real(device);
+        LocalValue out;
+        inttest::Call(name, &out.value, nullptr, nullptr, args);
+        return Value_Kind(&out.value) == VALUE_UNDEFINED ? -999.0 : Value_AsReal(&out.value);
+    };
+    EXPECT_EQ(number("device_mouse_raw_x", 3), 120);
+    EXPECT_EQ(number("Quib_MouseYRaw", 3), 45);
+    EXPECT_EQ(number("device_mouse_x", 3), 120);  // no room: the window position
+    EXPECT_EQ(number("device_mouse_x_to_gui", 3), 120);
+    EXPECT_EQ(number("device_mouse_y_to_gui", 3), 45);
+    EXPECT_EQ(number("device_mouse_raw_x", 10), 0);
+    EXPECT_EQ(number("device_mouse_x_to_gui", 10), -999);  // undefined
+    Args held;
+    held.Real(0).Real(1);
+    EXPECT_EQ(Number("device_mouse_check_button", held), 1);
+    Args other;
+    other.Real(3).Real(1);
+    EXPECT_EQ(Number("device_mouse_check_button", other), 0);
+    IO_State() = saved;
 }
 
 TEST(HostOsInfo, RegionOfLocale) {
