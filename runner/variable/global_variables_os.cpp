@@ -21,18 +21,13 @@ bool GV_MinusOne(CInstance*, int32_t, RValue* out) {
     Variable_ReturnNumber(out, -1.0);
     return true;
 }
-bool GV_BrowserWidth(CInstance*, int32_t, RValue* out) {
+// The window's client width (Width true) or height.
+template <bool Width>
+bool GV_BrowserSize(CInstance*, int32_t, RValue* out) {
     int32_t width = 0;
     int32_t height = 0;
     HostWindow_ClientSize(&width, &height);
-    Variable_ReturnNumber(out, width);
-    return true;
-}
-bool GV_BrowserHeight(CInstance*, int32_t, RValue* out) {
-    int32_t width = 0;
-    int32_t height = 0;
-    HostWindow_ClientSize(&width, &height);
-    Variable_ReturnNumber(out, height);
+    Variable_ReturnNumber(out, Width ? width : height);
     return true;
 }
 
@@ -41,8 +36,8 @@ constexpr GlobalVariableDef kOs[] = {
     {"os_device", GV_MinusOne, nullptr},
     {"os_version", GV_OsVersion, nullptr},
     {"os_browser", GV_MinusOne, nullptr},
-    {"browser_width", GV_BrowserWidth, nullptr},
-    {"browser_height", GV_BrowserHeight, nullptr},
+    {"browser_width", GV_BrowserSize<true>, nullptr},
+    {"browser_height", GV_BrowserSize<false>, nullptr},
 };
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "../loader/loader_test_support.h"
 #include "datafile/chunk_script.h"
 #include "extension/dll_function.h"
 #include "extension/extension_call.h"
 #include "extension/extension_load.h"
 #include "extension/extension_package.h"
+#include "extension_game_support.h"
 #include "loader/runner_load_game.h"
 #include "run/command_line.h"
 #include "support/load_save.h"
@@ -68,30 +68,15 @@ std::vector<Shape> AllShapes() {
     return shapes;
 }
 
-class ExtensionShapes : public loadtest::LoaderTest {
+class ExtensionShapes : public exttest::ExtensionGameTest {
 protected:
     void SetUp() override {
-        LoaderTest::SetUp();
-        folder_ = fs::temp_directory_path() /
-                  ("runner_ext_shapes_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        LoadSave_Reset();
+        ExtensionGameTest::SetUp();
         fs::copy_file(RUNNER_TEST_EXTENSION_PATH, folder_ / "Shapes.so");
         shapes_ = AllShapes();
         g_CommandLineOptions.gamePath = WriteGame();
         ASSERT_TRUE(RunnerLoadGame()) << Loader_GetError();
         ASSERT_TRUE(Code_Load(Loader_GetWritableImage(), Loader_GetImageSize())) << Loader_GetError();
-    }
-    void TearDown() override {
-        g_CommandLineOptions.extensionCallsOff = false;
-        Extension_Unload();
-        Extension_ClearPackages();
-        DLL_SetGameFolder("");
-        g_CommandLineOptions.gamePath.reset();
-        LoadSave_Reset();
-        fs::remove_all(folder_);
-        LoaderTest::TearDown();
     }
 
     // The data file: one package, one library, a function per shape (ids from 0) and the
@@ -121,10 +106,7 @@ protected:
             package.files = {file};
             datafile::Extn_Encode(b, {package});
         });
-        const fs::path path = folder_ / "data.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        return WriteDataFile(bytes);
     }
 
     // Calls function id with the shape's arguments: number i is i + 1.5, text i is "t<i>".
@@ -165,7 +147,6 @@ protected:
         return text;
     }
 
-    fs::path folder_;
     std::vector<Shape> shapes_;
 };
 
