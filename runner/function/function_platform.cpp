@@ -8,6 +8,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_device_mouse.h"
+#include "function/function_gui_size.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
 #include "function/function_url.h"
@@ -298,6 +299,7 @@ constexpr BuiltinRow kPlatformRows[] = {
 void Platform_Register() {
     Function_AddRows(kPlatformRows);
     DeviceMouse_Register();
+    GuiSize_Register();
 }
 
 void PauseEvent_Request() {

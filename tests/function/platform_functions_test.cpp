@@ -12,6 +12,7 @@
 #include "../io/save_area_fixture.h"
 #include "code/console.h"
 #include "code/value.h"
+#include "function/function_gui_size.h"
 #include "function/function_platform.h"
 #include "function/function_platform_names.h"
 #include "function/function_url.h"
@@ -71,6 +72,12 @@ protected:
     static double Number(const char* name) {
         Args none;
         return Number(name, none);
+    }
+    // A built-in whose result stays undefined.
+    static void Run(const char* name, Args& args) {
+        LocalValue out;
+        inttest::Call(name, &out.value, nullptr, nullptr, args);
+        EXPECT_EQ(Value_Kind(&out.value), VALUE_UNDEFINED) << name;
     }
     // The error a call raises, or "<no error>".
     static std::string Error(const char* name, Args& args) {
@@ -346,6 +353,107 @@ TEST_F(PlatformFunctionsTest, DeviceMousePositionsAndButtons) {
     other.Real(3).Real(1);
     EXPECT_EQ(Number("device_mouse_check_button", other), 0);
     IO_State() = saved;
+}
+
+// The draw pass's side of the GUI size, played by the test.
+struct FakeDrawPass {
+    static inline bool drawingGui = false;
+    static inline int setups = 0;
+    static inline int32_t surfaceWidth = 0;  // 0: no application surface
+    static void Install() {
+        drawingGui = false;
+        setups = 0;
+        surfaceWidth = 0;
+        GuiSizeHooks hooks;
+        hooks.drawingGui = [] { return drawingGui; };
+        hooks.setupGuiView = [] { ++setups; };
+        hooks.appSurfaceSize = [](int32_t* w, int32_t* h) {
+            if (surfaceWidth == 0) return false;
+            *w = surfaceWidth;
+            *h = surfaceWidth / 2;
+            return true;
+        };
+        hooks.clientSize = [](int32_t* w, int32_t* h) {
+            *w = 1024;
+            *h = 768;
+        };
+        GuiSize_SetHooks(hooks);
+    }
+};
+
+TEST_F(PlatformFunctionsTest, GuiSizeFollowsTheSettingsAndTheSurfaceOrWindow) {
+    FakeDrawPass::Install();
+    GuiSize_Reset();
+    const auto call = [](const char* name, std::initializer_list<double> values) {
+        Args args;
+        for (double v : values) args.Real(v);
+        return Number(name, args);
+    };
+    const auto run = [](const char* name, std::initializer_list<double> values) {
+        Args args;
+        for (double v : values) args.Real(v);
+        Run(name, args);
+    };
+    EXPECT_EQ(Number("display_get_gui_width"), 1024);  // no surface: the window
+    FakeDrawPass::surfaceWidth = 800;
+    EXPECT_EQ(Number("display_get_gui_width"), 800);
+    EXPECT_EQ(Number("display_get_gui_height"), 400);
+
+    EXPECT_EQ(call("display_set_gui_size", {640, 360}), 0);
+    EXPECT_EQ(Number("display_get_gui_width"), 640);
+    EXPECT_EQ(Number("display_get_gui_height"), 360);
+    EXPECT_EQ(FakeDrawPass::setups, 0);  // not drawing the GUI: nothing to set up now
+
+    run("display_set_gui_maximise", {});
+    EXPECT_EQ(Number("display_get_gui_width"), 1024);  // maximised: the window, not the surface
+    EXPECT_TRUE(GuiSize_Get().maximised);
+
+    run("display_set_gui_maximise", {2});
+    EXPECT_EQ(GuiSize_Get().scaleX, 2.0f);
+    EXPECT_EQ(GuiSize_Get().scaleY, 1.0f);
+    EXPECT_EQ(Number("display_get_gui_width"), 512);
+    run("display_set_gui_maximize", {3, 4, 10, 20});
+    EXPECT_EQ(GuiSize_Get().offsetX, 10.0f);
+    EXPECT_EQ(GuiSize_Get().offsetY, 20.0f);
+    EXPECT_EQ(Number("display_get_gui_height"), 192);
+
+    FakeDrawPass::drawingGui = true;
+    run("display_set_gui_maximise", {-1, -1});
+    EXPECT_EQ(GuiSize_Get().scaleX, 1.0f);
+    EXPECT_EQ(GuiSize_Get().offsetX, GUI_OFFSET_NOT_GIVEN);
+    EXPECT_EQ(GuiSize_Get().width, -1);
+    EXPECT_EQ(FakeDrawPass::setups, 1);
+    call("display_set_gui_size", {320, 200});
+    EXPECT_EQ(FakeDrawPass::setups, 2);
+    EXPECT_FALSE(GuiSize_Get().maximised);
+
+    GuiSize_Reset();
+    GuiSize_SetHooks({});
+}
+
+TEST_F(PlatformFunctionsTest, TheApplicationSurfaceKeepsItsSizeWhileSwitchedOff) {
+    FakeDrawPass::Install();
+    AppSurface_ResetSwitches();
+    FakeDrawPass::surfaceWidth = 640;
+    EXPECT_EQ(Number("application_surface_is_enabled"), 1);
+    Args off;
+    off.Bool(false);
+    Run("application_surface_enable", off);
+    EXPECT_EQ(Number("application_surface_is_enabled"), 0);
+    EXPECT_EQ(AppSurface_GetSwitches().savedWidth, 640);
+    EXPECT_EQ(AppSurface_GetSwitches().savedHeight, 320);
+    FakeDrawPass::surfaceWidth = 0;  // freed while off: the saved size stays
+    Args on;
+    on.Real(1);
+    Run("application_surface_enable", on);
+    EXPECT_EQ(Number("application_surface_is_enabled"), 1);
+    EXPECT_EQ(AppSurface_GetSwitches().savedWidth, 640);
+    Args half;
+    half.Real(0.5);
+    Run("application_surface_draw_enable", half);
+    EXPECT_FALSE(AppSurface_GetSwitches().drawnAutomatically);
+    AppSurface_ResetSwitches();
+    GuiSize_SetHooks({});
 }
 
 TEST(HostOsInfo, RegionOfLocale) {
