@@ -14,6 +14,7 @@
 #include "function/function_url.h"
 #include "graphics_api/gr_device.h"
 #include "host/display_dpi.h"
+#include "host/gpu.h"
 #include "host/machine_id.h"
 #include "host/os_info.h"
 #include "networking/async_event.h"
@@ -345,7 +346,9 @@ float Display_GetDpiY() {
 }
 
 int32_t OS_CreateInfoMap() {
-    // No adapter description is recorded by the GL back end: the texts and sizes are empty.
+    // The GL device describes its renderer; ids and memory sizes are not reported by GL (0).
+    GpuDevice* device = GR_D3D_Device();
+    const std::string description = device != nullptr ? device->Describe() : "";
     const int32_t index = CreateDsMap(0);
     DsMutexGuard hold;
     CDS_Map* map = DsMap_Get(index);
@@ -354,7 +357,7 @@ int32_t OS_CreateInfoMap() {
                             "video_adapter_revision", "video_adapter_dedicatedvideomemory",
                             "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
         map->AddValue(key, 0.0, nullptr);
-    map->AddValue("video_adapter_description", 0.0, "");
+    map->AddValue("video_adapter_description", 0.0, description.c_str());
     for (const char* key : {"video_d3d11_device", "video_d3d11_context", "video_d3d11_swapchain"}) {
         RValue name{};
         Value_InitString(&name, key);
