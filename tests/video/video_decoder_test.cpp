@@ -98,13 +98,17 @@ TEST_F(VideoDecoderTest, PauseHoldsThePositionAndSeekingGoesBack) {
     Video_SetLoop(false);
     Video_Open(std::filesystem::absolute(VIDEO_FIXTURE).c_str());
     ASSERT_TRUE(TickUntil(VIDEO_STATE_PLAYING));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Well into the clip, so that a seek back to the start shows however slow the machine.
+    for (int i = 0; i < 5000 && Video_GetPosition() < 300.0; ++i) {
+        Video_Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     Video_Pause();
     ASSERT_TRUE(TickUntil(VIDEO_STATE_PAUSED));
     const double held = Video_GetPosition();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(Video_GetPosition(), held);
-    EXPECT_GT(held, 0.0);
+    EXPECT_GE(held, 300.0);
 
     Video_SeekTo(0);  // a local file can seek
     ASSERT_TRUE(TickUntil(VIDEO_STATE_PLAYING));
