@@ -30,6 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kMaxSide = 8192;
+// Bytes kept free after the last converted row.
+constexpr size_t kScalerSlack = 64;
 // Audio kept for the main thread: at most two seconds of stereo at 48 kHz.
 constexpr size_t kMaxQueuedSamples = 2 * 48000 * 2;
 constexpr int64_t kTicksPerSecond = 10000000;  // 100-nanosecond units
@@ -219,8 +221,11 @@ private:
         width_ = p->width;
         height_ = p->height;
         // YUY2 rows hold whole pixel pairs.
-        stride_ = ((width_ + 1) / 2) * 4;
-        yuy2_.assign(static_cast<size_t>(stride_) * static_cast<size_t>(height_), 0);
+        // YUY2 rows hold whole pixel pairs; rows start on 32 bytes and the buffer has room
+        // past its last row, since the scaler's vector code writes in whole blocks.
+        stride_ = (((width_ + 1) / 2) * 4 + 31) & ~31;
+        frameBytes_ = static_cast<size_t>(stride_) * static_cast<size_t>(height_);
+        yuy2_.assign(frameBytes_ + static_cast<size_t>(stride_) + kScalerSlack, 0);
         return true;
     }
 
@@ -376,7 +381,7 @@ private:
             position_.store(ticks);
         }
         if (!Convert(frame)) return;
-        listener_->OnFrame(yuy2_.data(), yuy2_.size());
+        listener_->OnFrame(yuy2_.data(), frameBytes_);
     }
 
     bool Convert(const AVFrame* frame) {
@@ -419,6 +424,7 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t stride_ = 0;
+    size_t frameBytes_ = 0;  // stride x height: what a frame hands over
     int32_t audioRate_ = 0;
     bool canSeek_ = false;
     bool paced_ = true;  // frames wait for their presentation time
