@@ -18,6 +18,7 @@
 #include "code/value_text.h"
 #include "code/var_hash_map.h"
 #include "extension/extension_options.h"
+#include "extension/runner_interface_http.h"
 #include "function/function_registry.h"
 #include "host/message_box.h"
 #include "networking/async_event.h"
@@ -352,7 +353,7 @@ static void ValueSetUndefined(RValue* value) {
     Value_SetUndefined(value);
 }
 
-static void ValueMakeRealArray(RValue* value, int32_t count, const double* reals) {
+void Value_MakeRealArray(RValue* value, int32_t count, const double* reals) {
     RefDynamicArrayOfRValue* array = Array_Create();
     Value_Destroy(value);
     value->arr = array;
@@ -502,7 +503,7 @@ static void FillCore(QBRunnerInterface* t) {
     t->valueKind = ValueKind;
     t->valueSetUndefined = ValueSetUndefined;
     t->valueSetString = Value_SetString;
-    t->valueMakeRealArray = ValueMakeRealArray;
+    t->valueMakeRealArray = Value_MakeRealArray;
     t->scriptFind = Script_Find;
     t->none = nullptr;
     t->functionFind = Function_Find;
@@ -510,9 +511,9 @@ static void FillCore(QBRunnerInterface* t) {
 
 // Entries 33 to 66.
 static void FillServices(QBRunnerInterface* t) {
-    t->httpGet = MissingVoid<33>;
-    t->httpPostString = MissingVoid<34>;
-    t->httpRequest = MissingVoid<35>;
+    t->httpGet = RunnerInterface_HttpGet;
+    t->httpPostString = RunnerInterface_HttpPostString;
+    t->httpRequest = RunnerInterface_HttpRequest;
     t->spriteDownloadResponse = MissingValue<36, int32_t, 0>;
     t->spriteDownloadCleanup = MissingVoid<37>;
     t->spriteReserveDownload = MissingValue<38, void*, nullptr>;

@@ -2,9 +2,9 @@
 // library through its initialisation export, as (address of the table, 792). It is a
 // binary interface: 99 pointer-sized entries whose order, count and C calling convention
 // are fixed, because libraries index it by position. Entry 31 is null; entries 54 and 55
-// are addresses of runner variables. Services the runner does not have yet (HTTP and the
-// sprite downloads, entries 33 to 38) are entries that do nothing, give a neutral result
-// (0 or null) and say so once on the debug console.
+// are addresses of runner variables. Services the runner does not have yet (the sprite
+// downloads, entries 36 to 38) are entries that do nothing, give a neutral result (0 or
+// null) and say so once on the debug console.
 //
 // Entries may be called from a library's own threads; only the ones whose services are
 // thread-safe may be: the async posts, the buffer copies (entries 51 and 52, under the
@@ -145,5 +145,7 @@ void RunnerInterface_SetHeaderFlag(bool set);
 // The counter HTTP and similar requests take their ids from (entry 55); kept here until
 // the networking layer owns it.
 int32_t* RunnerInterface_AsyncRequestCounter();
+// value := a new array of count reals (entry 29; video_draw's result too).
+void Value_MakeRealArray(RValue* value, int32_t count, const double* reals);
 // The caption of the message box of entry 2 (the game's name).
 void RunnerInterface_SetGameName(const char* name);

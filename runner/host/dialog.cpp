@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/system.h"
+
 extern char** environ;
 
 namespace {
@@ -195,12 +197,7 @@ void HostDialog_SetScript(HostDialogScript script) {
 
 bool HostDialog_IsDisplayAvailable() {
     if (Script()) return true;
-    const char* driver = getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0))
-        return false;
-    const char* x11 = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+    return Host_HasDesktop();
 }
 
 std::vector<std::string> HostDialog_Arguments(const HostDialogRequest& request) {

@@ -1,6 +1,8 @@
 #include "host/os_info.h"
 
 #include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
@@ -19,12 +21,47 @@ std::string HostOs_LanguageOfLocale(const char* locale) {
     return code.empty() ? "en" : code;
 }
 
-std::string HostOs_Language() {
+namespace {
+// The first of LC_ALL, LC_MESSAGES and LANG that is set and not empty, or null.
+const char* UserLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0') return HostOs_LanguageOfLocale(value);
+        if (value != nullptr && value[0] != '\0') return value;
     }
-    return "en";
+    return nullptr;
+}
+}  // namespace
+
+std::string HostOs_Language() {
+    return HostOs_LanguageOfLocale(UserLocale());
+}
+
+std::string HostOs_RegionOfLocale(const char* locale) {
+    if (locale == nullptr) return "";
+    const size_t languageEnd = std::strcspn(locale, "_.@");
+    if (locale[languageEnd] != '_') return "";
+    const char* country = locale + languageEnd + 1;
+    std::string code(country, std::strcspn(country, ".@"));
+    if (code.size() > kLanguageBytes) code.resize(kLanguageBytes);
+    return code;
+}
+
+std::string HostOs_Region() {
+    return HostOs_RegionOfLocale(UserLocale());
+}
+
+bool HostNet_IsConnected() {
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (struct ifaddrs* it = list; it != nullptr && !connected; it = it->ifa_next) {
+        if (it->ifa_addr == nullptr || (it->ifa_flags & IFF_UP) == 0 || (it->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        const int family = it->ifa_addr->sa_family;
+        connected = family == AF_INET || family == AF_INET6;
+    }
+    freeifaddrs(list);
+    return connected;
 }
 
 double HostOs_VersionOfRelease(const char* release) {

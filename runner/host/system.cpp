@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cstdlib>
 
 int Host_ProcessorCount() {
@@ -34,4 +36,13 @@ std::optional<std::string> Host_ExecutablePath() {
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
     return std::string(buffer, static_cast<size_t>(length));
+}
+
+bool Host_HasDesktop() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0))
+        return false;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }

@@ -12,3 +12,6 @@ std::optional<std::string> Host_GetEnv(const char* name);
 int Host_ProcessId();
 // Full path of the running executable, or nothing when the system cannot say.
 std::optional<std::string> Host_ExecutablePath();
+// True when a desktop could show windows to someone: a display is named and SDL's video
+// driver is not "offscreen" or "dummy". Dialogs and the browser are never started without.
+bool Host_HasDesktop();

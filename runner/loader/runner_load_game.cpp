@@ -8,6 +8,7 @@
 #include "code/code.h"
 #include "code/console.h"
 #include "extension/dll_function.h"
+#include "function/function_gui_size.h"
 #include "host/filesystem.h"
 #include "loader/debug_side_file.h"
 #include "loader/loader_internal.h"
@@ -127,5 +128,6 @@ bool RunnerLoadGame() {
     ReadOptionsFile(located.path);
     ReadDebugSideFile(located.path);
     if (!ReadImage(located)) return Unable(located.path);
+    GuiSize_Reset();  // a loaded game's GUI follows its surface or window again
     return true;
 }

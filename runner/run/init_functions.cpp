@@ -13,11 +13,12 @@
 #include "function/function_graphics.h"
 #include "function/function_gamepad.h"
 #include "function/function_input_playback.h"
-#include "function/function_virtual_key.h"
 #include "function/function_math.h"
 #include "function/function_misc.h"
 #include "function/function_network.h"
 #include "function/function_os.h"
+#include "function/function_platform.h"
+#include "function/function_platform_names.h"
 #include "function/function_release_mode.h"
 #include "function/function_resource.h"
 #include "function/function_shader.h"
@@ -27,10 +28,12 @@
 #include "function/function_particle.h"
 #include "function/function_type.h"
 #include "function/function_vertex_buffer.h"
+#include "function/function_virtual_key.h"
+#include "graphics_api/vertex_format.h"
 #include "multiplayer/rollback_builtins.h"
 #include "physics/physics_builtins.h"
-#include "graphics_api/vertex_format.h"
 #include "sound/audio_builtins.h"
+#include "video/video_builtins.h"
 
 // One group: its log line and its registrars in order. A group whose registrars are not
 // built yet logs its line and registers nothing, so the groups that exist keep the order.
@@ -38,14 +41,12 @@ namespace {
 using Registrar = void (*)();
 struct FunctionGroup {
     const char* line;
-    Registrar registrars[5];
+    Registrar registrars[8];
 };
 
 // Groups and their registrars. Parts not built yet: Graphic (Graphics_Register: some window
-// rows), Resource (Resource_Register: the families built so far), Quib (of the platform
-// built-ins only the virtual keys, qvl_release_mode and the three input-recorder built-ins;
-// the second platform group and Layer_Register are not built; the internal functions come
-// last).
+// rows), Resource (Resource_Register: the families built so far), Quib (Layer_Register; the
+// internal functions come last).
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -71,7 +72,9 @@ const FunctionGroup kGroups[] = {
     {"Buffers..", {Buffer_Register, VertexBuffer_Register}},
     {"Networking..", {Network_Register}},
     {"Shaders..", {Shader_Register, VertexFormat_Register}},
-    {"Quib..", {VirtualKey_Register, ReleaseMode_Register, InputPlayback_Register, InternalFunctions_Register}},
+    {"Quib..",
+     {VirtualKey_Register, Platform_Register, PlatformNames_Register, Video_Register, ReleaseMode_Register,
+      InputPlayback_Register, Platform_RegisterWin8, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 }  // namespace

@@ -12,6 +12,7 @@
 #include "function/function_camera.h"
 #include "function/function_display.h"
 #include "function/function_network.h"
+#include "function/function_platform.h"
 #include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
 #include "graphics/view_ports.h"
@@ -57,6 +58,7 @@
 #include "timeline/timeline.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
+#include "video/video_builtins.h"
 
 // Splash frames shown before the game starts.
 static constexpr int32_t kSplashFrames = 5;
@@ -263,6 +265,8 @@ static void StartDebugger() {
 static void OpenFrame() {
     Console_Verbose().Output("IO Init\n");
     Input_InstallServices();  // IO_Init and the input hooks of the window, tick and step
+    PauseEvent_Install();     // after the input update, once a tick
+    Video_InstallTick();
     Network_InstallServices(g_CommandLineOptions.networkDebug);
     SequencePlayback_InstallServices();  // the step's sequence phases
     Console_Verbose().Output("Process Messages\n");

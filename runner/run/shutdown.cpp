@@ -51,12 +51,14 @@
 #include "particle/particle_module.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
+#include "video/video_player.h"
 
 static void EndLoopSteps() {
     // Input shut down: the keyboard and mouse state, then the HTTP part: every transfer is
     // stopped and its thread joined, then the requests not dispatched (dialogs included)
     // are forgotten.
     IO_Shutdown();
+    Video_Shutdown();  // the decoder's threads joined before the request list goes
     Http_Shutdown();
     HttpRequest_ForgetAll();
     Profiler::End();

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "../loader/loader_test_support.h"
 #include "datafile/chunk_script.h"
 #include "extension/dll_function.h"
 #include "extension/extension_call.h"
 #include "extension/extension_load.h"
 #include "extension/extension_package.h"
+#include "extension_game_support.h"
 #include "loader/runner_load_game.h"
 #include "run/command_line.h"
 #include "support/load_save.h"
@@ -25,26 +25,8 @@ namespace fs = std::filesystem;
 
 #ifdef RUNNER_TEST_EXTENSION_PATH
 
-class ExtensionStartup : public loadtest::LoaderTest {
+class ExtensionStartup : public exttest::ExtensionGameTest {
 protected:
-    void SetUp() override {
-        LoaderTest::SetUp();
-        folder_ = fs::temp_directory_path() /
-                  ("runner_ext_startup_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        LoadSave_Reset();
-    }
-    void TearDown() override {
-        Extension_Unload();
-        Extension_ClearPackages();
-        DLL_SetGameFolder("");
-        g_CommandLineOptions.gamePath.reset();
-        LoadSave_Reset();
-        fs::remove_all(folder_);
-        LoaderTest::TearDown();
-    }
-
     // Writes a data file whose EXTN chunk names library with the fixture's function.
     std::string WriteGame(const std::string& library) const {
         const std::vector<uint8_t> bytes = loadtest::MinimalFile([&](datafile::ImageBuilder& b) {
@@ -60,10 +42,7 @@ protected:
             package.files = {file};
             datafile::Extn_Encode(b, {package});
         });
-        const fs::path path = folder_ / "data.win";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path.string();
+        return WriteDataFile(bytes);
     }
 
     // How many times the library's initialisation ran, through an extension call.
@@ -72,8 +51,6 @@ protected:
         if (!Extension_Call(nullptr, nullptr, 0, 0, nullptr, &result.value)) return -1;
         return Value_Kind(&result.value) == VALUE_NUMBER ? result.value.real : -1;
     }
-
-    fs::path folder_;
 };
 
 TEST_F(ExtensionStartup, LibraryBesideTheDataFileLoadsAtStartUp) {

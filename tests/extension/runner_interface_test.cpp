@@ -199,14 +199,12 @@ TEST_F(RunnerInterfaceTest, ServicesNotOfferedYetAnswerNeutrallyAndSaySoOnce) {
     EXPECT_EQ(sprite, 7);
     int32_t map = 5;
     EXPECT_EQ(table_.spriteDownloadResponse(nullptr, nullptr, &map), 0);
-    table_.httpGet("http://localhost/", 0, nullptr, nullptr, nullptr);
     const std::string log = Console_EndCapture();
     const std::string line =
         "Extension interface: entry 38 is not available in this runner; it does nothing\n";
     const size_t first = log.find(line);
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;  // once
-    EXPECT_NE(log.find("entry 33 is not available"), std::string::npos) << log;
     EXPECT_NE(log.find("entry 36 is not available"), std::string::npos) << log;
 
     void* callbacks[4] = {};

@@ -100,13 +100,25 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
     // table with its six.
     EXPECT_EQ(Variable_FindBuiltinId("os_type"), previous + 1)
         << "font_texture_page_size is the group's last own name";
-    EXPECT_EQ(Variable_FindBuiltinId("os_version"), previous + 2);
-    EXPECT_EQ(Variable_FindBuiltinId("rollback_current_frame"), previous + 3);
+    const char* platform[] = {"os_device", "os_version", "os_browser", "browser_width", "browser_height"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Variable_FindBuiltinId(platform[i]), previous + 2 + i) << platform[i];
+    EXPECT_EQ(Variable_FindBuiltinId("rollback_current_frame"), previous + 7);
     EXPECT_EQ(Variable_FindBuiltinId("rollback_api_server"), Variable_GetBuiltinCount() - 1);
 }
 
 // fps_real reads the last frame's real rate, 1,000,000 over the microseconds the frame took
 // in single precision; a frame quicker than the clock still gives a finite rate.
+// This platform is no device class and no browser; without a window the browser size is 0.
+TEST_F(GlobalVariablesTest, PlatformNamesReadTheirFixedAnswers) {
+    EXPECT_EQ(Read("os_type"), 0);
+    EXPECT_EQ(Read("os_device"), -1);
+    EXPECT_EQ(Read("os_browser"), -1);
+    EXPECT_EQ(Read("browser_width"), 0);
+    EXPECT_EQ(Read("browser_height"), 0);
+    EXPECT_FALSE(Write("os_browser", Number(1))) << "read-only";
+}
+
 TEST_F(GlobalVariablesTest, FpsRealIsTheLastFramesRealRate) {
     const struct {
         int64_t start, end;

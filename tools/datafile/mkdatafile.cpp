@@ -99,6 +99,9 @@ int Build(const std::vector<std::string>& args) {
     const std::string baseDir = std::filesystem::path(a.positional[0]).parent_path().string();
     if (!datafile::ProjectSounds_CopyStreams(project.sounds, baseDir, *Value(a, "-o"), &error))
         return Fail(error);
+    // Extension libraries and their pre-graphics options.ini sit there too.
+    if (!datafile::ProjectExtensions_Install(project.extensions, baseDir, *Value(a, "-o"), &error))
+        return Fail(error);
     return 0;
 }
 

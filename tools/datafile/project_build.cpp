@@ -204,6 +204,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         Gen8_Encode(builder, HeaderChunk(project));
         Optn_Encode(builder, OptionsChunk(project.options));
         if (!project.scripts.empty()) Scpt_Encode(builder, Scripts(project));
+        if (!project.extensions.packages.empty()) ProjectExtensions_Encode(builder, project.extensions);
         if (!project.globalScripts.empty()) Glob_Encode(builder, project.globalScripts);
         Code_Encode(builder, CodeEntries(project));
         if (project.header.formatVersion >= kNewCodeLayoutVersion)

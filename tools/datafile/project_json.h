@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "datafile/chunk_room.h"
+#include "datafile/project_json_extension.h"
 #include "datafile/project_json_particle.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
@@ -178,6 +179,7 @@ struct Project {
     std::vector<ProjectScript> scripts;
     std::vector<int32_t> globalScripts;   // code indices
     std::vector<int32_t> gameEndScripts;  // code indices
+    ProjectExtensions extensions;
 };
 
 // Reads the project in json. functionListPath, when given, names the compiled-function list

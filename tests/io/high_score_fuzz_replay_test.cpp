@@ -1,0 +1,14 @@
+// Replays the high-score file reader's fuzz target over its seed corpus.
+#include "fuzz_replay.h"
+
+#define HIGH_SCORE_FUZZ_NO_ENTRY
+#include "../../fuzz/high_score_fuzz.cpp"
+
+namespace {
+
+TEST(HighScoreFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
+    FuzzReplay_Check("high_score", HighScoreFuzz_Run, 5,
+                     kHighScoreAccepted | kHighScoreRefused | kHighScoreNameless);
+}
+
+}  // namespace
