@@ -20,6 +20,7 @@
 #include "extension/extension_options.h"
 #include "extension/runner_interface_http.h"
 #include "function/function_registry.h"
+#include "function/function_value_array.h"
 #include "host/message_box.h"
 #include "networking/async_event.h"
 #include "platform/mutex.h"
@@ -353,21 +354,6 @@ static void ValueSetUndefined(RValue* value) {
     Value_SetUndefined(value);
 }
 
-void Value_MakeRealArray(RValue* value, int32_t count, const double* reals) {
-    RefDynamicArrayOfRValue* array = Array_Create();
-    Value_Destroy(value);
-    value->arr = array;
-    value->flags = 0;
-    value->kind = VALUE_ARRAY;
-    if (count <= 0 || reals == nullptr || !Array_Grow(array, count)) return;
-    for (int32_t i = 0; i < count; ++i) Value_SetReal(Array_GetElementPtr(array, i), reals[i]);
-}
-
-static int32_t ArrayLength(const RValue* value) {
-    if (value == nullptr || Value_Kind(value) != VALUE_ARRAY || value->arr == nullptr) return -1;
-    return Array_GetLength(value->arr);
-}
-
 // ---- Structs ------------------------------------------------------------------------------
 
 // The struct a value holds, or null.
@@ -580,7 +566,7 @@ static void FillStructsAndFiles(QBRunnerInterface* t) {
     t->optionText = Extension_GetOptionText;
     t->optionReal = Extension_GetOptionReal;
     t->headerFlag = HeaderFlag;
-    t->arrayLength = ArrayLength;
+    t->arrayLength = Value_ArrayLength;
 }
 
 void RunnerInterface_Fill(QBRunnerInterface* table) {

@@ -145,7 +145,5 @@ void RunnerInterface_SetHeaderFlag(bool set);
 // The counter HTTP and similar requests take their ids from (entry 55); kept here until
 // the networking layer owns it.
 int32_t* RunnerInterface_AsyncRequestCounter();
-// value := a new array of count reals (entry 29; video_draw's result too).
-void Value_MakeRealArray(RValue* value, int32_t count, const double* reals);
 // The caption of the message box of entry 2 (the game's name).
 void RunnerInterface_SetGameName(const char* name);

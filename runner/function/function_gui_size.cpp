@@ -7,7 +7,6 @@
 
 namespace {
 
-GuiSizeSettings g_gui;
 AppSurfaceSwitches g_surface;
 GuiSizeHooks g_hooks;
 
@@ -23,20 +22,35 @@ bool SurfaceSize(int32_t* width, int32_t* height) {
     return g_hooks.appSurfaceSize != nullptr && g_hooks.appSurfaceSize(width, height);
 }
 
+// The settings back to their start values; whether the GUI is being drawn stays.
+void ResetKeepingDrawing(GuiSettings& gui) {
+    const bool drawing = gui.drawing;
+    gui = GuiSettings{};
+    gui.drawing = drawing;
+}
+
 // The GUI view follows a change at once while the GUI is being drawn.
 void SetUpAgainWhileDrawing() {
-    if (g_hooks.drawingGui != nullptr && g_hooks.drawingGui() && g_hooks.setupGuiView != nullptr)
+    const bool drawing = GUI_Settings().drawing || (g_hooks.drawingGui != nullptr && g_hooks.drawingGui());
+    if (!drawing) return;
+    if (g_hooks.setupGuiView != nullptr) {
         g_hooks.setupGuiView();
+        return;
+    }
+    int32_t w = 0, h = 0;
+    ClientSize(&w, &h);
+    GUI_ResetView(w, h);
 }
 
 // Width (Width true) or height of the GUI in GUI units.
 template <bool Width>
 int32_t GuiExtent() {
+    const GuiSettings& g_gui = GUI_Settings();
     int32_t size = Width ? g_gui.width : g_gui.height;
     if (size < 0) {
         int32_t w = 0;
         int32_t h = 0;
-        if (g_gui.maximised || !SurfaceSize(&w, &h)) ClientSize(&w, &h);
+        if (g_gui.maximise || !SurfaceSize(&w, &h)) ClientSize(&w, &h);
         size = Width ? w : h;
     }
     float scale = Width ? g_gui.scaleX : g_gui.scaleY;
@@ -47,23 +61,25 @@ int32_t GuiExtent() {
 FUNCTION_HANDLER(F_DisplaySetGuiSize) {
     const int32_t width = Builtin_Int32(argc, args, 0);
     const int32_t height = Builtin_Int32(argc, args, 1);
-    g_gui = GuiSizeSettings{};
-    g_gui.width = width;
-    g_gui.height = height;
+    GuiSettings& gui = GUI_Settings();
+    ResetKeepingDrawing(gui);
+    gui.width = width;
+    gui.height = height;
     SetUpAgainWhileDrawing();
     Value_SetReal(result, 0.0);
 }
 
 FUNCTION_HANDLER(F_DisplaySetGuiMaximise) {
-    g_gui = GuiSizeSettings{};
-    g_gui.maximised = true;
+    GuiSettings& gui = GUI_Settings();
+    ResetKeepingDrawing(gui);
+    gui.maximise = true;
     const bool bothMinusOne =
         argc == 2 && Builtin_Real(argc, args, 0) == -1.0 && Builtin_Real(argc, args, 1) == -1.0;
     if (!bothMinusOne) {
-        if (argc > 0) g_gui.scaleX = Builtin_Float(argc, args, 0);
-        if (argc > 1) g_gui.scaleY = Builtin_Float(argc, args, 1);
-        if (argc > 2) g_gui.offsetX = Builtin_Float(argc, args, 2);
-        if (argc > 3) g_gui.offsetY = Builtin_Float(argc, args, 3);
+        if (argc > 0) gui.scaleX = Builtin_Float(argc, args, 0);
+        if (argc > 1) gui.scaleY = Builtin_Float(argc, args, 1);
+        if (argc > 2) gui.offsetX = Builtin_Float(argc, args, 2);
+        if (argc > 3) gui.offsetY = Builtin_Float(argc, args, 3);
     }
     SetUpAgainWhileDrawing();
 }
@@ -111,8 +127,8 @@ void GuiSize_SetHooks(const GuiSizeHooks& hooks) {
     g_hooks = hooks;
 }
 
-const GuiSizeSettings& GuiSize_Get() {
-    return g_gui;
+const GuiSettings& GuiSize_Get() {
+    return GUI_Settings();
 }
 
 const AppSurfaceSwitches& AppSurface_GetSwitches() {
@@ -120,7 +136,7 @@ const AppSurfaceSwitches& AppSurface_GetSwitches() {
 }
 
 void GuiSize_Reset() {
-    g_gui = GuiSizeSettings{};
+    GUI_ResetSettings();
 }
 
 void AppSurface_ResetSwitches() {

@@ -1,5 +1,5 @@
-// The GUI size settings and the application-surface switches of the platform group, with
-// their built-ins. The draw pass reads both (GuiSize_Get, AppSurface_GetSwitches) when it
+// The GUI size and application-surface built-ins of the platform group. The GUI settings are
+// the draw pass's own (GUI_Settings); the draw pass reads the switches (AppSurface_GetSwitches) when it
 // sets up the GUI view and decides whether to draw through the application surface; what it
 // offers back (whether the GUI is being drawn, the GUI view set-up, the application
 // surface's size) comes in through GuiSize_SetHooks. Main thread only.
@@ -7,18 +7,10 @@
 
 #include <cstdint>
 
-// 2147483648.0: an offset that was not given.
-constexpr float GUI_OFFSET_NOT_GIVEN = 2147483648.0f;
+#include "graphics/draw_gui.h"
 
-struct GuiSizeSettings {
-    int32_t width = -1;  // -1: follow the application surface or the window
-    int32_t height = -1;
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
-    float offsetX = GUI_OFFSET_NOT_GIVEN;
-    float offsetY = GUI_OFFSET_NOT_GIVEN;
-    bool maximised = false;
-};
+// 2147483648.0: an offset that was not given.
+constexpr double GUI_OFFSET_NOT_GIVEN = 2147483648.0;
 
 struct AppSurfaceSwitches {
     bool enabled = true;
@@ -37,7 +29,8 @@ struct GuiSizeHooks {
 };
 void GuiSize_SetHooks(const GuiSizeHooks& hooks);
 
-const GuiSizeSettings& GuiSize_Get();
+// The GUI settings the draw pass keeps (graphics/draw_gui.h).
+const GuiSettings& GuiSize_Get();
 const AppSurfaceSwitches& AppSurface_GetSwitches();
 // The data file's load: the GUI follows the surface or window again, unscaled.
 void GuiSize_Reset();

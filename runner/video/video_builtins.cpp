@@ -11,6 +11,7 @@
 #include "extension/runner_interface.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
+#include "function/function_value_array.h"
 #include "run/tick.h"
 #include "support/load_save.h"
 #include "video/video_player.h"

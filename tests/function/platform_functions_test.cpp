@@ -406,7 +406,7 @@ TEST_F(PlatformFunctionsTest, GuiSizeFollowsTheSettingsAndTheSurfaceOrWindow) {
 
     run("display_set_gui_maximise", {});
     EXPECT_EQ(Number("display_get_gui_width"), 1024);  // maximised: the window, not the surface
-    EXPECT_TRUE(GuiSize_Get().maximised);
+    EXPECT_TRUE(GuiSize_Get().maximise);
 
     run("display_set_gui_maximise", {2});
     EXPECT_EQ(GuiSize_Get().scaleX, 2.0f);
@@ -425,7 +425,7 @@ TEST_F(PlatformFunctionsTest, GuiSizeFollowsTheSettingsAndTheSurfaceOrWindow) {
     EXPECT_EQ(FakeDrawPass::setups, 1);
     call("display_set_gui_size", {320, 200});
     EXPECT_EQ(FakeDrawPass::setups, 2);
-    EXPECT_FALSE(GuiSize_Get().maximised);
+    EXPECT_FALSE(GuiSize_Get().maximise);
 
     GuiSize_Reset();
     GuiSize_SetHooks({});
