@@ -13,11 +13,16 @@
 #include "debug/debug_wire.h"
 #include "debug/debugger_link.h"
 #include "debug/profiler.h"
+#include "graphics/surface.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
+#include "graphics_api/vertex_builder.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "option/header.h"
 #include "platform/memory_stats.h"
 #include "run/frame_loop.h"
+#include "sprite/texture_table.h"
 #include "support/ds_common.h"
 #include "support/ds_grid.h"
 #include "support/ds_list.h"
@@ -374,15 +379,39 @@ void ReadWriteElement(DebugWriter& out, DebugReader& in) {
     Value_Destroy(&value);
 }
 
+// The device texture of a surface or texture id, when the device holds it as RGBA8.
+const DeviceTexture* ReadableTexture(int32_t id, bool isTexture, int32_t* textureId) {
+    *textureId = isTexture ? id : (GR_Surface_Exists(id) ? GR_Surface_Get_Texture(id) : -1);
+    const TextureEntry* entry = Texture_GetRecord(*textureId);
+    const DeviceTexture* texture = entry != nullptr ? entry->deviceTexture : nullptr;
+    return texture != nullptr && texture->format == SURFACE_RGBA8UNORM && texture->width > 0 && texture->height > 0
+               ? texture
+               : nullptr;
+}
+
 void ReadSurfaces(DebugWriter& out, DebugReader& in) {
     const int32_t n = in.S32();
     if (n < 0 || !in.CanHold(static_cast<uint32_t>(n), 8)) return in.Fail();
     out.U32(static_cast<uint32_t>(n));
-    // Pixel read-back for the debugger is not built: every surface answers "none".
+    VertexBuilder_Flush();  // what was drawn into them reaches the device first
     for (int32_t i = 0; i < n; ++i) {
-        in.U32();
-        in.U32();
-        out.S32(-1);
+        const int32_t id = in.S32();
+        const bool isTexture = in.U32() != 0;
+        int32_t textureId = -1;
+        const DeviceTexture* texture = ReadableTexture(id, isTexture, &textureId);
+        std::unique_ptr<uint8_t[]> pixels =
+            texture != nullptr ? GR_Texture_ReadRect(texture, 0, 0, texture->width, texture->height) : nullptr;
+        if (pixels == nullptr) {
+            out.S32(-1);
+            continue;
+        }
+        const uint32_t bytes = static_cast<uint32_t>(texture->width) * static_cast<uint32_t>(texture->height) * 4u;
+        out.S32(textureId);
+        out.S32(isTexture ? -1 : id);
+        out.U32(static_cast<uint32_t>(texture->width));
+        out.U32(static_cast<uint32_t>(texture->height));
+        out.U32(bytes);
+        out.Raw(pixels.get(), bytes);
     }
 }
 
