@@ -1,6 +1,6 @@
 // Where video_draw puts the frame: a small interface over the image the game draws the video
-// with. Until the surface table is installed here, the frame goes into a texture of the
-// texture table (its id is what video_draw hands out). Main thread only.
+// with. By default the frame is a surface (its id is what video_draw hands out, for the
+// surface built-ins); tests install their own images. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct VideoSurfaceOps {
     bool (*upload)(int32_t id, const uint8_t* rgba, int32_t width, int32_t height) = nullptr;
 };
 
-// Installs the operations (a copy is kept); null members take the texture-table defaults.
+// Installs the operations (a copy is kept); null members take the surface defaults.
 void VideoSurface_Install(const VideoSurfaceOps& ops);
 // The operations in use.
 const VideoSurfaceOps& VideoSurface_Ops();
