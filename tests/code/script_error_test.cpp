@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "code/console.h"
 #include "code/error_report.h"
 #include "code/event_names.h"
@@ -169,8 +171,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST_F(ScriptErrorTest, LogFilesGetTheTextUnchangedEachConsoleItsOwn) {
-    const std::string output = ::testing::TempDir() + "console_output.log";
-    const std::string debug = ::testing::TempDir() + "console_debug.log";
+    const std::string output = ::testing::TempDir() + "console_output_" + std::to_string(::getpid()) + ".log";
+    const std::string debug = ::testing::TempDir() + "console_debug_" + std::to_string(::getpid()) + ".log";
     std::remove(output.c_str());
     std::remove(debug.c_str());
     g_CommandLineOptions.outputFile = output;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 #include "project_test_image.h"
@@ -173,7 +175,7 @@ TEST(ProjectBuild, OldFormatVersionUsesTheOldCodeLayout) {
 }
 
 TEST(ProjectBuild, WriteFileReplacesWholeOrLeavesTheOldFile) {
-    const std::string dir = testing::TempDir() + "project_build_write/sub";
+    const std::string dir = testing::TempDir() + "project_build_write_" + std::to_string(::getpid()) + "/sub";
     std::filesystem::remove_all(dir);
     std::string error;
     const std::string path = dir + "/data.win";

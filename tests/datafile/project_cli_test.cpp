@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 
@@ -30,8 +32,10 @@ std::string ReadText(const fs::path& path) {
 class ProjectCli : public testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps two test runs on one machine (two build trees) apart.
         dir_ = fs::path(testing::TempDir()) /
-               ("project_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("project_cli_" + std::to_string(::getpid()) + "_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         Write("functions.def", "QVL_FUNCTION(qvl_Object_o_Step_0)\n");

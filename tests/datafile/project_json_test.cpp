@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "datafile/project_json.h"
 
 namespace {
@@ -235,7 +237,7 @@ TEST(ProjectJson, RefusesFaultsNamingTheJsonPath) {
 }
 
 TEST(ProjectJson, FunctionListComesFromTheProjectOrTheCommandLine) {
-    const std::string dir = testing::TempDir() + "project_json_list";
+    const std::string dir = testing::TempDir() + "project_json_list_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir + "/a.def") << "QVL_FUNCTION(qvl_from_key)\n";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 
@@ -72,7 +74,7 @@ int Mkdatafile(const fs::path& dir, const std::string& args) {
 }
 
 TEST(ProjectStreamTest, BuildCopiesTheStreamBesideTheDataFileAndRefusesOtherFiles) {
-    const fs::path dir = fs::path(testing::TempDir()) / "project_stream";
+    const fs::path dir = fs::path(testing::TempDir()) / ("project_stream_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "audio");
     std::ofstream(dir / "functions.def") << "QVL_FUNCTION(qvl_Object_o_Step_0)\n";

@@ -9,13 +9,15 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/memory_manager.h"
 
 namespace {
 
 // One file per test: CTest runs the cases in parallel processes.
 std::string TracePath() {
-    return ::testing::TempDir() + "memory_trace_" +
+    return ::testing::TempDir() + "memory_trace_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
 }
 
