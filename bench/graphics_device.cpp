@@ -34,7 +34,7 @@ void WriteQuad(VertexColoured* v, float x, float y, uint32_t colour) {
 }
 
 void SyncScreen() {
-    RawGL_SyncScreen();
+    bench::SyncScreen();
 }
 
 void BM_VertexBuilderQuads(benchmark::State& state) {

@@ -1,9 +1,14 @@
 // The graphics device of the benchmarks that draw: the real GL device on the headless
-// context, made once for the process, with sleep timing so no present waits on a display.
+// context, made once for the process, with sleep timing so no present waits on a display;
+// and a one-pixel read-back that waits until the device has drawn what was sent.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <string>
 
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
 #include "host/gpu_gl.h"
@@ -21,6 +26,13 @@ inline bool StartHeadlessDevice(int width, int height) {
         return true;
     }();
     return ready;
+}
+
+// Reads one pixel of the screen texture, so a timing includes the device's work.
+inline void SyncScreen() {
+    uint32_t pixel = 0;
+    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
+    benchmark::DoNotOptimize(pixel);
 }
 
 }  // namespace bench

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "headless_device.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
@@ -133,12 +134,6 @@ private:
                ".0, 0.5, 1.0); vt = t; vc = c; }\n";
     }
 };
-// Waits for the device with a one-pixel read-back of the screen texture.
-inline void RawGL_SyncScreen() {
-    uint32_t pixel = 0;
-    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
-    benchmark::DoNotOptimize(pixel);
-}
 
 // A clear of scene's framebuffer and its blit into screen's, then the read-back: what a
 // full-screen copy costs at least.

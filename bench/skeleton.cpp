@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_gl_device.h"
+#include "headless_device.h"
 #include "graphics_api/vertex_builder.h"
 #include "skeleton/skeleton_instance.h"
 #include "skeleton/skeleton_sprite.h"
@@ -86,7 +86,7 @@ BENCHMARK(BM_SkeletonPose)->Arg(8)->Arg(64)->Arg(256);
 
 // Bones of 8 x 8-vertex meshes: pose plus render, per vertex drawn.
 void BM_SkeletonPoseRender(benchmark::State& state) {
-    if (!BenchGL_StartDevice(kWidth, kHeight)) return state.SkipWithError("no GL context");
+    if (!bench::StartHeadlessDevice(kWidth, kHeight)) return state.SkipWithError("no GL context");
     Scene scene(static_cast<int>(state.range(0)), 8);
     if (!scene.sprite.IsValid()) return state.SkipWithError(scene.sprite.error.c_str());
     Start_Frame();
@@ -95,7 +95,7 @@ void BM_SkeletonPoseRender(benchmark::State& state) {
         scene.state->Pose(frame, 400, 225, 1, 1, 0, nullptr, nullptr);
         scene.sprite.RenderSkeleton(*scene.state->skeleton, 0xFFFFFF, 1);
         VertexBuilder_Flush();
-        BenchGL_SyncScreen();
+        bench::SyncScreen();
         frame += 1;
     }
     const double vertices = static_cast<double>(state.range(0)) * 7 * 7 * 6;
@@ -106,7 +106,7 @@ BENCHMARK(BM_SkeletonPoseRender)->Arg(8)->Arg(64);
 
 // The same triangles, captured once, copied into the batch as a plain vertex buffer.
 void BM_PlainVertexBuffer(benchmark::State& state) {
-    if (!BenchGL_StartDevice(kWidth, kHeight)) return state.SkipWithError("no GL context");
+    if (!bench::StartHeadlessDevice(kWidth, kHeight)) return state.SkipWithError("no GL context");
     Scene scene(static_cast<int>(state.range(0)), 8);
     if (!scene.sprite.IsValid()) return state.SkipWithError(scene.sprite.error.c_str());
     Start_Frame();
@@ -131,7 +131,7 @@ void BM_PlainVertexBuffer(benchmark::State& state) {
                                 static_cast<int32_t>(count)));
         std::memcpy(v, captured.data(), count * sizeof(VertexTextured));
         VertexBuilder_Flush();
-        BenchGL_SyncScreen();
+        bench::SyncScreen();
     }
     state.counters["vertices"] =
         benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);

@@ -32,7 +32,7 @@ bool StartDevice() {
 }
 
 void SyncScreen() {
-    RawGL_SyncScreen();
+    bench::SyncScreen();
 }
 
 // 2-D position and colour, as a script's vertex_format_add_position and _colour make it.
