@@ -190,6 +190,10 @@ int32_t EffectDefinitions_Count() {
     return static_cast<int32_t>(Table().size());
 }
 
+void EffectDefinitions_ForEach(const std::function<void(const EffectDefinition&)>& f) {
+    for (const auto& entry : Table()) f(*entry.second);
+}
+
 void EffectDefinitions_Clear() {
     Table().clear();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ EffectJsonResult EffectDefinition_FromJSON(EffectDefinition* def, const char* te
 void EffectDefinitions_Insert(const std::string& name, std::unique_ptr<EffectDefinition> def);
 EffectDefinition* EffectDefinitions_Get(const std::string& name);
 int32_t EffectDefinitions_Count();
+// Calls f with every definition of the table (in no particular order).
+void EffectDefinitions_ForEach(const std::function<void(const EffectDefinition&)>& f);
 void EffectDefinitions_Clear();
 // The table's definition, else one from a "<name>_info" global (logged), else the naming
 // convention's default; the made definition is entered in the table.
