@@ -81,8 +81,8 @@ void DrawTimingBar(int32_t width) {
     const double start = static_cast<double>(DebugTiming_FrameStart());
     const double length = DebugTiming_FrameLength();
     if (count > 0) {
-        auto* v = static_cast<VertexColoured*>(
-            VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, count * 6));
+        auto* v = static_cast<VertexColoured*>(VertexBuilder_Alloc(
+            PRIMITIVE_TRIANGLE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, count * 6));
         if (v == nullptr) return;
         for (int32_t i = 0; i < count; ++i, v += 6) {
             const TimingSection& s = sections[i];
@@ -110,7 +110,8 @@ void DrawBanner(uint32_t flags, int32_t width) {
     if (v != nullptr) {
         constexpr uint32_t kShade = 0xC0000000u;
         const auto w = static_cast<float>(width);
-        v[0] = {0, 100, 0, kShade}, v[1] = {0, 0, 0, kShade}, v[2] = {w, 100, 0, kShade}, v[3] = {w, 0, 0, kShade};
+        v[0] = {0, 100, 0, kShade}, v[1] = {0, 0, 0, kShade}, v[2] = {w, 100, 0, kShade},
+        v[3] = {w, 0, 0, kShade};
     }
     const uint32_t marker = Object_GetSpriteMarker();
     const bool marked = (marker & 0x80000000u) != 0 && (marker & 0x70000000u) == 0;
@@ -119,8 +120,9 @@ void DrawBanner(uint32_t flags, int32_t width) {
     const GameHeader& header = Header_Get();
     if (header.payloadSize != 0) {
         const GameOptions& options = Options_Get();
-        Debug_DrawTextCentred(54, width, kWhite, "Game : %s v%d.%d", header.gameName ? header.gameName->c_str() : "",
-                              options.versionMajor, options.versionMinor);
+        Debug_DrawTextCentred(54, width, kWhite, "Game : %s v%d.%d",
+                              header.gameName ? header.gameName->c_str() : "", options.versionMajor,
+                              options.versionMinor);
     }
     Debug_DrawTextf(static_cast<float>(width - 80), 80, kWhite, "CLOSE");
     if ((flags & DEBUG_OVERLAY_MENU) != 0) {
@@ -165,7 +167,8 @@ public:
     OverlayDrawingScope& operator=(const OverlayDrawingScope&) = delete;
 
 private:
-    static constexpr std::array<int32_t, 4> kSaved = {RS_ztestenable, RS_cullmode, RS_lightingenable, RS_fogenable};
+    static constexpr std::array<int32_t, 4> kSaved = {RS_ztestenable, RS_cullmode, RS_lightingenable,
+                                                      RS_fogenable};
     std::array<int32_t, 4> saved_{};
     float view_[16], projection_[16];
 };
@@ -196,8 +199,10 @@ float DebugOverlay_LineHeight() {
 bool DebugOverlay_MatchTap(const DebugTapStep* steps, int32_t length, int32_t* progress,
                            const DebugOverlayInput& input) {
     if (input.width <= 0 || input.height <= 0) return false;
-    const auto column = static_cast<int32_t>(std::trunc(static_cast<double>(input.mouseX) / input.width * 10.0));
-    const auto row = static_cast<int32_t>(std::trunc(static_cast<double>(input.mouseY) / input.height * 10.0));
+    const auto column =
+        static_cast<int32_t>(std::trunc(static_cast<double>(input.mouseX) / input.width * 10.0));
+    const auto row =
+        static_cast<int32_t>(std::trunc(static_cast<double>(input.mouseY) / input.height * 10.0));
     if (!InRange(column, 0, 9) || !InRange(row, 0, 9)) return false;
     if (*progress < 0 || *progress >= length) *progress = 0;
     const DebugTapStep& step = steps[*progress];
@@ -250,8 +255,8 @@ void DebugOverlay_Draw() {
             DrawTimingBar(width);
             int32_t binds = 0, calls = 0;
             DebugTiming_ReadCounters(&binds, &calls);
-            Debug_DrawTextShadowed(0, 0, kBlack, kWhite, "%dfps\t\t(%d)(%d)", static_cast<int32_t>(previousRate),
-                                   binds, calls);
+            Debug_DrawTextShadowed(0, 0, kBlack, kWhite, "%dfps\t\t(%d)(%d)",
+                                   static_cast<int32_t>(previousRate), binds, calls);
         }
         if ((flags & DEBUG_OVERLAY_BANNER) != 0) DrawBanner(flags, width);
         if ((flags & DEBUG_OVERLAY_AUDIO) != 0) Audio_DrawDebug();

@@ -21,7 +21,7 @@ constexpr int32_t DEBUG_TIMING_MAX_DEPTH = 620;
 struct TimingSection {
     int64_t start = 0;
     int64_t end = 0;
-    uint32_t colour = 0;        // alpha in the top byte
+    uint32_t colour = 0;          // alpha in the top byte
     const char* label = nullptr;  // not copied
 };
 
@@ -80,7 +80,8 @@ bool DebugOverlay_MatchTap(const DebugTapStep* steps, int32_t length, int32_t* p
 
 // ---- Drawing services for debug views -------------------------------------------------------
 void Debug_DrawRect(float x, float y, float width, float height, uint32_t colour);
-int32_t Debug_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text, int32_t n);
+int32_t Debug_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text,
+                       int32_t n);
 int32_t Debug_DrawTextf(float x, float y, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int32_t Debug_DrawTextShadowed(float x, float y, uint32_t shadow, uint32_t colour, const char* format, ...)

@@ -48,7 +48,8 @@ void PutVertex(VertexTextured* v, float x, float y, uint32_t colour, float u, fl
 }
 
 // Writes the quad (x0, y0)-(x1, y1) with texture rectangle (u0, v0)-(u1, v1) as two triangles.
-void PutQuad(VertexTextured* v, float x0, float y0, float x1, float y1, const DebugGlyph& g, uint32_t colour) {
+void PutQuad(VertexTextured* v, float x0, float y0, float x1, float y1, const DebugGlyph& g,
+             uint32_t colour) {
     const float u0 = g.x / 256.0f, v0 = g.y / 128.0f;
     const float u1 = (g.x + g.width) / 256.0f, v1 = (g.y + g.height) / 128.0f;
     PutVertex(&v[0], x0, y0, colour, u0, v0);
@@ -66,11 +67,13 @@ int32_t Length(const char* text, int32_t n) {
     return length;
 }
 
-// Formats into buf (cut to fit); false for a null format.
-bool Format(char (&buf)[kFormatBuffer], const char* format, va_list args) {
-    if (format == nullptr) return false;
+// Formats the text (cut to the buffer) and hands it to draw; 0 for a null format.
+template <class Draw>
+int32_t DrawFormatted(const char* format, va_list args, Draw draw) {
+    if (format == nullptr) return 0;
+    char buf[kFormatBuffer];
     std::vsnprintf(buf, sizeof(buf), format, args);
-    return true;
+    return draw(buf);
 }
 
 }  // namespace
@@ -116,12 +119,13 @@ void Debug_DrawRect(float x, float y, float width, float height, uint32_t colour
     v[3] = {x + width, y + height, 0.0f, colour};
 }
 
-int32_t Debug_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text, int32_t n) {
+int32_t Debug_DrawText(float x, float y, float xscale, float yscale, uint32_t colour, const char* text,
+                       int32_t n) {
     if (text == nullptr) return 0;
     const int32_t length = Length(text, n);
     if (length == 0) return 0;
-    auto* v = static_cast<VertexTextured*>(
-        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, DebugFont_Texture(), VERTEX_FORMAT_TEXTURED, length * 6));
+    auto* v = static_cast<VertexTextured*>(VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, DebugFont_Texture(),
+                                                               VERTEX_FORMAT_TEXTURED, length * 6));
     if (v == nullptr) return 0;
     float pen = std::trunc(x);
     const float top = std::trunc(y);
@@ -152,33 +156,35 @@ int32_t Debug_TextWidth(const char* text, int32_t n) {
 }
 
 int32_t Debug_DrawTextf(float x, float y, uint32_t colour, const char* format, ...) {
-    char buf[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    const bool ok = Format(buf, format, args);
+    const int32_t width = DrawFormatted(format, args, [&](const char* text) {
+        return Debug_DrawText(x, y, 1.0f, 1.0f, colour, text, kFormatBuffer);
+    });
     va_end(args);
-    return ok ? Debug_DrawText(x, y, 1.0f, 1.0f, colour, buf, kFormatBuffer) : 0;
+    return width;
 }
 
 int32_t Debug_DrawTextShadowed(float x, float y, uint32_t shadow, uint32_t colour, const char* format, ...) {
-    char buf[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    const bool ok = Format(buf, format, args);
+    const int32_t width = DrawFormatted(format, args, [&](const char* text) {
+        constexpr float kOffsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        for (const auto& o : kOffsets)
+            Debug_DrawText(x + o[0], y + o[1], 1.0f, 1.0f, shadow, text, kFormatBuffer);
+        return Debug_DrawText(x, y, 1.0f, 1.0f, colour, text, kFormatBuffer) + 2;
+    });
     va_end(args);
-    if (!ok) return 0;
-    constexpr float kOffsets[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    for (const auto& o : kOffsets) Debug_DrawText(x + o[0], y + o[1], 1.0f, 1.0f, shadow, buf, kFormatBuffer);
-    return Debug_DrawText(x, y, 1.0f, 1.0f, colour, buf, kFormatBuffer) + 2;
+    return width;
 }
 
 int32_t Debug_DrawTextCentred(float y, int32_t width, uint32_t colour, const char* format, ...) {
-    char buf[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    const bool ok = Format(buf, format, args);
+    const int32_t drawn = DrawFormatted(format, args, [&](const char* text) {
+        const float x = static_cast<float>((width + 1 - Debug_TextWidth(text, kFormatBuffer)) / 2);
+        return Debug_DrawText(x, y, 1.0f, 1.0f, colour, text, kFormatBuffer);
+    });
     va_end(args);
-    if (!ok) return 0;
-    const float x = static_cast<float>((width + 1 - Debug_TextWidth(buf, kFormatBuffer)) / 2);
-    return Debug_DrawText(x, y, 1.0f, 1.0f, colour, buf, kFormatBuffer);
+    return drawn;
 }

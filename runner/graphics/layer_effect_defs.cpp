@@ -7,9 +7,9 @@
 #include <unordered_map>
 
 #include "code/console.h"
+#include "code/value.h"
 #include "function/function_variable_support.h"
 #include "support/json_convert.h"
-#include "code/value.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ bool SizeMember(json_object* object, const char* key, int32_t limit, int32_t* ou
     *out = 0;
     json_object* member = nullptr;
     if (!json_object_object_get_ex(object, key, &member)) return true;
-    if (!json_object_is_type(member, json_type_int) && !json_object_is_type(member, json_type_double)) return false;
+    if (!json_object_is_type(member, json_type_int) && !json_object_is_type(member, json_type_double))
+        return false;
     const double v = json_object_get_double(member);
     if (!(v >= 0.0 && v <= limit)) return false;
     *out = static_cast<int32_t>(v);
@@ -95,11 +96,13 @@ EffectValueBlock ReadBlock(json_object* object, const char* key, const char* oth
     if (array != nullptr) {
         block.present = true;
         const size_t n = std::min(count, json_object_array_length(array));
-        for (size_t i = 0; i < n; ++i) Append(&block, p.type, json_object_array_get_idx(array, i), numbersOnly);
+        for (size_t i = 0; i < n; ++i)
+            Append(&block, p.type, json_object_array_get_idx(array, i), numbersOnly);
         Fill(&block, p.type, count);
         return block;
     }
-    json_object* scalar = other[0] == 'd' ? (second != nullptr ? second : first) : (first != nullptr ? first : second);
+    json_object* scalar =
+        other[0] == 'd' ? (second != nullptr ? second : first) : (first != nullptr ? first : second);
     if (p.elements == 1 && p.arraySize == 0 && scalar != nullptr) {
         block.present = true;
         Append(&block, p.type, scalar, numbersOnly);
@@ -120,7 +123,8 @@ bool ReadParameter(json_object* object, EffectParameter* p) {
     p->min = ReadBlock(object, "min", "min", *p, true);
     p->max = ReadBlock(object, "max", "max", *p, true);
     if (p->type == EFFECT_PARAM_SAMPLER) {
-        const std::string options = MemberText(object, "options") != nullptr ? MemberText(object, "options") : "";
+        const std::string options =
+            MemberText(object, "options") != nullptr ? MemberText(object, "options") : "";
         size_t start = 0;
         while (start <= options.size()) {
             const size_t bar = std::min(options.find('|', start), options.size());
@@ -158,7 +162,9 @@ EffectJsonResult EffectDefinition_FromJSON(EffectDefinition* def, const char* te
     if (type == nullptr) return EffectJsonResult::Ignored;
     const std::string kind = type;
     if (name == nullptr && kind != "effect") return EffectJsonResult::Ignored;
-    def->kind = kind == "filter" ? EFFECT_KIND_FILTER : kind == "effect" ? EFFECT_KIND_EFFECT : EFFECT_KIND_UNKNOWN;
+    def->kind = kind == "filter"   ? EFFECT_KIND_FILTER
+                : kind == "effect" ? EFFECT_KIND_EFFECT
+                                   : EFFECT_KIND_UNKNOWN;
     if (name != nullptr) def->name = name;
     if (const char* display = MemberText(root, "displayname")) def->displayName = display;
     def->targetName = def->kind == EFFECT_KIND_EFFECT ? def->name : def->name + "_shader";
@@ -207,7 +213,8 @@ EffectDefinition* EffectDefinition_Find(const std::string& name) {
         if (Value_Kind(&value.value) == VALUE_STRING && value.value.str != nullptr &&
             value.value.str->text != nullptr) {
             const std::string text = value.value.str->text;
-            DebugConsole_Printf("Info string found for filter/effect \"%s\":\n%s\n", name.c_str(), text.c_str());
+            DebugConsole_Printf("Info string found for filter/effect \"%s\":\n%s\n", name.c_str(),
+                                text.c_str());
             auto def = std::make_unique<EffectDefinition>();
             if (EffectDefinition_FromJSON(def.get(), text.c_str()) == EffectJsonResult::Ok) {
                 EffectDefinition* kept = def.get();

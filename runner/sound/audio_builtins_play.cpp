@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // Reads the optional gain, offset, pitch and listener mask from args[first..] when exactly
 // `first` + 1 to `first` + 4 arguments were given; undefined ones keep their defaults.
 void ReadOptional(AudioPlayParams* params, int argc, RValue* args, int first) {

@@ -134,7 +134,11 @@ TEST_F(DebugOverlayDrawTest, TextTabsStopAtMultiplesOf64AndSkipsCharactersWithou
         {70, "\tA", {128}, 128 + a - 70},
         {64, "\tA", {64}, a},
         {0, "A B", {0, static_cast<float>(a + space)}, a + space + Width('B')},
-        {10, "A\x01\xC8" "A", {10, static_cast<float>(10 + a)}, 2 * a},
+        {10,
+         "A\x01\xC8"
+         "A",
+         {10, static_cast<float>(10 + a)},
+         2 * a},
     };
     for (const Case& c : cases) {
         gpu.Clear();
@@ -195,7 +199,8 @@ TEST(DebugOverlayClickTest, TapOutsideTheGridKeepsProgressAndAMissResetsIt) {
     EXPECT_FALSE(DebugOverlay_MatchTap(steps, 3, &progress, Release(250, 5))) << "beyond the window";
     EXPECT_FALSE(DebugOverlay_MatchTap(steps, 3, &progress, Release(-30, 5)));
     EXPECT_EQ(progress, 1);
-    EXPECT_FALSE(DebugOverlay_MatchTap(steps, 3, &progress, Release(165, 5))) << "column 8 within tolerance 1";
+    EXPECT_FALSE(DebugOverlay_MatchTap(steps, 3, &progress, Release(165, 5)))
+        << "column 8 within tolerance 1";
     EXPECT_EQ(progress, 2);
     EXPECT_TRUE(DebugOverlay_MatchTap(steps, 3, &progress, Release(105, 55)));
     EXPECT_EQ(progress, 0);

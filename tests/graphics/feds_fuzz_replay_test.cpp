@@ -7,8 +7,8 @@
 namespace {
 
 unsigned Seed(const char* name) {
-    const std::vector<uint8_t> bytes = FuzzReplay_ReadFile(std::filesystem::path(__FILE__).parent_path() / ".." /
-                                                           ".." / "fuzz" / "corpus" / "feds" / name);
+    const std::vector<uint8_t> bytes = FuzzReplay_ReadFile(std::filesystem::path(__FILE__).parent_path() /
+                                                           ".." / ".." / "fuzz" / "corpus" / "feds" / name);
     EXPECT_FALSE(bytes.empty()) << name;
     return FedsFuzz_Run(bytes.data(), bytes.size());
 }

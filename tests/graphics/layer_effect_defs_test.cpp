@@ -152,8 +152,9 @@ protected:
 
 TEST_F(EffectInfoGlobalTest, AnInfoGlobalDescribesTheDefinition) {
     LocalValue text;
-    Value_MakeString(&text.value,
-                     R"({"name":"_filter_x","type":"filter","parameters":[{"name":"g_K","type":"int","elements":1,"default":3}]})");
+    Value_MakeString(
+        &text.value,
+        R"({"name":"_filter_x","type":"filter","parameters":[{"name":"g_K","type":"int","elements":1,"default":3}]})");
     GlobalByName_Set("_filter_x_info", &text.value);
     const EffectDefinition* def = EffectDefinition_Find("_filter_x");
     ASSERT_NE(def, nullptr);
