@@ -25,7 +25,7 @@
 #include "datafile/chunk_texture.h"
 #include "datafile/image_builder.h"
 #include "function/function_registry.h"
-#include "loader/chunk_placeholders.h"
+#include "script/image_reader.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "option/header.h"

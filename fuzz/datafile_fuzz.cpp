@@ -20,7 +20,7 @@
 #include "extension/extension_package.h"
 #include "function/function_registry.h"
 #include "fuzz_support.h"
-#include "loader/chunk_placeholders.h"
+#include "script/image_reader.h"
 #include "loader/data_file.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"

@@ -5,12 +5,16 @@
 
 #include "code/compiled_call.h"
 #include "code/console.h"
+#include "debug/debug_overlay.h"
 #include "font/font.h"
 #include "font/font_table.h"
 #include "graphics/draw_state.h"
 #include "support/utf8.h"
 
 namespace {
+
+// The overlay's timing bar shows text drawing in yellow.
+constexpr uint32_t kTextTimingColour = 0xFFFF00u;
 
 int32_t g_halign = 0, g_valign = 0;
 constexpr int32_t kUnwrapped = 10000000;
@@ -149,6 +153,7 @@ static int32_t AlignOffset(CFontKW& font, const uint32_t* line) {
 }
 
 void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_t wrapWidth) {
+    DebugTimingScope timing(kTextTimingColour, "Text");
     TextLineList list;
     Text_SplitLines(text, wrapWidth, &list);
     CFontKW* font = GR_Text_SelectFont();
@@ -225,6 +230,7 @@ static void DrawTransformedLines(float x, float y, const char* text, int32_t sep
 
 void GR_Text_Draw_Transformed(float x, float y, const char* text, int32_t separation, int32_t wrapWidth,
                               float xscale, float yscale, float angle) {
+    DebugTimingScope timing(kTextTimingColour, "Text");
     DrawTransformedLines(x, y, text, separation, wrapWidth, xscale, yscale, angle, nullptr, 1.0f);
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include "code/console.h"
+#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "graphics/surface.h"
 #include "graphics/surface_stack.h"
@@ -104,6 +105,7 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
         VertexBuilder_Init();
         ShaderPrograms_RecreateDevice();
         D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        DebugOverlay_Init();
         f.multisampleSupport = SupportMask(d->MaxSamples());
     }
     GR_D3D_SetInterpolationOption((flags & GR_FLAG_INTERPOLATE) != 0);
@@ -132,6 +134,7 @@ void GR_D3D_Shutdown() {
     }
     SurfaceStack_Clear();
     GR_Surface_FreeAll();
+    DebugOverlay_Shutdown();
     VertexBuffers_ReleaseDevice();
     ReleaseScreenTexture(f);
     GR_WhiteTexture_ReleaseDevice();
@@ -176,12 +179,14 @@ void GR_D3D_BeginFrame() {
     for (int32_t stage = 0; stage < 8; ++stage) GR_D3D_SetTexture(stage, nullptr);
     GR_D3D_SetRenderTarget(&f.screen);
     f.inFrame = 1;
+    DebugTiming_StartFrame();
 }
 
 void GR_D3D_EndFrame() {
     FrameState& f = F();
     if (f.inFrame == 0) return;
     if (GR_D3D_Device() != nullptr) {
+        DebugOverlay_Draw();
         VertexBuilder_Flush();
         VertexBuilder_EndFrame();
     }

@@ -6,7 +6,7 @@
 #include "code/code.h"
 #include "code/console.h"
 #include "code/vm_run.h"
-#include "loader/chunk_placeholders.h"
+#include "graphics/layer_effect_defs.h"
 #include "font/font_table.h"
 #include "graphics_api/shader_table.h"
 #include "loader/code_chunk.h"

@@ -11,7 +11,7 @@
 #include "graphics/draw_gui.h"
 #include "graphics/draw_pass.h"
 #include "loader/chunk_order.h"
-#include "loader/chunk_placeholders.h"
+#include "script/image_reader.h"
 #include "loader/chunk_table.h"
 #include "loader/loader.h"
 #include "loader/loader_internal.h"

@@ -7,6 +7,7 @@
 #include "code/console.h"
 #include "code/member_read.h"
 #include "code/script_error.h"
+#include "function/function_debug.h"
 #include "networking/async_event.h"
 #include "sound/al.h"
 #include "sound/audio_builtins.h"
@@ -20,8 +21,6 @@
 #include "sound/sound_chunks.h"
 
 namespace {
-
-int32_t g_DebugView = 0;
 
 // Reads the optional gain, offset, pitch and listener mask from args[first..] when exactly
 // `first` + 1 to `first` + 4 arguments were given; undefined ones keep their defaults.
@@ -235,7 +234,7 @@ AUDIO_BUILTIN(F_AudioSyncGroupIsPaused) {
 AUDIO_BUILTIN(F_AudioSyncGroupDebug) {
     if (AudioBuiltin_Off()) return;
     const int32_t group = Arg_GetInt32(args, 0);
-    g_DebugView = group == -1 ? 0 : 32;
+    DebugDisplay_SetFlags(group == -1 ? 0u : 0x20u);
     OggAudio_SetSyncGroupDebug(group);
     Value_SetReal(result, 0.0);
 }
@@ -280,7 +279,7 @@ AUDIO_BUILTIN(F_AudioSystemIsInitialised) {
 
 AUDIO_BUILTIN(F_AudioDebug) {
     if (AudioBuiltin_Off()) return;
-    g_DebugView = Arg_GetReal(args, 0) > 0.0 ? 16 : 0;
+    DebugDisplay_SetFlags(Arg_GetReal(args, 0) > 0.0 ? 0x10u : 0u);
     Value_SetReal(result, 0.0);
 }
 
@@ -291,7 +290,7 @@ AUDIO_BUILTIN(F_MciCommand) {
 }
 
 int32_t Audio_GetDebugView() {
-    return g_DebugView;
+    return static_cast<int32_t>(DebugDisplay_GetFlags());
 }
 
 void Audio_PostSystemStatus() {

@@ -430,3 +430,14 @@ int32_t OggAudio_SyncGroupFails(int32_t index) {
     COggSyncGroup* group = Group(index);
     return group != nullptr ? group->Fails() : 0;
 }
+
+int32_t OggAudio_SyncGroupCount() {
+    int32_t count = 0;
+    for (const auto& group : g_Ogg.groups) count += group != nullptr ? 1 : 0;
+    return count;
+}
+
+int32_t OggAudio_SyncGroupSounds(int32_t index) {
+    COggSyncGroup* group = Group(index);
+    return group != nullptr ? group->SoundCount() : 0;
+}

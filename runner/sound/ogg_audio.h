@@ -60,3 +60,6 @@ int32_t OggAudio_SyncGroupDebug();
 // The group's source and underrun count; for tests and the debug page.
 uint32_t OggAudio_SyncGroupSource(int32_t index);
 int32_t OggAudio_SyncGroupFails(int32_t index);
+// Live groups, and the sounds added to one (0 for an invalid index); for the debug view.
+int32_t OggAudio_SyncGroupCount();
+int32_t OggAudio_SyncGroupSounds(int32_t index);

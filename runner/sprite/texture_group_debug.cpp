@@ -3,30 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/text.h"
+#include "debug/debug_overlay.h"
+#include "function/function_debug.h"
 #include "sprite/texture_group.h"
 #include "sprite/texture_load_manager.h"
 
 namespace {
-uint32_t g_overlayFlags = 0;
-
 const char* StatusText(int32_t index, const TextureGroup& group) {
     if (group.fetched) return "Fetched";
     if (TextureLoadManager::Get().FindGroupRequest(index, -1) >= 0) return group.loaded ? "Loaded" : "Loading";
     return group.loaded ? "Loaded" : "Unloaded";
 }
 
-int32_t MeasureText(const char* text) {
-    return GR_Text_Width(text, -1, -1);
+int32_t OverlayTextWidth(const char* text) {
+    return Debug_TextWidth(text, INT32_MAX);
 }
 }  // namespace
 
 uint32_t TextureGroups_OverlayFlags() {
-    return g_overlayFlags;
+    return DebugDisplay_GetFlags();
 }
 
 void TextureGroups_SetOverlayFlags(uint32_t flags) {
-    g_overlayFlags = flags;
+    DebugDisplay_SetFlags(flags);
 }
 
 std::vector<TextureGroupDebugLine> TextureGroups_DebugLines(float lineHeight, int32_t (*textWidth)(const char*)) {
@@ -49,11 +48,9 @@ std::vector<TextureGroupDebugLine> TextureGroups_DebugLines(float lineHeight, in
 }
 
 void TextureGroups_DrawDebugInfo() {
-    if ((g_overlayFlags & DEBUG_OVERLAY_TEXTURE_GROUPS) == 0) return;
-    const float lineHeight = static_cast<float>(GR_Text_Height("M", -1, -1));
-    constexpr uint32_t kBlack = 0x000000u, kWhite = 0xFFFFFFu;
-    for (const TextureGroupDebugLine& line : TextureGroups_DebugLines(lineHeight, MeasureText)) {
-        GR_Text_Draw_Colour(line.x + 1, line.y + 1, line.text.c_str(), -1, -1, kBlack, kBlack, kBlack, kBlack, 1.0f);
-        GR_Text_Draw_Colour(line.x, line.y, line.text.c_str(), -1, -1, kWhite, kWhite, kWhite, kWhite, 1.0f);
+    if ((DebugDisplay_GetFlags() & DEBUG_OVERLAY_TEXTURE_GROUPS) == 0) return;
+    constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+    for (const TextureGroupDebugLine& line : TextureGroups_DebugLines(DebugOverlay_LineHeight(), OverlayTextWidth)) {
+        Debug_DrawTextShadowed(line.x, line.y, kBlack, kWhite, "%s", line.text.c_str());
     }
 }

@@ -22,5 +22,5 @@ struct TextureGroupDebugLine {
 // column heads, then per listed group its name and "Fetched", "Loaded", "Loading" or
 // "Unloaded" in the status column.
 std::vector<TextureGroupDebugLine> TextureGroups_DebugLines(float lineHeight, int32_t (*textWidth)(const char*));
-// Draws the list with the current font while the overlay flag is set.
+// Draws the list with the overlay's font while the overlay flag is set.
 void TextureGroups_DrawDebugInfo();

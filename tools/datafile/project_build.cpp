@@ -7,6 +7,7 @@
 
 #include "datafile/chunk_code.h"
 #include "datafile/chunk_curve.h"
+#include "datafile/chunk_feds.h"
 #include "datafile/chunk_header.h"
 #include "datafile/chunk_object.h"
 #include "datafile/chunk_path.h"
@@ -226,6 +227,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (!project.tileSets.empty()) ProjectTileSets_Encode(builder, project.tileSets, &pages);
         if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
             return false;
+        if (!project.effects.empty()) Feds_Encode(builder, project.effects);
         ProjectTextures_Encode(builder, project.textures, &pages);
         ProjectPages_Encode(builder, pages);
         *image = builder.Build();

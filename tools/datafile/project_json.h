@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datafile/chunk_feds.h"
 #include "datafile/chunk_room.h"
 #include "datafile/project_json_extension.h"
 #include "datafile/project_json_particle.h"
@@ -173,6 +174,7 @@ struct Project {
     std::vector<ProjectSprite> sprites;
     std::vector<ProjectTileSet> tileSets;  // background indices in order
     std::vector<ProjectShader> shaders;
+    std::vector<EffectEntry> effects;  // layer effect and filter descriptions
     std::string baseDir;  // the project file's folder: the base of relative file names
     ProjectTextures textures;
     ProjectParticles particles;
