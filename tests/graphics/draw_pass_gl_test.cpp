@@ -10,6 +10,7 @@
 #include "graphics/draw_room.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/surface.h"
+#include "graphics/surface_draw.h"
 #include "graphics/surface_stack.h"
 #include "graphics_api/gl_fixture.h"
 #include "room/camera.h"
@@ -113,6 +114,37 @@ TEST_F(DrawPassGLTest, TheSurfaceFollowsTheRoomSizeAndIsFreedWhenSwitchedOff) {
     EXPECT_FALSE(GR_Surface_Exists(id));
     EXPECT_EQ(AppSurface_GetId(), SURFACE_NONE);
     Expect(Read(), {{0, 0, kBlue}, {63, 47, kBlue}});
+}
+
+TEST_F(DrawPassGLTest, AViewWithASurfaceDrawsIntoItAndTheOthersIntoTheApplicationSurface) {
+    UseKeepAspect(false);
+    const int32_t own = GR_Surface_Create(16, 16, -1, SURFACE_RGBA8UNORM);
+    ASSERT_GE(own, 0);
+    room_.viewsEnabled = true;
+    for (int32_t v : {0, 1}) {
+        RoomView& view = room_.views[v];
+        view.enabled = true;
+        view.viewWidth = view.viewHeight = 32;
+        view.portX = 32 * v;
+        view.portWidth = view.portHeight = 32;
+    }
+    room_.views[0].surfaceId = own;
+    Room_UpdateScreenSize(&room_, 0, 0);  // the farthest port: 64 x 32
+    Run_Draw();
+    EXPECT_EQ(GR_Surface_Get_Width(AppSurface_GetId()), 64);
+    EXPECT_EQ(GR_Surface_Get_Height(AppSurface_GetId()), 32);
+    auto p = Read();
+    EXPECT_NE(At(p, 10, 20), kBlue);  // view 0 went into its own surface
+    EXPECT_EQ(At(p, 40, 20), kBlue);  // view 1 through its port
+    EXPECT_EQ(SurfaceStack_Depth(), 0);
+    GR_Draw_Surface_Stretched(own, 0, 0, float(kWidth), float(kHeight), 0xFFFFFF, 1.0f);
+    p = Read();
+    EXPECT_EQ(At(p, 10, 20), kBlue);
+
+    // A view surface freed since falls back to the port.
+    GR_Surface_Free(own, false);
+    Run_Draw();
+    EXPECT_EQ(At(Read(), 10, 20), kBlue);
 }
 
 }  // namespace
