@@ -57,15 +57,7 @@ void DrawView(const CRoom& room) {
 // The application surface's size over the union of the visible ports (1 without views).
 void ComputePortScale(const CRoom& room) {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
-    for (const RoomView& v : room.views) {
-        if (!v.enabled) continue;
-        left = any ? std::min(left, v.portX) : v.portX;
-        top = any ? std::min(top, v.portY) : v.portY;
-        right = any ? std::max(right, v.portX + v.portWidth) : v.portX + v.portWidth;
-        bottom = any ? std::max(bottom, v.portY + v.portHeight) : v.portY + v.portHeight;
-        any = true;
-    }
+    Room_VisiblePortUnion(room, &left, &top, &right, &bottom);
     int32_t aw = 0, ah = 0;
     AppSurface_GetSize(&aw, &ah);
     g_portScaleX = right > left && aw > 0 ? float(aw) / float(right - left) : 1.0f;
@@ -91,6 +83,20 @@ void View_UpdateAll(CRoom* room) {
     }
     g_CurrentView = saved;
     ComputePortScale(*room);
+}
+
+bool Room_VisiblePortUnion(const CRoom& room, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
+    *left = *top = *right = *bottom = 0;
+    bool any = false;
+    for (const RoomView& v : room.views) {
+        if (!v.enabled) continue;
+        *left = any ? std::min(*left, v.portX) : v.portX;
+        *top = any ? std::min(*top, v.portY) : v.portY;
+        *right = any ? std::max(*right, v.portX + v.portWidth) : v.portX + v.portWidth;
+        *bottom = any ? std::max(*bottom, v.portY + v.portHeight) : v.portY + v.portHeight;
+        any = true;
+    }
+    return any;
 }
 
 void Draw_GetPortScale(float* x, float* y) {

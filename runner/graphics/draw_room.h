@@ -21,6 +21,8 @@ bool Draw_SetupView(CRoom* room, int32_t view);
 // The factors view ports are scaled by this frame: the application surface's size over the
 // union of the visible ports (set by View_UpdateAll; the draw pass sets 1 around Post Draw).
 void Draw_GetPortScale(float* x, float* y);
+// The rectangle spanning the ports of the room's visible views (all 0 and false: none).
+bool Room_VisiblePortUnion(const CRoom& room, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 void Draw_SetPortScale(float x, float y);
 // The application surface size a room asks for: the room's size without views, else at
 // least 8 x 8 reaching the farthest visible port; clamped to the maximum (0: none). A

@@ -3,7 +3,9 @@
 // and goes away when switched off; a view with its own surface draws there instead.
 #include "../header_test_support.h"
 #include "builtin_call.h"
+#include "code/array.h"
 #include "function/function_gui_size.h"
+#include "function/function_value_array.h"
 #include "graphics/app_surface.h"
 #include "graphics/draw_gui.h"
 #include "graphics/draw_pass.h"
@@ -73,6 +75,14 @@ TEST_F(DrawPassGLTest, TheRoomIsLetterboxedIntoTheWindowWhenTheAspectIsKept) {
     EXPECT_EQ(r.left, 8);
     EXPECT_EQ(r.right, 56);
     EXPECT_EQ(SurfaceStack_Depth(), 0);
+    Function_Clear();
+    GuiSize_Register();
+    RValue position = builtintest::Call("application_get_position");
+    Function_Clear();
+    ASSERT_EQ(Value_ArrayLength(&position), 4);
+    const double want[4] = {8, 0, 56, 48};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Value_AsReal(Array_GetElementPtr(position.arr, i)), want[i]) << i;
+    Value_Destroy(&position);
 
     // Without keeping the aspect the picture covers the window.
     UseKeepAspect(false);
