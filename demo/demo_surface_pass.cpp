@@ -1,8 +1,9 @@
-// The demo's application-surface pass: the room is drawn into a surface of the game
-// window's size, a frozen vertex buffer lays a colour band along its bottom edge, and the
-// surface is then drawn stretched over the screen.
+// The demo's surface pass: after the room has reached the window (through the application
+// surface), a frozen vertex buffer lays a colour band along the bottom edge of a clear
+// surface of the game window's size, which is then drawn stretched over the screen.
 #include "code/compiled_support.h"
 #include "demo_game.h"
+#include "graphics/draw_shapes.h"
 #include "graphics/surface.h"
 #include "graphics/surface_draw.h"
 #include "graphics/surface_stack.h"
@@ -18,13 +19,11 @@ int32_t g_surface = -1;
 constexpr double kPrimitiveTriangleList = 4;
 
 void DrawThroughSurface() {
+    if (g_roomDraw != nullptr) g_roomDraw();
     const int32_t w = Window_GetGameWidth(), h = Window_GetGameHeight();
     if (!GR_Surface_Exists(g_surface)) g_surface = GR_Surface_Create(w, h, -1, SURFACE_RGBA8UNORM);
-    if (g_surface < 0 || !GR_Surface_Set_Target_Main(g_surface)) {
-        if (g_roomDraw != nullptr) g_roomDraw();
-        return;
-    }
-    if (g_roomDraw != nullptr) g_roomDraw();
+    if (g_surface < 0 || !GR_Surface_Set_Target_Main(g_surface)) return;
+    GR_Draw_Clear_Alpha(0, 0.0f);
     Local band, result, type(kPrimitiveTriangleList), texture(-1.0);
     Global_Get(g_demoGlobal_band_buffer, band);
     RValue* args[] = {&band, &type, &texture};

@@ -19,7 +19,9 @@ constexpr BuiltinRow kDisplayAndWindowRows[] = {
     {"display_get_frequency", F_DisplayGetFrequency, 0},
     {"display_get_orientation", F_ReturnZero, 0},
     {"display_reset", F_DisplayReset, 1},
-    // not built: display_mouse_get_x 0, display_mouse_get_y 0, display_mouse_set 2 (desktop cursor)
+    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
     {"draw_enable_drawevent", F_DrawEnableDrawevent, 1},
     {"display_set_windows_alternate_sync", F_ReturnZero, 1},
     {"display_set_ui_visibility", F_ReturnZero, 1},
@@ -51,15 +53,19 @@ constexpr BuiltinRow kDisplayAndWindowRows[] = {
     {"window_set_max_width", F_WindowSetMaxWidth, 1},
     {"window_set_min_height", F_WindowSetMinHeight, 1},
     {"window_set_max_height", F_WindowSetMaxHeight, 1},
-    // not built: window_set_position 2, window_set_size 2, window_set_rectangle 4, window_center 0
+    {"window_set_position", F_WindowSetPosition, 2},
+    {"window_set_size", F_WindowSetSize, 2},
+    {"window_set_rectangle", F_WindowSetRectangle, 4},
+    {"window_center", F_WindowCenter, 0},
     {"window_default", F_Nothing, 0},
-    // not built: window_get_x 0, window_get_y 0 (the client area's place on the desktop)
+    {"window_get_x", F_WindowGetX, 0},
+    {"window_get_y", F_WindowGetY, 0},
     {"window_get_width", F_WindowGetWidth, 0},
     {"window_get_height", F_WindowGetHeight, 0},
-    // not built: window_get_visible_rects 4
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
     {"window_mouse_get_x", F_WindowMouseGetX, 0},
     {"window_mouse_get_y", F_WindowMouseGetY, 0},
-    // not built: window_mouse_set 2 (moving the cursor)
+    {"window_mouse_set", F_WindowMouseSet, 2},
     {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
     {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
     {"window_view_mouse_set", F_Nothing, 3},

@@ -28,6 +28,18 @@ void Graphics_SetTextureGlobalScale(int32_t scale);
 
 // ---- Display and window ---------------------------------------------------------------
 GRAPHICS_HANDLER(F_DisplayGetFrequency);
+// Placing the window and the mouse (function_graphics_window_place.cpp).
+GRAPHICS_HANDLER(F_DisplayMouseGetX);
+GRAPHICS_HANDLER(F_DisplayMouseGetY);
+GRAPHICS_HANDLER(F_DisplayMouseSet);
+GRAPHICS_HANDLER(F_WindowSetPosition);
+GRAPHICS_HANDLER(F_WindowSetSize);
+GRAPHICS_HANDLER(F_WindowSetRectangle);
+GRAPHICS_HANDLER(F_WindowCenter);
+GRAPHICS_HANDLER(F_WindowGetX);
+GRAPHICS_HANDLER(F_WindowGetY);
+GRAPHICS_HANDLER(F_WindowGetVisibleRects);
+GRAPHICS_HANDLER(F_WindowMouseSet);
 GRAPHICS_HANDLER(F_ReturnZero);  // the built-ins that answer 0 and read nothing
 GRAPHICS_HANDLER(F_Nothing);     // the built-ins that do nothing
 GRAPHICS_HANDLER(F_DrawEnableDrawevent);

@@ -3,6 +3,8 @@
 #include "code/value.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
+#include "function/function_value_array.h"
+#include "graphics/app_surface.h"
 #include "host/window.h"
 
 namespace {
@@ -106,6 +108,13 @@ FUNCTION_HANDLER(F_AppSurfaceEnable) {
     g_surface.enabled = enable;
 }
 
+// Where the application surface was last drawn in the window: [left, top, right, bottom].
+FUNCTION_HANDLER(F_ApplicationGetPosition) {
+    const AppSurfaceRect r = AppSurface_GetDrawRect();
+    const double reals[4] = {double(r.left), double(r.top), double(r.right), double(r.bottom)};
+    Value_MakeRealArray(result, 4, reals);
+}
+
 FUNCTION_HANDLER(F_AppSurfaceIsEnabled) {
     Value_SetReal(result, g_surface.enabled ? 1.0 : 0.0);
 }
@@ -117,6 +126,7 @@ constexpr BuiltinRow kRows[] = {
     {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2},
     {"display_set_gui_maximize", F_DisplaySetGuiMaximise, 2},
     {"application_surface_draw_enable", F_AppSurfaceDrawEnable, 1},
+    {"application_get_position", F_ApplicationGetPosition, 0},
     {"application_surface_enable", F_AppSurfaceEnable, 1},
     {"application_surface_is_enabled", F_AppSurfaceIsEnabled, 0},
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "function/function_gui_size.h"
 #include "graphics/surface.h"
 #include "graphics/surface_draw.h"
 #include "graphics_api/render_state.h"
@@ -11,6 +12,12 @@
 
 namespace {
 AppSurfaceRect g_drawRect;
+bool g_enabledLastFrame = true;
+
+bool Exists() {
+    const int32_t id = AppSurface_GetId();
+    return id >= 0 && GR_Surface_Exists(id);
+}
 }
 
 AppSurfaceRect AppSurface_FitRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -59,4 +66,43 @@ AppSurfaceRect AppSurface_GetDrawRect() {
 
 void AppSurface_ResetDrawRect() {
     g_drawRect = AppSurfaceRect{};
+}
+
+bool AppSurface_Prepare(int32_t windowWidth, int32_t windowHeight) {
+    const AppSurfaceSwitches& switches = AppSurface_GetSwitches();
+    if (!switches.enabled) {
+        AppSurface_SetSize(windowWidth, windowHeight);
+        if (Exists()) GR_Surface_Free(AppSurface_GetId(), true);
+        AppSurface_SetId(SURFACE_NONE);
+        g_enabledLastFrame = false;
+        return false;
+    }
+    if (!g_enabledLastFrame && switches.savedWidth > 0 && switches.savedHeight > 0)
+        AppSurface_SetSize(switches.savedWidth, switches.savedHeight);
+    g_enabledLastFrame = true;
+    int32_t w = 0, h = 0;
+    AppSurface_GetRecordedSize(&w, &h);
+    if (w <= 0 || h <= 0) w = windowWidth, h = windowHeight;
+    if (!Exists()) {
+        const int32_t id = GR_Surface_Create(w, h, -1, SURFACE_RGBA8UNORM);
+        AppSurface_SetId(id < 0 ? SURFACE_NONE : id);
+        if (id < 0) return false;
+        AppSurface_SetSize(w, h);
+    }
+    int32_t rw = 0, rh = 0;
+    if (AppSurface_TakePendingResize(&rw, &rh) && rw > 0 && rh > 0 && GR_Surface_Resize(AppSurface_GetId(), rw, rh))
+        AppSurface_SetSize(rw, rh);
+    return true;
+}
+
+void AppSurface_GetSize(int32_t* width, int32_t* height) {
+    AppSurface_GetRecordedSize(width, height);
+}
+
+bool AppSurface_IsOn() {
+    return AppSurface_GetSwitches().enabled && Exists();
+}
+
+void AppSurface_ResetFrameState() {
+    g_enabledLastFrame = true;
 }

@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-struct AppSurfaceRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
+#include "graphics/app_surface_rect.h"
 
 // Where a surface of sw x sh goes in the target (x, y, w, h).
 AppSurfaceRect AppSurface_FitRect(int32_t sw, int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -24,3 +22,15 @@ void AppSurface_DrawToWindow(int32_t surface, int32_t x, int32_t y, int32_t w, i
 AppSurfaceRect AppSurface_GetDrawRect();
 // Forgets the rectangle (a fresh start).
 void AppSurface_ResetDrawRect();
+
+// The frame's start for the application surface: when it is switched on, makes it (at its
+// recorded size, or the window's W x H when none was recorded; at the requested size
+// when it was off last frame) and applies a pending resize; when it is off, frees it and
+// records W x H as its size. True when the room should draw into it this frame.
+bool AppSurface_Prepare(int32_t windowWidth, int32_t windowHeight);
+// The size the application surface has (or is made with): W x H while it is off.
+void AppSurface_GetSize(int32_t* width, int32_t* height);
+// Whether the application surface exists and is switched on.
+bool AppSurface_IsOn();
+// The per-run state (enabled last frame) back to its start (tests, a restart).
+void AppSurface_ResetFrameState();

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "graphics/app_surface_rect.h"
+#include "graphics/app_surface.h"
+#include "option/header.h"
 #include "graphics_api/matrix.h"
 
 namespace {
@@ -23,9 +24,15 @@ void GUI_ResetSettings() {
 GuiView GUI_BuildViewMatrix(int32_t windowWidth, int32_t windowHeight) {
     const GuiSettings& s = GUI_Settings();
     const float w = float(windowWidth), h = float(windowHeight);
-    // Without an application surface the picture fills the window.
-    const float guiW = s.width >= 0 ? float(s.width) : w, guiH = s.height >= 0 ? float(s.height) : h;
-    const AppSurfaceRect r = AppSurface_GetDrawRect({w, h, w, h, false, false});
+    // By default one GUI unit per pixel of the application surface (of the window without it),
+    // stretched over where the picture lands in the window.
+    const bool surfaceOn = AppSurface_IsOn();
+    int32_t aw = windowWidth, ah = windowHeight;
+    if (surfaceOn) AppSurface_GetSize(&aw, &ah);
+    const float guiW = s.width >= 0 ? float(s.width) : float(aw);
+    const float guiH = s.height >= 0 ? float(s.height) : float(ah);
+    const bool keepAspect = (Header_Get().windowFlags & kWindowFlagKeepAspect) != 0;
+    const AppSurfaceRect r = AppSurface_GetDrawRect({float(aw), float(ah), w, h, keepAspect, surfaceOn});
     GuiView g{};
     if (s.maximise) {
         g.offsetX = float((s.offsetX != 2147483648.0 ? s.offsetX : 0.0) - std::floor(w / 2));

@@ -1,10 +1,15 @@
 #include "graphics/draw_pass.h"
 
+#include "code/script_error.h"
 #include "function/function_display.h"
+#include "function/function_gui_size.h"
+#include "graphics/app_surface.h"
+#include "graphics/surface.h"
 #include "graphics/draw_gui.h"
 #include "graphics/draw_layer.h"
 #include "graphics/draw_room.h"
 #include "graphics/draw_shapes.h"
+#include "graphics/surface_stack.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
@@ -103,26 +108,65 @@ bool Draw_PreDrawEvent(const ViewRect& view, int32_t type, int32_t subtype, bool
     return cleared;
 }
 
+void Draw_InstallHooks() {
+    static const SurfaceGuiHooks stackHooks{
+        [] { return GUI_Settings().drawing; },
+        [] { GUI_ResetView(Window_GetGameWidth(), Window_GetGameHeight()); },
+    };
+    SurfaceStack_SetGuiHooks(&stackHooks);
+    GuiSizeHooks sizeHooks;
+    sizeHooks.drawingGui = [] { return GUI_Settings().drawing; };
+    sizeHooks.setupGuiView = [] { GUI_ResetView(Window_GetGameWidth(), Window_GetGameHeight()); };
+    sizeHooks.appSurfaceSize = [](int32_t* w, int32_t* h) {
+        if (!AppSurface_IsOn()) return false;
+        AppSurface_GetSize(w, h);
+        return true;
+    };
+    GuiSize_SetHooks(sizeHooks);
+}
+
 void Draw_CreateDefaultCamera() {
     CameraManager().SetDefaultCameraId(CameraManager().CreateCamera()->GetID());
+    Draw_InstallHooks();
 }
 
 void Run_Draw() {
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
+    Draw_InstallHooks();
     const int32_t w = Window_GetGameWidth(), h = Window_GetGameHeight();
+    const bool throughSurface = AppSurface_Prepare(w, h);
     const ViewRect window{0, 0, float(w), float(h)};
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View_Area(0, 0, float(w), float(h), 0);
+    Draw_SetPortScale(1, 1);
     const bool cleared = Draw_PreDrawEvent(window, EVENT_TYPE_DRAW, DRAW_EVENT_PRE, room->clearDisplayBuffer);
-    if (room->clearDisplayBuffer && !cleared) GR_Draw_Clear(WindowColour());
+    const bool clearLater = room->clearDisplayBuffer && !cleared;
+    if (clearLater && !throughSurface) GR_Draw_Clear(WindowColour());
+    // The views draw into the application surface.
+    if (throughSurface) GR_Surface_Set_Target(0, AppSurface_GetId());
     Draw_Room(room);
     VertexBuilder_Flush();
+    float portX = 1, portY = 1;
+    Draw_GetPortScale(&portX, &portY);
+    if (throughSurface) GR_Surface_Reset_Target();
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View_Area(0, 0, float(w), float(h), 0);
+    Draw_SetPortScale(1, 1);
+    if (clearLater && throughSurface) GR_Draw_Clear(WindowColour());
     Draw_PerformEventAll(window, EVENT_TYPE_DRAW, DRAW_EVENT_POST);
+    g_CurrentView = 0;
+    if (SurfaceStack_Depth() > 0) {
+        // Neither the picture nor the GUI are drawn over a target left set.
+        Runtime_ErrorText("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+        return;
+    }
+    Draw_SetPortScale(portX, portY);
     if (Header_IsNewerRuntime()) Draw_SetDepth(0);
+    if (throughSurface && AppSurface_GetSwitches().drawnAutomatically)
+        AppSurface_DrawToWindow(AppSurface_GetId(), 0, 0, w, h,
+                                (Header_Get().windowFlags & kWindowFlagKeepAspect) != 0, true);
     DrawGui(w, h);
     VertexBuilder_Flush();
-    g_CurrentView = 0;
+    // Drawn over everything else of the frame (window-space extras go after this line).
 }

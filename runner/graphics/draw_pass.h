@@ -4,8 +4,10 @@
 // within each layer's shader and scripts; instances not on layers (rooms of the older
 // runtime) run them in the event list's order.
 //
-// Not built here: the application surface (the room draws straight into the frame's
-// screen texture), view surfaces and the surface-stack check.
+// The room draws into the application surface while it is on (made, resized and freed
+// here each frame), which is then drawn into the window, its aspect kept when the game
+// asks. A surface target left set after Post Draw is a runtime error, and that frame's
+// picture and GUI are not drawn.
 //
 // Main thread only.
 #pragma once
@@ -22,8 +24,11 @@ void Draw_PerformEventAll(const ViewRect& view, int32_t type, int32_t subtype);
 // As Draw_PerformEventAll without setting the depth; with clearFirst the window is cleared
 // to the window colour once, just before the first instance performs. True when it cleared.
 bool Draw_PreDrawEvent(const ViewRect& view, int32_t type, int32_t subtype, bool clearFirst);
-// Makes the default camera (data loading) and keeps its id.
+// Makes the default camera (data loading) and keeps its id; installs the hooks below.
 void Draw_CreateDefaultCamera();
+// Tells the surface stack and the GUI-size built-ins how the draw pass draws the GUI and
+// how big the application surface is.
+void Draw_InstallHooks();
 
 // Draw event subtypes.
 constexpr int32_t DRAW_EVENT_DRAW = 0, DRAW_EVENT_GUI = 64, DRAW_EVENT_BEGIN = 72, DRAW_EVENT_END = 73,

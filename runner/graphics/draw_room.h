@@ -18,3 +18,13 @@ void Draw_Room(CRoom* room);
 // Sets the viewport, matrices and view rectangle for view index (-1: the whole room);
 // false when the view is not drawn (invisible, or its port is empty).
 bool Draw_SetupView(CRoom* room, int32_t view);
+// The factors view ports are scaled by this frame: the application surface's size over the
+// union of the visible ports (set by View_UpdateAll; the draw pass sets 1 around Post Draw).
+void Draw_GetPortScale(float* x, float* y);
+// The rectangle spanning the ports of the room's visible views (all 0 and false: none).
+bool Room_VisiblePortUnion(const CRoom& room, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+void Draw_SetPortScale(float x, float y);
+// The application surface size a room asks for: the room's size without views, else at
+// least 8 x 8 reaching the farthest visible port; clamped to the maximum (0: none). A
+// changed size is taken at once when no surface exists, else asked for as a resize.
+void Room_UpdateScreenSize(CRoom* room, int32_t maxWidth, int32_t maxHeight);

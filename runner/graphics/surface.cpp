@@ -222,6 +222,11 @@ void AppSurface_SetSize(int32_t width, int32_t height) {
     App().height = height;
 }
 
+void AppSurface_GetRecordedSize(int32_t* width, int32_t* height) {
+    *width = App().width;
+    *height = App().height;
+}
+
 void AppSurface_RequestResize(int32_t width, int32_t height) {
     App().pendingWidth = width;
     App().pendingHeight = height;

@@ -69,6 +69,8 @@ bool GR_Surface_GetDepthDisabled();
 int32_t AppSurface_GetId();
 void AppSurface_SetId(int32_t id);
 void AppSurface_SetSize(int32_t width, int32_t height);
+// The recorded size (-1 x -1 before any).
+void AppSurface_GetRecordedSize(int32_t* width, int32_t* height);
 // A size surface_resize asked for; the draw pass applies it at its next start.
 void AppSurface_RequestResize(int32_t width, int32_t height);
 // The pending size, taken (false when none is pending).

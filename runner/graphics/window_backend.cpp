@@ -146,6 +146,23 @@ void Window_SetMousePosition(int32_t x, int32_t y) {
     HostWindow_WarpMouse(x, y);
 }
 
+int32_t Window_GetCursorX() {
+    int32_t x = 0, y = 0;
+    HostWindow_DesktopMouse(&x, &y);
+    return x;
+}
+
+int32_t Window_GetCursorY() {
+    int32_t x = 0, y = 0;
+    HostWindow_DesktopMouse(&x, &y);
+    return y;
+}
+
+void Window_SetCursorPos(int32_t x, int32_t y) {
+    if (!Window_State().focus) return;
+    HostWindow_WarpMouseDesktop(x, y);
+}
+
 int32_t Window_GetVisibleRects(double left, double top, double right, double bottom,
                                std::vector<MonitorRect>* out) {
     out->clear();

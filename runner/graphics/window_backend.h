@@ -36,6 +36,11 @@ const std::string& Window_GetCaption();
 
 // Moves the mouse to (x, y) in client coordinates while the window has the focus.
 void Window_SetMousePosition(int32_t x, int32_t y);
+// The mouse on the desktop (0, 0 without a window), and moving it there while the window
+// has the focus.
+int32_t Window_GetCursorX();
+int32_t Window_GetCursorY();
+void Window_SetCursorPos(int32_t x, int32_t y);
 
 // A display's own rectangle and the part of a given rectangle that lies on it (all 0 when
 // they do not overlap), each as left, top, right, bottom.

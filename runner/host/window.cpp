@@ -431,3 +431,17 @@ bool HostWindow_IsFullscreen() {
 void HostWindow_WarpMouse(int32_t x, int32_t y) {
     if (State().window != nullptr) SDL_WarpMouseInWindow(State().window, x, y);
 }
+
+bool HostWindow_DesktopMouse(int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (State().window == nullptr) return false;
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    *x = gx;
+    *y = gy;
+    return true;
+}
+
+void HostWindow_WarpMouseDesktop(int32_t x, int32_t y) {
+    if (State().window != nullptr) SDL_WarpMouseGlobal(x, y);
+}

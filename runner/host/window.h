@@ -123,3 +123,6 @@ bool HostWindow_SetFullscreen(bool on);
 bool HostWindow_IsFullscreen();
 // Moves the mouse pointer to (x, y) in client coordinates.
 void HostWindow_WarpMouse(int32_t x, int32_t y);
+// The mouse on the desktop (false when the host cannot tell), and moving it there.
+bool HostWindow_DesktopMouse(int32_t* x, int32_t* y);
+void HostWindow_WarpMouseDesktop(int32_t x, int32_t y);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "graphics/draw_gui.h"
+#include "graphics/draw_room.h"
 #include "io/input_state.h"
 #include "option/header.h"
 #include "room/camera.h"
@@ -31,15 +32,7 @@ bool Eligible(const RoomView& view) {
 // Port pixels per window pixel: the union of the visible ports over the client size.
 void PortScale(const CRoom& room, float* kx, float* ky) {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
-    for (const RoomView& v : room.views) {
-        if (!v.enabled) continue;
-        left = any ? std::min(left, v.portX) : v.portX;
-        top = any ? std::min(top, v.portY) : v.portY;
-        right = any ? std::max(right, v.portX + v.portWidth) : v.portX + v.portWidth;
-        bottom = any ? std::max(bottom, v.portY + v.portHeight) : v.portY + v.portHeight;
-        any = true;
-    }
+    Room_VisiblePortUnion(room, &left, &top, &right, &bottom);
     *kx = g_clientWidth > 0 && right > left ? static_cast<float>(right - left) / g_clientWidth : 1.0f;
     *ky = g_clientHeight > 0 && bottom > top ? static_cast<float>(bottom - top) / g_clientHeight : 1.0f;
 }

@@ -2,7 +2,7 @@
 // press a key, or a mouse button of device 0, while a pointer touches them. Each input step
 // tests the active pointers against the keys in use: a key reads as pressed in the step it is
 // first touched, held from the next step on, and released in the step it is let go. Only
-// the first 32 slots can register a touch. Drawing the shown keys is not built.
+// the first 32 slots can register a touch. The shown keys are drawn by virtual_keys_draw.h.
 //
 // Main thread only.
 #pragma once

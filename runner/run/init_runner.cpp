@@ -24,6 +24,7 @@
 #include "host/window.h"
 #include "io/high_score.h"
 #include "io/input_state.h"
+#include "io/virtual_keys_draw.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
@@ -97,7 +98,8 @@ void Startup_InstallServices() {
     frame.audioTick = Audio_Tick;
     frame.debugTick = Debug_Tick;
     // The graphics device's entries (frame start and end, display reset) are installed by
-    // InitGraphics; drawing the virtual keys is not built, so theirs stays empty.
+    // InitGraphics.
+    frame.drawVirtualKeys = VirtualKeys_Draw;
     Frame_SetServices(frame);
 
     ErrorReportServices errors;

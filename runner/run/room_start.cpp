@@ -11,6 +11,8 @@
 #include "code/object_table.h"
 #include "code/script_error.h"
 #include "debug/debug_messages.h"
+#include "graphics/draw_room.h"
+#include "graphics_api/device_texture.h"
 #include "io/input_state.h"
 #include "loader/reference_chunks.h"
 #include "object/collision_tree.h"
@@ -149,7 +151,7 @@ void StartRoom(int32_t index, bool first) {
     if (Header_IsNewerRuntime()) CameraManager().StartRoom();
     Layer_PrepareRoom(room);
     ParticleSystem_RoomStart();
-    // The screen size of the room: not built yet.
+    Room_UpdateScreenSize(room, GR_D3D_MaxTextureSize(), GR_D3D_MaxTextureSize());
     Carry_PlaceInto(room);
     if (!revisit) RunCreationPass(room);
     SettleInstances(room);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -117,15 +116,6 @@ const Row kTable[] = {
     {"draw_set_swf_aa_level", 1}, {"draw_get_swf_aa_level", 0},
 };
 
-// The rows whose handlers are not built; the registrar leaves them out.
-bool NotBuilt(const std::string& name) {
-    static const std::set<std::string> kNames = {
-        "display_mouse_get_x", "display_mouse_get_y", "display_mouse_set", "window_set_position",
-        "window_set_size", "window_set_rectangle", "window_center", "window_get_x", "window_get_y",
-        "window_get_visible_rects", "window_mouse_set"};
-    return kNames.count(name) != 0;
-}
-
 class GraphicsBuiltinsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,16 +192,14 @@ protected:
     uint8_t entries_[5][22] = {};
 };
 
-TEST(GraphicsRegistrarTest, RegistersTheBuiltRowsOfItsTableInOrderWithTheirCounts) {
+TEST(GraphicsRegistrarTest, RegistersItsWholeTableInOrderWithTheirCounts) {
     Function_Clear();
     Graphics_Register();
     ASSERT_EQ(std::size(kTable), 270u);
     std::vector<std::string> expected;
-    for (const Row& row : kTable)
-        if (!NotBuilt(row.name)) expected.emplace_back(row.name);
+    for (const Row& row : kTable) expected.emplace_back(row.name);
     EXPECT_EQ(builtintest::RegisteredNames(), expected);
     for (const Row& row : kTable) {
-        if (NotBuilt(row.name)) continue;
         int32_t id = -1;
         ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
         EXPECT_EQ(Function_GetEntry(id)->argumentCount, row.count) << row.name;

@@ -6,7 +6,10 @@
 #include "../header_test_support.h"
 #include "../object/event_test_support.h"
 #include "gpu_fake_support.h"
+#include "graphics/surface.h"
+#include "graphics/surface_stack.h"
 #include "room/layer_pool.h"
+#include "script_error_support.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ protected:
     void TearDown() override {
         Layer_ClearRoom(room_.get());
         LayerPool_ResetAll();
+        GR_Surface_Reset();
         DispatchTest::TearDown();
     }
     // An instance of a new object handling every draw subtype, on a layer at depth.
@@ -66,6 +70,24 @@ TEST_F(DrawPassTest, PreDrawReportsItsClearOnlyWhenAnInstancePerformed) {
     only->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
     EXPECT_FALSE(Draw_PreDrawEvent(ViewRect{}, EVENT_TYPE_DRAW, DRAW_EVENT_PRE, true));
     EXPECT_EQ(g_Seen.size(), 2u);
+}
+
+TEST_F(DrawPassTest, ATargetLeftSetSkipsTheGuiEventsAfterPostDraw) {
+    CInstance* only = Drawer(0, 0);
+    Link();
+    const int32_t surface = GR_Surface_Create(8, 8, -1, SURFACE_RGBA8UNORM);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(GR_Surface_Set_Target(0, surface));  // a set without its reset
+    EXPECT_EQ(errortest::ErrorOf([] { Run_Draw(); }),
+              "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int32_t subtype : {76, 72, 0, 73, 77}) expected.emplace_back(subtype, only->id);
+    EXPECT_EQ(Order(), expected);
+    // Balanced again, the next frame runs the GUI events.
+    ASSERT_TRUE(GR_Surface_Reset_Target());
+    g_Seen.clear();
+    EXPECT_EQ(errortest::ErrorOf([] { Run_Draw(); }), "<no error>");
+    EXPECT_EQ(Order().back(), std::make_pair(75, only->id));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "graphics/draw_layer.h"
 #include "graphics/draw_room.h"
 #include "graphics/draw_state.h"
+#include "graphics/surface.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/view.h"
 #include "object/instance.h"
@@ -25,6 +26,7 @@ class DrawRoomGLTest : public GLDeviceTest {
 protected:
     void SetUp() override {
         GLDeviceTest::SetUp();
+        GR_Surface_Reset();  // no application surface size: ports unscaled
         TestHeader_UseRuntime(true);
         GR_ResetDrawColourState();
         LayerPool_ResetAll();

@@ -3,6 +3,12 @@
 // its own Xvfb when no DISPLAY is set.
 #include <gtest/gtest.h>
 
+// Before the X11 headers, whose macros clash with our names.
+#include "code/array.h"
+#include "code/value.h"
+#include "function/function_graphics_handlers.h"
+#include "function/function_value_array.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
@@ -378,6 +384,60 @@ TEST_F(WindowXvfbTest, MovingResizingFullScreenAndDisplaysOnTheXServer) {
     Window_SetCaption("Caption \xE2\x98\x83", false);
     EXPECT_EQ(HostWindow_Title(), "Caption \xE2\x98\x83");
     EXPECT_EQ(Window_GetCaption(), "Caption \xE2\x98\x83");
+    Window_ResetBackend();
+}
+
+}  // namespace
+
+namespace {
+
+// A window built-in's handler called with real arguments; its result.
+RValue CallWindowBuiltin(void (*handler)(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*),
+                         std::initializer_list<double> reals) {
+    RValue args[4]{};
+    int argc = 0;
+    for (double r : reals) Value_SetReal(&args[argc++], r);
+    RValue result{};
+    Value_SetReal(&result, -99.0);
+    handler(&result, nullptr, nullptr, argc, args);
+    return result;
+}
+
+double RealOf(void (*handler)(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*)) {
+    RValue r = CallWindowBuiltin(handler, {});
+    const double v = Value_AsReal(&r);
+    Value_Destroy(&r);
+    return v;
+}
+
+TEST_F(WindowXvfbTest, TheWindowPlacingBuiltinsMoveTheWindowAndTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(OpenX11Window());
+    if (IsSkipped()) return;
+    CallWindowBuiltin(F_WindowSetRectangle, {30, 40, 200, 150});
+    EXPECT_TRUE(PumpUntil([] { return RealOf(F_WindowGetX) == 30 && RealOf(F_WindowGetY) == 40; },
+                          std::chrono::seconds(3)))
+        << RealOf(F_WindowGetX) << "," << RealOf(F_WindowGetY);
+    EXPECT_TRUE(SizeBecomes(200, 150));
+    CallWindowBuiltin(F_WindowCenter, {});
+    EXPECT_TRUE(PumpUntil([] { return RealOf(F_WindowGetX) == 300 && RealOf(F_WindowGetY) == 225; },
+                          std::chrono::seconds(3)))
+        << RealOf(F_WindowGetX) << "," << RealOf(F_WindowGetY);
+
+    // The desktop cursor, then the cursor in client coordinates.
+    CallWindowBuiltin(F_DisplayMouseSet, {123, 45});
+    EXPECT_TRUE(PumpUntil([] { return RealOf(F_DisplayMouseGetX) == 123 && RealOf(F_DisplayMouseGetY) == 45; },
+                          std::chrono::seconds(3)));
+    CallWindowBuiltin(F_WindowMouseSet, {10, 20});
+    EXPECT_TRUE(PumpUntil([] { return RealOf(F_DisplayMouseGetX) == 310 && RealOf(F_DisplayMouseGetY) == 245; },
+                          std::chrono::seconds(3)))
+        << RealOf(F_DisplayMouseGetX) << "," << RealOf(F_DisplayMouseGetY);
+
+    // Eight reals for the one display: its rectangle, then the visible part.
+    RValue rects = CallWindowBuiltin(F_WindowGetVisibleRects, {-100, -100, 100, 100});
+    ASSERT_EQ(Value_ArrayLength(&rects), 8);
+    const double want[8] = {0, 0, 800, 600, 0, 0, 100, 100};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Value_AsReal(Array_GetElementPtr(rects.arr, i)), want[i]) << i;
+    Value_Destroy(&rects);
     Window_ResetBackend();
 }
 
