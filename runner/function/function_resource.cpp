@@ -7,6 +7,7 @@
 #include "function/function_math_args.h"
 #include "function/function_path.h"
 #include "function/function_registry.h"
+#include "function/function_script_call.h"
 #include "function/function_sprite.h"
 #include "function/function_texture_group.h"
 #include "option/header.h"
@@ -126,6 +127,7 @@ BuiltinHandler HandlerOf(const char* name) {
     if (std::strcmp(name, "asset_get_index") == 0) return F_AssetGetIndex;
     if (std::strcmp(name, "asset_get_type") == 0) return F_AssetGetType;
     if (BuiltinHandler h = SpriteFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = ScriptTimelineFunctions_Handler(name)) return h;
     return TextureFunctions_Handler(name);
 }
 
