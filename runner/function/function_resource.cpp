@@ -9,6 +9,7 @@
 #include "function/function_registry.h"
 #include "function/function_script_call.h"
 #include "function/function_sprite.h"
+#include "function/function_tags.h"
 #include "function/function_texture_group.h"
 #include "option/header.h"
 
@@ -128,6 +129,7 @@ BuiltinHandler HandlerOf(const char* name) {
     if (std::strcmp(name, "asset_get_type") == 0) return F_AssetGetType;
     if (BuiltinHandler h = SpriteFunctions_Handler(name)) return h;
     if (BuiltinHandler h = ScriptTimelineFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = TagFunctions_Handler(name)) return h;
     return TextureFunctions_Handler(name);
 }
 

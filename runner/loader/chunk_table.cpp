@@ -28,6 +28,7 @@
 #include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_group.h"
+#include "tags/tag_manager.h"
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/sequence_chunk.h"
 #include "timeline/timeline_chunk.h"
@@ -138,8 +139,7 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: language tables (LANG) and asset tags
-// (TAGS). Their chunks are accepted and nothing is kept, so a game carrying them loads; each
+// Readers not built yet: language tables (LANG). Its chunks are accepted and nothing is kept, so a game carrying them loads; each
 // gets its own reader with its subsystem.
 static bool AcceptNotBuilt(ImageSpan, size_t, size_t, std::string*) {
     return true;
@@ -175,7 +175,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("SHDR"), Shader_Load},
     {Chunk_Id("TXTR"), ReadTXTR},
     {Chunk_Id("FEDS"), Effects_Load},
-    {Chunk_Id("TAGS"), AcceptNotBuilt},
+    {Chunk_Id("TAGS"), TagManager_Load},
     {Chunk_Id("PSYS"), ParticleSystem_Load},
     {Chunk_Id("FEAT"), ReadFEAT},
     {Chunk_Id("OBJT"), OBJT_Load},
