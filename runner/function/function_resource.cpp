@@ -5,6 +5,7 @@
 #include "code/value.h"
 #include "function/function_asset.h"
 #include "function/function_math_args.h"
+#include "function/function_object_room.h"
 #include "function/function_path.h"
 #include "function/function_registry.h"
 #include "function/function_script_call.h"
@@ -130,6 +131,7 @@ BuiltinHandler HandlerOf(const char* name) {
     if (BuiltinHandler h = SpriteFunctions_Handler(name)) return h;
     if (BuiltinHandler h = ScriptTimelineFunctions_Handler(name)) return h;
     if (BuiltinHandler h = TagFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = ObjectRoomFunctions_Handler(name)) return h;
     return TextureFunctions_Handler(name);
 }
 
