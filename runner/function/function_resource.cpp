@@ -9,6 +9,7 @@
 #include "function/function_path.h"
 #include "function/function_registry.h"
 #include "function/function_script_call.h"
+#include "function/function_sequence.h"
 #include "function/function_sprite.h"
 #include "function/function_tags.h"
 #include "function/function_texture_group.h"
@@ -132,6 +133,7 @@ BuiltinHandler HandlerOf(const char* name) {
     if (BuiltinHandler h = ScriptTimelineFunctions_Handler(name)) return h;
     if (BuiltinHandler h = TagFunctions_Handler(name)) return h;
     if (BuiltinHandler h = ObjectRoomFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = SequenceFunctions_Handler(name)) return h;
     return TextureFunctions_Handler(name);
 }
 
