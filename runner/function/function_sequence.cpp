@@ -12,6 +12,7 @@
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
+#include "timeline/sequence_track.h"
 
 #define SEQ_BUILTIN(name)                                                                                   \
     static void name([[maybe_unused]] RValue* result, [[maybe_unused]] QBObjectBase* self,                  \
@@ -52,6 +53,27 @@ bool Count(int argc, int wanted, const char* message) {
     if (argc == wanted) return true;
     Runtime_ErrorText(message);
     return false;
+}
+
+// The track an argument names: a track object or a track id.
+CSequenceBaseTrack* TrackFromValue(const RValue* args, int i) {
+    const RValue* v = &args[i];
+    if (Value_Kind(v) == VALUE_OBJECT)
+        return IsObjectOfKind(v, OBJECT_KIND_SEQUENCE_TRACK) ? static_cast<CSequenceBaseTrack*>(v->obj) : nullptr;
+    return SequenceTrack_Find(Arg_GetInt32(args, i));
+}
+
+// result := an array of the ids as reals.
+void SetIdArray(RValue* result, const std::vector<int32_t>& ids) {
+    RefDynamicArrayOfRValue* array = Array_CreateInValue(result);
+    if (!ids.empty()) Array_Grow(array, static_cast<int32_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) Value_SetReal(Array_GetElementPtr(array, static_cast<int32_t>(i)), ids[i]);
+}
+
+std::vector<int32_t> TrackIds(const CSequenceBaseTrack* first) {
+    std::vector<int32_t> ids;
+    for (const CSequenceBaseTrack* t = first; t != nullptr; t = t->next) ids.push_back(t->id);
+    return ids;
 }
 
 int32_t ChannelIndexByName(const CAnimCurve& curve, const char* name) {
@@ -175,11 +197,58 @@ SEQ_BUILTIN(F_SequenceGetTracks) {
     if (!Count(argc, 1, "sequence_get_tracks() - wrong number of arguments")) return;
     const CSequence* s = SequenceFromValue(args, 0);
     if (s == nullptr) return;
+    SetIdArray(result, TrackIds(s->firstTrack));
+}
+
+// ---- Tracks -------------------------------------------------------------------------------
+
+SEQ_BUILTIN(F_SequenceTrackNew) {
+    Value_SetReal(result, -1);
+    if (argc != 1) Runtime_ErrorText("sequencetrack_new() - requires a type parameter");
+    const int32_t type = Arg_GetInt32(args, 0);
+    // Message and moment keys live in a sequence's own stores, never on a track.
+    CSequenceBaseTrack* track = type == 15 || type == 16 ? nullptr : SequenceTrack_Create(type);
+    if (track == nullptr) {
+        Runtime_ErrorText("Unsupported track type");
+        return;
+    }
+    SetObject(result, track);
+}
+
+SEQ_BUILTIN(F_SequenceTrackGetName) {
+    Value_SetReal(result, -1);
+    if (!Count(argc, 1, "sequence_track_get_name() - wrong number of arguments")) return;
+    if (const CSequenceBaseTrack* t = TrackFromValue(args, 0)) Value_SetString(result, t->name ? t->name->c_str() : "");
+}
+
+SEQ_BUILTIN(F_SequenceTrackGetType) {
+    Value_SetReal(result, -1);
+    if (!Count(argc, 1, "sequence_track_get_type() - wrong number of arguments")) return;
+    if (const CSequenceBaseTrack* t = TrackFromValue(args, 0)) Value_SetReal(result, t->type);
+}
+
+SEQ_BUILTIN(F_SequenceTrackGetNumKeyframes) {
+    Value_SetReal(result, 0);
+    if (!Count(argc, 1, "sequence_track_get_numkeyframes() - wrong number of arguments")) return;
+    CSequenceBaseTrack* t = TrackFromValue(args, 0);
+    const IKeyframeStore* store = t != nullptr ? Track_GetLinked(t)->KeyframeStore() : nullptr;
+    if (store != nullptr) Value_SetReal(result, store->GetKeyCount());
+}
+
+SEQ_BUILTIN(F_SequenceTrackGetTracks) {
+    Value_SetReal(result, 0);
+    if (!Count(argc, 1, "sequence_track_get_tracks() - wrong number of arguments")) return;
+    if (const CSequenceBaseTrack* t = TrackFromValue(args, 0)) SetIdArray(result, TrackIds(t->firstChild));
+}
+
+SEQ_BUILTIN(F_SequenceTrackGetAnimcurves) {
+    Value_SetReal(result, -1);
+    if (!Count(argc, 1, "sequence_track_get_animcurves() - wrong number of arguments")) return;
+    const CSequenceBaseTrack* t = TrackFromValue(args, 0);
+    if (t == nullptr) return;
     std::vector<int32_t> ids;
-    for (const CSequenceBaseTrack* t = s->firstTrack; t != nullptr; t = t->next) ids.push_back(t->id);
-    RefDynamicArrayOfRValue* array = Array_CreateInValue(result);
-    if (!ids.empty()) Array_Grow(array, static_cast<int32_t>(ids.size()));
-    for (size_t i = 0; i < ids.size(); ++i) Value_SetReal(Array_GetElementPtr(array, static_cast<int32_t>(i)), ids[i]);
+    for (const CAnimCurve* curve : t->ownCurves) ids.push_back(curve != nullptr ? curve->id : -1);
+    SetIdArray(result, ids);
 }
 
 // ---- Curves -------------------------------------------------------------------------------
@@ -307,6 +376,12 @@ BuiltinHandler SequenceFunctions_Handler(const char* name) {
         {"sequence_get_loopmode", F_SequenceGetLoopmode},
         {"sequence_get_name", F_SequenceGetName},
         {"sequence_get_tracks", F_SequenceGetTracks},
+        {"sequence_track_get_name", F_SequenceTrackGetName},
+        {"sequence_track_get_type", F_SequenceTrackGetType},
+        {"sequence_track_get_animcurves", F_SequenceTrackGetAnimcurves},
+        {"sequence_track_get_numkeyframes", F_SequenceTrackGetNumKeyframes},
+        {"sequence_track_get_tracks", F_SequenceTrackGetTracks},
+        {"sequence_track_new", F_SequenceTrackNew},
         {"animcurve_get", F_AnimcurveGet},
         {"animcurve_get_channel", F_AnimcurveGetChannel},
         {"animcurve_get_channel_index", F_AnimcurveGetChannelIndex},

@@ -14,6 +14,7 @@
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
+#include "timeline/sequence_track.h"
 
 namespace {
 
@@ -116,6 +117,49 @@ TEST_F(SequenceFunctionsTest, CurveChannelsByNameAndIndex) {
               "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
     R("animcurve_destroy", {Obj(curve)});
     EXPECT_EQ(R("animcurve_exists", {Num(id)}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SequenceFunctionsTest, TracksAreMadeByTypeAndListTheirChildrenAndCurves) {
+    for (double bad : {0.0, 12.0, 15.0, 16.0, 19.0, -1.0})
+        EXPECT_EQ(ErrorOf([&] { R("sequence_track_new", {Num(bad)}); }), "Unsupported track type") << bad;
+    RValue clip = builtintest::Call("sequence_track_new", {Num(8)});
+    ASSERT_EQ(Value_Kind(&clip), VALUE_OBJECT);
+    auto* clipTrack = static_cast<CSequenceBaseTrack*>(clip.obj);
+    EXPECT_EQ(clipTrack->KeyframeStore(), nullptr);
+    EXPECT_EQ(R("sequence_track_get_type", {Num(clipTrack->id)}), 8);
+    EXPECT_EQ(R("sequence_track_get_numkeyframes", {Obj(clipTrack)}), 0);
+
+    RValue group = builtintest::Call("sequence_track_new", {Num(11)});
+    auto* parent = static_cast<CSequenceBaseTrack*>(group.obj);
+    parent->name = "grp";
+    std::vector<double> expected;
+    for (int i = 0; i < 3; ++i) {
+        CSequenceBaseTrack* child = SequenceTrack_Create(3);
+        parent->AppendChild(child);
+        expected.push_back(child->id);
+        CAnimCurve* curve = AnimCurveManager::CreateCurve();
+        parent->AppendOwnCurve(curve);
+    }
+    RValue children = builtintest::Call("sequence_track_get_tracks", {Obj(parent)});
+    builtintest::Result c;
+    Value_MoveInto(&c.value, &children);
+    EXPECT_EQ(c.Reals(), expected);
+    RValue curves = builtintest::Call("sequence_track_get_animcurves", {Num(parent->id)});
+    builtintest::Result k;
+    Value_MoveInto(&k.value, &curves);
+    std::vector<double> ids;
+    for (const CAnimCurve* curve : parent->ownCurves) ids.push_back(curve->id);
+    EXPECT_EQ(k.Reals(), ids);
+    EXPECT_EQ(ids.size(), 3u);
+    RValue name = builtintest::Call("sequence_track_get_name", {Obj(parent)});
+    ASSERT_EQ(Value_Kind(&name), VALUE_STRING);
+    EXPECT_STREQ(name.str->text, "grp");
+    Value_Destroy(&name);
+    EXPECT_EQ(R("sequence_track_get_type", {Num(-77)}), -1);
 }
 
 }  // namespace
