@@ -9,6 +9,7 @@
 #include "code/object.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "function/function_handler_table.h"
 #include "object/object_edit.h"
 #include "object/object_record.h"
 #include "object/object_table.h"
@@ -221,10 +222,7 @@ ASSET_BUILTIN(F_RoomInstanceClear) {
 }
 
 BuiltinHandler ObjectRoomFunctions_Handler(const char* name) {
-    static constexpr struct {
-        const char* name;
-        BuiltinHandler handler;
-    } kHandlers[] = {
+    static constexpr NamedHandler kHandlers[] = {
         {"object_exists", F_ObjectExists},
         {"object_get_name", F_ObjectGetName},
         {"object_get_sprite", F_ObjectGetSprite},
@@ -264,7 +262,5 @@ BuiltinHandler ObjectRoomFunctions_Handler(const char* name) {
         {"room_get_camera", F_RoomGetCamera},
         {"room_set_camera", F_RoomSetCamera},
     };
-    for (const auto& row : kHandlers)
-        if (std::strcmp(row.name, name) == 0) return row.handler;
-    return nullptr;
+    return NamedHandler_Find(kHandlers, name);
 }

@@ -12,6 +12,7 @@
 #include "code/script_error.h"
 #include "code/script_ref.h"
 #include "code/value.h"
+#include "function/function_handler_table.h"
 #include "function/function_type.h"
 #include "script/script.h"
 #include "script/script_execute.h"
@@ -195,10 +196,7 @@ SCRIPT_BUILTIN(F_TimelineMaxMoment) {
 }
 
 BuiltinHandler ScriptTimelineFunctions_Handler(const char* name) {
-    static constexpr struct {
-        const char* name;
-        BuiltinHandler handler;
-    } kHandlers[] = {
+    static constexpr NamedHandler kHandlers[] = {
         {"script_exists", F_ScriptExists},
         {"script_get_name", F_ScriptGetName},
         {"script_execute", F_ScriptExecute},
@@ -214,7 +212,5 @@ BuiltinHandler ScriptTimelineFunctions_Handler(const char* name) {
         {"timeline_size", F_TimelineSize},
         {"timeline_max_moment", F_TimelineMaxMoment},
     };
-    for (const auto& row : kHandlers)
-        if (std::strcmp(row.name, name) == 0) return row.handler;
-    return nullptr;
+    return NamedHandler_Find(kHandlers, name);
 }

@@ -9,6 +9,7 @@
 #include "code/object.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "function/function_handler_table.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
@@ -363,10 +364,7 @@ SEQ_BUILTIN(F_AnimcurvePointNew) {
 }
 
 BuiltinHandler SequenceFunctions_Handler(const char* name) {
-    static constexpr struct {
-        const char* name;
-        BuiltinHandler handler;
-    } kHandlers[] = {
+    static constexpr NamedHandler kHandlers[] = {
         {"sequence_length", F_SequenceLength},
         {"sequence_fps", F_SequenceFps},
         {"sequence_loopmode", F_SequenceLoopmode},
@@ -396,7 +394,5 @@ BuiltinHandler SequenceFunctions_Handler(const char* name) {
         {"animcurve_channel_new", F_AnimcurveChannelNew},
         {"animcurve_point_new", F_AnimcurvePointNew},
     };
-    for (const auto& row : kHandlers)
-        if (std::strcmp(row.name, name) == 0) return row.handler;
-    return nullptr;
+    return NamedHandler_Find(kHandlers, name);
 }

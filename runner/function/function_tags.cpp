@@ -10,6 +10,7 @@
 #include "code/object.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "function/function_handler_table.h"
 #include "function/function_asset.h"
 #include "tags/tag_manager.h"
 
@@ -168,16 +169,11 @@ TAG_BUILTIN(F_TagGetAssetIds) {
 }
 
 BuiltinHandler TagFunctions_Handler(const char* name) {
-    static constexpr struct {
-        const char* name;
-        BuiltinHandler handler;
-    } kHandlers[] = {
+    static constexpr NamedHandler kHandlers[] = {
         {"tag_get_asset_ids", F_TagGetAssetIds}, {"tag_get_assets", F_TagGetAssets},
         {"asset_get_tags", F_AssetGetTags},      {"asset_add_tags", F_AssetAddTags},
         {"asset_remove_tags", F_AssetRemoveTags}, {"asset_has_tags", F_AssetHasTags},
         {"asset_has_any_tag", F_AssetHasAnyTag}, {"asset_clear_tags", F_AssetClearTags},
     };
-    for (const auto& row : kHandlers)
-        if (std::strcmp(row.name, name) == 0) return row.handler;
-    return nullptr;
+    return NamedHandler_Find(kHandlers, name);
 }
