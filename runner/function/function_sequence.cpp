@@ -13,6 +13,7 @@
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
+#include "timeline/sequence_playback.h"
 #include "timeline/sequence_track.h"
 
 #define SEQ_BUILTIN(name)                                                                                   \
@@ -201,6 +202,12 @@ SEQ_BUILTIN(F_SequenceGetTracks) {
     SetIdArray(result, TrackIds(s->firstTrack));
 }
 
+SEQ_BUILTIN(F_SequenceGetObjects) {
+    Value_SetReal(result, -1);
+    if (!Count(argc, 1, "sequence_get_objects() - wrong number of arguments")) return;
+    if (const CSequence* s = SequenceFromValue(args, 0)) SetIdArray(result, Sequence_GetObjects(s));
+}
+
 // ---- Tracks -------------------------------------------------------------------------------
 
 SEQ_BUILTIN(F_SequenceTrackNew) {
@@ -380,6 +387,7 @@ BuiltinHandler SequenceFunctions_Handler(const char* name) {
         {"sequence_track_get_numkeyframes", F_SequenceTrackGetNumKeyframes},
         {"sequence_track_get_tracks", F_SequenceTrackGetTracks},
         {"sequence_track_new", F_SequenceTrackNew},
+        {"sequence_get_objects", F_SequenceGetObjects},
         {"animcurve_get", F_AnimcurveGet},
         {"animcurve_get_channel", F_AnimcurveGetChannel},
         {"animcurve_get_channel_index", F_AnimcurveGetChannelIndex},

@@ -69,6 +69,10 @@ TEST_F(SequenceFunctionsTest, SettingsAreBoundedAndReadBackByIdNameOrObject) {
     R("sequence_loopmode", {Num(id), Num(2)});
     EXPECT_EQ(R("sequence_get_loopmode", {Obj(sequence)}), 2);
     EXPECT_EQ(R("sequence_get_loopmode", {Num(id + 7)}), -1);
+    EXPECT_EQ(R("sequence_get_objects", {Num(id + 7)}), -1);
+    RValue objects = builtintest::Call("sequence_get_objects", {Obj(sequence)});
+    EXPECT_EQ(Value_Kind(&objects), VALUE_ARRAY) << "an empty array for a sequence without instance tracks";
+    Value_Destroy(&objects);
     EXPECT_EQ(ErrorOf([&] { R("sequence_get_fps", {}); }), "sequence_get_fps() - wrong number of arguments");
 
     EXPECT_EQ(R("sequence_exists", {Num(id)}), 1);
