@@ -5,9 +5,13 @@
 #include "code/value.h"
 #include "function/function_asset.h"
 #include "function/function_math_args.h"
+#include "function/function_object_room.h"
 #include "function/function_path.h"
 #include "function/function_registry.h"
+#include "function/function_script_call.h"
+#include "function/function_sequence.h"
 #include "function/function_sprite.h"
+#include "function/function_tags.h"
 #include "function/function_texture_group.h"
 #include "option/header.h"
 
@@ -126,6 +130,10 @@ BuiltinHandler HandlerOf(const char* name) {
     if (std::strcmp(name, "asset_get_index") == 0) return F_AssetGetIndex;
     if (std::strcmp(name, "asset_get_type") == 0) return F_AssetGetType;
     if (BuiltinHandler h = SpriteFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = ScriptTimelineFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = TagFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = ObjectRoomFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = SequenceFunctions_Handler(name)) return h;
     return TextureFunctions_Handler(name);
 }
 

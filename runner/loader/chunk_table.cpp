@@ -28,6 +28,8 @@
 #include "sprite/embedded_images.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_group.h"
+#include "language/language_manager.h"
+#include "tags/tag_manager.h"
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/sequence_chunk.h"
 #include "timeline/timeline_chunk.h"
@@ -138,13 +140,6 @@ static bool Ignore(ImageSpan, size_t, size_t, std::string*) {
     return true;
 }
 
-// Readers not built yet: language tables (LANG) and asset tags
-// (TAGS). Their chunks are accepted and nothing is kept, so a game carrying them loads; each
-// gets its own reader with its subsystem.
-static bool AcceptNotBuilt(ImageSpan, size_t, size_t, std::string*) {
-    return true;
-}
-
 namespace {
 struct ChunkTableEntry {
     uint32_t id;
@@ -160,7 +155,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("CODE"), ReadCODE},
     {Chunk_Id("NINE"), ReadNINE},
     {Chunk_Id("TPAG"), ReadTPAG},
-    {Chunk_Id("LANG"), AcceptNotBuilt},
+    {Chunk_Id("LANG"), Language_Load},
     {Chunk_Id("PATH"), PATH_Load},
     {Chunk_Id("EMBI"), ReadEMBI},
     {Chunk_Id("PSEM"), ParticleEmitter_Load},
@@ -175,7 +170,7 @@ const ChunkTableEntry kChunkTable[] = {
     {Chunk_Id("SHDR"), Shader_Load},
     {Chunk_Id("TXTR"), ReadTXTR},
     {Chunk_Id("FEDS"), Effects_Load},
-    {Chunk_Id("TAGS"), AcceptNotBuilt},
+    {Chunk_Id("TAGS"), TagManager_Load},
     {Chunk_Id("PSYS"), ParticleSystem_Load},
     {Chunk_Id("FEAT"), ReadFEAT},
     {Chunk_Id("OBJT"), OBJT_Load},

@@ -10,10 +10,12 @@
 #include "datafile/chunk_feds.h"
 #include "datafile/chunk_header.h"
 #include "datafile/chunk_object.h"
+#include "datafile/chunk_lang.h"
 #include "datafile/chunk_path.h"
 #include "datafile/chunk_room.h"
 #include "datafile/chunk_script.h"
 #include "datafile/chunk_sequence.h"
+#include "datafile/chunk_tags.h"
 #include "datafile/image_builder.h"
 
 namespace datafile {
@@ -212,6 +214,8 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
             Func_Encode(builder, CodeLocalsChunk(project));
         Objt_Encode(builder, ObjectsChunk(project));
         if (!project.paths.empty()) Path_Encode(builder, Paths(project));
+        if (!project.tags.assets.empty()) Tags_Encode(builder, project.tags);
+        if (project.languages) Lang_Encode(builder, *project.languages);
         if (!project.sequences.empty())
             Seqn_Encode(builder, SequenceChunk{{project.sequences.begin(), project.sequences.end()}});
         if (!project.curves.empty())

@@ -27,7 +27,8 @@ public:
     void Read(const Node& root) {
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
                            "curves", "sequences", "sounds", "sprites", "tilesets", "shaders", "scripts",
-                           "global_scripts", "game_end_scripts", "textures", "particles", "extensions", "effects"});
+                           "global_scripts", "game_end_scripts", "textures", "particles", "extensions", "effects",
+                           "tags", "languages"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
@@ -44,6 +45,8 @@ public:
         if (auto e = root.Get("effects")) out_->effects = ProjectEffects_Read(*e);
         if (auto t = root.Get("textures")) out_->textures = ProjectTextures_Read(*t);
         if (auto p = root.Get("particles")) out_->particles = ProjectParticles_Read(*p);
+        if (auto t = root.Get("tags")) out_->tags = ProjectTags_Read(*t);
+        if (auto l = root.Get("languages")) out_->languages = ProjectLanguages_Read(*l);
         if (auto e = root.Get("extensions")) out_->extensions = ProjectExtensions_Read(*e);
         if (auto s = root.Get("scripts")) ReadScripts(*s);
         if (auto g = root.Get("global_scripts")) out_->globalScripts = ReadCodeList(*g);

@@ -22,6 +22,7 @@
 //   "paths":      [{name, kind, closed, precision, points [{x, y, speed}]}] (project_json_path.h)
 //   "curves", "sequences": animation curves and sequences (project_json_sequence.h)
 //   "particles": emitter templates and particle-system assets (project_json_particle.h)
+//   "tags", "languages": asset tags and the language table (project_json_tags.h)
 //   "shaders": GLSL shader pairs (project_json_shader.h)
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
@@ -46,6 +47,7 @@
 #include "datafile/project_json_sound.h"
 #include "datafile/project_json_sprite.h"
 #include "datafile/project_json_texture.h"
+#include "datafile/project_json_tags.h"
 #include "datafile/project_json_tileset.h"
 
 namespace datafile {
@@ -168,6 +170,8 @@ struct Project {
     std::vector<ProjectRoom> rooms;
     std::vector<int32_t> roomOrder;  // room indices
     std::vector<ProjectPath> paths;
+    TagsChunk tags;                          // no asset entry: no TAGS chunk
+    std::optional<LangChunk> languages;      // absent: no LANG chunk
     std::vector<CurveEntry> curves;
     std::vector<SequenceEntry> sequences;
     std::vector<ProjectSound> sounds;
