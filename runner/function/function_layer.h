@@ -1,0 +1,13 @@
+// The layer and tilemap built-ins: finding, creating, changing, listing and destroying the
+// layers of the target room, moving elements between layers, the forced draw depth, and
+// (function_tilemap.cpp) tilemaps, their cells, tile data and immediate tile drawing.
+//
+// Main thread only.
+#pragma once
+
+// Registers every layer, element and tilemap built-in in their fixed order.
+void Layer_Register();
+
+// The rows of each family, in that order (Layer_Register calls them).
+void LayerFunctions_Register();
+void TilemapFunctions_Register();
