@@ -225,8 +225,9 @@ bool CellAtPixel(const char* name, const CLayerElement* t, const CLayer* layer, 
 // The shared start of the pixel functions: the tilemap on a layer and its cell under the
 // point of arguments (first, first + 1).
 CLayerElement* TilemapAtPixel(const char* name, int32_t expected, RValue* result, int argc, RValue* args,
-                              int first, bool newline, int32_t* cx, int32_t* cy) {
+                              int first, bool setter, int32_t* cx, int32_t* cy) {
     if (!LayerArgs_Begin(name, expected, result, argc)) return nullptr;
+    if (setter) Value_SetBool(result, false);  // the setter's default
     CLayer* layer = nullptr;
     CLayerElement* t = LayerArg_Element(Layer_GetTargetRoom(), argc, args, 0, LAYER_ELEMENT_TILEMAP, &layer);
     if (t == nullptr || layer == nullptr) {
@@ -235,7 +236,8 @@ CLayerElement* TilemapAtPixel(const char* name, int32_t expected, RValue* result
     }
     const float x = Builtin_Float(argc, args, first);
     const float y = Builtin_Float(argc, args, first + 1);
-    return CellAtPixel(name, t, layer, x, y, newline, cx, cy) ? t : nullptr;
+    // The setter's error texts end in a line feed.
+    return CellAtPixel(name, t, layer, x, y, setter, cx, cy) ? t : nullptr;
 }
 
 FUNCTION_HANDLER(F_TilemapGetAtPixel) {
@@ -247,7 +249,6 @@ FUNCTION_HANDLER(F_TilemapGetAtPixel) {
 FUNCTION_HANDLER(F_TilemapSetAtPixel) {
     int32_t cx = 0, cy = 0;
     CLayerElement* t = TilemapAtPixel("tilemap_set_at_pixel", 4, result, argc, args, 2, true, &cx, &cy);
-    Value_SetBool(result, false);  // this one's default is false
     if (t == nullptr) return;
     const uint32_t tile = static_cast<uint32_t>(Builtin_Int32(argc, args, 1));
     if (!TileIndexFits(t, tile))
