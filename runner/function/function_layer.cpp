@@ -336,5 +336,6 @@ void LayerFunctions_Register() {
 
 void Layer_Register() {
     LayerFunctions_Register();
+    LayerElementFunctions_Register();
     TilemapFunctions_Register();
 }

@@ -1,4 +1,4 @@
-// The tilemap and tile built-ins (registered by Layer_Register after the layer rows).
+// The tilemap and tile built-ins (registered by Layer_Register after the element rows).
 #include <strings.h>
 
 #include <algorithm>

@@ -262,7 +262,12 @@ TEST(LayerRegistration, LayerBuiltinsFollowThePlatformGroupInOrder) {
     ASSERT_TRUE(Function_Find("@@NewQVLObject@@", &internal));
     EXPECT_EQ(first, platformLast + 1);
     EXPECT_EQ(last - first, 34);
-    EXPECT_EQ(tile, last + 1);
+    int32_t background = -1, lastElement = -1;
+    ASSERT_TRUE(Function_Find("layer_background_get_id", &background));
+    ASSERT_TRUE(Function_Find("layer_tile_get_visible", &lastElement));
+    EXPECT_EQ(background, last + 1);
+    EXPECT_EQ(lastElement - background, 71);
+    EXPECT_EQ(tile, lastElement + 1);
     EXPECT_EQ(tileGet, tile + 19);
     EXPECT_EQ(lastTile, tile + 39);
     EXPECT_EQ(internal, lastTile + 1);
