@@ -338,4 +338,5 @@ void Layer_Register() {
     LayerFunctions_Register();
     LayerElementFunctions_Register();
     TilemapFunctions_Register();
+    LayerSequenceFunctions_Register();
 }

@@ -270,7 +270,12 @@ TEST(LayerRegistration, LayerBuiltinsFollowThePlatformGroupInOrder) {
     EXPECT_EQ(tile, lastElement + 1);
     EXPECT_EQ(tileGet, tile + 19);
     EXPECT_EQ(lastTile, tile + 39);
-    EXPECT_EQ(internal, lastTile + 1);
+    int32_t firstSequence = -1, lastSequence = -1;
+    ASSERT_TRUE(Function_Find("layer_sequence_get_instance", &firstSequence));
+    ASSERT_TRUE(Function_Find("layer_instance_get_instance", &lastSequence));
+    EXPECT_EQ(firstSequence, lastTile + 1);
+    EXPECT_EQ(lastSequence - firstSequence, 32);
+    EXPECT_EQ(internal, lastSequence + 1);
     Function_Clear();
 }
 
