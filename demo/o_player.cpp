@@ -30,8 +30,7 @@ void ChangeLayers(CompiledFrame& f, double frame) {
     const double t = frame - kDoorFrame;
     if (t < 0) return;
     Local none;
-    if (t < kDoorCells)
-        Builtin(f, g_demoBuiltin_tilemap_set, &none, GroundTilemap(f), 0.0, 19.0, 4.0 + t);
+    if (t < kDoorCells) Builtin(f, g_demoBuiltin_tilemap_set, &none, GroundTilemap(f), 0.0, 19.0, 4.0 + t);
     if (t > kFadeFrames) return;
     const auto fade = [&](const Local& name) {
         Local id;

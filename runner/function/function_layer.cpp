@@ -55,13 +55,17 @@ FUNCTION_HANDLER(F_LayerGetId) {
 
 FUNCTION_HANDLER(F_LayerGetIdAtDepth) {
     CRoom* room = Layer_GetTargetRoom();
-    if (room == nullptr) return ReturnLayerIds(result, nullptr, [](const CLayer*) { return false; }, true);
+    if (room == nullptr)
+        return ReturnLayerIds(
+            result, nullptr, [](const CLayer*) { return false; }, true);
     if (argc != 1) {
         Runtime_Error("layer_get_id_at_depth() - takes a single argument");
-        return ReturnLayerIds(result, nullptr, [](const CLayer*) { return false; }, true);
+        return ReturnLayerIds(
+            result, nullptr, [](const CLayer*) { return false; }, true);
     }
     const int32_t depth = Builtin_Int32(argc, args, 0);
-    ReturnLayerIds(result, room, [depth](const CLayer* l) { return l->depth == depth; }, true);
+    ReturnLayerIds(
+        result, room, [depth](const CLayer* l) { return l->depth == depth; }, true);
 }
 
 FUNCTION_HANDLER(F_LayerGetDepth) {
@@ -119,15 +123,15 @@ FUNCTION_HANDLER(F_LayerGetVisible) {
 }
 
 // Setters and getters of one float field, silent when the layer is missing.
-#define LAYER_FLOAT_FIELD(setter, getter, setName, getName, field)         \
-    FUNCTION_HANDLER(setter) {                                             \
-        if (CLayer* layer = LayerOf(setName, 2, result, argc, args))       \
-            layer->field = Builtin_Float(argc, args, 1);                   \
-    }                                                                      \
-    FUNCTION_HANDLER(getter) {                                             \
-        const CLayer* layer = LayerOf(getName, 1, result, argc, args);     \
-        if (argc != 1) return;                                             \
-        Value_SetReal(result, layer != nullptr ? layer->field : 0.0);      \
+#define LAYER_FLOAT_FIELD(setter, getter, setName, getName, field)     \
+    FUNCTION_HANDLER(setter) {                                         \
+        if (CLayer* layer = LayerOf(setName, 2, result, argc, args))   \
+            layer->field = Builtin_Float(argc, args, 1);               \
+    }                                                                  \
+    FUNCTION_HANDLER(getter) {                                         \
+        const CLayer* layer = LayerOf(getName, 1, result, argc, args); \
+        if (argc != 1) return;                                         \
+        Value_SetReal(result, layer != nullptr ? layer->field : 0.0);  \
     }
 LAYER_FLOAT_FIELD(F_LayerX, F_LayerGetX, "layer_x", "layer_get_x", x)
 LAYER_FLOAT_FIELD(F_LayerY, F_LayerGetY, "layer_y", "layer_get_y", y)
@@ -136,11 +140,13 @@ LAYER_FLOAT_FIELD(F_LayerVSpeed, F_LayerGetVSpeed, "layer_vspeed", "layer_get_vs
 #undef LAYER_FLOAT_FIELD
 
 FUNCTION_HANDLER(F_LayerShader) {
-    if (CLayer* layer = LayerOf("layer_shader", 2, result, argc, args)) layer->shader = Builtin_Int32(argc, args, 1);
+    if (CLayer* layer = LayerOf("layer_shader", 2, result, argc, args))
+        layer->shader = Builtin_Int32(argc, args, 1);
 }
 
 FUNCTION_HANDLER(F_LayerGetShader) {
-    if (const CLayer* layer = LayerOf("layer_get_shader", 1, result, argc, args)) Value_SetReal(result, layer->shader);
+    if (const CLayer* layer = LayerOf("layer_get_shader", 1, result, argc, args))
+        Value_SetReal(result, layer->shader);
 }
 
 FUNCTION_HANDLER(F_LayerScriptBegin) {
@@ -175,7 +181,9 @@ FUNCTION_HANDLER(F_LayerGetName) {
 FUNCTION_HANDLER(F_LayerGetAll) {
     if (!LayerArgs_BeginText("layer_get_all() - doesn't take any arguments", 0, result, argc)) return;
     CRoom* room = Layer_GetTargetRoom();
-    if (room != nullptr) ReturnLayerIds(result, room, [](const CLayer*) { return true; }, false);
+    if (room != nullptr)
+        ReturnLayerIds(
+            result, room, [](const CLayer*) { return true; }, false);
 }
 
 bool IsDyingInstanceElement(const CLayerElement* e) {
@@ -188,7 +196,8 @@ FUNCTION_HANDLER(F_LayerGetAllElements) {
     CRoom* room = Layer_GetTargetRoom();
     if (room == nullptr) return;
     const CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr) return DebugConsole_Printf("layer_get_all_elements() - can't find specified layer\n");
+    if (layer == nullptr)
+        return DebugConsole_Printf("layer_get_all_elements() - can't find specified layer\n");
     std::vector<int32_t> ids;
     for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next)
         if (!IsDyingInstanceElement(e)) ids.push_back(e->id);
@@ -246,7 +255,8 @@ FUNCTION_HANDLER(F_LayerElementMove) {
     CRoom* room = Layer_GetTargetRoom();
     if (room == nullptr) return DebugConsole_Printf("layer_element_move() - room is invalid\n");
     CLayerElement* element = LayerArg_AnyElement(room, argc, args, 0);
-    if (element == nullptr) return DebugConsole_Printf("layer_element_move() - can't find specified element\n");
+    if (element == nullptr)
+        return DebugConsole_Printf("layer_element_move() - can't find specified element\n");
     CLayer* target = Layer_GetFromID(room, Builtin_Int32(argc, args, 1));
     if (target == nullptr) return DebugConsole_Printf("layer_element_move() - can't find target layer\n");
     if (element->layer == target) return;

@@ -31,11 +31,12 @@ void AddCreated(RValue* result, CRoom* room, CLayer* layer, CLayerElement* eleme
 }
 
 FUNCTION_HANDLER(F_BackgroundCreate) {
-    if (!LayerArgs_Begin("layer_background_create", 2, result, argc)) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr)
-        return Runtime_Error("layer_background_create() - could not find specified layer in current room");
+    CRoom* room = nullptr;
+    CLayer* layer = nullptr;
+    if (!LayerArgs_CreatorLayer("layer_background_create", 2, result, argc, args,
+                                "layer_background_create() - could not find specified layer in current room",
+                                MissingLayerReport::Error, &room, &layer))
+        return;
     CLayerElement* e = LayerElement_New(LAYER_ELEMENT_BACKGROUND);
     e->background = std::make_unique<LayerBackgroundData>();
     e->background->spriteIndex = Builtin_Int32(argc, args, 1);
@@ -45,11 +46,12 @@ FUNCTION_HANDLER(F_BackgroundCreate) {
 }
 
 FUNCTION_HANDLER(F_SpriteCreate) {
-    if (!LayerArgs_Begin("layer_sprite_create", 4, result, argc)) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr)
-        return Runtime_Error("layer_sprite_create() - could not find specified layer in current room\n");
+    CRoom* room = nullptr;
+    CLayer* layer = nullptr;
+    if (!LayerArgs_CreatorLayer("layer_sprite_create", 4, result, argc, args,
+                                "layer_sprite_create() - could not find specified layer in current room\n",
+                                MissingLayerReport::Error, &room, &layer))
+        return;
     CLayerElement* e = LayerElement_New(LAYER_ELEMENT_SPRITE);
     e->spriteIndex = Builtin_Int32(argc, args, 3);
     e->x = Builtin_Float(argc, args, 1);
@@ -58,11 +60,12 @@ FUNCTION_HANDLER(F_SpriteCreate) {
 }
 
 FUNCTION_HANDLER(F_TileCreate) {
-    if (!LayerArgs_Begin("layer_tile_create", 8, result, argc)) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr)
-        return DebugConsole_Printf("layer_tile_create() - could not find specified layer in current room\n");
+    CRoom* room = nullptr;
+    CLayer* layer = nullptr;
+    if (!LayerArgs_CreatorLayer("layer_tile_create", 8, result, argc, args,
+                                "layer_tile_create() - could not find specified layer in current room\n",
+                                MissingLayerReport::Warning, &room, &layer))
+        return;
     CLayerElement* e = LayerElement_New(LAYER_ELEMENT_TILE);
     e->x = Builtin_Float(argc, args, 1);
     e->y = Builtin_Float(argc, args, 2);
@@ -78,7 +81,8 @@ FUNCTION_HANDLER(F_TileCreate) {
 // Every deleter deletes an element of any kind.
 void DeleteElement(const char* name, RValue* result, int argc, RValue* args) {
     if (!LayerArgs_Begin(name, 1, result, argc)) return;
-    if (CRoom* room = Layer_GetTargetRoom()) Layer_DeleteElement(room, Builtin_Int32(argc, args, 0), true, false);
+    if (CRoom* room = Layer_GetTargetRoom())
+        Layer_DeleteElement(room, Builtin_Int32(argc, args, 0), true, false);
 }
 FUNCTION_HANDLER(F_BackgroundDestroy) {
     DeleteElement("layer_background_destroy", result, argc, args);
@@ -92,18 +96,16 @@ FUNCTION_HANDLER(F_TileDestroy) {
 
 // 1 when the first element of the layer of argument 0 with the id of argument 1 has kind.
 void ExistsOnLayer(uint32_t kind, RValue* result, int argc, RValue* args) {
-    Value_SetReal(result, 0.0);
     const CLayer* layer = LayerArg_Layer(Layer_GetTargetRoom(), argc, args, 0);
-    if (layer == nullptr) return;
-    const int32_t id = Builtin_Int32(argc, args, 1);
-    for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next)
-        if (e->id == id) return Value_SetReal(result, e->kind == kind ? 1.0 : 0.0);
+    LayerResult_FirstElementIsKind(result, layer, Builtin_Int32(argc, args, 1), kind);
 }
 FUNCTION_HANDLER(F_BackgroundExists) {
-    if (LayerArgs_Begin("layer_background_exists", 2, result, argc)) ExistsOnLayer(LAYER_ELEMENT_BACKGROUND, result, argc, args);
+    if (LayerArgs_Begin("layer_background_exists", 2, result, argc))
+        ExistsOnLayer(LAYER_ELEMENT_BACKGROUND, result, argc, args);
 }
 FUNCTION_HANDLER(F_SpriteExists) {
-    if (LayerArgs_Begin("layer_sprite_exists", 2, result, argc)) ExistsOnLayer(LAYER_ELEMENT_SPRITE, result, argc, args);
+    if (LayerArgs_Begin("layer_sprite_exists", 2, result, argc))
+        ExistsOnLayer(LAYER_ELEMENT_SPRITE, result, argc, args);
 }
 FUNCTION_HANDLER(F_TileExists) {
     Value_SetReal(result, 0.0);
@@ -140,8 +142,8 @@ std::string QuotedCountText(const char* name) {
 }
 
 // The element of argument 0 of kind after the count test; quoted: the tile text.
-CLayerElement* Target(const char* name, uint32_t kind, int32_t expected, bool quoted, RValue* result, int argc,
-                      RValue* args) {
+CLayerElement* Target(const char* name, uint32_t kind, int32_t expected, bool quoted, RValue* result,
+                      int argc, RValue* args) {
     const bool counted = quoted ? LayerArgs_BeginText(QuotedCountText(name).c_str(), expected, result, argc)
                                 : LayerArgs_Begin(name, expected, result, argc);
     if (!counted) return nullptr;
@@ -151,23 +153,22 @@ CLayerElement* Target(const char* name, uint32_t kind, int32_t expected, bool qu
 }
 
 // A getter: the count test, then the default, then the field when the element is found.
-#define ELEMENT_GETTER(handler, name, kind, quoted, fallback, expr)                       \
-    FUNCTION_HANDLER(handler) {                                                           \
-        if (!(quoted ? LayerArgs_BeginText(QuotedCountText(name).c_str(), 1, result, argc) \
-                     : LayerArgs_Begin(name, 1, result, argc)))                           \
-            return;                                                                       \
-        Value_SetReal(result, fallback);                                                  \
-        CLayerElement* e = LayerArg_Element(Layer_GetTargetRoom(), argc, args, 0, kind);  \
-        if (e == nullptr || (kind == LAYER_ELEMENT_BACKGROUND && e->background == nullptr)) \
-            return;                                                                       \
-        Value_SetReal(result, (expr));                                                    \
+#define ELEMENT_GETTER(handler, name, kind, quoted, fallback, expr)                                 \
+    FUNCTION_HANDLER(handler) {                                                                     \
+        if (!(quoted ? LayerArgs_BeginText(QuotedCountText(name).c_str(), 1, result, argc)          \
+                     : LayerArgs_Begin(name, 1, result, argc)))                                     \
+            return;                                                                                 \
+        Value_SetReal(result, fallback);                                                            \
+        CLayerElement* e = LayerArg_Element(Layer_GetTargetRoom(), argc, args, 0, kind);            \
+        if (e == nullptr || (kind == LAYER_ELEMENT_BACKGROUND && e->background == nullptr)) return; \
+        Value_SetReal(result, (expr));                                                              \
     }
 // A setter of one value (argument 1).
-#define ELEMENT_SETTER(handler, name, kind, quoted, statement)                           \
-    FUNCTION_HANDLER(handler) {                                                          \
-        if (CLayerElement* e = Target(name, kind, 2, quoted, result, argc, args)) {      \
-            statement;                                                                   \
-        }                                                                                \
+#define ELEMENT_SETTER(handler, name, kind, quoted, statement)                      \
+    FUNCTION_HANDLER(handler) {                                                     \
+        if (CLayerElement* e = Target(name, kind, 2, quoted, result, argc, args)) { \
+            statement;                                                              \
+        }                                                                           \
     }
 
 constexpr uint32_t BG = LAYER_ELEMENT_BACKGROUND;
@@ -187,12 +188,14 @@ ELEMENT_SETTER(F_BgVTiled, "layer_background_vtiled", BG, false, e->background->
 ELEMENT_SETTER(F_BgStretch, "layer_background_stretch", BG, false, e->background->stretch = B_ARG)
 ELEMENT_SETTER(F_BgXScale, "layer_background_xscale", BG, false, e->background->xscale = F_ARG)
 ELEMENT_SETTER(F_BgYScale, "layer_background_yscale", BG, false, e->background->yscale = F_ARG)
-ELEMENT_SETTER(F_BgBlend, "layer_background_blend", BG, false, e->background->blend = static_cast<uint32_t>(I_ARG))
+ELEMENT_SETTER(F_BgBlend, "layer_background_blend", BG, false,
+               e->background->blend = static_cast<uint32_t>(I_ARG))
 ELEMENT_SETTER(F_BgAlpha, "layer_background_alpha", BG, false, e->background->alpha = F_ARG)
 ELEMENT_SETTER(F_BgSpeed, "layer_background_speed", BG, false, e->background->imageSpeed = F_ARG)
 // The index wraps into the sprite's frames; without a sprite it is kept as given.
 ELEMENT_SETTER(F_BgIndex, "layer_background_index", BG, false,
-               e->background->imageIndex = fwrapf(F_ARG, float(Sprite_GetFrameCount(e->background->spriteIndex))))
+               e->background->imageIndex = fwrapf(F_ARG,
+                                                  float(Sprite_GetFrameCount(e->background->spriteIndex))))
 ELEMENT_GETTER(F_BgGetVisible, "layer_background_get_visible", BG, false, 1, e->background->visible ? 1 : 0)
 ELEMENT_GETTER(F_BgGetSprite, "layer_background_get_sprite", BG, false, -1, e->background->spriteIndex)
 ELEMENT_GETTER(F_BgGetHTiled, "layer_background_get_htiled", BG, false, 0, e->background->htiled ? 1 : 0)
@@ -254,7 +257,8 @@ FUNCTION_HANDLER(F_TlGetRegion) {
     if (e == nullptr) return;
     RefDynamicArrayOfRValue* array = Result_NewArray(result, 4);
     const int32_t values[4] = {e->left, e->top, e->width, e->height};
-    for (int32_t i = 0; array != nullptr && i < 4 && i < array->length; ++i) Value_SetReal(&array->elements[i], values[i]);
+    for (int32_t i = 0; array != nullptr && i < 4 && i < array->length; ++i)
+        Value_SetReal(&array->elements[i], values[i]);
 }
 ELEMENT_GETTER(F_TlGetVisible, "layer_tile_get_visible", TL, true, 0, e->tileVisible ? 1 : 0)
 ELEMENT_GETTER(F_TlGetSprite, "layer_tile_get_sprite", TL, true, -1, e->spriteIndex)

@@ -27,7 +27,8 @@ namespace {
 // The sequence a value names: a name (exact), a sequence object, else an index; null for none.
 CSequence* SequenceFromValue(int argc, RValue* args, int i) {
     const RValue* value = Builtin_Arg(argc, args, i);
-    if (Value_Kind(value) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(Builtin_String(argc, args, i)));
+    if (Value_Kind(value) == VALUE_STRING)
+        return Sequence_Get(Sequence_FindByName(Builtin_String(argc, args, i)));
     if (Value_Kind(value) == VALUE_OBJECT) {
         for (int32_t s = 0; s < Sequence_TableCapacity(); ++s)
             if (Sequence_Get(s) != nullptr && static_cast<QBObjectBase*>(Sequence_Get(s)) == value->obj)
@@ -38,13 +39,15 @@ CSequence* SequenceFromValue(int argc, RValue* args, int i) {
 }
 
 FUNCTION_HANDLER(F_SequenceCreate) {
-    if (!LayerArgs_Begin("layer_sequence_create", 4, result, argc)) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr)
-        return Runtime_Error("layer_sequence_create() - could not find specified layer in current room");
+    CRoom* room = nullptr;
+    CLayer* layer = nullptr;
+    if (!LayerArgs_CreatorLayer("layer_sequence_create", 4, result, argc, args,
+                                "layer_sequence_create() - could not find specified layer in current room",
+                                MissingLayerReport::Error, &room, &layer))
+        return;
     const CSequence* sequence = SequenceFromValue(argc, args, 3);
-    if (sequence == nullptr) return Runtime_Error("layer_sequence_create() - couldn't find specified sequence\n");
+    if (sequence == nullptr)
+        return Runtime_Error("layer_sequence_create() - couldn't find specified sequence\n");
     CLayerElement* e = LayerElement_New(LAYER_ELEMENT_SEQUENCE);
     e->x = static_cast<float>(Builtin_Real(argc, args, 1));
     e->y = static_cast<float>(Builtin_Real(argc, args, 2));
@@ -69,18 +72,15 @@ FUNCTION_HANDLER(F_SequenceDestroy) {
     const int32_t id = Builtin_Int32(argc, args, 0);
     CLayerElement* e = Layer_GetElementFromID(room, id);
     if (e != nullptr && e->kind == LAYER_ELEMENT_SEQUENCE)
-        if (CSequenceInstance* instance = InstanceOf(e)) SequenceManager::PerformSequenceEvent(instance, 1, 0);
+        if (CSequenceInstance* instance = InstanceOf(e))
+            SequenceManager::PerformSequenceEvent(instance, 1, 0);
     Layer_DeleteElement(room, id, true, false);
 }
 
 FUNCTION_HANDLER(F_SequenceExists) {
     if (!LayerArgs_Begin("layer_sequence_exists", 2, result, argc)) return;
-    Value_SetReal(result, 0.0);
     const CLayer* layer = LayerArg_Layer(Layer_GetTargetRoom(), argc, args, 0);
-    if (layer == nullptr) return;
-    const int32_t id = Builtin_Int32(argc, args, 1);
-    for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next)
-        if (e->id == id) return Value_SetReal(result, e->kind == LAYER_ELEMENT_SEQUENCE ? 1.0 : 0.0);
+    LayerResult_FirstElementIsKind(result, layer, Builtin_Int32(argc, args, 1), LAYER_ELEMENT_SEQUENCE);
 }
 
 FUNCTION_HANDLER(F_SequenceInstanceExists) {
@@ -91,11 +91,13 @@ FUNCTION_HANDLER(F_SequenceInstanceExists) {
     const int32_t sequence = Builtin_Int32(argc, args, 0);
     for (const CLayer* l = layers->list.first; l != nullptr; l = l->next)
         for (const CLayerElement* e = l->elements.first; e != nullptr; e = e->next)
-            if (e->kind == LAYER_ELEMENT_SEQUENCE && e->sequenceIndex == sequence) return Value_SetBool(result, true);
+            if (e->kind == LAYER_ELEMENT_SEQUENCE && e->sequenceIndex == sequence)
+                return Value_SetBool(result, true);
 }
 
 // A placement setter: the field, the change flag, or the warning (no line feed).
-void SetPlacement(const char* name, float CLayerElement::*field, uint32_t flag, RValue* result, int argc, RValue* args) {
+void SetPlacement(const char* name, float CLayerElement::*field, uint32_t flag, RValue* result, int argc,
+                  RValue* args) {
     CLayerElement* e = SequenceElementOf(name, 2, result, argc, args);
     if (argc != 2) return;
     if (e == nullptr) return DebugConsole_Printf("%s() - invalid sequence element specified", name);
@@ -103,19 +105,24 @@ void SetPlacement(const char* name, float CLayerElement::*field, uint32_t flag, 
     e->changeFlags |= flag;
 }
 FUNCTION_HANDLER(F_SequenceX) {
-    SetPlacement("layer_sequence_x", &CLayerElement::x, SEQUENCE_ELEMENT_CHANGED_POSITION, result, argc, args);
+    SetPlacement("layer_sequence_x", &CLayerElement::x, SEQUENCE_ELEMENT_CHANGED_POSITION, result, argc,
+                 args);
 }
 FUNCTION_HANDLER(F_SequenceY) {
-    SetPlacement("layer_sequence_y", &CLayerElement::y, SEQUENCE_ELEMENT_CHANGED_POSITION, result, argc, args);
+    SetPlacement("layer_sequence_y", &CLayerElement::y, SEQUENCE_ELEMENT_CHANGED_POSITION, result, argc,
+                 args);
 }
 FUNCTION_HANDLER(F_SequenceXScale) {
-    SetPlacement("layer_sequence_xscale", &CLayerElement::xscale, SEQUENCE_ELEMENT_CHANGED_SCALE, result, argc, args);
+    SetPlacement("layer_sequence_xscale", &CLayerElement::xscale, SEQUENCE_ELEMENT_CHANGED_SCALE, result,
+                 argc, args);
 }
 FUNCTION_HANDLER(F_SequenceYScale) {
-    SetPlacement("layer_sequence_yscale", &CLayerElement::yscale, SEQUENCE_ELEMENT_CHANGED_SCALE, result, argc, args);
+    SetPlacement("layer_sequence_yscale", &CLayerElement::yscale, SEQUENCE_ELEMENT_CHANGED_SCALE, result,
+                 argc, args);
 }
 FUNCTION_HANDLER(F_SequenceAngle) {
-    SetPlacement("layer_sequence_angle", &CLayerElement::angle, SEQUENCE_ELEMENT_CHANGED_ANGLE, result, argc, args);
+    SetPlacement("layer_sequence_angle", &CLayerElement::angle, SEQUENCE_ELEMENT_CHANGED_ANGLE, result, argc,
+                 args);
 }
 
 FUNCTION_HANDLER(F_SequenceHeadPos) {
@@ -132,7 +139,8 @@ FUNCTION_HANDLER(F_SequenceHeadPos) {
 }
 
 FUNCTION_HANDLER(F_SequenceHeadDir) {
-    CSequenceInstance* instance = InstanceOf(SequenceElementOf("layer_sequence_headdir", 2, result, argc, args));
+    CSequenceInstance* instance =
+        InstanceOf(SequenceElementOf("layer_sequence_headdir", 2, result, argc, args));
     if (instance == nullptr) return;
     const float value = Builtin_Float(argc, args, 1);
     if (value > 0.0f) instance->headDirection = 1.0f;
@@ -140,12 +148,14 @@ FUNCTION_HANDLER(F_SequenceHeadDir) {
 }
 
 FUNCTION_HANDLER(F_SequenceSpeedScale) {
-    if (CSequenceInstance* instance = InstanceOf(SequenceElementOf("layer_sequence_speedscale", 2, result, argc, args)))
+    if (CSequenceInstance* instance =
+            InstanceOf(SequenceElementOf("layer_sequence_speedscale", 2, result, argc, args)))
         instance->speedScale = Builtin_Float(argc, args, 1);
 }
 
 FUNCTION_HANDLER(F_SequencePause) {
-    if (CSequenceInstance* instance = InstanceOf(SequenceElementOf("layer_sequence_pause", 1, result, argc, args)))
+    if (CSequenceInstance* instance =
+            InstanceOf(SequenceElementOf("layer_sequence_pause", 1, result, argc, args)))
         SequenceInstance_Pause(instance);
 }
 
@@ -157,7 +167,8 @@ FUNCTION_HANDLER(F_SequencePlay) {
     instance->finished = false;
     const CSequence* sequence = Sequence_Get(instance->sequence);
     if (instance->headDirection < 0.0f) {
-        if (sequence != nullptr) instance->headPosition = instance->lastHeadPosition = sequence->length - 1.0f;
+        if (sequence != nullptr)
+            instance->headPosition = instance->lastHeadPosition = sequence->length - 1.0f;
     } else {
         instance->headPosition = instance->lastHeadPosition = 0.0f;
     }
@@ -165,7 +176,8 @@ FUNCTION_HANDLER(F_SequencePlay) {
 
 // Getters of the element's own fields.
 void GetPlacement(const char* name, float CLayerElement::*field, RValue* result, int argc, RValue* args) {
-    if (const CLayerElement* e = SequenceElementOf(name, 1, result, argc, args)) Value_SetReal(result, e->*field);
+    if (const CLayerElement* e = SequenceElementOf(name, 1, result, argc, args))
+        Value_SetReal(result, e->*field);
 }
 FUNCTION_HANDLER(F_SequenceGetX) {
     GetPlacement("layer_sequence_get_x", &CLayerElement::x, result, argc, args);
@@ -184,11 +196,11 @@ FUNCTION_HANDLER(F_SequenceGetAngle) {
 }
 
 // Getters of the instance's members.
-#define INSTANCE_GETTER(handler, name, fallback, expr)                                          \
-    FUNCTION_HANDLER(handler) {                                                                 \
+#define INSTANCE_GETTER(handler, name, fallback, expr)                                                  \
+    FUNCTION_HANDLER(handler) {                                                                         \
         const CSequenceInstance* instance = InstanceOf(SequenceElementOf(name, 1, result, argc, args)); \
-        if (argc == 1) Value_SetReal(result, fallback);                                         \
-        if (instance != nullptr) Value_SetReal(result, (expr));                                 \
+        if (argc == 1) Value_SetReal(result, fallback);                                                 \
+        if (instance != nullptr) Value_SetReal(result, (expr));                                         \
     }
 INSTANCE_GETTER(F_SequenceGetHeadPos, "layer_sequence_get_headpos", -1, instance->headPosition)
 INSTANCE_GETTER(F_SequenceGetHeadDir, "layer_sequence_get_headdir", 1, instance->headDirection)
@@ -198,7 +210,8 @@ INSTANCE_GETTER(F_SequenceIsFinished, "layer_sequence_is_finished", -1, instance
 #undef INSTANCE_GETTER
 
 FUNCTION_HANDLER(F_SequenceGetLength) {
-    const CSequenceInstance* instance = InstanceOf(SequenceElementOf("layer_sequence_get_length", 1, result, argc, args));
+    const CSequenceInstance* instance =
+        InstanceOf(SequenceElementOf("layer_sequence_get_length", 1, result, argc, args));
     if (instance == nullptr) return;
     if (const CSequence* sequence = Sequence_Get(instance->sequence)) Value_SetReal(result, sequence->length);
 }
@@ -211,12 +224,14 @@ void SetObjectResult(RValue* result, QBObjectBase* object) {
 }
 
 FUNCTION_HANDLER(F_SequenceGetInstance) {
-    if (CSequenceInstance* instance = InstanceOf(SequenceElementOf("layer_sequence_get_instance", 1, result, argc, args)))
+    if (CSequenceInstance* instance =
+            InstanceOf(SequenceElementOf("layer_sequence_get_instance", 1, result, argc, args)))
         SetObjectResult(result, instance);
 }
 
 FUNCTION_HANDLER(F_SequenceGetSequence) {
-    const CSequenceInstance* instance = InstanceOf(SequenceElementOf("layer_sequence_get_sequence", 1, result, argc, args));
+    const CSequenceInstance* instance =
+        InstanceOf(SequenceElementOf("layer_sequence_get_sequence", 1, result, argc, args));
     if (instance == nullptr) return;
     if (CSequence* sequence = Sequence_Get(instance->sequence)) SetObjectResult(result, sequence);
 }
@@ -227,11 +242,13 @@ FUNCTION_HANDLER(F_LayerAddInstance) {
     if (!LayerArgs_Begin("layer_add_instance", 2, result, argc)) return;
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr) return Runtime_Error("layer_add_instance() - could not find specified layer in current room");
+    if (layer == nullptr)
+        return Runtime_Error("layer_add_instance() - could not find specified layer in current room");
     const int32_t id = Builtin_Int32(argc, args, 1);
     if (room == g_CurrentRoom) {
         CInstance* instance = Instance_FindById(id);
-        if (instance == nullptr) return Runtime_Error("layer_add_instance() - could not find specified instance");
+        if (instance == nullptr)
+            return Runtime_Error("layer_add_instance() - could not find specified instance");
         Layer_RemoveInstance(room, instance);
         Layer_AddInstanceToLayer(room, layer, instance);
         return;
@@ -258,8 +275,10 @@ FUNCTION_HANDLER(F_LayerHasInstance) {
     const int32_t value = Builtin_Int32(argc, args, 1);
     if (value > 99999) {
         const CInstance* instance = Instance_FindById(value);
-        if (instance == nullptr) return DebugConsole_Printf("layer_has_instance() - could not find specified instance\n");
-        const bool on = (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) != 0 && instance->layerId == layer->id;
+        if (instance == nullptr)
+            return DebugConsole_Printf("layer_has_instance() - could not find specified instance\n");
+        const bool on =
+            (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) != 0 && instance->layerId == layer->id;
         return Value_SetBool(result, on);
     }
     for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next) {
@@ -275,7 +294,8 @@ FUNCTION_HANDLER(F_LayerDestroyInstances) {
     CRoom* room = Layer_GetTargetRoom();
     if (room == nullptr) return;
     CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr) return DebugConsole_Printf("layer_destroy_instances() - can't find specified layer\n");
+    if (layer == nullptr)
+        return DebugConsole_Printf("layer_destroy_instances() - can't find specified layer\n");
     CLayerElement* e = layer->elements.first;
     while (e != nullptr) {
         if (e->kind != LAYER_ELEMENT_INSTANCE) {

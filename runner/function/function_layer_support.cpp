@@ -1,7 +1,9 @@
 #include "function/function_layer_support.h"
 
+#include "code/console.h"
 #include "code/script_error.h"
 #include "function/function_math_args.h"
+#include "room/layer_target.h"
 
 bool LayerArgs_BeginText(const char* text, int32_t expected, RValue* result, int argc) {
     Value_SetReal(result, -1.0);
@@ -37,4 +39,25 @@ CLayerElement* LayerArg_Element(CRoom* room, int argc, const RValue* args, int i
     if (element != nullptr && element->kind == kind) return element;
     if (outLayer != nullptr) *outLayer = nullptr;
     return nullptr;
+}
+
+void LayerResult_FirstElementIsKind(RValue* result, const CLayer* layer, int32_t id, uint32_t kind) {
+    Value_SetReal(result, 0.0);
+    for (const CLayerElement* e = layer != nullptr ? layer->elements.first : nullptr; e != nullptr;
+         e = e->next)
+        if (e->id == id) return Value_SetReal(result, e->kind == kind ? 1.0 : 0.0);
+}
+
+bool LayerArgs_CreatorLayer(const char* name, int32_t expected, RValue* result, int argc, const RValue* args,
+                            const char* missingText, MissingLayerReport report, CRoom** room,
+                            CLayer** layer) {
+    if (!LayerArgs_Begin(name, expected, result, argc)) return false;
+    *room = Layer_GetTargetRoom();
+    *layer = LayerArg_Layer(*room, argc, args, 0);
+    if (*layer != nullptr) return true;
+    if (report == MissingLayerReport::Error)
+        Runtime_ErrorText(missingText);
+    else
+        DebugConsole_Printf("%s", missingText);
+    return false;
 }

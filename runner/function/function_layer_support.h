@@ -25,7 +25,19 @@ CLayer* LayerArg_Layer(CRoom* room, int argc, const RValue* args, int i);
 CLayerElement* LayerArg_Element(CRoom* room, int argc, const RValue* args, int i, uint32_t kind,
                                 CLayer** outLayer = nullptr);
 // The same for an element of any kind.
-CLayerElement* LayerArg_AnyElement(CRoom* room, int argc, const RValue* args, int i, CLayer** outLayer = nullptr);
+CLayerElement* LayerArg_AnyElement(CRoom* room, int argc, const RValue* args, int i,
+                                   CLayer** outLayer = nullptr);
+
+// 1 or 0 in result: whether the first element of layer with that id has kind (0 without a
+// layer or such an element).
+void LayerResult_FirstElementIsKind(RValue* result, const CLayer* layer, int32_t id, uint32_t kind);
+
+// How a creator reports a missing layer: a runtime error or a console warning.
+enum class MissingLayerReport { Error, Warning };
+// The target room and the layer of argument 0 for a creator, after the count test; false
+// (after reporting missingText) when there is nothing to create.
+bool LayerArgs_CreatorLayer(const char* name, int32_t expected, RValue* result, int argc, const RValue* args,
+                            const char* missingText, MissingLayerReport report, CRoom** room, CLayer** layer);
 
 // A colour, mask or tile value as the unsigned 32-bit number it is.
 inline void Result_SetUInt32(RValue* result, uint32_t value) {

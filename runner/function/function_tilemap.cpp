@@ -29,7 +29,8 @@ CLayerElement* TilemapOf(const char* name, int32_t expected, RValue* result, int
                          bool warn, bool onLayer = false) {
     if (!LayerArgs_Begin(name, expected, result, argc)) return nullptr;
     CLayer* layer = nullptr;
-    CLayerElement* tilemap = LayerArg_Element(Layer_GetTargetRoom(), argc, args, 0, LAYER_ELEMENT_TILEMAP, &layer);
+    CLayerElement* tilemap =
+        LayerArg_Element(Layer_GetTargetRoom(), argc, args, 0, LAYER_ELEMENT_TILEMAP, &layer);
     if (tilemap != nullptr && onLayer && layer == nullptr) tilemap = nullptr;
     if (tilemap == nullptr && warn) DebugConsole_Printf("%s() - couldn't find specified tilemap\n", name);
     return tilemap;
@@ -49,13 +50,12 @@ bool TileIndexFits(const CLayerElement* t, uint32_t tile) {
 }
 
 FUNCTION_HANDLER(F_LayerTilemapCreate) {
-    if (!LayerArgs_Begin("layer_tilemap_create", 6, result, argc)) return;
-    CRoom* room = Layer_GetTargetRoom();
-    CLayer* layer = LayerArg_Layer(room, argc, args, 0);
-    if (layer == nullptr) {
-        Runtime_Error("layer_tilemap_create() - could not find specified layer in current room\n");
+    CRoom* room = nullptr;
+    CLayer* layer = nullptr;
+    if (!LayerArgs_CreatorLayer("layer_tilemap_create", 6, result, argc, args,
+                                "layer_tilemap_create() - could not find specified layer in current room\n",
+                                MissingLayerReport::Error, &room, &layer))
         return;
-    }
     const int32_t width = Builtin_Int32(argc, args, 4);
     const int32_t height = Builtin_Int32(argc, args, 5);
     // A script can ask for any size: negative sizes make an empty map and a size beyond the
@@ -80,23 +80,24 @@ FUNCTION_HANDLER(F_LayerTilemapCreate) {
 
 FUNCTION_HANDLER(F_LayerTilemapDestroy) {
     if (!LayerArgs_Begin("layer_tilemap_destroy", 1, result, argc)) return;
-    if (CRoom* room = Layer_GetTargetRoom()) Layer_DeleteElement(room, Builtin_Int32(argc, args, 0), true, false);
+    if (CRoom* room = Layer_GetTargetRoom())
+        Layer_DeleteElement(room, Builtin_Int32(argc, args, 0), true, false);
 }
 
 FUNCTION_HANDLER(F_LayerTilemapExists) {
     if (!LayerArgs_Begin("layer_tilemap_exists", 2, result, argc)) return;
     Value_SetReal(result, 0.0);
     const CLayer* layer = LayerArg_Layer(Layer_GetTargetRoom(), argc, args, 0);
-    if (layer == nullptr) return DebugConsole_Printf("layer_tilemap_exists() - specified tilemap not found\n");
-    const int32_t id = Builtin_Int32(argc, args, 1);
-    for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next)
-        if (e->id == id) return Value_SetReal(result, e->kind == LAYER_ELEMENT_TILEMAP ? 1.0 : 0.0);
+    if (layer == nullptr)
+        return DebugConsole_Printf("layer_tilemap_exists() - specified tilemap not found\n");
+    LayerResult_FirstElementIsKind(result, layer, Builtin_Int32(argc, args, 1), LAYER_ELEMENT_TILEMAP);
 }
 
 FUNCTION_HANDLER(F_LayerTilemapGetId) {
     if (!LayerArgs_Begin("layer_tilemap_get_id", 1, result, argc)) return;
     const CLayer* layer = LayerArg_Layer(Layer_GetTargetRoom(), argc, args, 0);
-    if (layer == nullptr) return DebugConsole_Printf("layer_tilemap_get_id() - specified tilemap not found\n");
+    if (layer == nullptr)
+        return DebugConsole_Printf("layer_tilemap_get_id() - specified tilemap not found\n");
     if (layer->name == nullptr) return;
     for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next) {
         if (e->name == nullptr || strcasecmp(e->name, layer->name) != 0) continue;
@@ -110,20 +111,24 @@ FUNCTION_HANDLER(F_TilemapTileset) {
         t->tileSet = Builtin_Int32(argc, args, 1);
 }
 FUNCTION_HANDLER(F_TilemapX) {
-    if (CLayerElement* t = TilemapOf("tilemap_x", 2, result, argc, args, false)) t->x = Builtin_Float(argc, args, 1);
+    if (CLayerElement* t = TilemapOf("tilemap_x", 2, result, argc, args, false))
+        t->x = Builtin_Float(argc, args, 1);
 }
 FUNCTION_HANDLER(F_TilemapY) {
-    if (CLayerElement* t = TilemapOf("tilemap_y", 2, result, argc, args, false)) t->y = Builtin_Float(argc, args, 1);
+    if (CLayerElement* t = TilemapOf("tilemap_y", 2, result, argc, args, false))
+        t->y = Builtin_Float(argc, args, 1);
 }
 FUNCTION_HANDLER(F_TilemapGetTileset) {
     if (const CLayerElement* t = TilemapOf("tilemap_get_tileset", 1, result, argc, args, false))
         Value_SetReal(result, t->tileSet);
 }
 FUNCTION_HANDLER(F_TilemapGetX) {
-    if (const CLayerElement* t = TilemapOf("tilemap_get_x", 1, result, argc, args, false)) Value_SetReal(result, t->x);
+    if (const CLayerElement* t = TilemapOf("tilemap_get_x", 1, result, argc, args, false))
+        Value_SetReal(result, t->x);
 }
 FUNCTION_HANDLER(F_TilemapGetY) {
-    if (const CLayerElement* t = TilemapOf("tilemap_get_y", 1, result, argc, args, false)) Value_SetReal(result, t->y);
+    if (const CLayerElement* t = TilemapOf("tilemap_get_y", 1, result, argc, args, false))
+        Value_SetReal(result, t->y);
 }
 FUNCTION_HANDLER(F_TilemapGetWidth) {
     if (const CLayerElement* t = TilemapOf("tilemap_get_width", 1, result, argc, args, false))
@@ -168,7 +173,8 @@ FUNCTION_HANDLER(F_TilemapGetMask) {
         Result_SetUInt32(result, t->tileMask);
 }
 FUNCTION_HANDLER(F_TilemapSetGlobalMask) {
-    if (LayerArgs_Begin("tilemap_set_global_mask", 1, result, argc)) Tilemap_SetGlobalMask(Builtin_UInt32(argc, args, 0));
+    if (LayerArgs_Begin("tilemap_set_global_mask", 1, result, argc))
+        Tilemap_SetGlobalMask(Builtin_UInt32(argc, args, 0));
 }
 FUNCTION_HANDLER(F_TilemapGetGlobalMask) {
     Result_SetUInt32(result, Tilemap_GetGlobalMask());
@@ -193,15 +199,16 @@ FUNCTION_HANDLER(F_TilemapSet) {
     const uint32_t tile = static_cast<uint32_t>(Builtin_Int32(argc, args, 1));
     TileData* cell = Tilemap_CellForWrite(t, Builtin_Int32(argc, args, 2), Builtin_Int32(argc, args, 3));
     if (cell == nullptr) return;
-    if (!TileIndexFits(t, tile)) return DebugConsole_Printf("tilemap_set() - tile index outside tile set size\n");
+    if (!TileIndexFits(t, tile))
+        return DebugConsole_Printf("tilemap_set() - tile index outside tile set size\n");
     *cell = tile;
     Value_SetBool(result, true);
 }
 
 // The cell under room point (x, y) of a tilemap on a layer with a tile set; false when the
 // point is outside it (or after the errors of a map without cells or tile set).
-bool CellAtPixel(const char* name, const CLayerElement* t, const CLayer* layer, float x, float y, bool newline,
-                 int32_t* cx, int32_t* cy) {
+bool CellAtPixel(const char* name, const CLayerElement* t, const CLayer* layer, float x, float y,
+                 bool newline, int32_t* cx, int32_t* cy) {
     const char* end = newline ? "\n" : "";
     if (!HasCells(t)) {
         Runtime_Error("%s() - tilemap element corrupted%s", name, end);
@@ -242,7 +249,8 @@ CLayerElement* TilemapAtPixel(const char* name, int32_t expected, RValue* result
 
 FUNCTION_HANDLER(F_TilemapGetAtPixel) {
     int32_t cx = 0, cy = 0;
-    if (const CLayerElement* t = TilemapAtPixel("tilemap_get_at_pixel", 3, result, argc, args, 1, false, &cx, &cy))
+    if (const CLayerElement* t =
+            TilemapAtPixel("tilemap_get_at_pixel", 3, result, argc, args, 1, false, &cx, &cy))
         Result_SetUInt32(result, t->cells[static_cast<size_t>(cy) * t->width + cx]);
 }
 
@@ -285,7 +293,8 @@ FUNCTION_HANDLER(F_TilemapClear) {
 // ---- Tile data ---------------------------------------------------------------------------
 
 // The tile data of argument 0 after the count test with the given wrong-count name.
-bool TileArg(const char* countName, int32_t expected, RValue* result, int argc, RValue* args, uint32_t* tile) {
+bool TileArg(const char* countName, int32_t expected, RValue* result, int argc, RValue* args,
+             uint32_t* tile) {
     if (!LayerArgs_Begin(countName, expected, result, argc)) return false;
     *tile = static_cast<uint32_t>(Builtin_Int32(argc, args, 0));
     return true;
@@ -324,11 +333,13 @@ FUNCTION_HANDLER(F_TileGetEmpty) {
 }
 FUNCTION_HANDLER(F_TileGetIndex) {
     uint32_t tile = 0;
-    if (TileArg("tilemap_tile_get_index", 1, result, argc, args, &tile)) Value_SetReal(result, tile & TILE_INDEX_MASK);
+    if (TileArg("tilemap_tile_get_index", 1, result, argc, args, &tile))
+        Value_SetReal(result, tile & TILE_INDEX_MASK);
 }
 void GetTileBit(const char* countName, uint32_t bit, RValue* result, int argc, RValue* args) {
     uint32_t tile = 0;
-    if (TileArg(countName, 1, result, argc, args, &tile)) Value_SetReal(result, (tile & bit) != 0 ? 1.0 : 0.0);
+    if (TileArg(countName, 1, result, argc, args, &tile))
+        Value_SetReal(result, (tile & bit) != 0 ? 1.0 : 0.0);
 }
 FUNCTION_HANDLER(F_TileGetMirror) {
     GetTileBit("tilemap_tile_get_mirror", TILE_MIRROR, result, argc, args);
@@ -356,16 +367,16 @@ FUNCTION_HANDLER(F_DrawTile) {
     if ((tile & TILE_INDEX_MASK) >= static_cast<uint32_t>(std::max(set->tileCount, 0)))
         return DebugConsole_Printf("draw_tile() - tile index outside tile set count\n");
     const float frame = static_cast<float>(Builtin_Int32(argc, args, 2));
-    Tile_Draw(Builtin_Int32(argc, args, 0), tile, frame, Builtin_Float(argc, args, 3), Builtin_Float(argc, args, 4),
-              ImmediateDepth(self));
+    Tile_Draw(Builtin_Int32(argc, args, 0), tile, frame, Builtin_Float(argc, args, 3),
+              Builtin_Float(argc, args, 4), ImmediateDepth(self));
 }
 
 FUNCTION_HANDLER(F_DrawTilemap) {
     const CLayerElement* t = TilemapOf("draw_tilemap", 3, result, argc, args, true);
     if (t == nullptr) return;
     if (!HasCells(t)) return Runtime_Error("draw_tilemap() - tilemap element corrupted");
-    Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, *t, Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2),
-                      ImmediateDepth(self));
+    Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, *t, Builtin_Float(argc, args, 1),
+                      Builtin_Float(argc, args, 2), ImmediateDepth(self));
 }
 
 constexpr BuiltinRow kRows[] = {

@@ -32,13 +32,22 @@ TEST_F(LayerElementFunctionsTest, SettersAndGettersRoundTripPerFamily) {
         double element;
         double value;
     } created[] = {
-        {"layer_background_get_sprite", bg, 3}, {"layer_background_get_visible", bg, 1},
-        {"layer_background_get_blend", bg, 4294967295.0}, {"layer_background_get_speed", bg, 1},
-        {"layer_background_get_htiled", bg, 0}, {"layer_background_get_xscale", bg, 1},
-        {"layer_sprite_get_sprite", sp, 4}, {"layer_sprite_get_x", sp, 10}, {"layer_sprite_get_y", sp, 20},
-        {"layer_sprite_get_blend", sp, 4294967295.0}, {"layer_sprite_get_speed", sp, 1},
-        {"layer_sprite_get_alpha", sp, 1}, {"layer_tile_get_sprite", tl, 5}, {"layer_tile_get_x", tl, 1},
-        {"layer_tile_get_visible", tl, 1}, {"layer_tile_get_blend", tl, 4294967295.0},
+        {"layer_background_get_sprite", bg, 3},
+        {"layer_background_get_visible", bg, 1},
+        {"layer_background_get_blend", bg, 4294967295.0},
+        {"layer_background_get_speed", bg, 1},
+        {"layer_background_get_htiled", bg, 0},
+        {"layer_background_get_xscale", bg, 1},
+        {"layer_sprite_get_sprite", sp, 4},
+        {"layer_sprite_get_x", sp, 10},
+        {"layer_sprite_get_y", sp, 20},
+        {"layer_sprite_get_blend", sp, 4294967295.0},
+        {"layer_sprite_get_speed", sp, 1},
+        {"layer_sprite_get_alpha", sp, 1},
+        {"layer_tile_get_sprite", tl, 5},
+        {"layer_tile_get_x", tl, 1},
+        {"layer_tile_get_visible", tl, 1},
+        {"layer_tile_get_blend", tl, 4294967295.0},
     };
     for (const auto& c : created) EXPECT_EQ(Num(c.getter, {c.element}), c.value) << c.getter;
     EXPECT_EQ(CallN("layer_tile_get_region", {tl}).array, (std::vector<double>{6, 7, 8, 9}));
@@ -127,9 +136,7 @@ TEST_F(LayerElementFunctionsTest, BackgroundIndexWrapsIntoItsSpritesFrames) {
     sprite->frameCount = 5;
     Sprite_Put(0, sprite, "spr_five");
     const double bg = Num("layer_background_create", {L(), 0});
-    const struct {
-        double in, stored;
-    } cases[] = {{7, 2}, {-1, 4}, {4.5, 4.5}};
+    const struct { double in, stored; } cases[] = {{7, 2}, {-1, 4}, {4.5, 4.5}};
     for (const auto& c : cases) {
         CallN("layer_background_index", {bg, c.in});
         EXPECT_EQ(Num("layer_background_get_index", {bg}), c.stored) << c.in;
@@ -149,7 +156,8 @@ TEST_F(LayerElementFunctionsTest, LookupsExistenceAndDeleters) {
     EXPECT_EQ(Num("layer_tile_exists", {bg}), 1);  // any kind with one argument
     EXPECT_EQ(Num("layer_tile_exists", {L(), bg}), 0);
     EXPECT_EQ(Num("layer_tile_exists", {L(), tl}), 1);
-    EXPECT_EQ(CallN("layer_tile_exists", {1, 2, 3}).error, "layer_tile_exists() - takes one or two parameters");
+    EXPECT_EQ(CallN("layer_tile_exists", {1, 2, 3}).error,
+              "layer_tile_exists() - takes one or two parameters");
     // The background named after its layer (case ignored); a sprite of that name hides it.
     CLayerElement* b = Layer_GetElementFromID(room_, int32_t(bg));
     b->nameStorage = "backgrounds_1";
@@ -177,12 +185,18 @@ TEST_F(LayerElementFunctionsTest, CreatorsAndCountTextsReportAsSpecified) {
         const char* printed;
         const char* error;
     } cases[] = {
-        {"layer_background_create", {99, 0}, "",
+        {"layer_background_create",
+         {99, 0},
+         "",
          "layer_background_create() - could not find specified layer in current room"},
-        {"layer_sprite_create", {99, 0, 0, 0}, "",
+        {"layer_sprite_create",
+         {99, 0, 0, 0},
+         "",
          "layer_sprite_create() - could not find specified layer in current room\n"},
-        {"layer_tile_create", {99, 0, 0, 0, 0, 0, 1, 1},
-         "layer_tile_create() - could not find specified layer in current room\n", ""},
+        {"layer_tile_create",
+         {99, 0, 0, 0, 0, 0, 1, 1},
+         "layer_tile_create() - could not find specified layer in current room\n",
+         ""},
         {"layer_tile_alpha", {1}, "", "\"layer_tile_alpha\"() - wrong number of arguments"},
         {"layer_tile_get_x", {}, "", "\"layer_tile_get_x\"() - wrong number of arguments"},
         {"layer_tile_region", {1}, "", "layer_tile_region() - wrong number of arguments"},

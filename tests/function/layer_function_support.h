@@ -67,7 +67,8 @@ protected:
             out.text = result.v.str != nullptr && result.v.str->text != nullptr ? result.v.str->text : "";
         } else if (out.kind == VALUE_ARRAY) {
             const RefDynamicArrayOfRValue* a = result.v.arr;
-            for (int32_t i = 0; a != nullptr && i < a->length; ++i) out.array.push_back(Value_AsReal(&a->elements[i]));
+            for (int32_t i = 0; a != nullptr && i < a->length; ++i)
+                out.array.push_back(Value_AsReal(&a->elements[i]));
             out.number = static_cast<double>(out.array.size());
         } else if (out.kind != VALUE_UNDEFINED && out.kind != VALUE_UNSET) {
             out.number = Value_AsReal(&result.v);

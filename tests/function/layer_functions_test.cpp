@@ -46,8 +46,10 @@ TEST_F(LayerFunctionsTest, LookupsByNameIdAndDepth) {
     byName.Text("Background");
     EXPECT_EQ(Call("layer_get_id", byName).number, back->id);
     EXPECT_EQ(Num("layer_get_id", {3}), three->id);  // the number is read as a name
-    EXPECT_EQ(CallN("layer_get_id_at_depth", {10}).array, (std::vector<double>{double(back->id), double(three->id)}));
-    EXPECT_EQ(CallN("layer_get_id_at_depth", {30}).array, std::vector<double>{-1});  // run-time depth layer only
+    EXPECT_EQ(CallN("layer_get_id_at_depth", {10}).array,
+              (std::vector<double>{double(back->id), double(three->id)}));
+    EXPECT_EQ(CallN("layer_get_id_at_depth", {30}).array,
+              std::vector<double>{-1});  // run-time depth layer only
     EXPECT_EQ(CallN("layer_get_all", {}).array,
               (std::vector<double>{double(back->id), double(three->id), double(unnamed->id)}));
     const Outcome name = CallN("layer_get_name", {double(unnamed->id)});
@@ -107,30 +109,67 @@ TEST_F(LayerFunctionsTest, FailuresKeepTheDefaultAndReportAsSpecified) {
         {"layer_destroy", {99}, true, -1, "layer_destroy() - layer not found in current room\n", ""},
         {"layer_exists", {99}, true, 0, "", ""},
         {"layer_exists", {1}, false, 0, "", ""},
-        {"layer_set_visible", {99, 1}, true, -1,
-         "layer_set_visible() - could not find specified layer in current room\n", ""},
-        {"layer_get_visible", {99}, true, 0, "layer_get_visible() - could not find specified layer in current room\n",
+        {"layer_set_visible",
+         {99, 1},
+         true,
+         -1,
+         "layer_set_visible() - could not find specified layer in current room\n",
+         ""},
+        {"layer_get_visible",
+         {99},
+         true,
+         0,
+         "layer_get_visible() - could not find specified layer in current room\n",
          ""},
         {"layer_get_name", {}, true, -1, "", "layer_get_name() - takes a layer name or ID"},
         {"layer_get_name", {1}, false, -1, "", ""},
         {"layer_get_all", {1}, true, -1, "", "layer_get_all() - doesn't take any arguments"},
         {"layer_get_all", {}, false, -1, "", ""},
         {"layer_get_all_elements", {}, true, -1, "", "layer_get_all_elements() - takes one argument"},
-        {"layer_get_all_elements", {99}, true, -1, "layer_get_all_elements() - can't find specified layer\n", ""},
+        {"layer_get_all_elements",
+         {99},
+         true,
+         -1,
+         "layer_get_all_elements() - can't find specified layer\n",
+         ""},
         {"layer_depth", {1}, true, -1, "", "layer_depth() - wrong number of parameters"},
         {"layer_depth", {99, 5}, true, -1, "layer_depth() - can't find specified layer\n", ""},
         {"layer_depth", {99, 5}, false, -1, "", ""},
         {"layer_get_element_layer", {}, true, -1, "", "layer_get_element_layer() - takes a single parameter"},
         {"layer_get_element_layer", {1}, false, -1, "layer_get_element_layer() - room is invalid\n", ""},
-        {"layer_get_element_layer", {99}, true, -1, "layer_get_element_layer() - can't find specified element\n",
+        {"layer_get_element_layer",
+         {99},
+         true,
+         -1,
+         "layer_get_element_layer() - can't find specified element\n",
          ""},
-        {"layer_get_element_type", {1, 2}, true, -1, "", "layer_get_element_type() - takes a single parameter"},
+        {"layer_get_element_type",
+         {1, 2},
+         true,
+         -1,
+         "",
+         "layer_get_element_type() - takes a single parameter"},
         {"layer_get_element_type", {1}, false, -1, "layer_get_element_type() - room is invalid\n", ""},
-        {"layer_get_element_type", {99}, true, -1, "layer_get_element_type() - can't find specified element\n", ""},
+        {"layer_get_element_type",
+         {99},
+         true,
+         -1,
+         "layer_get_element_type() - can't find specified element\n",
+         ""},
         {"layer_element_move", {1}, true, -1, "", "layer_element_move() - takes two parameters"},
         {"layer_element_move", {1, 1}, false, -1, "layer_element_move() - room is invalid\n", ""},
-        {"layer_element_move", {99, 1}, true, -1, "layer_element_move() - can't find specified element\n", ""},
-        {"layer_force_draw_depth", {1}, true, kUndefined, "", "layer_force_draw_depth() - takes two parameters"},
+        {"layer_element_move",
+         {99, 1},
+         true,
+         -1,
+         "layer_element_move() - can't find specified element\n",
+         ""},
+        {"layer_force_draw_depth",
+         {1},
+         true,
+         kUndefined,
+         "",
+         "layer_force_draw_depth() - takes two parameters"},
         {"layer_x", {}, true, -1, "", "layer_x() - wrong number of arguments"},
         {"layer_script_begin", {1}, true, -1, "", "layer_script_begin() - wrong number of arguments"},
     };
@@ -188,7 +227,8 @@ TEST_F(LayerFunctionsTest, ElementQueriesAndMovesCheckTheElementAndTheTargetLaye
     inst->instanceFlags |= INSTANCE_FLAG_DESTROY_PENDING;
     EXPECT_EQ(CallN("layer_get_all_elements", {double(b->id)}).array, std::vector<double>{id});
     inst->instanceFlags &= ~INSTANCE_FLAG_DESTROY_PENDING;
-    EXPECT_EQ(CallN("layer_get_all_elements", {double(b->id)}).array, (std::vector<double>{double(e->id), id}));
+    EXPECT_EQ(CallN("layer_get_all_elements", {double(b->id)}).array,
+              (std::vector<double>{double(e->id), id}));
 }
 
 TEST_F(LayerFunctionsTest, LayerDepthMovesTheLayerAndItsInstancesOnlyOnAChange) {

@@ -140,7 +140,8 @@ TEST_F(LayerSequenceFunctionsTest, LayerInstancesMoveTestAndChangeTogether) {
     EXPECT_FALSE(CallN("layer_has_instance", {L(), 100002}).number);
     EXPECT_EQ(CallN("layer_has_instance", {L(), 100009}).printed,
               "layer_has_instance() - could not find specified instance\n");
-    EXPECT_EQ(CallN("layer_add_instance", {L(), 100009}).error, "layer_add_instance() - could not find specified instance");
+    EXPECT_EQ(CallN("layer_add_instance", {L(), 100009}).error,
+              "layer_add_instance() - could not find specified instance");
     EXPECT_EQ(a->layerId, layer_->id);  // left where it was
 
     // The element of an instance gives a reference to it; other kinds give -4.
@@ -164,7 +165,8 @@ TEST_F(LayerSequenceFunctionsTest, LayerInstancesMoveTestAndChangeTogether) {
     CallN("layer_destroy_instances", {L()});
     EXPECT_EQ(layertest::DestroyedIds(), std::vector<int32_t>{100001});
     EXPECT_EQ(layertest::ElementIds(layer_), std::vector<int32_t>{sprite->id});
-    EXPECT_EQ(CallN("layer_destroy_instances", {999}).printed, "layer_destroy_instances() - can't find specified layer\n");
+    EXPECT_EQ(CallN("layer_destroy_instances", {999}).printed,
+              "layer_destroy_instances() - can't find specified layer\n");
     EXPECT_EQ(CallN("layer_destroy_instances", {}).error, "layer_destroy_instances() - takes one argument");
 }
 

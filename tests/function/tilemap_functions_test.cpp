@@ -48,14 +48,14 @@ TEST_F(TilemapFunctionsTest, PixelsMapToCellsThroughTheLayerOffset) {
         const char* name;
         double x, y, result;
     } cases[] = {
-        {"tilemap_get_at_pixel", 40, 0, 5},           // the left edge is 32 + 8
-        {"tilemap_get_at_pixel", 39.5, 0, -1},        // just outside
-        {"tilemap_get_at_pixel", 103.9, 47.9, 6},     // the last cell
+        {"tilemap_get_at_pixel", 40, 0, 5},        // the left edge is 32 + 8
+        {"tilemap_get_at_pixel", 39.5, 0, -1},     // just outside
+        {"tilemap_get_at_pixel", 103.9, 47.9, 6},  // the last cell
         {"tilemap_get_cell_x_at_pixel", 103.9, 47.9, 3},
         {"tilemap_get_cell_y_at_pixel", 103.9, 47.9, 2},
-        {"tilemap_get_cell_x_at_pixel", 104, 10, -1},  // past the right edge
-        {"tilemap_get_cell_y_at_pixel", 50, 48, -1},   // past the bottom edge
-        {"tilemap_get_cell_x_at_pixel", 50, -0.5, -1}, // both coordinates are tested
+        {"tilemap_get_cell_x_at_pixel", 104, 10, -1},   // past the right edge
+        {"tilemap_get_cell_y_at_pixel", 50, 48, -1},    // past the bottom edge
+        {"tilemap_get_cell_x_at_pixel", 50, -0.5, -1},  // both coordinates are tested
     };
     for (const Case& c : cases) {
         const Outcome out = CallN(c.name, {t, c.x, c.y});
@@ -177,17 +177,31 @@ TEST_F(TilemapFunctionsTest, FailuresReportAsSpecified) {
         {"tilemap_set", {99, 1, 0, 0}, 0, "tilemap_set() - couldn't find specified tilemap\n", ""},
         {"tilemap_set", {-2, 1, 0, 0}, 0, "tilemap_set() - tilemap is 0 by 0, not setting anything\n", ""},
         {"tilemap_set", {-3, 1, 0}, 0, "", "tilemap_set() - wrong number of arguments\n"},
-        {"tilemap_get_at_pixel", {99, 0, 0}, -1, "tilemap_get_at_pixel() - couldn't find specified tilemap\n", ""},
+        {"tilemap_get_at_pixel",
+         {99, 0, 0},
+         -1,
+         "tilemap_get_at_pixel() - couldn't find specified tilemap\n",
+         ""},
         {"tilemap_get_at_pixel", {-2, 0, 0}, -1, "", "tilemap_get_at_pixel() - tilemap element corrupted"},
-        {"tilemap_set_at_pixel", {-2, 1, 0, 0}, 0, "", "tilemap_set_at_pixel() - tilemap element corrupted\n"},
-        {"tilemap_get_cell_y_at_pixel", {99, 0, 0}, -1,
-         "tilemap_get_cell_y_at_pixel() - couldn't find specified tilemap\n", ""},
+        {"tilemap_set_at_pixel",
+         {-2, 1, 0, 0},
+         0,
+         "",
+         "tilemap_set_at_pixel() - tilemap element corrupted\n"},
+        {"tilemap_get_cell_y_at_pixel",
+         {99, 0, 0},
+         -1,
+         "tilemap_get_cell_y_at_pixel() - couldn't find specified tilemap\n",
+         ""},
         {"tilemap_clear", {99, 1}, -1, "", ""},
         {"tilemap_clear", {-2, 1}, -1, "", "tilemap_clear() - tilemap element corrupted"},
         {"tilemap_get_frame", {99}, -1, "tilemap_get_frame() - couldn't find specified tilemap\n", ""},
         {"tilemap_set_mask", {99, 1}, -1, "tilemap_set_mask() - couldn't find specified tilemap\n", ""},
         {"tilemap_get_mask", {99}, -1, "tilemap_get_mask() - couldn't find specified tilemap\n", ""},
-        {"layer_tilemap_create", {99, 0, 0, 0, 1, 1}, -1, "",
+        {"layer_tilemap_create",
+         {99, 0, 0, 0, 1, 1},
+         -1,
+         "",
          "layer_tilemap_create() - could not find specified layer in current room\n"},
         {"layer_tilemap_exists", {99, 1}, 0, "layer_tilemap_exists() - specified tilemap not found\n", ""},
         {"layer_tilemap_get_id", {99}, -1, "layer_tilemap_get_id() - specified tilemap not found\n", ""},
@@ -218,7 +232,8 @@ TEST_F(TilemapFunctionsTest, FailuresReportAsSpecified) {
               "tilemap_set_at_pixel() - could not find tileset for this map\n");
     // No room: every lookup fails.
     g_CurrentRoom = nullptr;
-    EXPECT_EQ(CallN("tilemap_get", {good, 0, 0}).printed, "tilemap_get() - couldn't find specified tilemap\n");
+    EXPECT_EQ(CallN("tilemap_get", {good, 0, 0}).printed,
+              "tilemap_get() - couldn't find specified tilemap\n");
 }
 
 TEST_F(TilemapFunctionsTest, TileDataIsTakenApartAndPutTogether) {
