@@ -27,6 +27,7 @@
 #include "function/function_time_source.h"
 #include "function/function_particle.h"
 #include "function/function_type.h"
+#include "function/function_layer.h"
 #include "function/function_vertex_buffer.h"
 #include "function/function_virtual_key.h"
 #include "graphics_api/vertex_format.h"
@@ -41,12 +42,12 @@ namespace {
 using Registrar = void (*)();
 struct FunctionGroup {
     const char* line;
-    Registrar registrars[8];
+    Registrar registrars[9];
 };
 
 // Groups and their registrars. Parts not built yet: Graphic (Graphics_Register: some window
-// rows), Resource (Resource_Register: the families built so far), Quib (Layer_Register; the
-// internal functions come last).
+// rows), Resource (Resource_Register: the families built so far). In Quib the layer
+// built-ins follow the platform groups and the internal functions come last.
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.
@@ -74,7 +75,7 @@ const FunctionGroup kGroups[] = {
     {"Shaders..", {Shader_Register, VertexFormat_Register}},
     {"Quib..",
      {VirtualKey_Register, Platform_Register, PlatformNames_Register, Video_Register, ReleaseMode_Register,
-      InputPlayback_Register, Platform_RegisterWin8, InternalFunctions_Register}},
+      InputPlayback_Register, Platform_RegisterWin8, Layer_Register, InternalFunctions_Register}},
     {"Multiplayer..", {Rollback_RegisterFunctions}},
 };
 }  // namespace

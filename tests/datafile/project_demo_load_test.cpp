@@ -11,7 +11,16 @@
 #include "datafile/project_json.h"
 #include "datafile/project_json_sprite.h"
 #include "demo_game.h"
+#include "object/instance.h"
+#include "object/instance_map.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "room/room_state.h"
 #include "room/room_table.h"
+#include "code/code.h"
+#include "code/global_struct.h"
+#include "code/global_variables.h"
+#include "demo_assets.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
 
@@ -80,3 +89,43 @@ TEST_F(ProjectDemoLoad, CodeEntriesOutOfTableOrderAreRefused) {
 }
 
 }  // namespace
+
+// The player's Step changes the room's layers at run time: from frame 30 a door opens in the
+// Ground tilemap's right wall one cell per frame, and the Decor sprites fade out.
+TEST_F(ProjectDemoLoad, PlayerStepOpensTheDoorAndFadesTheDecor) {
+    std::vector<uint8_t> bytes = ReadDemoFile();
+    ASSERT_TRUE(LoadBoth(std::move(bytes))) << Loader_GetError();
+    CRoom* room = Room_Find(0);
+    ASSERT_NE(room, nullptr);
+    g_CurrentRoom = room;
+    GlobalStruct_Create(1, 1);
+    CLayer* ground = Layer_GetFromName(room, "Ground");
+    CLayer* decor = Layer_GetFromName(room, "Decor");
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(decor, nullptr);
+    const CLayerElement* tilemap = ground->elements.first;
+    ASSERT_NE(tilemap, nullptr);
+    ASSERT_EQ(tilemap->kind, uint32_t{LAYER_ELEMENT_TILEMAP});
+    const auto wall = [&](int32_t row) { return tilemap->cells[row * tilemap->width + 19]; };
+    EXPECT_NE(wall(4), 0u);
+    auto* player = new CInstance(0, 0, 100100, -1, false);
+    Instance_Register(player);
+    CCode step(demo_asset::code_qvl_Object_o_player_Step_0, 0);
+    for (double frame : {29.0, 30.0, 31.0, 75.0}) {
+        RValue count{};
+        Value_InitReal(&count, frame);
+        Variable_SetGlobalValue(g_demoGlobal_frame_count.id, &count);
+        ASSERT_TRUE(Code_ExecuteChecked(player, player, &step, nullptr, 0));
+        if (frame == 29.0) {
+            EXPECT_NE(wall(4), 0u);
+        }
+    }
+    EXPECT_EQ(wall(4), 0u);
+    EXPECT_EQ(wall(5), 0u);
+    EXPECT_NE(wall(6), 0u);  // only the frames that ran opened cells
+    for (const CLayerElement* e = decor->elements.first; e != nullptr; e = e->next)
+        EXPECT_FLOAT_EQ(e->alpha, 0.5f) << e->name;
+    g_CurrentRoom = nullptr;
+    Instance_DeleteAll();
+    GlobalStruct_Clear();
+}
