@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "code/script_error.h"
 #include "fuzz_chunk_image.h"
 #include "particle/particle_chunk.h"
 #include "particle/particle_layer.h"
@@ -61,7 +62,12 @@ unsigned RunAssets() {
         CLayerElement element;
         const int32_t s = ParticleSystem_Create(a, -1, false, &element);
         Require(ParticleSystem_Exists(s));
-        for (int32_t step = 0; step < kSteps; ++step) ParticleSystem_Update(s);
+        // A data file's type may spawn itself: stepping it raises the specified script error,
+        // which ends the step as a script error does in a game.
+        try {
+            for (int32_t step = 0; step < kSteps; ++step) ParticleSystem_Update(s);
+        } catch (const QBQVLException&) {
+        }
         const int32_t count = ParticleSystem_ParticleCount(s);
         Require(count >= 0 && count <= PARTICLE_MAX_PER_SYSTEM);
         if (count > 0) reached |= kParticleFuzzParticles;

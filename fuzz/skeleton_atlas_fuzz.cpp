@@ -22,7 +22,10 @@ unsigned SkeletonAtlasFuzz_Run(const uint8_t* data, size_t size) {
     std::string error;
     SkAtlasHooks hooks;
     hooks.createPage = [](SkAtlasPage* page, const std::string& path, void*) {
-        if (path.find("..") != std::string::npos || path.empty() || path[0] == '/') std::abort();
+        // A page file never leaves the atlas's folder: no ".." part, not absolute.
+        if (path.empty() || path[0] == '/' || path == ".." || path.rfind("../", 0) == 0 ||
+            path.find("/../") != std::string::npos || path.find("/..", path.size() - 3) != std::string::npos)
+            std::abort();
         page->rendererObject = page;
     };
     hooks.disposePage = [](SkAtlasPage* page, void*) {

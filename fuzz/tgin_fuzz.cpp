@@ -45,9 +45,19 @@ bool ListInside(const std::vector<uint8_t>& image, const uint8_t* list, int32_t 
            size_t(list - image.data()) + 4 + 4 * size_t(count) <= image.size();
 }
 
+// Whether a page file name could lead out of the game's folders: absolute, a drive, or a
+// ".." part (a ".." inside a part, or a colon after the drive place, names a plain file).
 bool Escapes(const std::string& name) {
-    return !name.empty() && (name[0] == '/' || name[0] == '\\' || name.find("../") != std::string::npos ||
-                             name.find("..\\") != std::string::npos || name.find(':') != std::string::npos);
+    if (name.empty()) return false;
+    if (name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
