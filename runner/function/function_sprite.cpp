@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "code/console.h"
 #include "code/array.h"
+#include "code/console.h"
 #include "code/script_error.h"
 #include "code/value.h"
 #include "code/value_convert.h"
 #include "function/function_array_support.h"
 #include "function/function_math_args.h"
 #include "function/function_sprite_size.h"
+#include "graphics/surface_read.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/vertex_builder.h"
 #include "object/instance.h"
 #include "room/room.h"
 #include "room/room_state.h"
-#include "graphics/surface_read.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_bitmap.h"
 #include "sprite/sprite_file.h"
@@ -93,7 +93,7 @@ FUNCTION_HANDLER(F_SpriteGetName) {
     Value_SetString(result, Sprite_Exists(index) ? Sprite_GetName(index) : "<undefined>");
 }
 
-#define SPRITE_GETTER(handler, expression)                             \
+#define SPRITE_GETTER(handler, expression)                            \
     FUNCTION_HANDLER(handler) {                                       \
         const CSprite* sprite = SpriteArg(argc, args, 0);             \
         Value_SetReal(result, sprite != nullptr ? (expression) : -1); \
@@ -146,8 +146,8 @@ FUNCTION_HANDLER(F_SpriteSetBbox) {
     const int32_t index = Builtin_Int32(argc, args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->SetBoundingBox(Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2), Builtin_Float(argc, args, 3),
-                           Builtin_Float(argc, args, 4));
+    sprite->SetBoundingBox(Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2),
+                           Builtin_Float(argc, args, 3), Builtin_Float(argc, args, 4));
     RefreshInstances(index);
 }
 
@@ -201,8 +201,10 @@ bool KindsAllowCopy(const char* builtin, const CSprite& target, const CSprite& s
         bool fails;
         const char* what;
     } checks[] = {
-        {target.kind == SPRITE_KIND_VECTOR, "not supported for vector sprites - destination sprite is a vector sprite"},
-        {source.kind == SPRITE_KIND_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
+        {target.kind == SPRITE_KIND_VECTOR,
+         "not supported for vector sprites - destination sprite is a vector sprite"},
+        {source.kind == SPRITE_KIND_VECTOR,
+         "not supported for vector sprites - source sprite is a vector sprite"},
         {target.kind == SPRITE_KIND_SKELETON,
          "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
         {source.kind == SPRITE_KIND_SKELETON,
@@ -245,12 +247,15 @@ FUNCTION_HANDLER(F_SpriteSetAlphaFromSprite) {
     const CSprite* from = SpriteArg(argc, args, 1);
     if (to == nullptr || from == nullptr) return;
     if (to->kind != SPRITE_KIND_BITMAP) {
-        Runtime_Error("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
+        Runtime_Error(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
+            "sprite");
         return;
     }
     if (from->kind != SPRITE_KIND_BITMAP) {
         Runtime_Error(
-            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
+            "from is a "
             "vector sprite");
         return;
     }
@@ -321,8 +326,8 @@ CSprite* NineSliceSprite(int argc, RValue* args, int expected, const char* messa
 
 FUNCTION_HANDLER(F_SpriteGetNineslice) {
     Value_SetReal(result, -1);
-    CSprite* sprite =
-        NineSliceSprite(argc, args, 1, "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    CSprite* sprite = NineSliceSprite(
+        argc, args, 1, "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
     if (sprite == nullptr) return;
     if (sprite->nineSlice == nullptr) sprite->SetNineSlice(new CNineSliceData());
     SetObjectResult(result, sprite->nineSlice);
@@ -331,7 +336,8 @@ FUNCTION_HANDLER(F_SpriteGetNineslice) {
 FUNCTION_HANDLER(F_SpriteSetNineslice) {
     Value_SetReal(result, -1);
     CSprite* sprite = NineSliceSprite(
-        argc, args, 2, "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        argc, args, 2,
+        "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
     if (sprite == nullptr) return;
     const RValue& value = args[1];
     const uint32_t kind = value.kind & VALUE_KIND_MASK;
@@ -340,7 +346,8 @@ FUNCTION_HANDLER(F_SpriteSetNineslice) {
     } else if (IsNumber(kind) && Value_GetReal(&value) == -1.0) {
         sprite->SetNineSlice(nullptr);
     } else {
-        DebugConsole_Printf("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+        DebugConsole_Printf(
+            "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
     }
 }
 
@@ -349,26 +356,28 @@ FUNCTION_HANDLER(F_SpriteSetNineslice) {
 FUNCTION_HANDLER(F_SpriteAdd) {
     Value_SetReal(result, -1);
     const char* name = Builtin_String(argc, args, 0);
-    Value_SetReal(result, Sprite_AddFromFile(name, Builtin_Int32(argc, args, 1), false,
-                                             Builtin_Real(argc, args, 2) > 0, Builtin_Real(argc, args, 3) > 0,
-                                             false, Builtin_Int32(argc, args, 4), Builtin_Int32(argc, args, 5),
-                                             false));
+    Value_SetReal(
+        result, Sprite_AddFromFile(name, Builtin_Int32(argc, args, 1), false, Builtin_Real(argc, args, 2) > 0,
+                                   Builtin_Real(argc, args, 3) > 0, false, Builtin_Int32(argc, args, 4),
+                                   Builtin_Int32(argc, args, 5), false));
 }
 
 FUNCTION_HANDLER(F_SpriteReplace) {
     Value_SetReal(result, -1);
     const int32_t index = Builtin_Int32(argc, args, 0);
     if (!Sprite_Exists(index)) return;
-    const bool replaced = Sprite_Replace(index, Builtin_String(argc, args, 1), Builtin_Int32(argc, args, 2), true,
-                                         Builtin_Real(argc, args, 3) > 0, Builtin_Real(argc, args, 4) > 0, true,
-                                         Builtin_Int32(argc, args, 5), Builtin_Int32(argc, args, 6));
+    const bool replaced =
+        Sprite_Replace(index, Builtin_String(argc, args, 1), Builtin_Int32(argc, args, 2), true,
+                       Builtin_Real(argc, args, 3) > 0, Builtin_Real(argc, args, 4) > 0, true,
+                       Builtin_Int32(argc, args, 5), Builtin_Int32(argc, args, 6));
     Value_SetReal(result, replaced ? 1 : 0);
 }
 
 // The rectangle (x, y, w, h) of a surface from argument first on, as a bitmap (or null).
 std::unique_ptr<CBitmap32> SurfacePart(int argc, RValue* args, int first) {
     return GR_Surface_Screenshot_Part(Builtin_Int32(argc, args, first), Builtin_Int32(argc, args, first + 1),
-                                      Builtin_Int32(argc, args, first + 2), Builtin_Int32(argc, args, first + 3),
+                                      Builtin_Int32(argc, args, first + 2),
+                                      Builtin_Int32(argc, args, first + 3),
                                       Builtin_Int32(argc, args, first + 4));
 }
 
@@ -430,8 +439,8 @@ FUNCTION_HANDLER(F_SpriteCollisionMask) {
     }
     const int32_t kind = Builtin_Int32(argc, args, 7);
     sprite->precise = kind != MASK_KIND_RECTANGLE;
-    const SpriteRect box{Builtin_Float(argc, args, 3), Builtin_Float(argc, args, 4), Builtin_Float(argc, args, 5),
-                         Builtin_Float(argc, args, 6)};
+    const SpriteRect box{Builtin_Float(argc, args, 3), Builtin_Float(argc, args, 4),
+                         Builtin_Float(argc, args, 5), Builtin_Float(argc, args, 6)};
     // Masks are made from the frame bitmaps when there is one per frame, else as solid frames.
     const std::vector<SpriteBitmap> frames = MaskSources(sprite->frameBitmaps);
     const bool whole = frames.size() == static_cast<size_t>(sprite->frameCount);

@@ -16,7 +16,8 @@ constexpr int32_t kPlaceholderSize = 64;
 
 SpriteLoadOptions OptionsOf(const SpriteAddRequest& r) {
     const bool remove = (r.flags & kRemoveBackground) != 0;
-    return {r.frames, (r.flags & kPrecise) != 0, remove, (r.flags & kSmooth) != 0, r.xOrigin, r.yOrigin, !remove};
+    return {r.frames, (r.flags & kPrecise) != 0, remove, (r.flags & kSmooth) != 0, r.xOrigin, r.yOrigin,
+            !remove};
 }
 
 // Decodes the bytes into the sprite by their first bytes; a decoder that refuses them lets
@@ -32,9 +33,10 @@ bool Decode(CSprite& sprite, const uint8_t* bytes, size_t size, const SpriteLoad
 
 void Sprite_StartDownload(int32_t index, const char* url, const SpriteLoadOptions& o, bool preload,
                           bool placeholder) {
-    auto* request = new SpriteAddRequest{index, o.frames, o.xOrigin, o.yOrigin,
-                                         (o.precise ? kPrecise : 0) | (o.removeBackground ? kRemoveBackground : 0) |
-                                             (o.smooth ? kSmooth : 0) | (preload ? kPreload : 0)};
+    auto* request =
+        new SpriteAddRequest{index, o.frames, o.xOrigin, o.yOrigin,
+                             (o.precise ? kPrecise : 0) | (o.removeBackground ? kRemoveBackground : 0) |
+                                 (o.smooth ? kSmooth : 0) | (preload ? kPreload : 0)};
     Http_SetInUse();
     Http_Get(url, placeholder ? Sprite_AddWithPlaceholder : Sprite_Add, Sprite_ReleaseAddRequest, request);
 }
@@ -53,7 +55,8 @@ int32_t Sprite_Add(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map) {
         return SPRITE_IMAGE_LOADED_EVENT;
     const char* name = sprite->name;
     if (!Decode(*sprite, record->data, static_cast<size_t>(received), OptionsOf(*request)))
-        DebugConsole_Printf("Failed to decode data in Sprite_Add %s\n", record->url != nullptr ? record->url : "");
+        DebugConsole_Printf("Failed to decode data in Sprite_Add %s\n",
+                            record->url != nullptr ? record->url : "");
     sprite->name = name;
     sprite->index = request->index;
     Sprite_RefreshInstances(request->index);

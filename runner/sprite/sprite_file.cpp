@@ -26,7 +26,8 @@ bool EndsWithNoCase(const char* name, const char* suffix) {
     if (n < m) return false;
     for (size_t i = 0; i < m; ++i) {
         const char a = name[n - m + i], b = suffix[i];
-        if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b))) return false;
+        if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
+            return false;
     }
     return true;
 }
@@ -175,16 +176,21 @@ bool CSprite::LoadFromFile(const char* name, const SpriteLoadOptions& options) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(file.get());
     const auto n = static_cast<size_t>(size);
     switch (SpriteImage_Kind(bytes, n)) {
-        case SpriteImageKind::Gif: return LoadFromGIF(bytes, n, options);
-        case SpriteImageKind::Png: return LoadFromPNG(bytes, n, options);
-        case SpriteImageKind::Jpeg: return LoadFromJPEG(bytes, n, options);
-        case SpriteImageKind::Unknown: break;
+        case SpriteImageKind::Gif:
+            return LoadFromGIF(bytes, n, options);
+        case SpriteImageKind::Png:
+            return LoadFromPNG(bytes, n, options);
+        case SpriteImageKind::Jpeg:
+            return LoadFromJPEG(bytes, n, options);
+        case SpriteImageKind::Unknown:
+            break;
     }
     return false;
 }
 
 bool Sprite_IsWebAddress(const char* name) {
-    return name != nullptr && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+    return name != nullptr &&
+           (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
 }
 
 void Sprite_RefreshInstances(int32_t sprite) {
@@ -203,7 +209,8 @@ int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool 
     if (name == nullptr) return -1;
     const int32_t index = Sprite_AddEmpty();
     if (index < 0) return -1;
-    const SpriteLoadOptions options{frames, precise, removeBackground, smooth, xOrigin, yOrigin, !removeBackground};
+    const SpriteLoadOptions options{frames,  precise, removeBackground, smooth,
+                                    xOrigin, yOrigin, !removeBackground};
     if (Sprite_IsWebAddress(name)) {
         Sprite_StartDownload(index, name, options, preload, placeholder);
         return index;
@@ -219,7 +226,8 @@ int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground,
                     bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin) {
     if (index < 0 || index >= Sprite_GetCount() || name == nullptr) return false;
-    const SpriteLoadOptions options{frames, precise, removeBackground, smooth, xOrigin, yOrigin, !removeBackground};
+    const SpriteLoadOptions options{frames,  precise, removeBackground, smooth,
+                                    xOrigin, yOrigin, !removeBackground};
     char text[32];
     std::snprintf(text, sizeof text, "__newsprite%d", index);
     if (Sprite_IsWebAddress(name)) {

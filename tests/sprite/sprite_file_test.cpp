@@ -48,7 +48,8 @@ void MapAddString(int32_t map, const char* key, const char* value) {
 std::vector<uint32_t> Strip(int32_t w, int32_t h, uint32_t tag = 0) {
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = 0xFF000000u | tag << 8 | uint32_t(x);
+        for (int32_t x = 0; x < w; ++x)
+            px[size_t(y) * size_t(w) + size_t(x)] = 0xFF000000u | tag << 8 | uint32_t(x);
     return px;
 }
 
@@ -78,11 +79,15 @@ protected:
     }
     void Write(const fs::path& path, const std::vector<uint8_t>& bytes) const {
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    void Bundle(const std::string& name, const std::vector<uint8_t>& bytes) const { Write(root_ / "game" / name, bytes); }
-    void Save(const std::string& name, const std::vector<uint8_t>& bytes) const { Write(root_ / "save" / name, bytes); }
+    void Bundle(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        Write(root_ / "game" / name, bytes);
+    }
+    void Save(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        Write(root_ / "save" / name, bytes);
+    }
     static int32_t Add(const char* name, int32_t frames, bool removeBack = false) {
         return Sprite_AddFromFile(name, frames, false, removeBack, false, false, 3, 4, false);
     }
@@ -158,8 +163,8 @@ TEST_F(SpriteFileTest, RefusedAndDamagedFilesGiveMinusOneAndLeaveTheTableAsItWas
     Bundle("shape.qbs", png);
     Bundle("broken.JSON", {'{', '"', 'x'});
     Write(root_ / "outside.png", png);
-    const char* refused[] = {"missing.png", "cut.png",   "garbled.png",     "jpeg_head.jpg", "notes.txt",
-                             "empty.png",   "shape.qbs", "broken.JSON",     "../outside.png", ""};
+    const char* refused[] = {"missing.png", "cut.png",   "garbled.png", "jpeg_head.jpg",  "notes.txt",
+                             "empty.png",   "shape.qbs", "broken.JSON", "../outside.png", ""};
     for (const char* name : refused) {
         SCOPED_TRACE(name);
         const int32_t count = Sprite_GetCount();
@@ -188,7 +193,7 @@ TEST_F(SpriteFileTest, AFrameCountPastTheStripWidthGivesOneColumnFrames) {
 
 TEST_F(SpriteFileTest, BackgroundRemovalKeysOutTheBottomLeftColour) {
     std::vector<uint32_t> px(16, 0xFFFF00FFu);  // magenta
-    px[5] = 0xFF00FF00u;                         // one green pixel at (1, 1)
+    px[5] = 0xFF00FF00u;                        // one green pixel at (1, 1)
     Bundle("keyed.png", Fixture_PngRgba(4, 4, px));
     const int32_t index = Add("keyed.png", 1, true);
     ASSERT_GE(index, 0);
@@ -252,8 +257,8 @@ TEST_F(SpriteFileTest, AJsonNameLoadsASkeletonSizedByItsAttachments) {
 
 TEST_F(SpriteFileTest, AWebAddressGivesAnEmptySpriteAtOnceAndItsDownloadFillsIt) {
     const int32_t requests = HttpRequest_Count();
-    const int32_t index = Sprite_AddFromFile("http://127.0.0.1:9/pic.png", 2, false, false, false, false, 0, 0,
-                                             false);
+    const int32_t index =
+        Sprite_AddFromFile("http://127.0.0.1:9/pic.png", 2, false, false, false, false, 0, 0, false);
     ASSERT_EQ(index, 2);
     EXPECT_EQ(Sprite_Get(index)->frameCount, 0);
     EXPECT_EQ(Sprite_Get(index)->width, 1);
@@ -302,13 +307,14 @@ TEST_F(SpriteFileTest, AWebAddressGivesAnEmptySpriteAtOnceAndItsDownloadFillsIt)
 TEST_F(SpriteFileTest, AFailedDownloadWithThePlaceholderGetsADiscAndNoMap) {
     const int32_t target = Sprite_AddEmpty();
     auto* request = new SpriteAddRequest{target, 1, 0, 0, 0};
-    auto* record = new HTTP_REQ_CONTEXT("http://host/x.png", 0, Sprite_AddWithPlaceholder, Sprite_ReleaseAddRequest,
-                                        request, false);
+    auto* record = new HTTP_REQ_CONTEXT("http://host/x.png", 0, Sprite_AddWithPlaceholder,
+                                        Sprite_ReleaseAddRequest, request, false);
     record->httpStatus = 404;
     int32_t map = -1;
     EXPECT_EQ(Sprite_AddWithPlaceholder(record, request, &map), 60);
     EXPECT_EQ(map, -1);
-    for (const auto& [id, keys] : g_maps) EXPECT_EQ(keys.count("filename"), 0u) << "no result map (only the record's headers)";
+    for (const auto& [id, keys] : g_maps)
+        EXPECT_EQ(keys.count("filename"), 0u) << "no result map (only the record's headers)";
     const CSprite& s = *Sprite_Get(target);
     ASSERT_EQ(s.frameCount, 1);
     EXPECT_EQ(s.width, 64);
