@@ -7,6 +7,8 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "code/value_convert.h"
+#include "font/font_sprite.h"
+#include "font/font_table.h"
 #include "function/function_array_support.h"
 #include "function/function_math_args.h"
 #include "function/function_sprite_size.h"
@@ -449,6 +451,61 @@ FUNCTION_HANDLER(F_SpriteCollisionMask) {
                              whole ? frames.data() : nullptr);
 }
 
+// ---- Fonts made from sprites -------------------------------------------------------------
+
+// font_add_sprite / _ext: the sprite's check, then the font from the first character or the
+// character string.
+void AddSpriteFont(RValue* result, int argc, RValue* args, bool ext) {
+    Value_SetReal(result, -1);
+    const int32_t sprite = Builtin_Int32(argc, args, 0);
+    if (!Sprite_Exists(sprite)) {
+        Runtime_Error("Trying to create font from non-existing sprite.");
+        return;
+    }
+    const bool prop = Builtin_Bool(argc, args, 2);
+    const int32_t sep = Builtin_Int32(argc, args, 3);
+    Value_SetReal(result, ext ? Font_AddSpriteExt(sprite, Builtin_String(argc, args, 1), prop, sep)
+                              : Font_AddSprite(sprite, Builtin_Int32(argc, args, 1), prop, sep));
+}
+
+FUNCTION_HANDLER(F_FontAddSprite) {
+    AddSpriteFont(result, argc, args, false);
+}
+
+FUNCTION_HANDLER(F_FontAddSpriteExt) {
+    AddSpriteFont(result, argc, args, true);
+}
+
+// font_replace_sprite / _ext: both checks are made (the second after a trapped first).
+void ReplaceSpriteFont(RValue* result, int argc, RValue* args, bool ext) {
+    Value_SetReal(result, 0);
+    const int32_t font = Builtin_Int32(argc, args, 0);
+    const int32_t sprite = Builtin_Int32(argc, args, 1);
+    bool ok = true;
+    if (!Font_Exists(font)) {
+        Runtime_Error("Trying to replace non-existing font.");
+        ok = false;
+    }
+    if (!Sprite_Exists(sprite)) {
+        Runtime_Error("Trying to replace font from non-existing sprite.");
+        ok = false;
+    }
+    if (!ok) return;
+    const bool prop = Builtin_Bool(argc, args, 3);
+    const int32_t sep = Builtin_Int32(argc, args, 4);
+    const bool replaced = ext ? Font_ReplaceSpriteExt(font, sprite, Builtin_String(argc, args, 2), prop, sep)
+                              : Font_ReplaceSprite(font, sprite, Builtin_Int32(argc, args, 2), prop, sep);
+    Value_SetReal(result, replaced ? 1 : 0);
+}
+
+FUNCTION_HANDLER(F_FontReplaceSprite) {
+    ReplaceSpriteFont(result, argc, args, false);
+}
+
+FUNCTION_HANDLER(F_FontReplaceSpriteExt) {
+    ReplaceSpriteFont(result, argc, args, true);
+}
+
 struct Row {
     const char* name;
     BuiltinHandler handler;
@@ -462,6 +519,10 @@ const Row kRows[] = {
     {"sprite_save", F_SpriteSave},
     {"sprite_save_strip", F_SpriteSaveStrip},
     {"sprite_collision_mask", F_SpriteCollisionMask},
+    {"font_add_sprite", F_FontAddSprite},
+    {"font_add_sprite_ext", F_FontAddSpriteExt},
+    {"font_replace_sprite", F_FontReplaceSprite},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt},
     {"sprite_get_name", F_SpriteGetName},
     {"sprite_get_number", F_SpriteGetNumber},
     {"sprite_get_width", F_SpriteGetWidth},
