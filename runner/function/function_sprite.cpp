@@ -2,23 +2,20 @@
 
 #include <cstring>
 
-#include "code/array.h"
 #include "code/console.h"
+#include "code/array.h"
 #include "code/script_error.h"
 #include "code/value.h"
 #include "code/value_convert.h"
-#include "font/font_sprite.h"
-#include "font/font_table.h"
 #include "function/function_array_support.h"
 #include "function/function_math_args.h"
 #include "function/function_sprite_size.h"
-#include "graphics/surface_read.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
+#include "font/font_sprite.h"
+#include "font/font_table.h"
+#include "graphics/surface_read.h"
 #include "graphics_api/vertex_builder.h"
-#include "object/instance.h"
-#include "room/room.h"
-#include "room/room_state.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_bitmap.h"
 #include "sprite/sprite_file.h"
@@ -42,10 +39,6 @@ void SetObjectResult(RValue* result, QBObjectBase* object) {
     result->obj = object;
     result->flags = 0;
     result->kind = VALUE_OBJECT;
-}
-
-void RefreshInstances(int32_t sprite) {
-    Sprite_RefreshInstances(sprite);
 }
 
 // The texture id of frame i of a bitmap sprite, or -1.
@@ -95,7 +88,7 @@ FUNCTION_HANDLER(F_SpriteGetName) {
     Value_SetString(result, Sprite_Exists(index) ? Sprite_GetName(index) : "<undefined>");
 }
 
-#define SPRITE_GETTER(handler, expression)                            \
+#define SPRITE_GETTER(handler, expression)                             \
     FUNCTION_HANDLER(handler) {                                       \
         const CSprite* sprite = SpriteArg(argc, args, 0);             \
         Value_SetReal(result, sprite != nullptr ? (expression) : -1); \
@@ -141,16 +134,16 @@ FUNCTION_HANDLER(F_SpriteSetOffset) {
     sprite->xOrigin = Builtin_Int32(argc, args, 1);
     sprite->yOrigin = Builtin_Int32(argc, args, 2);
     sprite->UpdateCullRadius();
-    RefreshInstances(index);
+    Sprite_RefreshInstances(index);
 }
 
 FUNCTION_HANDLER(F_SpriteSetBbox) {
     const int32_t index = Builtin_Int32(argc, args, 0);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
-    sprite->SetBoundingBox(Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2),
-                           Builtin_Float(argc, args, 3), Builtin_Float(argc, args, 4));
-    RefreshInstances(index);
+    sprite->SetBoundingBox(Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2), Builtin_Float(argc, args, 3),
+                           Builtin_Float(argc, args, 4));
+    Sprite_RefreshInstances(index);
 }
 
 FUNCTION_HANDLER(F_SpriteSetBboxMode) {
@@ -158,7 +151,7 @@ FUNCTION_HANDLER(F_SpriteSetBboxMode) {
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
     sprite->SetBoundingBoxMode(Builtin_Int32(argc, args, 1));
-    RefreshInstances(index);
+    Sprite_RefreshInstances(index);
 }
 
 FUNCTION_HANDLER(F_SpriteSetSpeed) {
@@ -203,10 +196,8 @@ bool KindsAllowCopy(const char* builtin, const CSprite& target, const CSprite& s
         bool fails;
         const char* what;
     } checks[] = {
-        {target.kind == SPRITE_KIND_VECTOR,
-         "not supported for vector sprites - destination sprite is a vector sprite"},
-        {source.kind == SPRITE_KIND_VECTOR,
-         "not supported for vector sprites - source sprite is a vector sprite"},
+        {target.kind == SPRITE_KIND_VECTOR, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {source.kind == SPRITE_KIND_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
         {target.kind == SPRITE_KIND_SKELETON,
          "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
         {source.kind == SPRITE_KIND_SKELETON,
@@ -249,15 +240,12 @@ FUNCTION_HANDLER(F_SpriteSetAlphaFromSprite) {
     const CSprite* from = SpriteArg(argc, args, 1);
     if (to == nullptr || from == nullptr) return;
     if (to->kind != SPRITE_KIND_BITMAP) {
-        Runtime_Error(
-            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
-            "sprite");
+        Runtime_Error("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector sprite");
         return;
     }
     if (from->kind != SPRITE_KIND_BITMAP) {
         Runtime_Error(
-            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency "
-            "from is a "
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive transparency from is a "
             "vector sprite");
         return;
     }
@@ -328,8 +316,8 @@ CSprite* NineSliceSprite(int argc, RValue* args, int expected, const char* messa
 
 FUNCTION_HANDLER(F_SpriteGetNineslice) {
     Value_SetReal(result, -1);
-    CSprite* sprite = NineSliceSprite(
-        argc, args, 1, "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
+    CSprite* sprite =
+        NineSliceSprite(argc, args, 1, "Invalid number of arguments to sprite_get_nineslice() - should be 1 argument");
     if (sprite == nullptr) return;
     if (sprite->nineSlice == nullptr) sprite->SetNineSlice(new CNineSliceData());
     SetObjectResult(result, sprite->nineSlice);
@@ -338,8 +326,7 @@ FUNCTION_HANDLER(F_SpriteGetNineslice) {
 FUNCTION_HANDLER(F_SpriteSetNineslice) {
     Value_SetReal(result, -1);
     CSprite* sprite = NineSliceSprite(
-        argc, args, 2,
-        "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
+        argc, args, 2, "Invalid number of arguments passed to sprite_set_nineslice() - should be 2 arguments");
     if (sprite == nullptr) return;
     const RValue& value = args[1];
     const uint32_t kind = value.kind & VALUE_KIND_MASK;
@@ -348,8 +335,7 @@ FUNCTION_HANDLER(F_SpriteSetNineslice) {
     } else if (IsNumber(kind) && Value_GetReal(&value) == -1.0) {
         sprite->SetNineSlice(nullptr);
     } else {
-        DebugConsole_Printf(
-            "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+        DebugConsole_Printf("Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
     }
 }
 

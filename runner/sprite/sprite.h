@@ -172,12 +172,12 @@ public:
     // bottom-left), scaled and turned about its top-left corner at (x, y); culled by the
     // turned part's circle.
     void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
-                     float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2,
-                     uint32_t colour3, uint32_t colour4, float alpha) const;
+                     float xscale, float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                     uint32_t colour4, float alpha) const;
     // The frame's stored rectangle on the quadrilateral of four corners (top-left, top-right,
     // bottom-right, bottom-left); not culled.
-    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                 float y4, uint32_t colour, float alpha) const;
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha) const;
     // The frame repeated along the axes that tile, over the view.
     void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                    uint32_t colour, float alpha) const;
@@ -261,8 +261,7 @@ public:
     // its own page entries covering each texture whole (pageEntries then points at them).
 
     // Splits a strip into frames (count <= 0 is 1; frame width = strip width / count).
-    void LoadStrip(const CBitmap32& strip, bool removeBackground, bool smooth, int32_t frames,
-                   bool keepAlpha);
+    void LoadStrip(const CBitmap32& strip, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
     // LoadStrip over decoded pixels, then automatic box, preload, precise and origin, and
     // the rebuild.
     bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
@@ -304,8 +303,8 @@ public:
     std::unique_ptr<CBitmap32> GetFrameBitmap(int32_t frame) const;
 
     std::vector<CBitmap32> frameBitmaps;
-    std::vector<int32_t> textures;    // one per frame bitmap, -1 once freed
-    std::vector<uint8_t> ownEntries;  // 22-byte page entries, one per frame
+    std::vector<int32_t> textures;        // one per frame bitmap, -1 once freed
+    std::vector<uint8_t> ownEntries;      // 22-byte page entries, one per frame
     bool ownsPageEntries = false;
 
     std::vector<std::vector<uint8_t>> masks;  // allocated masks

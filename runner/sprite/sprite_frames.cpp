@@ -22,22 +22,14 @@ CBitmap32 CopyFrame(const CBitmap32& bitmap, bool removeBackground, bool smooth,
 // The script name of a surface format.
 const char* SurfaceFormatName(int32_t format) {
     switch (format) {
-        case 9:
-            return "surface_r16float";
-        case 10:
-            return "surface_r32float";
-        case 11:
-            return "surface_rgba4unorm";
-        case 12:
-            return "surface_r8unorm";
-        case 13:
-            return "surface_rg8unorm";
-        case 14:
-            return "surface_rgba16float";
-        case 15:
-            return "surface_rgba32float";
-        default:
-            return "surface_rgba8unorm";
+        case 9: return "surface_r16float";
+        case 10: return "surface_r32float";
+        case 11: return "surface_rgba4unorm";
+        case 12: return "surface_r8unorm";
+        case 13: return "surface_rg8unorm";
+        case 14: return "surface_rgba16float";
+        case 15: return "surface_rgba32float";
+        default: return "surface_rgba8unorm";
     }
 }
 
@@ -66,8 +58,7 @@ void CSprite::LoadStrip(const CBitmap32& strip, bool removeBackground, bool smoo
     width = strip.GetWidth() / frameCount;
     height = strip.GetHeight();
     const CBitmap32 whole = CopyFrame(strip, removeBackground, smooth, keepAlpha);
-    for (int32_t i = 0; i < frameCount; ++i)
-        frameBitmaps.push_back(whole.CopyRect(i * width, 0, width, height));
+    for (int32_t i = 0; i < frameCount; ++i) frameBitmaps.push_back(whole.CopyRect(i * width, 0, width, height));
 }
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, int32_t frames, bool isPrecise,
@@ -121,8 +112,7 @@ void CSprite::CopyPageEntries() {
         e.texturePage = static_cast<int16_t>(i < textures.size() ? textures[i] : -1);
         std::memcpy(ownEntries.data() + i * kEntrySize, &e, kEntrySize);
     }
-    for (size_t i = 0; i < frameBitmaps.size(); ++i)
-        pageEntries.push_back(ownEntries.data() + i * kEntrySize);
+    for (size_t i = 0; i < frameBitmaps.size(); ++i) pageEntries.push_back(ownEntries.data() + i * kEntrySize);
     ownsPageEntries = true;
 }
 
@@ -159,8 +149,7 @@ void CSprite::Assign(const CSprite& source) {
         copy->right = source.nineSlice->right;
         copy->bottom = source.nineSlice->bottom;
         copy->enabled = source.nineSlice->enabled;
-        std::copy(std::begin(source.nineSlice->tileModes), std::end(source.nineSlice->tileModes),
-                  copy->tileModes);
+        std::copy(std::begin(source.nineSlice->tileModes), std::end(source.nineSlice->tileModes), copy->tileModes);
         SetNineSlice(copy);
     }
 }
@@ -189,8 +178,7 @@ void CSprite::Merge(const CSprite& source) {
 void CSprite::SetAlphaFromSprite(const CSprite& source) {
     if (source.frameCount <= 0) return;
     if (!pageEntries.empty() && !ownsPageEntries) {
-        Runtime_Error(
-            "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
+        Runtime_Error("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated");
         return;
     }
     if (!source.pageEntries.empty() && !source.ownsPageEntries) {
