@@ -134,6 +134,17 @@ void GiveBack(int32_t index) {
     Sprite_SetTableLength(index);
 }
 
+// Decodes the bytes with a decoder that hands its pixels over, then splits them into frames.
+using PixelDecoder = std::unique_ptr<uint32_t[]> (*)(const uint8_t*, size_t, int32_t*, int32_t*);
+bool LoadDecoded(CSprite& sprite, PixelDecoder decode, const uint8_t* bytes, size_t size,
+                 const SpriteLoadOptions& o) {
+    int32_t w = 0, h = 0;
+    const std::unique_ptr<uint32_t[]> pixels = bytes != nullptr ? decode(bytes, size, &w, &h) : nullptr;
+    if (pixels == nullptr) return false;
+    return sprite.LoadFromPixels(pixels.get(), w, h, o.frames, o.precise, o.removeBackground, o.smooth, o.xOrigin,
+                                 o.yOrigin, o.keepAlpha);
+}
+
 }  // namespace
 
 SpriteImageKind SpriteImage_Kind(const uint8_t* b, size_t n) {
@@ -152,19 +163,11 @@ bool CSprite::LoadFromPNG(const uint8_t* bytes, size_t size, const SpriteLoadOpt
 }
 
 bool CSprite::LoadFromJPEG(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
-    int32_t w = 0, h = 0;
-    const std::unique_ptr<uint32_t[]> pixels = bytes != nullptr ? ReadJPEG(bytes, size, &w, &h) : nullptr;
-    if (pixels == nullptr) return false;
-    return LoadFromPixels(pixels.get(), w, h, o.frames, o.precise, o.removeBackground, o.smooth, o.xOrigin,
-                          o.yOrigin, o.keepAlpha);
+    return LoadDecoded(*this, ReadJPEG, bytes, size, o);
 }
 
 bool CSprite::LoadFromGIF(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
-    int32_t w = 0, h = 0;
-    const std::unique_ptr<uint32_t[]> pixels = bytes != nullptr ? ReadGIF(bytes, size, &w, &h) : nullptr;
-    if (pixels == nullptr) return false;
-    return LoadFromPixels(pixels.get(), w, h, o.frames, o.precise, o.removeBackground, o.smooth, o.xOrigin,
-                          o.yOrigin, o.keepAlpha);
+    return LoadDecoded(*this, ReadGIF, bytes, size, o);
 }
 
 bool CSprite::LoadFromFile(const char* name, const SpriteLoadOptions& options) {

@@ -13,7 +13,11 @@
 #include "../gpu_fake_support.h"
 #include "../image/image_fixtures.h"
 #include "../skeleton/skeleton_fixture.h"
+#include "../graphics/builtin_call.h"
+#include "../header_test_support.h"
 #include "code/console.h"
+#include "function/function_registry.h"
+#include "function/function_resource.h"
 #include "networking/async_event.h"
 #include "networking/http_request.h"
 #include "skeleton/skeleton_sprite.h"
@@ -322,6 +326,28 @@ TEST_F(SpriteFileTest, AFailedDownloadWithThePlaceholderGetsADiscAndNoMap) {
     EXPECT_EQ(Sprite_Get(target)->index, target);
     Sprite_ReleaseAddRequest(record);
     HttpRequest_Remove(record);
+}
+
+TEST_F(SpriteFileTest, TheBuiltInsAddAndReplaceByFileName) {
+    TestHeader_UseRuntime(true);
+    Function_Clear();
+    Resource_Register();
+    Bundle("strip.png", Fixture_PngRgba(96, 32, Strip(96, 32)));
+    Bundle("small.png", Fixture_PngRgba(8, 8, Strip(8, 8)));
+    using builtintest::Real;
+    const double index = Real("sprite_add", {"strip.png", 3.0, 0.0, 0.0, 5.0, 6.0});
+    ASSERT_EQ(index, 2.0);
+    EXPECT_EQ(Real("sprite_get_number", {index}), 3.0);
+    EXPECT_EQ(Real("sprite_get_xoffset", {index}), 5.0);
+    EXPECT_FALSE(Sprite_Get(2)->precise) << "sprite_add makes no precise masks";
+    EXPECT_EQ(Real("sprite_add", {"missing.png", 1.0, 0.0, 0.0, 0.0, 0.0}), -1.0);
+    EXPECT_EQ(Real("sprite_replace", {index, "small.png", 2.0, 0.0, 0.0, 0.0, 0.0}), 1.0);
+    EXPECT_EQ(Real("sprite_get_width", {index}), 4.0);
+    EXPECT_TRUE(Sprite_Get(2)->precise) << "sprite_replace makes precise masks";
+    EXPECT_EQ(Real("sprite_replace", {index, "missing.png", 2.0, 0.0, 0.0, 0.0, 0.0}), 0.0);
+    EXPECT_EQ(Real("sprite_replace", {40.0, "small.png", 1.0, 0.0, 0.0, 0.0, 0.0}), -1.0);
+    Function_Clear();
+    Header_Reset();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "graphics/surface_stack.h"
 #include "graphics_api/gl_fixture.h"
 #include "header_test_support.h"
+#include "png_read_support.h"
 #include "script_error_support.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
@@ -36,22 +37,6 @@ using errortest::ErrorOf;
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u;  // 0xAABBGGRR
 
-struct PngImage {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-PngImage ReadPng(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    PngImage out;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.pixels.resize(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return PngImage{};
-    out.width = image.width;
-    out.height = image.height;
-    return out;
-}
 
 class SpriteSurfaceGLTest : public GLDeviceTest {
 protected:
