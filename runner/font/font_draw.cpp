@@ -1,10 +1,12 @@
 // Drawing one line of a page or file font: a textured quad per glyph into the vertex
 // batch (the 24-byte layout), kerning and advances in the font's scale, SDF fonts padded
-// by their spread and drawn between Font_BeginSDF and Font_EndSDF.
+// by their spread and drawn between Font_BeginSDF and Font_EndSDF. Sprite fonts draw their
+// frames through font_sprite.h.
 #include <algorithm>
 #include <cmath>
 
 #include "font/font.h"
+#include "font/font_sprite.h"
 #include "font/font_table.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/colour.h"
@@ -179,16 +181,21 @@ void DrawGeneral(CFontKW& f, float x, float y, const uint32_t* text, float sx, f
 }  // namespace
 
 void CFontKW::Draw(float x, float y, const uint32_t* text, uint32_t colour, float alpha) {
+    if (sprite >= 0) return SpriteFont_Draw(*this, x, y, text, scaleX, scaleY, colour, alpha, false, 0);
     DrawUpright(*this, x, y, text, colour, alpha, scaleX, scaleY, Mode::Plain, false, 0, 0);
 }
 
 void CFontKW::DrawSpaced(float x, float y, const uint32_t* text, uint32_t colour, float alpha, float spacing,
                          float wordSpacing) {
+    if (sprite >= 0) return SpriteFont_Draw(*this, x, y, text, scaleX, scaleY, colour, alpha, true, spacing);
     DrawUpright(*this, x, y, text, colour, alpha, scaleX, scaleY, Mode::Spaced, false, spacing, wordSpacing);
 }
 
 void CFontKW::DrawTransformed(float x, float y, const uint32_t* text, float sx, float sy, float angle,
                               uint32_t colour, float alpha) {
+    if (sprite >= 0 && std::fabs(angle) < 0.001f)
+        return SpriteFont_Draw(*this, x, y, text, sx, sy, colour, alpha, false, 0);
+    if (sprite >= 0) return SpriteFont_DrawRotated(*this, x, y, text, sx, sy, angle, colour, alpha);
     if (std::fabs(angle) < 0.001f) {
         DrawUpright(*this, x, y, text, colour, alpha, sx, sy, Mode::Plain, true, 0, 0);
     } else {
@@ -199,11 +206,14 @@ void CFontKW::DrawTransformed(float x, float y, const uint32_t* text, float sx, 
 void CFontKW::DrawColour(float x, float y, const uint32_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
                          uint32_t c4, float alpha) {
     const uint32_t gradient[4] = {c1, c2, c3, c4};
+    if (sprite >= 0)
+        return SpriteFont_DrawColour(*this, x, y, text, scaleX, scaleY, 0.0f, gradient, alpha, false);
     DrawGeneral(*this, x, y, text, scaleX, scaleY, 0.0f, gradient, 0, alpha, false);
 }
 
 void CFontKW::DrawTransformedColour(float x, float y, const uint32_t* text, float sx, float sy, float angle,
                                     uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
     const uint32_t gradient[4] = {c1, c2, c3, c4};
+    if (sprite >= 0) return SpriteFont_DrawColour(*this, x, y, text, sx, sy, angle, gradient, alpha, true);
     DrawGeneral(*this, x, y, text, sx, sy, angle, gradient, 0, alpha, false);
 }

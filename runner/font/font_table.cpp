@@ -110,8 +110,7 @@ int32_t Font_Count() {
     return n;
 }
 
-// Placed into a new slot at the end; names "__newfont<index>".
-static int32_t Append(std::unique_ptr<CFontKW> font) {
+int32_t Font_AppendNew(std::unique_ptr<CFontKW> font) {
     if (!font->valid) return -1;
     const int32_t index = static_cast<int32_t>(T().fonts.size());
     T().fonts.push_back(std::move(font));
@@ -119,6 +118,14 @@ static int32_t Append(std::unique_ptr<CFontKW> font) {
     std::snprintf(name, sizeof name, "__newfont%d", index);
     T().names.emplace_back(name);
     return index;
+}
+
+int32_t Font_SlotCount() {
+    return static_cast<int32_t>(T().fonts.size());
+}
+
+void Font_ReplaceSlot(int32_t index, std::unique_ptr<CFontKW> font) {
+    T().fonts[static_cast<size_t>(index)] = std::move(font);
 }
 
 void Font_ClearSlots() {
@@ -141,7 +148,7 @@ int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t f
     font->last = last > 255 ? 255 : last;
     font->antiAlias = T().addAntiAlias ? 3 : 0;
     Font_LoadFreeTypeFile(*font, file);
-    return Append(std::move(font));
+    return Font_AppendNew(std::move(font));
 }
 
 bool Font_Delete(int32_t index) {

@@ -12,11 +12,13 @@
 #include "function/function_sprite_size.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
+#include "font/font_sprite.h"
+#include "font/font_table.h"
+#include "graphics/surface_read.h"
 #include "graphics_api/vertex_builder.h"
-#include "object/instance.h"
-#include "room/room.h"
-#include "room/room_state.h"
 #include "sprite/sprite.h"
+#include "sprite/sprite_bitmap.h"
+#include "sprite/sprite_file.h"
 #include "sprite/texture_group.h"
 #include "sprite/texture_load_manager.h"
 #include "sprite/texture_table.h"
@@ -37,19 +39,6 @@ void SetObjectResult(RValue* result, QBObjectBase* object) {
     result->obj = object;
     result->flags = 0;
     result->kind = VALUE_OBJECT;
-}
-
-// Every instance of the current room showing the sprite, active or not, gets its box
-// recomputed and its place in the collision structures refreshed.
-void RefreshInstances(int32_t sprite) {
-    if (g_CurrentRoom == nullptr) return;
-    for (InstanceList* list : {&g_CurrentRoom->activeList, &g_CurrentRoom->deactivatedList}) {
-        for (CInstance* i = list->first; i != nullptr; i = i->next) {
-            if (i->spriteIndex != sprite) continue;
-            i->instanceFlags |= INSTANCE_FLAG_BBOX_STALE;
-            i->MarkCollisionDirty();
-        }
-    }
 }
 
 // The texture id of frame i of a bitmap sprite, or -1.
@@ -145,7 +134,7 @@ FUNCTION_HANDLER(F_SpriteSetOffset) {
     sprite->xOrigin = Builtin_Int32(argc, args, 1);
     sprite->yOrigin = Builtin_Int32(argc, args, 2);
     sprite->UpdateCullRadius();
-    RefreshInstances(index);
+    Sprite_RefreshInstances(index);
 }
 
 FUNCTION_HANDLER(F_SpriteSetBbox) {
@@ -154,7 +143,7 @@ FUNCTION_HANDLER(F_SpriteSetBbox) {
     if (sprite == nullptr) return;
     sprite->SetBoundingBox(Builtin_Float(argc, args, 1), Builtin_Float(argc, args, 2), Builtin_Float(argc, args, 3),
                            Builtin_Float(argc, args, 4));
-    RefreshInstances(index);
+    Sprite_RefreshInstances(index);
 }
 
 FUNCTION_HANDLER(F_SpriteSetBboxMode) {
@@ -162,7 +151,7 @@ FUNCTION_HANDLER(F_SpriteSetBboxMode) {
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr) return;
     sprite->SetBoundingBoxMode(Builtin_Int32(argc, args, 1));
-    RefreshInstances(index);
+    Sprite_RefreshInstances(index);
 }
 
 FUNCTION_HANDLER(F_SpriteSetSpeed) {
@@ -350,12 +339,176 @@ FUNCTION_HANDLER(F_SpriteSetNineslice) {
     }
 }
 
+// ---- Sprites from files, surfaces and masks ------------------------------------------
+
+FUNCTION_HANDLER(F_SpriteAdd) {
+    Value_SetReal(result, -1);
+    const char* name = Builtin_String(argc, args, 0);
+    Value_SetReal(
+        result, Sprite_AddFromFile(name, Builtin_Int32(argc, args, 1), false, Builtin_Real(argc, args, 2) > 0,
+                                   Builtin_Real(argc, args, 3) > 0, false, Builtin_Int32(argc, args, 4),
+                                   Builtin_Int32(argc, args, 5), false));
+}
+
+FUNCTION_HANDLER(F_SpriteReplace) {
+    Value_SetReal(result, -1);
+    const int32_t index = Builtin_Int32(argc, args, 0);
+    if (!Sprite_Exists(index)) return;
+    const bool replaced =
+        Sprite_Replace(index, Builtin_String(argc, args, 1), Builtin_Int32(argc, args, 2), true,
+                       Builtin_Real(argc, args, 3) > 0, Builtin_Real(argc, args, 4) > 0, true,
+                       Builtin_Int32(argc, args, 5), Builtin_Int32(argc, args, 6));
+    Value_SetReal(result, replaced ? 1 : 0);
+}
+
+// The rectangle (x, y, w, h) of a surface from argument first on, as a bitmap (or null).
+std::unique_ptr<CBitmap32> SurfacePart(int argc, RValue* args, int first) {
+    return GR_Surface_Screenshot_Part(Builtin_Int32(argc, args, first), Builtin_Int32(argc, args, first + 1),
+                                      Builtin_Int32(argc, args, first + 2),
+                                      Builtin_Int32(argc, args, first + 3),
+                                      Builtin_Int32(argc, args, first + 4));
+}
+
+FUNCTION_HANDLER(F_SpriteCreateFromSurface) {
+    const int32_t index = Sprite_AddEmpty();
+    Value_SetReal(result, index);
+    const std::unique_ptr<CBitmap32> bitmap = SurfacePart(argc, args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (bitmap == nullptr || sprite == nullptr) return;
+    const bool remove = Builtin_Real(argc, args, 5) > 0;
+    sprite->CreateFromBitmap(*bitmap, true, remove, Builtin_Real(argc, args, 6) > 0, false,
+                             Builtin_Int32(argc, args, 7), Builtin_Int32(argc, args, 8), !remove);
+}
+
+FUNCTION_HANDLER(F_SpriteAddFromSurface) {
+    CSprite* sprite = SpriteArg(argc, args, 0);
+    if (sprite == nullptr) return;
+    if (sprite->kind != SPRITE_KIND_BITMAP) {
+        Runtime_Error("sprite_add_from_surface: not supported with vector sprites");
+        return;
+    }
+    if (sprite->frameBitmaps.empty()) {
+        Runtime_Error("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+        return;
+    }
+    const std::unique_ptr<CBitmap32> bitmap = SurfacePart(argc, args, 1);
+    if (bitmap == nullptr) return;
+    const bool remove = Builtin_Real(argc, args, 6) > 0;
+    sprite->AddFromBitmap(*bitmap, remove, Builtin_Real(argc, args, 7) > 0, !remove);
+}
+
+FUNCTION_HANDLER(F_SpriteSave) {
+    const CSprite* sprite = SpriteArg(argc, args, 0);
+    if (sprite == nullptr) return;
+    if (sprite->kind != SPRITE_KIND_BITMAP) {
+        Runtime_Error("sprite_save: not supported for vector sprites");
+        return;
+    }
+    Sprite_SaveFrame(*sprite, Builtin_Int32(argc, args, 1), Builtin_String(argc, args, 2));
+}
+
+FUNCTION_HANDLER(F_SpriteSaveStrip) {
+    const CSprite* sprite = SpriteArg(argc, args, 0);
+    const char* name = Builtin_String(argc, args, 1);
+    if (sprite == nullptr || name == nullptr) return;
+    if (sprite->kind != SPRITE_KIND_BITMAP) {
+        Runtime_Error("sprite_save_strip: not supported for vector sprites");
+        return;
+    }
+    Sprite_SaveStrip(*sprite, name);
+}
+
+FUNCTION_HANDLER(F_SpriteCollisionMask) {
+    CSprite* sprite = SpriteArg(argc, args, 0);
+    if (sprite == nullptr || sprite->frameCount <= 0) return;
+    if (sprite->kind != SPRITE_KIND_BITMAP) {
+        Runtime_Error("sprite_collision_mask: not supported for vector sprites");
+        return;
+    }
+    const int32_t kind = Builtin_Int32(argc, args, 7);
+    sprite->precise = kind != MASK_KIND_RECTANGLE;
+    const SpriteRect box{Builtin_Float(argc, args, 3), Builtin_Float(argc, args, 4),
+                         Builtin_Float(argc, args, 5), Builtin_Float(argc, args, 6)};
+    // Masks are made from the frame bitmaps when there is one per frame, else as solid frames.
+    const std::vector<SpriteBitmap> frames = MaskSources(sprite->frameBitmaps);
+    const bool whole = frames.size() == static_cast<size_t>(sprite->frameCount);
+    sprite->SetCollisionMask(Builtin_Real(argc, args, 1) > 0, Builtin_Int32(argc, args, 2), box, kind,
+                             static_cast<uint32_t>(Builtin_Int32(argc, args, 8)) << 24,
+                             whole ? frames.data() : nullptr);
+}
+
+// ---- Fonts made from sprites -------------------------------------------------------------
+
+// font_add_sprite / _ext: the sprite's check, then the font from the first character or the
+// character string.
+void AddSpriteFont(RValue* result, int argc, RValue* args, bool ext) {
+    Value_SetReal(result, -1);
+    const int32_t sprite = Builtin_Int32(argc, args, 0);
+    if (!Sprite_Exists(sprite)) {
+        Runtime_Error("Trying to create font from non-existing sprite.");
+        return;
+    }
+    const bool prop = Builtin_Bool(argc, args, 2);
+    const int32_t sep = Builtin_Int32(argc, args, 3);
+    Value_SetReal(result, ext ? Font_AddSpriteExt(sprite, Builtin_String(argc, args, 1), prop, sep)
+                              : Font_AddSprite(sprite, Builtin_Int32(argc, args, 1), prop, sep));
+}
+
+FUNCTION_HANDLER(F_FontAddSprite) {
+    AddSpriteFont(result, argc, args, false);
+}
+
+FUNCTION_HANDLER(F_FontAddSpriteExt) {
+    AddSpriteFont(result, argc, args, true);
+}
+
+// font_replace_sprite / _ext: both checks are made (the second after a trapped first).
+void ReplaceSpriteFont(RValue* result, int argc, RValue* args, bool ext) {
+    Value_SetReal(result, 0);
+    const int32_t font = Builtin_Int32(argc, args, 0);
+    const int32_t sprite = Builtin_Int32(argc, args, 1);
+    bool ok = true;
+    if (!Font_Exists(font)) {
+        Runtime_Error("Trying to replace non-existing font.");
+        ok = false;
+    }
+    if (!Sprite_Exists(sprite)) {
+        Runtime_Error("Trying to replace font from non-existing sprite.");
+        ok = false;
+    }
+    if (!ok) return;
+    const bool prop = Builtin_Bool(argc, args, 3);
+    const int32_t sep = Builtin_Int32(argc, args, 4);
+    const bool replaced = ext ? Font_ReplaceSpriteExt(font, sprite, Builtin_String(argc, args, 2), prop, sep)
+                              : Font_ReplaceSprite(font, sprite, Builtin_Int32(argc, args, 2), prop, sep);
+    Value_SetReal(result, replaced ? 1 : 0);
+}
+
+FUNCTION_HANDLER(F_FontReplaceSprite) {
+    ReplaceSpriteFont(result, argc, args, false);
+}
+
+FUNCTION_HANDLER(F_FontReplaceSpriteExt) {
+    ReplaceSpriteFont(result, argc, args, true);
+}
+
 struct Row {
     const char* name;
     BuiltinHandler handler;
 };
 const Row kRows[] = {
     {"sprite_exists", F_SpriteExists},
+    {"sprite_add", F_SpriteAdd},
+    {"sprite_replace", F_SpriteReplace},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface},
+    {"sprite_save", F_SpriteSave},
+    {"sprite_save_strip", F_SpriteSaveStrip},
+    {"sprite_collision_mask", F_SpriteCollisionMask},
+    {"font_add_sprite", F_FontAddSprite},
+    {"font_add_sprite_ext", F_FontAddSpriteExt},
+    {"font_replace_sprite", F_FontReplaceSprite},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt},
     {"sprite_get_name", F_SpriteGetName},
     {"sprite_get_number", F_SpriteGetNumber},
     {"sprite_get_width", F_SpriteGetWidth},

@@ -8,6 +8,7 @@
 #include "font/font.h"
 #include "font/font_table.h"
 #include "function/function_array_support.h"
+#include "sprite/texture_debug_messages.h"
 #include "sprite/texture_group_debug.h"
 #include "function/function_math_args.h"
 #include "graphics_api/device_texture.h"
@@ -173,6 +174,7 @@ FUNCTION_HANDLER(F_TexturegroupSetMode) {
 FUNCTION_HANDLER(F_TextureDebugMessages) {
     Value_SetReal(result, -1);
     g_debugLevel = Builtin_Int32(argc, args, 0);
+    TextureDebug_SetLevel(g_debugLevel);
 }
 
 // ---- Fonts ------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The font, texture and texture-group built-ins of the asset group: font queries,
 // font_add and font_delete; texture readiness, prefetch and flush by texture id or group
 // name; texture-group contents, loading, unloading, status and load mode; the texture
-// debug level. Sprite fonts (font_add_sprite*, font_replace_sprite*) are not built yet.
+// debug level. The sprite-font built-ins are with the sprite built-ins (function_sprite.h).
 // Main thread only.
 #pragma once
 

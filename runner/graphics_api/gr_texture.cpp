@@ -106,6 +106,8 @@ void WriteMipChain(GpuDevice* device, const DeviceTexture* texture, const void* 
     texture->deviceHasMips = true;
 }
 
+TextureDeviceReportFn g_deviceReport = nullptr;
+
 bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mipMode) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return false;
@@ -128,6 +130,7 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     texture->multisampled = desc.samples > 1;
     texture->needsResolve = false;
     if (desc.mipLevels > 1) WriteMipChain(device, texture, pixels, desc.mipLevels);
+    if (g_deviceReport != nullptr) g_deviceReport(*texture, true);
     return true;
 }
 
@@ -285,8 +288,13 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
     if (texture == nullptr || texture->handle == 0) return;
     // The batch may still hold vertices over it: draw them while the texture exists.
     VertexBuilder_Flush();
+    if (g_deviceReport != nullptr) g_deviceReport(*texture, false);
     if (GpuDevice* device = GR_D3D_Device()) device->Release(texture->handle);
     texture->handle = 0;
+}
+
+void GR_Texture_SetDeviceReport(TextureDeviceReportFn report) {
+    g_deviceReport = report;
 }
 
 void GR_Texture_Flush(const DeviceTexture* texture) {

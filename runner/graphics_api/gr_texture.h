@@ -57,6 +57,10 @@ bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipM
 bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width, int32_t height);
 // Releases the device texture; the record keeps its pixels or page, so it can be made again.
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
+// Told when a texture's device objects are made (made true) and when they are released
+// (made false); null tells nobody. The texture debug messages listen here.
+using TextureDeviceReportFn = void (*)(const DeviceTexture& texture, bool made);
+void GR_Texture_SetDeviceReport(TextureDeviceReportFn report);
 // Takes the texture out of the batch, the render targets and the stages and releases its
 // device texture; its pixels or page stay, so its next use makes it again.
 void GR_Texture_Flush(const DeviceTexture* texture);

@@ -103,6 +103,17 @@ public:
                     const CSprite& sprite) const;
 };
 
+// How a strip from an image file or download becomes frames.
+struct SpriteLoadOptions {
+    int32_t frames = 1;  // frames across the strip (<= 0 is 1)
+    bool precise = false;
+    bool removeBackground = false;
+    bool smooth = false;
+    int32_t xOrigin = 0;
+    int32_t yOrigin = 0;
+    bool keepAlpha = true;
+};
+
 // One sprite. Has no base class; the table owns it.
 class CSprite : public MemoryManaged {
 public:
@@ -272,6 +283,24 @@ public:
     // Reads the frames back from their textures (pages stored at a reduced size give
     // bitmaps of the reduced size); false when a frame cannot be read.
     bool GenerateBitmapData();
+
+    // ---- Frames from image files and bitmaps (sprite/sprite_file.cpp, sprite_bitmap.cpp)
+    // A strip read from name (save area, then bundle) and decoded by its first bytes (PNG,
+    // JPEG, GIF); a name ending in ".json" (any case) is first tried as a skeleton. False
+    // for a file in neither folder or bytes no decoder accepts (the sprite is then cleared).
+    bool LoadFromFile(const char* name, const SpriteLoadOptions& options);
+    // The same over bytes in memory, each with its own decoder; false when it refuses them.
+    bool LoadFromPNG(const uint8_t* bytes, size_t size, const SpriteLoadOptions& options);
+    bool LoadFromJPEG(const uint8_t* bytes, size_t size, const SpriteLoadOptions& options);
+    bool LoadFromGIF(const uint8_t* bytes, size_t size, const SpriteLoadOptions& options);
+    // One frame of the bitmap's size (the name and index kept), automatic box, then the rebuild.
+    void CreateFromBitmap(const CBitmap32& bitmap, bool precise, bool removeBackground, bool smooth,
+                          bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // Appends the bitmap as a frame resized to the sprite's size (a sprite without frames
+    // takes the bitmap's size), then the rebuild.
+    void AddFromBitmap(const CBitmap32& bitmap, bool removeBackground, bool smooth, bool keepAlpha);
+    // A copy of frame's bitmap, or null for a vector sprite, no bitmaps or a frame out of range.
+    std::unique_ptr<CBitmap32> GetFrameBitmap(int32_t frame) const;
 
     std::vector<CBitmap32> frameBitmaps;
     std::vector<int32_t> textures;        // one per frame bitmap, -1 once freed

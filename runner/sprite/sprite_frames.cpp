@@ -8,6 +8,7 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
 #include "sprite/sprite.h"
+#include "sprite/sprite_bitmap.h"
 #include "sprite/texture_table.h"
 
 namespace {
@@ -32,13 +33,14 @@ const char* SurfaceFormatName(int32_t format) {
     }
 }
 
+}  // namespace
+
 std::vector<SpriteBitmap> MaskSources(const std::vector<CBitmap32>& frames) {
     std::vector<SpriteBitmap> out;
     for (const CBitmap32& f : frames)
         out.push_back({reinterpret_cast<const uint8_t*>(f.GetPixels()), f.GetWidth(), f.GetHeight()});
     return out;
 }
-}  // namespace
 
 void CSprite::LoadStrip(const CBitmap32& strip, bool removeBackground, bool smooth, int32_t frames,
                         bool keepAlpha) {
@@ -50,7 +52,9 @@ void CSprite::LoadStrip(const CBitmap32& strip, bool removeBackground, bool smoo
         DebugConsole_Printf("CSprite::LoadStrip :: Unable to load sprite data\n");
         return;
     }
-    frameCount = std::max(frames, 1);
+    // Every frame is at least one column wide: a count past the strip's width would make
+    // frames of no pixels (and as many bitmaps as the script asked for).
+    frameCount = std::clamp(frames, 1, strip.GetWidth());
     width = strip.GetWidth() / frameCount;
     height = strip.GetHeight();
     const CBitmap32 whole = CopyFrame(strip, removeBackground, smooth, keepAlpha);
@@ -220,4 +224,51 @@ bool CSprite::GenerateBitmapData() {
         frameBitmaps.push_back(std::move(frame));
     }
     return true;
+}
+
+void CSprite::CreateFromBitmap(const CBitmap32& bitmap, bool isPrecise, bool removeBackground, bool isSmooth,
+                               bool isPreload, int32_t x, int32_t y, bool keepAlpha) {
+    const char* keptName = name;
+    const int32_t keptIndex = index;
+    Clear();
+    name = keptName;
+    index = keptIndex;
+    CBitmap32 frame = CopyFrame(bitmap, removeBackground, isSmooth, keepAlpha);
+    if (!frame.IsValid()) return;
+    width = frame.GetWidth();
+    height = frame.GetHeight();
+    frameCount = 1;
+    bboxMode = BBOX_MODE_AUTOMATIC;
+    precise = isPrecise;
+    transparent = removeBackground;
+    smooth = isSmooth;
+    preload = isPreload;
+    xOrigin = x;
+    yOrigin = y;
+    frameBitmaps.push_back(std::move(frame));
+    Rebuild();
+}
+
+void CSprite::AddFromBitmap(const CBitmap32& bitmap, bool removeBackground, bool isSmooth, bool keepAlpha) {
+    CBitmap32 frame = CopyFrame(bitmap, removeBackground, isSmooth, keepAlpha);
+    if (!frame.IsValid()) return;
+    if (frameCount <= 0) {
+        width = frame.GetWidth();
+        height = frame.GetHeight();
+    }
+    frame.Resize(width, height);
+    frameBitmaps.push_back(std::move(frame));
+    frameCount = static_cast<int32_t>(frameBitmaps.size());
+    ownEntries.clear();
+    pageEntries.clear();
+    ownsPageEntries = false;
+    Rebuild();
+}
+
+std::unique_ptr<CBitmap32> CSprite::GetFrameBitmap(int32_t frame) const {
+    if (kind == SPRITE_KIND_VECTOR || frame < 0 || static_cast<size_t>(frame) >= frameBitmaps.size())
+        return nullptr;
+    const CBitmap32& b = frameBitmaps[static_cast<size_t>(frame)];
+    if (!b.IsValid()) return nullptr;
+    return std::make_unique<CBitmap32>(b);
 }

@@ -137,7 +137,8 @@ static bool CanHoldMasks(const CSprite& sprite) {
 void CSprite::SetCollisionMask(bool separate, int32_t mode, const SpriteRect& box, int32_t maskKind,
                                uint32_t tolerance, const SpriteBitmap* frames) {
     // Frames that are page entries of the data file are shared with the file: left alone.
-    if (kind == SPRITE_KIND_VECTOR || !pageEntries.empty()) return;
+    // A sprite made at run time owns its entries and takes new masks.
+    if (kind == SPRITE_KIND_VECTOR || (!pageEntries.empty() && !ownsPageEntries)) return;
     FreeMasks();
     bboxMode = mode;
     const float w1 = static_cast<float>(width - 1);

@@ -74,7 +74,9 @@ TEST(ResourceRegistrar, TheListHoldsEveryNameAndTheBuiltOnesKeepItsOrder) {
             last = at;
         }
         int32_t id = -1;
-        ASSERT_TRUE(Function_Find("sprite_collision_mask", &id) == false) << "not built: not registered";
+        ASSERT_TRUE(Function_Find("sprite_collision_mask", &id));
+        EXPECT_EQ(Function_GetEntry(id)->argumentCount, 9);
+        EXPECT_LT(id, IndexOf(names, "sprite_set_offset")) << "in its place before the setters";
         ASSERT_TRUE(Function_Find("texturegroup_load", &id) == newer);
         if (newer) {
             EXPECT_EQ(Function_GetEntry(id)->argumentCount, -1);

@@ -27,6 +27,7 @@
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/view.h"
 #include "header_test_support.h"
+#include "png_read_support.h"
 #include "image/bitmap32.h"
 #include "io/gif_writer.h"
 #include "script_error_support.h"
@@ -265,24 +266,6 @@ TEST_F(SurfaceGLTest, GetpixelReadsEachFormat) {
         Value_Destroy(&r);
     }
     EXPECT_EQ(Error("surface_getpixel", {99.0, 0.0, 0.0}), "Trying to use non-existing surface.");
-}
-
-// An 8-bit RGBA PNG read back with libpng: its size and pixels.
-struct PngImage {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-PngImage ReadPng(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    PngImage out;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.pixels.resize(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) return PngImage{};
-    out.width = image.width;
-    out.height = image.height;
-    return out;
 }
 
 class SurfaceSaveTest : public SurfaceGLTest {

@@ -1,0 +1,34 @@
+// Sprites made from image files at run time: sprite_add and sprite_replace read a PNG,
+// JPEG or GIF strip from the save area (first) or the game bundle and split it into
+// frames; a name ending in ".json" is tried as a skeleton first. Web addresses are
+// downloaded by the HTTP layer and decoded when their response arrives
+// (sprite/sprite_download.h).
+//
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CSprite;
+
+// Which decoder reads a block of image bytes, by its first bytes.
+enum class SpriteImageKind { Unknown, Png, Jpeg, Gif };
+SpriteImageKind SpriteImage_Kind(const uint8_t* bytes, size_t size);
+
+// A new sprite in a slot appended to the table, loaded from a file or (a name beginning
+// "http://" or "https://") from a download started here. Its index, or -1 for no name, a
+// file in neither folder, a vector-sprite file or a failed load (the slot is then given
+// back: the count is unchanged).
+int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                           bool preload, int32_t xOrigin, int32_t yOrigin, bool placeholder);
+// Loads a file into the sprite at index (an empty slot receives a new sprite); a web
+// address starts a download and answers false at once. False for an index outside the
+// table, a missing file or a failed load.
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground,
+                    bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin);
+// True when name begins with "http://" or "https://".
+bool Sprite_IsWebAddress(const char* name);
+// Every instance of the current room (active or deactivated) showing the sprite gets its
+// bounding box marked stale and its collision entry refreshed.
+void Sprite_RefreshInstances(int32_t sprite);
