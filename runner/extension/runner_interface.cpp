@@ -26,6 +26,7 @@
 #include "platform/mutex.h"
 #include "platform/timing.h"
 #include "script/script.h"
+#include "sprite/sprite_download.h"
 #include "support/base64.h"
 #include "support/ds_common.h"
 #include "support/ds_list.h"
@@ -47,32 +48,10 @@ std::string g_gameName;
 // The members entries 76 to 80, 89 and 90 make.
 constexpr uint32_t kMemberFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 // Entries in the table.
-constexpr int kEntryCount = 99;
 
 // One bit per entry: the missing service was reported.
-std::atomic<bool> g_missingReported[kEntryCount];
 
 }  // namespace
-
-// ---- Services the runner does not have yet ----------------------------------------------
-
-// Says once per entry that a library asked for a service this runner does not offer.
-static void ReportMissing(int index) {
-    if (index < 0 || index >= kEntryCount || g_missingReported[index].exchange(true)) return;
-    DebugConsole_Printf("Extension interface: entry %d is not available in this runner; it does nothing\n",
-                        index);
-}
-
-template <int Index, typename... A>
-static void MissingVoid(A...) {
-    ReportMissing(Index);
-}
-
-template <int Index, typename R, R Neutral, typename... A>
-static R MissingValue(A...) {
-    ReportMissing(Index);
-    return Neutral;
-}
 
 // ---- Asynchronous events ------------------------------------------------------------------
 
@@ -500,9 +479,17 @@ static void FillServices(QBRunnerInterface* t) {
     t->httpGet = RunnerInterface_HttpGet;
     t->httpPostString = RunnerInterface_HttpPostString;
     t->httpRequest = RunnerInterface_HttpRequest;
-    t->spriteDownloadResponse = MissingValue<36, int32_t, 0>;
-    t->spriteDownloadCleanup = MissingVoid<37>;
-    t->spriteReserveDownload = MissingValue<38, void*, nullptr>;
+    // The runner's own pair for downloading an image into a sprite reserved with entry 38.
+    t->spriteDownloadResponse = [](void* request, void* userData, int32_t* mapIndex) {
+        return Sprite_Add(static_cast<HTTP_REQ_CONTEXT*>(request), userData, mapIndex);
+    };
+    t->spriteDownloadCleanup = [](void* request) {
+        Sprite_ReleaseAddRequest(static_cast<HTTP_REQ_CONTEXT*>(request));
+    };
+    t->spriteReserveDownload = [](int32_t* spriteIndex, int32_t xOrigin, int32_t yOrigin, int32_t frames,
+                                  int32_t flags) -> void* {
+        return Sprite_NewAsyncRequest(spriteIndex, xOrigin, yOrigin, frames, flags);
+    };
     t->timingClock = Timing_Time;
     t->timingSleep = Timing_Sleep;
     t->mutexCreate = MutexCreate;

@@ -22,6 +22,7 @@
 #include "extension/extension_package.h"
 #include "platform/mutex.h"
 #include "script/script.h"
+#include "sprite/sprite_download.h"
 
 namespace {
 
@@ -191,22 +192,24 @@ TEST_F(RunnerInterfaceTest, LookupsOptionsHeaderAndMutexes) {
     table_.mutexDestroy(nullptr);
 }
 
-TEST_F(RunnerInterfaceTest, ServicesNotOfferedYetAnswerNeutrallyAndSaySoOnce) {
-    Console_BeginCapture();
-    int32_t sprite = 7;
-    EXPECT_EQ(table_.spriteReserveDownload(&sprite, 1, 2, 3, 4), nullptr);
-    EXPECT_EQ(table_.spriteReserveDownload(&sprite, 1, 2, 3, 4), nullptr);
-    EXPECT_EQ(sprite, 7);
-    int32_t map = 5;
-    EXPECT_EQ(table_.spriteDownloadResponse(nullptr, nullptr, &map), 0);
-    const std::string log = Console_EndCapture();
-    const std::string line =
-        "Extension interface: entry 38 is not available in this runner; it does nothing\n";
-    const size_t first = log.find(line);
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;  // once
-    EXPECT_NE(log.find("entry 36 is not available"), std::string::npos) << log;
+TEST_F(RunnerInterfaceTest, ADownloadReservesAnEmptySpriteAndItsRequest) {
+    Sprite_ResetTable();
+    int32_t sprite = -7;
+    void* record = table_.spriteReserveDownload(&sprite, 1, 2, 3, 4);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(sprite, 0);
+    EXPECT_NE(Sprite_Get(sprite), nullptr);
+    const auto* request = static_cast<const SpriteAddRequest*>(record);
+    EXPECT_EQ(request->index, sprite);
+    EXPECT_EQ(request->xOrigin, 1);
+    EXPECT_EQ(request->yOrigin, 2);
+    EXPECT_EQ(request->frames, 3);
+    EXPECT_EQ(request->flags, 4);
+    delete request;  // the HTTP layer's clean-up (entry 37) releases it in a game
+    Sprite_FreeAll();
+}
 
+TEST_F(RunnerInterfaceTest, AsyncCallbacksAreTheTableEntries) {
     void* callbacks[4] = {};
     RunnerInterface_AsyncCallbacks(callbacks);
     EXPECT_EQ(callbacks[0], reinterpret_cast<void*>(table_.asyncPost));
