@@ -226,8 +226,13 @@ int32_t DLL_Define(const char* file, const char* name, int32_t /*convention*/, i
         }
         State().functions.push_back(std::move(record));
         index = static_cast<int32_t>(State().functions.size()) - 1;
-    } else if (State().functions[static_cast<size_t>(index)]->module == nullptr) {
-        State().functions[static_cast<size_t>(index)]->module = module;
+    } else if (DLL_RFunction& record = *State().functions[static_cast<size_t>(index)]; record.module == nullptr) {
+        // The library was freed: loaded again it may lie elsewhere, so the entry point is
+        // resolved again rather than kept.
+        void* entry = DLL_ResolveEntry(module, path.c_str(), name, &record.decoration, count, types);
+        if (entry == nullptr) return -1;
+        record.module = module;
+        record.entryPoint = entry;
     }
     return FinishDefinition(index, count, types, resultIsText);
 }

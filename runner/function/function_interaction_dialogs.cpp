@@ -15,7 +15,7 @@
 #include "support/file_access.h"
 
 // Not built: around the modal dialogs a connected remote debugger is served by its service
-// thread and "Show modal dialog" is logged; there is no remote debugger yet.
+// thread and "Show modal dialog" is logged.
 
 namespace {
 

@@ -9,8 +9,8 @@
 // validation mode's swap hook.
 void ReleaseMode_Register();
 // What a change of the validation mode switches: the data-structure checks (DebugChecks)
-// and the handlers of ds_grid_set and ds_grid_get, the checking ones while validating. The
-// vertex-buffer writers are not built, so there are none of them to swap.
+// and the handlers of ds_grid_set and ds_grid_get, the checking ones while validating, and
+// the vertex-buffer writers (checking or fast).
 void ReleaseMode_Swap(bool validating);
 // qvl_release_mode(flag): validating = flag < 0.5 (read as a real); the result stays
 // undefined.

@@ -158,7 +158,7 @@ void AddPlayerInfo(int32_t playerId, bool guest) {
     info.status = "JOINED";
     info.guest = guest;
     info.userId.clear();
-    info.avatarSprite = -1;  // no generated avatar image: sprites made at run time are not built
+    info.avatarSprite = -1;  // not built: no avatar image is generated
 }
 
 void StartSyncTest(RollbackContext& c) {

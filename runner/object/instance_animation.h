@@ -2,9 +2,9 @@
 // declared in object/instance.h): an ordinary sprite's image_index advances by image_speed
 // and wraps once per step; a sprite made from a sequence follows the sequence's playhead.
 //
-// The sequence player does not exist yet, so everything the playhead rule needs to know
-// about a sequence is asked through the hook table below. While no hooks are installed a
-// sequence-made sprite's image does not move.
+// Everything the playhead rule needs to know about a sequence is asked through the hook
+// table below, which the sequence player installs (timeline/sequence_sprite_hooks.cpp).
+// While no hooks are installed a sequence-made sprite's image does not move.
 //
 // Main thread only.
 #pragma once

@@ -95,7 +95,7 @@ static void FreeGameWorld() {
 // Steps 14 to 26: assets, scripts, names, files and the loaded code.
 static void FreeAssets() {
     Sprite_FreeAll();
-    // Vertex buffers: not built yet.
+    // Vertex buffers go with the graphics device (GR_D3D_Shutdown).
     Background_FreeAll();
     VertexFormats_FreeAll();
     Shader_FreeAll();

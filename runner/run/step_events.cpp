@@ -144,7 +144,8 @@ void HandleOther() {
 
 void Event_PerformAsyncAll(int32_t subtype) {
     if (subtype < OTHER_EVENT_ASYNC_FIRST || subtype > OTHER_EVENT_ASYNC_LAST || subtype == 65) return;
-    // Running sequences receive the event first: no sequence system yet.
+    // Not built: running sequences receive the event first (their broadcast messages reach
+    // them from the sequence player itself).
     const int64_t stamp = PassCounter++;
     WalkReached(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, CEvent* handler) {
         Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, subtype);

@@ -2,6 +2,7 @@
 // present, and the pieces a replacement tick composes itself from.
 #include "run/tick.h"
 
+#include "debug/debug_overlay.h"
 #include "code/gc.h"
 #include "io/save_game.h"
 #include "option/options.h"
@@ -64,13 +65,12 @@ void Run_StepOnce(void* /*context*/) {
 
 void Run_TickBegin(int64_t delta) {
     g_tick.tickDelta = delta;
-    // Timing-bar section "Garbage Collector" (FFFF0000) opens and closes here: no debug
-    // timing overlay yet.
+    { DebugTimingScope collector(0xFFFF0000u, "Garbage Collector"); }
     if (g_tickServices.commitRenderState != nullptr) g_tickServices.commitRenderState();
 }
 
 void Run_TickInput() {
-    // Timing-bar section "IO&Quib" (FF00FF00): no debug timing overlay yet.
+    DebugTimingScope section(0xFF00FF00u, "IO&Quib");
     if (g_tickServices.inputUpdate != nullptr) g_tickServices.inputUpdate();
 }
 
@@ -82,7 +82,7 @@ static bool WindowIsActive() {
 }
 
 static void TickDrawSection() {
-    // Timing-bar section "Draw" (FF00FFFF): no debug timing overlay yet.
+    DebugTimingScope section(0xFF00FFFFu, "Draw");
     if (g_tickServices.textureLoadUpdate != nullptr) g_tickServices.textureLoadUpdate();
     if (g_CurrentRoom != nullptr) g_CurrentRoom->RemoveMarkedInstances(false);
     if (!g_DrawingEnabled) return;
@@ -91,7 +91,7 @@ static void TickDrawSection() {
 }
 
 static void TickScrollSection() {
-    // Timing-bar section "Scroll" (FF008080): no debug timing overlay yet.
+    DebugTimingScope section(0xFF008080u, "Scroll");
     if (g_CurrentRoom != nullptr) g_CurrentRoom->ScrollBackgrounds();
     if (g_tickServices.videoTick != nullptr) g_tickServices.videoTick();
     UpdateActiveLists();
@@ -106,7 +106,7 @@ void Run_TickDraw() {
 
 void Run_TickCollect() {
     if (RoomChangeCode != -1) return;
-    // Timing-bar section "Garbage Collector" (FFFF0000): no debug timing overlay yet.
+    DebugTimingScope section(0xFFFF0000u, "Garbage Collector");
     GC_Collect(-1);
 }
 

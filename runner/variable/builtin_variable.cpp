@@ -98,7 +98,7 @@ void Variable_BuiltIn_RegisterGlobals() {
     g_BuiltinVariables.fastIdCount = Table_HasFastIds(g_BuiltinVariables) ? BUILTIN_FAST_ID_COUNT : 0;
     // ---- Global group (variable/global_variables_*.cpp) ----
     Variable_RegisterGlobalVariables();
-    // The platform-information group would join here (not built), then the rollback group.
+    // Then the rollback group.
     Rollback_RegisterVariables();
 }
 
