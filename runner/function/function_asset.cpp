@@ -7,6 +7,7 @@
 #include "graphics_api/shader_table.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "particle/particle_chunk.h"
 #include "path/path_table.h"
 #include "room/room_table.h"
 #include "script/script.h"
@@ -41,7 +42,7 @@ const Lookup kLookups[] = {
     {Shader_Find, [] { return int32_t{ASSET_SHADER}; }},
     {Sequence_FindByName, [] { return int32_t{ASSET_SEQUENCE}; }},
     {AnimCurve_Find, [] { return int32_t{ASSET_ANIMCURVE}; }},
-    // Particle system assets come last: their name list is not built yet.
+    {ParticleSystemAsset_Find, [] { return int32_t{ASSET_PARTICLE_SYSTEM}; }},
 };
 }  // namespace
 
@@ -83,6 +84,10 @@ const char* Asset_GetName(int32_t index, int32_t type) {
             return Sequence_Exists(index) ? Sequence_GetName(index) : nullptr;
         case ASSET_ANIMCURVE:
             return AnimCurve_Exists(index) ? AnimCurve_Name(index) : nullptr;
+        case ASSET_PARTICLE_SYSTEM: {
+            const CParticleSystemAsset* asset = ParticleSystemAsset_Get(index);
+            return asset != nullptr && asset->hasName ? asset->name.c_str() : nullptr;
+        }
         default:
             return nullptr;
     }

@@ -4,6 +4,7 @@
 
 #include "../chunk_image_support.h"
 #include "datafile/chunk_particle.h"
+#include "function/function_asset.h"
 #include "particle_test_support.h"
 
 namespace {
@@ -92,6 +93,12 @@ TEST_F(ParticleChunkTest, ASystemFromAnAssetTakesItsEmittersLastFirstAndBurstsOn
     EXPECT_EQ(ParticleSystemAsset_Find("ps_fountain"), 1);
     EXPECT_EQ(ParticleSystemAsset_Find("ps_other"), -1);
     EXPECT_EQ(ParticleSystemAsset_Get(1)->storedValues[2], 9u);
+    // The asset registry finds it by name, last of all the tables, and names it back.
+    int32_t type = -1;
+    EXPECT_EQ(Asset_FindByName("ps_fountain", &type), 1);
+    EXPECT_EQ(type, ASSET_PARTICLE_SYSTEM);
+    EXPECT_STREQ(Asset_GetName(1, ASSET_PARTICLE_SYSTEM), "ps_fountain");
+    EXPECT_EQ(Asset_GetName(0, ASSET_PARTICLE_SYSTEM), nullptr) << "an empty slot has no name";
 
     const int32_t s = ParticleSystem_Create(1, -1, true, nullptr);
     ASSERT_GE(s, 0);
