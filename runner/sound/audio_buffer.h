@@ -1,8 +1,10 @@
-// An interleaved block of float samples that keeps its storage between blocks.
+// An interleaved block of float samples that keeps its storage between blocks, held in the
+// engine allocator under "Files/Sound/Audio_Bus".
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "platform/managed_array.h"
 
 class AudioBuffer {
 public:
@@ -15,12 +17,12 @@ public:
     // Stores a sample; positions outside the buffer are ignored.
     void Set(uint64_t channel, uint64_t frame, float value);
 
-    float* Samples() { return samples_.get(); }
+    float* Samples() { return samples_.data(); }
     uint64_t Channels() const { return channels_; }
     uint64_t Frames() const { return frames_; }
 
 private:
-    std::unique_ptr<float[]> samples_;
+    ManagedArray<float> samples_;
     uint64_t capacityChannels_ = 0;
     uint64_t capacityFrames_ = 0;
     uint64_t channels_ = 0;

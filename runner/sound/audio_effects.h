@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/managed_array.h"
 #include "sound/audio_buffer.h"
 #include "sound/audio_effect.h"
 
@@ -43,7 +44,7 @@ public:
     uint64_t& Position(uint64_t channel) { return positions_[channel]; }
 
 private:
-    std::vector<uint64_t> positions_;
+    ManagedArray<uint64_t> positions_;  // under "Files/Sound/Effects/Delay"
 };
 
 class DelayEffect : public virtual AudioEffect {
@@ -98,13 +99,13 @@ public:
 private:
     struct Comb {
         float damp1 = 0, damp2 = 1, feedback = 0, store = 0;
-        std::vector<float> buffer;
+        ManagedArray<float> buffer;  // under "Files/Sound/Effects/Reverb1"
         uint64_t index = 0;
         float Run(float input);
     };
     struct AllPass {
         float feedback = 0.5f;
-        std::vector<float> buffer;
+        ManagedArray<float> buffer;  // under "Files/Sound/Effects/Reverb1"
         uint64_t index = 0;
         float Run(float input);
     };

@@ -21,7 +21,7 @@ uint64_t Wrap(int64_t index, uint64_t frames) {
 }  // namespace
 
 void DelayLine::Resize(uint64_t channels, uint64_t frames) {
-    if (positions_.empty()) positions_.assign(std::max<uint64_t>(channels, 1), 0);
+    if (positions_.empty()) positions_.Allocate(std::max<uint64_t>(channels, 1), "Files/Sound/Effects/Delay", __LINE__);
     AudioBuffer::Resize(channels, frames);
 }
 

@@ -46,9 +46,17 @@ const std::array<std::array<float, kLfoEntries>, kLfoShapes>& LfoTables() {
     return tables;
 }
 
+// A zeroed comb or all-pass buffer of length floats.
+ManagedArray<float> Block(uint64_t length) {
+    ManagedArray<float> block;
+    block.Allocate(length, "Files/Sound/Effects/Reverb1", __LINE__);
+    return block;
+}
+
 }  // namespace
 
 float Reverb1Effect::Comb::Run(float input) {
+    if (buffer.empty()) return 0.0f;  // its block could not be had
     const float out = buffer[index];
     store = out * damp2 + store * damp1;
     buffer[index] = input + store * feedback;
@@ -57,6 +65,7 @@ float Reverb1Effect::Comb::Run(float input) {
 }
 
 float Reverb1Effect::AllPass::Run(float input) {
+    if (buffer.empty()) return -input;
     const float out = buffer[index];
     buffer[index] = input + out * feedback;
     index = (index + 1) % buffer.size();
@@ -66,11 +75,11 @@ float Reverb1Effect::AllPass::Run(float input) {
 Reverb1Effect::Reverb1Effect(std::span<const float> params) : mix_(params[3]) {
     for (int pass = 0; pass < 4; ++pass) {
         for (const uint64_t* lengths : {kCombLeft, kCombRight}) {
-            for (int i = 0; i < 8; ++i) combs_.push_back(Comb{.buffer = std::vector<float>(lengths[i])});
+            for (int i = 0; i < 8; ++i) combs_.push_back(Comb{.buffer = Block(lengths[i])});
         }
         for (const uint64_t* lengths : {kAllPassLeft, kAllPassRight}) {
             for (int i = 0; i < 4; ++i)
-                allPasses_.push_back(AllPass{.buffer = std::vector<float>(lengths[i])});
+                allPasses_.push_back(AllPass{.buffer = Block(lengths[i])});
         }
     }
     SetBypass(params[0]);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/memory_manager.h"
 #include "sound/audio_effects.h"
 
 namespace {
@@ -192,3 +193,26 @@ TEST(EffectDspTest, CreationNeedsAKnownTypeAndAFullParameterVector) {
 }
 
 }  // namespace
+
+// Bus and delay-line storage lives in the engine allocator, keeps its block while it fits,
+// and is cleared by every resize.
+TEST(EffectDspTest, BusAndDelayBuffersLiveInTheEngineAllocator) {
+    AudioBuffer bus;
+    bus.Resize(2, 64);
+    const float* first = bus.Samples();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(first));
+    bus.Set(1, 63, 0.5f);
+    bus.Resize(1, 32);  // fits: the same block, cleared
+    EXPECT_EQ(bus.Samples(), first);
+    EXPECT_EQ(bus.Get(0, 31), 0.0f);
+    bus.Resize(4, 64);  // more channels: a new block
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(bus.Samples()));
+    EXPECT_EQ(bus.Channels(), 4u);
+
+    DelayLine line;
+    line.Resize(2, 100);
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(line.Samples()));
+    EXPECT_TRUE(MemoryManager::IsManagedBlock(&line.Position(0)));
+    EXPECT_EQ(line.Position(1), 0u);
+}
