@@ -26,6 +26,7 @@
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "host/gpu_gl.h"
+#include "headless_device.h"
 #include "raw_gl_target.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
@@ -113,18 +114,13 @@ void Move(Bunny& b) {
     b.frame += 0.25f;
 }
 
-void SyncScreen() {
-    uint32_t pixel = 0;
-    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
-}
-
 // Seconds taken by frames 61 to 360 of n bunnies drawn through the sprite path.
 double SpritePath(Scene& s, int n) {
     std::vector<Bunny> bunnies = MakeBunnies(n);
     std::chrono::steady_clock::time_point start;
     for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
         if (frame == kWarmFrames) {
-            SyncScreen();
+            bench::SyncScreen();
             start = std::chrono::steady_clock::now();
         }
         Start_Frame();
@@ -136,7 +132,7 @@ double SpritePath(Scene& s, int n) {
         }
         End_Frame(true);
     }
-    SyncScreen();
+    bench::SyncScreen();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

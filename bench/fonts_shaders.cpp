@@ -42,12 +42,6 @@ bool StartDevice() {
     return ready;
 }
 
-void SyncScreen() {
-    uint32_t pixel = 0;
-    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
-    benchmark::DoNotOptimize(pixel);
-}
-
 // The 94 printable ASCII characters cycled through a cache of fewer cells, so every add renders.
 void BM_GlyphCacheFill(benchmark::State& state) {
     if (!StartDevice()) return state.SkipWithError("no GL context");
@@ -94,7 +88,7 @@ void DrawTextFrame(benchmark::State& state, int32_t font) {
         Start_Frame();
         for (int i = 0; i < 40; ++i) GR_Text_Draw(0, static_cast<float>(i * 11), line.c_str(), -1, -1);
         VertexBuilder_Flush();
-        SyncScreen();
+        bench::SyncScreen();
         End_Frame(false);
     }
     state.SetItemsProcessed(state.iterations() * 2000);

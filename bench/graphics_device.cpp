@@ -33,10 +33,6 @@ void WriteQuad(VertexColoured* v, float x, float y, uint32_t colour) {
     v[3] = {x + s, y, 0, colour}, v[4] = {x + s, y + s, 0, colour}, v[5] = {x, y + s, 0, colour};
 }
 
-void SyncScreen() {
-    bench::SyncScreen();
-}
-
 void BM_VertexBuilderQuads(benchmark::State& state) {
     if (!StartDevice()) return state.SkipWithError("no GL context");
     Start_Frame();
@@ -48,7 +44,7 @@ void BM_VertexBuilderQuads(benchmark::State& state) {
                       0xFF00FF00u);
         }
         VertexBuilder_Flush();
-        SyncScreen();
+        bench::SyncScreen();
         VertexBuilder_EndFrame();  // ring buffers come free as they would frame by frame
     }
     GR_D3D_EndFrame();

@@ -31,10 +31,6 @@ bool StartDevice() {
     return bench::StartHeadlessDevice(kWidth, kHeight);
 }
 
-void SyncScreen() {
-    bench::SyncScreen();
-}
-
 // 2-D position and colour, as a script's vertex_format_add_position and _colour make it.
 struct Vertex2D {
     float x, y;
@@ -79,7 +75,7 @@ void BM_FrozenBufferSubmit(benchmark::State& state) {
     Start_Frame();
     for (auto _ : state) {
         VertexBuffer_Submit(VertexBuffer_Get(index), PRIMITIVE_TRIANGLE_LIST, nullptr);
-        SyncScreen();
+        bench::SyncScreen();
     }
     GR_D3D_EndFrame();
     VertexBuffer_Delete(index);
@@ -137,7 +133,7 @@ void BM_SurfaceSetResetPairs(benchmark::State& state) {
             GR_Surface_Reset_Target();
         }
         VertexBuilder_Flush();
-        SyncScreen();
+        bench::SyncScreen();
         VertexBuilder_EndFrame();
     }
     GR_D3D_EndFrame();
@@ -159,7 +155,7 @@ void BM_FullScreenSurfacePass(benchmark::State& state) {
         GR_Surface_Reset_Target();
         GR_Draw_Surface_Stretched(surface, 0, 0, kWidth, kHeight, 0xFFFFFF, 1.0f);
         VertexBuilder_Flush();
-        SyncScreen();
+        bench::SyncScreen();
         VertexBuilder_EndFrame();
     }
     GR_D3D_EndFrame();

@@ -24,6 +24,7 @@
 #include "graphics_api/view.h"
 #include "host/gpu_fake.h"
 #include "host/gpu_gl.h"
+#include "headless_device.h"
 #include "raw_gl_target.h"
 #include "room/layer.h"
 #include "room/layer_pool.h"
@@ -125,12 +126,6 @@ bool StartGL(Scene** scene) {
     return made != nullptr;
 }
 
-void SyncScreen() {
-    uint32_t pixel = 0;
-    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
-    benchmark::DoNotOptimize(pixel);
-}
-
 void BM_TileLayers_LayerPath(benchmark::State& state) {
     Scene* scene = nullptr;
     if (!StartGL(&scene)) return state.SkipWithError("no GL context");
@@ -139,7 +134,7 @@ void BM_TileLayers_LayerPath(benchmark::State& state) {
     for (auto _ : state) {
         GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
         Layer_DrawAll(GR_Get_View_Rect());
-        SyncScreen();
+        bench::SyncScreen();
         VertexBuilder_EndFrame();
     }
     GR_D3D_EndFrame();
