@@ -9,10 +9,8 @@
 
 namespace {
 
-// In registration order: the order is the table index that compiled code calls. Rows
-// whose handlers are not built yet are left out (their later neighbours move up); each
-// such place is marked "not built" below. The colour/color forms of a built-in are
-// separate rows naming one handler.
+// In registration order: the order is the table index that compiled code calls. The
+// colour/color forms of a built-in are separate rows naming one handler.
 constexpr BuiltinRow kDisplayAndWindowRows[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},

@@ -45,8 +45,8 @@ struct FunctionGroup {
     Registrar registrars[9];
 };
 
-// Groups and their registrars. Parts not built yet: Graphic (Graphics_Register: some window
-// rows), Resource (Resource_Register: the families built so far). In Quib the layer
+// Groups and their registrars. Part not built yet: Resource (Resource_Register: the
+// families built so far). In Quib the layer
 // built-ins follow the platform groups and the internal functions come last.
 //
 // The math group's parts have no order among themselves beyond the weak references coming
