@@ -55,18 +55,7 @@ bool Drawable(const CInstance* instance) {
 }
 
 void DrawInstance(CInstance* instance) {
-    if (!Drawable(instance)) return;
-    if (instance->object->HasEvent(EVENT_TYPE_DRAW, 0)) {
-        Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
-        return;
-    }
-    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
-    if (sprite == nullptr) return;
-    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
-        sprite->DrawSimple(instance->GetImageIndex(), instance->x, instance->y);
-    else
-        sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,
-                     instance->imageYScale, instance->imageAngle, instance->imageBlend, instance->imageAlpha);
+    if (Drawable(instance)) Layer_DrawInstanceContent(instance);
 }
 
 // A tile element: culled by its own rectangle (without the layer offset), drawn with it.
@@ -139,6 +128,21 @@ float Layer_GetForcedDrawDepth() {
 
 void Draw_SetDepth(float depth) {
     Draw_State().depth = std::clamp(depth, -16000.0f, 16000.0f);
+}
+
+void Layer_DrawInstanceContent(CInstance* instance) {
+    if (instance == nullptr || instance->object == nullptr) return;
+    if (instance->object->HasEvent(EVENT_TYPE_DRAW, 0)) {
+        Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
+        return;
+    }
+    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+    if (sprite == nullptr) return;
+    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
+        sprite->DrawSimple(instance->GetImageIndex(), instance->x, instance->y);
+    else
+        sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,
+                     instance->imageYScale, instance->imageAngle, instance->imageBlend, instance->imageAlpha);
 }
 
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
