@@ -4,12 +4,20 @@
 #include <cstring>
 #include <functional>
 
+#include "../chunk_image_support.h"
+#include "../header_test_support.h"
+#include "datafile/chunk_particle.h"
 #include "font/font_table.h"
 #include "graphics/draw_layer.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/view.h"
+#include "particle/particle_chunk.h"
+#include "particle/particle_draw.h"
+#include "particle/particle_layer.h"
+#include "particle/particle_system.h"
+#include "particle/particle_types.h"
 #include "platform/time_source.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
@@ -321,6 +329,115 @@ TEST_F(SequenceTextGLTest, AWrappingTextTallerThanItsFrameIsClippedToIt) {
     EXPECT_EQ(SequenceDraw_TextClipDepth(), 0);
     EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_stencilenable), 0);
     EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_colorwriteenable), 15);
+}
+
+}  // namespace
+
+namespace {
+
+// Two particle-system assets, each one burst emitter of one 16 x 16 white square: asset 0 at
+// (24, 24), asset 1 at (40, 24).
+class SequenceParticleGLTest : public SequenceDrawGLTest {
+protected:
+    void SetUp() override {
+        SequenceDrawGLTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(TestHeader_UseRuntime(true));
+        ParticleTextures_Create();
+        datafile::ParticleEmitterEntry square;
+        square.mode = 1;
+        square.number = 1;
+        square.shape = 2;
+        square.sizeMin = square.sizeMax = 0.25f;
+        square.centreX = 24;
+        square.centreY = 24;
+        datafile::ParticleEmitterEntry right = square;
+        right.centreX = 40;
+        datafile::ImageBuilder b;
+        datafile::Psem_Encode(b, {square, right});
+        datafile::Psys_Encode(b, {datafile::ParticleSystemEntry{"ps_left", {}, {0}},
+                                  datafile::ParticleSystemEntry{"ps_right", {}, {1}}});
+        image_ = ChunkImage_Build(b, "PSEM");
+        const auto* psys = b.Layout().Find("PSYS");
+        std::string error;
+        ASSERT_TRUE(ParticleEmitter_Load(image_.Span(), image_.payload, image_.payloadSize, &error)) << error;
+        ASSERT_TRUE(ParticleSystem_Load(image_.Span(), psys->payloadOffset, psys->payloadSize, &error))
+            << error;
+    }
+    void TearDown() override {
+        Layer_ClearRoom(&room_);
+        SequenceManager::ResetInstances();
+        ParticleSystem_DestroyAll();
+        ParticleTypes_FreeAll();
+        ParticleAssets_Clear();
+        ParticleTextures_Free();
+        Header_Reset();
+        SequenceDrawGLTest::TearDown();
+    }
+    static CSequenceBaseTrack* Particles(std::initializer_list<std::pair<float, int32_t>> keys) {
+        auto* t = static_cast<CSequenceParticleTrack*>(SequenceTrack_Create(TRACK_PARTICLE));
+        for (const auto& [frame, asset] : keys) {
+            auto* d = new CParticleTrackKey();
+            d->particleSystemIndex = asset;
+            KeyChannelMap<CParticleTrackKey> channels;
+            channels.Insert(0, d);
+            t->keyframeStore->AddKeyframe(frame, 10, false, false, std::move(channels));
+        }
+        return t;
+    }
+    static int32_t SystemOf(const CSequenceInstance* inst, const CSequenceBaseTrack* track) {
+        const int32_t* s = const_cast<CSequenceInstance*>(inst)->particleStates.FindValue(track->id);
+        return s != nullptr ? *s : -2;
+    }
+    ChunkImage image_;
+};
+
+TEST_F(SequenceParticleGLTest, AParticleTrackDrawsTheSystemOfItsKeyAndReplacesItWhenTheKeyChanges) {
+    CSequence* s = MakeSequence(20);
+    CSequenceBaseTrack* track = Particles({{0, 0}, {10, 1}});
+    s->AppendTrack(track);
+    CLayerElement* e = Element(s);
+    e->blend = 0x0000FF;  // red
+    auto p = DrawAt(e, 2);
+    const CSequenceInstance* inst = SequenceManager::GetInstance(e->sequenceInstanceId);
+    const int32_t first = SystemOf(inst, track);
+    ASSERT_GE(first, 0);
+    EXPECT_FALSE(ParticleSystem_Get(first)->autoDraw);
+    EXPECT_FALSE(ParticleSystem_Get(first)->autoUpdate);
+    EXPECT_EQ(At(p, 24, 24), kRed);
+    EXPECT_EQ(At(p, 40, 24), kBlack);
+    // The same key again: the same system.
+    DrawAt(e, 3);
+    EXPECT_EQ(SystemOf(inst, track), first);
+    // The next key: the old system goes, the new one draws.
+    p = DrawAt(e, 12);
+    const int32_t second = SystemOf(inst, track);
+    ASSERT_GE(second, 0);
+    int32_t highest = 0, size = 0;
+    EXPECT_EQ(ParticleSystem_CountLive(&highest, &size), 1);
+    EXPECT_EQ(At(p, 40, 24), kRed);
+    EXPECT_EQ(At(p, 24, 24), kBlack);
+    // Destroying the sequence instance takes its systems with it.
+    Layer_ClearRoom(&room_);
+    EXPECT_FALSE(ParticleSystem_Exists(second));
+}
+
+TEST_F(SequenceParticleGLTest, TheSequenceStepsItsParticleSystemsAndBurstsThemAgainWhenItWraps) {
+    CSequence* s = MakeSequence(10);
+    s->loopmode = 1;
+    CSequenceBaseTrack* track = Particles({{0, 0}});
+    s->AppendTrack(track);
+    CLayerElement* e = Element(s);
+    DrawAt(e, 0);
+    const CSequenceInstance* inst = SequenceManager::GetInstance(e->sequenceInstanceId);
+    const int32_t system = SystemOf(inst, track);
+    ASSERT_GE(system, 0);
+    ASSERT_EQ(ParticleSystem_ParticleCount(system), 1);
+    const int32_t age = ParticleEmitter_Get(system, 0)->particles[0].age;
+    Sequence_UpdateAll(&room_);  // head 0 -> 1
+    EXPECT_EQ(ParticleEmitter_Get(system, 0)->particles[0].age, age + 1);
+    EXPECT_EQ(ParticleSystem_ParticleCount(system), 1);
+    for (int i = 0; i < 9; ++i) Sequence_UpdateAll(&room_);  // the head wraps from 9 to 0
+    EXPECT_EQ(ParticleSystem_ParticleCount(system), 2);
 }
 
 }  // namespace
