@@ -315,7 +315,12 @@ TEST(LayerRegistration, LayerBuiltinsFollowThePlatformGroupInOrder) {
     ASSERT_TRUE(Function_Find("layer_instance_get_instance", &lastSequence));
     EXPECT_EQ(firstSequence, lastTile + 1);
     EXPECT_EQ(lastSequence - firstSequence, 32);
-    EXPECT_EQ(internal, lastSequence + 1);
+    int32_t firstTileset = -1, lastTileset = -1;
+    ASSERT_TRUE(Function_Find("tileset_get_texture", &firstTileset));
+    ASSERT_TRUE(Function_Find("tileset_get_info", &lastTileset));
+    EXPECT_EQ(firstTileset, lastSequence + 1);
+    EXPECT_EQ(lastTileset, firstTileset + 3);
+    EXPECT_EQ(internal, lastTileset + 1);
     Function_Clear();
 }
 
