@@ -14,6 +14,7 @@
 #include "object/instance.h"
 #include "object/object_record.h"
 #include "room/camera.h"
+#include "room/layer_script.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "script/script_execute.h"
@@ -165,13 +166,24 @@ void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_
         ~Restore() { context = saved; }
     } restore{context, context};
     context = {layerId, type, subtype};
-    CInstance* self = CameraManager().GetScriptInstance();
     if (Value_Kind(script) == VALUE_OBJECT) {
-        Callback_InvokeSelfForEffect(self, script);
+        Callback_InvokeSelfForEffect(CameraManager().GetScriptInstance(), script);
         return;
     }
     const int32_t index = Value_GetInt32(script);
-    if (index == -1 || self == nullptr) return;
+    if (index == -1) return;
+    // The script runs as the layer-script instance standing on the layer, so the layer
+    // built-ins it calls see that layer as the current one.
+    CInstance* self = LayerScript_EnsureInstance();
+    self->instanceFlags |= INSTANCE_FLAG_ON_LAYER;
+    self->layerId = layerId;
+    struct Leave {
+        CInstance* self;
+        ~Leave() {
+            self->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+            self->layerId = -1;
+        }
+    } leave{self};
     RValue result{};
     Value_InitUnset(&result);
     Script_Execute(index, self, self, 0, &result, nullptr);
