@@ -140,10 +140,14 @@ void SequenceTrackList_Draw(const SequenceDrawContext& ctx, const SequenceDrawPo
     }
 }
 
-int32_t SequenceDraw_KeyAt(CSequenceBaseTrack* track, float head, float length, float* keyLength) {
+IKeyframeStore* SequenceDraw_Store(CSequenceBaseTrack* track) {
     CSequenceBaseTrack* linked = Track_GetLinked(track);
     if (linked == nullptr || linked->type != track->type) linked = track;
-    IKeyframeStore* store = linked->KeyframeStore();
+    return linked->KeyframeStore();
+}
+
+int32_t SequenceDraw_KeyAt(CSequenceBaseTrack* track, float head, float length, float* keyLength) {
+    IKeyframeStore* store = SequenceDraw_Store(track);
     if (store == nullptr || store->GetKeyCount() == 0) return -1;
     const int32_t k = store->FindKeyAt(head, length);
     if (k >= 0 && keyLength != nullptr) *keyLength = store->GetKeyLength(k, length);
@@ -168,9 +172,7 @@ float SequenceDraw_Alpha(float elementAlpha, const TrackEvalNode* node) {
 
 void SequenceTrack_DrawSequence(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,
                                 CSequenceBaseTrack* track, TrackEvalNode* node) {
-    CSequenceBaseTrack* linked = Track_GetLinked(track);
-    if (linked == nullptr || linked->type != track->type) linked = track;
-    auto* store = static_cast<CKeyFrameStore<CSequenceTrackKey>*>(linked->KeyframeStore());
+    auto* store = SequenceDraw_TypedStore<CSequenceTrackKey>(track);
     const int32_t k = SequenceDraw_KeyAt(track, at.head, at.sequence->length, nullptr);
     if (store == nullptr || k < 0) return;
     Keyframe<CSequenceTrackKey>* key = store->TypedKey(k);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "graphics_api/view.h"
+#include "timeline/keyframe_store.h"
 
 struct CLayer;
 struct CLayerElement;
@@ -61,8 +62,15 @@ void SequenceTrack_DrawSequence(const SequenceDrawContext& ctx, const SequenceDr
 void SequenceTrack_DrawClipMask(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,
                                 CSequenceBaseTrack* track, TrackEvalNode* node);
 
-// The key of a keyed track under head in a sequence of that length (its keys taken from the
-// track it links to), or -1; *keyLength gets the key's span.
+// The store a keyed track shows: that of the track it links to when that track is of the
+// same type, else its own (null for a track without keys).
+IKeyframeStore* SequenceDraw_Store(CSequenceBaseTrack* track);
+template <class T>
+CKeyFrameStore<T>* SequenceDraw_TypedStore(CSequenceBaseTrack* track) {
+    return static_cast<CKeyFrameStore<T>*>(SequenceDraw_Store(track));
+}
+// The key of a keyed track under head in a sequence of that length (from the store above),
+// or -1; *keyLength gets the key's span.
 int32_t SequenceDraw_KeyAt(CSequenceBaseTrack* track, float head, float length, float* keyLength);
 // The element's blend times the node's colour (multiply plus add) per channel, 0..255 each;
 // and min(1, node alpha x element alpha), not below 0.

@@ -204,9 +204,7 @@ void SequenceTrack_DrawClipMask(const SequenceDrawContext& ctx, const SequenceDr
 
 void SequenceTrack_DrawText(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,
                             CSequenceBaseTrack* track, TrackEvalNode* node) {
-    CSequenceBaseTrack* linked = Track_GetLinked(track);
-    if (linked == nullptr || linked->type != track->type) linked = track;
-    auto* store = static_cast<CKeyFrameStore<CTextTrackKey>*>(linked->KeyframeStore());
+    auto* store = SequenceDraw_TypedStore<CTextTrackKey>(track);
     const int32_t k = SequenceDraw_KeyAt(track, at.head, at.sequence->length, nullptr);
     if (store == nullptr || k < 0) return;
     const CTextTrackKey* key = store->TypedKey(k)->channels.First();

@@ -20,13 +20,6 @@
 
 namespace {
 
-template <class T>
-CKeyFrameStore<T>* TypedStore(CSequenceBaseTrack* track) {
-    CSequenceBaseTrack* linked = Track_GetLinked(track);
-    if (linked == nullptr || linked->type != track->type) linked = track;
-    return static_cast<CKeyFrameStore<T>*>(linked->KeyframeStore());
-}
-
 // Frames of the sprite per frame of the playing sequence.
 float SpriteSpeedFactor(const CSprite& sprite, const CSequence& parent) {
     const double fps = TimeSource_GetFPS(&GameTimeSource);
@@ -78,7 +71,7 @@ float RowLength(const float* m, int32_t row) {
 
 void SequenceTrack_DrawSprite(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,
                               CSequenceBaseTrack* track, TrackEvalNode* node) {
-    auto* store = TypedStore<CGraphicTrackKey>(track);
+    auto* store = SequenceDraw_TypedStore<CGraphicTrackKey>(track);
     float keyLength = 0.0f;
     const int32_t k = SequenceDraw_KeyAt(track, at.head, at.sequence->length, &keyLength);
     if (store == nullptr || k < 0) return;
@@ -118,7 +111,7 @@ void SequenceTrack_DrawSprite(const SequenceDrawContext& ctx, const SequenceDraw
 
 void SequenceTrack_DrawInstance(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,
                                 CSequenceBaseTrack* track, TrackEvalNode*) {
-    auto* store = TypedStore<CInstanceTrackKey>(track);
+    auto* store = SequenceDraw_TypedStore<CInstanceTrackKey>(track);
     const int32_t k = SequenceDraw_KeyAt(track, at.head, at.sequence->length, nullptr);
     if (store == nullptr || k < 0) return;
     Keyframe<CInstanceTrackKey>* key = store->TypedKey(k);
@@ -148,7 +141,7 @@ void SequenceTrack_DrawInstance(const SequenceDrawContext& ctx, const SequenceDr
 
 void SequenceTrack_DrawParticles(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,
                                  CSequenceBaseTrack* track, TrackEvalNode* node) {
-    auto* store = TypedStore<CParticleTrackKey>(track);
+    auto* store = SequenceDraw_TypedStore<CParticleTrackKey>(track);
     const int32_t k = SequenceDraw_KeyAt(track, at.head, at.sequence->length, nullptr);
     if (store == nullptr || k < 0) return;
     const CParticleTrackKey* data = store->TypedKey(k)->channels.First();
