@@ -10,6 +10,7 @@
 #include "font/font_table.h"
 #include "graphics/draw_layer.h"
 #include "graphics/draw_state.h"
+#include "graphics/text.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/view.h"
@@ -329,6 +330,32 @@ TEST_F(SequenceTextGLTest, AWrappingTextTallerThanItsFrameIsClippedToIt) {
     EXPECT_EQ(SequenceDraw_TextClipDepth(), 0);
     EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_stencilenable), 0);
     EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_colorwriteenable), 15);
+}
+
+TEST_F(SequenceTextGLTest, AWordWiderThanTheFrameIsClippedOnlyBeyondTwoPixelsOfSlack) {
+    Font_SetCurrent(-1);
+    const int32_t width = GR_Text_Width("mmmmmm", -1, -1);
+    ASSERT_GT(width, 20);
+    // Lit pixels at or right of column x0.
+    const auto inkFrom = [](const std::vector<uint32_t>& p, int x0) {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = x0; x < kWidth; ++x) n += Channel(At(p, x, y), 0) > 128;
+        return n;
+    };
+    const struct {
+        int frameWidth;
+        bool clipped;
+    } cases[] = {{width - 2, false}, {width - 8, true}};
+    for (const auto& c : cases) {
+        CSequence* s = MakeSequence(10);
+        s->AppendTrack(Text("mmmmmm", true, static_cast<float>(c.frameWidth), 40));
+        const auto p = DrawAt(Element(s), 0);
+        EXPECT_EQ(inkFrom(p, c.frameWidth) == 0, c.clipped) << c.frameWidth;
+        EXPECT_GT(inkFrom(p, 0), 20);
+        Layer_ClearRoom(&room_);
+        layer_ = Layer_Create(&room_, 0, "sequences");
+    }
 }
 
 }  // namespace
