@@ -41,7 +41,8 @@ constexpr uint32_t kFrames[4] = {kRed, kGreen, kBlue, kWhite};
 
 // Sprites on one 40 x 8 page: 0 has four solid 8 x 8 frames (red, green, blue, white);
 // 1 is one frame whose left half is red and right half green; 2 is one frame whose left
-// half is opaque white and right half fully transparent.
+// half is opaque white and right half fully transparent; 3 is a nine-slice sprite with a
+// white 2-pixel border around a red centre.
 class SpritePage {
 public:
     void Make() {
@@ -51,19 +52,25 @@ public:
                 for (int f = 0; f < 4; ++f) page[y * kW + f * 8 + x] = kFrames[f];
             for (int x = 0; x < 8; ++x) page[y * kW + 32 + x] = x < 4 ? kRed : kGreen;
             for (int x = 0; x < 8; ++x) page[y * kW + 40 + x] = x < 4 ? kWhite : 0u;
+            for (int x = 0; x < 8; ++x) page[y * kW + 48 + x] = x < 2 || x > 5 || y < 2 || y > 5 ? kWhite : kRed;
         }
         TextureInfo info;
         DeviceTexture* device = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()),
                                                             page.size() * 4, kW, 8, &info);
         texture_ = Texture_CreateFromDevice(device, kW, 8);
-        for (int f = 0; f < 6; ++f) {
+        for (int f = 0; f < 7; ++f) {
             const int16_t e[11] = {int16_t(f * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8, int16_t(texture_)};
             std::memcpy(entries_[f], e, sizeof e);
         }
-        Sprite_SetTableLength(3);
+        Sprite_SetTableLength(4);
         Put(0, {0, 1, 2, 3}, "spr_frames");
         Put(1, {4}, "spr_halves");
         Put(2, {5}, "spr_mask");
+        Put(3, {6}, "spr_panel");
+        auto* nine = new CNineSliceData();
+        nine->left = nine->top = nine->right = nine->bottom = 2;
+        nine->enabled = true;
+        Sprite_Get(3)->SetNineSlice(nine);
     }
     void Free() {
         VertexBuilder_Flush();
@@ -73,7 +80,7 @@ public:
     }
 
 private:
-    static constexpr int kW = 48;
+    static constexpr int kW = 56;
     void Put(int32_t index, std::vector<int> frames, const char* name) {
         auto* s = new CSprite();
         for (int f : frames) s->pageEntries.push_back(reinterpret_cast<const uint8_t*>(entries_[f]));
@@ -85,7 +92,7 @@ private:
         Sprite_Put(index, s, name);
     }
     int32_t texture_ = -1;
-    int16_t entries_[6][11] = {};
+    int16_t entries_[7][11] = {};
 };
 
 class SequenceDrawGLTest : public GLDeviceTest {
@@ -244,6 +251,32 @@ TEST_F(SequenceDrawGLTest, ANestedSequenceShowsTheFrameOfItsOwnLocalTime) {
     outer->playbackSpeed = 30;
     outer->playbackSpeedType = 0;
     EXPECT_EQ(At(DrawAt(e, 5), 24, 14), kBlue);
+}
+
+TEST_F(SequenceDrawGLTest, ANineSliceSpriteScaledByItsTrackKeepsItsBorderWidth) {
+    CSequence* s = MakeSequence(10);
+    CSequenceBaseTrack* panel = Graphic(3);
+    auto* scale = static_cast<CSequenceRealTrack*>(SequenceTrack_Create(TRACK_REAL));
+    scale->subType = PARAM_SCALE;
+    KeyChannelMap<CRealTrackKey> channels;
+    for (int32_t c = 0; c < 2; ++c) {
+        auto* d = new CRealTrackKey();
+        d->value = 2;
+        channels.Insert(c, d);
+    }
+    scale->keyframeStore->AddKeyframe(0, 10, false, false, std::move(channels));
+    panel->AppendChild(scale);
+    s->AppendTrack(panel);
+    CLayerElement* e = Element(s);
+    e->x = e->y = 8;
+    const auto p = DrawAt(e, 0);
+    // 16 x 16 from (8, 8): the border stays 2 pixels wide instead of growing to 4.
+    EXPECT_EQ(At(p, 9, 9), kWhite);
+    EXPECT_EQ(At(p, 11, 11), kRed);
+    EXPECT_EQ(At(p, 20, 16), kRed);
+    EXPECT_EQ(At(p, 22, 16), kWhite);
+    EXPECT_EQ(At(p, 23, 23), kWhite);
+    EXPECT_EQ(At(p, 24, 24), kBlack);
 }
 
 TEST_F(SequenceDrawGLTest, AClipMaskShowsTheSubjectOnlyWhereTheMaskHasAlpha) {
