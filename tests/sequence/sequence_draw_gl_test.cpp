@@ -52,7 +52,8 @@ public:
                 for (int f = 0; f < 4; ++f) page[y * kW + f * 8 + x] = kFrames[f];
             for (int x = 0; x < 8; ++x) page[y * kW + 32 + x] = x < 4 ? kRed : kGreen;
             for (int x = 0; x < 8; ++x) page[y * kW + 40 + x] = x < 4 ? kWhite : 0u;
-            for (int x = 0; x < 8; ++x) page[y * kW + 48 + x] = x < 2 || x > 5 || y < 2 || y > 5 ? kWhite : kRed;
+            for (int x = 0; x < 8; ++x)
+                page[y * kW + 48 + x] = x < 2 || x > 5 || y < 2 || y > 5 ? kWhite : kRed;
         }
         TextureInfo info;
         DeviceTexture* device = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()),
@@ -219,6 +220,34 @@ TEST_F(SequenceDrawGLTest, AStretchedGraphicKeyShowsTheFrameOfTheTimeSinceItStar
     }
     // Before the key: nothing.
     EXPECT_EQ(At(DrawAt(e, 1), 12, 12), kBlack);
+}
+
+TEST_F(SequenceDrawGLTest, ASpriteMadeFromASequenceShowsTheFrameOfItsFramesTrack) {
+    // The frames sprite plays its images backwards through its own sequence.
+    auto* frames = static_cast<CSequenceSpriteFramesTrack*>(SequenceTrack_Create(TRACK_SPRITE_FRAMES));
+    for (int32_t k = 0; k < 4; ++k) {
+        auto* d = new CSpriteFramesTrackKey();
+        d->imageIndex = 3 - k;
+        KeyChannelMap<CSpriteFramesTrackKey> channels;
+        channels.Insert(0, d);
+        frames->keyframeStore->AddKeyframe(static_cast<float>(k), 1, false, false, std::move(channels));
+    }
+    CSequence* shown = MakeSequence(4);
+    shown->loopmode = 1;
+    shown->AppendTrack(frames);
+    Sprite_Get(0)->sequence = shown;
+    CSequence* s = MakeSequence(20);
+    s->AppendTrack(Graphic(0));
+    CLayerElement* e = Element(s);
+    const struct {
+        float speed, head;
+        int frame;
+    } cases[] = {{1, 0, 3}, {1, 1, 2}, {1, 3, 0}, {1, 5, 2}, {2, 1, 1}};
+    for (const auto& c : cases) {
+        shown->playbackSpeed = c.speed;
+        EXPECT_EQ(At(DrawAt(e, c.head), 4, 4), kFrames[c.frame]) << c.speed << " " << c.head;
+    }
+    Sprite_Get(0)->sequence = nullptr;
 }
 
 TEST_F(SequenceDrawGLTest, AKeyEndingAtTheSequenceEndStillShowsWhenTheHeadSitsThere) {
