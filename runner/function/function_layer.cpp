@@ -349,4 +349,5 @@ void Layer_Register() {
     LayerElementFunctions_Register();
     TilemapFunctions_Register();
     LayerSequenceFunctions_Register();
+    TilesetFunctions_Register();
 }

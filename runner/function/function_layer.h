@@ -15,3 +15,6 @@ void LayerFunctions_Register();
 void LayerElementFunctions_Register();
 void TilemapFunctions_Register();
 void LayerSequenceFunctions_Register();
+// tileset_get_texture, tileset_get_uvs, tileset_get_name and tileset_get_info
+// (function_tileset.cpp), entered by the layer registrar after its own rows.
+void TilesetFunctions_Register();

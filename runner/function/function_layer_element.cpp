@@ -3,6 +3,8 @@
 // and a getter per property.
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "room/room.h"
 #include "room/room_state.h"
 #include "sprite/sprite.h"
+#include "timeline/sequence.h"
 
 namespace {
 
@@ -218,11 +221,29 @@ ELEMENT_SETTER(F_SpBlend, "layer_sprite_blend", SP, false, e->blend = static_cas
 ELEMENT_SETTER(F_SpAlpha, "layer_sprite_alpha", SP, false, e->alpha = F_ARG)
 ELEMENT_SETTER(F_SpX, "layer_sprite_x", SP, false, e->x = F_ARG)
 ELEMENT_SETTER(F_SpY, "layer_sprite_y", SP, false, e->y = F_ARG)
+// A sprite made from a sequence shows the frames of its sprite-frames track: the index wraps
+// into that track's keys and places the element's head inside the key it names.
+float SequenceSpriteIndex(CLayerElement* e, float index) {
+    const CSprite* sprite = Sprite_Get(e->spriteIndex);
+    const CSequence* shown = sprite != nullptr ? sprite->sequence : nullptr;
+    if (shown == nullptr || shown->lastTrack == nullptr || shown->lastTrack->type != TRACK_SPRITE_FRAMES)
+        return index;
+    const IKeyframeStore* frames = shown->lastTrack->KeyframeStore();
+    const int32_t count = frames != nullptr ? frames->GetKeyCount() : 0;
+    if (count == 0) return index;
+    index = fwrapf(index, static_cast<float>(count));
+    const float whole = std::floor(index);
+    const int32_t k = std::clamp(static_cast<int32_t>(whole), 0, count - 1);
+    const CKeyframeBase* key = frames->Key(k);
+    e->sequenceHeadPosition = key->frame + (index - whole) * key->length;
+    return index;
+}
+
 FUNCTION_HANDLER(F_SpIndex) {
     CLayerElement* e = Target("layer_sprite_index", SP, 2, false, result, argc, args);
     if (argc == 2) Value_SetReal(result, 0.0);
     // A plain sprite's index is kept as given (drawing wraps it).
-    if (e != nullptr) e->imageIndex = F_ARG;
+    if (e != nullptr) e->imageIndex = SequenceSpriteIndex(e, F_ARG);
 }
 ELEMENT_GETTER(F_SpGetSprite, "layer_sprite_get_sprite", SP, false, -1, e->spriteIndex)
 ELEMENT_GETTER(F_SpGetIndex, "layer_sprite_get_index", SP, false, -1, e->imageIndex)

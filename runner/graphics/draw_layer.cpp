@@ -14,6 +14,7 @@
 #include "object/instance.h"
 #include "object/object_record.h"
 #include "room/camera.h"
+#include "room/layer_script.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "script/script_execute.h"
@@ -55,18 +56,7 @@ bool Drawable(const CInstance* instance) {
 }
 
 void DrawInstance(CInstance* instance) {
-    if (!Drawable(instance)) return;
-    if (instance->object->HasEvent(EVENT_TYPE_DRAW, 0)) {
-        Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
-        return;
-    }
-    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
-    if (sprite == nullptr) return;
-    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
-        sprite->DrawSimple(instance->GetImageIndex(), instance->x, instance->y);
-    else
-        sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,
-                     instance->imageYScale, instance->imageAngle, instance->imageBlend, instance->imageAlpha);
+    if (Drawable(instance)) Layer_DrawInstanceContent(instance);
 }
 
 // A tile element: culled by its own rectangle (without the layer offset), drawn with it.
@@ -141,6 +131,21 @@ void Draw_SetDepth(float depth) {
     Draw_State().depth = std::clamp(depth, -16000.0f, 16000.0f);
 }
 
+void Layer_DrawInstanceContent(CInstance* instance) {
+    if (instance == nullptr || instance->object == nullptr) return;
+    if (instance->object->HasEvent(EVENT_TYPE_DRAW, 0)) {
+        Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
+        return;
+    }
+    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+    if (sprite == nullptr) return;
+    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
+        sprite->DrawSimple(instance->GetImageIndex(), instance->x, instance->y);
+    else
+        sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,
+                     instance->imageYScale, instance->imageAngle, instance->imageBlend, instance->imageAlpha);
+}
+
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
     g_particleHook = hook;
 }
@@ -161,13 +166,24 @@ void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_
         ~Restore() { context = saved; }
     } restore{context, context};
     context = {layerId, type, subtype};
-    CInstance* self = CameraManager().GetScriptInstance();
     if (Value_Kind(script) == VALUE_OBJECT) {
-        Callback_InvokeSelfForEffect(self, script);
+        Callback_InvokeSelfForEffect(CameraManager().GetScriptInstance(), script);
         return;
     }
     const int32_t index = Value_GetInt32(script);
-    if (index == -1 || self == nullptr) return;
+    if (index == -1) return;
+    // The script runs as the layer-script instance standing on the layer, so the layer
+    // built-ins it calls see that layer as the current one.
+    CInstance* self = LayerScript_EnsureInstance();
+    self->instanceFlags |= INSTANCE_FLAG_ON_LAYER;
+    self->layerId = layerId;
+    struct Leave {
+        CInstance* self;
+        ~Leave() {
+            self->instanceFlags &= ~INSTANCE_FLAG_ON_LAYER;
+            self->layerId = -1;
+        }
+    } leave{self};
     RValue result{};
     Value_InitUnset(&result);
     Script_Execute(index, self, self, 0, &result, nullptr);

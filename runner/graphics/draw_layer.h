@@ -22,6 +22,10 @@ void Layer_DrawAll(const ViewRect& view);
 // offset, or without a sprite the whole render target filled with blend and alpha.
 void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const LayerBackgroundData& background);
 
+// An instance as a layer draws it, without the visibility checks: its Draw event when its
+// object has one, else its sprite at its position, scale, angle, blend and alpha.
+void Layer_DrawInstanceContent(CInstance* instance);
+
 // Runs a layer's script value (script index, method, or -1 for none) with the layer as the
 // current layer and the event type and subtype set; the three are restored afterwards.
 void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_t subtype);

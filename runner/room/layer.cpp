@@ -1,5 +1,6 @@
 // Layers: lookups, creation, destruction, depth moves, scripts and the collector proxy.
 #include "room/layer.h"
+#include "room/layer_script.h"
 
 #include <strings.h>
 
@@ -249,11 +250,13 @@ static void StoreHeld(CLayer* layer, RValue* slot, const RValue* value) {
 void Layer_SetScriptBegin(CLayer* layer, const RValue* value) {
     if (layer == nullptr || value == nullptr || !Camera_CheckScriptValue(value, "layer_script_begin")) return;
     StoreHeld(layer, &layer->beginScript, value);
+    LayerScript_EnsureFor(layer);
 }
 
 void Layer_SetScriptEnd(CLayer* layer, const RValue* value) {
     if (layer == nullptr || value == nullptr || !Camera_CheckScriptValue(value, "layer_script_end")) return;
     StoreHeld(layer, &layer->endScript, value);
+    LayerScript_EnsureFor(layer);
 }
 
 void Layer_SetEffect(CLayer* layer, const RValue* value) {

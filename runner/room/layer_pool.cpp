@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "room/layer.h"
+#include "room/layer_script.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ int32_t Layer_NextElementId() {
 }
 
 void LayerPool_ResetAll() {
+    LayerScript_DropInstance();
     Pools& pools = ThePools();
     pools.layers.Reset();
     for (RecordPool<CLayerElement>& pool : pools.elements) pool.Reset();

@@ -4,6 +4,7 @@
 #include "object/instance.h"
 #include "option/header.h"
 #include "room/layer.h"
+#include "room/layer_script.h"
 #include "room/layer_internal.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
@@ -155,6 +156,7 @@ void Layer_EndRoom(CRoom* room) {
     for (CLayer* layer = room->layers.list.first; layer != nullptr; layer = layer->next)
         for (CLayerElement* e = layer->elements.first; e != nullptr; e = e->next)
             LayerElement_FreeRuntime(room, e);
+    LayerScript_DropInstance();
 }
 
 void Layer_ClearRoom(CRoom* room) {

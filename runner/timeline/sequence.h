@@ -59,6 +59,8 @@ struct CSequenceInstance : CSequenceBaseClass {
     AudioStateMap audioStates{8};
     InstanceStateMap instanceStates{8};
     ParticleStateMap particleStates{128};
+    // Per particle track (by track id): the key data it last drew.
+    StateMap<int32_t, const CTrackKeyBase*> particleKeys{128};
 
     CSequenceInstance();
     // Marks the played sequence when its slot is filled, and the evaluation nodes.

@@ -1,10 +1,12 @@
 #include "timeline/sequence_element.h"
 
+#include "graphics/draw_layer.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/tick.h"
 #include "timeline/sequence.h"
+#include "timeline/sequence_draw.h"
 #include "timeline/sequence_playback.h"
 #include "timeline/sequence_sprite_hooks.h"
 
@@ -65,4 +67,5 @@ void SequencePlayback_InstallServices() {
     step.endStepSequences = StepEnd;
     Run_SetStepServices(step);
     SequenceSpriteHooks_Install();
+    Layer_SetSequenceDrawHook(Layer_DrawSequence);
 }

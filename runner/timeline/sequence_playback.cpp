@@ -11,6 +11,7 @@
 #include "networking/async_event.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
+#include "particle/particle_layer.h"
 #include "platform/time_source.h"
 #include "room/layer.h"
 #include "room/room.h"
@@ -193,7 +194,10 @@ void SequenceManager::DestroyInstance(CSequenceInstance* instance) {
         return;
     SequenceInstance_ReleaseInstances(instance);
     SequenceInstance_ReleaseAudio(instance);
+    // The particle systems its particle tracks made go with it.
+    instance->particleStates.ForEach([](auto& entry) { ParticleSystem_Destroy(entry.value); });
     instance->particleStates.Clear();
+    instance->particleKeys.Clear();
     t[static_cast<size_t>(instance->id)] = nullptr;
     --g_instanceCount;
     SequenceObject_Release(instance);

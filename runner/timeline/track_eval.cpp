@@ -8,6 +8,8 @@
 #include "graphics_api/matrix.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
+#include "particle/particle_system.h"
+#include "particle/particle_update.h"
 #include "room/layer.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_properties.h"
@@ -258,6 +260,28 @@ void InstanceTrack_Evaluate(const TrackEvalContext& ctx, CSequence* sequence, Tr
     }
 }
 
+// ---- Particles ----------------------------------------------------------------------------
+
+// The system the layer made for the track is stepped with the sequence; when the head
+// wrapped, its burst emitters burst again.
+void ParticleTrack_Evaluate(const TrackEvalContext& ctx, CSequence* sequence, CSequenceBaseTrack* track,
+                            float head) {
+    IKeyframeStore* store = StoreOf(track);
+    const int32_t k = KeyAt(store, head, sequence->length);
+    if (k < 0 || store->Key(k)->FirstData() == nullptr) return;
+    const int32_t* system = ctx.instance->particleStates.FindValue(track->id);
+    if (system == nullptr || !ParticleSystem_Exists(*system)) return;
+    if (ctx.instance->wrapped) {
+        const CParticleSystem* s = ParticleSystem_Get(*system);
+        for (int32_t e = 0; e < s->EmitterCount(); ++e) {
+            const CParticleEmitter* emitter = ParticleEmitter_Get(*system, e);
+            if (emitter != nullptr && emitter->exists != 0 && emitter->mode == 1 && emitter->number != 0)
+                ParticleEmitter_Burst(*system, e, emitter->streamType, emitter->number);
+        }
+    }
+    ParticleSystem_Update(*system);
+}
+
 // ---- Nested sequences ---------------------------------------------------------------------
 
 void SequenceTrack_Evaluate(const TrackEvalContext& ctx, CSequence* outer, TrackEvalNode* node,
@@ -412,6 +436,7 @@ void SequenceInstance_EvaluateTracks(const TrackEvalContext& ctx, CSequence* seq
                 SequenceTrack_Evaluate(ctx, sequence, node, track, matrix, head, previousHead, direction, true, changed);
                 break;
             case TRACK_INSTANCE: InstanceTrack_Evaluate(ctx, sequence, node, track, matrix, head); break;
+            case TRACK_PARTICLE: ParticleTrack_Evaluate(ctx, sequence, track, head); break;
             default: break;  // graphic, text, sprite frames, group and clip mask: drawn from the node
         }
         if (track->lastChild != nullptr)

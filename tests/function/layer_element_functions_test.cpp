@@ -6,6 +6,7 @@
 
 #include "layer_function_support.h"
 #include "sprite/sprite.h"
+#include "timeline/sequence.h"
 
 namespace {
 
@@ -144,6 +145,40 @@ TEST_F(LayerElementFunctionsTest, BackgroundIndexWrapsIntoItsSpritesFrames) {
     CallN("layer_background_sprite", {bg, 42});  // no such sprite: stored as given
     CallN("layer_background_index", {bg, 7});
     EXPECT_EQ(Num("layer_background_get_index", {bg}), 7);
+}
+
+TEST_F(LayerElementFunctionsTest, ASequenceSpritesIndexWrapsIntoItsFrameKeysAndPlacesTheHead) {
+    Sprite_ResetTable();
+    Sequence_ResetTable();
+    ASSERT_TRUE(Sprite_SetTableLength(1));
+    // Three frame keys at 0, 4 and 6, lasting 4, 2 and 2 frames.
+    auto* frames = static_cast<CSequenceSpriteFramesTrack*>(SequenceTrack_Create(TRACK_SPRITE_FRAMES));
+    for (const auto& [frame, length] : {std::pair{0.0f, 4.0f}, {4.0f, 2.0f}, {6.0f, 2.0f}}) {
+        KeyChannelMap<CSpriteFramesTrackKey> channels;
+        channels.Insert(0, new CSpriteFramesTrackKey());
+        frames->keyframeStore->AddKeyframe(frame, length, false, false, std::move(channels));
+    }
+    auto* shown = new CSequence();
+    shown->length = 8;
+    shown->AppendTrack(frames);
+    Sequence_AddToTable(shown);
+    auto* sprite = new CSprite();
+    sprite->frameCount = 3;
+    sprite->sequence = shown;
+    Sprite_Put(0, sprite, "spr_sequence");
+    const double sp = Num("layer_sprite_create", {L(), 0, 0, 0});
+    CLayerElement* e = Layer_GetElementFromID(room_, int32_t(sp));
+    const struct {
+        double in, stored;
+        float head;
+    } cases[] = {{1.5, 1.5, 5}, {0.25, 0.25, 1}, {4, 1, 4}, {-0.5, 2.5, 7}};
+    for (const auto& c : cases) {
+        CallN("layer_sprite_index", {sp, c.in});
+        EXPECT_EQ(Num("layer_sprite_get_index", {sp}), c.stored) << c.in;
+        EXPECT_FLOAT_EQ(e->sequenceHeadPosition, c.head) << c.in;
+    }
+    sprite->sequence = nullptr;
+    Sequence_ResetTable();
 }
 
 TEST_F(LayerElementFunctionsTest, LookupsExistenceAndDeleters) {

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "object/object_table.h"
+#include "room/layer_script.h"
 #include "run/init_functions.h"
 #include "run/pending_lists.h"
+#include "script/script.h"
 
 namespace {
 
@@ -275,6 +279,52 @@ TEST_F(LayerFunctionsTest, TargetRoomForcedDepthAndScripts) {
     EXPECT_FALSE(Layer_HasScriptBegin(layer));
 }
 
+// A layer script that notes its self and the layer that self stands on.
+struct ScriptSeen {
+    QBObjectBase* self = nullptr;
+    int32_t layerId = -2;
+    bool onLayer = false;
+};
+ScriptSeen g_scriptSeen;
+RValue* qvl_Script_test_layer(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    const auto* instance = static_cast<CInstance*>(self);
+    g_scriptSeen = {self, instance->layerId, (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) != 0};
+    return result;
+}
+const CompiledFunctionEntry kLayerScript{"qvl_Script_test_layer", qvl_Script_test_layer, nullptr};
+
+TEST_F(LayerFunctionsTest, ALayerScriptMakesTheLayerScriptInstanceAndRunsStandingOnItsLayer) {
+    CLayer* layer = Layer_Create(room_, 0, "scripted");
+    CallN("layer_script_begin", {double(layer->id), -1});
+    EXPECT_EQ(LayerScript_GetInstance(), nullptr);  // no runnable script, no instance
+    CallN("layer_script_end", {double(layer->id), 0});
+    CInstance* self = LayerScript_GetInstance();
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->id, 0);
+    EXPECT_EQ(self->objectIndex, Object_GetInternalIndex());
+
+    Script_Clear();
+    Script_Add(0, "qvl_Script_test_layer", 0)->compiled = &kLayerScript;
+    g_scriptSeen = {};
+    Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
+    EXPECT_EQ(g_scriptSeen.self, self);
+    EXPECT_EQ(g_scriptSeen.layerId, layer->id);
+    EXPECT_TRUE(g_scriptSeen.onLayer);
+    EXPECT_EQ(self->layerId, -1);  // off the layer again
+    EXPECT_EQ(self->instanceFlags & INSTANCE_FLAG_ON_LAYER, 0u);
+    Script_Clear();
+
+    // Room end drops it; running a script makes it again on demand.
+    Layer_EndRoom(room_);
+    EXPECT_EQ(LayerScript_GetInstance(), nullptr);
+    Script_Add(0, "qvl_Script_test_layer", 0)->compiled = &kLayerScript;
+    Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
+    EXPECT_NE(LayerScript_GetInstance(), nullptr);
+    EXPECT_EQ(g_scriptSeen.self, LayerScript_GetInstance());
+    Script_Clear();
+    LayerScript_DropInstance();
+}
+
 TEST_F(LayerFunctionsTest, DestroyFreesTheLayerAndDestroysItsInstances) {
     CLayer* a = Layer_Create(room_, 0, "a");
     const int32_t id = a->id;
@@ -315,7 +365,12 @@ TEST(LayerRegistration, LayerBuiltinsFollowThePlatformGroupInOrder) {
     ASSERT_TRUE(Function_Find("layer_instance_get_instance", &lastSequence));
     EXPECT_EQ(firstSequence, lastTile + 1);
     EXPECT_EQ(lastSequence - firstSequence, 32);
-    EXPECT_EQ(internal, lastSequence + 1);
+    int32_t firstTileset = -1, lastTileset = -1;
+    ASSERT_TRUE(Function_Find("tileset_get_texture", &firstTileset));
+    ASSERT_TRUE(Function_Find("tileset_get_info", &lastTileset));
+    EXPECT_EQ(firstTileset, lastSequence + 1);
+    EXPECT_EQ(lastTileset, firstTileset + 3);
+    EXPECT_EQ(internal, lastTileset + 1);
     Function_Clear();
 }
 
