@@ -11,10 +11,13 @@
 //   (Method_CallValue) and directly; Lua: a Lua function with two arguments called with
 //   lua_pcall.
 // Every side adds two numbers or moves one number, so what differs is the call itself.
+// The runs are repeated and interleaved at random and the ratios compare medians of CPU
+// time; run it pinned to one core (taskset -c N) so each pair shares the same core.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench_support.h"
 #include "code/compiled_call.h"
 #include "code/compiled_support.h"
 #include "code/gc.h"
@@ -318,4 +321,11 @@ BENCHMARK(BM_Lua_LuaFunction_pcall);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunInterleaved(argc, argv, 5, bench::RatioReporter::Clock::kCpu, [](const auto& reporter) {
+        bench::PrintRatio(reporter, "BM_Builtin_CallByIndex", "BM_Plain_FunctionPointer", "<= 2.5");
+        bench::PrintRatio(reporter, "BM_Builtin_CompiledHelper", "BM_Plain_FunctionPointer", "<= 2.5");
+        bench::PrintRatio(reporter, "BM_Builtin_CallByIndex", "BM_Lua_CFunction_pcall", "none: figures");
+        bench::PrintRatio(reporter, "BM_Script_DirectCall", "BM_Lua_LuaFunction_pcall", "none: figures");
+    });
+}

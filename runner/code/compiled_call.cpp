@@ -1,5 +1,7 @@
 #include "code/compiled_call.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 #include "code/argument_check.h"
@@ -16,7 +18,7 @@
 #include "script/script.h"
 
 // Argument arrays up to this size live on the native stack; longer ones (rare) on the heap.
-static constexpr int kStackArguments = BUILTIN_READABLE_ARGUMENTS;
+constexpr int kStackArguments = BUILTIN_READABLE_ARGUMENTS;
 
 // Argument i of a caller's pointer array, or null when the caller passed none there.
 static const RValue* CallerArgument(RValue** args, int i) {
@@ -135,6 +137,19 @@ QBObjectBase* CompiledCall_GetStaticObject() {
 
 // ---- Built-in functions -------------------------------------------------------------------
 
+// Every frame undefined from the start (see BuiltinArgumentFrames).
+static constexpr std::array<RValue, BUILTIN_ARGUMENT_FRAMES * BUILTIN_READABLE_ARGUMENTS> UndefinedSlots() {
+    std::array<RValue, BUILTIN_ARGUMENT_FRAMES * BUILTIN_READABLE_ARGUMENTS> slots{};
+    for (RValue& slot : slots) slot = RValue{{0}, 0, VALUE_UNDEFINED};
+    return slots;
+}
+
+constinit static std::array<RValue, BUILTIN_ARGUMENT_FRAMES * BUILTIN_READABLE_ARGUMENTS> g_ArgumentSlots =
+    UndefinedSlots();
+
+constinit BuiltinArgumentFrames g_BuiltinArgumentFrames{
+    g_ArgumentSlots.data(), g_ArgumentSlots.data() + g_ArgumentSlots.size() - BUILTIN_READABLE_ARGUMENTS};
+
 // The entry of built-in index, or null (the error raised). The argument count is never
 // checked: a handler reads what it needs and checks its own arguments.
 static const BuiltinFunction* Builtin_CheckedEntry(int32_t index) {
@@ -170,9 +185,9 @@ static bool ResultIsArgument(const RValue* result, int argc, RValue** args) {
     return false;
 }
 
-// Calls handler with bit copies of the arguments in a heap block (lists too long for the
-// stack; rare).
-static void CallHandlerWithLongList(const BuiltinFunction* entry, QBObjectBase* self, QBObjectBase* other,
+// Calls handler with bit copies of the arguments in an array of its own: on the native
+// stack, or a heap block for lists too long for it (rare).
+static void CallHandlerWithOwnArray(const BuiltinFunction* entry, QBObjectBase* self, QBObjectBase* other,
                                     RValue* result, int argc, RValue** args) {
     ArgumentBlock block(argc);
     CopyArgumentBits(block.Get(), argc, args);
@@ -180,10 +195,9 @@ static void CallHandlerWithLongList(const BuiltinFunction* entry, QBObjectBase* 
     entry->handler(result, self, other, argc, block.Get());
 }
 
-// The rare forms of a built-in call, kept apart so the common one stays short: no result
-// wanted, the result among the arguments, more arguments than the stack array holds.
-[[gnu::noinline]] static RValue* Builtin_CallRare(QBObjectBase* self, QBObjectBase* other, RValue* result,
-                                                  int argc, int32_t index, RValue** args) {
+RValue* Builtin_CallRare(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
+                         RValue** args) {
+    if (argc < 0) argc = 0;
     if (result == nullptr || ResultIsArgument(result, argc, args)) {
         LocalValue fresh;
         Builtin_CallByIndex(self, other, &fresh.value, argc, index, args);
@@ -193,31 +207,7 @@ static void CallHandlerWithLongList(const BuiltinFunction* entry, QBObjectBase* 
     }
     Value_SetUndefined(result);
     const BuiltinFunction* entry = Builtin_CheckedEntry(index);
-    if (entry != nullptr) CallHandlerWithLongList(entry, self, other, result, argc, args);
-    return result;
-}
-
-RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
-                            RValue** args) {
-    if (argc < 0) argc = 0;
-    if (result == nullptr || argc > kStackArguments)
-        return Builtin_CallRare(self, other, result, argc, index, args);
-    RValue values[kStackArguments];
-    for (int i = 0; i < argc; ++i) {
-        const RValue* source = CallerArgument(args, i);
-        if (source == result) return Builtin_CallRare(self, other, result, argc, index, args);
-        if (source != nullptr) {
-            values[i] = *source;  // a bit copy: the handler borrows the caller's value
-        } else {
-            Value_InitUndefined(&values[i]);
-        }
-    }
-    for (int i = argc; i < kStackArguments; ++i) Value_InitUndefined(&values[i]);
-    Value_SetUndefined(result);
-    const BuiltinFunction* entry = Builtin_CheckedEntry(index);
-    if (entry == nullptr) return result;
-    BuiltinNameScope name(entry->name);
-    entry->handler(result, self, other, argc, values);
+    if (entry != nullptr) CallHandlerWithOwnArray(entry, self, other, result, argc, args);
     return result;
 }
 

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
+#include "code/argument_check.h"
 #include "code/array.h"
 #include "code/code.h"
 #include "code/object.h"
 #include "code/value.h"
+#include "function/function_registry.h"
 
 // ---- Argument lists -------------------------------------------------------------------
 
@@ -86,8 +88,8 @@ QBObjectBase* CompiledCall_GetStaticObject();
 // built-in function with index %d". Returns result (a null result drops the built-in's
 // result, as in the other calls). A result that is also one of the arguments (x = f(x))
 // is replaced only after the call, so the handler reads that argument as it was.
-RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
-                            RValue** args);
+inline RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+                                   int32_t index, RValue** args);
 // Calls extension function id (500000 and above) with copies of the arguments: an
 // external-library function through DLL_Call, a function bound to script code through
 // Extension_CallById; any other id calls nothing. Returns result.
@@ -203,4 +205,90 @@ inline QBObjectBase* CompiledCall_SwapStaticObject(QBObjectBase* object) {
     QBObjectBase* previous = g_CompiledCall.staticObject;
     g_CompiledCall.staticObject = object;
     return previous;
+}
+
+// ---- The built-in call -----------------------------------------------------------------------
+// A built-in call is one indirect call plus a handful of loads and stores here; only the
+// rare forms leave for the source file.
+
+// Built-in calls nested this deep take their argument arrays from the frames below; deeper
+// ones (rare) make their own.
+constexpr int32_t BUILTIN_ARGUMENT_FRAMES = 256;
+
+// The argument arrays of built-in calls: frames of BUILTIN_READABLE_ARGUMENTS slots taken
+// in call order (the calls a handler makes take the frames above its own). Every slot
+// outside the running calls' arguments is undefined, so a call writes only its own
+// arguments and puts them back to undefined when it ends, instead of filling every slot a
+// handler may read. Handlers never write past their own arguments.
+struct BuiltinArgumentFrames {
+    RValue* top;   // the next free frame
+    RValue* last;  // the last frame
+};
+extern BuiltinArgumentFrames g_BuiltinArgumentFrames;
+
+// The forms of a built-in call kept out of line: no result wanted, the result among the
+// arguments, more arguments than a frame holds, an index outside the table, calls nested
+// deeper than the frames. Same contract as Builtin_CallByIndex.
+RValue* Builtin_CallRare(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
+                         RValue** args);
+
+// Sets slots[0..count) back to undefined, each as one 16-byte store (a copy of an RValue
+// is split into its fields, twice the stores).
+inline void BuiltinArguments_Clear(RValue* slots, int count) {
+    using Slot = int64_t __attribute__((vector_size(16)));
+    static_assert(sizeof(Slot) == sizeof(RValue));
+    constexpr RValue kUndefined{{0}, 0, VALUE_UNDEFINED};
+    Slot undefined;
+    __builtin_memcpy(&undefined, &kUndefined, sizeof undefined);
+    for (int i = 0; i < count; ++i) __builtin_memcpy(&slots[i], &undefined, sizeof undefined);
+}
+
+// Holds the top frame for one call (its arguments already written) and the built-in's name
+// as CurrentBuiltinName; when the call ends, also through an error, the name is put back,
+// the arguments become undefined and the frame is free.
+class BuiltinCallScope {
+public:
+    BuiltinCallScope(RValue* frame, int argc, const char* name)
+        : frame_(frame), argc_(argc), savedName_(CurrentBuiltinName) {
+        g_BuiltinArgumentFrames.top = frame + BUILTIN_READABLE_ARGUMENTS;
+        CurrentBuiltinName = name;
+    }
+    ~BuiltinCallScope() {
+        CurrentBuiltinName = savedName_;
+        BuiltinArguments_Clear(frame_, argc_);
+        g_BuiltinArgumentFrames.top = frame_;
+    }
+    BuiltinCallScope(const BuiltinCallScope&) = delete;
+    BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
+
+private:
+    RValue* frame_;
+    int argc_;
+    const char* savedName_;
+};
+
+inline RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+                                   int32_t index, RValue** args) {
+    const BuiltinFunction* entry = Function_GetEntry(index);
+    RValue* frame = g_BuiltinArgumentFrames.top;
+    // One unsigned comparison also sends a negative count to the rare path.
+    if (result == nullptr || static_cast<uint32_t>(argc) > BUILTIN_READABLE_ARGUMENTS || entry == nullptr ||
+        frame > g_BuiltinArgumentFrames.last)
+        return Builtin_CallRare(self, other, result, argc, index, args);
+    if (args != nullptr) {
+        for (int i = 0; i < argc; ++i) {
+            const RValue* source = args[i];
+            if (source == result) {
+                BuiltinArguments_Clear(frame, i);
+                return Builtin_CallRare(self, other, result, argc, index, args);
+            }
+            if (source != nullptr) frame[i] = *source;  // a bit copy: the handler borrows the caller's value
+        }
+    }
+    // The frame is taken before the result is released: whatever that release runs finds
+    // the arguments already in use.
+    BuiltinCallScope scope(frame, argc, entry->name);
+    Value_SetUndefined(result);
+    entry->handler(result, self, other, argc, frame);
+    return result;
 }

@@ -145,16 +145,25 @@ static int32_t Table_Store(GCObjectTable& t, QBObjectBase* object, uint32_t inde
     return object->tableIndex;
 }
 
-// GCObjectTable_Add's full path for a new object: growth, the stack's failed entries
-// dropped, the scans around the collected range. Out of line, so that the short path in
-// GCObjectTable_Add needs no registers saved.
+// Grows the table by half of its capacity. Growth follows the objects alone: a collection
+// in progress reserves part of the table, but sizing the growth by that range made tables
+// of 100,000 live objects grow past a million slots over a few collections, and every
+// sweep walks every slot.
+static bool Table_GrowByHalf(GCObjectTable& t) {
+    return Table_Grow(t, t.capacity + std::max<uint32_t>(t.capacity / 2, 1));
+}
+
+// GCObjectTable_Add's full path for a new object: the stack's failed entries dropped, the
+// scans around the collected range, and growth when no slot outside that range is empty
+// (at once, without a scan, when every slot is taken). Out of line, so that the short
+// path in GCObjectTable_Add needs no registers saved.
 [[gnu::noinline]] static int32_t Table_AddSearching(GCObjectTable& t, QBObjectBase* object) {
     uint32_t start = 0;
     uint32_t end = 0;
     Table_CollectedRange(t, &start, &end);
-    const uint32_t reserved = end - start;
-    if (t.capacity - reserved <= t.liveCount) Table_Grow(t, (t.capacity + reserved) * 3 / 2);
-    const int64_t found = Table_FindEmpty(t, start, end);
+    if (t.liveCount >= t.capacity) Table_GrowByHalf(t);
+    int64_t found = Table_FindEmpty(t, start, end);
+    if (found < 0 && Table_GrowByHalf(t)) found = Table_FindEmpty(t, start, end);
     if (found < 0) return -1;  // out of memory: the object stays unregistered
     return Table_Store(t, object, static_cast<uint32_t>(found));
 }

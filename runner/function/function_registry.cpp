@@ -7,36 +7,24 @@
 #include "platform/memory_manager.h"
 #include "script/script.h"
 
-namespace {
-
-// The process-wide table. The entries live in one memory-manager block that may move
-// when it grows, so nothing outside keeps a pointer across a registration.
-struct FunctionTable {
-    BuiltinFunction* entries = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-};
-
-FunctionTable g_functions;
-
-}  // namespace
+FunctionTable g_FunctionTable;
 
 // Makes room for one more entry; false (table unchanged) when memory runs out.
 static bool Function_Grow() {
-    if (g_functions.count < g_functions.capacity) return true;
-    const int32_t capacity = g_functions.capacity + FUNCTION_TABLE_GROWTH;
+    if (g_FunctionTable.count < g_FunctionTable.capacity) return true;
+    const int32_t capacity = g_FunctionTable.capacity + FUNCTION_TABLE_GROWTH;
     void* block =
-        MemoryManager::Realloc(g_functions.entries, sizeof(BuiltinFunction) * capacity, __FILE__, __LINE__);
+        MemoryManager::Realloc(g_FunctionTable.entries, sizeof(BuiltinFunction) * capacity, __FILE__, __LINE__);
     if (block == nullptr) return false;
-    g_functions.entries = static_cast<BuiltinFunction*>(block);
-    g_functions.capacity = capacity;
+    g_FunctionTable.entries = static_cast<BuiltinFunction*>(block);
+    g_FunctionTable.capacity = capacity;
     return true;
 }
 
 // The index of the first built-in called name, or -1.
 static int32_t Function_FindBuiltin(const char* name) {
-    for (int32_t i = 0; i < g_functions.count; ++i) {
-        if (std::strcmp(g_functions.entries[i].name, name) == 0) return i;
+    for (int32_t i = 0; i < g_FunctionTable.count; ++i) {
+        if (std::strcmp(g_FunctionTable.entries[i].name, name) == 0) return i;
     }
     return -1;
 }
@@ -58,12 +46,12 @@ bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCoun
         OutputConsole_Printf("Function_Add: out of memory registering \"%s\"\n", name);
         return false;
     }
-    BuiltinFunction& entry = g_functions.entries[g_functions.count];
+    BuiltinFunction& entry = g_FunctionTable.entries[g_FunctionTable.count];
     std::memset(entry.name, 0, sizeof(entry.name));
     std::memcpy(entry.name, name, length);
     entry.handler = handler;
     entry.argumentCount = argumentCount;
-    ++g_functions.count;
+    ++g_FunctionTable.count;
     return true;
 }
 
@@ -98,23 +86,18 @@ void Function_GetInfo(int32_t id, const BuiltinFunction** entry, BuiltinHandler*
 void Function_Replace(const char* name, BuiltinHandler handler) {
     if (name == nullptr) return;
     const int32_t index = Function_FindBuiltin(name);
-    if (index >= 0) g_functions.entries[index].handler = handler;
+    if (index >= 0) g_FunctionTable.entries[index].handler = handler;
 }
 
 void Function_Clear() {
-    MemoryManager::Free(g_functions.entries);
-    g_functions = FunctionTable{};
+    MemoryManager::Free(g_FunctionTable.entries);
+    g_FunctionTable = FunctionTable{};
 }
 
 int32_t Function_GetCount() {
-    return g_functions.count;
+    return g_FunctionTable.count;
 }
 
 int32_t Function_GetCapacity() {
-    return g_functions.capacity;
-}
-
-const BuiltinFunction* Function_GetEntry(int32_t id) {
-    if (id < 0 || id >= g_functions.count) return nullptr;
-    return &g_functions.entries[id];
+    return g_FunctionTable.capacity;
 }

@@ -61,4 +61,20 @@ int32_t Function_GetCount();
 int32_t Function_GetCapacity();
 // The entry of a built-in id, or null outside 0 to count - 1 (the call by index and the
 // profiler read entries directly; never keep the pointer across a registration).
-const BuiltinFunction* Function_GetEntry(int32_t id);
+inline const BuiltinFunction* Function_GetEntry(int32_t id);
+
+// The process-wide table. The entries live in one memory-manager block that may move when
+// it grows, so nothing outside keeps a pointer across a registration. Written only by the
+// functions above; read here so that every built-in call finds its entry in two loads.
+struct FunctionTable {
+    BuiltinFunction* entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+extern FunctionTable g_FunctionTable;
+
+inline const BuiltinFunction* Function_GetEntry(int32_t id) {
+    // One unsigned comparison also refuses negative ids.
+    if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(g_FunctionTable.count)) return nullptr;
+    return &g_FunctionTable.entries[id];
+}

@@ -27,7 +27,7 @@ bool CBucketBase::MakeBlock() {
     auto* block = static_cast<unsigned char*>(MemoryManager_AllocPoolBlock(blockBytes_));
     if (block == nullptr) return false;
     const auto start = reinterpret_cast<uintptr_t>(block);
-    std::memset(block + kHeaderBytes, kPayloadFill, poolBytes_ + elementSize_);
+    // Only the flags are prepared here; each element gets its fill when it is carved.
     std::memset(InUseFlags(start), 0, elementsPerBlock_);
     std::memcpy(block, &blocks_, sizeof blocks_);
     CBucketBase* owner = tracked_ ? this : nullptr;
@@ -39,15 +39,17 @@ bool CBucketBase::MakeBlock() {
     }
     blocks_ = start;
     ++blockCount_;
-    // Pushed first to last, so the last element is handed out first.
-    const uintptr_t first = FirstElement(start);
-    for (size_t i = 0; i < elementsPerBlock_; ++i) {
-        auto* element = reinterpret_cast<void*>(first + i * elementSize_);
-        StoreLink(element, freeList_);
-        freeList_ = element;
-    }
+    uncarved_ = elementsPerBlock_;
     freeCount_ += static_cast<int32_t>(elementsPerBlock_);
     return true;
+}
+
+PoolElement CBucketBase::Carve() {
+    // The last element first, as when a whole block was threaded onto the free list.
+    const size_t index = --uncarved_;
+    auto* element = reinterpret_cast<void*>(FirstElement(blocks_) + index * elementSize_);
+    std::memset(element, kPayloadFill, elementSize_);
+    return PoolElement{element, InUseFlags(blocks_) + index};
 }
 
 bool CBucketBase::IndexBlock(uintptr_t start) {
@@ -111,10 +113,14 @@ int CBucketBase::TakeFree(PoolElement* out, int count) {
     stackCount_ -= taken;
     if (taken > 0) std::memcpy(out, stack_ + stackCount_, static_cast<size_t>(taken) * sizeof(PoolElement));
     while (taken < count) {
-        if (freeList_ == nullptr && !MakeBlock()) break;
-        void* element = freeList_;
-        freeList_ = LoadLink(element);
-        out[taken++] = PoolElement{element, FreeListFlag(element)};
+        if (freeList_ != nullptr) {
+            void* element = freeList_;
+            freeList_ = LoadLink(element);
+            out[taken++] = PoolElement{element, FreeListFlag(element)};
+            continue;
+        }
+        if (uncarved_ == 0 && !MakeBlock()) break;
+        out[taken++] = Carve();
     }
     handedOut_ += taken;
     freeCount_ -= taken;
@@ -189,6 +195,7 @@ void CBucketBase::Reset() {
     RecursiveLockGuard guard(MemoryManager_Lock());
     blocks_ = 0;
     freeList_ = nullptr;
+    uncarved_ = 0;
     handedOut_ = 0;
     hotBlock_ = 0;
     stackCount_ = 0;

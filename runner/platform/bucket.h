@@ -108,6 +108,8 @@ private:
         return InUseFlags(blockStart) + index;
     }
     bool MakeBlock();
+    // Takes the next uncarved element of the newest block (uncarved_ > 0) with its flag.
+    PoolElement Carve();
     bool IndexBlock(uintptr_t start);
     uintptr_t ChainBlockOf(const void* address) const;
     uintptr_t BlockOf(const void* element);
@@ -122,6 +124,10 @@ private:
 
     uintptr_t blocks_ = 0;      // newest pool block; each block's first word links to the previous
     void* freeList_ = nullptr;  // each free element's first 8 bytes point to the next
+    // Elements of the newest block not handed out yet: elements 0 to uncarved_ - 1, taken
+    // from the last down once the free list is empty. A new block is prepared element by
+    // element as they are taken, not all at once in the allocation that needs it.
+    size_t uncarved_ = 0;
     int32_t handedOut_ = 0;
     int32_t freeCount_ = 0;
     uintptr_t hotBlock_ = 0;  // the block of the last element taken from the free list

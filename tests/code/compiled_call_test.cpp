@@ -270,6 +270,65 @@ TEST_F(CompiledCallTest, LongArgumentListsReachTheBuiltinWhole) {
     EXPECT_EQ(g_log.calls, 2);
 }
 
+// Nest(depth, marker): checks its slots past the arguments are undefined, calls itself
+// with depth - 1 and one argument fewer than it got (at least one), then checks that its
+// own arguments came back unchanged. Counts the calls whose checks failed.
+struct NestLog {
+    int32_t id = -1;
+    int calls = 0;
+    int dirtyPastArguments = 0;
+    int changedArguments = 0;
+};
+NestLog g_nest;
+
+void Nest(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
+    ++g_nest.calls;
+    for (int i = argc; i < BUILTIN_READABLE_ARGUMENTS; ++i)
+        if (Value_Kind(&args[i]) != VALUE_UNDEFINED) ++g_nest.dirtyPastArguments;
+    const double depth = args[0].real;
+    const RValue before = args[argc - 1];
+    if (depth > 0) {
+        RValue next = Number(depth - 1);
+        RValue marker = Number(depth * 10);
+        RValue* inner[] = {&next, &marker, &marker};
+        RValue innerResult{};
+        Builtin_CallByIndex(nullptr, nullptr, &innerResult, std::max(argc - 1, 1), g_nest.id, inner);
+    }
+    if (args[0].real != depth || args[argc - 1].real != before.real) ++g_nest.changedArguments;
+    Value_SetReal(result, depth);
+}
+
+TEST_F(CompiledCallTest, NestedFailedAndAliasedCallsLeaveNoArgumentBehind) {
+    Function_Add("cc_nest", Nest, -1);
+    g_nest = NestLog{};
+    g_nest.id = IdOf("cc_nest");
+    RValue result{};
+    // Nested far deeper than calls usually go, so the deepest ones make their own arrays.
+    for (int argc : {3, 1}) {
+        RValue depth = Number(299);
+        RValue marker = Number(-1);
+        RValue* args[] = {&depth, &marker, &marker};
+        Builtin_CallByIndex(nullptr, nullptr, &result, argc, g_nest.id, args);
+    }
+    EXPECT_EQ(g_nest.calls, 600);
+    EXPECT_EQ(g_nest.dirtyPastArguments, 0);
+    EXPECT_EQ(g_nest.changedArguments, 0);
+
+    // A call that raises, and one whose result is its second argument, each with more
+    // arguments than the check after them.
+    RValue one = Number(1);
+    RValue* three[] = {&one, &one, &one};
+    EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(nullptr, nullptr, &result, 3, IdOf("cc_raises"), three); }),
+              "builtin failed");
+    RValue x = Number(2);
+    RValue* aliased[] = {&one, &x, &one};
+    Builtin_CallByIndex(nullptr, nullptr, &x, 3, IdOf("cc_sum_any"), aliased);
+    EXPECT_EQ(x.real, 4.0);
+    Builtin_CallByIndex(nullptr, nullptr, &result, 0, IdOf("cc_sum_any"), nullptr);
+    EXPECT_EQ(g_log.undefinedAfterArguments, BUILTIN_READABLE_ARGUMENTS);
+    EXPECT_EQ(result.real, 0.0);
+}
+
 // ---- Extension functions -------------------------------------------------------------------
 
 TEST_F(CompiledCallTest, ExtensionCallsGoByTheFunctionsKind) {

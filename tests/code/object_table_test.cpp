@@ -33,25 +33,43 @@ QBObjectBase* NewPlain(int32_t kind = OBJECT_KIND_PLAIN) {
     return Object_Alloc(0, VALUE_UNSET, kind, false);
 }
 
-TEST(ObjectTable, GrowsWhenTheLiveCountReachesCapacityLessTheCollectedRange) {
+// The empty slots of [from, capacity).
+int32_t EmptySlotsFrom(int32_t from) {
+    int32_t empty = 0;
+    for (int32_t i = from; i < GCObjectTable_Capacity(); ++i) empty += GCObjectTable_Get(i) == nullptr ? 1 : 0;
+    return empty;
+}
+
+TEST(ObjectTable, GrowsByHalfOnlyWhenNoSlotOutsideTheCollectedRangeIsEmpty) {
     const CollectedRange range(0, 100);
     std::vector<QBObjectBase*> made;
     int growths = 0;
-    while (made.size() < 200 || growths == 0) {
+    int32_t emptyOutside = EmptySlotsFrom(100);
+    while (growths < 3) {
         const int32_t capacity = GCObjectTable_Capacity();
-        const int32_t live = GCObjectTable_LiveCount();
         QBObjectBase* object = NewPlain();
-        if (live >= capacity - 100) {
-            EXPECT_EQ(GCObjectTable_Capacity(), (capacity + 100) * 3 / 2) << "live " << live;
-            ++growths;
+        if (emptyOutside > 0) {
+            ASSERT_EQ(GCObjectTable_Capacity(), capacity) << "live " << GCObjectTable_LiveCount();
+            --emptyOutside;
         } else {
-            ASSERT_EQ(GCObjectTable_Capacity(), capacity) << "live " << live;
+            // By half of the table, however much of it the collection reserves.
+            ASSERT_EQ(GCObjectTable_Capacity(), capacity + capacity / 2) << "live " << GCObjectTable_LiveCount();
+            emptyOutside = capacity / 2 - 1;
+            ++growths;
         }
         EXPECT_GE(object->tableIndex, 100) << "never inside the collected range";
         EXPECT_EQ(GCObjectTable_Get(object->tableIndex), object);
         made.push_back(object);
     }
-    EXPECT_GE(GCObjectTable_LiveCount(), 200);
+    // With the whole table reserved, as while a collection marks, the growth stays the same.
+    const int32_t capacity = GCObjectTable_Capacity();
+    {
+        const CollectedRange whole(0, capacity);
+        for (int i = 0; i < capacity / 2; ++i) made.push_back(NewPlain());
+        EXPECT_EQ(GCObjectTable_Capacity(), capacity + capacity / 2);
+        for (size_t i = made.size() - capacity / 2; i < made.size(); ++i)
+            EXPECT_GE(made[i]->tableIndex, capacity) << "only the new slots lie outside";
+    }
     for (QBObjectBase* object : made) object->Release(false, false);
 }
 
@@ -113,24 +131,34 @@ struct TableModel {
             if (!taken[i]) return i;
         return -1;
     }
+    void Grow() {
+        const uint32_t old = Capacity();
+        taken.resize(old + std::max<uint32_t>(old / 2, 1), false);
+        for (uint32_t i = Capacity(); i > old; --i) Push(i - 1);
+    }
     int64_t Add(uint32_t start, uint32_t end) {
-        const uint32_t reserved = end - start;
-        if (Capacity() - reserved <= live) {
-            const uint32_t old = Capacity();
-            taken.resize((old + reserved) * 3 / 2, false);
-            for (uint32_t i = Capacity(); i > old; --i) Push(i - 1);
+        if (live >= Capacity()) Grow();
+        int64_t found = Find(start, end);
+        if (found < 0) {
+            Grow();
+            found = Find(start, end);
         }
+        return found < 0 ? -1 : Take(static_cast<uint32_t>(found));
+    }
+    // An empty slot outside [start, end): the stack's entries first (dropping the failed
+    // ones), then the scans from the hint around the range.
+    int64_t Find(uint32_t start, uint32_t end) {
         while (!stack.empty()) {
             const uint32_t index = stack.back();
             stack.pop_back();
-            if (index < Capacity() && !(index >= start && index < end) && !taken[index]) return Take(index);
+            if (index < Capacity() && !(index >= start && index < end) && !taken[index]) return index;
         }
         const uint32_t h = std::min(hint, Capacity());
         int64_t found = Scan(h, std::min(start, Capacity()));
         if (found < 0) found = Scan(std::max(end, h), Capacity());
         if (found < 0) found = Scan(0, start);
         if (found < 0) found = Scan(end, h);
-        return found < 0 ? -1 : Take(static_cast<uint32_t>(found));
+        return found;
     }
     void Remove(uint32_t index) {
         taken[index] = false;

@@ -547,6 +547,38 @@ TEST_F(MemoryManagerTest, PoolHandsBackEveryFreedElementOnce) {
     EXPECT_TRUE(pool.Validate());
 }
 
+// A new block is prepared as its elements are handed out: counts and validation hold part
+// way through it, a freed element comes back before the rest is carved, and the block's
+// elements are all distinct, aligned and inside one block before a second one is made.
+TEST_F(MemoryManagerTest, ANewBlockIsHandedOutElementByElement) {
+    static CBucket<64, 16384, false> pool;  // 255 elements a block
+    std::set<void*> handed;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(handed.insert(pool.Alloc(false)).second);
+    EXPECT_EQ(pool.FreeCount(), 245);
+    EXPECT_TRUE(pool.Validate());
+    void* back = *handed.begin();
+    EXPECT_TRUE(pool.Free(back));
+    EXPECT_EQ(pool.FreeCount(), 246);
+    EXPECT_EQ(pool.Alloc(false), back);
+    while (handed.size() < 255) {
+        void* element = pool.Alloc(false);
+        ASSERT_NE(element, nullptr);
+        ASSERT_TRUE(handed.insert(element).second) << element;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(element) % 64, 0u);
+    }
+    EXPECT_EQ(pool.FreeCount(), 0);
+    const auto low = reinterpret_cast<uintptr_t>(*handed.begin());
+    const auto high = reinterpret_cast<uintptr_t>(*handed.rbegin());
+    EXPECT_EQ(high - low, 254u * 64) << "one block, no element skipped";
+    void* second = pool.Alloc(false);
+    EXPECT_EQ(handed.count(second), 0u);
+    EXPECT_EQ(pool.FreeCount(), 254);
+    EXPECT_TRUE(pool.Free(second));
+    for (void* element : handed) ASSERT_TRUE(pool.Free(element));
+    EXPECT_EQ(pool.FreeCount(), 510);
+    EXPECT_TRUE(pool.Validate());
+}
+
 TEST_F(MemoryManagerTest, CStyleEntries) {
     char* copy = Mem_StrDup("json text");
     EXPECT_STREQ(copy, "json text");
