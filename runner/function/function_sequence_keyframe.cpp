@@ -136,26 +136,29 @@ SEQ_BUILTIN(F_SequenceTrackGetKeyframe) {
     Value_SetReal(result, map);
 }
 
-SEQ_BUILTIN(F_SequenceKeyframeNew) {
+namespace {
+
+// result := what make gives for the type argument; -1 after an error when it gives nothing.
+template <class Object>
+void NewOfType(RValue* result, int argc, RValue* args, const char* countMessage, Object* (*make)(int32_t)) {
     Value_SetReal(result, -1);
-    if (argc != 1) Runtime_ErrorText("sequencekeyframe_new() - requires a type parameter");
-    CKeyframeBase* keyframe = Keyframe_Make(Arg_GetInt32(args, 0));
-    if (keyframe == nullptr) {
+    if (argc != 1) Runtime_ErrorText(countMessage);
+    Object* made = make(Arg_GetInt32(args, 0));
+    if (made == nullptr) {
         Runtime_ErrorText("Unsupported keyframe type");
         return;
     }
-    SetObject(result, keyframe);
+    SetObject(result, made);
+}
+
+}  // namespace
+
+SEQ_BUILTIN(F_SequenceKeyframeNew) {
+    NewOfType(result, argc, args, "sequencekeyframe_new() - requires a type parameter", Keyframe_Make);
 }
 
 SEQ_BUILTIN(F_SequenceKeyframedataNew) {
-    Value_SetReal(result, -1);
-    if (argc != 1) Runtime_ErrorText("sequencekeyframedata_new() - requires a type parameter");
-    CTrackKeyBase* data = TrackKey_Make(Arg_GetInt32(args, 0));
-    if (data == nullptr) {
-        Runtime_ErrorText("Unsupported keyframe type");
-        return;
-    }
-    SetObject(result, data);
+    NewOfType(result, argc, args, "sequencekeyframedata_new() - requires a type parameter", TrackKey_Make);
 }
 
 SEQ_BUILTIN(F_SequenceInstanceOverrideObject) {

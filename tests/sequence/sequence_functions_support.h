@@ -31,18 +31,26 @@ inline double R(const char* name, std::vector<RValue> args) {
     return real;
 }
 
+// The asset built-ins registered as under the newer runtime, and taken away again.
+inline void RegisterAssetBuiltins() {
+    TestHeader_UseRuntime(true);
+    Function_Clear();
+    Resource_Register();
+}
+inline void ClearAssetBuiltins() {
+    Function_Clear();
+    Header_Reset();
+}
+
 // Registers the asset built-ins; leaves no function, ds_map or header setting behind.
 class SequenceFunctionsTest : public seqtest::SequenceTest {
 protected:
     void SetUp() override {
         seqtest::SequenceTest::SetUp();
-        TestHeader_UseRuntime(true);
-        Function_Clear();
-        Resource_Register();
+        RegisterAssetBuiltins();
     }
     void TearDown() override {
-        Function_Clear();
-        Header_Reset();
+        ClearAssetBuiltins();
         DsTables_ResetForTest();
         seqtest::SequenceTest::TearDown();
     }

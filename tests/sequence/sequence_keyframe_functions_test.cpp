@@ -225,13 +225,10 @@ class OverrideFunctionTest : public playtest::PlaybackTest {
 protected:
     void SetUp() override {
         PlaybackTest::SetUp();
-        TestHeader_UseRuntime(true);
-        Function_Clear();
-        Resource_Register();
+        seqfntest::RegisterAssetBuiltins();
     }
     void TearDown() override {
-        Function_Clear();
-        Header_Reset();
+        seqfntest::ClearAssetBuiltins();
         PlaybackTest::TearDown();
     }
 };
