@@ -10,28 +10,19 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_handler_table.h"
+#include "function/function_sequence_support.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
 #include "timeline/sequence_playback.h"
 #include "timeline/sequence_track.h"
 
-#define SEQ_BUILTIN(name)                                                                                   \
-    static void name([[maybe_unused]] RValue* result, [[maybe_unused]] QBObjectBase* self,                  \
-                     [[maybe_unused]] QBObjectBase* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 namespace {
 
-void SetObject(RValue* result, QBObjectBase* object) {
-    Value_Destroy(result);
-    result->obj = object;
-    result->flags = 0;
-    result->kind = VALUE_OBJECT;
-}
-
-bool IsObjectOfKind(const RValue* v, int32_t kind) {
-    return Value_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->objectKind == kind;
-}
+using seqfn::Count;
+using seqfn::IsObjectOfKind;
+using seqfn::SetObject;
+using seqfn::TrackFromValue;
 
 // The sequence an argument names: a sequence object, a name, or an id.
 CSequence* SequenceFromValue(const RValue* args, int i) {
@@ -48,21 +39,6 @@ CAnimCurve* CurveFromValue(const RValue* args, int i) {
     if (Value_Kind(v) == VALUE_OBJECT)
         return IsObjectOfKind(v, OBJECT_KIND_ANIM_CURVE) ? static_cast<CAnimCurve*>(v->obj) : nullptr;
     return AnimCurveManager::GetCurve(Arg_GetInt32(args, i));
-}
-
-// False after raising message when argc is not the count wanted.
-bool Count(int argc, int wanted, const char* message) {
-    if (argc == wanted) return true;
-    Runtime_ErrorText(message);
-    return false;
-}
-
-// The track an argument names: a track object or a track id.
-CSequenceBaseTrack* TrackFromValue(const RValue* args, int i) {
-    const RValue* v = &args[i];
-    if (Value_Kind(v) == VALUE_OBJECT)
-        return IsObjectOfKind(v, OBJECT_KIND_SEQUENCE_TRACK) ? static_cast<CSequenceBaseTrack*>(v->obj) : nullptr;
-    return SequenceTrack_Find(Arg_GetInt32(args, i));
 }
 
 // result := an array of the ids as reals.
@@ -402,5 +378,6 @@ BuiltinHandler SequenceFunctions_Handler(const char* name) {
         {"animcurve_channel_new", F_AnimcurveChannelNew},
         {"animcurve_point_new", F_AnimcurvePointNew},
     };
-    return NamedHandler_Find(kHandlers, name);
+    if (BuiltinHandler h = NamedHandler_Find(kHandlers, name)) return h;
+    return SequenceKeyframeFunctions_Handler(name);
 }

@@ -2,6 +2,7 @@
 // chunk's checked reader; the placed-instance and tile records are copied out of the
 // image into the room's own tables.
 #include <cstring>
+#include <vector>
 
 #include "code/code.h"
 #include "loader/loader_state.h"
@@ -9,6 +10,7 @@
 #include "physics/physics_world.h"
 #include "room/camera.h"
 #include "room/room.h"
+#include "timeline/room_sequences.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr uint32_t kWordTiles = 13;
 constexpr uint32_t kWordPhysics = 14;
 constexpr uint32_t kWordGravityX = 19;
 constexpr uint32_t kWordLayers = 22;
+constexpr uint32_t kWordSequences = 23;
 
 // A list of placed instances or tiles can hold at most this many records (far above any
 // room; the reader's per-image budget bounds it further).
@@ -172,6 +175,21 @@ bool ReadTiles(ImageReader& r, uint32_t listOffset, CRoom* room) {
     return true;
 }
 
+// The stored sequence list: a count and that many sequence indices, placed on the room's
+// "Sequence" layer.
+bool ReadSequenceList(ImageReader& r, uint32_t listOffset, CRoom* room) {
+    uint32_t count = 0;
+    if (!r.List(listOffset, kRecordListLimit, &count, "sequence list")) return false;
+    std::vector<int32_t> sequences(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        if (!ListEntry(r, listOffset, i, &index, "sequence list")) return false;
+        sequences[i] = static_cast<int32_t>(index);
+    }
+    Room_AddSequenceElements(room, sequences);
+    return true;
+}
+
 bool GameHasCode() {
     return CompiledCode_GetInfo() != nullptr || Loader_HasCodeChunk();
 }
@@ -238,6 +256,12 @@ bool CRoom::LoadFromChunk(ImageReader& r, uint32_t entry) {
         uint32_t layerList = 0;
         if (!r.RecordWord(entry, kWordLayers, &layerList, "layer list") ||
             !Layer_LoadRoomLayers(this, r, layerList))
+            return false;
+    }
+    if (definition->formatLevel >= 3) {
+        uint32_t sequenceList = 0;
+        if (!r.RecordWord(entry, kWordSequences, &sequenceList, "sequence list") ||
+            !ReadSequenceList(r, sequenceList, this))
             return false;
     }
     return true;

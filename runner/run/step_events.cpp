@@ -12,6 +12,7 @@
 #include "room/room_state.h"
 #include "run/view_regions.h"
 #include "sprite/sprite.h"
+#include "timeline/sequence_playback.h"
 
 namespace {
 
@@ -144,8 +145,9 @@ void HandleOther() {
 
 void Event_PerformAsyncAll(int32_t subtype) {
     if (subtype < OTHER_EVENT_ASYNC_FIRST || subtype > OTHER_EVENT_ASYNC_LAST || subtype == 65) return;
-    // Not built: running sequences receive the event first (their broadcast messages reach
-    // them from the sequence player itself).
+    // Running sequences first (their broadcast messages reach them from the sequence
+    // player itself).
+    SequenceManager::PerformEventAll(g_CurrentRoom, EVENT_TYPE_OTHER, subtype);
     const int64_t stamp = PassCounter++;
     WalkReached(EVENT_TYPE_OTHER, subtype, stamp, [&](CInstance* instance, CEvent* handler) {
         Instance_PerformHandler(instance, handler, EVENT_TYPE_OTHER, subtype);

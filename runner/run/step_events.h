@@ -32,7 +32,8 @@ void HandleAlarm();
 // Boundary View of each visible view. Nothing without a current room.
 void HandleOther();
 // Performs the asynchronous Other event subtype (60-64, 66-75; anything else does nothing)
-// on every eligible instance of the objects that handle it.
+// on the running sequences of the current room, then on every eligible instance of the
+// objects that handle it.
 void Event_PerformAsyncAll(int32_t subtype);
 
 // Start-up: installs Event_PerformAsyncAll as the asynchronous events' dispatcher

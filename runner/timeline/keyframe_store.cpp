@@ -29,6 +29,14 @@ void Keyframe<CRealTrackKey>::RefreshChangeStamp() {
     }
 }
 
+template <>
+bool Keyframe<CRealTrackKey>::FollowsCurves() const {
+    for (const auto& entry : channels.Entries())
+        if (entry.second != nullptr && (entry.second->curve != -1 || entry.second->embeddedCurve != nullptr))
+            return true;
+    return false;
+}
+
 // ---- Store --------------------------------------------------------------------------------
 
 IKeyframeStore::IKeyframeStore() {
@@ -84,9 +92,18 @@ bool IKeyframeStore::Mark(uint32_t* bitmap, int32_t capacity) {
 }
 
 void IKeyframeStore::RefreshChangeStamp() {
+    // refreshStamp is still the counter value of the last refresh: a change since took a
+    // stamp at least as great.
+    const bool keysChanged = SequenceChange_LastKeyChange() >= refreshStamp;
+    const bool curvesChanged = keysFollowCurves_ && SequenceChange_LastCurveChange() >= refreshStamp;
+    if (!keysChanged && !curvesChanged) return;
     const int32_t old = changeStamp;
-    for (int32_t i = 0; i < count_; ++i)
+    bool followCurves = false;
+    for (int32_t i = 0; i < count_; ++i) {
         if (keys_[i]->ChangedSince(old)) changeStamp = std::max(changeStamp, keys_[i]->changeStamp);
+        followCurves = followCurves || keys_[i]->FollowsCurves();
+    }
+    keysFollowCurves_ = followCurves;
 }
 
 // ---- Searches -----------------------------------------------------------------------------

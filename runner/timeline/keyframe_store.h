@@ -62,6 +62,8 @@ struct CKeyframeBase : CSequenceBaseClass {
     virtual CTrackKeyBase* FirstData() const = 0;
     // True when data is of this keyframe's key class.
     virtual bool AcceptsData(CTrackKeyBase* data) const = 0;
+    // True when the keyframe's stamp also follows curves (real keys naming or embedding one).
+    virtual bool FollowsCurves() const = 0;
     // Empties the channel map and enters each data under its own channel number, in order
     // (a later one replaces an earlier one); every data must be accepted.
     virtual void SetChannels(const std::vector<CTrackKeyBase*>& data) = 0;
@@ -93,10 +95,13 @@ struct Keyframe : CKeyframeBase {
     }
     // Raises the stamp to that of any key data changed since.
     void RefreshChangeStamp() override;
+    bool FollowsCurves() const override { return false; }
 };
 // Keyframes of real keys follow the curves their keys name instead.
 template <>
 void Keyframe<CRealTrackKey>::RefreshChangeStamp();
+template <>
+bool Keyframe<CRealTrackKey>::FollowsCurves() const;
 
 // The two index runs of keys a head move crossed: slot 0, then slot 1, each walked from its
 // start to its end inclusive; a slot whose start is -1 holds nothing.
@@ -130,7 +135,9 @@ struct IKeyframeStore : CSequenceBaseClass {
                          float direction, KeyRuns* runs, bool endInclusive, bool wrapped) const;
 
     bool Mark(uint32_t* bitmap, int32_t capacity) override;
-    // Raises the stamp to that of any keyframe changed since.
+    // Raises the stamp to that of any keyframe changed since. The keys are walked only when
+    // a store, keyframe or key data changed since the last refresh, or a curve did and some
+    // key follows curves.
     void RefreshChangeStamp() override;
     // True when keyframe is of this store's key class.
     virtual bool AcceptsKey(const CKeyframeBase* keyframe) const = 0;
@@ -151,6 +158,7 @@ private:
     std::unique_ptr<CKeyframeBase*[]> keys_;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
+    bool keysFollowCurves_ = true;  // as of the last walk; true until the first
 };
 
 template <class T>

@@ -6,6 +6,8 @@
 #include "code/value.h"
 
 static int32_t s_changeCounter = 0;
+static int32_t s_lastKeyChange = -1;
+static int32_t s_lastCurveChange = -1;
 
 // The counter's value, advanced after it is taken. Wraps like the 32-bit counter it models.
 static int32_t TakeChangeStamp() {
@@ -16,6 +18,14 @@ static int32_t TakeChangeStamp() {
 
 int32_t SequenceChange_Counter() {
     return s_changeCounter;
+}
+
+int32_t SequenceChange_LastKeyChange() {
+    return s_lastKeyChange;
+}
+
+int32_t SequenceChange_LastCurveChange() {
+    return s_lastCurveChange;
 }
 
 CSequenceBaseClass::CSequenceBaseClass() : QBObjectBase(0, VALUE_UNSET) {
@@ -47,6 +57,20 @@ bool CSequenceBaseClass::ChangedSince(int32_t stamp) {
 
 void CSequenceBaseClass::MarkChanged() {
     changeStamp = TakeChangeStamp();
+    switch (objectKind) {
+        case OBJECT_KIND_KEYFRAME_STORE:
+        case OBJECT_KIND_KEYFRAME:
+        case OBJECT_KIND_TRACK_KEY:
+            s_lastKeyChange = changeStamp;
+            break;
+        case OBJECT_KIND_ANIM_CURVE:
+        case OBJECT_KIND_ANIM_CURVE_CHANNEL:
+        case OBJECT_KIND_CURVE_POINT:
+            s_lastCurveChange = changeStamp;
+            break;
+        default:
+            break;
+    }
 }
 
 void SequenceObject_Keep(QBObjectBase* object) {

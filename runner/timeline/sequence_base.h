@@ -5,7 +5,10 @@
 // One global change counter supplies the stamps: a new object and every MarkChanged take
 // its current value and then advance it. ChangedSince refreshes an object (its class's
 // RefreshChangeStamp, which pulls newer stamps up from its children) at most once per
-// counter value. Main thread only.
+// counter value. The counter also remembers when anything under a keyframe store (a store,
+// keyframe or key data) and anything of a curve (curve, channel, point) last changed, so a
+// store whose keys name no curve need not walk them when only curves changed. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,10 @@ struct CSequenceBaseClass : QBObjectBase {
 
 // The global change counter's current value.
 int32_t SequenceChange_Counter();
+// The stamp of the last MarkChanged of a keyframe store, keyframe or key data, and of a
+// curve, channel or point; -1 before the first.
+int32_t SequenceChange_LastKeyChange();
+int32_t SequenceChange_LastCurveChange();
 
 // Keeps a sequence object alive while an engine table holds it (the object container, or a
 // collection root while no container exists yet), and lets the collector have it again.

@@ -15,6 +15,8 @@ CTrackKeyBase::CTrackKeyBase(const char* classText) {
 void CCurveTrackKey::SetEmbeddedCurve(CAnimCurve* embedded) {
     embeddedCurve = embedded;
     GC_WriteBarrier(this, embedded);
+    // The keyframe holding the key now follows another curve.
+    MarkChanged();
 }
 
 CAnimCurve* CCurveTrackKey::NamedCurve() const {

@@ -35,6 +35,8 @@ TEST_F(RoomTest, RoomFuzzChosenSeedsReachTheirPaths) {
         {"layer_list_outside", kRoomFuzzRefused},
         {"name_outside", kRoomFuzzRefused},
         {"instance_list_loop", kRoomFuzzRefused},
+        {"sequence_list", kRoomFuzzLoaded | kRoomFuzzLayers},  // the list's own layer, no sequence to place
+        {"sequence_count_too_big", kRoomFuzzRefused},
     };
     const std::filesystem::path corpus =
         std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "corpus" / "room";

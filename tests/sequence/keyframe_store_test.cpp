@@ -227,3 +227,73 @@ TEST_F(KeyframeStoreTest, RealKeyframesFollowTheirDataAndTheirCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real store with one key whose data names curve (-1 none).
+CKeyFrameStore<CRealTrackKey>* RealStore(int32_t curve, CRealTrackKey** dataOut = nullptr) {
+    auto* reals = new CKeyFrameStore<CRealTrackKey>();
+    auto* data = new CRealTrackKey();
+    data->curve = curve;
+    KeyChannelMap<CRealTrackKey> channels;
+    channels.Insert(0, data);
+    reals->AddKeyframe(0.0f, 1.0f, false, false, std::move(channels));
+    if (dataOut != nullptr) *dataOut = data;
+    return reals;
+}
+
+TEST_F(KeyframeStoreTest, CurveChangesReachOnlyStoresWhoseKeysFollowCurves) {
+    CAnimCurve* curve = AnimCurveManager::CreateCurve();
+    auto* channel = seqtest::Channel(ANIMCURVE_LINEAR, 16, {{0.0f, 0.0f}, {1.0f, 1.0f}});
+    curve->AppendChannel(channel);
+    CCurvePoint* point = channel->points[1];
+    CRealTrackKey* plainData = nullptr;
+    CKeyFrameStore<CRealTrackKey>* follows = RealStore(curve->id);
+    CKeyFrameStore<CRealTrackKey>* plain = RealStore(-1, &plainData);
+    // A point, its channel and its curve: each reaches the store through the key.
+    for (CSequenceBaseClass* changed : {static_cast<CSequenceBaseClass*>(point),
+                                        static_cast<CSequenceBaseClass*>(channel),
+                                        static_cast<CSequenceBaseClass*>(curve)}) {
+        const int32_t seen = follows->changeStamp;
+        EXPECT_FALSE(follows->ChangedSince(seen));
+        EXPECT_FALSE(plain->ChangedSince(plain->changeStamp));
+        changed->MarkChanged();
+        EXPECT_TRUE(follows->ChangedSince(seen));
+    }
+    // The store of curve-free keys does not walk them for a curve change: a stamp written
+    // behind its back stays unseen until a key changes somewhere.
+    const int32_t seen = plain->changeStamp;
+    plainData->changeStamp = SequenceChange_Counter() + 50;
+    point->MarkChanged();
+    EXPECT_FALSE(plain->ChangedSince(seen));
+    RealStore(-1);  // a new store's keys are a key change
+    EXPECT_TRUE(plain->ChangedSince(seen));
+}
+
+TEST_F(KeyframeStoreTest, KeysThatComeToFollowACurveAreWatchedFromThen) {
+    CRealTrackKey* data = nullptr;
+    CKeyFrameStore<CRealTrackKey>* reals = RealStore(-1, &data);
+    int32_t seen = reals->changeStamp;
+    EXPECT_FALSE(reals->ChangedSince(seen));
+    // An embedded curve given to the key after it was stored is a change of the key.
+    auto* embedded = new CAnimCurve();
+    data->SetEmbeddedCurve(embedded);
+    EXPECT_TRUE(reals->ChangedSince(seen));
+    seen = reals->changeStamp;
+    embedded->MarkChanged();
+    EXPECT_TRUE(reals->ChangedSince(seen));
+
+    // Keys replaced whole by one naming a table curve.
+    CAnimCurve* named = AnimCurveManager::CreateCurve();
+    CKeyFrameStore<CRealTrackKey>* other = RealStore(named->id);
+    CKeyFrameStore<CRealTrackKey>* replaced = RealStore(-1);
+    seen = replaced->changeStamp;
+    EXPECT_FALSE(replaced->ChangedSince(seen));
+    replaced->ReplaceKeys({other->Key(0)});
+    EXPECT_TRUE(replaced->ChangedSince(seen));
+    seen = replaced->changeStamp;
+    named->MarkChanged();
+    EXPECT_TRUE(replaced->ChangedSince(seen));
+}
+
+}  // namespace

@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../header_test_support.h"
 #include "../script_error_support.h"
-#include "../function/builtin_call_support.h"
-#include "function/function_registry.h"
-#include "function/function_resource.h"
-#include "sequence/sequence_test_support.h"
+#include "sequence/sequence_functions_support.h"
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
@@ -22,35 +18,9 @@ using builtintest::Num;
 using builtintest::Str;
 using errortest::ErrorOf;
 
-RValue Obj(QBObjectBase* object) {
-    RValue v{};
-    v.obj = object;
-    v.flags = 0;
-    v.kind = VALUE_OBJECT;
-    return v;
-}
-
-double R(const char* name, std::vector<RValue> args) {
-    RValue v = builtintest::Call(name, std::move(args));
-    const double real = Value_Kind(&v) == VALUE_NUMBER ? v.real : -99999.0;
-    Value_Destroy(&v);
-    return real;
-}
-
-class SequenceFunctionsTest : public seqtest::SequenceTest {
-protected:
-    void SetUp() override {
-        seqtest::SequenceTest::SetUp();
-        TestHeader_UseRuntime(true);
-        Function_Clear();
-        Resource_Register();
-    }
-    void TearDown() override {
-        Function_Clear();
-        Header_Reset();
-        seqtest::SequenceTest::TearDown();
-    }
-};
+using seqfntest::Obj;
+using seqfntest::R;
+using seqfntest::SequenceFunctionsTest;
 
 TEST_F(SequenceFunctionsTest, SettingsAreBoundedAndReadBackByIdNameOrObject) {
     RValue made = builtintest::Call("sequence_create", {});

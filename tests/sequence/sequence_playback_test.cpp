@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "playback_support.h"
+#include "run/step_events.h"
 #include "sound/audio_properties.h"
 #include "timeline/eval_node.h"
 #include "timeline/sequence_setup.h"
@@ -181,6 +182,30 @@ TEST_F(SequencePlaybackTest, SequenceNestedTwiceKeepsTwoStatesPerKey) {
     EXPECT_EQ(InstancesOf(kActor).size(), 2u);
     EXPECT_EQ(Sequence_GetObjects(outer), std::vector<int32_t>{kActor});
     EXPECT_EQ(SequenceStack_Count(), 0);
+}
+
+RValue* SequenceAsyncMethod(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    TheLog().lines.push_back("sequence async " + std::to_string(static_cast<CSequenceInstance*>(self)->id));
+    return result;
+}
+
+TEST_F(SequencePlaybackTest, AsyncSystemEventsReachRunningSequencesBeforeInstances) {
+    worldtest::On(worldtest::MakeObject(3), 7, 75, playtest::kBroadcast);
+    worldtest::Link();
+    worldtest::MakeInstance(3);
+    CSequence* s = MakeSequence(10, 1);
+    playtest::SetMethod(s, "event_async_system", SequenceAsyncMethod);
+    CLayerElement* running = Element(s);
+    CLayerElement* paused = Element(s);
+    Steps(1);
+    SequenceInstance_Pause(InstanceOf(paused));
+    TheLog().lines.clear();
+    Event_PerformAsyncAll(75);
+    EXPECT_EQ(TheLog().lines, (std::vector<std::string>{"sequence async " + std::to_string(InstanceOf(running)->id),
+                                                        "broadcast   "}));
+    TheLog().lines.clear();
+    Event_PerformAsyncAll(62);  // sequences have no member for the other asynchronous events
+    EXPECT_TRUE(TheLog().lines.empty());
 }
 
 class InstanceOverrideTest : public playtest::PlaybackTest {

@@ -67,7 +67,10 @@ static void WriteRoom(ImageBuilder& builder, ChunkWriter& c, const RoomEntry& r)
     WriteList(builder, c, instances, r.instances, [&](const RoomInstance& i) { WriteInstance(c, i); });
     WriteList(builder, c, tiles, r.tiles, [&](const RoomTile& t) { WriteTile(c, t); });
     if (r.formatLevel >= 2) RoomLayers_Write(builder, c, layers, r.layers);
-    if (r.formatLevel >= 3) c.Mark(sequences).U32(0);
+    if (r.formatLevel >= 3) {
+        c.Mark(sequences).U32(static_cast<uint32_t>(r.sequences.size()));
+        for (int32_t index : r.sequences) c.I32(index);
+    }
 }
 
 ChunkWriter& Room_Encode(ImageBuilder& builder, const std::vector<std::optional<RoomEntry>>& rooms) {

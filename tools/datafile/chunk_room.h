@@ -1,6 +1,6 @@
 // Encoder of the room chunk (ROOM): a list of room entries with their backgrounds, views,
 // placed instances, old-style tiles, physics settings and (format level 2 and later) layers
-// and (format level 3 and later) an empty sequence list.
+// and (format level 3 and later) the stored sequence list.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +76,7 @@ struct RoomEntry {
     std::vector<RoomView> views;
     std::vector<RoomInstance> instances;
     std::vector<RoomTile> tiles;
+    std::vector<int32_t> sequences;  // stored sequence indices (format level 3 and later)
     bool physicsEnabled = false;
     float gravityX = 0.0f, gravityY = 10.0f;
     float pixelsToMetres = 0.1f;
