@@ -46,7 +46,7 @@ struct VMRunScope {
         Array_SetCurrentOwner(owner);
         while (CompiledCall_GetDepth() > callDepth) CompiledCall_Leave();
         g_VM.current = outer;
-        --g_VM.depth;
+        if (--g_VM.depth == 0) VM_ClearArrayReferences();
     }
 };
 

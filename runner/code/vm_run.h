@@ -84,6 +84,10 @@ void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void*
 // limit). Evaluations that must end (debugger watches, fuzzing) set one.
 void VM_SetInstructionLimit(uint64_t limit);
 
+// The array a nested array write is reaching into (pushac sets it, popaf clears it), or
+// null; forgotten when the outermost run ends.
+RefDynamicArrayOfRValue* VM_GetCurrentArrayReference();
+
 // Number of runs now active (nested VM_Exec calls).
 int32_t VM_GetRunDepth();
 // Instructions executed since VM_Init (for tests and the profiler).
