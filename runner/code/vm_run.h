@@ -50,6 +50,11 @@ void VM_SetBreakHook(VMBreakHook hook);
 using VMStepHook = bool (*)(CCode* code, int32_t offset);
 void VM_SetStepHook(VMStepHook hook);
 
+// Called on every 4,096th branch the interpreter takes or tests, so that a long loop in
+// bytecode keeps the window answering (the window's message pump). Null: none.
+void VM_SetMessagePump(void (*pump)());
+constexpr uint32_t VM_BRANCHES_PER_PUMP = 4096;
+
 // Where the innermost active run stands (for the debugger): its code, the offset of the
 // instruction being run, self, other and locals. False when no run is active.
 struct VMPosition {
