@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "code/code.h"
 #include "code/object.h"
@@ -92,6 +93,19 @@ void VM_SetInstructionLimit(uint64_t limit);
 // The array a nested array write is reaching into (pushac sets it, popaf clears it), or
 // null; forgotten when the outermost run ends.
 RefDynamicArrayOfRValue* VM_GetCurrentArrayReference();
+
+// Where the innermost run stands in its source: the code's name and, with the code's debug
+// information and source text, the line (from 1) and that line's text (line -1
+// without). False when no run is active.
+struct VMLine {
+    const char* name = nullptr;
+    int32_t line = -1;
+    std::string text;
+};
+bool VM_GetCurrentLine(VMLine* out);
+// Gives the script call stack frames of the active runs the source lines their codes
+// stand at (frames without debug information keep theirs).
+void VM_MarkTraceLines();
 
 // Number of runs now active (nested VM_Exec calls).
 int32_t VM_GetRunDepth();
