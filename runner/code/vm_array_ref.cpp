@@ -5,8 +5,6 @@
 //
 // A reference on the stack is the array value itself (holding one count), never an
 // address of a slot: bytecode cannot make it point anywhere else.
-#include <cstring>
-
 #include "code/array.h"
 #include "code/vm_internal.h"
 
@@ -18,14 +16,6 @@ struct ArrayReferences {
 };
 ArrayReferences g_references;
 
-int32_t TakeIndex(VMRun* run, uint8_t** sp) {
-    VM_Expect(run, *sp, VM_INT);
-    int32_t index;
-    std::memcpy(&index, *sp, 4);
-    *sp = VM_DropEntry(run, *sp, VM_INT);
-    return index;
-}
-
 [[noreturn]] void IndexError(int32_t index, RefDynamicArrayOfRValue* array) {
     VM_Error("Variable Index [%d] out of range [%d]", index, array != nullptr ? Array_GetLength(array) : 0);
 }
@@ -33,7 +23,7 @@ int32_t TakeIndex(VMRun* run, uint8_t** sp) {
 }  // namespace
 
 uint8_t* VM_PushArrayContainer(uint8_t* sp, VMRun* run) {
-    const int32_t index = TakeIndex(run, &sp);
+    const int32_t index = VM_PopInt(run, &sp);
     VM_Expect(run, sp, VM_VAR);
     auto* slot = reinterpret_cast<RValue*>(sp);
     if (Value_Kind(slot) != VALUE_ARRAY || slot->arr == nullptr) VM_Error("variable is not an array");
@@ -53,7 +43,7 @@ uint8_t* VM_PushArrayContainer(uint8_t* sp, VMRun* run) {
 }
 
 uint8_t* VM_PopArrayElement(uint8_t* sp, VMRun* run) {
-    const int32_t index = TakeIndex(run, &sp);
+    const int32_t index = VM_PopInt(run, &sp);
     VM_Expect(run, sp, VM_VAR);
     const auto* slot = reinterpret_cast<const RValue*>(sp);
     if (Value_Kind(slot) != VALUE_ARRAY || slot->arr == nullptr) VM_Error("Array setup incorrect");

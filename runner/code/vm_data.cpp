@@ -33,22 +33,14 @@ struct VarRef {
     LocalValue key;
 };
 
-int32_t PopInt(VMRun* run, uint8_t** sp) {
-    VM_Expect(run, *sp, VM_INT);
-    int32_t value;
-    std::memcpy(&value, *sp, 4);
-    *sp = VM_DropEntry(run, *sp, VM_INT);
-    return value;
-}
-
 void TakeRef(uint32_t word, uint8_t** sp, const uint8_t* operand, VMRun* run, VarRef* ref) {
     if (!VM_HasOperand(word)) {
         ref->scope = VM_Immediate(word);
     } else {
         const uint32_t bits = VM_ReadWord(operand);
         ref->id = static_cast<int32_t>(bits & VM_REF_ID_MASK);
-        if ((bits & VM_REF_NO_INDEX) == 0) ref->index = PopInt(run, sp);
-        ref->scope = (bits & VM_REF_SCOPE_IMMEDIATE) != 0 ? VM_Immediate(word) : PopInt(run, sp);
+        if ((bits & VM_REF_NO_INDEX) == 0) ref->index = VM_PopInt(run, sp);
+        ref->scope = (bits & VM_REF_SCOPE_IMMEDIATE) != 0 ? VM_Immediate(word) : VM_PopInt(run, sp);
         if ((bits & VM_REF_SCOPE_INSTANCE) != 0) ref->scope += 100000;
     }
     if (ref->scope == VM_SCOPE_STACKTOP || ref->scope == VM_SCOPE_CONTAINER)
@@ -76,11 +68,6 @@ const char* ScopeName(int32_t scope) {
         default:
             return "instance";
     }
-}
-
-const char* NameOf(int32_t id) {
-    const char* name = id >= 0 ? Variable_GetNameById(id) : nullptr;
-    return name != nullptr ? name : "<unknown variable>";
 }
 
 // The object a scope names directly, or null when it names none.
@@ -193,7 +180,7 @@ bool WriteVariable(VMRun* run, const VarRef& ref, const RValue* value) {
     QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
     if (object == nullptr) {
         VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
-                 NameOf(ref.id));
+                 VM_VariableName(ref.id));
     }
     return Object_SetVar(object, ref.id, ref.index, value);
 }
@@ -205,19 +192,19 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun*
     result.flags = 0;
     Value_InitUnset(&result);
     if (ref.id < 0 && ref.scope != VM_SCOPE_UNSET && ref.scope != VM_SCOPE_CONTAINER)
-        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, NameOf(ref.id), ref.id,
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, VM_VariableName(ref.id), ref.id,
                  ref.index);
     const bool read = ReadVariable(run, ref, &result);
     if (!read) {
         Value_Destroy(&result);
         if (ref.scope == VM_SCOPE_NOONE)
             VM_Error("Unable to find any instance for object index '%d' name '%s'", ref.scope,
-                     NameOf(ref.id));
-        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, NameOf(ref.id), ref.id,
+                     VM_VariableName(ref.id));
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, VM_VariableName(ref.id), ref.id,
                  ref.index);
     }
     if (Value_Kind(&result) == VALUE_UNSET && ref.scope != VM_SCOPE_UNSET) {
-        VM_Error("Variable %s.%s(%d, %d) not set before reading it.", ScopeName(ref.scope), NameOf(ref.id),
+        VM_Error("Variable %s.%s(%d, %d) not set before reading it.", ScopeName(ref.scope), VM_VariableName(ref.id),
                  ref.id, ref.index);
     }
     return VM_PushVariable(run, sp, &result);
@@ -236,8 +223,8 @@ uint8_t* PushSlot(uint32_t, uint8_t* sp, const uint8_t* operand, VMRun* run, boo
     }
     if (Value_Kind(&result) == VALUE_UNSET) {
         if (global)
-            VM_Error("global variable name '%s' index (%d) not set before reading it.", NameOf(id), id);
-        VM_Error("local variable %s(%d) not set before reading it.", NameOf(id), id);
+            VM_Error("global variable name '%s' index (%d) not set before reading it.", VM_VariableName(id), id);
+        VM_Error("local variable %s(%d) not set before reading it.", VM_VariableName(id), id);
     }
     return VM_PushVariable(run, sp, &result);
 }
@@ -331,17 +318,22 @@ uint8_t* Delete(VMRun* run, const VarRef& ref, uint8_t* sp) {
     QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
     if (object != nullptr) {
         LocalValue deleted;
-        JS_Delete(object, &deleted.value, NameOf(ref.id), false);
+        JS_Delete(object, &deleted.value, VM_VariableName(ref.id), false);
         return sp;
     }
     RValue undefined{};
     Value_InitUndefined(&undefined);
     if (!WriteVariable(run, ref, &undefined))
-        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(ref.id));
+        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", VM_VariableName(ref.id));
     return sp;
 }
 
 }  // namespace
+
+const char* VM_VariableName(int32_t id) {
+    const char* name = id >= 0 ? Variable_GetNameById(id) : nullptr;
+    return name != nullptr ? name : "<unknown variable>";
+}
 
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     // An argument slot named in the instruction: copied straight from the argument area.
@@ -441,9 +433,9 @@ uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run
         if (Array_GetIndexError().pending) {
             Array_GetIndexError().pending = false;
             VM_Error("Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)", ref.index,
-                     Array_GetIndexError().length, ref.scope, NameOf(ref.id), ref.id, ref.index);
+                     Array_GetIndexError().length, ref.scope, VM_VariableName(ref.id), ref.id, ref.index);
         }
-        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(ref.id));
+        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", VM_VariableName(ref.id));
     }
     return sp;
 }
@@ -637,7 +629,7 @@ namespace {
 
 // pushaf: the popped index's element of the array below replaces it.
 uint8_t* PushArrayElement(uint8_t* sp, VMRun* run) {
-    const int32_t index = PopInt(run, &sp);
+    const int32_t index = VM_PopInt(run, &sp);
     LocalValue holder;
     sp = VM_TakeValue(run, VM_Expect(run, sp, VM_VAR), VM_VAR, &holder.value);
     RValue element{};
@@ -683,7 +675,7 @@ uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* r
             VM_RestoreArrayReference();
             return sp;
         case VM_BREAK_SETOWNER:
-            Array_SetCurrentOwner(static_cast<ArrayOwner>(PopInt(run, &sp)));
+            Array_SetCurrentOwner(static_cast<ArrayOwner>(VM_PopInt(run, &sp)));
             return sp;
         case VM_BREAK_ISSTATICOK: {
             QBObjectBase* statics = run->code->GetStaticObject();

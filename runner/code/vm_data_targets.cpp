@@ -19,11 +19,6 @@
 
 namespace {
 
-const char* NameOf(int32_t id) {
-    const char* name = id >= 0 ? Variable_GetNameById(id) : nullptr;
-    return name != nullptr ? name : "<unknown variable>";
-}
-
 bool IsNumberLike(uint32_t kind) {
     return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
            kind == VALUE_REF;
@@ -45,7 +40,7 @@ void Unresolved(const RValue* target, int32_t id, int32_t index) {
     if (!DebugEvent_BadRefsFatal()) return;
     char text[256];
     std::snprintf(text, sizeof text, "Variable %s.%s(%d, %d) cannot be resolved.", MissingText(target),
-                  NameOf(id), id, index);
+                  VM_VariableName(id), id, index);
     if (Value_Kind(target) == VALUE_UNSET) JS_ThrowReferenceError(text);
     VM_Error("%s", text);
 }
@@ -163,7 +158,7 @@ bool VM_DeleteThrough(const RValue* target, const RValue* key, int32_t id, QBObj
             Value_InitUndefined(&undefined);
             return VM_WriteStackTarget(target, id, ARRAY_NO_INDEX, &undefined);
         }
-        name = NameOf(id);
+        name = VM_VariableName(id);
     }
     LocalValue deleted;
     JS_Delete(target->obj, &deleted.value, name.c_str(), false);

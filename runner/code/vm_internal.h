@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -215,6 +216,9 @@ void VM_TruncateWiths(VMRun* run, size_t count);
 // Moves a branch to the word offset words from the branch word (checked against the code).
 void VM_BranchTo(VMRun* run, int32_t words);
 
+// The name of variable id for messages ("<unknown variable>" without one).
+const char* VM_VariableName(int32_t id);
+
 // Scope -9: variable id of what target names (a number or text names instances, an object
 // itself); an undefined or unset target raises "cannot be resolved" unless bad references
 // are ignored (then it reads undefined and stores nothing). False when nothing was read or
@@ -258,6 +262,9 @@ uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc);
 
 // ---- Inline stack operations ---------------------------------------------------------------
 
+// Takes the 32-bit integer entry on top (an index or a scope).
+inline int32_t VM_PopInt(VMRun* run, uint8_t** sp);
+
 inline int32_t VM_TopType(VMRun* run, const uint8_t* sp) {
     if (sp >= run->Top()) return -1;
     const uint8_t tag = run->TagAt(sp);
@@ -284,4 +291,12 @@ inline uint8_t* VM_PushEntry(VMRun* run, uint8_t* sp, uint32_t type) {
 inline uint8_t* VM_DropEntry(VMRun* run, uint8_t* sp, uint32_t type) {
     run->TagAt(sp) = VM_TAG_INSIDE;
     return sp + VM_EntrySize(type);
+}
+
+inline int32_t VM_PopInt(VMRun* run, uint8_t** sp) {
+    VM_Expect(run, *sp, VM_INT);
+    int32_t value;
+    std::memcpy(&value, *sp, 4);
+    *sp = VM_DropEntry(run, *sp, VM_INT);
+    return value;
 }
