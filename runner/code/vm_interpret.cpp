@@ -65,7 +65,7 @@ void MakeArgumentsCurrent(VMRun* run) {
 void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     run->code = code;
     run->buffer = code->bytecode.get();
-    run->threaded = VM_ThreadedCodeOf(run->buffer);
+    run->threaded = VM_PrepareThreadedCode(run->buffer);
     run->program = run->buffer->code;
     run->length = run->buffer->length;
     run->pc = run->buffer->start;
@@ -156,16 +156,10 @@ VMHandler HandlerOf(VMRun* run, uint32_t word) {
     return run->threaded->handlers[static_cast<size_t>(index)];
 }
 
-// The instruction loop: runs until the run's outermost code ends. While the code runs
-// straight on, the next instruction's record is the one after the last; after a branch,
-// call or return the offset map finds it.
+// The instruction loop: runs until the run's outermost code ends.
 uint8_t* Loop(VMRun* run, uint8_t* sp) {
-    const VMThreadedCode* tables = nullptr;
-    int32_t index = -1;
-    int32_t expected = -1;  // where the last instruction ended
     while (!run->finished) {
-        const int32_t pc = run->pc;
-        if (pc >= run->length) {
+        if (run->pc >= run->length) {
             if (run->frames.empty()) break;
             // A callee that ends without ret gives its caller the real 0.
             sp = PopFrame(run, sp);
@@ -176,52 +170,32 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
         }
         if (static_cast<size_t>(sp - run->base) < 1024) [[unlikely]]
             sp = VM_Reserve(run, sp, 64);
-        run->current = pc;
+        run->current = run->pc;
         if (g_VM.stepHook != nullptr) [[unlikely]] {
             g_VM.current = run;
             const bool held = g_VM.stepHook(run->code, run->current);
             g_VM.heldRun = held ? run : nullptr;
             g_VM.heldOffset = run->current;
         }
-        if (pc + 4 > run->length)
-            VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), pc);
-        const uint32_t word = VM_ReadWord(run->program + pc);
-        if (pc == expected && run->threaded == tables) [[likely]] {
-            ++index;
-        } else {
-            tables = run->threaded;
-            index = tables->map[static_cast<size_t>(pc) / 4];
-        }
-        const uint8_t* operand = run->program + pc + 4;
-        VMHandler handler;
-        // A breakpoint word (whose replaced instruction's operand follows it) and a cut-off
-        // operand take the checked way.
-        const VMDecoded* decoded = index >= 0 ? &tables->decoded[static_cast<size_t>(index)] : nullptr;
-        if (decoded != nullptr && decoded->word == word && decoded->next >= 0) [[likely]] {
-            run->pc = expected = decoded->next;
-            handler = decoded->handler;
-        } else {
-            expected = -1;
-            run->pc += 4;
-            operand = TakeOperand(run, word);
-            handler = HandlerOf(run, word);
-        }
+        if (run->pc + 4 > run->length)
+            VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
+        const uint32_t word = VM_ReadWord(run->program + run->pc);
+        run->pc += 4;
+        const uint8_t* operand = TakeOperand(run, word);
         ++g_VM.instructions;
         if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
             VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
         g_VM.current = run;
         try {
-            sp = handler(word, sp, operand, run);
+            sp = HandlerOf(run, word)(word, sp, operand, run);
         } catch (const QBQVLException& error) {
             // A script error meets the script's try blocks when there are any.
             if (!VM_HasTryHandler()) throw;
             Exception_Throw(&error.value());
             sp = VM_AfterCall(run, sp);
-            expected = -1;
         } catch (const VMUnwind&) {
             if (Exception_GetHandlerRun() != run) throw;
             sp = VM_AfterCall(run, sp);
-            expected = -1;
         }
     }
     return sp;

@@ -19,17 +19,6 @@ std::map<std::pair<const uint8_t*, int32_t>, Entry>& Map() {
     return map;
 }
 
-// The tables of recently run buffers, so that a call finds its callee's tables without a
-// search; emptied whenever tables are freed.
-struct CacheSlot {
-    const VMBuffer* buffer = nullptr;
-    const uint8_t* code = nullptr;
-    int32_t length = 0;
-    const VMThreadedCode* tables = nullptr;
-};
-constexpr size_t kCacheSlots = 64;
-CacheSlot g_cache[kCacheSlots];
-
 // Integer to variable: the 32-bit integer on top becomes a variable real.
 uint8_t* ConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     if (run->TagAt(sp) != VM_TAG_ENTRY + VM_INT) return VM_DoConv(word, sp, operand, run);
@@ -71,32 +60,17 @@ const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer) {
         const bool whole = static_cast<int64_t>(pc) + 4 + size <= length;
         made->handlers.push_back(whole ? HandlerOf(word, buffer->code + pc + 4)
                                        : g_VMHandlers[VM_Slot(word)]);
-        made->decoded.push_back(VMDecoded{made->handlers.back(), whole ? pc + 4 + static_cast<int32_t>(size) : -1,
-                                          word});
         pc += 4 + static_cast<int32_t>(size);
     }
     made->handlers.push_back(nullptr);
-    made->decoded.push_back(VMDecoded{});
     const VMThreadedCode* tables = made.get();
     Map()[key] = Entry{buffer, std::move(made)};
     return tables;
 }
 
-const VMThreadedCode* VM_ThreadedCodeOf(const VMBuffer* buffer) {
-    CacheSlot& slot = g_cache[(reinterpret_cast<uintptr_t>(buffer) >> 4) % kCacheSlots];
-    if (slot.buffer == buffer && slot.code == buffer->code && slot.length == buffer->length) return slot.tables;
-    const VMThreadedCode* tables = VM_PrepareThreadedCode(buffer);
-    slot = CacheSlot{buffer, buffer->code, buffer->length, tables};
-    return tables;
-}
-
 void VM_ReleaseThreadedCode(const VMBuffer* buffer) {
     auto found = Map().find(std::make_pair(buffer->code, buffer->length));
-    if (found != Map().end() && found->second.owner == buffer) {
-        Map().erase(found);
-        // Any cached slot may name the tables just freed.
-        for (CacheSlot& slot : g_cache) slot = CacheSlot{};
-    }
+    if (found != Map().end() && found->second.owner == buffer) Map().erase(found);
 }
 
 size_t VM_ThreadedCodeCount() {

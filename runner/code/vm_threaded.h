@@ -12,26 +12,14 @@
 #include "code/code.h"
 #include "code/vm_internal.h"
 
-// One instruction as the loop runs it: its word as loaded (a breakpoint written over it
-// shows as a different word), its handler and the offset after its operand (-1 when the
-// operand is cut off by the code's end).
-struct VMDecoded {
-    VMHandler handler = nullptr;
-    int32_t next = -1;
-    uint32_t word = 0;
-};
-
 struct VMThreadedCode {
     std::vector<VMHandler> handlers;  // one per instruction, and one spare entry
-    std::vector<VMDecoded> decoded;   // one per instruction, and one spare entry
     std::vector<int32_t> map;         // one per 4 bytes of code and one: the instruction there, or -1
 };
 
 // The threaded tables of buffer, made when no buffer over the same code (pointer and
 // length) has made them yet.
 const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer);
-// VM_PrepareThreadedCode through a small cache of recently run buffers (the call path).
-const VMThreadedCode* VM_ThreadedCodeOf(const VMBuffer* buffer);
 // Frees the tables when buffer made them (a buffer that shares another's frees nothing).
 void VM_ReleaseThreadedCode(const VMBuffer* buffer);
 // Code blocks that have tables now.
