@@ -11,6 +11,7 @@
 #include "code/script_error.h"
 #include "code/stack_trace.h"
 #include "code/struct_text.h"
+#include "code/vm_run.h"
 #include "run/command_line.h"
 
 // Members of the exception struct: enumerable, configurable and writable.
@@ -52,8 +53,7 @@ static std::string FrameText(const StackTraceFrame* frame) {
 
 // The report's header: what was running, then the message. The leading "%s" of each form
 // takes the text composed so far, which is empty.
-static std::string ReportHeader(const char* message) {
-    const EventContext& context = Event_Context();
+static std::string ReportHeader(const char* message, const EventContext& context) {
     // The action number wraps like the 32-bit counter it comes from.
     const int32_t action = static_cast<int32_t>(static_cast<uint32_t>(context.actionIndex) + 1u);
     switch (context.type) {
@@ -78,13 +78,37 @@ static std::string ReportHeader(const char* message) {
     }
 }
 
+// The action number a code name gives: the digits at the end of a "qvl_Object_" name.
+static void TakeActionFromName(const char* name, EventContext* context) {
+    const std::string text = name != nullptr ? name : "";
+    if (text.rfind("qvl_Object_", 0) != 0) return;
+    const size_t digits = text.find_last_not_of("0123456789") + 1;
+    if (digits >= text.size() || text.size() - digits > 9) return;
+    context->actionIndex = std::stoi(text.substr(digits)) - 1;
+}
+
 ErrorReport ErrorReport_Compose(const char* message) {
     ErrorReport report;
+    VMLine at;
+    const bool interpreted = VM_GetCurrentLine(&at);
+    EventContext context = Event_Context();
+    if (interpreted) {
+        VM_MarkTraceLines();
+        if (at.line >= 0) TakeActionFromName(at.name, &context);
+    }
     const StackTraceFrame* head = StackTrace_GetHead();
     if (head != nullptr && head->name != nullptr) report.codeName = head->name;
     for (const StackTraceFrame* frame = head; frame != nullptr; frame = frame->previous)
         report.frameTexts.push_back(FrameText(frame));
-    report.longText = ReportHeader(message != nullptr ? message : "") + "\n";
+    report.longText = ReportHeader(message != nullptr ? message : "", context) + "\n";
+    if (interpreted && at.line >= 0) {
+        report.line = at.line;
+        report.longText += Console_Format(" at %s (line %d) - %s\n",
+                                          report.codeName ? report.codeName->c_str() : at.name, at.line,
+                                          at.text.c_str());
+    } else if (interpreted) {
+        report.longText += Console_Format("at %s\n", at.name);
+    }
     return report;
 }
 

@@ -6,6 +6,7 @@
 
 #include "code/array.h"
 #include "code/compiled_call.h"
+#include "code/member_names.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
 #include "code/script_ref.h"
@@ -123,6 +124,58 @@ uint8_t* CallNative(VMRun* run, uint8_t* sp, int32_t function, int32_t argc) {
 
 namespace {
 
+// The member of a method object by name (slot id looked up once), or null.
+const RValue* MethodMember(QBObjectBase* method, int32_t* id, const char* name) {
+    if (*id < 0) *id = Variable_FindSlotId(name);
+    return *id >= 0 ? method->FindOwnVar(*id) : nullptr;
+}
+
+// The arguments of a method call when the method asks for more than the stack gives: a
+// bound method's "[[BoundArgs]]" values come first, and a "length" above the count pads
+// the list with undefined. Copies; Used() is false when the stack's own list serves.
+class MethodArguments {
+public:
+    MethodArguments(const RValue* callee, uint8_t* sp, int32_t argc) {
+        if (!JS_IsCallable(callee)) return;
+        auto* method = static_cast<CScriptRef*>(callee->obj);
+        static int32_t boundId = -1;
+        static int32_t lengthId = -1;
+        const RValue* bound = nullptr;
+        if (Value_Kind(&method->boundSelf) == VALUE_OBJECT && method->boundSelf.obj != nullptr) {
+            bound = MethodMember(method, &boundId, "[[BoundArgs]]");
+            if (bound != nullptr && (Value_Kind(bound) != VALUE_ARRAY || bound->arr == nullptr)) bound = nullptr;
+        }
+        const int32_t boundCount = bound != nullptr ? Array_GetLength(bound->arr) : 0;
+        int64_t count = int64_t{boundCount} + argc;
+        // Native handlers take the list as given; script methods are padded to their length.
+        const RValue* length =
+            method->nativeHandler == nullptr ? MethodMember(method, &lengthId, "length") : nullptr;
+        if (length != nullptr && Value_Kind(length) == VALUE_NUMBER && length->real > static_cast<double>(count))
+            count = length->real > kMaxArguments ? kMaxArguments : static_cast<int64_t>(length->real);
+        if (count == argc) return;
+        values_.resize(static_cast<size_t>(count));
+        for (RValue& value : values_) Value_InitUndefined(&value);
+        for (int32_t i = 0; i < boundCount; ++i) Value_Copy(&values_[i], Array_GetElementPtr(bound->arr, i));
+        for (int32_t i = 0; i < argc; ++i)
+            Value_Copy(&values_[static_cast<size_t>(boundCount + i)], reinterpret_cast<RValue*>(sp + 16 * i));
+        for (RValue& value : values_) pointers_.push_back(&value);
+    }
+    ~MethodArguments() {
+        for (RValue& value : values_) Value_Destroy(&value);
+    }
+    MethodArguments(const MethodArguments&) = delete;
+    MethodArguments& operator=(const MethodArguments&) = delete;
+    bool Used() const { return !values_.empty(); }
+    int Count() const { return static_cast<int>(values_.size()); }
+    RValue** Pointers() { return pointers_.data(); }
+
+private:
+    // A "length" is a script value: the padding stops at a count no call could use.
+    static constexpr int64_t kMaxArguments = 65535;
+    std::vector<RValue> values_;
+    std::vector<RValue*> pointers_;
+};
+
 // callv: the function value on top, the self value below it, then the arguments.
 uint8_t* CallValue(uint32_t word, uint8_t* sp, VMRun* run) {
     const int32_t argc = VM_Immediate(word);
@@ -148,8 +201,13 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMRun* run) {
         self = selfValue.value.obj;
     LocalValue result;
     Value_InitUndefined(&result.value);
-    ArgumentPointers pointers(sp, argc);
-    Method_CallValue(self, run->other, &result.value, argc, &callee.value, pointers.Get());
+    MethodArguments extended(&callee.value, sp, argc);
+    if (extended.Used()) {
+        Method_CallValue(self, run->other, &result.value, extended.Count(), &callee.value, extended.Pointers());
+    } else {
+        ArgumentPointers pointers(sp, argc);
+        Method_CallValue(self, run->other, &result.value, argc, &callee.value, pointers.Get());
+    }
     if (Exception_IsUnwinding()) return VM_AfterCall(run, sp);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return PlaceResult(run, sp, argc, &result.value);

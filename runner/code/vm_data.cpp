@@ -7,6 +7,8 @@
 #include "code/array.h"
 #include "code/global_variables.h"
 #include "code/js_compare.h"
+#include "code/js_convert.h"
+#include "code/js_object.h"
 #include "code/member_names.h"
 #include "code/operators.h"
 #include "code/script_arguments.h"
@@ -21,32 +23,30 @@
 namespace {
 
 // The parts of a variable reference, popped from the stack where the operand says so.
+// Scope -9 takes the value naming the instance from the stack (target), scope -10 a
+// container (target) and a key.
 struct VarRef {
     int32_t id = -1;
     int32_t scope = 0;
     int32_t index = ARRAY_NO_INDEX;
+    LocalValue target;
+    LocalValue key;
 };
 
-int32_t PopInt(VMRun* run, uint8_t** sp) {
-    VM_Expect(run, *sp, VM_INT);
-    int32_t value;
-    std::memcpy(&value, *sp, 4);
-    *sp = VM_DropEntry(run, *sp, VM_INT);
-    return value;
-}
-
-VarRef TakeRef(uint32_t word, uint8_t** sp, const uint8_t* operand, VMRun* run) {
-    VarRef ref;
+void TakeRef(uint32_t word, uint8_t** sp, const uint8_t* operand, VMRun* run, VarRef* ref) {
     if (!VM_HasOperand(word)) {
-        ref.scope = VM_Immediate(word);
-        return ref;
+        ref->scope = VM_Immediate(word);
+    } else {
+        const uint32_t bits = VM_ReadWord(operand);
+        ref->id = static_cast<int32_t>(bits & VM_REF_ID_MASK);
+        if ((bits & VM_REF_NO_INDEX) == 0) ref->index = VM_PopInt(run, sp);
+        ref->scope = (bits & VM_REF_SCOPE_IMMEDIATE) != 0 ? VM_Immediate(word) : VM_PopInt(run, sp);
+        if ((bits & VM_REF_SCOPE_INSTANCE) != 0) ref->scope += 100000;
     }
-    const uint32_t bits = VM_ReadWord(operand);
-    ref.id = static_cast<int32_t>(bits & VM_REF_ID_MASK);
-    if ((bits & VM_REF_NO_INDEX) == 0) ref.index = PopInt(run, sp);
-    ref.scope = (bits & VM_REF_SCOPE_IMMEDIATE) != 0 ? VM_Immediate(word) : PopInt(run, sp);
-    if ((bits & VM_REF_SCOPE_INSTANCE) != 0) ref.scope += 100000;
-    return ref;
+    if (ref->scope == VM_SCOPE_STACKTOP || ref->scope == VM_SCOPE_CONTAINER)
+        *sp = VM_TakeValue(run, VM_Expect(run, *sp, VM_VAR), VM_VAR, &ref->target.value);
+    if (ref->scope == VM_SCOPE_CONTAINER)
+        *sp = VM_TakeValue(run, VM_Expect(run, *sp, VM_VAR), VM_VAR, &ref->key.value);
 }
 
 const char* ScopeName(int32_t scope) {
@@ -68,11 +68,6 @@ const char* ScopeName(int32_t scope) {
         default:
             return "instance";
     }
-}
-
-const char* NameOf(int32_t id) {
-    const char* name = id >= 0 ? Variable_GetNameById(id) : nullptr;
-    return name != nullptr ? name : "<unknown variable>";
 }
 
 // The object a scope names directly, or null when it names none.
@@ -126,6 +121,8 @@ bool IsArgumentScope(int32_t scope) {
 
 // Reads the variable a reference names into result; false when nothing was read.
 bool ReadVariable(VMRun* run, const VarRef& ref, RValue* result) {
+    if (ref.scope == VM_SCOPE_STACKTOP) return VM_ReadStackTarget(&ref.target.value, ref.id, ref.index, result);
+    if (ref.scope == VM_SCOPE_CONTAINER) return VM_ReadContainer(run->self, &ref.target.value, &ref.key.value, result);
     if (ref.scope >= 0) return Variable_GetByTarget(ref.scope, ref.id, ref.index, result);
     if (ref.scope == VM_SCOPE_GLOBAL) return Variable_GetGlobal(ref.id, ref.index, result);
     if (ref.scope == VM_SCOPE_UNSET) return true;
@@ -153,6 +150,10 @@ bool ReadVariable(VMRun* run, const VarRef& ref, RValue* result) {
 
 // Stores value into the variable a reference names; false when nothing was stored.
 bool WriteVariable(VMRun* run, const VarRef& ref, const RValue* value) {
+    if (ref.scope == VM_SCOPE_STACKTOP)
+        return VM_WriteStackTarget(&ref.target.value, ref.id, ref.index, value);
+    if (ref.scope == VM_SCOPE_CONTAINER)
+        return VM_WriteContainer(run->self, &ref.target.value, &ref.key.value, value);
     if (ref.scope >= 0 || ref.scope == VM_SCOPE_ALL || ref.scope == VM_SCOPE_NOONE)
         return Variable_SetOnInstances(ref.scope, ref.id, ref.index, value);
     if (ref.scope == VM_SCOPE_GLOBAL) {
@@ -179,30 +180,31 @@ bool WriteVariable(VMRun* run, const VarRef& ref, const RValue* value) {
     QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
     if (object == nullptr) {
         VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope,
-                 NameOf(ref.id));
+                 VM_VariableName(ref.id));
     }
     return Object_SetVar(object, ref.id, ref.index, value);
 }
 
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
-    const VarRef ref = TakeRef(word, &sp, operand, run);
+    VarRef ref;
+    TakeRef(word, &sp, operand, run, &ref);
     RValue result{};
     result.flags = 0;
     Value_InitUnset(&result);
-    if (ref.id < 0 && ref.scope != VM_SCOPE_UNSET)
-        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, NameOf(ref.id), ref.id,
+    if (ref.id < 0 && ref.scope != VM_SCOPE_UNSET && ref.scope != VM_SCOPE_CONTAINER)
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, VM_VariableName(ref.id), ref.id,
                  ref.index);
     const bool read = ReadVariable(run, ref, &result);
     if (!read) {
         Value_Destroy(&result);
         if (ref.scope == VM_SCOPE_NOONE)
             VM_Error("Unable to find any instance for object index '%d' name '%s'", ref.scope,
-                     NameOf(ref.id));
-        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, NameOf(ref.id), ref.id,
+                     VM_VariableName(ref.id));
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, VM_VariableName(ref.id), ref.id,
                  ref.index);
     }
     if (Value_Kind(&result) == VALUE_UNSET && ref.scope != VM_SCOPE_UNSET) {
-        VM_Error("Variable %s.%s(%d, %d) not set before reading it.", ScopeName(ref.scope), NameOf(ref.id),
+        VM_Error("Variable %s.%s(%d, %d) not set before reading it.", ScopeName(ref.scope), VM_VariableName(ref.id),
                  ref.id, ref.index);
     }
     return VM_PushVariable(run, sp, &result);
@@ -221,8 +223,8 @@ uint8_t* PushSlot(uint32_t, uint8_t* sp, const uint8_t* operand, VMRun* run, boo
     }
     if (Value_Kind(&result) == VALUE_UNSET) {
         if (global)
-            VM_Error("global variable name '%s' index (%d) not set before reading it.", NameOf(id), id);
-        VM_Error("local variable %s(%d) not set before reading it.", NameOf(id), id);
+            VM_Error("global variable name '%s' index (%d) not set before reading it.", VM_VariableName(id), id);
+        VM_Error("local variable %s(%d) not set before reading it.", VM_VariableName(id), id);
     }
     return VM_PushVariable(run, sp, &result);
 }
@@ -298,7 +300,40 @@ bool FastLocalStore(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* r
     return true;
 }
 
+// A delete (a pop without a value): through a stack value or container the member goes;
+// a local answers whether it was undefined, an argument slot false; a member of self,
+// other or the static struct goes through the object's delete hook; any other variable
+// becomes undefined.
+uint8_t* Delete(VMRun* run, const VarRef& ref, uint8_t* sp) {
+    if (ref.scope == VM_SCOPE_STACKTOP || ref.scope == VM_SCOPE_CONTAINER) {
+        VM_DeleteThrough(&ref.target.value, ref.scope == VM_SCOPE_CONTAINER ? &ref.key.value : nullptr, ref.id,
+                         run->self);
+        return sp;
+    }
+    if (ref.scope == VM_SCOPE_LOCAL) {
+        const RValue* cell = LocalSlot(run, static_cast<uint32_t>(ref.id));
+        return VM_PushBool(run, sp, cell == nullptr || Value_Kind(cell) == VALUE_UNDEFINED);
+    }
+    if (IsArgumentScope(ref.scope)) return VM_PushBool(run, sp, false);
+    QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
+    if (object != nullptr) {
+        LocalValue deleted;
+        JS_Delete(object, &deleted.value, VM_VariableName(ref.id), false);
+        return sp;
+    }
+    RValue undefined{};
+    Value_InitUndefined(&undefined);
+    if (!WriteVariable(run, ref, &undefined))
+        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", VM_VariableName(ref.id));
+    return sp;
+}
+
 }  // namespace
+
+const char* VM_VariableName(int32_t id) {
+    const char* name = id >= 0 ? Variable_GetNameById(id) : nullptr;
+    return name != nullptr ? name : "<unknown variable>";
+}
 
 uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     // An argument slot named in the instruction: copied straight from the argument area.
@@ -381,27 +416,27 @@ uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run
     const uint32_t t1 = VM_Type1(word);
     if (t1 == VM_IMMEDIATE) return Rotate(word, sp, run);
     if (t1 != VM_INT && t1 != VM_VAR) VM_Error("Pop :: Execution Error - Instruction malformed");
-    RValue value{};
+    LocalValue owned;
     VarRef ref;
     if (t1 == VM_INT) {
-        sp = TakeStoredValue(run, sp, VM_Type2(word), true, &value);
-        try {
-            ref = TakeRef(word, &sp, operand, run);
-        } catch (...) {
-            Value_Destroy(&value);
-            throw;
-        }
+        sp = TakeStoredValue(run, sp, VM_Type2(word), true, &owned.value);
+        TakeRef(word, &sp, operand, run, &ref);
     } else {
-        ref = TakeRef(word, &sp, operand, run);
-        sp = TakeStoredValue(run, sp, VM_Type2(word), false, &value);
+        TakeRef(word, &sp, operand, run, &ref);
+        sp = TakeStoredValue(run, sp, VM_Type2(word), false, &owned.value);
     }
-    LocalValue owned;
-    owned.value = value;
-    if (ref.id < 0)
+    if (ref.id < 0 && ref.scope != VM_SCOPE_CONTAINER)
         VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope, "");
+    if (VM_Type2(word) == VM_DELETE) return Delete(run, ref, sp);
     if (Value_Kind(&owned.value) == VALUE_UNSET) VM_Error("Pop :: Execution Error - Instruction malformed");
-    if (!WriteVariable(run, ref, &owned.value))
-        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", NameOf(ref.id));
+    if (!WriteVariable(run, ref, &owned.value)) {
+        if (Array_GetIndexError().pending) {
+            Array_GetIndexError().pending = false;
+            VM_Error("Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)", ref.index,
+                     Array_GetIndexError().length, ref.scope, VM_VariableName(ref.id), ref.id, ref.index);
+        }
+        VM_Error("Pop :: Execution Error - Variable set failed %s - read only variable?", VM_VariableName(ref.id));
+    }
     return sp;
 }
 
@@ -508,6 +543,28 @@ bool Relational(uint32_t kind, const RValue* left, const RValue* right) {
     return kind == 7 || kind == 8 ? isLess : !isLess;
 }
 
+// The in operator: true when the right object has a member named by the left's text.
+bool In(const RValue* left, const RValue* right) {
+    if (Value_Kind(left) == VALUE_UNSET) JS_ThrowReferenceError("could not find variable before 'in'");
+    if (Value_Kind(right) == VALUE_UNSET) JS_ThrowReferenceError("could not find variable after 'in'");
+    if (Value_Kind(right) != VALUE_OBJECT || right->obj == nullptr) {
+        Runtime_Error("right-hand side of in operator must be an object");
+        return false;
+    }
+    LocalValue name;
+    if (JS_ToString(&name.value, left) != 0 || Value_Kind(&name.value) != VALUE_STRING) {
+        Runtime_Error("could not convert left-hand side of in operator to a string");
+        return false;
+    }
+    const char* text = name.value.str != nullptr && name.value.str->text != nullptr ? name.value.str->text : "";
+    if (JS_HasProperty(right->obj, text)) return true;
+    // Structs without member hooks keep their members by slot id.
+    const int32_t id = Variable_FindSlotId(right->obj, text);
+    LocalValue member;
+    return id >= 0 && Object_GetVar(right->obj, id, ARRAY_NO_INDEX, &member.value) &&
+           Value_Kind(&member.value) != VALUE_UNSET;
+}
+
 uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
     bool fast = false;
     if (FastCompare(word, sp, run, &fast)) {
@@ -546,6 +603,8 @@ uint8_t* VM_DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
         }
     } else if (kind >= 7 && kind <= 10) {
         answer = Relational(kind, &left.value, &right.value);
+    } else if (kind == 11) {
+        answer = In(&left.value, &right.value);
     } else if (kind == 12 || kind == 13) {
         if (Value_Kind(&left.value) == VALUE_UNSET)
             JS_ThrowReferenceError("could not find variable before comparison");
@@ -570,7 +629,7 @@ namespace {
 
 // pushaf: the popped index's element of the array below replaces it.
 uint8_t* PushArrayElement(uint8_t* sp, VMRun* run) {
-    const int32_t index = PopInt(run, &sp);
+    const int32_t index = VM_PopInt(run, &sp);
     LocalValue holder;
     sp = VM_TakeValue(run, VM_Expect(run, sp, VM_VAR), VM_VAR, &holder.value);
     RValue element{};
@@ -605,8 +664,18 @@ uint8_t* VM_DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* r
         }
         case VM_BREAK_PUSHAF:
             return PushArrayElement(sp, run);
+        case VM_BREAK_POPAF:
+            return VM_PopArrayElement(sp, run);
+        case VM_BREAK_PUSHAC:
+            return VM_PushArrayContainer(sp, run);
+        case VM_BREAK_SAVEAREF:
+            VM_SaveArrayReference();
+            return sp;
+        case VM_BREAK_RESTOREAREF:
+            VM_RestoreArrayReference();
+            return sp;
         case VM_BREAK_SETOWNER:
-            Array_SetCurrentOwner(static_cast<ArrayOwner>(PopInt(run, &sp)));
+            Array_SetCurrentOwner(static_cast<ArrayOwner>(VM_PopInt(run, &sp)));
             return sp;
         case VM_BREAK_ISSTATICOK: {
             QBObjectBase* statics = run->code->GetStaticObject();

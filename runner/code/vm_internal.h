@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -215,6 +216,32 @@ void VM_TruncateWiths(VMRun* run, size_t count);
 // Moves a branch to the word offset words from the branch word (checked against the code).
 void VM_BranchTo(VMRun* run, int32_t words);
 
+// The name of variable id for messages ("<unknown variable>" without one).
+const char* VM_VariableName(int32_t id);
+
+// Scope -9: variable id of what target names (a number or text names instances, an object
+// itself); an undefined or unset target raises "cannot be resolved" unless bad references
+// are ignored (then it reads undefined and stores nothing). False when nothing was read or
+// stored.
+bool VM_ReadStackTarget(const RValue* target, int32_t id, int32_t index, RValue* result);
+bool VM_WriteStackTarget(const RValue* target, int32_t id, int32_t index, const RValue* value);
+// Scope -10: element key of an array container (stored in place), member named by the
+// key's text of an object container, or of the instance a number names.
+bool VM_ReadContainer(QBObjectBase* self, const RValue* container, const RValue* key, RValue* result);
+bool VM_WriteContainer(QBObjectBase* self, const RValue* container, const RValue* key, const RValue* value);
+// A delete through scope -9 (key null: member id of target) or -10 (key given): an object's
+// member goes through its delete hook, anything else becomes undefined; an unset target
+// raises the ReferenceError "Cannot find variable to delete".
+bool VM_DeleteThrough(const RValue* target, const RValue* key, int32_t id, QBObjectBase* self);
+
+// The array operations of break: pushac (-4), popaf (-3), savearef (-8), restorearef (-9).
+uint8_t* VM_PushArrayContainer(uint8_t* sp, VMRun* run);
+uint8_t* VM_PopArrayElement(uint8_t* sp, VMRun* run);
+void VM_SaveArrayReference();
+void VM_RestoreArrayReference();
+// Drops the current and saved array references (a run's end).
+void VM_ClearArrayReferences();
+
 // The debugger breakpoint (break 0): reports the stop and runs the instruction the
 // breakpoint replaced, if any.
 uint8_t* VM_Breakpoint(uint32_t word, uint8_t* sp, VMRun* run);
@@ -234,6 +261,9 @@ uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp);
 uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc);
 
 // ---- Inline stack operations ---------------------------------------------------------------
+
+// Takes the 32-bit integer entry on top (an index or a scope).
+inline int32_t VM_PopInt(VMRun* run, uint8_t** sp);
 
 inline int32_t VM_TopType(VMRun* run, const uint8_t* sp) {
     if (sp >= run->Top()) return -1;
@@ -261,4 +291,12 @@ inline uint8_t* VM_PushEntry(VMRun* run, uint8_t* sp, uint32_t type) {
 inline uint8_t* VM_DropEntry(VMRun* run, uint8_t* sp, uint32_t type) {
     run->TagAt(sp) = VM_TAG_INSIDE;
     return sp + VM_EntrySize(type);
+}
+
+inline int32_t VM_PopInt(VMRun* run, uint8_t** sp) {
+    VM_Expect(run, *sp, VM_INT);
+    int32_t value;
+    std::memcpy(&value, *sp, 4);
+    *sp = VM_DropEntry(run, *sp, VM_INT);
+    return value;
 }

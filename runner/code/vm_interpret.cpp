@@ -30,6 +30,8 @@ struct VMState {
     const VMRun* heldRun = nullptr;
     int32_t heldOffset = -1;
     uint64_t limit = 0;
+    void (*pump)() = nullptr;
+    uint32_t branches = 0;
 };
 VMState g_VM;
 
@@ -46,7 +48,7 @@ struct VMRunScope {
         Array_SetCurrentOwner(owner);
         while (CompiledCall_GetDepth() > callDepth) CompiledCall_Leave();
         g_VM.current = outer;
-        --g_VM.depth;
+        if (--g_VM.depth == 0) VM_ClearArrayReferences();
     }
 };
 
@@ -303,6 +305,7 @@ uint64_t VM_GetInstructionCount() {
 void VM_Init() {
     Breakpoints_Clear();
     g_VM.instructions = 0;
+    g_VM.branches = 0;
 }
 
 uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
@@ -481,7 +484,13 @@ uint8_t* VM_Breakpoint(uint32_t, uint8_t* sp, VMRun* run) {
 
 // ---- Branches and returns -------------------------------------------------------------------
 
+void VM_SetMessagePump(void (*pump)()) {
+    g_VM.pump = pump;
+}
+
 uint8_t* VM_DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMRun* run) {
+    if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0 && g_VM.pump != nullptr) [[unlikely]]
+        g_VM.pump();
     const uint32_t slot = VM_Slot(word);
     if (slot != VM_SLOT_B) {
         VM_Expect(run, sp, VM_BOOL);

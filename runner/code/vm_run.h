@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "code/code.h"
 #include "code/object.h"
@@ -50,6 +51,11 @@ void VM_SetBreakHook(VMBreakHook hook);
 using VMStepHook = bool (*)(CCode* code, int32_t offset);
 void VM_SetStepHook(VMStepHook hook);
 
+// Called on every 4,096th branch the interpreter takes or tests, so that a long loop in
+// bytecode keeps the window answering (the window's message pump). Null: none.
+void VM_SetMessagePump(void (*pump)());
+constexpr uint32_t VM_BRANCHES_PER_PUMP = 4096;
+
 // Where the innermost active run stands (for the debugger): its code, the offset of the
 // instruction being run, self, other and locals. False when no run is active.
 struct VMPosition {
@@ -83,6 +89,23 @@ void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void*
 // Instructions a single run may execute before it is stopped with an error (0: no
 // limit). Evaluations that must end (debugger watches, fuzzing) set one.
 void VM_SetInstructionLimit(uint64_t limit);
+
+// The array a nested array write is reaching into (pushac sets it, popaf clears it), or
+// null; forgotten when the outermost run ends.
+RefDynamicArrayOfRValue* VM_GetCurrentArrayReference();
+
+// Where the innermost run stands in its source: the code's name and, with the code's debug
+// information and source text, the line (from 1) and that line's text (line -1
+// without). False when no run is active.
+struct VMLine {
+    const char* name = nullptr;
+    int32_t line = -1;
+    std::string text;
+};
+bool VM_GetCurrentLine(VMLine* out);
+// Gives the script call stack frames of the active runs the source lines their codes
+// stand at (frames without debug information keep theirs).
+void VM_MarkTraceLines();
 
 // Number of runs now active (nested VM_Exec calls).
 int32_t VM_GetRunDepth();

@@ -8,6 +8,7 @@
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
 #include "code/value_serialise.h"
+#include "code/vm_run.h"
 #include "debug/debugger_link.h"
 #include "function/function_camera.h"
 #include "function/function_display.h"
@@ -114,6 +115,7 @@ void Startup_InstallServices() {
     ErrorReport_SetServices(errors);
 
     Timing_SetMessagePump(Window_ProcessMessages);
+    VM_SetMessagePump(Window_ProcessMessages);
     Script_SetGameEndCheck(GameEndRequested);
 }
 

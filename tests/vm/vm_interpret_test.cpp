@@ -242,6 +242,58 @@ TEST_F(VMInterpretTest, BreakpointsStopAndRunTheReplacedInstruction) {
     VM_SetBreakHook(nullptr);
 }
 
+namespace {
+int g_pumps = 0;
+void CountPump() {
+    ++g_pumps;
+}
+std::vector<int32_t> g_stepOffsets;
+int32_t g_holdAt = -1;
+bool CountStep(CCode*, int32_t offset) {
+    g_stepOffsets.push_back(offset);
+    return offset == g_holdAt;
+}
+}  // namespace
+
+// A loop of 10,000 turns tests bf 10,001 times and takes b 10,000 times: 20,001 branches.
+TEST_F(VMInterpretTest, LongLoopsPumpMessagesEveryFewThousandBranches) {
+    VM_SetMessagePump(CountPump);
+    g_pumps = 0;
+    Outcome out;
+    RunText(vmtest::SumLoop("push.d 10000\nconv.d.v\n", "pushloc 1\n"), &out);
+    VM_SetMessagePump(nullptr);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.Real(), 9999.0);
+    EXPECT_EQ(g_pumps, 20001 / static_cast<int>(VM_BRANCHES_PER_PUMP));
+}
+
+// The debugger's step hook sees every instruction before it runs; holding the game at a
+// breakpoint's instruction keeps the breakpoint from holding it a second time.
+TEST_F(VMInterpretTest, StepHookSeesEachInstructionAndSupersedesABreakpointThere) {
+    auto code = MakeCode("push.e 4\npush.e 5\nadd.i.i\nconv.i.v\nret.v\n");
+    auto* words = reinterpret_cast<uint32_t*>(code->bytecode->ownedCode.get());
+    VM_SetStepHook(CountStep);
+    VM_SetBreakHook(CountBreak);
+    g_stepOffsets.clear();
+    g_breaks = 0;
+    g_holdAt = -1;
+    Breakpoints_Add(&words[2], 1, nullptr);
+    Breakpoints_Insert();
+    Outcome free;
+    RunCode(code.get(), &free);
+    EXPECT_EQ(free.Real(), 9.0);
+    EXPECT_EQ(g_stepOffsets, (std::vector<int32_t>{0, 4, 8, 12, 16}));
+    EXPECT_EQ(g_breaks, 1);
+    g_holdAt = 8;
+    Outcome held;
+    RunCode(code.get(), &held);
+    EXPECT_EQ(held.Real(), 9.0);
+    EXPECT_EQ(g_breaks, 1);
+    Breakpoints_Remove();
+    VM_SetStepHook(nullptr);
+    VM_SetBreakHook(nullptr);
+}
+
 TEST_F(VMInterpretTest, BreakpointTableKeepsFirstAddAndCaps) {
     uint32_t words[300] = {};
     Breakpoints_Add(&words[0], 1, nullptr);
