@@ -62,12 +62,13 @@ public:
         GR_D3D_GetMatrix(MATRIX_VIEW, view_);
         GR_D3D_GetMatrix(MATRIX_PROJECTION, projection_);
     }
+    // Matrices first: a shader takes them when it is applied.
     ~SavedDrawState() {
         RenderStateManager::PopState(RenderState_Manager(), RenderState_Cache());
-        Shader_Request(shader_);
-        Shader_Apply();
         Draw_State().depth = depth_;
         GR_D3D_SetMatrices(world_, view_, projection_);
+        Shader_Request(shader_);
+        Shader_Apply();
     }
     SavedDrawState(const SavedDrawState&) = delete;
     SavedDrawState& operator=(const SavedDrawState&) = delete;
@@ -119,10 +120,11 @@ void FilterHost_LayerEnd(FilterHost* host) {
     if (host == nullptr || !InPlainDrawEvent()) return;
     int32_t source = GR_Surface_Get_Target();
     if (source < 0) return;
+    // What the layer drew must be in the target before the target is read.
+    VertexBuilder_Flush();
     const bool singleLayer = host->tempSurface >= 0;
     int32_t scratch = -1;
     if (singleLayer) {
-        VertexBuilder_Flush();
         RenderStateManager::PopState(RenderState_Manager(), RenderState_Cache());
         GR_Surface_Reset_Target();
         source = host->tempSurface;
@@ -138,6 +140,8 @@ void FilterHost_LayerEnd(FilterHost* host) {
         const float camX = camera != nullptr ? camera->GetViewX() : 0.0f;
         const float camY = camera != nullptr ? camera->GetViewY() : 0.0f;
         if (!singleLayer) GR_Surface_Set_Target(0, scratch);
+        // The shader takes the matrices when it is applied: identity first.
+        SetIdentityMatrices();
         Shader_Request(host->shader);
         Shader_Apply();
         SetState(RS_ztestenable, 0);
@@ -145,13 +149,16 @@ void FilterHost_LayerEnd(FilterHost* host) {
         SetState(RS_blendenable, 0);
         SetState(RS_colorwriteenable, -1);
         SetState(RS_cullmode, 0);
-        SetIdentityMatrices();
         FilterUniforms_Set(host, w, h, camX, camY, singleLayer);
         if (singleLayer) {
+            // Premultiplied pixels. The device blends alpha with the alpha factors whether
+            // or not separate alpha is on, so those follow the colour factors here.
             SetState(RS_blendenable, 1);
             SetState(RS_sepalphaenable, 0);
             SetState(RS_srcblend, 2);
             SetState(RS_destblend, 6);
+            SetState(RS_srcblendalpha, 2);
+            SetState(RS_destblendalpha, 6);
         }
         Draw_State().depth = 0;
         DrawCovering(source, w, h);

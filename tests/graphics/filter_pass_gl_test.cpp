@@ -1,0 +1,164 @@
+// Layer filters on the real GL device: a full-target filter redraws the surface the layers
+// drew into through its shader with its parameters (the picture kept upright) and reuses
+// its pooled surface the next frame; a single-layer filter renders its layer alone into a
+// pooled surface and composites those premultiplied pixels with one / inverse source
+// alpha; a disabled effect leaves the layer drawn plainly.
+#include <memory>
+#include <string>
+
+#include "datafile/project_json_shader.h"
+#include "graphics/draw_layer.h"
+#include "graphics/draw_state.h"
+#include "graphics/effect_instance.h"
+#include "graphics/layer_effect_defs.h"
+#include "graphics/layer_effect_pool.h"
+#include "graphics/surface.h"
+#include "graphics/surface_read.h"
+#include "graphics/surface_stack.h"
+#include "graphics_api/gl_fixture.h"
+#include "graphics_api/shader_test_support.h"
+#include "graphics_api/view.h"
+#include "image/bitmap32.h"
+#include "room/layer_pool.h"
+#include "room/room.h"
+#include "room/room_state.h"
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() {
+    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+// The texture times a tint parameter; green gains 0.2 when the pixels are premultiplied.
+const char* kPixel = R"(#version 330 core
+uniform sampler2D kw_BaseTexture;
+layout(std140) uniform Filter_ps { vec4 g_Tint; float kw_pPreMultiplyAlpha; } Filter;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() {
+    o_colour = texture(kw_BaseTexture, v_uv) * Filter.g_Tint + vec4(0.0, 0.2 * Filter.kw_pPreMultiplyAlpha, 0.0, 0.0);
+}
+)";
+
+class FilterPassGLTest : public GLDeviceTest {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(datafile::ShaderEntry_FromSources("_filter_tint_shader", 2, kVertex, kPixel, &entry_, &error))
+            << error;
+        ASSERT_TRUE(entry_.vertex && entry_.pixel) << entry_.vertexError.value_or("") << entry_.pixelError.value_or("");
+        GLDeviceTest::SetUp();
+        image_ = shadertest::Image({{entry_}});
+        ASSERT_TRUE(shadertest::Load(image_, &error)) << error;
+        EffectDefinitions_Clear();
+        auto def = std::make_unique<EffectDefinition>();
+        ASSERT_EQ(EffectDefinition_FromJSON(def.get(), R"({"name":"_filter_tint","type":"filter","parameters":[
+            {"name":"g_Tint","type":"float","elements":4,"defaults":[1,1,1,1]}]})"),
+                  EffectJsonResult::Ok);
+        EffectDefinitions_Insert("_filter_tint", std::move(def));
+        GR_ResetDrawColourState();
+        LayerPool_ResetAll();
+        g_CurrentRoom = &room_;
+        target_ = GR_Surface_Create(kWidth, kHeight, -1, SURFACE_RGBA8UNORM);
+        ASSERT_GE(target_, 0);
+    }
+    void TearDown() override {
+        Layer_ClearRoom(&room_);
+        g_CurrentRoom = nullptr;
+        LayerPool_ResetAll();
+        EffectSurfacePool_FreeAll();
+        EffectDefinitions_Clear();
+        Shader_SetCurrent(-1);
+        Shader_FreeAll();
+        GR_Surface_Reset();
+        GLDeviceTest::TearDown();
+    }
+
+    // A layer with an instance of the tint filter (tint and single-layer mode given).
+    CLayer* FilterLayer(int32_t depth, const float (&tint)[4], bool singleLayer) {
+        EffectInstance* fx = EffectInstance_Create("_filter_tint");
+        EXPECT_NE(fx, nullptr);
+        EffectInstance_SetParamFromData(fx, "g_Tint", EFFECT_PARAM_FLOAT, 4, tint);
+        EffectInstance_SetSingleLayer(fx, singleLayer);
+        CLayer* layer = Layer_Create(&room_, depth, nullptr);
+        RValue value{};
+        value.obj = fx;
+        value.kind = VALUE_OBJECT;
+        Layer_SetEffect(layer, &value);
+        return layer;
+    }
+    // A sprite-less background filling the target with colour at alpha.
+    static void AddFill(CLayer* layer, uint32_t colour, float alpha) {
+        CLayerElement* e = LayerElement_New(LAYER_ELEMENT_BACKGROUND);
+        e->background->blend = colour;
+        e->background->alpha = alpha;
+        Layer_AddElement(g_CurrentRoom, layer, e, false);
+    }
+    // Clears the target surface to colour, runs draw (targeting it), and reads it back.
+    template <class Draw>
+    std::unique_ptr<CBitmap32> DrawIntoTarget(uint32_t clearColour, Draw&& draw) {
+        EXPECT_TRUE(GR_Surface_Set_Target(0, target_));
+        GR_D3D_Clear(clearColour, 1.0f, 7);
+        draw();
+        Layer_DrawAll(GR_Get_View_Rect());
+        VertexBuilder_Flush();
+        EXPECT_TRUE(GR_Surface_Reset_Target());
+        return GR_Surface_Screenshot_Part(target_, 0, 0, kWidth, kHeight);
+    }
+    static uint32_t Pixel(const CBitmap32& b, int32_t x, int32_t y) { return b.GetPixels()[y * kWidth + x]; }
+
+    datafile::ShaderEntry entry_;
+    ChunkImage image_;
+    CRoom room_;
+    int32_t target_ = -1;
+};
+
+TEST_F(FilterPassGLTest, AFullTargetFilterRedrawsTheTargetThroughItsShaderAndReusesItsSurface) {
+    FilterLayer(0, {0.5f, 1, 1, 1}, false);
+    // The target's top band is white: the filtered picture must keep it at the top.
+    auto b = DrawIntoTarget(0xFF3264C8u, [] { Rect(0, 0, float(kWidth), 10, 0xFFFFFFFFu); });
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(Near(Pixel(*b, 5, 5), 0xFFFFFF7Fu, 2)) << std::hex << Pixel(*b, 5, 5);
+    EXPECT_TRUE(Near(Pixel(*b, 30, 40), 0xFF326464u, 2)) << std::hex << Pixel(*b, 30, 40);
+    ASSERT_EQ(EffectSurfacePool_Count(), 1);
+    const int32_t surfaces = GR_Surface_Count();
+
+    // The next frame's pass of the same size takes the released surface again.
+    EffectSurfacePool_Step();
+    b = DrawIntoTarget(0xFF3264C8u, [] {});
+    EXPECT_EQ(EffectSurfacePool_Count(), 1);
+    EXPECT_EQ(GR_Surface_Count(), surfaces);
+    EXPECT_TRUE(Near(Pixel(*b, 5, 5), 0xFF326464u, 2)) << std::hex << Pixel(*b, 5, 5);
+}
+
+TEST_F(FilterPassGLTest, ASingleLayerFilterCompositesItsLayersPremultipliedPixels) {
+    // Half-transparent red over opaque blue. Drawn alone into a cleared surface the layer
+    // holds (127, 0, 0, 127) premultiplied; the shader adds 51 green for premultiplied
+    // input; one / inverse source alpha then gives (127, 51, 127). Compositing with source
+    // alpha instead would halve the red again.
+    CLayer* layer = FilterLayer(0, {1, 1, 1, 1}, true);
+    AddFill(layer, 0x0000FF, 0.5f);
+    auto b = DrawIntoTarget(0xFFFF0000u, [] {});
+    ASSERT_NE(b, nullptr);
+    for (auto [x, y] : {std::pair{0, 0}, {31, 24}, {63, 47}})
+        EXPECT_TRUE(Near(Pixel(*b, x, y), 0xFF7F337Fu, 2)) << std::hex << Pixel(*b, x, y) << " at " << x << "," << y;
+    EXPECT_EQ(SurfaceStack_Depth(), 0);
+    EXPECT_EQ(EffectSurfacePool_Count(), 1);
+
+    // With the effect disabled the layer is drawn as it is.
+    layer->effectEnabled = false;
+    b = DrawIntoTarget(0xFFFF0000u, [] {});
+    EXPECT_TRUE(Near(Pixel(*b, 31, 24), 0xBF80007Fu, 2)) << std::hex << Pixel(*b, 31, 24);
+}
+
+}  // namespace
