@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "../tests/graphics/filter_shader_fixture.h"
+#include "code/object_container.h"
 #include "datafile/chunk_shader.h"
 #include "datafile/image_builder.h"
-#include "code/object_container.h"
 #include "datafile/project_json_shader.h"
 #include "graphics/draw_layer.h"
 #include "graphics/effect_instance.h"
@@ -35,28 +36,6 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-const char* kVertex = R"(#version 330 core
-layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
-    v_colour = in_COLOR0;
-    v_uv = in_TEXCOORD0;
-}
-)";
-const char* kPixel = R"(#version 330 core
-uniform sampler2D kw_BaseTexture;
-layout(std140) uniform Filter_ps { vec4 g_Tint; } Filter;
-in vec4 v_colour;
-in vec2 v_uv;
-out vec4 o_colour;
-void main() { o_colour = texture(kw_BaseTexture, v_uv) * Filter.g_Tint; }
-)";
-
 // The shader's data-file image (its texts are used in place) and the scene: a room whose one
 // layer fills the target with a half-transparent colour and carries the filter.
 struct Scene {
@@ -73,7 +52,8 @@ Scene* Start() {
         // The tool compiles in a context of its own: before the device's is made.
         datafile::ShaderEntry entry;
         std::string error;
-        if (!datafile::ShaderEntry_FromSources("_filter_bench_shader", 2, kVertex, kPixel, &entry, &error) ||
+        if (!datafile::ShaderEntry_FromSources("_filter_bench_shader", 2, filtertest::kVertex,
+                                               filtertest::kPixel, &entry, &error) ||
             !entry.vertex || !entry.pixel)
             return nullptr;
         if (!bench::StartHeadlessDevice(kWidth, kHeight)) return nullptr;
@@ -82,9 +62,8 @@ Scene* Start() {
         datafile::Shdr_Encode(builder, datafile::ShaderChunk{{entry}});
         s->image = builder.Build();
         const auto* place = builder.Layout().Find("SHDR");
-        if (place == nullptr ||
-            !Shader_Load(ImageSpan{s->image.data(), s->image.size()}, place->payloadOffset, place->payloadSize,
-                         &error))
+        if (place == nullptr || !Shader_Load(ImageSpan{s->image.data(), s->image.size()},
+                                             place->payloadOffset, place->payloadSize, &error))
             return nullptr;
         auto def = std::make_unique<EffectDefinition>();
         EffectDefinition_FromJSON(def.get(), R"({"name":"_filter_bench","type":"filter","parameters":[
@@ -140,7 +119,7 @@ const float kW = kWidth, kH = kHeight;
 
 // A quad over the whole w x h target in one colour.
 void Quad(uint32_t c) {
-    const RawTexturedVertex quad[6] = {{0, 0, 0, 0, c},   {kW, 0, 1, 0, c}, {0, kH, 0, 1, c},
+    const RawTexturedVertex quad[6] = {{0, 0, 0, 0, c},  {kW, 0, 1, 0, c}, {0, kH, 0, 1, c},
                                        {0, kH, 0, 1, c}, {kW, 0, 1, 0, c}, {kW, kH, 1, 1, c}};
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, 6);

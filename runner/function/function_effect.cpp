@@ -13,9 +13,10 @@
 #include "room/layer_target.h"
 #include "room/room.h"
 
-#define FX_BUILTIN(name)                                                                                    \
-    static void name([[maybe_unused]] RValue* result, [[maybe_unused]] QBObjectBase* self,                  \
-                     [[maybe_unused]] QBObjectBase* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+#define FX_BUILTIN(name)                                                                   \
+    static void name([[maybe_unused]] RValue* result, [[maybe_unused]] QBObjectBase* self, \
+                     [[maybe_unused]] QBObjectBase* other, [[maybe_unused]] int argc,      \
+                     [[maybe_unused]] RValue* args)
 
 namespace {
 
@@ -63,7 +64,8 @@ FX_BUILTIN(F_FxGetParameter) {
     EffectInstance* fx = FxArg(args, 0, "fx_get_parameter() - first parameter should be an FX object");
     if (fx == nullptr) return;
     LocalValue value;
-    if (EffectInstance_GetParameter(fx, Arg_GetString(args, 1), &value.value)) Value_Set(result, &value.value);
+    if (EffectInstance_GetParameter(fx, Arg_GetString(args, 1), &value.value))
+        Value_Set(result, &value.value);
 }
 
 FX_BUILTIN(F_FxGetParameters) {

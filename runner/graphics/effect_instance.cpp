@@ -360,7 +360,8 @@ QBObjectBase* EffectInstance_GetParameters(EffectInstance* instance) {
 }
 
 bool EffectInstance_SetParameter(EffectInstance* instance, const char* name, const RValue* value) {
-    if (!HasParameters(instance) || value == nullptr || FindParameter(instance, name) == nullptr) return false;
+    if (!HasParameters(instance) || value == nullptr || FindParameter(instance, name) == nullptr)
+        return false;
     GCRootScope holder(instance->host);
     instance->host->AddValue(name, value, kMemberFlags);
     return true;

@@ -29,7 +29,8 @@ ManagerState& M() {
 }
 
 bool HasEffectName(const char* name) {
-    return name != nullptr && (std::strncmp(name, "effect_", 7) == 0 || std::strncmp(name, "filter_", 7) == 0);
+    return name != nullptr &&
+           (std::strncmp(name, "effect_", 7) == 0 || std::strncmp(name, "filter_", 7) == 0);
 }
 
 CRoom* RoomOrCurrent(CRoom* room) {

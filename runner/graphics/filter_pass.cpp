@@ -178,6 +178,7 @@ void FilterHost_LayerEnd(FilterHost* host) {
 
 void FilterHost_FreeTempSurface(FilterHost* host) {
     if (host == nullptr) return;
-    if (host->tempSurface >= 0 && GR_Surface_Exists(host->tempSurface)) GR_Surface_Free(host->tempSurface, false);
+    if (host->tempSurface >= 0 && GR_Surface_Exists(host->tempSurface))
+        GR_Surface_Free(host->tempSurface, false);
     host->tempSurface = -1;
 }

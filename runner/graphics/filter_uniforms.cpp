@@ -28,7 +28,8 @@ void SetArray(const EffectParameter& p, int32_t handle, const RValue& member) {
     if (n <= 0 || p.type == EFFECT_PARAM_SAMPLER) return;
     if (p.type == EFFECT_PARAM_FLOAT) {
         std::vector<float> values(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) values[i] = static_cast<float>(Value_GetReal(Array_GetElementPtr(array, i)));
+        for (int32_t i = 0; i < n; ++i)
+            values[i] = static_cast<float>(Value_GetReal(Array_GetElementPtr(array, i)));
         Shader_SetUniformArray(handle, n, values.data());
     } else if (p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL) {
         std::vector<int32_t> values(static_cast<size_t>(n));
@@ -41,7 +42,8 @@ void SetArray(const EffectParameter& p, int32_t handle, const RValue& member) {
 // stage with the parameter's wrapping and filtering, and the sprite's size uniforms.
 void SetSampler(const EffectParameter& p, int32_t stage, int32_t dimensions, int32_t texel, int32_t sprite) {
     const CSprite* s = Sprite_Get(sprite);
-    if (s == nullptr || s->kind == SPRITE_KIND_VECTOR || s->kind == SPRITE_KIND_SKELETON || s->pageEntries.empty())
+    if (s == nullptr || s->kind == SPRITE_KIND_VECTOR || s->kind == SPRITE_KIND_SKELETON ||
+        s->pageEntries.empty())
         return;
     PageEntryFields entry;
     if (!PageEntry_Read(s->pageEntries[0], &entry)) return;

@@ -33,10 +33,10 @@ using inttest::Args;
 using inttest::Local;
 
 const char* const kEffectBuiltins[] = {
-    "fx_create",         "fx_get_name",         "fx_get_parameter_names", "fx_get_parameter",
-    "fx_get_parameters", "fx_get_single_layer", "fx_set_parameter",       "fx_set_parameters",
-    "fx_set_single_layer", "layer_set_fx",      "layer_get_fx",           "layer_clear_fx",
-    "layer_enable_fx",   "layer_fx_is_enabled",
+    "fx_create",           "fx_get_name",         "fx_get_parameter_names", "fx_get_parameter",
+    "fx_get_parameters",   "fx_get_single_layer", "fx_set_parameter",       "fx_set_parameters",
+    "fx_set_single_layer", "layer_set_fx",        "layer_get_fx",           "layer_clear_fx",
+    "layer_enable_fx",     "layer_fx_is_enabled",
 };
 
 // What the script effect's methods saw.
@@ -110,7 +110,9 @@ protected:
         inttest::InternalFunctionTest::TearDown();
     }
 
-    void CallFx(const char* name, Args& args, RValue* result) { inttest::Call(name, result, nullptr, nullptr, args); }
+    void CallFx(const char* name, Args& args, RValue* result) {
+        inttest::Call(name, result, nullptr, nullptr, args);
+    }
     // A new effect instance value of that kind (fails the test when none is made).
     void Create(const char* kind, Local* out) {
         Args args;
@@ -137,7 +139,8 @@ protected:
     static std::vector<double> ArrayMember(const RValue& fx, const char* name) {
         Local value;
         std::vector<double> out;
-        if (!Object_ReadMember(EffectInstance_GetHost(&fx), name, &value.v) || Value_Kind(&value.v) != VALUE_ARRAY)
+        if (!Object_ReadMember(EffectInstance_GetHost(&fx), name, &value.v) ||
+            Value_Kind(&value.v) != VALUE_ARRAY)
             return out;
         for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i)
             out.push_back(Value_GetReal(Array_GetElementPtr(value.v.arr, i)));

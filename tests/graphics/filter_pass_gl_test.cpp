@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datafile/project_json_shader.h"
+#include "filter_shader_fixture.h"
 #include "graphics/draw_layer.h"
 #include "graphics/draw_state.h"
 #include "graphics/effect_instance.h"
@@ -25,46 +26,24 @@
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
-layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
-    v_colour = in_COLOR0;
-    v_uv = in_TEXCOORD0;
-}
-)";
-// The texture times a tint parameter; green gains 0.2 when the pixels are premultiplied.
-const char* kPixel = R"(#version 330 core
-uniform sampler2D kw_BaseTexture;
-layout(std140) uniform Filter_ps { vec4 g_Tint; float kw_pPreMultiplyAlpha; } Filter;
-in vec4 v_colour;
-in vec2 v_uv;
-out vec4 o_colour;
-void main() {
-    o_colour = texture(kw_BaseTexture, v_uv) * Filter.g_Tint + vec4(0.0, 0.2 * Filter.kw_pPreMultiplyAlpha, 0.0, 0.0);
-}
-)";
-
 class FilterPassGLTest : public GLDeviceTest {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(datafile::ShaderEntry_FromSources("_filter_tint_shader", 2, kVertex, kPixel, &entry_, &error))
+        ASSERT_TRUE(datafile::ShaderEntry_FromSources("_filter_tint_shader", 2, filtertest::kVertex,
+                                                      filtertest::kPixel, &entry_, &error))
             << error;
-        ASSERT_TRUE(entry_.vertex && entry_.pixel) << entry_.vertexError.value_or("") << entry_.pixelError.value_or("");
+        ASSERT_TRUE(entry_.vertex && entry_.pixel)
+            << entry_.vertexError.value_or("") << entry_.pixelError.value_or("");
         GLDeviceTest::SetUp();
         image_ = shadertest::Image({{entry_}});
         ASSERT_TRUE(shadertest::Load(image_, &error)) << error;
         EffectDefinitions_Clear();
         auto def = std::make_unique<EffectDefinition>();
-        ASSERT_EQ(EffectDefinition_FromJSON(def.get(), R"({"name":"_filter_tint","type":"filter","parameters":[
+        ASSERT_EQ(
+            EffectDefinition_FromJSON(def.get(), R"({"name":"_filter_tint","type":"filter","parameters":[
             {"name":"g_Tint","type":"float","elements":4,"defaults":[1,1,1,1]}]})"),
-                  EffectJsonResult::Ok);
+            EffectJsonResult::Ok);
         EffectDefinitions_Insert("_filter_tint", std::move(def));
         GR_ResetDrawColourState();
         LayerPool_ResetAll();
@@ -151,7 +130,8 @@ TEST_F(FilterPassGLTest, ASingleLayerFilterCompositesItsLayersPremultipliedPixel
     auto b = DrawIntoTarget(0xFFFF0000u, [] {});
     ASSERT_NE(b, nullptr);
     for (auto [x, y] : {std::pair{0, 0}, {31, 24}, {63, 47}})
-        EXPECT_TRUE(Near(Pixel(*b, x, y), 0xFF7F337Fu, 2)) << std::hex << Pixel(*b, x, y) << " at " << x << "," << y;
+        EXPECT_TRUE(Near(Pixel(*b, x, y), 0xFF7F337Fu, 2))
+            << std::hex << Pixel(*b, x, y) << " at " << x << "," << y;
     EXPECT_EQ(SurfaceStack_Depth(), 0);
     EXPECT_EQ(EffectSurfacePool_Count(), 1);
 
