@@ -2,7 +2,8 @@
 // drew into through its shader with its parameters (the picture kept upright) and reuses
 // its pooled surface the next frame; a single-layer filter renders its layer alone into a
 // pooled surface and composites those premultiplied pixels with one / inverse source
-// alpha; a disabled effect leaves the layer drawn plainly.
+// alpha; a disabled effect leaves the layer drawn plainly; a sampler parameter binds its
+// sprite's page with the wrapping and filtering its options ask for.
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "graphics/draw_layer.h"
 #include "graphics/draw_state.h"
 #include "graphics/effect_instance.h"
+#include "graphics/filter_uniforms.h"
 #include "graphics/layer_effect_defs.h"
 #include "graphics/layer_effect_pool.h"
 #include "graphics/surface.h"
@@ -23,8 +25,24 @@
 #include "room/layer_pool.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "sprite/sprite.h"
+#include "tilemap_test_support.h"
 
 namespace {
+
+// The pixel stage of a filter with a second sampler (whose options decide the stage's
+// wrapping and filtering).
+const char* kNoisePixel = R"(#version 330 core
+uniform sampler2D kw_BaseTexture;
+uniform sampler2D g_Noise;
+layout(std140) uniform Noise_ps { vec2 g_NoiseDimensions; } Noise;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() {
+    o_colour = texture(kw_BaseTexture, v_uv) * texture(g_Noise, v_uv) + vec4(Noise.g_NoiseDimensions, 0.0, 0.0) * 0.001;
+}
+)";
 
 class FilterPassGLTest : public GLDeviceTest {
 protected:
@@ -35,6 +53,10 @@ protected:
             << error;
         ASSERT_TRUE(entry_.vertex && entry_.pixel)
             << entry_.vertexError.value_or("") << entry_.pixelError.value_or("");
+        ASSERT_TRUE(datafile::ShaderEntry_FromSources("_filter_noise_shader", 2, filtertest::kVertex,
+                                                      kNoisePixel, &noise_, &error))
+            << error;
+        ASSERT_TRUE(noise_.pixel) << noise_.pixelError.value_or("");
         GLDeviceTest::SetUp();
         image_ = shadertest::Image({{entry_}});
         ASSERT_TRUE(shadertest::Load(image_, &error)) << error;
@@ -96,7 +118,7 @@ protected:
     }
     static uint32_t Pixel(const CBitmap32& b, int32_t x, int32_t y) { return b.GetPixels()[y * kWidth + x]; }
 
-    datafile::ShaderEntry entry_;
+    datafile::ShaderEntry entry_, noise_;  // compiled before the device's context is made
     ChunkImage image_;
     CRoom room_;
     int32_t target_ = -1;
@@ -139,6 +161,53 @@ TEST_F(FilterPassGLTest, ASingleLayerFilterCompositesItsLayersPremultipliedPixel
     layer->effectEnabled = false;
     b = DrawIntoTarget(0xFFFF0000u, [] {});
     EXPECT_TRUE(Near(Pixel(*b, 31, 24), 0xBF80007Fu, 2)) << std::hex << Pixel(*b, 31, 24);
+}
+
+TEST_F(FilterPassGLTest, SamplerParametersBindTheirSpriteWithTheirOptions) {
+    std::string error;
+    Shader_FreeAll();
+    image_ = shadertest::Image({{entry_, noise_}});
+    ASSERT_TRUE(shadertest::Load(image_, &error)) << error;
+    tilemap_test::TileSetFixture tiles;
+    tiles.Make(false);
+    auto* sprite = new CSprite();
+    sprite->pageEntries.push_back(tiles.entry);
+    sprite->frameCount = 1;
+    sprite->width = 16;
+    sprite->height = 8;
+    Sprite_SetTableLength(1);
+    Sprite_Put(0, sprite, "spr_noise");
+
+    struct Case {
+        const char* options;
+        int32_t address, filter;
+    };
+    for (const Case& c : {Case{"repeat|filter", 0, 1}, Case{"", 1, 0}}) {
+        const std::string json = std::string(R"({"name":"_filter_noise","type":"filter","parameters":[
+            {"name":"g_Noise","type":"sampler","elements":1,"default":"spr_noise","options":")") +
+                                 c.options + R"("}]})";
+        auto def = std::make_unique<EffectDefinition>();
+        ASSERT_EQ(EffectDefinition_FromJSON(def.get(), json.c_str()), EffectJsonResult::Ok);
+        EffectDefinitions_Insert("_filter_noise", std::move(def));
+        EffectInstance* fx = EffectInstance_Create("_filter_noise");
+        ASSERT_NE(fx, nullptr);
+        FilterHost* host = FilterHost_Of(fx->host);
+        ASSERT_EQ(host->paramHandles.size(), 1u);
+        const int32_t stage = host->paramHandles[0];
+        ASSERT_GE(stage, 1) << "the base texture keeps stage 0";
+        EXPECT_GE(host->dimensionHandles[0], 0);
+        Shader_Request(host->shader);
+        Shader_Apply();
+        FilterUniforms_Set(host, kWidth, kHeight, 0, 0, false);
+        const RenderStateCache& cache = RenderState_Cache();
+        EXPECT_EQ(RenderStateCache::GetSamplerState(cache, stage, SS_addressu), c.address) << c.options;
+        EXPECT_EQ(RenderStateCache::GetSamplerState(cache, stage, SS_addressv), c.address) << c.options;
+        EXPECT_EQ(RenderStateCache::GetSamplerState(cache, stage, SS_magfilter), c.filter) << c.options;
+        EXPECT_EQ(RenderStateCache::GetSamplerState(cache, stage, SS_minfilter), c.filter) << c.options;
+        Shader_SetCurrent(-1);
+    }
+    Sprite_FreeAll();
+    tiles.Free();
 }
 
 }  // namespace
