@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "../code/internal_call_support.h"
+#include "../collector_test_support.h"
 #include "code/array.h"
 #include "code/global_struct.h"
 #include "code/member_read.h"
+#include "code/object_table.h"
 #include "code/script_ref.h"
 #include "code/value_convert.h"
 #include "code/variable_names.h"
@@ -81,6 +83,10 @@ class EffectBuiltinsTest : public inttest::InternalFunctionTest {
 protected:
     void SetUp() override {
         inttest::InternalFunctionTest::SetUp();
+        // A settled collector, as at the start of a game.
+        TestCollector_Configure();
+        GC_Collect(0);
+        GC_Reset();
         g_log = ScriptEffectLog{};
         for (const char* name : kEffectBuiltins) Function_Add(name, EffectFunctions_Handler(name), -1);
         VariableNames_Init(1, 0, 0);
@@ -107,6 +113,7 @@ protected:
         Shader_FreeAll();
         GlobalStruct_Clear();
         VariableNames_Init(0, 0, 0);
+        TestCollector_Restore();
         inttest::InternalFunctionTest::TearDown();
     }
 
@@ -145,6 +152,19 @@ protected:
         for (int32_t i = 0; i < Array_GetLength(value.v.arr); ++i)
             out.push_back(Value_GetReal(Array_GetElementPtr(value.v.arr, i)));
         return out;
+    }
+
+    // Whether the object table still holds object (compared by address only: a collection
+    // may move objects to other slots, and a freed object must not be read).
+    static bool Registered(const QBObjectBase* object) {
+        for (int32_t i = 0; i < GCObjectTable_Capacity(); ++i)
+            if (GCObjectTable_Get(i) == object) return true;
+        return false;
+    }
+    // A whole collection of every generation, the collector thread's work done.
+    static void Collect() {
+        GC_Collect(4);
+        GC_WaitForThread();
     }
 
     ChunkImage shaders_;
@@ -297,6 +317,34 @@ TEST_F(EffectBuiltinsTest, LayerEffectsAreSetReplacedClearedAndEnabled) {
     Args missing;
     missing.Text("nowhere");
     EXPECT_EQ(Real("layer_fx_is_enabled", missing), 1.0);
+}
+
+TEST_F(EffectBuiltinsTest, ALayersEffectKeepsItsInstanceAndHostAliveThroughCollections) {
+    CLayer* layer = Layer_Create(&room_, 0, "a");
+    QBObjectBase* instance = nullptr;
+    QBObjectBase* host = nullptr;
+    {
+        Local fx;
+        Create("_filter_wave", &fx);
+        Args set;
+        set.Real(layer->id).Value(fx.v);
+        Real("layer_set_fx", set);
+        instance = fx.v.obj;
+        host = EffectInstance_GetHost(&fx.v);
+    }
+    Collect();
+    EXPECT_TRUE(Registered(instance));
+    EXPECT_TRUE(Registered(host));
+    EXPECT_EQ(Member(layer->effect, "g_Amount"), 0.5);
+
+    Args clear;
+    clear.Real(layer->id);
+    Real("layer_clear_fx", clear);
+    Collect();  // the instance goes, and with it the last reference to its host
+    Collect();
+    EXPECT_FALSE(Registered(instance));
+    EXPECT_FALSE(Registered(host));
+    TestCollector_Restore();
 }
 
 TEST_F(EffectBuiltinsTest, AScriptEffectSharedByTwoLayersStepsOncePerStepWhileEnabled) {
