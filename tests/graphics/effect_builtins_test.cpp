@@ -1,7 +1,8 @@
 // The effect built-ins and the effects manager without a device: filter instances and their
 // parameter members, the fx_* messages, layer_*_fx on a room's layers, script-built effects
 // stepping once per step however many layers share them, layers set up from room data and
-// from the "filter_" naming, and a second game start after the effects were freed.
+// from the "filter_" naming (with an "_info" global describing the definition), collections,
+// and a second game start after the effects were freed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -401,8 +402,13 @@ TEST_F(EffectBuiltinsTest, RoomLayersGetTheirEffectsFromDataAndFromTheirNames) {
     auto wave = std::make_unique<EffectDefinition>();
     ASSERT_EQ(EffectDefinition_FromJSON(wave.get(), kWave), EffectJsonResult::Ok);
     EffectDefinitions_Insert("_filter_wave", std::move(wave));
+    // The named layer's definition comes from its "_info" global.
+    Local info(R"({"name":"_filter_glow","type":"filter","parameters":[
+        {"name":"g_K","type":"int","elements":1,"default":3}]})");
+    GlobalByName_Set("_filter_glow_info", &info.v);
     Effects_Init();
     ASSERT_TRUE(Value_IsEffectInstance(&named->effect));
+    EXPECT_EQ(Member(named->effect, "g_K"), 3.0);
     EXPECT_EQ(Value_Kind(&unnamed->effect), VALUE_UNDEFINED);
     EXPECT_EQ(Value_Kind(&plain->effect), VALUE_UNDEFINED);
     ASSERT_TRUE(Value_IsEffectInstance(&data->effect));
