@@ -4,6 +4,7 @@
 
 #include "code/value.h"
 #include "function/function_asset.h"
+#include "function/function_effect.h"
 #include "function/function_math_args.h"
 #include "function/function_object_room.h"
 #include "function/function_path.h"
@@ -134,6 +135,7 @@ BuiltinHandler HandlerOf(const char* name) {
     if (BuiltinHandler h = TagFunctions_Handler(name)) return h;
     if (BuiltinHandler h = ObjectRoomFunctions_Handler(name)) return h;
     if (BuiltinHandler h = SequenceFunctions_Handler(name)) return h;
+    if (BuiltinHandler h = EffectFunctions_Handler(name)) return h;
     return TextureFunctions_Handler(name);
 }
 

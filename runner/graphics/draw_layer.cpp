@@ -7,6 +7,7 @@
 #include "code/script_error.h"
 #include "graphics/draw_state.h"
 #include "graphics/draw_tilemap.h"
+#include "graphics/effect_manager.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
@@ -221,11 +222,13 @@ void Layer_DrawAll(const ViewRect& view) {
     for (CLayer* layer = g_CurrentRoom->layers.list.last; layer != nullptr; layer = layer->prev) {
         if (!layer->visible) continue;
         Draw_SetDepth(g_depthForced ? g_forcedDepth : float(layer->depth));
+        if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", EVENT_TYPE_DRAW, 0);
         if (layer->shader != -1) Layer_SetShader(layer->shader);
         Layer_RunScript(layer->id, &layer->beginScript, EVENT_TYPE_DRAW, 0);
         DrawElements(view, layer);
         Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
         if (layer->shader != -1) Shader_SetCurrent(-1);
+        if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_end", EVENT_TYPE_DRAW, 0);
     }
     VertexBuilder_Flush();
 }

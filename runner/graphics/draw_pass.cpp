@@ -7,6 +7,7 @@
 #include "graphics/surface.h"
 #include "graphics/draw_gui.h"
 #include "graphics/draw_layer.h"
+#include "graphics/effect_manager.h"
 #include "graphics/draw_room.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/surface_stack.h"
@@ -50,6 +51,7 @@ void PerformOnLayers(int32_t type, int32_t subtype, bool setDepth, Before&& befo
     }
     for (CLayer* layer = g_CurrentRoom->layers.list.last; layer != nullptr; layer = layer->prev) {
         if (!layer->visible) continue;
+        if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", type, subtype);
         if (layer->shader != -1) Layer_SetShader(layer->shader);
         Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
         if (setDepth)
@@ -66,6 +68,7 @@ void PerformOnLayers(int32_t type, int32_t subtype, bool setDepth, Before&& befo
         }
         Layer_RunScript(layer->id, &layer->endScript, type, subtype);
         if (layer->shader != -1) Shader_SetCurrent(-1);
+        if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_end", type, subtype);
     }
 }
 

@@ -167,8 +167,8 @@ struct CLayer {
     const char* name = nullptr;  // into the game data, into nameStorage, or null
     RValue beginScript;          // script index (number) or method; real -1 none
     RValue endScript;
-    bool effectEnabled = true;
-    bool effectEnabled2 = true;  // copied with the first; not read
+    bool effectEnabled = true;   // the effect runs its layer callbacks (taken at each effects step)
+    bool effectEnabled2 = true;  // what layer_enable_fx last asked for (pending until the step)
     RValue effect;               // undefined unless an effect value was attached
     std::unique_ptr<LayerEffectInfo> effectInfo;
     int32_t shader = -1;
@@ -233,7 +233,7 @@ void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool allowMerge);
 // raises "<name> :: invalid script reference" for anything else.
 void Layer_SetScriptBegin(CLayer* layer, const RValue* value);
 void Layer_SetScriptEnd(CLayer* layer, const RValue* value);
-// Attaches an effect value (stored as is; the effect system does not exist yet).
+// Attaches an effect value (a copy, held through the layer's collector proxy).
 void Layer_SetEffect(CLayer* layer, const RValue* value);
 // Raises the highest layer id seen in game data (run-time ids start above it).
 void Layer_SetMaxDataId(int32_t id);

@@ -9,6 +9,7 @@
 #include "code/script_error.h"
 #include "debug/debug_breakpoints.h"
 #include "debug/profiler.h"
+#include "graphics/effect_manager.h"
 #include "io/gamepad_poll.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
@@ -81,7 +82,7 @@ static void StartFirstRoom() {
 }
 
 void Run_Init() {
-    // The layer-effects manager: no effect system yet.
+    Effects_Init();
     OutputConsole_Printf("Done g_EffectsManager.Init()\n");
     // The render-state manager's base state: no graphics device yet.
     OutputConsole_Printf("Done RenderStateManager\n");
@@ -132,7 +133,7 @@ static void EndGameState() {
     // The cursor, every voice, the draw state and the render-state cache: none of those
     // systems exists yet.
     Collision_ResetTree();
-    // The layer effects of every room: no effect system yet.
+    Effects_FreeAll();
     GC_Collect(4);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "code/script_error.h"
+#include "graphics/effect_manager.h"
 #include "option/header.h"
 #include "run/command_line.h"
 #include "run/startup.h"
@@ -28,4 +29,6 @@ void Runner_PrepareRelaunch() {
     state.relaunch = true;
     exitFile.reset();
     Header_ClearGameName();
+    // The next game's effect definitions come from its own data file.
+    Effects_ResetForRelaunch();
 }

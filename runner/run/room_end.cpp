@@ -3,6 +3,7 @@
 // (a persistent room) or freeing it.
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
+#include "graphics/effect_manager.h"
 #include "io/virtual_keys.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
@@ -77,6 +78,7 @@ void EndRoom(bool gameEnd) {
     if (room == nullptr) return;
     EndRoomCameras(room);
     SettleInstances(room);
+    Effects_CallLayerCallbacks("room_end", room, false);
     RunEndEvents(room, gameEnd);
     ParticleSystem_RoomEnd();
     VirtualKeys_Clear();

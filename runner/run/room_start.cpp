@@ -12,6 +12,7 @@
 #include "code/script_error.h"
 #include "debug/debug_messages.h"
 #include "graphics/draw_room.h"
+#include "graphics/effect_manager.h"
 #include "graphics_api/device_texture.h"
 #include "io/input_state.h"
 #include "loader/reference_chunks.h"
@@ -162,7 +163,7 @@ void StartRoom(int32_t index, bool first) {
     }
     if (!revisit && room->creationCode != nullptr) RunRoomCreationCode(room, index);
     PerformForRoom(4);  // Room Start
-    // Layer effects' "room_start" callbacks: no effect system yet.
+    Effects_CallLayerCallbacks("room_start", room, false);
     SettleInstances(room);
 }
 

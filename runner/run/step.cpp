@@ -2,6 +2,7 @@
 // phases. After each phase the pending instance lists are applied, and a pending room
 // change ends the step at once, so no further events run in a room that is about to end.
 #include "debug/profiler.h"
+#include "graphics/effect_manager.h"
 #include "networking/async_event.h"
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
@@ -84,9 +85,9 @@ void Mouse(StepContext&) {
     CallService(g_stepServices.mouseEvents);
 }
 
-void Step(StepContext&) {
-    // Layer effects' step callbacks, the sequence update and the sequences' step event: no
-    // effects or sequence system yet.
+void Step(StepContext& step) {
+    Effects_Step(step.room);
+    // The sequence update and the sequences' step event.
     CallService(g_stepServices.stepSequences);
     HandleStep(STEP_EVENT_NORMAL);
 }

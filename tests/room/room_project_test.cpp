@@ -230,4 +230,47 @@ TEST_F(RoomTest, ProjectTileFaultsAreRefusedByPath) {
     }
 }
 
+TEST_F(RoomTest, ProjectLayerEffectsReadBackAsTheLayersEffectDescriptions) {
+    datafile::Project project;
+    std::string error;
+    ASSERT_TRUE(Parse(R"({"rooms": [{"name": "rm_fx", "format_level": 2, "layers": [
+        {"name": "filter_glow", "type": "effect", "depth": -10, "effect": {"type": "_filter_glow",
+         "enabled": false, "properties": [
+            {"kind": "number", "name": "g_Amount", "value": 0.25},
+            {"kind": "colour", "name": "g_Tint", "value": "#FF0000FF"},
+            {"kind": "sampler", "name": "g_Noise", "value": "spr_noise"},
+            {"kind": "sampler", "name": "g_Noise", "value": "noise.png"}]}},
+        {"name": "Instances"}]}]})",
+                      &project, &error))
+        << error;
+    std::vector<uint8_t> image;
+    LoadProject(project, image);
+    CRoom* room = Room_Find(0);
+    ASSERT_NE(room, nullptr);
+    CLayer* layer = Layer_GetFromName(room, "filter_glow");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(layer->effectEnabled);
+    ASSERT_NE(layer->effectInfo, nullptr);
+    EXPECT_EQ(layer->effectInfo->type, "_filter_glow");
+    ASSERT_EQ(layer->effectInfo->params.size(), 3u);
+    EXPECT_EQ(layer->effectInfo->params[0].numbers, (std::vector<float>{0.25f}));
+    EXPECT_EQ(layer->effectInfo->params[1].numbers.size(), 4u);
+    // The ".png" value is written but not kept by the reader.
+    EXPECT_EQ(layer->effectInfo->params[2].samplers, (std::vector<std::string>{"spr_noise"}));
+    EXPECT_EQ(Layer_GetFromName(room, "Instances")->effectInfo, nullptr);
+
+    const char* faults[][2] = {
+        {R"({"type": "x", "properties": [{"kind": "vector", "name": "a", "value": 1}]})", "properties[0].kind"},
+        {R"({"type": "x", "properties": [{"kind": "sampler", "name": "a", "value": 1}]})", "properties[0].value"},
+        {R"({"type": "", "properties": []})", "type"},
+    };
+    for (const auto& [effect, where] : faults) {
+        datafile::Project bad;
+        const std::string json = std::string(R"({"rooms": [{"name": "r", "format_level": 2, "layers": [)") +
+                                 R"({"name": "l", "effect": )" + effect + "}]}]}";
+        EXPECT_FALSE(Parse(json, &bad, &error)) << effect;
+        EXPECT_NE(error.find(std::string("effect.") + where), std::string::npos) << error;
+    }
+}
+
 }  // namespace

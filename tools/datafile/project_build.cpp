@@ -145,6 +145,9 @@ static RoomLayer Layer(const ProjectLayer& l, RoomEntry* room) {
     r.background.colour = b.colour;
     r.tiles = l.tiles;
     r.assets = l.assets;
+    r.effectEnabled = l.effect.enabled;
+    r.effectType = l.effect.type;
+    r.effectProperties = l.effect.properties;
     return r;
 }
 

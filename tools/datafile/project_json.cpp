@@ -233,7 +233,7 @@ private:
     }
     ProjectLayer ReadLayer(const Node& n) {
         n.ExpectObject({"name", "id", "type", "depth", "visible", "x", "y", "speed_x", "speed_y", "instances",
-                        "background", "tilemap", "sprites", "sequences"});
+                        "background", "tilemap", "sprites", "sequences", "effect"});
         ProjectLayer layer;
         Node name = n.Require("name");
         layer.name = name.Text();
@@ -255,8 +255,10 @@ private:
                 layer.type = ProjectLayerType::Assets;
             else if (type == "tiles")
                 layer.type = ProjectLayerType::Tiles;
+            else if (type == "effect")
+                layer.type = ProjectLayerType::Effect;
             else
-                t->Fail("unknown layer type \"" + type + "\" (instances, background, assets or tiles)");
+                t->Fail("unknown layer type \"" + type + "\" (instances, background, assets, tiles or effect)");
         }
         ReadInt(n, "depth", &layer.depth);
         ReadBool(n, "visible", &layer.visible);
@@ -282,6 +284,7 @@ private:
             if (layer.type != ProjectLayerType::Tiles) m->Fail("only a tile layer has a tilemap");
             ReadTilemap(*m, &layer.tiles);
         }
+        if (auto e = n.Get("effect")) layer.effect = ProjectLayer_ReadEffect(*e);
         if (auto sequences = n.Get("sequences")) {
             if (layer.type != ProjectLayerType::Assets)
                 sequences->Fail("only an assets layer places sequences");

@@ -39,6 +39,7 @@
 #include "datafile/chunk_feds.h"
 #include "datafile/chunk_room.h"
 #include "datafile/project_json_extension.h"
+#include "datafile/project_json_layer_effect.h"
 #include "datafile/project_json_particle.h"
 #include "datafile/project_json_path.h"
 #include "datafile/project_json_room.h"
@@ -118,7 +119,7 @@ struct ProjectInstance {
 };
 
 // Layer kinds the project can describe.
-enum class ProjectLayerType { Background = 1, Instances = 2, Assets = 3, Tiles = 4 };
+enum class ProjectLayerType { Background = 1, Instances = 2, Assets = 3, Tiles = 4, Effect = 6 };
 
 struct ProjectLayerBackground {
     bool visible = true;
@@ -139,6 +140,7 @@ struct ProjectLayer {
     ProjectLayerBackground background;       // background layers
     LayerTilesDef tiles;                     // tile layers
     LayerAssetsDef assets;                   // asset layers (sprite and sequence elements)
+    ProjectLayerEffect effect;               // any layer (an effect layer has nothing else)
 };
 
 struct ProjectRoom {
