@@ -32,6 +32,8 @@ struct VMState {
     uint64_t limit = 0;
     void (*pump)() = nullptr;
     uint32_t branches = 0;
+    // The step hook or an instruction limit is set: every instruction takes the checked way.
+    bool checked = false;
 };
 VMState g_VM;
 
@@ -156,10 +158,205 @@ VMHandler HandlerOf(VMRun* run, uint32_t word) {
     return run->threaded->handlers[static_cast<size_t>(index)];
 }
 
-// The instruction loop: runs until the run's outermost code ends.
+// The catch of every instruction: a script error meets the script's try blocks when there
+// are any, and an unwind to this run resumes at its handler. sp is the stack top before the
+// instruction.
+#define VM_CATCH_INSTRUCTION(run, sp)                        \
+    catch (const QBQVLException& error) {                    \
+        if (!VM_HasTryHandler()) throw;                      \
+        Exception_Throw(&error.value());                     \
+        sp = VM_AfterCall(run, sp);                          \
+    }                                                        \
+    catch (const VMUnwind&) {                                \
+        if (Exception_GetHandlerRun() != run) throw;         \
+        sp = VM_AfterCall(run, sp);                          \
+    }
+
+// One instruction read from the code itself, with the debugger's step hook and the
+// instruction limit: the way while either is set or a breakpoint may lie ahead, and for
+// whatever the decoded steps do not cover.
+uint8_t* CheckedStep(VMRun* run, uint8_t* sp) {
+    if (g_VM.stepHook != nullptr) [[unlikely]] {
+        g_VM.current = run;
+        const bool held = g_VM.stepHook(run->code, run->current);
+        g_VM.heldRun = held ? run : nullptr;
+        g_VM.heldOffset = run->current;
+    }
+    if (run->pc + 4 > run->length)
+        VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
+    const uint32_t word = VM_ReadWord(run->program + run->pc);
+    run->pc += 4;
+    const uint8_t* operand = TakeOperand(run, word);
+    ++g_VM.instructions;
+    if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
+        VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
+    g_VM.current = run;
+    try {
+        sp = HandlerOf(run, word)(word, sp, operand, run);
+    }
+    VM_CATCH_INSTRUCTION(run, sp)
+    return sp;
+}
+
+// What fused steps read while they run back to back: nothing they do changes it (a step
+// that leaves the code, calls or returns ends the chain).
+struct FusedContext {
+    const RValue* args;
+    uint32_t argCount;
+    RValue* slots;  // the locals object's slot array, or null
+    uint32_t slotCount;
+    explicit FusedContext(const VMRun* run)
+        : args(run->Arguments()),
+          argCount(static_cast<uint32_t>(run->argCount)),
+          slots(run->locals != nullptr ? run->locals->slots : nullptr),
+          slotCount(run->locals != nullptr && run->locals->slots != nullptr ? run->locals->slotCount : 0) {}
+    // The cell a fused operand names when it holds a value that pushloc or push.v argslot
+    // would copy; else null.
+    const RValue* Cell(VMFusedSource from, uint32_t slot) const {
+        if (from == VMFusedSource::Local) return slot < slotCount ? &slots[slot] : nullptr;
+        return slot < argCount ? &args[slot] : nullptr;
+    }
+};
+
+// The two operands of a fused step as reals; false when either is not a plain real (the
+// instructions then run one by one).
+inline bool FusedOperands(const VMFused& f, const FusedContext& c, double* left, double* right) {
+    uint32_t kinds = VALUE_NUMBER;
+    if (f.leftFrom == VMFusedSource::Real) {
+        *left = f.leftReal;
+    } else {
+        const RValue* cell = c.Cell(f.leftFrom, f.left);
+        if (cell == nullptr) return false;
+        kinds |= cell->kind;
+        *left = cell->real;
+    }
+    if (f.rightFrom == VMFusedSource::Real) {
+        *right = f.rightReal;
+    } else {
+        const RValue* cell = c.Cell(f.rightFrom, f.right);
+        if (cell == nullptr) return false;
+        kinds |= cell->kind;
+        *right = cell->real;
+    }
+    return kinds == VALUE_NUMBER;
+}
+
+inline double FusedArithmetic(uint32_t slot, double a, double b) {
+    switch (slot) {
+        case VM_SLOT_ADD:
+            return a + b;
+        case VM_SLOT_SUB:
+            return a - b;
+        case VM_SLOT_MUL:
+            return a * b;
+        default:
+            return a / b;
+    }
+}
+
+inline uint8_t* PushFusedReal(VMRun* run, uint8_t* sp, double value) {
+    sp = VM_PushEntry(run, sp, VM_VAR);
+    auto* slot = reinterpret_cast<RValue*>(sp);
+    slot->real = value;
+    slot->flags = 0;
+    slot->kind = VALUE_NUMBER;
+    return sp;
+}
+
+// Runs fused steps back to back from the run's program counter, keeping what they use in
+// registers, until an instruction without one, a step whose operands are not plain reals
+// (its instructions then run one by one), a call's end, or a message pump. Returns the
+// stack top; *ran is false when not even the first step ran.
+uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
+    int32_t pc = run->pc;
+    const VMFused* f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+    const FusedContext c(run);
+    const uint8_t* floor = run->base + 1024;  // pushes stop here: the loop grows the stack
+    uint64_t instructions = 0;
+    bool pump = false;
+    // pc is always the offset where f starts: a step that cannot run leaves it there.
+    while (f != nullptr) {
+        const VMFusedKind kind = f->kind;
+        if (kind == VMFusedKind::PushReal) {
+            if (sp < floor) break;
+            sp = PushFusedReal(run, sp, f->leftReal);
+        } else if (kind == VMFusedKind::Jump) {
+            instructions += 1;
+            pc = f->target;
+            run->current = f->branchAt;
+            f = f->targetFused;
+            if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                pump = true;
+                break;
+            }
+            continue;
+        } else {
+            double left;
+            double right;
+            if (!FusedOperands(*f, c, &left, &right)) break;
+            if (kind == VMFusedKind::ArithmeticStore) {
+                if (f->store >= c.slotCount) break;
+                RValue* cell = &c.slots[f->store];
+                if (Value_IsCountedKind(cell->kind)) break;
+                cell->real = FusedArithmetic(f->op, left, right);
+                cell->flags = 0;
+                cell->kind = VALUE_NUMBER;
+            } else if (kind == VMFusedKind::Arithmetic) {
+                if (sp < floor) break;
+                sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
+            } else if (kind == VMFusedKind::ArithmeticReturn) {
+                // As ret.v does with the result on top: the outermost code ends with it
+                // there, a callee's frame ends and the caller gets it.
+                const double value = FusedArithmetic(f->op, left, right);
+                g_VM.instructions += instructions + f->instructions;
+                *ran = true;
+                run->pc = f->next;
+                if (run->frames.empty()) {
+                    run->finished = true;
+                    run->returned = true;
+                } else {
+                    sp = PopFrame(run, sp);
+                }
+                return PushFusedReal(run, sp, value);
+            } else {
+                bool answer = false;
+                if (!VM_CompareReals(f->op, left, right, &answer)) break;
+                if (kind == VMFusedKind::Compare) {
+                    if (sp < floor) break;
+                    sp = VM_PushBool(run, sp, answer);
+                } else {
+                    instructions += f->instructions;
+                    run->current = f->branchAt;
+                    const bool taken = answer == f->branchIfTrue;
+                    pc = taken ? f->target : f->next;
+                    f = taken ? f->targetFused : f->nextFused;
+                    if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                        pump = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+        }
+        instructions += f->instructions;
+        pc = f->next;
+        f = f->nextFused;
+    }
+    *ran = instructions != 0;
+    g_VM.instructions += instructions;
+    run->pc = pc;
+    // Every VM_BRANCHES_PER_PUMP-th branch pumps the messages, the run's state stored first.
+    if (pump && g_VM.pump != nullptr) g_VM.pump();
+    return sp;
+}
+
+// The instruction loop: runs until the run's outermost code ends. Without the step hook, an
+// instruction limit or breakpoints, instructions run from the decoded steps (a word that
+// differs from its decoded step, or an offset without one, takes the checked way).
 uint8_t* Loop(VMRun* run, uint8_t* sp) {
     while (!run->finished) {
-        if (run->pc >= run->length) {
+        const int32_t pc = run->pc;
+        if (pc >= run->length) {
             if (run->frames.empty()) break;
             // A callee that ends without ret gives its caller the real 0.
             sp = PopFrame(run, sp);
@@ -170,33 +367,25 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
         }
         if (static_cast<size_t>(sp - run->base) < 1024) [[unlikely]]
             sp = VM_Reserve(run, sp, 64);
-        run->current = run->pc;
-        if (g_VM.stepHook != nullptr) [[unlikely]] {
-            g_VM.current = run;
-            const bool held = g_VM.stepHook(run->code, run->current);
-            g_VM.heldRun = held ? run : nullptr;
-            g_VM.heldOffset = run->current;
+        run->current = pc;
+        const VMStep& step = run->threaded->steps[static_cast<size_t>(pc) >> 2];
+        if (g_VM.checked || step.handler == nullptr || (pc & 3) != 0 ||
+            VM_ReadWord(run->program + pc) != step.word) [[unlikely]] {
+            sp = CheckedStep(run, sp);
+            continue;
         }
-        if (run->pc + 4 > run->length)
-            VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
-        const uint32_t word = VM_ReadWord(run->program + run->pc);
-        run->pc += 4;
-        const uint8_t* operand = TakeOperand(run, word);
-        ++g_VM.instructions;
-        if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
-            VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
         g_VM.current = run;
         try {
-            sp = HandlerOf(run, word)(word, sp, operand, run);
-        } catch (const QBQVLException& error) {
-            // A script error meets the script's try blocks when there are any.
-            if (!VM_HasTryHandler()) throw;
-            Exception_Throw(&error.value());
-            sp = VM_AfterCall(run, sp);
-        } catch (const VMUnwind&) {
-            if (Exception_GetHandlerRun() != run) throw;
-            sp = VM_AfterCall(run, sp);
+            if (step.fused != nullptr && !Breakpoints_Any()) {
+                bool ran = false;
+                sp = RunFusedSteps(run, sp, &ran);
+                if (ran) continue;
+            }
+            run->pc = step.next;
+            ++g_VM.instructions;
+            sp = step.handler(step.word, sp, run->program + pc + 4, run);
         }
+        VM_CATCH_INSTRUCTION(run, sp)
     }
     return sp;
 }
@@ -427,6 +616,7 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
 
 void VM_SetInstructionLimit(uint64_t limit) {
     g_VM.limit = limit;
+    g_VM.checked = g_VM.stepHook != nullptr || g_VM.limit != 0;
 }
 
 void VM_SetBreakHook(VMBreakHook hook) {
@@ -435,6 +625,7 @@ void VM_SetBreakHook(VMBreakHook hook) {
 
 void VM_SetStepHook(VMStepHook hook) {
     g_VM.stepHook = hook;
+    g_VM.checked = g_VM.stepHook != nullptr || g_VM.limit != 0;
 }
 
 bool VM_GetCurrentPosition(VMPosition* out) {
@@ -457,10 +648,11 @@ void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void*
         visit(VMFrameView{run->code, run->current, run->self, run->other, run->locals, run->argCount,
                           run->Arguments(), true, index},
               context);
-        for (auto it = run->frames.rbegin(); it != run->frames.rend(); ++it) {
-            const auto* args = reinterpret_cast<const RValue*>(run->Top() - it->argDistance);
-            visit(VMFrameView{it->code, it->pc, it->self, it->other, it->locals, it->argCount, args, false,
-                              index},
+        for (size_t i = run->frames.size(); i-- > 0;) {
+            const VMFrame& caller = run->frames[i];
+            const auto* args = reinterpret_cast<const RValue*>(run->Top() - caller.argDistance);
+            visit(VMFrameView{caller.code, caller.pc, caller.self, caller.other, caller.locals, caller.argCount,
+                              args, false, index},
                   context);
         }
     }
