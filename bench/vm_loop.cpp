@@ -88,11 +88,11 @@ void RunLoop(benchmark::State& state, const char* step, double expected) {
         RValue result{};
         Value_InitUndefined(&result);
         VM_Exec(code.get(), nullptr, nullptr, &result, nullptr, 1, &argument);
-        benchmark::DoNotOptimize(result.real);
         if (Value_Kind(&result) != VALUE_NUMBER || result.real != expected) {
             state.SkipWithError("the loop gave a wrong result");
             break;
         }
+        benchmark::DoNotOptimize(result.real);
     }
     PerIteration(state, n);
 }

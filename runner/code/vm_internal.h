@@ -54,12 +54,11 @@ public:
     size_t size() const { return size_; }
     VMFrame& operator[](size_t i) const { return *frames_[i]; }
     VMFrame& back() const { return *frames_[size_ - 1]; }
-    // A new innermost frame, its fields reset.
+    // A new innermost frame holding what an earlier frame at its depth held: the caller
+    // sets every field.
     VMFrame& emplace_back() {
         if (size_ == frames_.size()) frames_.push_back(std::make_unique<VMFrame>());
-        VMFrame& frame = *frames_[size_++];
-        frame = VMFrame{};
-        return frame;
+        return *frames_[size_++];
     }
     void pop_back() { --size_; }
 

@@ -89,17 +89,24 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     }
 }
 
-// Lays out an argument area of n slots ending at end: the argc values at its start are
-// the given ones (already in place), the rest undefined. The area's units are locked.
+// Sets the tags of an argument area of n slots (4 units a slot).
+inline void SetAreaTags(VMRun* run, uint8_t* start, int32_t n, uint8_t tag) {
+    uint8_t* tags = &run->TagAt(start);
+    const uint32_t four = 0x01010101u * tag;
+    for (int32_t i = 0; i < n; ++i) std::memcpy(tags + 4 * static_cast<size_t>(i), &four, 4);
+}
+
+// Locks an argument area of n slots (its values already in place) so that no instruction
+// can take them as entries.
 void LockArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
-    std::memset(&run->TagAt(start), VM_TAG_LOCKED, static_cast<size_t>(n) * 4);
+    SetAreaTags(run, start, n, VM_TAG_LOCKED);
 }
 
 // Gives back the values of an argument area of n slots and unlocks it.
 void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
     auto* values = reinterpret_cast<RValue*>(start);
     for (int32_t i = 0; i < n; ++i) Value_Destroy(&values[i]);
-    std::memset(&run->TagAt(start), VM_TAG_INSIDE, static_cast<size_t>(n) * 4);
+    SetAreaTags(run, start, n, VM_TAG_INSIDE);
 }
 
 // Ends the innermost call: releases what the callee left and its arguments, and puts the
@@ -127,7 +134,7 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     run->frames.pop_back();
     // The callee's try records and with blocks end with it.
     while (!run->tries.empty() && run->tries.back().frameDepth > run->frames.size()) run->tries.pop_back();
-    VM_DropWiths(run, run->frames.size());
+    if (!run->withs.empty()) VM_DropWiths(run, run->frames.size());
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
@@ -522,6 +529,7 @@ uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
     frame.ownsLocals = run->ownsLocals;
     frame.argDistance = run->argDistance;
     frame.argCount = run->argCount;
+    frame.entered = false;
     StackTrace_Push(&frame.trace, CodeName(callee), -1);
     CompiledCall_Enter(CodeName(callee));
     frame.entered = true;
