@@ -277,16 +277,37 @@ inline uint8_t* PushFusedReal(VMRun* run, uint8_t* sp, double value) {
 uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
     int32_t pc = run->pc;
     const VMFused* f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
-    const FusedContext c(run);
+    FusedContext c(run);
     const uint8_t* floor = run->base + 1024;  // pushes stop here: the loop grows the stack
     uint64_t instructions = 0;
     bool pump = false;
+    bool returned = false;
     // pc is always the offset where f starts: a step that cannot run leaves it there.
     while (f != nullptr) {
         const VMFusedKind kind = f->kind;
         if (kind == VMFusedKind::PushReal) {
             if (sp < floor) break;
             sp = PushFusedReal(run, sp, f->leftReal);
+        } else if (kind == VMFusedKind::PushCell) {
+            // As pushloc and push.v argslot copy a value that holds no reference.
+            const RValue* cell = c.Cell(f->leftFrom, f->left);
+            if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
+                Value_Kind(cell) == VALUE_UNSET)
+                break;
+            sp = VM_PushEntry(run, sp, VM_VAR);
+            std::memcpy(sp, cell, sizeof(RValue));
+        } else if (kind == VMFusedKind::StoreLocal) {
+            // As pop.v.v local:c moves a variable holding no reference into its slot.
+            if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) break;
+            RValue* cell = &c.slots[f->store];
+            const auto* value = reinterpret_cast<const RValue*>(sp);
+            if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
+                Value_IsCountedKind(value->kind))
+                break;
+            *cell = *value;
+            cell->flags = 0;
+            run->TagAt(sp) = VM_TAG_INSIDE;
+            sp += sizeof(RValue);
         } else if (kind == VMFusedKind::Jump) {
             instructions += 1;
             pc = f->target;
@@ -313,18 +334,26 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                 sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
             } else if (kind == VMFusedKind::ArithmeticReturn) {
                 // As ret.v does with the result on top: the outermost code ends with it
-                // there, a callee's frame ends and the caller gets it.
+                // there; a callee's frame ends, the caller gets it and goes on here.
                 const double value = FusedArithmetic(f->op, left, right);
-                g_VM.instructions += instructions + f->instructions;
-                *ran = true;
+                instructions += f->instructions;
+                returned = true;
                 run->pc = f->next;
                 if (run->frames.empty()) {
                     run->finished = true;
                     run->returned = true;
-                } else {
-                    sp = PopFrame(run, sp);
+                    pc = f->next;
+                    sp = PushFusedReal(run, sp, value);
+                    break;
                 }
-                return PushFusedReal(run, sp, value);
+                sp = PushFusedReal(run, PopFrame(run, sp), value);
+                pc = run->pc;
+                f = nullptr;
+                if (pc >= 0 && pc < run->length && (pc & 3) == 0 && !Breakpoints_Any())
+                    f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+                c = FusedContext(run);
+                floor = run->base + 1024;
+                continue;
             } else {
                 bool answer = false;
                 if (!VM_CompareReals(f->op, left, right, &answer)) break;
@@ -349,7 +378,7 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
         pc = f->next;
         f = f->nextFused;
     }
-    *ran = instructions != 0;
+    *ran = instructions != 0 || returned;
     g_VM.instructions += instructions;
     run->pc = pc;
     // Every VM_BRANCHES_PER_PUMP-th branch pumps the messages, the run's state stored first.

@@ -142,6 +142,15 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
         *out = f;
         return true;
     }
+    if (first != nullptr && first->word == (0x45550000u | static_cast<uint16_t>(VM_SCOPE_LOCAL)) &&
+        DirectReference(VM_ReadWord(reader.Operand(offset)))) {
+        f.kind = VMFusedKind::StoreLocal;
+        f.store = VM_ReadWord(reader.Operand(offset)) & VM_REF_ID_MASK;
+        f.next = first->next;
+        f.instructions = 1;
+        *out = f;
+        return true;
+    }
     int32_t at = ReadSource(reader, offset, &f.leftFrom, &f.left, &f.leftReal);
     if (at < 0) return false;
     if (f.leftFrom == VMFusedSource::Real) {
@@ -186,7 +195,8 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
             }
         }
     } else if (f.leftFrom != VMFusedSource::Real) {
-        return false;
+        f.kind = VMFusedKind::PushCell;
+        f.next = afterLeft;
     }
     f.instructions = CountInstructions(reader, offset, f.next);
     *out = f;

@@ -7,7 +7,8 @@
 // The tables also hold the code decoded once: a step per word offset (its handler, word
 // and the offset after it), so that the loop neither re-reads operands nor re-checks their
 // bounds, and fused steps for the sequences a compiler emits most (a variable real pushed
-// from a constant; two locals, arguments or constants combined by arithmetic or a
+// from a constant; a local or argument pushed, the top stored into a local; two locals,
+// arguments or constants combined by arithmetic or a
 // comparison, then stored into a local, returned, tested by a branch or pushed). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
 // loop runs the sequence's instructions one by one, as written. Main thread only.
@@ -30,6 +31,8 @@ enum class VMFusedSource : uint8_t {
 // What a fused step does.
 enum class VMFusedKind : uint8_t {
     PushReal,         // push.d K; conv.d.v
+    PushCell,         // pushloc a, or push.v argslot:a
+    StoreLocal,       // pop.v.v local:c
     Arithmetic,       // a b add/sub/mul/div.v.v, the result pushed
     ArithmeticStore,  // a b add/sub/mul/div.v.v; pop.v.v local:c
     ArithmeticReturn, // a b add/sub/mul/div.v.v; ret.v
@@ -46,7 +49,7 @@ struct VMFused {
     bool branchIfTrue = false;
     uint32_t left = 0, right = 0;  // slots of Local and Argument sources
     double leftReal = 0, rightReal = 0;
-    uint32_t store = 0;        // ArithmeticStore: the local slot
+    uint32_t store = 0;        // ArithmeticStore, StoreLocal: the local slot
     int32_t branchAt = 0;      // CompareBranch, Jump: the branch word's offset and its target
     int32_t target = 0;
     int32_t next = 0;          // the offset after the sequence

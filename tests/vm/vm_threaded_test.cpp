@@ -68,10 +68,13 @@ TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
         uint32_t instructions;
     };
     const Want wants[] = {
-        {0, VMFusedKind::PushReal, 16, 2},          {24, VMFusedKind::PushReal, 40, 2},
-        {48, VMFusedKind::CompareBranch, 72, 4},    {72, VMFusedKind::ArithmeticStore, 100, 4},
-        {100, VMFusedKind::ArithmeticStore, 136, 5}, {108, VMFusedKind::PushReal, 124, 2},
-        {136, VMFusedKind::Jump, 140, 1},
+        {0, VMFusedKind::PushReal, 16, 2},          {16, VMFusedKind::StoreLocal, 24, 1},
+        {24, VMFusedKind::PushReal, 40, 2},         {40, VMFusedKind::StoreLocal, 48, 1},
+        {48, VMFusedKind::CompareBranch, 72, 4},    {56, VMFusedKind::PushCell, 64, 1},
+        {72, VMFusedKind::ArithmeticStore, 100, 4}, {80, VMFusedKind::PushCell, 88, 1},
+        {92, VMFusedKind::StoreLocal, 100, 1},      {100, VMFusedKind::ArithmeticStore, 136, 5},
+        {108, VMFusedKind::PushReal, 124, 2},       {128, VMFusedKind::StoreLocal, 136, 1},
+        {136, VMFusedKind::Jump, 140, 1},           {140, VMFusedKind::PushCell, 148, 1},
     };
     ASSERT_EQ(tables->fused.size(), std::size(wants));
     for (const Want& want : wants) {
@@ -93,10 +96,13 @@ TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
     EXPECT_EQ(step.rightReal, 1.0);
     EXPECT_EQ(step.store, 1u);
     EXPECT_EQ(tables->steps[136 / 4].fused->target, 48);
+    // Fused steps follow each other: the loop's test leads to the body or past the loop.
+    EXPECT_EQ(test.nextFused, tables->steps[72 / 4].fused);
+    EXPECT_EQ(test.targetFused, tables->steps[140 / 4].fused);
     // The instructions inside a fused step keep their own steps (a branch may land there).
-    EXPECT_EQ(tables->steps[80 / 4].fused, nullptr);
-    EXPECT_NE(tables->steps[80 / 4].handler, nullptr);
-    EXPECT_EQ(tables->steps[80 / 4].next, 88);
+    EXPECT_EQ(tables->steps[88 / 4].fused, nullptr);
+    EXPECT_NE(tables->steps[88 / 4].handler, nullptr);
+    EXPECT_EQ(tables->steps[88 / 4].next, 92);
     EXPECT_EQ(tables->steps[52 / 4].handler, nullptr);  // an operand word
 }
 
