@@ -205,8 +205,8 @@ uint8_t* CheckedStep(VMRun* run, uint8_t* sp) {
     return sp;
 }
 
-// What fused steps read while they run back to back: nothing they do changes it (a step
-// that leaves the code, calls or returns ends the chain).
+// What fused steps read while they run back to back: no step changes it but a return,
+// which makes it anew for the caller.
 struct FusedContext {
     const RValue* args;
     uint32_t argCount;
