@@ -161,8 +161,9 @@ BENCHMARK(BM_LuaCallLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // to one core (taskset) so that both sides see the same one.
 int main(int argc, char** argv) {
     MemoryManager::Enable();
-    return bench::RunInterleaved(argc, argv, 5, bench::RatioReporter::Clock::kCpu, [](const bench::RatioReporter& r) {
-        bench::PrintRatio(r, "BM_VMArithmeticLoop/5000000", "BM_LuaArithmeticLoop/5000000", "<= 1.5");
-        bench::PrintRatio(r, "BM_VMCallLoop/1000000", "BM_LuaCallLoop/1000000", "<= 1.5");
-    });
+    return bench::RunInterleaved(
+        argc, argv, 5, bench::RatioReporter::Clock::kCpu, [](const bench::RatioReporter& r) {
+            bench::PrintRatio(r, "BM_VMArithmeticLoop/5000000", "BM_LuaArithmeticLoop/5000000", "<= 1.5");
+            bench::PrintRatio(r, "BM_VMCallLoop/1000000", "BM_LuaCallLoop/1000000", "<= 1.5");
+        });
 }

@@ -168,15 +168,15 @@ VMHandler HandlerOf(VMRun* run, uint32_t word) {
 // The catch of every instruction: a script error meets the script's try blocks when there
 // are any, and an unwind to this run resumes at its handler. sp is the stack top before the
 // instruction.
-#define VM_CATCH_INSTRUCTION(run, sp)                        \
-    catch (const QBQVLException& error) {                    \
-        if (!VM_HasTryHandler()) throw;                      \
-        Exception_Throw(&error.value());                     \
-        sp = VM_AfterCall(run, sp);                          \
-    }                                                        \
-    catch (const VMUnwind&) {                                \
-        if (Exception_GetHandlerRun() != run) throw;         \
-        sp = VM_AfterCall(run, sp);                          \
+#define VM_CATCH_INSTRUCTION(run, sp)                \
+    catch (const QBQVLException& error) {            \
+        if (!VM_HasTryHandler()) throw;              \
+        Exception_Throw(&error.value());             \
+        sp = VM_AfterCall(run, sp);                  \
+    }                                                \
+    catch (const VMUnwind&) {                        \
+        if (Exception_GetHandlerRun() != run) throw; \
+        sp = VM_AfterCall(run, sp);                  \
     }
 
 // One instruction read from the code itself, with the debugger's step hook and the
@@ -688,8 +688,8 @@ void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void*
         for (size_t i = run->frames.size(); i-- > 0;) {
             const VMFrame& caller = run->frames[i];
             const auto* args = reinterpret_cast<const RValue*>(run->Top() - caller.argDistance);
-            visit(VMFrameView{caller.code, caller.pc, caller.self, caller.other, caller.locals, caller.argCount,
-                              args, false, index},
+            visit(VMFrameView{caller.code, caller.pc, caller.self, caller.other, caller.locals,
+                              caller.argCount, args, false, index},
                   context);
         }
     }

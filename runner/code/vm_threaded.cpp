@@ -162,8 +162,9 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
     at = ReadSource(reader, afterLeft, &f.rightFrom, &f.right, &f.rightReal);
     const VMStep* op = at >= 0 ? reader.At(at) : nullptr;
     const uint32_t slot = op != nullptr ? VM_Slot(op->word) : 0;
-    const bool arithmetic = op != nullptr && slot >= VM_SLOT_MUL && slot <= VM_SLOT_SUB && slot != VM_SLOT_REM &&
-                            slot != VM_SLOT_MOD && (op->word & 0x00FF0F00u) == 0x00550000u;
+    const bool arithmetic = op != nullptr && slot >= VM_SLOT_MUL && slot <= VM_SLOT_SUB &&
+                            slot != VM_SLOT_REM && slot != VM_SLOT_MOD &&
+                            (op->word & 0x00FF0F00u) == 0x00550000u;
     const bool compare = op != nullptr && slot == VM_SLOT_SET && (op->word & 0x00FF0000u) == 0x00550000u &&
                          VM_Mode(op->word) >= 1 && VM_Mode(op->word) <= 6;
     if (arithmetic || compare) {
@@ -180,11 +181,13 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
                 f.next = end->next;
             }
         }
-        if (arithmetic && end != nullptr && VM_Slot(end->word) == VM_SLOT_RET && VM_Type1(end->word) == VM_VAR) {
+        if (arithmetic && end != nullptr && VM_Slot(end->word) == VM_SLOT_RET &&
+            VM_Type1(end->word) == VM_VAR) {
             f.kind = VMFusedKind::ArithmeticReturn;
             f.next = end->next;
         }
-        if (compare && end != nullptr && (VM_Slot(end->word) == VM_SLOT_BT || VM_Slot(end->word) == VM_SLOT_BF)) {
+        if (compare && end != nullptr &&
+            (VM_Slot(end->word) == VM_SLOT_BT || VM_Slot(end->word) == VM_SLOT_BF)) {
             const int64_t target = int64_t{op->next} + int64_t{VM_BranchWords(end->word)} * 4;
             if (target >= 0 && target <= reader.Length()) {
                 f.kind = VMFusedKind::CompareBranch;
@@ -230,7 +233,8 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
     };
     for (VMFused& f : code->fused) {
         f.nextFused = fusedAt(f.next);
-        if (f.kind == VMFusedKind::CompareBranch || f.kind == VMFusedKind::Jump) f.targetFused = fusedAt(f.target);
+        if (f.kind == VMFusedKind::CompareBranch || f.kind == VMFusedKind::Jump)
+            f.targetFused = fusedAt(f.target);
     }
 }
 
@@ -238,7 +242,8 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
 
 const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer) {
     CacheLine& line = LineOf(buffer);
-    if (line.buffer == buffer && line.code == buffer->code && line.length == buffer->length) return line.tables;
+    if (line.buffer == buffer && line.code == buffer->code && line.length == buffer->length)
+        return line.tables;
     const auto key = std::make_pair(buffer->code, buffer->length);
     auto found = Map().find(key);
     if (found != Map().end()) {

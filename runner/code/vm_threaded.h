@@ -30,15 +30,15 @@ enum class VMFusedSource : uint8_t {
 
 // What a fused step does.
 enum class VMFusedKind : uint8_t {
-    PushReal,         // push.d K; conv.d.v
-    PushCell,         // pushloc a, or push.v argslot:a
-    StoreLocal,       // pop.v.v local:c
-    Arithmetic,       // a b add/sub/mul/div.v.v, the result pushed
-    ArithmeticStore,  // a b add/sub/mul/div.v.v; pop.v.v local:c
-    ArithmeticReturn, // a b add/sub/mul/div.v.v; ret.v
-    Compare,          // a b set.v.v, the answer pushed
-    CompareBranch,    // a b set.v.v; bt/bf
-    Jump,             // b
+    PushReal,          // push.d K; conv.d.v
+    PushCell,          // pushloc a, or push.v argslot:a
+    StoreLocal,        // pop.v.v local:c
+    Arithmetic,        // a b add/sub/mul/div.v.v, the result pushed
+    ArithmeticStore,   // a b add/sub/mul/div.v.v; pop.v.v local:c
+    ArithmeticReturn,  // a b add/sub/mul/div.v.v; ret.v
+    Compare,           // a b set.v.v, the answer pushed
+    CompareBranch,     // a b set.v.v; bt/bf
+    Jump,              // b
 };
 
 struct VMFused {
@@ -49,10 +49,10 @@ struct VMFused {
     bool branchIfTrue = false;
     uint32_t left = 0, right = 0;  // slots of Local and Argument sources
     double leftReal = 0, rightReal = 0;
-    uint32_t store = 0;        // ArithmeticStore, StoreLocal: the local slot
-    int32_t branchAt = 0;      // CompareBranch, Jump: the branch word's offset and its target
+    uint32_t store = 0;    // ArithmeticStore, StoreLocal: the local slot
+    int32_t branchAt = 0;  // CompareBranch, Jump: the branch word's offset and its target
     int32_t target = 0;
-    int32_t next = 0;          // the offset after the sequence
+    int32_t next = 0;           // the offset after the sequence
     uint32_t instructions = 0;  // instructions the sequence holds
     // The fused steps starting at next and at target, or null: fused steps run back to back
     // by following these.

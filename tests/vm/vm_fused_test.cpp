@@ -101,59 +101,78 @@ std::vector<Case> Cases() {
     std::vector<Case> cases;
     // Arithmetic on locals, stored, for every fused operator, in a loop.
     for (const char* op : {"add", "sub", "mul", "div"}) {
-        cases.push_back({op,
-                         vmtest::SumLoop("push.d 50\nconv.d.v\n", std::string("pushloc 0\npushloc 1\n") + op +
-                                                                      ".v.v\npush.d 1.5\nconv.d.v\nadd.v.v\n"),
-                         {}});
+        cases.push_back(
+            {op,
+             vmtest::SumLoop("push.d 50\nconv.d.v\n", std::string("pushloc 0\npushloc 1\n") + op +
+                                                          ".v.v\npush.d 1.5\nconv.d.v\nadd.v.v\n"),
+             {}});
     }
     // Every comparison, branched on both ways and pushed, with equal values inside the epsilon.
     for (const char* cmp : {"lt", "le", "eq", "ne", "ge", "gt"}) {
         for (const char* b : {"bt", "bf"}) {
-            cases.push_back({cmp,
-                             WithLocals(kReal3, "push.d 3.0000000000001\nconv.d.v\n",
-                                        std::string("pushloc 0\npushloc 1\nset.v.v ") + cmp + "\n" + b +
-                                            " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npushloc 1\npush.d 3\nconv.d.v\n"
-                                            "set.v.v " +
-                                            cmp + "\nconv.b.v\nret.v\n"),
-                             {}});
+            cases.push_back(
+                {cmp,
+                 WithLocals(kReal3, "push.d 3.0000000000001\nconv.d.v\n",
+                            std::string("pushloc 0\npushloc 1\nset.v.v ") + cmp + "\n" + b +
+                                " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npushloc 1\npush.d 3\nconv.d.v\n"
+                                "set.v.v " +
+                                cmp + "\nconv.b.v\nret.v\n"),
+                 {}});
         }
     }
     // Arguments and constants as operands, the result pushed.
-    cases.push_back({"argument", "push.v argslot:0\npush.v argslot:1\nsub.v.v\npush.d 2\nconv.d.v\nmul.v.v\nret.v\n",
+    cases.push_back({"argument",
+                     "push.v argslot:0\npush.v argslot:1\nsub.v.v\npush.d 2\nconv.d.v\nmul.v.v\nret.v\n",
                      {}});
     cases.back().args.push_back(Real(10));
     cases.back().args.push_back(Real(0.25));
     // NaN compares through the general comparison.
-    cases.push_back(
-        {"nan",
-         WithLocals("push.d 0\nconv.d.v\npush.d 0\nconv.d.v\ndiv.v.v\n", kReal3,
-                    "pushloc 0\npushloc 1\nset.v.v ne\nbf no\npush.e 1\nconv.i.v\nret.v\nno:\npush.e 2\nconv.i.v\nret.v\n"),
-         {}});
+    cases.push_back({"nan",
+                     WithLocals("push.d 0\nconv.d.v\npush.d 0\nconv.d.v\ndiv.v.v\n", kReal3,
+                                "pushloc 0\npushloc 1\nset.v.v ne\nbf no\npush.e "
+                                "1\nconv.i.v\nret.v\nno:\npush.e 2\nconv.i.v\nret.v\n"),
+                     {}});
     // Operands that are not plain reals.
-    cases.push_back({"int64 local", WithLocals(kInt64, kReal3, "pushloc 0\npushloc 1\nadd.v.v\nret.v\n"), {}});
-    cases.push_back({"int64 compare", WithLocals(kInt64, kReal4, "pushloc 0\npushloc 1\nset.v.v gt\nbf no\npush.e 1\nconv.i.v\nret.v\nno:\npush.e 2\nconv.i.v\nret.v\n"), {}});
-    cases.push_back({"strings", WithLocals(kString, kString12, "pushloc 0\npushloc 1\nadd.v.v\nret.v\n"), {}});
-    cases.push_back({"string minus real", WithLocals(kString12, kReal3, "pushloc 0\npushloc 1\nsub.v.v\nret.v\n"), {}});
-    cases.push_back({"bad string", WithLocals(kString, kReal3, "pushloc 0\npushloc 1\nsub.v.v\nret.v\n"), {}});
-    cases.push_back({"unset local", WithLocals(kReal3, kReal4, "pushloc 0\npushloc 5\nadd.v.v\nret.v\n"), {}});
-    cases.push_back({"local outside", WithLocals(kReal3, kReal4, "pushloc 0\npushloc 900\nadd.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"int64 local", WithLocals(kInt64, kReal3, "pushloc 0\npushloc 1\nadd.v.v\nret.v\n"), {}});
+    cases.push_back({"int64 compare",
+                     WithLocals(kInt64, kReal4,
+                                "pushloc 0\npushloc 1\nset.v.v gt\nbf no\npush.e "
+                                "1\nconv.i.v\nret.v\nno:\npush.e 2\nconv.i.v\nret.v\n"),
+                     {}});
+    cases.push_back(
+        {"strings", WithLocals(kString, kString12, "pushloc 0\npushloc 1\nadd.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"string minus real", WithLocals(kString12, kReal3, "pushloc 0\npushloc 1\nsub.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"bad string", WithLocals(kString, kReal3, "pushloc 0\npushloc 1\nsub.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"unset local", WithLocals(kReal3, kReal4, "pushloc 0\npushloc 5\nadd.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"local outside", WithLocals(kReal3, kReal4, "pushloc 0\npushloc 900\nadd.v.v\nret.v\n"), {}});
     cases.push_back({"missing argument", "push.v argslot:0\npush.v argslot:3\nadd.v.v\nret.v\n", {}});
     cases.back().args.push_back(Real(1));
     cases.push_back({"int64 argument", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", {}});
-    cases.back().args.push_back(Int64(1) );
+    cases.back().args.push_back(Int64(1));
     cases.push_back({"string argument", "push.v argslot:0\npush.v argslot:0\nadd.v.v\nret.v\n", {}});
     cases.back().args.push_back(Text("xy"));
     // Returns: from the outermost code, and from a script called in a loop.
     cases.push_back({"return", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", {}});
     cases.back().args.push_back(Real(2));
-    cases.push_back({"script call", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100000 1\n"), {}});
+    cases.push_back(
+        {"script call", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100000 1\n"), {}});
     // A store over a local holding a string releases it through the general store.
-    cases.push_back({"store over string", WithLocals(kString, kReal3, "pushloc 1\npushloc 1\nmul.v.v\npop.v.v local:0\npushloc 0\nret.v\n"), {}});
+    cases.push_back(
+        {"store over string",
+         WithLocals(kString, kReal3, "pushloc 1\npushloc 1\nmul.v.v\npop.v.v local:0\npushloc 0\nret.v\n"),
+         {}});
     // A branch into the middle of a fused sequence runs the rest of it on its own.
-    cases.push_back({"branch inside",
-                     WithLocals(kReal3, kReal4,
-                                "pushloc 0\nb mid\npushloc 0\nmid:\npushloc 1\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n"),
-                     {}});
+    cases.push_back(
+        {"branch inside",
+         WithLocals(
+             kReal3, kReal4,
+             "pushloc 0\nb mid\npushloc 0\nmid:\npushloc 1\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n"),
+         {}});
     return cases;
 }
 
@@ -190,9 +209,10 @@ TEST_F(VMFusedTest, FusedSequencesGiveTheScriptResults) {
     std::memcpy(&d, &c.bits, 8);
     EXPECT_EQ(d, 20.0);
     // 3.0000000000001 equals 3 under the epsilon.
-    auto eq = MakeCode(WithLocals(kReal3, "push.d 3.0000000000001\nconv.d.v\n",
-                                  "pushloc 0\npushloc 1\nset.v.v eq\nbf no\npush.e 1\nconv.i.v\nret.v\nno:\npush.e "
-                                  "2\nconv.i.v\nret.v\n"));
+    auto eq =
+        MakeCode(WithLocals(kReal3, "push.d 3.0000000000001\nconv.d.v\n",
+                            "pushloc 0\npushloc 1\nset.v.v eq\nbf no\npush.e 1\nconv.i.v\nret.v\nno:\npush.e "
+                            "2\nconv.i.v\nret.v\n"));
     const RunResult e = RunOnce(eq.get(), {}, false);
     std::memcpy(&d, &e.bits, 8);
     EXPECT_EQ(d, 1.0);
