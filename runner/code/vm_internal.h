@@ -279,7 +279,8 @@ bool VM_HasTryHandler();
 uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp);
 
 // Pushes a frame for a bytecode callee whose argc arguments are the top entries (argument 0
-// on top) and switches the run to it; returns the new sp.
+// on top, each already checked to be a variable) and switches the run to it; returns the
+// new sp.
 uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc);
 
 // The comparison kinds 1-6 of set (less, less or equal, equal, not equal, greater or

@@ -534,7 +534,6 @@ void VM_Init() {
 }
 
 uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
-    for (int32_t i = 0; i < argc; ++i) VM_Expect(run, sp + 16 * static_cast<size_t>(i), VM_VAR);
     const int32_t n = argc > callee->argumentCount ? argc : callee->argumentCount;
     if (n > argc) {
         const size_t extra = static_cast<size_t>(n - argc) * sizeof(RValue);
