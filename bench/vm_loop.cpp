@@ -73,7 +73,8 @@ std::string LoopText(const char* step) {
     )";
 }
 
-void RunLoop(benchmark::State& state, const char* step) {
+// expected: what the loop returns (a run that gives anything else is not measured).
+void RunLoop(benchmark::State& state, const char* step, double expected) {
     const int64_t n = state.range(0);
     auto code = Assemble(LoopText(step).c_str(), 1, 2);
     if (code == nullptr) {
@@ -87,13 +88,18 @@ void RunLoop(benchmark::State& state, const char* step) {
         RValue result{};
         Value_InitUndefined(&result);
         VM_Exec(code.get(), nullptr, nullptr, &result, nullptr, 1, &argument);
+        if (Value_Kind(&result) != VALUE_NUMBER || result.real != expected) {
+            state.SkipWithError("the loop gave a wrong result");
+            break;
+        }
         benchmark::DoNotOptimize(result.real);
     }
     PerIteration(state, n);
 }
 
 void BM_VMArithmeticLoop(benchmark::State& state) {
-    RunLoop(state, "pushloc 0\npushloc 1\nadd.v.v\n");
+    const double n = static_cast<double>(state.range(0));
+    RunLoop(state, "pushloc 0\npushloc 1\nadd.v.v\n", n * (n - 1) / 2);
 }
 BENCHMARK(BM_VMArithmeticLoop)->Arg(5000000)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +107,7 @@ void BM_VMCallLoop(benchmark::State& state) {
     Script_Clear();
     CScript* script = Script_Add(0, "qvl_Script_inc", 0);
     script->code = Assemble("push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1, 0);
-    RunLoop(state, "pushloc 0\ncall.i 100000 1\n");
+    RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
     Script_Clear();
 }
 BENCHMARK(BM_VMCallLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -150,14 +156,14 @@ BENCHMARK(BM_LuaCallLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// Interleaved repetitions (medians) of CPU time: the pair runs single-threaded, and on a
+// shared machine the CPU clock leaves out the time other work holds the core. Pin the run
+// to one core (taskset) so that both sides see the same one.
 int main(int argc, char** argv) {
     MemoryManager::Enable();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::PrintRatio(reporter, "BM_VMArithmeticLoop/5000000", "BM_LuaArithmeticLoop/5000000", "<= 1.5");
-    bench::PrintRatio(reporter, "BM_VMCallLoop/1000000", "BM_LuaCallLoop/1000000", "<= 1.5");
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunInterleaved(
+        argc, argv, 5, bench::RatioReporter::Clock::kCpu, [](const bench::RatioReporter& r) {
+            bench::PrintRatio(r, "BM_VMArithmeticLoop/5000000", "BM_LuaArithmeticLoop/5000000", "<= 1.5");
+            bench::PrintRatio(r, "BM_VMCallLoop/1000000", "BM_LuaCallLoop/1000000", "<= 1.5");
+        });
 }

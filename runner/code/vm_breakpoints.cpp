@@ -7,8 +7,11 @@ namespace {
 BreakpointSlot g_Slots[BREAKPOINT_SLOT_COUNT];
 }
 
+int32_t g_BreakpointsUsed = 0;
+
 void Breakpoints_Clear() {
     for (BreakpointSlot& slot : g_Slots) slot = BreakpointSlot{};
+    g_BreakpointsUsed = 0;
 }
 
 void Breakpoints_Add(uint32_t* address, int32_t value, void* data) {
@@ -19,6 +22,7 @@ void Breakpoints_Add(uint32_t* address, int32_t value, void* data) {
         slot.savedWord = *address;
         slot.value = value;
         slot.data = data;
+        ++g_BreakpointsUsed;
         return;
     }
 }
@@ -28,6 +32,7 @@ void Breakpoints_RemoveOne(const uint32_t* address) {
         if (slot.address == nullptr || slot.address != address) continue;
         if (*slot.address == VM_BREAKPOINT_WORD) *slot.address = slot.savedWord;
         slot = BreakpointSlot{};
+        --g_BreakpointsUsed;
         return;
     }
 }
@@ -49,7 +54,5 @@ void Breakpoints_Remove() {
 }
 
 int32_t Breakpoints_Count() {
-    int32_t count = 0;
-    for (const BreakpointSlot& slot : g_Slots) count += slot.address != nullptr ? 1 : 0;
-    return count;
+    return g_BreakpointsUsed;
 }

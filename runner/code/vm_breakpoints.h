@@ -30,3 +30,11 @@ void Breakpoints_Insert();
 void Breakpoints_Remove();
 // Number of used slots.
 int32_t Breakpoints_Count();
+// True when some slot is used: the interpreter then runs every instruction on its own, so
+// that a break word written over any of them is seen.
+inline bool Breakpoints_Any();
+
+extern int32_t g_BreakpointsUsed;
+inline bool Breakpoints_Any() {
+    return g_BreakpointsUsed != 0;
+}

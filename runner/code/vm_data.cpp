@@ -503,30 +503,7 @@ bool FastCompare(uint32_t word, uint8_t* sp, VMRun* run, bool* answer) {
     const RValue* right = reinterpret_cast<const RValue*>(sp);
     const RValue* left = reinterpret_cast<const RValue*>(sp + 16);
     if ((left->kind | right->kind) != VALUE_NUMBER) return false;
-    const double d = left->real - right->real;
-    if (d != d) return false;
-    switch (VM_Mode(word)) {
-        case 1:
-            *answer = d < -MathEpsilon;
-            return true;
-        case 2:
-            *answer = d <= MathEpsilon;
-            return true;
-        case 3:
-            *answer = d >= -MathEpsilon && d <= MathEpsilon;
-            return true;
-        case 4:
-            *answer = !(d >= -MathEpsilon && d <= MathEpsilon);
-            return true;
-        case 5:
-            *answer = d >= -MathEpsilon;
-            return true;
-        case 6:
-            *answer = d > MathEpsilon;
-            return true;
-        default:
-            return false;
-    }
+    return VM_CompareReals(VM_Mode(word), left->real, right->real, answer);
 }
 
 // The script-object orderings (7 less, 8 greater, 9 less or equal, 10 greater or equal) by

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "code/code.h"
+#include "code/operators.h"
 #include "code/script_exception.h"
 #include "code/stack_trace.h"
 #include "code/value.h"
@@ -43,6 +43,28 @@ struct VMFrame {
     int32_t argCount = 0;
     StackTraceFrame trace{};  // the callee's frame in the script call stack
     bool entered = false;     // the callee counts in the compiled-call depth
+};
+
+// The frames of a run's calls, oldest first. A frame keeps its address while the stack
+// grows (its trace entry is linked into the script call stack), and frames are kept for
+// reuse, so that a call allocates nothing once the run has been that deep.
+class VMFrameStack {
+public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    VMFrame& operator[](size_t i) const { return *frames_[i]; }
+    VMFrame& back() const { return *frames_[size_ - 1]; }
+    // A new innermost frame holding what an earlier frame at its depth held: the caller
+    // sets every field.
+    VMFrame& emplace_back() {
+        if (size_ == frames_.size()) frames_.push_back(std::make_unique<VMFrame>());
+        return *frames_[size_++];
+    }
+    void pop_back() { --size_; }
+
+private:
+    std::vector<std::unique_ptr<VMFrame>> frames_;
+    size_t size_ = 0;
 };
 
 // One `try` entered by the run ("@@try_hook@@"): where a catch resumes.
@@ -90,7 +112,7 @@ struct VMRun final : ExceptionRun {
     size_t argDistance = 0;  // the argument area's start, as a distance from the top
     int32_t argCount = 0;
     StackTraceFrame trace{};
-    std::deque<VMFrame> frames;  // calls inside the run, innermost last
+    VMFrameStack frames;  // calls inside the run, innermost last
     bool finished = false;
     bool returned = false;      // the outermost code ended with ret: its value is on top
     uint64_t executed = 0;      // instructions of this run, counted only under a limit
@@ -257,8 +279,39 @@ bool VM_HasTryHandler();
 uint8_t* VM_AfterCall(VMRun* run, uint8_t* sp);
 
 // Pushes a frame for a bytecode callee whose argc arguments are the top entries (argument 0
-// on top) and switches the run to it; returns the new sp.
+// on top, each already checked to be a variable) and switches the run to it; returns the
+// new sp.
 uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc);
+
+// The comparison kinds 1-6 of set (less, less or equal, equal, not equal, greater or
+// equal, greater) on two reals under the epsilon; false when their difference is NaN (the
+// general comparison decides then).
+inline bool VM_CompareReals(uint32_t kind, double left, double right, bool* answer) {
+    const double d = left - right;
+    if (d != d) return false;
+    switch (kind) {
+        case 1:
+            *answer = d < -MathEpsilon;
+            return true;
+        case 2:
+            *answer = d <= MathEpsilon;
+            return true;
+        case 3:
+            *answer = d >= -MathEpsilon && d <= MathEpsilon;
+            return true;
+        case 4:
+            *answer = !(d >= -MathEpsilon && d <= MathEpsilon);
+            return true;
+        case 5:
+            *answer = d >= -MathEpsilon;
+            return true;
+        case 6:
+            *answer = d > MathEpsilon;
+            return true;
+        default:
+            return false;
+    }
+}
 
 // ---- Inline stack operations ---------------------------------------------------------------
 

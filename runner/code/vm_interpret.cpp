@@ -32,6 +32,8 @@ struct VMState {
     uint64_t limit = 0;
     void (*pump)() = nullptr;
     uint32_t branches = 0;
+    // The step hook or an instruction limit is set: every instruction takes the checked way.
+    bool checked = false;
 };
 VMState g_VM;
 
@@ -87,17 +89,24 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     }
 }
 
-// Lays out an argument area of n slots ending at end: the argc values at its start are
-// the given ones (already in place), the rest undefined. The area's units are locked.
+// Sets the tags of an argument area of n slots (4 units a slot).
+inline void SetAreaTags(VMRun* run, uint8_t* start, int32_t n, uint8_t tag) {
+    uint8_t* tags = &run->TagAt(start);
+    const uint32_t four = 0x01010101u * tag;
+    for (int32_t i = 0; i < n; ++i) std::memcpy(tags + 4 * static_cast<size_t>(i), &four, 4);
+}
+
+// Locks an argument area of n slots (its values already in place) so that no instruction
+// can take them as entries.
 void LockArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
-    std::memset(&run->TagAt(start), VM_TAG_LOCKED, static_cast<size_t>(n) * 4);
+    SetAreaTags(run, start, n, VM_TAG_LOCKED);
 }
 
 // Gives back the values of an argument area of n slots and unlocks it.
 void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
     auto* values = reinterpret_cast<RValue*>(start);
     for (int32_t i = 0; i < n; ++i) Value_Destroy(&values[i]);
-    std::memset(&run->TagAt(start), VM_TAG_INSIDE, static_cast<size_t>(n) * 4);
+    SetAreaTags(run, start, n, VM_TAG_INSIDE);
 }
 
 // Ends the innermost call: releases what the callee left and its arguments, and puts the
@@ -125,7 +134,7 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     run->frames.pop_back();
     // The callee's try records and with blocks end with it.
     while (!run->tries.empty() && run->tries.back().frameDepth > run->frames.size()) run->tries.pop_back();
-    VM_DropWiths(run, run->frames.size());
+    if (!run->withs.empty()) VM_DropWiths(run, run->frames.size());
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
@@ -156,10 +165,234 @@ VMHandler HandlerOf(VMRun* run, uint32_t word) {
     return run->threaded->handlers[static_cast<size_t>(index)];
 }
 
-// The instruction loop: runs until the run's outermost code ends.
+// The catch of every instruction: a script error meets the script's try blocks when there
+// are any, and an unwind to this run resumes at its handler. sp is the stack top before the
+// instruction.
+#define VM_CATCH_INSTRUCTION(run, sp)                \
+    catch (const QBQVLException& error) {            \
+        if (!VM_HasTryHandler()) throw;              \
+        Exception_Throw(&error.value());             \
+        sp = VM_AfterCall(run, sp);                  \
+    }                                                \
+    catch (const VMUnwind&) {                        \
+        if (Exception_GetHandlerRun() != run) throw; \
+        sp = VM_AfterCall(run, sp);                  \
+    }
+
+// One instruction read from the code itself, with the debugger's step hook and the
+// instruction limit: the way while either is set or a breakpoint may lie ahead, and for
+// whatever the decoded steps do not cover.
+uint8_t* CheckedStep(VMRun* run, uint8_t* sp) {
+    if (g_VM.stepHook != nullptr) [[unlikely]] {
+        g_VM.current = run;
+        const bool held = g_VM.stepHook(run->code, run->current);
+        g_VM.heldRun = held ? run : nullptr;
+        g_VM.heldOffset = run->current;
+    }
+    if (run->pc + 4 > run->length)
+        VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
+    const uint32_t word = VM_ReadWord(run->program + run->pc);
+    run->pc += 4;
+    const uint8_t* operand = TakeOperand(run, word);
+    ++g_VM.instructions;
+    if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
+        VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
+    g_VM.current = run;
+    try {
+        sp = HandlerOf(run, word)(word, sp, operand, run);
+    }
+    VM_CATCH_INSTRUCTION(run, sp)
+    return sp;
+}
+
+// What fused steps read while they run back to back: no step changes it but a return,
+// which makes it anew for the caller.
+struct FusedContext {
+    const RValue* args;
+    uint32_t argCount;
+    RValue* slots;  // the locals object's slot array, or null
+    uint32_t slotCount;
+    explicit FusedContext(const VMRun* run)
+        : args(run->Arguments()),
+          argCount(static_cast<uint32_t>(run->argCount)),
+          slots(run->locals != nullptr ? run->locals->slots : nullptr),
+          slotCount(run->locals != nullptr && run->locals->slots != nullptr ? run->locals->slotCount : 0) {}
+    // The cell a fused operand names when it holds a value that pushloc or push.v argslot
+    // would copy; else null.
+    const RValue* Cell(VMFusedSource from, uint32_t slot) const {
+        if (from == VMFusedSource::Local) return slot < slotCount ? &slots[slot] : nullptr;
+        return slot < argCount ? &args[slot] : nullptr;
+    }
+};
+
+// The two operands of a fused step as reals; false when either is not a plain real (the
+// instructions then run one by one).
+inline bool FusedOperands(const VMFused& f, const FusedContext& c, double* left, double* right) {
+    uint32_t kinds = VALUE_NUMBER;
+    if (f.leftFrom == VMFusedSource::Real) {
+        *left = f.leftReal;
+    } else {
+        const RValue* cell = c.Cell(f.leftFrom, f.left);
+        if (cell == nullptr) return false;
+        kinds |= cell->kind;
+        *left = cell->real;
+    }
+    if (f.rightFrom == VMFusedSource::Real) {
+        *right = f.rightReal;
+    } else {
+        const RValue* cell = c.Cell(f.rightFrom, f.right);
+        if (cell == nullptr) return false;
+        kinds |= cell->kind;
+        *right = cell->real;
+    }
+    return kinds == VALUE_NUMBER;
+}
+
+inline double FusedArithmetic(uint32_t slot, double a, double b) {
+    switch (slot) {
+        case VM_SLOT_ADD:
+            return a + b;
+        case VM_SLOT_SUB:
+            return a - b;
+        case VM_SLOT_MUL:
+            return a * b;
+        default:
+            return a / b;
+    }
+}
+
+inline uint8_t* PushFusedReal(VMRun* run, uint8_t* sp, double value) {
+    sp = VM_PushEntry(run, sp, VM_VAR);
+    auto* slot = reinterpret_cast<RValue*>(sp);
+    slot->real = value;
+    slot->flags = 0;
+    slot->kind = VALUE_NUMBER;
+    return sp;
+}
+
+// Runs fused steps back to back from the run's program counter, keeping what they use in
+// registers, until an instruction without one, a step whose operands are not plain reals
+// (its instructions then run one by one), a call's end, or a message pump. Returns the
+// stack top; *ran is false when not even the first step ran.
+uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
+    int32_t pc = run->pc;
+    const VMFused* f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+    FusedContext c(run);
+    const uint8_t* floor = run->base + 1024;  // pushes stop here: the loop grows the stack
+    uint64_t instructions = 0;
+    bool pump = false;
+    bool returned = false;
+    // pc is always the offset where f starts: a step that cannot run leaves it there.
+    while (f != nullptr) {
+        const VMFusedKind kind = f->kind;
+        if (kind == VMFusedKind::PushReal) {
+            if (sp < floor) break;
+            sp = PushFusedReal(run, sp, f->leftReal);
+        } else if (kind == VMFusedKind::PushCell) {
+            // As pushloc and push.v argslot copy a value that holds no reference.
+            const RValue* cell = c.Cell(f->leftFrom, f->left);
+            if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
+                Value_Kind(cell) == VALUE_UNSET)
+                break;
+            sp = VM_PushEntry(run, sp, VM_VAR);
+            std::memcpy(sp, cell, sizeof(RValue));
+        } else if (kind == VMFusedKind::StoreLocal) {
+            // As pop.v.v local:c moves a variable holding no reference into its slot.
+            if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) break;
+            RValue* cell = &c.slots[f->store];
+            const auto* value = reinterpret_cast<const RValue*>(sp);
+            if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
+                Value_IsCountedKind(value->kind))
+                break;
+            *cell = *value;
+            cell->flags = 0;
+            run->TagAt(sp) = VM_TAG_INSIDE;
+            sp += sizeof(RValue);
+        } else if (kind == VMFusedKind::Jump) {
+            instructions += 1;
+            pc = f->target;
+            run->current = f->branchAt;
+            f = f->targetFused;
+            if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                pump = true;
+                break;
+            }
+            continue;
+        } else {
+            double left;
+            double right;
+            if (!FusedOperands(*f, c, &left, &right)) break;
+            if (kind == VMFusedKind::ArithmeticStore) {
+                if (f->store >= c.slotCount) break;
+                RValue* cell = &c.slots[f->store];
+                if (Value_IsCountedKind(cell->kind)) break;
+                cell->real = FusedArithmetic(f->op, left, right);
+                cell->flags = 0;
+                cell->kind = VALUE_NUMBER;
+            } else if (kind == VMFusedKind::Arithmetic) {
+                if (sp < floor) break;
+                sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
+            } else if (kind == VMFusedKind::ArithmeticReturn) {
+                // As ret.v does with the result on top: the outermost code ends with it
+                // there; a callee's frame ends, the caller gets it and goes on here.
+                const double value = FusedArithmetic(f->op, left, right);
+                instructions += f->instructions;
+                returned = true;
+                run->pc = f->next;
+                if (run->frames.empty()) {
+                    run->finished = true;
+                    run->returned = true;
+                    pc = f->next;
+                    sp = PushFusedReal(run, sp, value);
+                    break;
+                }
+                sp = PushFusedReal(run, PopFrame(run, sp), value);
+                pc = run->pc;
+                f = nullptr;
+                if (pc >= 0 && pc < run->length && (pc & 3) == 0 && !Breakpoints_Any())
+                    f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+                c = FusedContext(run);
+                floor = run->base + 1024;
+                continue;
+            } else {
+                bool answer = false;
+                if (!VM_CompareReals(f->op, left, right, &answer)) break;
+                if (kind == VMFusedKind::Compare) {
+                    if (sp < floor) break;
+                    sp = VM_PushBool(run, sp, answer);
+                } else {
+                    instructions += f->instructions;
+                    run->current = f->branchAt;
+                    const bool taken = answer == f->branchIfTrue;
+                    pc = taken ? f->target : f->next;
+                    f = taken ? f->targetFused : f->nextFused;
+                    if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                        pump = true;
+                        break;
+                    }
+                    continue;
+                }
+            }
+        }
+        instructions += f->instructions;
+        pc = f->next;
+        f = f->nextFused;
+    }
+    *ran = instructions != 0 || returned;
+    g_VM.instructions += instructions;
+    run->pc = pc;
+    // Every VM_BRANCHES_PER_PUMP-th branch pumps the messages, the run's state stored first.
+    if (pump && g_VM.pump != nullptr) g_VM.pump();
+    return sp;
+}
+
+// The instruction loop: runs until the run's outermost code ends. Without the step hook, an
+// instruction limit or breakpoints, instructions run from the decoded steps (a word that
+// differs from its decoded step, or an offset without one, takes the checked way).
 uint8_t* Loop(VMRun* run, uint8_t* sp) {
     while (!run->finished) {
-        if (run->pc >= run->length) {
+        const int32_t pc = run->pc;
+        if (pc >= run->length) {
             if (run->frames.empty()) break;
             // A callee that ends without ret gives its caller the real 0.
             sp = PopFrame(run, sp);
@@ -170,33 +403,25 @@ uint8_t* Loop(VMRun* run, uint8_t* sp) {
         }
         if (static_cast<size_t>(sp - run->base) < 1024) [[unlikely]]
             sp = VM_Reserve(run, sp, 64);
-        run->current = run->pc;
-        if (g_VM.stepHook != nullptr) [[unlikely]] {
-            g_VM.current = run;
-            const bool held = g_VM.stepHook(run->code, run->current);
-            g_VM.heldRun = held ? run : nullptr;
-            g_VM.heldOffset = run->current;
+        run->current = pc;
+        const VMStep& step = run->threaded->steps[static_cast<size_t>(pc) >> 2];
+        if (g_VM.checked || step.handler == nullptr || (pc & 3) != 0 ||
+            VM_ReadWord(run->program + pc) != step.word) [[unlikely]] {
+            sp = CheckedStep(run, sp);
+            continue;
         }
-        if (run->pc + 4 > run->length)
-            VM_Error("Bytecode error in %s: instruction cut off at %d", CodeName(run->code), run->pc);
-        const uint32_t word = VM_ReadWord(run->program + run->pc);
-        run->pc += 4;
-        const uint8_t* operand = TakeOperand(run, word);
-        ++g_VM.instructions;
-        if (g_VM.limit != 0 && ++run->executed > g_VM.limit) [[unlikely]]
-            VM_Error("Bytecode in %s ran past the instruction limit", CodeName(run->code));
         g_VM.current = run;
         try {
-            sp = HandlerOf(run, word)(word, sp, operand, run);
-        } catch (const QBQVLException& error) {
-            // A script error meets the script's try blocks when there are any.
-            if (!VM_HasTryHandler()) throw;
-            Exception_Throw(&error.value());
-            sp = VM_AfterCall(run, sp);
-        } catch (const VMUnwind&) {
-            if (Exception_GetHandlerRun() != run) throw;
-            sp = VM_AfterCall(run, sp);
+            if (step.fused != nullptr && !Breakpoints_Any()) {
+                bool ran = false;
+                sp = RunFusedSteps(run, sp, &ran);
+                if (ran) continue;
+            }
+            run->pc = step.next;
+            ++g_VM.instructions;
+            sp = step.handler(step.word, sp, run->program + pc + 4, run);
         }
+        VM_CATCH_INSTRUCTION(run, sp)
     }
     return sp;
 }
@@ -309,7 +534,6 @@ void VM_Init() {
 }
 
 uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
-    for (int32_t i = 0; i < argc; ++i) VM_Expect(run, sp + 16 * static_cast<size_t>(i), VM_VAR);
     const int32_t n = argc > callee->argumentCount ? argc : callee->argumentCount;
     if (n > argc) {
         const size_t extra = static_cast<size_t>(n - argc) * sizeof(RValue);
@@ -333,6 +557,7 @@ uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
     frame.ownsLocals = run->ownsLocals;
     frame.argDistance = run->argDistance;
     frame.argCount = run->argCount;
+    frame.entered = false;
     StackTrace_Push(&frame.trace, CodeName(callee), -1);
     CompiledCall_Enter(CodeName(callee));
     frame.entered = true;
@@ -427,6 +652,7 @@ void VM_Exec(CCode* code, QBObjectBase* self, QBObjectBase* other, RValue* resul
 
 void VM_SetInstructionLimit(uint64_t limit) {
     g_VM.limit = limit;
+    g_VM.checked = g_VM.stepHook != nullptr || g_VM.limit != 0;
 }
 
 void VM_SetBreakHook(VMBreakHook hook) {
@@ -435,6 +661,7 @@ void VM_SetBreakHook(VMBreakHook hook) {
 
 void VM_SetStepHook(VMStepHook hook) {
     g_VM.stepHook = hook;
+    g_VM.checked = g_VM.stepHook != nullptr || g_VM.limit != 0;
 }
 
 bool VM_GetCurrentPosition(VMPosition* out) {
@@ -457,10 +684,11 @@ void VM_WalkFrames(void (*visit)(const VMFrameView& frame, void* context), void*
         visit(VMFrameView{run->code, run->current, run->self, run->other, run->locals, run->argCount,
                           run->Arguments(), true, index},
               context);
-        for (auto it = run->frames.rbegin(); it != run->frames.rend(); ++it) {
-            const auto* args = reinterpret_cast<const RValue*>(run->Top() - it->argDistance);
-            visit(VMFrameView{it->code, it->pc, it->self, it->other, it->locals, it->argCount, args, false,
-                              index},
+        for (size_t i = run->frames.size(); i-- > 0;) {
+            const VMFrame& caller = run->frames[i];
+            const auto* args = reinterpret_cast<const RValue*>(run->Top() - caller.argDistance);
+            visit(VMFrameView{caller.code, caller.pc, caller.self, caller.other, caller.locals,
+                              caller.argCount, args, false, index},
                   context);
         }
     }

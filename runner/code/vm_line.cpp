@@ -45,7 +45,8 @@ void VM_MarkTraceLines() {
         // Each frame's code stands at the call it made (just before where it resumes), the
         // innermost at the instruction being run.
         StackTraceFrame* frame = &run->trace;
-        for (VMFrame& caller : run->frames) {
+        for (size_t i = 0; i < run->frames.size(); ++i) {
+            VMFrame& caller = run->frames[i];
             MarkFrame(frame, caller.code, caller.pc - 1);
             frame = &caller.trace;
         }

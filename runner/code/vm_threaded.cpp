@@ -1,6 +1,7 @@
 // Threaded bytecode preparation.
 #include "code/vm_threaded.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,6 +18,21 @@ struct Entry {
 std::map<std::pair<const uint8_t*, int32_t>, Entry>& Map() {
     static std::map<std::pair<const uint8_t*, int32_t>, Entry> map;
     return map;
+}
+
+// The tables a buffer used last, so that a call need not search the map: a line holds
+// while the buffer still runs the same code. Emptied whenever tables are freed.
+struct CacheLine {
+    const VMBuffer* buffer = nullptr;
+    const uint8_t* code = nullptr;
+    int32_t length = 0;
+    const VMThreadedCode* tables = nullptr;
+};
+constexpr size_t kCacheLines = 64;
+CacheLine g_Cache[kCacheLines];
+
+CacheLine& LineOf(const VMBuffer* buffer) {
+    return g_Cache[(reinterpret_cast<uintptr_t>(buffer) >> 4) % kCacheLines];
 }
 
 // Integer to variable: the 32-bit integer on top becomes a variable real.
@@ -42,15 +58,202 @@ VMHandler HandlerOf(uint32_t word, const uint8_t* operand) {
     return g_VMHandlers[slot];
 }
 
+// ---- Fusing sequences -------------------------------------------------------------------------
+
+// The code's instructions, decoded, as the fusing reads them.
+class Reader {
+public:
+    explicit Reader(const VMThreadedCode& code, int32_t length) : code_(code), length_(length) {}
+    // The step at offset when a whole instruction starts there.
+    const VMStep* At(int32_t offset) const {
+        if (offset < 0 || offset >= length_ || (offset & 3) != 0) return nullptr;
+        const VMStep* step = &code_.steps[static_cast<size_t>(offset) / 4];
+        return step->handler != nullptr ? step : nullptr;
+    }
+    const uint8_t* Operand(int32_t offset) const { return base_ + offset + 4; }
+    void SetBase(const uint8_t* base) { base_ = base; }
+    int32_t Length() const { return length_; }
+
+private:
+    const VMThreadedCode& code_;
+    int32_t length_;
+    const uint8_t* base_ = nullptr;
+};
+
+// A variable reference operand naming its slot directly: no index on the stack, the scope in
+// the instruction, not an instance.
+bool DirectReference(uint32_t bits) {
+    return (bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) ==
+           (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE);
+}
+
+// One operand of a fused sequence starting at offset: pushloc, push.v argslot, or push.d and
+// conv.d.v. Returns the offset after it, or -1.
+int32_t ReadSource(const Reader& reader, int32_t offset, VMFusedSource* from, uint32_t* slot, double* real) {
+    const VMStep* step = reader.At(offset);
+    if (step == nullptr) return -1;
+    const uint32_t word = step->word;
+    const uint32_t kind = VM_Slot(word);
+    if (kind == VM_SLOT_PUSH_LOCAL && VM_HasOperand(word) && VM_OperandSize(VM_Type1(word)) == 4) {
+        *from = VMFusedSource::Local;
+        *slot = VM_ReadWord(reader.Operand(offset)) & VM_REF_ID_MASK;
+        return step->next;
+    }
+    if (kind != VM_SLOT_PUSH) return -1;
+    if ((word & 0x40FFFFFFu) == (0x40050000u | static_cast<uint16_t>(VM_SCOPE_ARGUMENT_SLOT))) {
+        const uint32_t bits = VM_ReadWord(reader.Operand(offset));
+        if (!DirectReference(bits)) return -1;
+        *from = VMFusedSource::Argument;
+        *slot = bits & 0xFF;
+        return step->next;
+    }
+    if (VM_Type1(word) != VM_DOUBLE || !VM_HasOperand(word)) return -1;
+    const VMStep* conv = reader.At(step->next);
+    if (conv == nullptr || VM_Slot(conv->word) != VM_SLOT_CONV || (conv->word & 0x00FF0300u) != 0x00500000u)
+        return -1;
+    *from = VMFusedSource::Real;
+    std::memcpy(real, reader.Operand(offset), 8);
+    return conv->next;
+}
+
+// Instructions from offset up to end.
+uint32_t CountInstructions(const Reader& reader, int32_t offset, int32_t end) {
+    uint32_t count = 0;
+    for (const VMStep* step = reader.At(offset); step != nullptr && offset < end; step = reader.At(offset)) {
+        offset = step->next;
+        ++count;
+    }
+    return count;
+}
+
+// The fused sequence starting at offset, if one does.
+bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
+    VMFused f;
+    const VMStep* first = reader.At(offset);
+    if (first != nullptr && VM_Slot(first->word) == VM_SLOT_B) {
+        // A jump whose target lies inside the code (else the branch itself refuses it).
+        const int64_t target = int64_t{offset} + int64_t{VM_BranchWords(first->word)} * 4;
+        if (target < 0 || target > reader.Length()) return false;
+        f.kind = VMFusedKind::Jump;
+        f.branchAt = offset;
+        f.target = static_cast<int32_t>(target);
+        f.next = first->next;
+        f.instructions = 1;
+        *out = f;
+        return true;
+    }
+    if (first != nullptr && first->word == (0x45550000u | static_cast<uint16_t>(VM_SCOPE_LOCAL)) &&
+        DirectReference(VM_ReadWord(reader.Operand(offset)))) {
+        f.kind = VMFusedKind::StoreLocal;
+        f.store = VM_ReadWord(reader.Operand(offset)) & VM_REF_ID_MASK;
+        f.next = first->next;
+        f.instructions = 1;
+        *out = f;
+        return true;
+    }
+    int32_t at = ReadSource(reader, offset, &f.leftFrom, &f.left, &f.leftReal);
+    if (at < 0) return false;
+    if (f.leftFrom == VMFusedSource::Real) {
+        // A constant alone, unless a second operand and an operator follow.
+        f.kind = VMFusedKind::PushReal;
+        f.next = at;
+    }
+    const int32_t afterLeft = at;
+    at = ReadSource(reader, afterLeft, &f.rightFrom, &f.right, &f.rightReal);
+    const VMStep* op = at >= 0 ? reader.At(at) : nullptr;
+    const uint32_t slot = op != nullptr ? VM_Slot(op->word) : 0;
+    const bool arithmetic = op != nullptr && slot >= VM_SLOT_MUL && slot <= VM_SLOT_SUB &&
+                            slot != VM_SLOT_REM && slot != VM_SLOT_MOD &&
+                            (op->word & 0x00FF0F00u) == 0x00550000u;
+    const bool compare = op != nullptr && slot == VM_SLOT_SET && (op->word & 0x00FF0000u) == 0x00550000u &&
+                         VM_Mode(op->word) >= 1 && VM_Mode(op->word) <= 6;
+    if (arithmetic || compare) {
+        f.op = arithmetic ? slot : VM_Mode(op->word);
+        f.kind = arithmetic ? VMFusedKind::Arithmetic : VMFusedKind::Compare;
+        f.next = op->next;
+        const VMStep* end = reader.At(op->next);
+        if (arithmetic && end != nullptr &&
+            end->word == (0x45550000u | static_cast<uint16_t>(VM_SCOPE_LOCAL))) {
+            const uint32_t bits = VM_ReadWord(reader.Operand(op->next));
+            if (DirectReference(bits)) {
+                f.kind = VMFusedKind::ArithmeticStore;
+                f.store = bits & VM_REF_ID_MASK;
+                f.next = end->next;
+            }
+        }
+        if (arithmetic && end != nullptr && VM_Slot(end->word) == VM_SLOT_RET &&
+            VM_Type1(end->word) == VM_VAR) {
+            f.kind = VMFusedKind::ArithmeticReturn;
+            f.next = end->next;
+        }
+        if (compare && end != nullptr &&
+            (VM_Slot(end->word) == VM_SLOT_BT || VM_Slot(end->word) == VM_SLOT_BF)) {
+            const int64_t target = int64_t{op->next} + int64_t{VM_BranchWords(end->word)} * 4;
+            if (target >= 0 && target <= reader.Length()) {
+                f.kind = VMFusedKind::CompareBranch;
+                f.branchIfTrue = VM_Slot(end->word) == VM_SLOT_BT;
+                f.branchAt = op->next;
+                f.target = static_cast<int32_t>(target);
+                f.next = end->next;
+            }
+        }
+    } else if (f.leftFrom != VMFusedSource::Real) {
+        f.kind = VMFusedKind::PushCell;
+        f.next = afterLeft;
+    }
+    f.instructions = CountInstructions(reader, offset, f.next);
+    *out = f;
+    return true;
+}
+
+// Fuses the sequences of the decoded code: each fused step starts at an instruction, and
+// the instructions inside it keep their own steps for branches that land there.
+void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
+    Reader reader(*code, length);
+    reader.SetBase(bytes);
+    std::vector<std::pair<int32_t, VMFused>> found;
+    for (int32_t pc = 0; pc < length;) {
+        const VMStep* step = reader.At(pc);
+        if (step == nullptr) {
+            pc += 4;
+            continue;
+        }
+        VMFused f;
+        if (Fuse(reader, pc, &f)) found.emplace_back(pc, f);
+        pc = step->next;
+    }
+    code->fused.reserve(found.size());
+    for (auto& [pc, f] : found) {
+        code->fused.push_back(f);
+        code->steps[static_cast<size_t>(pc) / 4].fused = &code->fused.back();
+    }
+    auto fusedAt = [&](int32_t offset) -> const VMFused* {
+        const VMStep* step = reader.At(offset);
+        return step != nullptr ? code->steps[static_cast<size_t>(offset) / 4].fused : nullptr;
+    };
+    for (VMFused& f : code->fused) {
+        f.nextFused = fusedAt(f.next);
+        if (f.kind == VMFusedKind::CompareBranch || f.kind == VMFusedKind::Jump)
+            f.targetFused = fusedAt(f.target);
+    }
+}
+
 }  // namespace
 
 const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer) {
+    CacheLine& line = LineOf(buffer);
+    if (line.buffer == buffer && line.code == buffer->code && line.length == buffer->length)
+        return line.tables;
     const auto key = std::make_pair(buffer->code, buffer->length);
     auto found = Map().find(key);
-    if (found != Map().end()) return found->second.code.get();
+    if (found != Map().end()) {
+        line = CacheLine{buffer, buffer->code, buffer->length, found->second.code.get()};
+        return line.tables;
+    }
     auto made = std::make_unique<VMThreadedCode>();
     const int32_t length = buffer->length > 0 ? buffer->length : 0;
     made->map.assign(static_cast<size_t>(length / 4) + 1, -1);
+    made->steps.assign(static_cast<size_t>(length / 4) + 1, VMStep{});
     int32_t pc = 0;
     while (pc + 4 <= length) {
         const uint32_t word = VM_ReadWord(buffer->code + pc);
@@ -60,17 +263,30 @@ const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer) {
         const bool whole = static_cast<int64_t>(pc) + 4 + size <= length;
         made->handlers.push_back(whole ? HandlerOf(word, buffer->code + pc + 4)
                                        : g_VMHandlers[VM_Slot(word)]);
+        if (whole) {
+            VMStep& step = made->steps[static_cast<size_t>(pc / 4)];
+            step.handler = made->handlers.back();
+            step.word = word;
+            step.next = pc + 4 + static_cast<int32_t>(size);
+        }
         pc += 4 + static_cast<int32_t>(size);
     }
     made->handlers.push_back(nullptr);
+    FuseSequences(made.get(), buffer->code, length);
     const VMThreadedCode* tables = made.get();
     Map()[key] = Entry{buffer, std::move(made)};
+    line = CacheLine{buffer, buffer->code, buffer->length, tables};
     return tables;
 }
 
 void VM_ReleaseThreadedCode(const VMBuffer* buffer) {
     auto found = Map().find(std::make_pair(buffer->code, buffer->length));
-    if (found != Map().end() && found->second.owner == buffer) Map().erase(found);
+    if (found != Map().end() && found->second.owner == buffer) {
+        Map().erase(found);
+        for (CacheLine& line : g_Cache) line = CacheLine{};
+    }
+    CacheLine& line = LineOf(buffer);
+    if (line.buffer == buffer) line = CacheLine{};
 }
 
 size_t VM_ThreadedCodeCount() {

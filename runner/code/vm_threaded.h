@@ -2,7 +2,16 @@
 // word offset to instruction number, made the first time the block runs and shared by
 // every buffer over the same code. The interpreter's loop takes each instruction's handler
 // from the table instead of choosing it by opcode, with faster handlers for calls by index,
-// integer-to-variable conversions and stores into locals. Main thread only.
+// integer-to-variable conversions and stores into locals.
+//
+// The tables also hold the code decoded once: a step per word offset (its handler, word
+// and the offset after it), so that the loop neither re-reads operands nor re-checks their
+// bounds, and fused steps for the sequences a compiler emits most (a variable real pushed
+// from a constant; a local or argument pushed, the top stored into a local; two locals,
+// arguments or constants combined by arithmetic or a
+// comparison, then stored into a local, returned, tested by a branch or pushed). A fused step does
+// the whole sequence at once when every value it touches is a plain real; otherwise the
+// loop runs the sequence's instructions one by one, as written. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +21,58 @@
 #include "code/code.h"
 #include "code/vm_internal.h"
 
+// Where a fused step takes an operand from.
+enum class VMFusedSource : uint8_t {
+    Local,     // pushloc: the locals object's slot
+    Argument,  // push.v argslot: the argument area's slot
+    Real,      // push.d then conv.d.v: a constant
+};
+
+// What a fused step does.
+enum class VMFusedKind : uint8_t {
+    PushReal,          // push.d K; conv.d.v
+    PushCell,          // pushloc a, or push.v argslot:a
+    StoreLocal,        // pop.v.v local:c
+    Arithmetic,        // a b add/sub/mul/div.v.v, the result pushed
+    ArithmeticStore,   // a b add/sub/mul/div.v.v; pop.v.v local:c
+    ArithmeticReturn,  // a b add/sub/mul/div.v.v; ret.v
+    Compare,           // a b set.v.v, the answer pushed
+    CompareBranch,     // a b set.v.v; bt/bf
+    Jump,              // b
+};
+
+struct VMFused {
+    VMFusedKind kind = VMFusedKind::PushReal;
+    VMFusedSource leftFrom = VMFusedSource::Real;
+    VMFusedSource rightFrom = VMFusedSource::Real;
+    uint32_t op = 0;  // arithmetic slot, or comparison kind 1-6
+    bool branchIfTrue = false;
+    uint32_t left = 0, right = 0;  // slots of Local and Argument sources
+    double leftReal = 0, rightReal = 0;
+    uint32_t store = 0;    // ArithmeticStore, StoreLocal: the local slot
+    int32_t branchAt = 0;  // CompareBranch, Jump: the branch word's offset and its target
+    int32_t target = 0;
+    int32_t next = 0;           // the offset after the sequence
+    uint32_t instructions = 0;  // instructions the sequence holds
+    // The fused steps starting at next and at target, or null: fused steps run back to back
+    // by following these.
+    const VMFused* nextFused = nullptr;
+    const VMFused* targetFused = nullptr;
+};
+
+// One word offset of the code, decoded.
+struct VMStep {
+    VMHandler handler = nullptr;     // null: no whole instruction starts here
+    const VMFused* fused = nullptr;  // the sequence starting here, or null
+    uint32_t word = 0;
+    int32_t next = 0;  // the offset after the instruction and its operand
+};
+
 struct VMThreadedCode {
     std::vector<VMHandler> handlers;  // one per instruction, and one spare entry
     std::vector<int32_t> map;         // one per 4 bytes of code and one: the instruction there, or -1
+    std::vector<VMStep> steps;        // one per 4 bytes of code and one
+    std::vector<VMFused> fused;       // the fused sequences, in code order
 };
 
 // The threaded tables of buffer, made when no buffer over the same code (pointer and

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "vm_test_support.h"
 
 namespace {
@@ -50,6 +52,58 @@ TEST(VMThreaded, TablesAreMadeOnceAndSharedByBuffersOverTheSameCode) {
     sharer.length = 0;
     code.reset();
     EXPECT_EQ(VM_ThreadedCodeCount(), before);
+}
+
+// The fused steps of a summing loop: where each starts, what it reads and where it ends.
+TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
+    auto code = MakeCode(vmtest::SumLoop("push.v argslot:0\n", "pushloc 0\npushloc 1\nadd.v.v\n"));
+    const VMThreadedCode* tables = VM_PrepareThreadedCode(code->bytecode.get());
+    // Offsets: push.d 0 (0), conv (12), pop (16), push.d 0 (24), conv (36), pop (40), top: pushloc 1
+    // (48), push.v argslot:0 (56), set (64), bf (68), pushloc 0 (72), pushloc 1 (80), add (88),
+    // pop (92), pushloc 1 (100), push.d 1 (108), conv (120), add (124), pop (128), b (136), done (140).
+    struct Want {
+        int32_t at;
+        VMFusedKind kind;
+        int32_t next;
+        uint32_t instructions;
+    };
+    const Want wants[] = {
+        {0, VMFusedKind::PushReal, 16, 2},          {16, VMFusedKind::StoreLocal, 24, 1},
+        {24, VMFusedKind::PushReal, 40, 2},         {40, VMFusedKind::StoreLocal, 48, 1},
+        {48, VMFusedKind::CompareBranch, 72, 4},    {56, VMFusedKind::PushCell, 64, 1},
+        {72, VMFusedKind::ArithmeticStore, 100, 4}, {80, VMFusedKind::PushCell, 88, 1},
+        {92, VMFusedKind::StoreLocal, 100, 1},      {100, VMFusedKind::ArithmeticStore, 136, 5},
+        {108, VMFusedKind::PushReal, 124, 2},       {128, VMFusedKind::StoreLocal, 136, 1},
+        {136, VMFusedKind::Jump, 140, 1},           {140, VMFusedKind::PushCell, 148, 1},
+    };
+    ASSERT_EQ(tables->fused.size(), std::size(wants));
+    for (const Want& want : wants) {
+        const VMFused* f = tables->steps[static_cast<size_t>(want.at) / 4].fused;
+        ASSERT_NE(f, nullptr) << want.at;
+        EXPECT_EQ(f->kind, want.kind) << want.at;
+        EXPECT_EQ(f->next, want.next) << want.at;
+        EXPECT_EQ(f->instructions, want.instructions) << want.at;
+    }
+    const VMFused& test = *tables->steps[48 / 4].fused;
+    EXPECT_EQ(test.leftFrom, VMFusedSource::Local);
+    EXPECT_EQ(test.rightFrom, VMFusedSource::Argument);
+    EXPECT_EQ(test.op, 1u);  // less than
+    EXPECT_FALSE(test.branchIfTrue);
+    EXPECT_EQ(test.branchAt, 68);
+    EXPECT_EQ(test.target, 140);
+    const VMFused& step = *tables->steps[100 / 4].fused;
+    EXPECT_EQ(step.rightFrom, VMFusedSource::Real);
+    EXPECT_EQ(step.rightReal, 1.0);
+    EXPECT_EQ(step.store, 1u);
+    EXPECT_EQ(tables->steps[136 / 4].fused->target, 48);
+    // Fused steps follow each other: the loop's test leads to the body or past the loop.
+    EXPECT_EQ(test.nextFused, tables->steps[72 / 4].fused);
+    EXPECT_EQ(test.targetFused, tables->steps[140 / 4].fused);
+    // The instructions inside a fused step keep their own steps (a branch may land there).
+    EXPECT_EQ(tables->steps[88 / 4].fused, nullptr);
+    EXPECT_NE(tables->steps[88 / 4].handler, nullptr);
+    EXPECT_EQ(tables->steps[88 / 4].next, 92);
+    EXPECT_EQ(tables->steps[52 / 4].handler, nullptr);  // an operand word
 }
 
 }  // namespace

@@ -1,0 +1,255 @@
+// Fused sequences: the decoded code runs common sequences (pushes of locals, arguments and
+// constants combined by an operator, then stored, tested or pushed) as one step. Every
+// program here runs twice, once the plain way and once under an instruction limit, which
+// makes the loop take each instruction on its own as written; both runs must agree on the
+// result, the error and the instructions counted, and the plain run must have had fused
+// steps to use. Operands that are not plain reals make the sequence run instruction by
+// instruction, and those cases are in the table too.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "code/vm_breakpoints.h"
+#include "code/vm_threaded.h"
+#include "vm_test_support.h"
+
+namespace {
+
+using vmtest::MakeCode;
+using vmtest::Outcome;
+using vmtest::RunCode;
+
+class VMFusedTest : public vmtest::VMTest {
+protected:
+    void SetUp() override {
+        VMTest::SetUp();
+        VM_SetStrings(kStrings);
+    }
+    void TearDown() override {
+        VM_SetInstructionLimit(0);
+        VMTest::TearDown();
+    }
+    static constexpr const char* kStrings[] = {"ab", "12"};
+};
+
+// What one run gave, in a form two runs can be compared by.
+struct RunResult {
+    std::string error;
+    uint32_t kind = 0;
+    uint64_t bits = 0;
+    std::string text;
+    uint64_t instructions = 0;
+};
+
+RunResult RunOnce(CCode* code, std::vector<RValue> args, bool checked) {
+    VM_SetInstructionLimit(checked ? (uint64_t{1} << 40) : 0);
+    const uint64_t before = VM_GetInstructionCount();
+    Outcome out;
+    RunCode(code, &out, &args);
+    for (RValue& a : args) Value_Destroy(&a);
+    VM_SetInstructionLimit(0);
+    RunResult run;
+    run.error = out.error;
+    run.kind = Value_Kind(&out.value);
+    if (run.kind == VALUE_STRING) {
+        run.text = out.Text();
+    } else {
+        std::memcpy(&run.bits, &out.value.real, 8);
+    }
+    run.instructions = VM_GetInstructionCount() - before;
+    return run;
+}
+
+RValue Real(double d) {
+    RValue v{};
+    Value_InitReal(&v, d);
+    return v;
+}
+
+RValue Int64(int64_t i) {
+    RValue v{};
+    Value_InitInt64(&v, i);
+    return v;
+}
+
+RValue Text(const char* t) {
+    RValue v{};
+    Value_InitUndefined(&v);
+    Value_InitString(&v, t);
+    return v;
+}
+
+// local 0 = a; local 1 = b (both pushed by the given text), then the body.
+std::string WithLocals(const std::string& a, const std::string& b, const std::string& body) {
+    return a + "pop.v.v local:0\n" + b + "pop.v.v local:1\n" + body;
+}
+
+const char* const kReal3 = "push.d 3\nconv.d.v\n";
+const char* const kReal4 = "push.d 4\nconv.d.v\n";
+const char* const kInt64 = "push.l 7\nconv.l.v\n";
+const char* const kString = "push.s 0\nconv.s.v\n";
+const char* const kString12 = "push.s 1\nconv.s.v\n";
+
+struct Case {
+    const char* name;
+    std::string program;
+    std::vector<RValue> args;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    // Arithmetic on locals, stored, for every fused operator, in a loop.
+    for (const char* op : {"add", "sub", "mul", "div"}) {
+        cases.push_back(
+            {op,
+             vmtest::SumLoop("push.d 50\nconv.d.v\n", std::string("pushloc 0\npushloc 1\n") + op +
+                                                          ".v.v\npush.d 1.5\nconv.d.v\nadd.v.v\n"),
+             {}});
+    }
+    // Every comparison, branched on both ways and pushed, with equal values inside the epsilon.
+    for (const char* cmp : {"lt", "le", "eq", "ne", "ge", "gt"}) {
+        for (const char* b : {"bt", "bf"}) {
+            cases.push_back(
+                {cmp,
+                 WithLocals(kReal3, "push.d 3.0000000000001\nconv.d.v\n",
+                            std::string("pushloc 0\npushloc 1\nset.v.v ") + cmp + "\n" + b +
+                                " yes\npush.e 0\nconv.i.v\nret.v\nyes:\npushloc 1\npush.d 3\nconv.d.v\n"
+                                "set.v.v " +
+                                cmp + "\nconv.b.v\nret.v\n"),
+                 {}});
+        }
+    }
+    // Arguments and constants as operands, the result pushed.
+    cases.push_back({"argument",
+                     "push.v argslot:0\npush.v argslot:1\nsub.v.v\npush.d 2\nconv.d.v\nmul.v.v\nret.v\n",
+                     {}});
+    cases.back().args.push_back(Real(10));
+    cases.back().args.push_back(Real(0.25));
+    // NaN compares through the general comparison.
+    cases.push_back({"nan",
+                     WithLocals("push.d 0\nconv.d.v\npush.d 0\nconv.d.v\ndiv.v.v\n", kReal3,
+                                "pushloc 0\npushloc 1\nset.v.v ne\nbf no\npush.e "
+                                "1\nconv.i.v\nret.v\nno:\npush.e 2\nconv.i.v\nret.v\n"),
+                     {}});
+    // Operands that are not plain reals.
+    cases.push_back(
+        {"int64 local", WithLocals(kInt64, kReal3, "pushloc 0\npushloc 1\nadd.v.v\nret.v\n"), {}});
+    cases.push_back({"int64 compare",
+                     WithLocals(kInt64, kReal4,
+                                "pushloc 0\npushloc 1\nset.v.v gt\nbf no\npush.e "
+                                "1\nconv.i.v\nret.v\nno:\npush.e 2\nconv.i.v\nret.v\n"),
+                     {}});
+    cases.push_back(
+        {"strings", WithLocals(kString, kString12, "pushloc 0\npushloc 1\nadd.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"string minus real", WithLocals(kString12, kReal3, "pushloc 0\npushloc 1\nsub.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"bad string", WithLocals(kString, kReal3, "pushloc 0\npushloc 1\nsub.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"unset local", WithLocals(kReal3, kReal4, "pushloc 0\npushloc 5\nadd.v.v\nret.v\n"), {}});
+    cases.push_back(
+        {"local outside", WithLocals(kReal3, kReal4, "pushloc 0\npushloc 900\nadd.v.v\nret.v\n"), {}});
+    cases.push_back({"missing argument", "push.v argslot:0\npush.v argslot:3\nadd.v.v\nret.v\n", {}});
+    cases.back().args.push_back(Real(1));
+    cases.push_back({"int64 argument", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", {}});
+    cases.back().args.push_back(Int64(1));
+    cases.push_back({"string argument", "push.v argslot:0\npush.v argslot:0\nadd.v.v\nret.v\n", {}});
+    cases.back().args.push_back(Text("xy"));
+    // Returns: from the outermost code, and from a script called in a loop.
+    cases.push_back({"return", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", {}});
+    cases.back().args.push_back(Real(2));
+    cases.push_back(
+        {"script call", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100000 1\n"), {}});
+    // A store over a local holding a string releases it through the general store.
+    cases.push_back(
+        {"store over string",
+         WithLocals(kString, kReal3, "pushloc 1\npushloc 1\nmul.v.v\npop.v.v local:0\npushloc 0\nret.v\n"),
+         {}});
+    // A branch into the middle of a fused sequence runs the rest of it on its own.
+    cases.push_back(
+        {"branch inside",
+         WithLocals(
+             kReal3, kReal4,
+             "pushloc 0\nb mid\npushloc 0\nmid:\npushloc 1\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n"),
+         {}});
+    return cases;
+}
+
+TEST_F(VMFusedTest, FusedRunsAgreeWithInstructionByInstructionRuns) {
+    AddScript(0, "qvl_Script_inc", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
+    for (Case& c : Cases()) {
+        auto code = MakeCode(c.program, "vm_fused", static_cast<uint16_t>(c.args.size()));
+        std::vector<RValue> copies(c.args.size());
+        for (size_t i = 0; i < c.args.size(); ++i) Value_Copy(&copies[i], &c.args[i]);
+        const RunResult plain = RunOnce(code.get(), c.args, false);
+        const RunResult checked = RunOnce(code.get(), copies, true);
+        EXPECT_FALSE(VM_PrepareThreadedCode(code->bytecode.get())->fused.empty()) << c.name;
+        EXPECT_EQ(plain.error, checked.error) << c.name;
+        EXPECT_EQ(plain.kind, checked.kind) << c.name;
+        EXPECT_EQ(plain.bits, checked.bits) << c.name;
+        EXPECT_EQ(plain.text, checked.text) << c.name;
+        EXPECT_EQ(plain.instructions, checked.instructions) << c.name;
+    }
+}
+
+// Spot checks that the runs above compute the right thing, not only the same thing.
+TEST_F(VMFusedTest, FusedSequencesGiveTheScriptResults) {
+    auto sub = MakeCode("push.v argslot:0\npush.v argslot:1\nsub.v.v\npush.d 2\nconv.d.v\nmul.v.v\nret.v\n",
+                        "vm_fused", 2);
+    const RunResult r = RunOnce(sub.get(), {Real(10), Real(0.25)}, false);
+    double d;
+    std::memcpy(&d, &r.bits, 8);
+    EXPECT_EQ(d, 19.5);
+    // A script that adds 1, called 20 times on the sum.
+    AddScript(0, "qvl_Script_inc", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
+    auto calls = MakeCode(vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100000 1\n"));
+    const RunResult c = RunOnce(calls.get(), {}, false);
+    EXPECT_EQ(c.error, "");
+    std::memcpy(&d, &c.bits, 8);
+    EXPECT_EQ(d, 20.0);
+    // 3.0000000000001 equals 3 under the epsilon.
+    auto eq =
+        MakeCode(WithLocals(kReal3, "push.d 3.0000000000001\nconv.d.v\n",
+                            "pushloc 0\npushloc 1\nset.v.v eq\nbf no\npush.e 1\nconv.i.v\nret.v\nno:\npush.e "
+                            "2\nconv.i.v\nret.v\n"));
+    const RunResult e = RunOnce(eq.get(), {}, false);
+    std::memcpy(&d, &e.bits, 8);
+    EXPECT_EQ(d, 1.0);
+    // An argument the call did not pass is undefined: the add refuses it.
+    auto missing = MakeCode("push.v argslot:0\npush.v argslot:3\nadd.v.v\nret.v\n", "vm_fused", 1);
+    EXPECT_NE(RunOnce(missing.get(), {Real(1)}, false).error.find("undefined value"), std::string::npos);
+}
+
+int g_breaks = 0;
+void CountBreak(CCode*, int32_t) {
+    ++g_breaks;
+}
+
+// A breakpoint on an instruction inside a fused sequence stops there on every pass.
+TEST_F(VMFusedTest, BreakpointsInsideFusedSequencesStop) {
+    auto code = MakeCode(vmtest::SumLoop("push.d 3\nconv.d.v\n", "pushloc 0\npushloc 1\nadd.v.v\n"));
+    const VMThreadedCode* tables = VM_PrepareThreadedCode(code->bytecode.get());
+    // The add of the loop body: a word inside the body's fused step.
+    int32_t add = -1;
+    for (const VMFused& f : tables->fused)
+        if (f.kind == VMFusedKind::ArithmeticStore && f.leftFrom == VMFusedSource::Local && f.left == 0)
+            add = f.next - 12;  // add.v.v, then pop.v.v local:0 (8 bytes)
+    ASSERT_GE(add, 0);
+    auto* words = reinterpret_cast<uint32_t*>(code->bytecode->ownedCode.get());
+    ASSERT_EQ(VM_Slot(words[add / 4]), VM_SLOT_ADD);
+    VM_SetBreakHook(CountBreak);
+    g_breaks = 0;
+    Breakpoints_Add(&words[add / 4], 1, nullptr);
+    Breakpoints_Insert();
+    Outcome out;
+    RunCode(code.get(), &out);
+    Breakpoints_Remove();
+    Breakpoints_Clear();
+    VM_SetBreakHook(nullptr);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.Real(), 3.0);
+    EXPECT_EQ(g_breaks, 3);
+}
+
+}  // namespace
