@@ -8,6 +8,7 @@
 #include "function/function_math_args.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "object/instance_guard.h"
 #include "object/instance_commands.h"
 #include "object/instance_id.h"
 #include "object/instance_iterator.h"
@@ -103,8 +104,8 @@ FUNCTION_HANDLER(F_InstanceCopy) {
 // ---- Destruction and change ---------------------------------------------------------------
 
 void Instance_Destroy(QBObjectBase* self, QBObjectBase* other, int32_t target, bool run, bool immediate) {
-    // The rollback session's guard on managed objects is not wired in here: they may always
-    // be destroyed and nothing is deferred, so immediate changes nothing yet.
+    // Destroys of managed instances are not deferred to a confirmed rollback frame (not
+    // built), so immediate changes nothing yet.
     (void)immediate;
     InstanceIterator it;
     it.Begin(target, self, other, false);
@@ -112,6 +113,7 @@ void Instance_Destroy(QBObjectBase* self, QBObjectBase* other, int32_t target, b
         it.Next();
         CInstance* instance = AsInstance(current);
         if (instance == nullptr) continue;
+        if (Instance_RefuseManagedDestroy(instance)) return;
         if ((instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) != 0) continue;
         Instance_DestroyWithEvents(instance, run);
     }

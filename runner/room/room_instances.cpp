@@ -8,6 +8,7 @@
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "object/instance_guard.h"
 #include "object/instance_id.h"
 #include "object/instance_map.h"
 #include "room/room.h"
@@ -44,7 +45,10 @@ static void LinkNewInstance(CRoom* room, CInstance* instance, CLayer* layer) {
     Collision_AddInstance(instance);
 }
 
+// The depth and layer forms are the script's ways to create: a managed object's instance
+// is refused before anything is made while the rollback guard is raised.
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
+    if (Instance_RefuseManagedCreate(objectIndex)) return nullptr;
     auto* instance = new CInstance(x, y, Instance_NextId(), objectIndex, true);
     instance->depth = depth;
     LinkNewInstance(this, instance, nullptr);
@@ -52,7 +56,7 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 }
 
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
-    if (layer == nullptr) return nullptr;
+    if (layer == nullptr || Instance_RefuseManagedCreate(objectIndex)) return nullptr;
     auto* instance = new CInstance(x, y, Instance_NextId(), objectIndex, true);
     instance->depth = static_cast<float>(layer->depth);
     LinkNewInstance(this, instance, layer);

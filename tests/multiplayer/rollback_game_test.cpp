@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "rollback_game_support.h"
+#include "multiplayer/rollback_listener.h"
 #include "room/layer.h"
+#include "sprite/sprite.h"
 
 namespace {
 
@@ -161,7 +163,13 @@ TEST_F(RollbackGameTest, SyncTestMakesOneManagedPlayerObjectPerPlayer) {
         EXPECT_EQ(Value_AsBool(in->FindVarRefByName("player_local")), i == 0);
         EXPECT_STREQ(in->FindVarRefByName("player_name")->str->text, ("player " + std::to_string(i)).c_str());
         EXPECT_EQ(Rollback_Context().playerInstances[i], in->id);
+        // Each player has a picture of its own (empty here: no graphics device draws it).
+        const int32_t avatar = static_cast<int32_t>(Value_AsReal(in->FindVarRefByName("player_avatar_sprite")));
+        EXPECT_TRUE(Sprite_Exists(avatar)) << avatar;
+        EXPECT_EQ(avatar, Rollback_Context().playerInfos[i].avatarSprite);
     }
+    EXPECT_NE(Rollback_Context().playerInfos[0].avatarSprite, Rollback_Context().playerInfos[1].avatarSprite);
+    EXPECT_TRUE(Rollback_Listener().PlayersReady());
     EXPECT_NE(Console().find("Creating 2 player objects in room.\n"), std::string::npos);
 }
 
