@@ -12,6 +12,7 @@
 #include "object/instance_id.h"
 #include "object/instance_map.h"
 #include "room/room.h"
+#include "room/room_deferred_destroy.h"
 #include "room/room_objects.h"
 #include "run/pending_lists.h"
 
@@ -105,7 +106,7 @@ void CRoom::ForgetInstance(CInstance* instance) {
 void CRoom::RemoveMarkedInstances(bool includeCurrentFrame) {
     // Deferred destroys wait for a rollback session's confirmed frame; without a session
     // nothing is deferred and the waiting count stays 0.
-    (void)includeCurrentFrame;
+    Room_DestroyDuePending(this, includeCurrentFrame);
     if (g_InstanceDeletedCount <= 0) {
         g_InstanceDeletedCount = 0;
         return;
