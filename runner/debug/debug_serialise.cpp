@@ -11,6 +11,7 @@
 #include "code/script_exception.h"
 #include "code/var_hash_map.h"
 #include "code/vm_run.h"
+#include "debug/debug_graphics_state.h"
 #include "debug/debug_messages.h"
 #include "debug/debug_wire.h"
 #include "debug/debugger_link.h"
@@ -436,10 +437,8 @@ void Debug_WriteState(DebugWriter& out, int32_t flags) {
     Debug_WriteConsoleText(out);
     Debug_WriteDsCounts(out);
     Debug_WriteInstanceIds(out, (flags & 0x1) != 0);
-    // Render state and textures are not kept in a form the debugger reads: sent as absent.
-    out.U32(0);
-    out.U32(0);
-    out.U32(0);
+    Debug_WriteGraphicsState(out, (flags & 0x2) != 0);
+    Debug_WriteTextureLists(out, (flags & 0x4) != 0);
     out.Text(Debug_GetErrorText().c_str());
     Debug_SetErrorText("");
 }

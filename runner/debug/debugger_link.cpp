@@ -27,8 +27,8 @@ namespace {
 constexpr int kSendWaitMs = 2000;
 // The hold loop's pause between two services.
 constexpr int64_t kHoldSleepMicros = 1000;
-// Mouse button that picks instances while held.
-constexpr int32_t kPickButton = 1;
+// Mouse button that picks instances while held (the left one).
+constexpr int32_t kPickButton = kMouseLeft;
 
 struct ServiceThread {
     std::thread thread;
@@ -82,17 +82,22 @@ void Ping() {
     DebugConsole_Printf("---sent= %d\n", static_cast<int32_t>(sent));
 }
 
+// Picking runs while the game is held, when no input step copies the window's reports
+// into the frame's snapshot: the button and the place of its press are read on the
+// window side, where the reports arrive.
 void PickInstance() {
     LinkState& link = Link();
-    const bool down = IO_MouseButtonDown(kPickButton, 0);
+    const bool down = IO_WindowState().mouse.held[kPickButton - 1] != 0;
     if (down == link.lastMouseDown) return;
     link.lastMouseDown = down;
     if (!down) return;
     link.pickedInstance = -1;
     if (g_CurrentRoom == nullptr) return;
+    // The pick button is the left one, whose press the window keeps as pointer 0.
+    const PointerSlot& press = Window_State().pointers[0];
     int32_t roomX = 0;
     int32_t roomY = 0;
-    View_WindowToRoom(Window_State().mouseX, Window_State().mouseY, &roomX, &roomY);
+    View_WindowToRoom(press.x, press.y, &roomX, &roomY);
     for (CInstance* inst = g_CurrentRoom->activeList.first; inst != nullptr; inst = inst->next) {
         if ((inst->instanceFlags & INSTANCE_SKIP_EVENTS) != 0) continue;
         if (Instance_CollidesPoint(inst, static_cast<float>(roomX), static_cast<float>(roomY), true)) {

@@ -9,10 +9,13 @@
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
+#include "object/instance_guard.h"
 #include "object/instance_id.h"
 #include "object/instance_iterator.h"
 #include "room/room.h"
+#include "room/room_deferred_destroy.h"
 #include "room/room_state.h"
+#include "run/tick.h"
 
 // The high word of an instance reference.
 static constexpr uint64_t kInstanceRefTag = 0x7FF8000000000000;
@@ -103,16 +106,21 @@ FUNCTION_HANDLER(F_InstanceCopy) {
 // ---- Destruction and change ---------------------------------------------------------------
 
 void Instance_Destroy(QBObjectBase* self, QBObjectBase* other, int32_t target, bool run, bool immediate) {
-    // The rollback session's guard on managed objects is not wired in here: they may always
-    // be destroyed and nothing is deferred, so immediate changes nothing yet.
-    (void)immediate;
+    // Inside a rollback session a managed instance's destroy waits for its frame to be
+    // confirmed (a rollback may still need it), unless the caller wants it gone now.
+    const bool deferManaged = !immediate && Rollback_IsActive() != 0;
     InstanceIterator it;
     it.Begin(target, self, other, false);
     while (QBObjectBase* current = it.Current()) {
         it.Next();
         CInstance* instance = AsInstance(current);
         if (instance == nullptr) continue;
+        if (Instance_RefuseManagedDestroy(instance)) return;
         if ((instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED)) != 0) continue;
+        if (deferManaged && (instance->instanceFlags & INSTANCE_FLAG_MANAGED) != 0) {
+            Room_DeferDestroy(instance, run);
+            continue;
+        }
         Instance_DestroyWithEvents(instance, run);
     }
 }

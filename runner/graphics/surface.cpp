@@ -1,5 +1,6 @@
 #include "graphics/surface.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -198,6 +199,14 @@ bool GR_Surface_IsValidFormat(int32_t format) {
 
 int32_t GR_Surface_Count() {
     return static_cast<int32_t>(Table().records.size());
+}
+
+std::vector<int32_t> GR_Surface_Ids() {
+    std::vector<int32_t> ids;
+    ids.reserve(Table().records.size());
+    for (const auto& [id, record] : Table().records) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void GR_Surface_SetDepthDisabled(bool disabled) {

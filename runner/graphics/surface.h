@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct CSurface {
     int32_t id = -1;
@@ -60,6 +61,8 @@ const char* GR_Surface_Format_Name(int32_t format);
 bool GR_Surface_IsValidFormat(int32_t format);
 // Surfaces in the table.
 int32_t GR_Surface_Count();
+// The ids of the surfaces in the table, ascending.
+std::vector<int32_t> GR_Surface_Ids();
 
 // Surface depth buffers (on at start): read when a surface's texture is made.
 void GR_Surface_SetDepthDisabled(bool disabled);

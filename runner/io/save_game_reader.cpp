@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "code/value_serialise.h"
+#include "graphics/draw_room.h"
+#include "graphics_api/device_texture.h"
 #include "io/input_save.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
@@ -80,7 +82,8 @@ void SettleRunningRoom() {
     for (CInstance* i = g_CurrentRoom->activeList.first; i != nullptr; i = i->next) Collision_AddInstance(i);
     Collision_RebuildTree(false);
     CameraManager().RefreshViewSlots();
-    // The screen size for the room is set by the display, which does not exist yet.
+    // The screen and application surface take the loaded room's size, as a room start gives.
+    Room_UpdateScreenSize(g_CurrentRoom, GR_D3D_MaxTextureSize(), GR_D3D_MaxTextureSize());
 }
 
 // Ids are never handed out twice: a counter saved below a loaded instance's id (a damaged

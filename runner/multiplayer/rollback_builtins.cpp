@@ -17,6 +17,8 @@
 #include "multiplayer/rollback_tick.h"
 #include "object/instance.h"
 #include "run/tick.h"
+#include "sprite/sprite.h"
+#include "sprite/sprite_circle_image.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -158,7 +160,10 @@ void AddPlayerInfo(int32_t playerId, bool guest) {
     info.status = "JOINED";
     info.guest = guest;
     info.userId.clear();
-    info.avatarSprite = -1;  // not built: no avatar image is generated
+    // An update draws into the player's sprite again rather than taking a new slot.
+    if (Sprite_Get(info.avatarSprite) == nullptr) info.avatarSprite = Sprite_AddEmpty();
+    // Without a graphics device the sprite stays empty (it still counts as a picture).
+    Sprite_MakeCircleImage(info.avatarSprite);
 }
 
 void StartSyncTest(RollbackContext& c) {

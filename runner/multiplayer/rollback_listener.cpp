@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "buffer/buffer.h"
 #include "code/console.h"
 #include "code/gc.h"
 #include "code/object.h"
@@ -35,6 +36,24 @@ uint8_t* CopyBlock(const std::vector<uint8_t>& bytes, int32_t* size) {
     auto* block = new uint8_t[bytes.empty() ? 1 : bytes.size()];
     if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
     return block;
+}
+
+// Compresses (pack) or inflates the bytes with the engine buffer's zlib operations; a new
+// block (freed by ReleaseBlock) when a non-empty result came back. Inflating is capped as
+// every buffer's is, so packed bytes from elsewhere cannot take the process's memory.
+bool ZlibThroughBuffer(const uint8_t* bytes, int32_t size, bool pack, uint8_t** out, int32_t* outSize) {
+    *out = nullptr;
+    *outSize = 0;
+    if (bytes == nullptr || size <= 0) return false;
+    Buffer_Standard buffer(size, BUFFER_FIXED, 1);
+    buffer.WriteBytes(bytes, 1, size);
+    int32_t length = 0;
+    const BufferBlock result = pack ? buffer.Compress(0, size, &length) : buffer.Decompress(&length);
+    if (result == nullptr || length <= 0) return false;
+    *out = new uint8_t[static_cast<size_t>(length)];
+    std::memcpy(*out, result.get(), static_cast<size_t>(length));
+    *outSize = length;
+    return true;
 }
 
 void EndSessionForBadState(const std::string& error) {
@@ -279,12 +298,12 @@ bool KWSessionListener::RestoreState(const uint8_t* state, int32_t stateSize, co
     return true;
 }
 
-bool KWSessionListener::PackState(const uint8_t*, int32_t, uint8_t**, int32_t*) {
-    return false;  // no backend here packs states
+bool KWSessionListener::PackState(const uint8_t* bytes, int32_t size, uint8_t** packed, int32_t* packedSize) {
+    return ZlibThroughBuffer(bytes, size, true, packed, packedSize);
 }
 
-bool KWSessionListener::UnpackState(const uint8_t*, int32_t, uint8_t**, int32_t*) {
-    return false;
+bool KWSessionListener::UnpackState(const uint8_t* bytes, int32_t size, uint8_t** out, int32_t* outSize) {
+    return ZlibThroughBuffer(bytes, size, false, out, outSize);
 }
 
 bool KWSessionListener::DumpState(const char*, const uint8_t* state, int32_t size) {

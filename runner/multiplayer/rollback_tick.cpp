@@ -228,6 +228,7 @@ void Rollback_CreatePlayers() {
     for (auto& [playerId, instanceId] : c.playerInstances) {
         if (!c.latePlayers.empty() && c.latePlayers.count(playerId) == 0) continue;
         CInstance* in = g_CurrentRoom->CreateInstanceOnLayer(0.0f, 0.0f, layer, c.playerObject);
+        if (in == nullptr) return;  // refused by the guard (its error is raised)
         if ((in->instanceFlags & INSTANCE_FLAG_MANAGED) == 0) {
             Runtime_Error("Player objects must be managed when running multiplayer games.");
             return;

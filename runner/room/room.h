@@ -166,14 +166,15 @@ struct CRoom {
 
     // ---- Instances (room_instances.cpp) ----------------------------------------------
     // A new instance with the next id at (x, y) of objectIndex, placed by depth or on a
-    // layer (null when the layer is null); no event runs.
+    // layer (null when the layer is null, or when the rollback guard refuses a managed
+    // object with its error in the depth and layer forms); no event runs.
     CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
     CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
     // Links an already constructed instance into the room (lists, id map, layer, tree).
     void AddInstance(CInstance* instance);
-    // End-of-phase removal of destroyed instances. (Deferring destroys while a rollback
-    // session runs is not built: nothing is deferred.)
+    // End-of-phase removal of destroyed instances, after the destroys a rollback session
+    // deferred whose frame is confirmed (or, with includeCurrentFrame, all of them).
     void RemoveMarkedInstances(bool includeCurrentFrame);
     // Moves instances whose deactivated bit changed between the two lists.
     void UpdateActiveLists();

@@ -8,9 +8,11 @@
 #include "object/collision_tree.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "object/instance_guard.h"
 #include "object/instance_id.h"
 #include "object/instance_map.h"
 #include "room/room.h"
+#include "room/room_deferred_destroy.h"
 #include "room/room_objects.h"
 #include "run/pending_lists.h"
 
@@ -44,7 +46,10 @@ static void LinkNewInstance(CRoom* room, CInstance* instance, CLayer* layer) {
     Collision_AddInstance(instance);
 }
 
+// The depth and layer forms are the script's ways to create: a managed object's instance
+// is refused before anything is made while the rollback guard is raised.
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex) {
+    if (Instance_RefuseManagedCreate(objectIndex)) return nullptr;
     auto* instance = new CInstance(x, y, Instance_NextId(), objectIndex, true);
     instance->depth = depth;
     LinkNewInstance(this, instance, nullptr);
@@ -52,7 +57,7 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 }
 
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
-    if (layer == nullptr) return nullptr;
+    if (layer == nullptr || Instance_RefuseManagedCreate(objectIndex)) return nullptr;
     auto* instance = new CInstance(x, y, Instance_NextId(), objectIndex, true);
     instance->depth = static_cast<float>(layer->depth);
     LinkNewInstance(this, instance, layer);
@@ -101,7 +106,7 @@ void CRoom::ForgetInstance(CInstance* instance) {
 void CRoom::RemoveMarkedInstances(bool includeCurrentFrame) {
     // Deferred destroys wait for a rollback session's confirmed frame; without a session
     // nothing is deferred and the waiting count stays 0.
-    (void)includeCurrentFrame;
+    Room_DestroyDuePending(this, includeCurrentFrame);
     if (g_InstanceDeletedCount <= 0) {
         g_InstanceDeletedCount = 0;
         return;

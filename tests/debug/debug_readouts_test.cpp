@@ -1,7 +1,7 @@
 // The debugger's read-outs against the serialisation tables: instances (with and without
 // path, time-line and physics state, variables by id or by name), structs, arrays, data
-// structures with their start rules, buffer pages, element writes, the idle state and the
-// game data's sections.
+// structures with their start rules, buffer pages, element writes, the idle state, the
+// game data's sections and the debug side file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,12 +13,14 @@
 #include "code/array.h"
 #include "code/member_names.h"
 #include "code/struct.h"
+#include "datafile/image_builder.h"
 #include "debug/debug_game_data.h"
 #include "debug/debug_packet.h"
 #include "debug/debug_serialise.h"
 #include "debug/debugger_link.h"
 #include "debug_test_client.h"
 #include "function/function_ds_grid.h"
+#include "loader/debug_side_file.h"
 #include "object/instance_map.h"
 #include "support/ds_grid.h"
 #include "support/ds_list.h"
@@ -328,6 +330,20 @@ TEST_F(DebugReadoutsTest, GameDataSectionsAndTheKnownNameLimit) {
     EXPECT_EQ(r.U32(), 0u);
     EXPECT_TRUE(r.AtEnd());
     EXPECT_EQ(Debug_KnownNameLimit(), 100000);
+}
+
+TEST_F(DebugReadoutsTest, DebugFileIsSentAsLoadedOrAsAZeroWord) {
+    DebugSideFile_Free();
+    Reply none = Ask(21);
+    EXPECT_EQ(none.data, (std::vector<uint8_t>{0, 0, 0, 0})) << "no side file: a u32 0 and nothing else";
+
+    datafile::ImageBuilder builder;
+    builder.AddChunk("INST").U32(2).U32(7).U32(9);
+    const std::vector<uint8_t> file = builder.Build();
+    ASSERT_TRUE(DebugSideFile_Load(file));
+    Reply sent = Ask(21);
+    EXPECT_EQ(sent.data, file) << "the side file's bytes, without a command word";
+    DebugSideFile_Free();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <filesystem>
 #include "code/script_error.h"
+#include "graphics/app_surface.h"
+#include "graphics/surface.h"
 #include "io/input_state.h"
 #include "physics/physics_world.h"
 #include "room/tile_id.h"
@@ -100,8 +102,14 @@ TEST_F(SaveGameTest, LoadedRunningRoomIsWiredIntoTheEngine) {
     BuildWorld();
     const int32_t index = SaveToNewBuffer();
     ChangeWorld();
+    AppSurface_SetSize(17, 19);
     ASSERT_TRUE(LoadGame_FromBuffer(index));
     ASSERT_TRUE(LoadGame_Apply());
+    // The screen takes the loaded room's size: its one visible view's port, 320 x 480.
+    int32_t screenWidth = 0, screenHeight = 0;
+    AppSurface_GetSize(&screenWidth, &screenHeight);
+    EXPECT_EQ(screenWidth, 320);
+    EXPECT_EQ(screenHeight, 480);
 
     ASSERT_NE(g_CurrentRoom, nullptr);
     EXPECT_EQ(g_CurrentRoom, g_LiveRooms[1].get());

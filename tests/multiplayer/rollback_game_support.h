@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "code/console.h"
@@ -34,6 +35,10 @@ inline bool g_ReadClock = false;
 inline std::vector<std::string> g_StepGuards;
 // Whether random_set_seed was refused in each Step.
 inline std::vector<bool> g_SeedLocked;
+// Run at the end of every Step (a test's extra behaviour), or empty.
+inline std::function<void(CInstance*)> g_StepAction;
+// Destroy events run, by instance id.
+inline std::vector<int32_t> g_Destroyed;
 
 inline RValue* StepBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
     RValue* count = self->FindVarRefByName("count");
@@ -41,6 +46,11 @@ inline RValue* StepBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, 
     if (g_ReadClock) self->AddReal("clock", static_cast<double>(Timing_Time()), 0);
     g_StepGuards.push_back(Rollback_IsReadOnly() ? Rollback_GetErrorText() : "");
     g_SeedLocked.push_back(Rollback_IsSeedLocked());
+    if (g_StepAction) g_StepAction(static_cast<CInstance*>(self));
+    return result;
+}
+inline RValue* DestroyBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    g_Destroyed.push_back(static_cast<CInstance*>(self)->id);
     return result;
 }
 inline RValue* EventBody(QBObjectBase*, QBObjectBase*, RValue* result, int, RValue**) {
@@ -48,9 +58,10 @@ inline RValue* EventBody(QBObjectBase*, QBObjectBase*, RValue* result, int, RVal
     return result;
 }
 inline CompiledFunctionEntry g_Bodies[] = {{"qvl_Object_rb_step", StepBody, nullptr},
-                                           {"qvl_Object_rb_event", EventBody, nullptr}};
+                                           {"qvl_Object_rb_event", EventBody, nullptr},
+                                           {"qvl_Object_rb_destroy", DestroyBody, nullptr}};
 inline void BodiesInit(CompiledCodeInfo* info) {
-    info->codeCount = 2;
+    info->codeCount = 3;
     info->functions = g_Bodies;
 }
 
@@ -72,6 +83,8 @@ protected:
         g_ReadClock = false;
         g_StepGuards.clear();
         g_SeedLocked.clear();
+        g_StepAction = nullptr;
+        g_Destroyed.clear();
         ResetRollback();
         if (int32_t id = -1; !Function_Find("rollback_create_game", &id)) Rollback_RegisterFunctions();
         object_ = worldtest::MakeObject(0);
@@ -84,6 +97,7 @@ protected:
     }
     void TearDown() override {
         console_ += Console_EndCapture();
+        g_StepAction = nullptr;
         ResetRollback();
         Host_UseSteppedClock(false);
         RoomWorldTest::TearDown();

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "rollback_game_support.h"
+#include "function/function_instance.h"
+#include "object/instance_map.h"
+#include "multiplayer/rollback_listener.h"
 #include "room/layer.h"
+#include "sprite/sprite.h"
 
 namespace {
 
@@ -161,7 +165,13 @@ TEST_F(RollbackGameTest, SyncTestMakesOneManagedPlayerObjectPerPlayer) {
         EXPECT_EQ(Value_AsBool(in->FindVarRefByName("player_local")), i == 0);
         EXPECT_STREQ(in->FindVarRefByName("player_name")->str->text, ("player " + std::to_string(i)).c_str());
         EXPECT_EQ(Rollback_Context().playerInstances[i], in->id);
+        // Each player has a picture of its own (empty here: no graphics device draws it).
+        const int32_t avatar = static_cast<int32_t>(Value_AsReal(in->FindVarRefByName("player_avatar_sprite")));
+        EXPECT_TRUE(Sprite_Exists(avatar)) << avatar;
+        EXPECT_EQ(avatar, Rollback_Context().playerInfos[i].avatarSprite);
     }
+    EXPECT_NE(Rollback_Context().playerInfos[0].avatarSprite, Rollback_Context().playerInfos[1].avatarSprite);
+    EXPECT_TRUE(Rollback_Listener().PlayersReady());
     EXPECT_NE(Console().find("Creating 2 player objects in room.\n"), std::string::npos);
 }
 
@@ -172,6 +182,31 @@ TEST_F(RollbackGameTest, WithoutAPlayerObjectTheHintIsWritten) {
                   "If player objects are created manually, make sure they are managed or multiplayer may "
                   "not work correctly.\n"),
               std::string::npos);
+}
+
+TEST_F(RollbackGameTest, ADestroyInASyncTestWaitsForTheConfirmedFrameAndRunsOnce) {
+    worldtest::On(object_, EVENT_TYPE_DESTROY, 0, 2);
+    worldtest::Link();
+    CInstance* doomed = Managed(0);
+    CInstance* stays = Managed(50);
+    const int32_t doomedId = doomed->id;
+    rbgame::g_StepAction = [doomedId](CInstance* self) {
+        const RValue* count = self->FindVarRefByName("count");
+        if (self->id == doomedId && Value_AsReal(count) == 3) Instance_Destroy(self, self, -1, true, false);
+    };
+    ASSERT_EQ(Call("rollback_create_game", {Real(2)}), "");  // a sync test: every frame simulated again
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 3; ++tick) Run_Tick();
+    // Marked at frame 2: it waits, and neither steps nor counts any more.
+    ASSERT_EQ(Instance_FindById(doomedId), doomed);
+    EXPECT_NE(doomed->instanceFlags & INSTANCE_FLAG_DESTROY_PENDING, 0u);
+    EXPECT_EQ(doomed->instanceFlags & INSTANCE_FLAG_DELETED, 0u);
+    EXPECT_TRUE(rbgame::g_Destroyed.empty()) << "the Destroy event waits for the frame to be confirmed";
+    for (int tick = 0; tick < 5; ++tick) Run_Tick();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the state agrees with its simulation again";
+    EXPECT_EQ(Instance_FindById(doomedId), nullptr) << "gone once its frame was confirmed";
+    EXPECT_EQ(rbgame::g_Destroyed, (std::vector<int32_t>{doomedId})) << "its Destroy event ran once";
+    EXPECT_EQ(Value_AsReal(stays->FindVarRefByName("count")), 8);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// The engine's session listener: whole states saved and loaded, the dump's layout, session
-// events turned into context changes, and a state that does not fit refused as a game end.
+// The engine's session listener: whole states saved and loaded, packed and unpacked, the
+// dump's layout, session events turned into context changes, and a state that does not fit
+// refused as a game end.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "code/console.h"
 #include "code/var_hash_map.h"
@@ -147,6 +151,50 @@ TEST_F(RollbackListenerTest, EventsChangeTheContext) {
     EXPECT_TRUE(c.running);
     EXPECT_EQ(c.playerInstances.size(), 2u);
     EXPECT_EQ(c.eventId, ROLLBACK_EVENT_PLAYER_JOINED);  // no script event: still the last one
+}
+
+TEST_F(RollbackListenerTest, PackedStatesUnpackToTheSameBytes) {
+    for (int32_t k = 0; k < 20; ++k) Managed(static_cast<float>(k), 5)->AddReal("score", k * 10, 0);
+    Stored s;
+    Store(s);
+    SessionListener& listener = Rollback_Listener();
+    uint8_t* packed = nullptr;
+    int32_t packedSize = 0;
+    ASSERT_TRUE(listener.PackState(s.state, s.size, &packed, &packedSize));
+    EXPECT_GT(packedSize, 0);
+    EXPECT_LT(packedSize, s.size) << "twenty like records compress";
+    EXPECT_EQ(packed[0], 0x78) << "a zlib stream";
+    uint8_t* unpacked = nullptr;
+    int32_t unpackedSize = 0;
+    ASSERT_TRUE(listener.UnpackState(packed, packedSize, &unpacked, &unpackedSize));
+    ASSERT_EQ(unpackedSize, s.size);
+    EXPECT_EQ(std::memcmp(unpacked, s.state, static_cast<size_t>(s.size)), 0);
+    // The unpacked state restores like the stored one.
+    EXPECT_TRUE(listener.RestoreState(unpacked, unpackedSize, s.list, s.listSize));
+    listener.ReleaseBlock(unpacked);
+
+    // Bytes that are not a whole zlib stream, and empty input, give nothing.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> cut(packed, packed + packedSize / 2);
+    listener.ReleaseBlock(packed);
+    const Case refused[] = {{"the state itself", std::vector<uint8_t>(s.state, s.state + s.size)},
+                            {"a packed state cut in half", cut},
+                            {"one byte", {0x78}}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        uint8_t* out = reinterpret_cast<uint8_t*>(1);
+        int32_t outSize = 7;
+        EXPECT_FALSE(listener.UnpackState(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &out, &outSize));
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(outSize, 0);
+    }
+    uint8_t* out = nullptr;
+    int32_t outSize = 0;
+    EXPECT_FALSE(listener.PackState(s.state, 0, &out, &outSize));
+    EXPECT_FALSE(listener.UnpackState(nullptr, 10, &out, &outSize));
 }
 
 }  // namespace
