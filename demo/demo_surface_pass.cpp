@@ -22,11 +22,11 @@ int32_t g_surface = -1;
 constexpr double kPrimitiveTriangleList = 4;
 
 // The logo of the data file's PNG texture page (its embedded image "demo_logo"), drawn as one
-// textured quad in the window's top-right corner.
+// textured quad at the top of the window's middle, inside the vignette's lit area.
 void DrawLogo(int32_t w) {
     const EmbeddedImage* logo = EmbeddedImages_Find("demo_logo", false);
     if (logo == nullptr || logo->entry == nullptr) return;
-    TPE_Draw(logo->entry, 0.0f, 0.0f, static_cast<float>(w - 56), 8.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    TPE_Draw(logo->entry, 24.0f, 24.0f, static_cast<float>(w / 2), 112.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
 }
 
 void DrawThroughSurface() {

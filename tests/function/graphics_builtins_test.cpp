@@ -406,7 +406,7 @@ TEST_F(GraphicsBuiltinsTest, GlobalTextureScaleHalvesScaledPagesDecodedAfterIt) 
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << (c.scaledPage ? " scaled" : " unscaled"));
         Args scale{c.scale};
-        Call("texture_global_scale", scale);
+        ASSERT_EQ(ErrorOf("texture_global_scale", scale), "<no error>");
         TextureInfo info;
         DeviceTexture* page = TexturePage_CreateDecoder(png.data(), png.size(), &info, c.scaledPage);
         ASSERT_NE(page, nullptr);
