@@ -46,7 +46,7 @@ std::vector<uint32_t> Widen(const uint8_t* pixels, int32_t width, int32_t height
 }
 
 // The device format of a surface format; false for formats this device cannot make
-// (block-compressed ones, and codes that name none).
+// (block-compressed ones, which reach it decoded to 8-bit RGBA, and codes that name none).
 bool DeviceFormat(int32_t format, GpuTextureFormat* out) {
     switch (format) {
         case 6:
