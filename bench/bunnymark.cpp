@@ -71,12 +71,10 @@ bool MakeScene(Scene* s) {
     s->texture = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()), page.size() * 4,
                                              kFrames * kSide, kSide, &info);
     if (s->texture == nullptr) return false;
-    s->textureId = Texture_AllocSlot();
-    TextureEntry* t = Texture_GetRecord(s->textureId);
-    t->deviceTexture = s->texture;
-    t->borrowed = true;
-    t->texelWidth = 1.0f / (kFrames * kSide);
-    t->texelHeight = 1.0f / kSide;
+    // The table owns the page from here: a borrowed entry would count as not loaded, and
+    // every draw would look for a fallback and fail.
+    s->textureId = Texture_CreateFromDevice(s->texture, kFrames * kSide, kSide);
+    if (s->textureId < 0) return false;
     for (int f = 0; f < kFrames; ++f) {
         const int16_t e[11] = {
             static_cast<int16_t>(f * kSide),   0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide,
@@ -225,7 +223,6 @@ int main() {
     std::printf("largest N at 60 fps: sprite path %d, raw GL batch %d (%.0f%%)\n", spritePath, rawPath,
                 rawPath > 0 ? 100.0 * spritePath / rawPath : 0.0);
     Texture_Free(scene.textureId);
-    GR_Texture_Delete(scene.texture);
     GR_D3D_Shutdown();
     return 0;
 }

@@ -139,6 +139,11 @@ BENCHMARK(BM_OurFioqPass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // The fixtures are encoded before any timing: built lazily, their encoding (bzip2 packing
+    // above all) would be counted in the first iteration of the first benchmark to use them.
+    benchmark::DoNotOptimize(Png().data());
+    benchmark::DoNotOptimize(Jpeg().data());
+    benchmark::DoNotOptimize(Packed().data());
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::PrintRatio(reporter, "BM_OurPng", "BM_LibpngDirect", "<= 1.1");

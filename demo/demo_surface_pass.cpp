@@ -1,6 +1,7 @@
 // The demo's surface pass: after the room has reached the window (through the application
 // surface), a frozen vertex buffer lays a colour band along the bottom edge of a clear
-// surface of the game window's size, which is then drawn stretched over the screen.
+// surface of the game window's size, which is then drawn stretched over the screen; the
+// logo of the data file's PNG page goes on top.
 #include "code/compiled_support.h"
 #include "demo_game.h"
 #include "graphics/draw_shapes.h"
@@ -9,6 +10,8 @@
 #include "graphics/surface_stack.h"
 #include "graphics_api/gr_frame.h"
 #include "run/tick.h"
+#include "sprite/embedded_images.h"
+#include "sprite/texture_draw.h"
 
 namespace {
 
@@ -17,6 +20,14 @@ void (*g_roomDraw)() = nullptr;
 int32_t g_surface = -1;
 
 constexpr double kPrimitiveTriangleList = 4;
+
+// The logo of the data file's PNG texture page (its embedded image "demo_logo"), drawn as one
+// textured quad at the top of the window's middle, inside the vignette's lit area.
+void DrawLogo(int32_t w) {
+    const EmbeddedImage* logo = EmbeddedImages_Find("demo_logo", false);
+    if (logo == nullptr || logo->entry == nullptr) return;
+    TPE_Draw(logo->entry, 24.0f, 24.0f, static_cast<float>(w / 2), 112.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+}
 
 void DrawThroughSurface() {
     if (g_roomDraw != nullptr) g_roomDraw();
@@ -30,6 +41,7 @@ void DrawThroughSurface() {
     Builtin_CallByIndex(nullptr, nullptr, &result, 3, g_demoBuiltin_vertex_submit.id, args);
     GR_Surface_Reset_Target();
     GR_Draw_Surface_Stretched(g_surface, 0, 0, static_cast<float>(w), static_cast<float>(h), 0xFFFFFF, 1.0f);
+    DrawLogo(w);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/vertex_colours.h"
 #include "graphics_api/colour.h"
+#include "image/image_png.h"
 #include "skeleton/skeleton_sprite.h"
 
 namespace {
@@ -15,7 +16,6 @@ namespace {
 struct SpriteSwitches {
     bool swfAntiAlias = false;
     float swfAntiAliasLevel = 1.0f;
-    int32_t textureGlobalScale = 1;
 };
 SpriteSwitches g_switches;
 
@@ -35,14 +35,17 @@ bool Graphics_SwfAntiAlias() {
 float Graphics_SwfAntiAliasLevel() {
     return g_switches.swfAntiAliasLevel;
 }
+// The factor lives with the PNG reader, which halves scaled pages decoded from now on
+// (on the main thread and on the job workers alike).
 int32_t Graphics_TextureGlobalScale() {
-    return g_switches.textureGlobalScale;
+    return Texture_GetGlobalScale();
 }
 void Graphics_SetTextureGlobalScale(int32_t scale) {
-    g_switches.textureGlobalScale = scale;
+    Texture_SetGlobalScale(scale);
 }
 void Graphics_ResetSwitches() {
     g_switches = SpriteSwitches{};
+    Texture_SetGlobalScale(1);
     Skeleton_SetBlendModes(false);
 }
 

@@ -6,9 +6,7 @@
 #include "code/value.h"
 #include "function/function_graphics_handlers.h"
 #include "graphics/pixel_value.h"
-#include "graphics_api/gr_frame.h"
-#include "graphics_api/gr_texture.h"
-#include "graphics_api/vertex_builder.h"
+#include "graphics_api/gr_screen_read.h"
 #include "graphics_api/view.h"
 
 namespace {
@@ -33,14 +31,9 @@ bool RoomToTarget(float x, float y, int32_t* px, int32_t* py) {
 // be read.
 void ReadPixel(RValue* result, float x, float y) {
     Value_SetReal(result, 0.0);
-    const DeviceTexture* screen = GR_D3D_ScreenTexture();
     int32_t px = 0, py = 0;
-    if (screen == nullptr || !RoomToTarget(x, y, &px, &py)) return;
-    if (px < 0 || py < 0 || px >= screen->width || py >= screen->height) return;
-    VertexBuilder_Flush();
-    const auto pixel = GR_Texture_ReadRect(screen, px, py, 1, 1);
-    if (pixel == nullptr) return;
-    if (Value_FromPixel(result, pixel.get(), screen->format) < 0) Value_SetReal(result, 0.0);
+    if (!RoomToTarget(x, y, &px, &py)) return;
+    GR_D3D_GetScreenPixel(px, py, result);
 }
 
 }  // namespace

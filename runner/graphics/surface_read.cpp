@@ -11,6 +11,7 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
+#include "graphics_api/gr_screen_read.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/vertex_builder.h"
 #include "image/bitmap32.h"
@@ -108,9 +109,10 @@ bool Screen_SavePart(const char* name, int32_t x, int32_t y, int32_t width, int3
         return false;
     }
     const auto iw = static_cast<int32_t>(w), ih = static_cast<int32_t>(h);
+    int32_t format = 0;
     std::unique_ptr<uint8_t[]> block =
-        GR_Texture_ReadRect(screen, static_cast<int32_t>(x0), static_cast<int32_t>(y0), iw, ih);
-    if (block == nullptr) return false;
+        GR_D3D_ReadScreenRect(static_cast<int32_t>(x0), static_cast<int32_t>(y0), iw, ih, &format);
+    if (block == nullptr || format != SURFACE_RGBA8UNORM) return false;
     for (size_t i = 0; i < size_t(iw) * size_t(ih); ++i) block[i * 4 + 3] = 255;
     return write_png_file(name, block.get(), iw, ih) == 1;
 }

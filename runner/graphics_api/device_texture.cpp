@@ -110,16 +110,21 @@ void GR_D3D_ApplyRenderTargets() {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
     const TargetLevel& level = g_levels[g_level];
-    for (const DeviceTexture* target : level.slots) {
+    GpuHandle colours[kRenderTargetSlots] = {};
+    for (int32_t slot = 0; slot < kRenderTargetSlots; ++slot) {
+        const DeviceTexture* target = level.slots[slot];
         if (target == nullptr) continue;
         SetupD3DTexture(target);
         if (target->multisampled) target->needsResolve = true;
         // A texture is never sampled while it is drawn into.
         for (int32_t stage = 0; stage < kTextureStages; ++stage)
             if (g_stages[stage] == target) BindNone(device, stage);
+        colours[slot] = target->handle;
     }
-    const DeviceTexture* target = level.slots[0];
-    device->SetRenderTarget(target != nullptr ? target->handle : 0);
+    // The depth source's depth buffer (none when it was made without one).
+    GpuHandle depth = 0;
+    if (level.depth != nullptr && SetupD3DTexture(level.depth)) depth = level.depth->handle;
+    device->SetRenderTargets(colours, kRenderTargetSlots, depth);
 }
 
 int32_t GR_D3D_GetRenderTargetLevel() {
@@ -157,9 +162,21 @@ const DeviceTexture* GR_D3D_GetRenderTarget() {
     return g_levels[g_level].slots[0];
 }
 
+const DeviceTexture* GR_D3D_GetRenderTarget(int32_t slot) {
+    return slot >= 0 && slot < kRenderTargetSlots ? g_levels[g_level].slots[slot] : nullptr;
+}
+
+const DeviceTexture* GR_D3D_GetDepthSource() {
+    return g_levels[g_level].depth;
+}
+
 void GR_D3D_RenderTargetSize(int32_t* w, int32_t* h) {
     *w = *h = 0;
-    if (const DeviceTexture* target = GR_D3D_GetRenderTarget()) {
+    const TargetLevel& level = g_levels[g_level];
+    const DeviceTexture* const* first =
+        std::find_if(std::begin(level.slots), std::end(level.slots), [](const DeviceTexture* t) { return t != nullptr; });
+    if (first != std::end(level.slots)) {
+        const DeviceTexture* target = *first;
         *w = target->width;
         *h = target->height;
     } else if (GpuDevice* device = GR_D3D_Device()) {

@@ -78,8 +78,8 @@ void GR_D3D_UnbindAllTextures();
 int32_t GR_D3D_TakeTextureBinds();
 
 // Render targets: a stack of levels 0..8, each with four colour slots and a depth source
-// (slot 0's texture). This device draws into slot 0 with that texture's own depth buffer;
-// slots 1..3 are kept but not drawn into.
+// (slot 0's texture). Every filled slot is drawn into at once (pixel-shader output n into
+// slot n), all with the depth source's depth buffer.
 // Stores the texture in a slot of the current level (null empties it) and binds the level;
 // false for a slot out of range.
 bool GR_D3D_SetRenderTarget(int32_t slot, const DeviceTexture* texture);
@@ -89,8 +89,8 @@ void GR_D3D_SetRenderTarget(const DeviceTexture* texture);
 bool GR_D3D_PushRenderTargets();
 // Back to the level below (level 0 stays) and binds it.
 bool GR_D3D_PopRenderTargets();
-// Binds the current level: its slot 0 texture (its device objects made first, unbound from
-// any stage) or the back buffer.
+// Binds the current level: its filled slots (their device objects made first, unbound from
+// any stage) with the depth source's depth buffer, or the back buffer when nothing is set.
 void GR_D3D_ApplyRenderTargets();
 // The current level.
 int32_t GR_D3D_GetRenderTargetLevel();
@@ -99,9 +99,12 @@ bool GR_D3D_IsRenderTarget(const DeviceTexture* texture);
 // Takes the texture out of every slot, depth source and stage (before it loses its device
 // objects).
 void GR_D3D_ForgetTexture(const DeviceTexture* texture);
-// The current render target (slot 0 of the current level, null = the back buffer) and
-// its size.
+// The current render target (slot 0 of the current level, null = the back buffer), a slot
+// of the current level, the level's depth source, and the size drawn into (the first filled
+// slot's, else the back buffer's).
 const DeviceTexture* GR_D3D_GetRenderTarget();
+const DeviceTexture* GR_D3D_GetRenderTarget(int32_t slot);
+const DeviceTexture* GR_D3D_GetDepthSource();
 void GR_D3D_RenderTargetSize(int32_t* w, int32_t* h);
 
 // The largest texture side the device makes: its own limit, at most kDeviceMaxTextureSize

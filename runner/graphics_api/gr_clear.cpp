@@ -1,6 +1,7 @@
 // GR_D3D_Clear: a device clear when the viewport covers the whole target, else a quad
 // drawn over the viewport (the scissor keeps it there).
 #include <optional>
+#include <vector>
 
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
@@ -18,8 +19,21 @@ void ClearDirect(GpuDevice* device, uint32_t colour, int32_t flags) {
             static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f};
         device->ClearRenderTarget(rgba);
     }
-    // The back buffer has no depth buffer; render targets clear theirs.
-    if ((flags & 2) && GR_D3D_GetRenderTarget() != nullptr) device->ClearDepthStencil(1.0f, 0);
+    // The back buffer has no depth buffer; the level's depth source clears its own.
+    const DeviceTexture* depth = GR_D3D_GetDepthSource();
+    if ((flags & 2) && depth != nullptr && (depth->flags & DEVICE_TEXTURE_DEPTH) != 0)
+        device->ClearDepthStencil(1.0f, 0);
+}
+
+void DrawClearQuad(uint32_t colour, float depth) {
+    auto* v = static_cast<VertexColoured*>(
+        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_STRIP, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 4));
+    if (v == nullptr) return;
+    v[0] = {-1, -1, depth, colour};
+    v[1] = {-1, 1, depth, colour};
+    v[2] = {1, -1, depth, colour};
+    v[3] = {1, 1, depth, colour};
+    VertexBuilder_Flush();
 }
 
 void ClearByDrawing(uint32_t colour, float depth, int32_t flags) {
@@ -37,15 +51,21 @@ void ClearByDrawing(uint32_t colour, float depth, int32_t flags) {
     m.desc.depthWrite = depthToo;
     m.desc.depthFunc = 8;
     m.dirty |= D3DSM_DEPTH_STENCIL;
-    auto* v = static_cast<VertexColoured*>(
-        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_STRIP, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 4));
-    if (v != nullptr) {
-        v[0] = {-1, -1, depth, colour};
-        v[1] = {-1, 1, depth, colour};
-        v[2] = {1, -1, depth, colour};
-        v[3] = {1, 1, depth, colour};
-        VertexBuilder_Flush();
+    // The built-in shaders write only the first target: with several, each is drawn on its
+    // own as the only target of a pushed level.
+    std::vector<const DeviceTexture*> targets;
+    for (int32_t slot = 0; slot < kRenderTargetSlots; ++slot)
+        if (const DeviceTexture* t = GR_D3D_GetRenderTarget(slot)) targets.push_back(t);
+    const bool several = targets.size() > 1 && GR_D3D_PushRenderTargets();
+    if (!several) targets.assign(1, nullptr);
+    for (const DeviceTexture* target : targets) {
+        if (several) {
+            for (int32_t slot = 1; slot < kRenderTargetSlots; ++slot) GR_D3D_SetRenderTarget(slot, nullptr);
+            GR_D3D_SetRenderTarget(0, target);
+        }
+        DrawClearQuad(colour, depth);
     }
+    if (several) GR_D3D_PopRenderTargets();
     D3DStateManager::RestoreDesc(m);
     matrices.reset();
 }

@@ -11,6 +11,7 @@
 #include "graphics_api/matrix.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
+#include "image/block_image.h"
 #include "image/page_pixels.h"
 #include "image/texture_page_format.h"
 #include "sprite/texture_draw.h"
@@ -45,7 +46,7 @@ std::vector<uint32_t> Widen(const uint8_t* pixels, int32_t width, int32_t height
 }
 
 // The device format of a surface format; false for formats this device cannot make
-// (block-compressed ones, and codes that name none).
+// (block-compressed ones, which reach it decoded to 8-bit RGBA, and codes that name none).
 bool DeviceFormat(int32_t format, GpuTextureFormat* out) {
     switch (format) {
         case 6:
@@ -75,6 +76,20 @@ bool DeviceFormat(int32_t format, GpuTextureFormat* out) {
         default:
             return false;
     }
+}
+
+bool IsBlockFormat(int32_t format) {
+    BlockFormat block;
+    return BlockFormat_FromTextureFormat(format, &block);
+}
+
+// Bytes of a texture's CPU copy: a pixel's bytes each, or for block-compressed formats at
+// least the whole blocks over the image (a 1 x 1 image still holds one block).
+size_t CpuCopyBytes(int32_t format, int32_t width, int32_t height) {
+    const size_t bytes = size_t(width) * size_t(height) * size_t(GR_Texture_BytesPerPixel(format));
+    BlockFormat block;
+    if (!BlockFormat_FromTextureFormat(format, &block)) return bytes;
+    return std::max(bytes, BlockImage_Size(block, width, height));
 }
 
 bool MipCapable(const DeviceTexture* texture) {
@@ -108,12 +123,25 @@ void WriteMipChain(GpuDevice* device, const DeviceTexture* texture, const void* 
 
 TextureDeviceReportFn g_deviceReport = nullptr;
 
+bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mipMode);
+
+// The device samples no block-compressed format: the CPU copy is decoded into 8-bit RGBA,
+// which the device holds in its place (so it cannot be drawn into or read back).
+bool CreateFromBlocks(const DeviceTexture* texture, BlockFormat format) {
+    if (texture->pixels == nullptr) return false;
+    const std::unique_ptr<uint32_t[]> decoded =
+        BlockImage_Decode(format, texture->pixels.get(), CpuCopyBytes(texture->format, texture->width, texture->height),
+                          texture->width, texture->height);
+    return decoded != nullptr && CreateOnDevice(texture, decoded.get(), MIP_MODE_ANY);
+}
+
 bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mipMode) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return false;
     GpuTextureDesc desc;
     // Pages are handed over as 8-bit RGBA whatever their stored format.
-    if (texture->page == nullptr && !DeviceFormat(texture->format, &desc.format)) return false;
+    if (texture->page == nullptr && !IsBlockFormat(texture->format) && !DeviceFormat(texture->format, &desc.format))
+        return false;
     desc.width = texture->width;
     desc.height = texture->height;
     desc.renderTarget = (texture->flags & DEVICE_TEXTURE_TARGET) != 0;
@@ -146,6 +174,26 @@ bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
     if (decoded.format == 11)
         return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data(), mipMode);
     return CreateOnDevice(texture, decoded.pixels, mipMode);
+}
+
+// Block-compressed data are copied whole: blocks cannot be cut to a smaller image or given a
+// filtering edge, so only the texture's own size is taken.
+bool CopyBlocks(DeviceTexture* texture, int32_t w, int32_t h, const uint8_t* pixels, size_t length) {
+    const size_t bytes = CpuCopyBytes(texture->format, texture->width, texture->height);
+    BlockFormat block;
+    BlockFormat_FromTextureFormat(texture->format, &block);
+    if (pixels == nullptr || texture->pixels == nullptr || w != texture->width || h != texture->height ||
+        length < BlockImage_Size(block, w, h)) {
+        DebugConsole_Printf(
+            "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
+        return false;
+    }
+    std::memcpy(texture->pixels.get(), pixels, std::min(bytes, length));
+    if (texture->handle != 0) {
+        GR_Texture_ReleaseDevice(texture);
+        SetupD3DTexture(texture);
+    }
+    return true;
 }
 
 }  // namespace
@@ -181,8 +229,7 @@ DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit
     } else {
         width = std::min(width, GR_D3D_MaxTextureSize());
         height = std::min(height, GR_D3D_MaxTextureSize());
-        const size_t bytes = size_t(width) * size_t(height) * size_t(GR_Texture_BytesPerPixel(format));
-        texture->pixels.reset(new uint8_t[bytes]());
+        texture->pixels.reset(new uint8_t[CpuCopyBytes(format, width, height)]());
     }
     if (flags & TEXTURE_CREATE_MIPMAPS) texture->flags |= DEVICE_TEXTURE_MIPMAPS;
     if (flags & TEXTURE_CREATE_KEEP) texture->flags |= DEVICE_TEXTURE_KEEP;
@@ -221,6 +268,7 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
             "Graphics::CopySurface - source buffer does not match format of destination texture\n");
         return false;
     }
+    if (IsBlockFormat(format)) return CopyBlocks(texture, w, h, pixels, length);
     const int32_t bpp = GR_Texture_BytesPerPixel(format);
     const size_t rows = size_t(std::min(texture->height, h));
     if (pixels == nullptr || texture->pixels == nullptr || length < size_t(bpp) * rows * size_t(w)) {
@@ -253,6 +301,8 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     }
     if (texture->width <= 0 || texture->height <= 0) return false;
     if (texture->page != nullptr) return SetupFromPage(texture, mipMode);
+    BlockFormat block;
+    if (BlockFormat_FromTextureFormat(texture->format, &block)) return CreateFromBlocks(texture, block);
     return CreateOnDevice(texture, texture->pixels.get(), mipMode);
 }
 
@@ -334,6 +384,12 @@ bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, i
     if (texture->handle == 0 || device == nullptr ||
         !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
         return true;
+    if (IsBlockFormat(texture->format)) {
+        // The device holds the decoded image: it is made again from the whole CPU copy.
+        GR_Texture_ReleaseDevice(texture);
+        SetupD3DTexture(texture);
+        return true;
+    }
     const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
     std::vector<uint8_t> rows(size_t(box.width) * size_t(box.height) * bpp);
     const size_t pitch = size_t(texture->width) * bpp;
@@ -352,7 +408,8 @@ void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, i
                           int32_t w, int32_t h) {
     VertexBuilder_Flush();
     ReadBox box;
-    if (pixels == nullptr || texture == nullptr ||
+    // Block-compressed rows cannot be written into the decoded device image.
+    if (pixels == nullptr || texture == nullptr || IsBlockFormat(texture->format) ||
         !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
         return;
     GpuDevice* device = GR_D3D_Device();
@@ -416,7 +473,10 @@ std::unique_ptr<uint8_t[]> GR_Texture_ReadRect(const DeviceTexture* texture, int
                                                int32_t h) {
     VertexBuilder_Flush();
     ReadBox box;
-    if (texture == nullptr || !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
+    // A block-compressed texture is held decoded on the device: it has no pixels of its own
+    // format to give back.
+    if (texture == nullptr || IsBlockFormat(texture->format) ||
+        !ReadRect_Clip(texture->width, texture->height, x, y, w, h, &box))
         return nullptr;
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr || !GR_Texture_Prepare(texture, true, MIP_MODE_ANY)) return nullptr;

@@ -24,6 +24,9 @@ int32_t GR_Texture_BytesPerPixel(int32_t format);
 // A new record: 0 x 0 with no memory when a side is 0; a render target (TEXTURE_CREATE_TARGET)
 // keeps its size and has no CPU copy; any other texture is clamped to the device limit and
 // gets a zeroed CPU copy. The caller owns it and frees it with GR_Texture_Delete.
+// Block-compressed formats (1 to 5) hold their 4 x 4 blocks in the CPU copy (filled whole by
+// Graphics_CopySurface); the device gets them decoded to 8-bit RGBA, so they are sampled
+// but neither read back nor written by rectangle.
 DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags,
                                  int32_t format);
 

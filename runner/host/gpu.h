@@ -32,6 +32,9 @@ inline bool HR_Failed(HResult hr) {
 
 using GpuHandle = uint32_t;
 
+// Colour targets drawn into at once.
+constexpr int32_t kGpuMaxRenderTargets = 4;
+
 // ---- Buffers -----------------------------------------------------------------------------
 enum class GpuBufferKind : uint8_t { Vertex, Constant };
 struct GpuBufferDesc {
@@ -169,6 +172,13 @@ public:
     virtual void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
     // Render target 0 (0 = the back buffer); its depth buffer when it has one.
     virtual void SetRenderTarget(GpuHandle texture) = 0;
+    // Up to kGpuMaxRenderTargets colour targets at once (0 leaves a slot empty) with the
+    // depth buffer of the render target `depth` (0: none, or one made without a depth
+    // buffer); pixel-shader output n is written into target n. Multisampled targets take part
+    // through their twins, so they must all have the same sample count. With no colour target
+    // and no depth, the back buffer; a set the device cannot draw into binds slot 0 (or the
+    // back buffer) alone.
+    virtual void SetRenderTargets(const GpuHandle* colours, int32_t count, GpuHandle depth) = 0;
 
     // Clears the current render target / its depth and stencil.
     virtual void ClearRenderTarget(const float rgba[4]) = 0;

@@ -1,5 +1,6 @@
 #include "host/gpu_fake.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool GpuFakeDevice::Fails(const char* call, HResult* code) {
@@ -152,8 +153,15 @@ void GpuFakeDevice::SetViewport(int32_t, int32_t, int32_t, int32_t) {
 void GpuFakeDevice::SetScissor(int32_t, int32_t, int32_t, int32_t) {
     calls.emplace_back("SetScissor");
 }
-void GpuFakeDevice::SetRenderTarget(GpuHandle) {
+void GpuFakeDevice::SetRenderTarget(GpuHandle texture) {
     calls.emplace_back("SetRenderTarget");
+    targets = {texture};
+    depthTarget = texture;
+}
+void GpuFakeDevice::SetRenderTargets(const GpuHandle* colours, int32_t count, GpuHandle depth) {
+    calls.emplace_back("SetRenderTargets");
+    targets.assign(colours, colours + std::clamp(count, 0, kGpuMaxRenderTargets));
+    depthTarget = depth;
 }
 void GpuFakeDevice::ClearRenderTarget(const float*) {
     calls.emplace_back("ClearRenderTarget");

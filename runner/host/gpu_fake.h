@@ -36,6 +36,10 @@ public:
     HResult failCode = HR_E_FAIL;
     int32_t maxSamples = 4;
     int32_t maxTextureSize = 16384;
+    // The last binding of render targets: the colour slots (SetRenderTarget gives one) and the
+    // depth buffer's owner.
+    std::vector<GpuHandle> targets;
+    GpuHandle depthTarget = 0;
 
     // The size of a buffer made here (0 when unknown).
     uint32_t BufferSize(GpuHandle buffer) const;
@@ -76,6 +80,7 @@ public:
     void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void SetRenderTarget(GpuHandle texture) override;
+    void SetRenderTargets(const GpuHandle* colours, int32_t count, GpuHandle depth) override;
     void ClearRenderTarget(const float rgba[4]) override;
     void ClearDepthStencil(float depth, uint8_t stencil) override;
     void Draw(uint32_t count, uint32_t start) override;

@@ -153,6 +153,7 @@ public:
         for (auto& entry : objects_) handles.push_back(entry.first);
         for (GpuHandle h : handles) Release(h);
         if (backBuffer_ != 0) DestroyTextureObject(backBufferObject_);
+        if (compositeFramebuffer_ != 0) glDeleteFramebuffers(1, &compositeFramebuffer_);
         glDeleteVertexArrays(1, &vao_);
     }
 
@@ -377,7 +378,7 @@ public:
             default:
                 break;
         }
-        if (target_ == handle) SetRenderTarget(0);
+        if (target_ == handle || (composite_ && InComposite(handle))) SetRenderTarget(0);
         objects_.erase(it);
     }
 
@@ -460,7 +461,32 @@ public:
         Object* o = texture == 0 ? &backBufferObject_ : Find(texture, Kind::Texture);
         if (o == nullptr || !o->texture.renderTarget) o = &backBufferObject_, texture = 0;
         target_ = texture;
+        composite_ = false;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->msFramebuffer != 0 ? o->msFramebuffer : o->framebuffer);
+    }
+
+    void SetRenderTargets(const GpuHandle* colours, int32_t count, GpuHandle depth) override {
+        GpuHandle slots[kGpuMaxRenderTargets] = {};
+        int32_t used = 0;
+        for (int32_t i = 0; i < std::clamp(count, 0, kGpuMaxRenderTargets); ++i) {
+            const Object* o = Find(colours[i], Kind::Texture);
+            if (o != nullptr && o->texture.renderTarget) slots[i] = colours[i], ++used;
+        }
+        const Object* d = Find(depth, Kind::Texture);
+        if (d != nullptr && !d->texture.renderTarget) d = nullptr;
+        // One target with its own depth buffer, or nothing: the target's own framebuffer.
+        if ((used == 1 && slots[0] != 0 && depth == slots[0]) || (used == 0 && d == nullptr)) {
+            SetRenderTarget(slots[0]);
+            return;
+        }
+        if (!BindComposite(slots, d)) {
+            SetRenderTarget(slots[0]);
+            return;
+        }
+        std::copy(std::begin(slots), std::end(slots), compositeTargets_);
+        compositeDepth_ = d != nullptr ? depth : 0;
+        target_ = slots[0];
+        composite_ = true;
     }
 
     void ResolveTexture(GpuHandle texture) override {
@@ -525,7 +551,7 @@ public:
         if (backBuffer_ != 0) DestroyTextureObject(backBufferObject_);
         backBufferObject_ = std::move(fresh);
         backBuffer_ = 1;
-        if (target_ == 0) SetRenderTarget(0);
+        if (target_ == 0 && !composite_) SetRenderTarget(0);
         return HR_S_OK;
     }
 
@@ -541,7 +567,7 @@ public:
                               ww, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
             glEnable(GL_SCISSOR_TEST);
             context_->Swap(interval);
-            SetRenderTarget(target_);
+            RebindTargets();
         } else {
             glFlush();
         }
@@ -619,6 +645,48 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!complete) DestroyTextureObject(*o);
         return complete;
+    }
+
+    // Attaches the colour slots and the depth buffer to the framebuffer shared by every set of
+    // several targets (multisampled ones through their twins) and binds it for drawing.
+    // False when the set cannot be drawn into together (sizes or sample counts differ).
+    bool BindComposite(const GpuHandle* slots, const Object* depth) {
+        if (compositeFramebuffer_ == 0) glGenFramebuffers(1, &compositeFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, compositeFramebuffer_);
+        GLenum buffers[kGpuMaxRenderTargets];
+        bool multisampled = depth != nullptr && depth->msFramebuffer != 0;
+        for (int32_t i = 0; i < kGpuMaxRenderTargets; ++i) {
+            const GLenum attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+            const Object* o = Find(slots[i], Kind::Texture);
+            buffers[i] = o != nullptr ? attachment : GL_NONE;
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+            if (o == nullptr) continue;
+            if (o->msColour != 0) {
+                multisampled = true;
+                glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, o->msColour);
+            } else {
+                glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, o->name, 0);
+            }
+        }
+        const GLuint depthBuffer = depth == nullptr ? 0 : multisampled ? depth->msDepth : depth->depth;
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        glDrawBuffers(kGpuMaxRenderTargets, buffers);
+        return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    bool InComposite(GpuHandle handle) const {
+        return handle == compositeDepth_ ||
+               std::find(std::begin(compositeTargets_), std::end(compositeTargets_), handle) !=
+                   std::end(compositeTargets_);
+    }
+
+    // Binds the current targets again (after the window's framebuffer was drawn into).
+    void RebindTargets() {
+        if (composite_) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, compositeFramebuffer_);
+        } else {
+            SetRenderTarget(target_);
+        }
     }
 
     // The multisampled colour (and depth) buffers a render target is drawn into.
@@ -771,6 +839,11 @@ private:
     Object backBufferObject_;
     int backBuffer_ = 0;
     GLuint vao_ = 0;
+    // The framebuffer of several targets at once, what it holds, and whether it is bound.
+    GLuint compositeFramebuffer_ = 0;
+    GpuHandle compositeTargets_[kGpuMaxRenderTargets] = {};
+    GpuHandle compositeDepth_ = 0;
+    bool composite_ = false;
     GLuint enabledAttributes_ = 0;
     GpuHandle target_ = 0, vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0;
     uint32_t stride_ = 0, offset_ = 0;

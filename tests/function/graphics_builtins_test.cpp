@@ -16,6 +16,8 @@
 #include "function/function_value_array.h"
 #include "graphics/draw_primitive.h"
 #include "graphics/draw_state.h"
+#include "graphics_api/gr_texture.h"
+#include "image/image_fixtures.h"
 #include "io/input_state.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
@@ -391,6 +393,29 @@ TEST_F(GraphicsBuiltinsTest, GlobalTextureScaleIsAPositivePowerOfTwo) {
     Args eight{8};
     EXPECT_EQ(ErrorOf("texture_global_scale", eight), "<no error>");
     EXPECT_EQ(Graphics_TextureGlobalScale(), 8);
+}
+
+TEST_F(GraphicsBuiltinsTest, GlobalTextureScaleHalvesScaledPagesDecodedAfterIt) {
+    FakeGpuScope gpu;
+    const std::vector<uint8_t> png = Fixture_PngRgba(8, 4, std::vector<uint32_t>(32, 0xFF0000FFu));
+    struct Case {
+        double scale;
+        bool scaledPage;
+        int32_t width, height;
+    } cases[] = {{1, true, 8, 4}, {2, true, 4, 2}, {4, true, 2, 1}, {8, true, 2, 1}, {4, false, 8, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << (c.scaledPage ? " scaled" : " unscaled"));
+        Args scale{c.scale};
+        ASSERT_EQ(ErrorOf("texture_global_scale", scale), "<no error>");
+        TextureInfo info;
+        DeviceTexture* page = TexturePage_CreateDecoder(png.data(), png.size(), &info, c.scaledPage);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(SetupD3DTexture(page));
+        // The halving stops once a side reaches 1 (8 x 4 at 8 stays 2 x 1).
+        EXPECT_EQ(page->width, c.width);
+        EXPECT_EQ(page->height, c.height);
+        GR_Texture_Delete(page);
+    }
 }
 
 TEST_F(GraphicsBuiltinsTest, SpriteDrawingRefusesWhatItCannotDraw) {

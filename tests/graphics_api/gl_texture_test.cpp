@@ -60,6 +60,42 @@ TEST_F(GLTextureTest, PagesOfEveryContainerDrawTheirCornerColours) {
     }
 }
 
+TEST_F(GLTextureTest, BlockCompressedTexturesAreDecodedForTheDevice) {
+    // Two 4 x 4 blocks side by side: BC1 red/blue halves with a transparent-black column in
+    // the three-colour form; BC3 the same colours under alpha 0x33 and 0xFF.
+    const std::vector<uint8_t> bc1 = {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0,  // all red
+                                      0x1F, 0x00, 0x00, 0xF8, 0xC0, 0xC0, 0xC0, 0xC0};  // blue, column 3 clear
+    std::vector<uint8_t> bc3 = {0, 255, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+    const std::vector<uint8_t> opaqueBlue = {255, 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8, 0, 0, 0, 0};
+    bc3.insert(bc3.end(), opaqueBlue.begin(), opaqueBlue.end());
+    struct Case {
+        const char* name;
+        int32_t format;
+        const std::vector<uint8_t>& data;
+        uint32_t left, right, rightLastColumn;
+    } cases[] = {
+        {"BC1", 1, bc1, 0xFF0000FFu, 0xFFFF0000u, 0x00000000u},
+        {"BC3", 5, bc3, 0x330000FFu, 0xFFFF0000u, 0xFFFF0000u},
+    };
+    Set(RS_blendenable, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceTexture* t = GR_Texture_Create(8, 4, 0, 0, c.format);
+        EXPECT_FALSE(Graphics_CopySurface(t, 4, 4, c.data.data(), c.data.size(), c.format))
+            << "blocks are copied whole";
+        ASSERT_TRUE(Graphics_CopySurface(t, 8, 4, c.data.data(), c.data.size(), c.format));
+        GR_D3D_Clear(0xFF00FF00u, 1.0f, 1);
+        Quad(t, 0, 0, 32, 16);  // each texel 4 x 4 pixels
+        const std::vector<uint32_t> p = Read();
+        EXPECT_EQ(At(p, 2, 2), c.left);
+        EXPECT_EQ(At(p, 18, 14), c.right);
+        EXPECT_EQ(At(p, 30, 2), c.rightLastColumn);
+        EXPECT_EQ(At(p, 40, 2), 0xFF00FF00u) << "nothing outside the quad";
+        EXPECT_EQ(GR_Texture_ReadRect(t, 0, 0, 4, 4), nullptr) << "no pixels of its own format to give back";
+        GR_Texture_Delete(t);
+    }
+}
+
 TEST_F(GLTextureTest, ReadBackOffTheTopLeftHasZeroRowsAndColumns) {
     std::vector<uint32_t> px(16);
     for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i + 1);

@@ -102,6 +102,43 @@ TEST_F(RenderTargetTest, ACurrentTargetIsNotDeletedAndAFlushedTextureIsMadeAgain
     EXPECT_EQ(kept->handle, 0u);
 }
 
+TEST_F(RenderTargetTest, EveryFilledSlotIsBoundWithTheDepthSource) {
+    DeviceTexture* a = Target(8);
+    DeviceTexture* b = Target(16);
+    GpuFakeDevice& device = *scope_.device;
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, a));
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(2, b));
+    EXPECT_EQ(device.targets, (std::vector<GpuHandle>{a->handle, 0, b->handle, 0}));
+    EXPECT_EQ(device.depthTarget, a->handle) << "slot 0's texture is the depth source";
+    int32_t w = 0, h = 0;
+    GR_D3D_RenderTargetSize(&w, &h);
+    EXPECT_EQ(w, 8) << "the first target's size";
+
+    // Emptying slot 0 takes its depth buffer too; the size is the next target's.
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, nullptr));
+    EXPECT_EQ(device.targets, (std::vector<GpuHandle>{0, 0, b->handle, 0}));
+    EXPECT_EQ(device.depthTarget, 0u);
+    GR_D3D_RenderTargetSize(&w, &h);
+    EXPECT_EQ(w, 16);
+
+    // A pushed level keeps both; popping binds the level below whole again.
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, a));
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(1, nullptr));
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(2, nullptr));
+    EXPECT_EQ(device.targets, (std::vector<GpuHandle>{a->handle, 0, 0, 0}));
+    ASSERT_TRUE(GR_D3D_PopRenderTargets());
+    EXPECT_EQ(device.targets, (std::vector<GpuHandle>{a->handle, 0, b->handle, 0}));
+    EXPECT_EQ(GR_D3D_GetDepthSource(), a);
+
+    // A flushed target leaves every slot and the depth source.
+    GR_Texture_Flush(b);
+    EXPECT_EQ(GR_D3D_GetRenderTarget(2), nullptr);
+    GR_Texture_Flush(a);
+    EXPECT_EQ(GR_D3D_GetDepthSource(), nullptr);
+}
+
 TEST_F(RenderTargetTest, OrdinaryTexturesAreClampedToTheDevicesLimit) {
     scope_.device->maxTextureSize = 4096;
     EXPECT_EQ(GR_D3D_MaxTextureSize(), 4096);

@@ -1,0 +1,13 @@
+// Replays the block-compressed image fuzz target over its seed corpus.
+#include "fuzz_replay.h"
+
+#define IMAGE_FUZZ_NO_ENTRY
+#include "../../fuzz/block_image_fuzz.cpp"
+
+namespace {
+
+TEST(BlockImageFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
+    FuzzReplay_Check("block_image", BlockImageFuzz_Run, 5, kImageFuzzDecoded | kImageFuzzRefused);
+}
+
+}  // namespace
