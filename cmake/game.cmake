@@ -23,6 +23,7 @@ if(TARGET mkdatafile)
     OUTPUT ${GAME_DATA_FILE}
     COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${CMAKE_BINARY_DIR}/generated/game --name game.win
     DEPENDS mkdatafile ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def
+            ${GAME_SOURCE_DIR}/shaders/passthrough.vsh ${GAME_SOURCE_DIR}/shaders/passthrough.fsh
     COMMENT "Writing the game's data file")
   add_custom_target(game_data ALL DEPENDS ${GAME_DATA_FILE})
   foreach(target test_gamecode bench_game_script)

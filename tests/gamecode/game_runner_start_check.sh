@@ -39,8 +39,8 @@ wait "$pid" 2>/dev/null
 
 status=0
 rest=$(cat "$log")
-for text in "$device" "Entering main loop." "Error! FMODKWS was not loaded prorperly." \
-    "Reseting temporal flags and events..." "Checking connected devices..." \
+for text in "$device" "Error! FMODKWS was not loaded prorperly." "Reseting temporal flags and events..." \
+    "Entering main loop." "Checking connected devices..." \
     "Everything seems fine on game startup!" "Proceeding to start the game..."; do
     case "$rest" in
     *"$text"*) rest=${rest#*"$text"} ;;
