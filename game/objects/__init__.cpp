@@ -74,12 +74,17 @@ RValue* qvl_Object___init___Other_2(QVL_PARAMS) {
     f.line(5);
     Builtin(f, bi::file_exists, &exists.v, *InWorkingDirectory(path, "PFlags.zoz"));
     if (exists.Truthy()) Builtin(f, bi::file_delete, nullptr, path);
+    // Step 6, the content import into "DATA/", is not built.
     f.line(7);
     Global_Set(gv::SAVE_FILE, Local(-1.0));
     f.line(8);
     NewArray(f, &grass.v, 0.0, 0.0);
     Global_Set(gv::grass_color, grass);
+    // The room script that picks the grass colours (called here with 0) is not built.
     f.line(9);
+    // The wrapper's handshake: with its library missing the answer is 0, never the agreed
+    // text, so the start-up logs the error line and goes on; the wrapper's other calls of
+    // steps 10 and 11 do nothing and give 0.
     Script(f, qvl_Script_log_error, nullptr, "Error! FMODKWS was not loaded prorperly.");
     f.line(11);
     NewArray(f, &channels.v);
@@ -149,6 +154,7 @@ RValue* qvl_Object___init___Draw_0(QVL_PARAMS) {
     Builtin(f, bi::draw_set_halign, nullptr, 1.0);
     Builtin(f, bi::draw_set_valign, nullptr, 1.0);
     Builtin(f, bi::draw_set_colour, nullptr, 16761538.0);
+    // Steps 2 and 3, the font of role 0 and "Now Loading..." at (192, 108), are not built.
     return result;
 }
 

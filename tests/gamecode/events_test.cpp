@@ -3,10 +3,20 @@
 // fire, and that they never fire below one step), queues, and the rumble's timed event.
 #include "game_room_support.h"
 #include "objects.h"
+#include "timesource/time_source.h"
 
 namespace {
 
 using gametest::GameRoomTest;
+
+// The arguments of every call of RecordCall, in order (a non-number as -99).
+std::vector<double> g_calledWith;
+
+RValue* RecordCall(QBObjectBase*, QBObjectBase*, RValue* result, int argc, RValue** args) {
+    for (int i = 0; i < argc; ++i)
+        g_calledWith.push_back(Value_Kind(args[i]) == VALUE_NUMBER ? Value_AsReal(args[i]) : -99);
+    return result;
+}
 
 class EventsTest : public GameRoomTest {
 protected:
@@ -151,6 +161,24 @@ TEST_F(EventsTest, RumbleSchedulesEventSevenCarryingThePad) {
     AsCaller(qvl_Script_device_gamepad_vibrate, out, 2.0, -1.0, 0.0);
     AsCaller(qvl_Script_device_gamepad_vibrate, out, 2.0, 0.0, 0.5);
     EXPECT_EQ(Count(obj::o_setter_alarm), 1);
+}
+
+TEST_F(EventsTest, DeferredCallRunsTheFunctionOnceOneStepLater) {
+    TimeSource_InitRoots();
+    g_calledWith.clear();
+    Local method, data, result;
+    MakeMethod(&method.v, RecordCall, nullptr);
+    MakeArray(data, {0, 1, 2});
+    Element_Set(data, 0, method);
+    Call(qvl_Script_event_start, result, 0.0, data);
+    EXPECT_TRUE(g_calledWith.empty());
+    TimeSource_StepWithDelta(16667);
+    // The function gets the elements of the data as its arguments, itself first.
+    EXPECT_EQ(g_calledWith, (std::vector<double>{-99, 1, 2}));
+    TimeSource_StepWithDelta(16667);
+    TimeSource_StepWithDelta(16667);
+    EXPECT_EQ(g_calledWith.size(), 3u) << "once";
+    TimeSource_FreeRoots();
 }
 
 }  // namespace
