@@ -1,12 +1,9 @@
 // Script asset _GAME, its player part: the player records in the main controller's
 // players_list, their getters, and the set-up of a new game by game mode.
+#include "objects.h"
 #include "qvl.h"
 
 namespace {
-
-// Object indices of the main controller and the HUD.
-constexpr double kControllerMain = 34;
-constexpr double kGuiHud = 37;
 
 // The seven stats, in member order.
 const SlotRef* const kStats[7] = {&mv::HP, &mv::STA, &mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
@@ -19,7 +16,7 @@ constexpr double kDevarivPreset[7] = {550, 200, 20, 10, 33, 10, 115};
 
 // out := the main controller's players_list.
 RValue* PlayersList(Local& out) {
-    return Target_Get(static_cast<int32_t>(kControllerMain), mv::players_list, out);
+    return Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, out);
 }
 
 // out := a new StartingStats struct of the preset.
@@ -221,7 +218,7 @@ RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
         SetElement(gv::WPN_LV, 1, 1);
     }
     f.line(3);
-    Builtin(f, bi::instance_exists, &hud.v, kGuiHud);
+    Builtin(f, bi::instance_exists, &hud.v, obj::o_GUI_HUD);
     if (hud.Truthy()) Script(f, qvl_Script_log_warning, nullptr, "The HUD's refresh scripts are not built");
     return result;
 }
