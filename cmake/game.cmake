@@ -23,6 +23,7 @@ if(TARGET mkdatafile)
     OUTPUT ${GAME_DATA_FILE}
     COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${CMAKE_BINARY_DIR}/generated/game --name game.win
     DEPENDS mkdatafile ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def
+            ${GAME_SOURCE_DIR}/shaders/passthrough.vsh ${GAME_SOURCE_DIR}/shaders/passthrough.fsh
     COMMENT "Writing the game's data file")
   add_custom_target(game_data ALL DEPENDS ${GAME_DATA_FILE})
   foreach(target test_gamecode bench_game_script)
@@ -42,6 +43,7 @@ endif()
 
 # The game starts on its own data file and shuts down again (the headless switch skips the
 # main loop): the data file binds every name, and every script asset's top-level body runs.
+# The start-up object's room start writes its files into a save area inside the build folder.
 if(RUNNER_BUILD_TESTS AND TARGET game_data)
   add_test(NAME GameRunner.StartsOnItsDataFileAndShutsDown
            COMMAND game_runner -game ${GAME_DATA_FILE} -headless)
@@ -49,7 +51,39 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
   # crash at exit while walking the main thread's dynamic TLS (never in a shell). The
   # runner's offscreen run checks the same start-up and shut-down for leaks.
   set_tests_properties(GameRunner.StartsOnItsDataFileAndShutsDown PROPERTIES
-                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0"
+                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data"
                        LABELS gamecode)
   add_dependencies(game_runner game_data)
+endif()
+
+# The game's first room played in a window: the start-up object runs its five steps, writes
+# the settings and controls files and moves on; the run is stopped then. Offscreen on EGL
+# without a display, and in an SDL window on a virtual display when xvfb-run is there.
+if(RUNNER_BUILD_TESTS AND TARGET game_data)
+  set(GAME_START_CHECK ${PROJECT_SOURCE_DIR}/tests/gamecode/game_runner_start_check.sh)
+  add_test(NAME GameRunner.PlaysTheStartUpRoomOffscreen
+           COMMAND ${GAME_START_CHECK} "(EGL surfaceless)" $<TARGET_FILE:game_runner> -game ${GAME_DATA_FILE})
+  set_tests_properties(GameRunner.PlaysTheStartUpRoomOffscreen PROPERTIES LABELS gamecode TIMEOUT 180
+    ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4")
+  find_program(RUNNER_XVFB_RUN xvfb-run)
+  if(RUNNER_XVFB_RUN)
+    add_test(NAME GameRunner.PlaysTheStartUpRoomInAWindow
+             COMMAND ${RUNNER_XVFB_RUN} -a ${GAME_START_CHECK} "(SDL window)" $<TARGET_FILE:game_runner>
+                     -game ${GAME_DATA_FILE})
+    # Alone: under a fully loaded machine the virtual display has been seen not to come up in
+    # time (the runner's own windowed run says the same).
+    set_tests_properties(GameRunner.PlaysTheStartUpRoomInAWindow PROPERTIES LABELS gamecode TIMEOUT 180
+      RUN_SERIAL TRUE ENVIRONMENT "SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
+  endif()
+endif()
+
+# The libFuzzer target of the game's file readers (fuzz/build.sh): the target and its entry,
+# which loads the game's data file once.
+if(RUNNER_BUILD_FUZZ AND TARGET game_data)
+  add_executable(game_files_fuzz ${PROJECT_SOURCE_DIR}/fuzz/game_files_fuzz.cpp
+                 ${PROJECT_SOURCE_DIR}/fuzz/game_files_fuzz_entry.cpp)
+  target_link_libraries(game_files_fuzz PRIVATE runner_core qvl_game datafile_writer)
+  target_compile_definitions(game_files_fuzz PRIVATE GAME_DATA_FILE="${GAME_DATA_FILE}")
+  target_link_options(game_files_fuzz PRIVATE -fsanitize=fuzzer)
+  add_dependencies(game_files_fuzz game_data)
 endif()

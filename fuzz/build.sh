@@ -32,8 +32,6 @@ for name in "$@"; do targets="$targets ${name}_fuzz"; done
 if [ -z "$targets" ]; then
     for source in "$root"/fuzz/*_fuzz.cpp; do
         name=$(basename "$source" .cpp)
-        # The game's files target runs on a loaded game: only its replay test runs it.
-        [ "$name" = game_files_fuzz ] && continue
         targets="$targets $name"
     done
 fi

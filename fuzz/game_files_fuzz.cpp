@@ -7,9 +7,9 @@
 // their kinds. Any difference ends the run (abort).
 //
 // The target needs the game loaded with its defaults built (settings, key layouts, new-game
-// globals, the main controller with its player list) and the save area at saveDir; the
-// replay test in tests/gamecode prepares that. The by-hand libFuzzer build (fuzz/build.sh)
-// does not link the game, so this target has no libFuzzer entry yet.
+// globals, the main controller with its player list) and the save area at saveDir: the
+// libFuzzer entry (game_files_fuzz_entry.cpp) and the replay test in tests/gamecode each
+// prepare that.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -144,3 +144,21 @@ inline RValue* BuiltinGlobal_Get(const SlotRef& var, RValue& out) {
     Variable_GetBuiltin(nullptr, var.id, ARRAY_NO_INDEX, &out);
     return &out;
 }
+
+// The instance a value names: an instance reference as it is, else the first instance an id
+// or object index selects (null when none, which a member access then reports).
+inline QBObjectBase* Instance_Of(CompiledFrame& f, const RValue& v) {
+    if (Value_Kind(&v) == VALUE_OBJECT) return v.obj;
+    return Instance_GetFirst(f.self, f.other, Value_AsInt32(&v));
+}
+
+// member var[index] := value (built-in arrays of instances such as alarm included).
+inline void MemberElement_Set(QBObjectBase* object, const SlotRef& var, int32_t index, const RValue& value) {
+    Object_SetVar(object, var.id, index, &value);
+}
+
+// `return b` for a bool result (the caller may pass no result).
+inline RValue* ReturnBool(CompiledFrame& f, bool b) {
+    if (f.result != nullptr) Value_SetBool(f.result, b);
+    return f.result;
+}

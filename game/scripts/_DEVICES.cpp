@@ -57,11 +57,12 @@ RValue* qvl_Script_device_check_gamepad_count(QVL_PARAMS) {
 }
 
 // device_gamepad_vibrate(slot, duration, left, right = left): the pad's two motors, while
-// GP_VIBRATION holds. The timed event a positive duration schedules (scripted event 7 with
-// gp_device) needs the event starter's alarm, which is not built: it is logged as a warning.
+// GP_VIBRATION holds; a positive duration schedules scripted event 7 that many frames later
+// on a delayed-event instance carrying the pad in gp_device (the event itself does nothing:
+// the rumble lasts until the next call for the slot).
 RValue* qvl_Script_device_gamepad_vibrate(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_device_gamepad_vibrate", self, other, result, argc, args, 4);
-    Local on, zero(0.0);
+    Local on, zero(0.0), event, undefined, made;
     f.line(1);
     Global_Get(gv::GP_VIBRATION, on);
     if (!Value_AsBool(&on.v)) return result;
@@ -70,7 +71,9 @@ RValue* qvl_Script_device_gamepad_vibrate(QVL_PARAMS) {
     f.line(3);
     Builtin(f, bi::gamepad_set_vibration, nullptr, f.arg(0), f.arg(2), right);
     f.line(4);
-    if (Value_Greater(&f.arg(1), &zero.v))
-        Script(f, qvl_Script_log_warning, nullptr, "The rumble's timed event is not built; slot", f.arg(0));
+    if (!Value_Greater(&f.arg(1), &zero.v)) return result;
+    Value_SetInt64(&event.v, 7);
+    Script(f, qvl_Script_event_set_alarm, &made.v, event, f.arg(1), undefined);
+    Member_Set(Instance_Of(f, made), mv::gp_device, f.arg(0));
     return result;
 }

@@ -1,12 +1,9 @@
 // Script asset _GAME, its player part: the player records in the main controller's
 // players_list, their getters, and the set-up of a new game by game mode.
+#include "objects.h"
 #include "qvl.h"
 
 namespace {
-
-// Object indices of the main controller and the HUD.
-constexpr double kControllerMain = 34;
-constexpr double kGuiHud = 37;
 
 // The seven stats, in member order.
 const SlotRef* const kStats[7] = {&mv::HP, &mv::STA, &mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
@@ -19,7 +16,7 @@ constexpr double kDevarivPreset[7] = {550, 200, 20, 10, 33, 10, 115};
 
 // out := the main controller's players_list.
 RValue* PlayersList(Local& out) {
-    return Target_Get(static_cast<int32_t>(kControllerMain), mv::players_list, out);
+    return Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, out);
 }
 
 // out := a new StartingStats struct of the preset.
@@ -160,8 +157,8 @@ RValue* qvl_Script_game_get_player_other_stat(QVL_PARAMS) {
 
 // game_set_newgame(mode): the player record, place, act, items and equipment a game of the
 // mode starts with (-1, 1, 100 or any other value for the default), then a HUD refresh when
-// the HUD exists. The item grants of mode 100 and the HUD refresh need the player's and the
-// HUD's scripts, which are not built: each is logged as a warning instead.
+// the HUD exists. The HUD refresh needs the HUD's and the player's stat scripts, which are
+// not built: it is logged as a warning instead.
 RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_game_set_newgame", self, other, result, argc, args, 1);
     Local text, preset, undefined, zero(0.0), hud;
@@ -198,8 +195,11 @@ RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
         SetElement(gv::WPN_LV, 10, 1);
         SetElement(gv::HUD_equip_id, 0, 137);
         SetElement(gv::HUD_equip_id, 1, 159);
-        Script(f, qvl_Script_log_warning, nullptr,
-               "player_add_item is not built: items 81 x2 and 101 x5 not given");
+        Local no, yes;
+        Value_SetBool(&no.v, false);
+        Value_SetBool(&yes.v, true);
+        Script(f, qvl_Script_player_add_item, nullptr, 81.0, 2.0, no);
+        Script(f, qvl_Script_player_add_item, nullptr, 101.0, 5.0, yes);
         Global_Set(gv::HUD_item_selected, zero);
         TakeSelectedItem();
     } else {
@@ -218,7 +218,7 @@ RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
         SetElement(gv::WPN_LV, 1, 1);
     }
     f.line(3);
-    Builtin(f, bi::instance_exists, &hud.v, kGuiHud);
+    Builtin(f, bi::instance_exists, &hud.v, obj::o_GUI_HUD);
     if (hud.Truthy()) Script(f, qvl_Script_log_warning, nullptr, "The HUD's refresh scripts are not built");
     return result;
 }

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "objects.h"
 #include "save_documents.h"
 
 namespace {
 
-constexpr double kControllerMain = 34;
 constexpr int32_t kInventoryEntries = 100;
 constexpr int32_t kTimeAttackEntries = 16;
 
@@ -73,12 +73,12 @@ int32_t Visited(const Local& bound) {
 // out := the record at Player_id's... at index i of players_list.
 RValue* Record(CompiledFrame& f, const RValue& index, Local& out) {
     Local list;
-    Target_Get(static_cast<int32_t>(kControllerMain), mv::players_list, list);
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
     return Builtin(f, bi::ds_list_find_value, &out.v, list, index);
 }
 int32_t RecordCount(CompiledFrame& f) {
     Local list, size;
-    Target_Get(static_cast<int32_t>(kControllerMain), mv::players_list, list);
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
     Builtin(f, bi::ds_list_size, &size.v, list);
     return Value_AsInt32(&size.v);
 }

@@ -365,9 +365,10 @@ void* MemoryManager::Realloc(void* block, size_t size, const char* file, int lin
         FreeBlock(block);
         return nullptr;
     }
-    auto* grown = static_cast<unsigned char*>(Alloc(size, file, line, false));
+    // Cleared whole: a pool element may be larger than size, and a later growth that stays
+    // within it keeps the block, so everything past the copied bytes must read as zero.
+    auto* grown = static_cast<unsigned char*>(Alloc(size, file, line, true));
     if (grown == nullptr) return nullptr;
-    if (size > oldSize) std::memset(grown + oldSize, 0, size - oldSize);
     std::memcpy(grown, block, std::min(size, oldSize));
     FreeBlock(block);
     return grown;

@@ -3,6 +3,7 @@
 // itself under the name of its code entry.
 #include "function/function_registry.h"
 #include "game_test_support.h"
+#include "objects.h"
 #include "script/script.h"
 
 namespace {
@@ -52,6 +53,27 @@ TEST_F(GameTest, EveryCompiledFunctionsFrameNameIsItsCodeEntry) {
     }
     CompiledCall_Leave();
     CompiledCall_SetMaxDepth(COMPILED_CALL_DEFAULT_MAX_DEPTH);
+}
+
+// The game's code names objects by index: each index must name that object in the data file.
+TEST_F(GameTest, ObjectIndicesNameTheirObjects) {
+    const struct {
+        double index;
+        const char* name;
+    } kObjects[] = {{obj::o_setter_alarm, "o_setter_alarm"},
+                    {obj::init, "__init__"},
+                    {obj::o_Controller_cutscenes, "o_Controller_cutscenes"},
+                    {obj::o_Controller_main, "o_Controller_main"}};
+    for (const auto& o : kObjects) {
+        Local name;
+        CallBuiltin("object_get_name", name, o.index);
+        EXPECT_EQ(Text(name.v), o.name) << o.index;
+    }
+    for (double missing : {obj::o_GUI_HUD, obj::o_Block_Water}) {
+        Local exists;
+        CallBuiltin("object_exists", exists, missing);
+        EXPECT_FALSE(exists.Truthy()) << missing << " is not built: its index must stay free";
+    }
 }
 
 }  // namespace

@@ -1,99 +1,64 @@
-// The start-up order, replayed by a stand-in for the game's start-up object (not built yet):
-// game start -> release mode and settings; room start -> the key layouts; alarm 1 -> the
-// gamepad survey, the shared save kinds and "--gamepad"; alarm 0 -> the controls file.
-#include "game_files_support.h"
+// The start-up object of the data file in its room: Game Start (last run's data cleared,
+// settings, controllers), Room Start (key layouts, temporary flags, alarms), alarm 1 in the
+// third step (settings and persistent flags read back, gamepad survey, "--gamepad", the
+// settings written) and alarm 0 in the fifth (controls file, next room, gone).
+#include <fstream>
+
+#include "game_room_support.h"
 #include "host/joystick.h"
 #include "io/gamepad.h"
 #include "io/gamepad_poll.h"
+#include "objects.h"
 
 namespace {
 
-using gametest::GameFilesTest;
+using gametest::GameRoomTest;
 
-// The stand-in's handlers, written in the game's form as the start-up object's will be.
-RValue* test_init_GameStart(QVL_PARAMS) {
-    CompiledFrame f("test_init_GameStart", self, other, result, argc, args, 0);
-    f.line(1);
-    Script(f, qvl_Script_init_set_macros, nullptr);
-    f.line(2);
-    Script(f, qvl_Script_default_set_settings, nullptr);
-    return result;
-}
-
-RValue* test_init_RoomStart(QVL_PARAMS) {
-    CompiledFrame f("test_init_RoomStart", self, other, result, argc, args, 0);
-    f.line(1);
-    Script(f, qvl_Script_default_set_controls, nullptr);
-    return result;
-}
-
-RValue* test_init_Alarm1(QVL_PARAMS) {
-    CompiledFrame f("test_init_Alarm1", self, other, result, argc, args, 0);
-    Local exists, undefined, keymap, settings, device, gamepad("--gamepad");
-    Value_SetUndefined(&undefined.v);
-    f.line(1);
-    Script(f, qvl_Script_device_check_gamepad_count, nullptr);
-    f.line(2);
-    for (double kind : {4.0, 5.0}) {
-        Local name;
-        Script(f, qvl_Script_game_get_save_filename, &name.v, kind);
-        Add(name, name, Local(".zoz"));
-        Builtin(f, bi::file_exists, &exists.v, name);
-        if (exists.Truthy()) Script(f, qvl_Script_game_load_file, nullptr, kind, undefined, undefined);
-    }
-    f.line(3);
-    Script(f, qvl_Script_game_get_param_exists, &exists.v, gamepad);
-    Value_SetInt64(&keymap.v, exists.Truthy() ? 7 : 0);
-    Global_Get(gv::Settings, settings);
-    Member_Get(Struct_Of(settings), mv::DEVICE, device);
-    Member_Set(Struct_Of(device), mv::keymapping, keymap);
-    f.line(4);
-    Script(f, qvl_Script_game_save_file, nullptr, 4.0, undefined, undefined);
-    return result;
-}
-
-RValue* test_init_Alarm0(QVL_PARAMS) {
-    CompiledFrame f("test_init_Alarm0", self, other, result, argc, args, 0);
-    Local exists, name("Keymaps.json");
-    f.line(1);
-    Builtin(f, bi::file_exists, &exists.v, name);
-    if (exists.Truthy())
-        Script(f, qvl_Script_game_load_controls, nullptr);
-    else
-        Script(f, qvl_Script_game_save_controls, nullptr);
-    return result;
-}
-
-class StartupTest : public GameFilesTest {
+class StartupTest : public GameRoomTest {
 protected:
     void SetUp() override {
-        GameFilesTest::SetUp();
+        GameRoomTest::SetUp();
+        if (HasFatalFailure()) return;
         Gamepad_SetEventPosterForTest([](const char*, int32_t) {});
         Gamepad_StartWithBackend(&pads_);
+        savedRoom_ = g_CurrentRoomIndex;
+        g_CurrentRoomIndex = 0;
     }
     void TearDown() override {
+        g_CurrentRoomIndex = savedRoom_;
         Gamepad_Stop();
         Gamepad_SetEventPosterForTest(nullptr);
         Local out, off(0.0);
         CallBuiltin("qvl_release_mode", out, off);
         ParseCommandLine("");
-        GameFilesTest::TearDown();
+        GameRoomTest::TearDown();
     }
-    // Game start, room start, then the alarms in the order they ring (alarm 1 after 3 steps,
-    // alarm 0 after 5).
-    static void Start() {
-        Local out;
-        Call(test_init_GameStart, out);
-        Call(test_init_RoomStart, out);
-        Call(test_init_Alarm1, out);
-        Call(test_init_Alarm0, out);
+    // The object placed in the room, then the room's start: Game Start, Room Start.
+    void StartRoom() {
+        RoomChangeCode = -1;  // a new room: no change pending
+        Local made;
+        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::init);
+        Room_PerformEventAll(EVENT_TYPE_OTHER, 2);
+        Room_PerformEventAll(EVENT_TYPE_OTHER, 4);
+    }
+    // The room start and the five steps the object lives.
+    void Start() {
+        StartRoom();
+        for (int step = 0; step < 5; ++step) Step();
     }
     // The command line as given, the data file staying in the test's folder.
     void CommandLine(const char* text) {
         ParseCommandLine(text);
         g_CommandLineOptions.gamePath = (dir_ / "game.win").string();
     }
+    // The index of the first log line holding text at or after from (-1 when none).
+    static int Find(const std::vector<std::string>& lines, const char* text, int from = 0) {
+        for (int i = from; i < static_cast<int>(lines.size()); ++i)
+            if (lines[i].find(text) != std::string::npos) return i;
+        return -1;
+    }
     HostScriptedPads pads_;
+    int32_t savedRoom_ = -1;
 };
 
 TEST_F(StartupTest, FirstStartWithTheGamepadSwitch) {
@@ -108,12 +73,87 @@ TEST_F(StartupTest, FirstStartWithTheGamepadSwitch) {
     EXPECT_NE(settings->find("\t\"Keymap\": 7,"), std::string::npos);
     EXPECT_TRUE(SaveFile("Keymaps.json").has_value());
     // The steps announce themselves in the order they ran.
-    std::vector<std::string> expected = {"Setting up macros...", "Setting up default configurations...",
-                                         "Mapping default control keys...", "Checking connected devices..."};
-    size_t next = 0;
-    for (const std::string& line : LogLines())
-        if (next < expected.size() && line.find(expected[next]) != std::string::npos) ++next;
-    EXPECT_EQ(next, expected.size());
+    const std::vector<std::string> lines = LogLines();
+    int at = 0;
+    for (const char* text : {"Setting up macros...", "Error! FMODKWS was not loaded prorperly.",
+                             "Setting up default configurations...", "Mapping default control keys...",
+                             "Reseting temporal flags and events...", "Checking connected devices...",
+                             "Everything seems fine on game startup!", "Proceeding to start the game..."}) {
+        at = Find(lines, text, at);
+        ASSERT_GE(at, 0) << text;
+    }
+}
+
+TEST_F(StartupTest, GameStartBuildsTheGlobalsAndControllersOnce) {
+    StartRoom();
+    Local v;
+    EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", v)), -1);
+    GetGlobal("grass_color", v);
+    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
+    EXPECT_EQ(v.v.arr->length, 2);
+    GetGlobal("__AudioEffect", v);
+    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
+    ASSERT_EQ(v.v.arr->length, 5);
+    EXPECT_EQ(Value_AsReal(&v.v.arr->elements[4]), -4);
+    GetGlobal("__AudioChannel", v);
+    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
+    EXPECT_EQ(v.v.arr->length, 5);
+    // The data file has no sound assets: the four track lists exist and are empty.
+    for (const char* list : {"__SongList", "__SongLoad", "__NoiseList", "__NoiseLoad"}) {
+        Local size;
+        CallBuiltin("ds_list_size", size, *GetGlobal(list, v));
+        EXPECT_EQ(size.Real(), 0) << list;
+    }
+    GetGlobal("flags_temporal", v);
+    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
+    ASSERT_EQ(v.v.arr->length, 100);
+    EXPECT_EQ(Value_AsReal(&v.v.arr->elements[0]), -1);
+    EXPECT_EQ(Value_AsReal(&v.v.arr->elements[99]), -1);
+    EXPECT_EQ(Count(obj::o_Controller_main), 1);
+    EXPECT_EQ(Count(obj::o_Controller_cutscenes), 1);
+    // A second Game Start (the object placed again) makes no second controller.
+    StartRoom();
+    EXPECT_EQ(Count(obj::o_Controller_main), 1);
+    EXPECT_EQ(Count(obj::o_Controller_cutscenes), 1);
+}
+
+TEST_F(StartupTest, AlarmsRingInTheThirdAndFifthStepsThenTheObjectLeaves) {
+    CommandLine("game.exe");
+    StartRoom();
+    for (int step = 1; step <= 5; ++step) {
+        Step();
+        EXPECT_EQ(SaveFile("Keymaps.json").has_value(), step >= 5) << step;
+        EXPECT_EQ(Count(obj::init), step >= 5 ? 0 : 1) << step;
+        if (step == 2) std::filesystem::remove(dir_ / "save" / "Settings.zoz");
+        if (step >= 3) {
+            EXPECT_TRUE(SaveFile("Settings.zoz").has_value()) << "written again in step 3";
+        }
+    }
+    EXPECT_EQ(RoomChangeCode, 1) << "the next room of the room order";
+    Local keymap;
+    Path(keymap, "Settings", {"DEVICE", "keymapping"});
+    EXPECT_EQ(Value_Kind(&keymap.v), VALUE_INT64);
+    EXPECT_EQ(keymap.Real(), 0);
+}
+
+TEST_F(StartupTest, LastRunsDataIsClearedAndContentTablesRemoved) {
+    std::filesystem::create_directories(dir_ / "save" / "DATA" / "items");
+    WriteSaveFile("DATA/items/1.json", "{}");
+    // Persistent flags of the last run: deleted at Game Start, before alarm 1 looks for them.
+    WriteSaveFile("PFlags.zoz", "{\"flags_persistent\": [7, 7, 7]}");
+    Start();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "save" / "DATA"));
+    EXPECT_FALSE(SaveFile("PFlags.zoz").has_value());
+
+    // Table files a content import left are removed in the fifth step; record files stay.
+    StartRoom();
+    WriteSaveFile("DATA/data_items", "{}");
+    WriteSaveFile("DATA/data_skills", "{}");
+    WriteSaveFile("DATA/items_1", "{}");
+    for (int step = 0; step < 5; ++step) Step();
+    EXPECT_FALSE(SaveFile("DATA/data_items").has_value());
+    EXPECT_FALSE(SaveFile("DATA/data_skills").has_value());
+    EXPECT_TRUE(SaveFile("DATA/items_1").has_value());
 }
 
 TEST_F(StartupTest, SecondStartReadsTheFilesBack) {

@@ -153,6 +153,23 @@ TEST_F(MemoryManagerTest, ReallocGrowthBeyondOldSizeIsZero) {
     MemoryManager::Free(bigger);
 }
 
+TEST_F(MemoryManagerTest, ReallocIntoARecycledElementLeavesItsTailZero) {
+    // A dirty 64-byte element waits in its pool; growing a 32-byte block to 48 bytes takes it.
+    // Growing on to 64 bytes then keeps the element, so its last 16 bytes must already be zero.
+    void* dirty = MemoryManager::Alloc(64, kFile, __LINE__, false);
+    std::memset(dirty, 0xAB, 64);
+    MemoryManager::Free(dirty);
+    auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(32, kFile, __LINE__, true));
+    std::memset(block, 0x11, 32);
+    auto* grown = static_cast<unsigned char*>(MemoryManager::Realloc(block, 48, kFile, __LINE__));
+    ASSERT_EQ(MemoryManager::Describe(grown).size, 64u);
+    auto* again = static_cast<unsigned char*>(MemoryManager::Realloc(grown, 64, kFile, __LINE__));
+    EXPECT_EQ(again, grown);
+    EXPECT_TRUE(AllBytesAre(again, 32, 0x11));
+    EXPECT_TRUE(AllBytesAre(again + 32, 32, 0));
+    MemoryManager::Free(again);
+}
+
 TEST_F(MemoryManagerTest, ReallocToSameSizeOrZero) {
     void* element = MemoryManager::Alloc(10, kFile, __LINE__, false);
     EXPECT_EQ(MemoryManager::Realloc(element, 16, kFile, __LINE__), element);  // same 16-byte element
