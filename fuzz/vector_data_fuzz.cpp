@@ -15,11 +15,11 @@
 enum VectorDataFuzzPath : unsigned {
     kVectorFuzzLoaded = 1,
     kVectorFuzzRefused = 2,
-    kVectorFuzzMasks = 4,      // precise masks were decoded
-    kVectorFuzzGradient = 8,   // a gradient fill
-    kVectorFuzzBitmap = 16,    // a bitmap item with embedded pixels
-    kVectorFuzzClip = 32,      // a clipping entry
-    kVectorFuzzFringe = 64,    // a mesh with fringe normals
+    kVectorFuzzMasks = 4,     // precise masks were decoded
+    kVectorFuzzGradient = 8,  // a gradient fill
+    kVectorFuzzBitmap = 16,   // a bitmap item with embedded pixels
+    kVectorFuzzClip = 32,     // a clipping entry
+    kVectorFuzzFringe = 64,   // a mesh with fringe normals
 };
 
 namespace {
@@ -32,19 +32,21 @@ unsigned CheckMesh(const VectorMesh& m) {
     for (uint16_t i : m.lineEdges) ImageFuzz_Require(i < line);
     ImageFuzz_Require(m.fillNormals.empty() || m.fillNormals.size() == m.fillVertices.size());
     ImageFuzz_Require(m.lineNormals.empty() || m.lineNormals.size() == m.lineVertices.size());
-    return m.fillNormals.empty() && m.lineNormals.empty() ? 0 : kVectorFuzzFringe;
+    return m.fillNormals.empty() && m.lineNormals.empty() ? 0u : unsigned{kVectorFuzzFringe};
 }
 
 unsigned CheckLoaded(const CSprite& s) {
     unsigned reached = kVectorFuzzLoaded;
     const VectorData& v = *s.vector;
     for (const VectorItem& item : v.items) {
-        if (item.type == VECTOR_ITEM_BITMAP && v.formatVersion < 8 && item.width > 0) reached |= kVectorFuzzBitmap;
+        if (item.type == VECTOR_ITEM_BITMAP && v.formatVersion < 8 && item.width > 0)
+            reached |= kVectorFuzzBitmap;
         for (const VectorSubshape& sub : item.subshapes) {
             for (const VectorFillStyle& f : sub.fillStyles) {
                 if (f.type == VECTOR_FILL_GRADIENT) reached |= kVectorFuzzGradient;
                 if (f.type == VECTOR_FILL_BITMAP)
-                    ImageFuzz_Require(f.bitmapItem >= -1 && f.bitmapItem < static_cast<int32_t>(v.items.size()));
+                    ImageFuzz_Require(f.bitmapItem >= -1 &&
+                                      f.bitmapItem < static_cast<int32_t>(v.items.size()));
             }
             for (const VectorMesh& m : sub.meshes) reached |= CheckMesh(m);
         }

@@ -136,7 +136,8 @@ bool ReadMesh(Cursor& c, int32_t format, VectorMesh* m) {
     if (nl != 0 && nl != vl) return c.Fail("line normal count", "is not one per line vertex");
     // Indices travel as 16-bit values: vertices past 65,535 could never be named.
     const int32_t fillLimit = std::min(vf, 65536), lineLimit = std::min(vl, 65536);
-    return ReadPoints(c, vf, &m->fillVertices, "fill vertices") && c.Skip(uint64_t(pairs) * 2, "index pairs") &&
+    return ReadPoints(c, vf, &m->fillVertices, "fill vertices") &&
+           c.Skip(uint64_t(pairs) * 2, "index pairs") &&
            ReadIndices(c, tf, 3, fillLimit, &m->fillTriangles, "fill triangle") &&
            ReadPoints(c, vl, &m->lineVertices, "line vertices") &&
            ReadIndices(c, tl, 3, lineLimit, &m->lineTriangles, "line triangle") &&
@@ -193,7 +194,8 @@ bool ReadItem(Cursor& c, int32_t format, VectorItem* item) {
     if (!c.I32(&item->type, "item type") || !c.I32(&item->id, "item id")) return false;
     if (item->type == VECTOR_ITEM_SHAPE) {
         int32_t subshapes = 0;
-        if (!c.Floats(item->bounds, 4, "shape bounds") || !c.Count(&subshapes, 12, "subshape count")) return false;
+        if (!c.Floats(item->bounds, 4, "shape bounds") || !c.Count(&subshapes, 12, "subshape count"))
+            return false;
         item->subshapes.resize(static_cast<size_t>(subshapes));
         for (auto& s : item->subshapes)
             if (!ReadSubshape(c, format, &s)) return false;
@@ -216,7 +218,8 @@ bool ReadDisplayItem(Cursor& c, int32_t itemCount, VectorDisplayItem* d) {
     d->present = w[0] != 0;
     d->item = w[1];
     if (d->present && (d->item < 0 || d->item >= itemCount))
-        return c.Fail("display item", "names item " + std::to_string(d->item) + " of " + std::to_string(itemCount));
+        return c.Fail("display item",
+                      "names item " + std::to_string(d->item) + " of " + std::to_string(itemCount));
     d->depth = w[2];
     d->clipDepth = w[3];
     // Stored third, second, first, fourth component.

@@ -31,8 +31,9 @@ constexpr int32_t kAddressWrap = 0, kAddressClamp = 1;
 VectorMatrix Then(const VectorMatrix& a, const VectorMatrix& b) {
     const float* x = a.m;
     const float* y = b.m;
-    return VectorMatrix{{y[0] * x[0] + y[1] * x[3], y[0] * x[1] + y[1] * x[4], y[0] * x[2] + y[1] * x[5] + y[2],
-                         y[3] * x[0] + y[4] * x[3], y[3] * x[1] + y[4] * x[4], y[3] * x[2] + y[4] * x[5] + y[5]}};
+    return VectorMatrix{{y[0] * x[0] + y[1] * x[3], y[0] * x[1] + y[1] * x[4],
+                         y[0] * x[2] + y[1] * x[5] + y[2], y[3] * x[0] + y[4] * x[3],
+                         y[3] * x[1] + y[4] * x[4], y[3] * x[2] + y[4] * x[5] + y[5]}};
 }
 VectorMatrix Translate(float x, float y) {
     return VectorMatrix{{1.0f, 0.0f, x, 0.0f, 1.0f, y}};
@@ -132,7 +133,8 @@ bool TexturedFill(const ItemContext& c, const VectorFillStyle& style, Fill* f) {
         VectorMatrix map = d.fillSpace;
         if (style.pageEntry >= 0) {
             if (!PageEntryAt(*d.sprite, style.pageEntry, &e, &t)) return false;
-            map = Then(map, Scale((e.sourceWidth - 1) * t->texelWidth, (e.sourceHeight - 1) * t->texelHeight));
+            map =
+                Then(map, Scale((e.sourceWidth - 1) * t->texelWidth, (e.sourceHeight - 1) * t->texelHeight));
             map = Then(map, Translate(e.sourceX * t->texelWidth, e.sourceY * t->texelHeight));
             f->texture = t->deviceTexture;
         } else {
@@ -146,7 +148,8 @@ bool TexturedFill(const ItemContext& c, const VectorFillStyle& style, Fill* f) {
     if (style.bitmapItem < 0) return false;
     const VectorItem& bitmap = d.data->items[static_cast<size_t>(style.bitmapItem)];
     if (bitmap.type != VECTOR_ITEM_BITMAP || bitmap.width <= 0 || bitmap.height <= 0) return false;
-    VectorMatrix map = Scale(1.0f / static_cast<float>(bitmap.width), 1.0f / static_cast<float>(bitmap.height));
+    VectorMatrix map =
+        Scale(1.0f / static_cast<float>(bitmap.width), 1.0f / static_cast<float>(bitmap.height));
     if (bitmap.pageEntry >= 0) {
         if (!PageEntryAt(*d.sprite, bitmap.pageEntry, &e, &t)) return false;
         map = Then(map, Scale(e.sourceWidth * t->texelWidth, e.sourceHeight * t->texelHeight));
@@ -205,7 +208,8 @@ int32_t EmitPart(const ItemContext& c, const Fill& f, const std::vector<float>& 
         p.u = xy[0];
         p.v = xy[1];
         if (!fringe) continue;
-        const float ox = x + normals[size_t(i) * 2] * c.fringe, oy = y + normals[size_t(i) * 2 + 1] * c.fringe;
+        const float ox = x + normals[size_t(i) * 2] * c.fringe,
+                    oy = y + normals[size_t(i) * 2 + 1] * c.fringe;
         Point& q = outer[size_t(i)];
         Apply(c.matrix, ox, oy, xy);
         q = Point{xy[0], xy[1], 0.0f, 0.0f};
@@ -424,9 +428,11 @@ void CSprite::DrawVector(int32_t frame, float xo, float yo, float x, float y, fl
     d.drawColour[3] = 0;
     float rotation[16];
     Matrix_BuildRotationZ(rotation, angle);
-    const VectorMatrix rotate{{rotation[0], rotation[4], rotation[12], rotation[1], rotation[5], rotation[13]}};
-    d.room = Then(Then(Then(Translate(-20.0f * xo, -20.0f * yo), Scale(0.05f * xscale, 0.05f * yscale)), rotate),
-                  Translate(x, y));
+    const VectorMatrix rotate{
+        {rotation[0], rotation[4], rotation[12], rotation[1], rotation[5], rotation[13]}};
+    d.room =
+        Then(Then(Then(Translate(-20.0f * xo, -20.0f * yo), Scale(0.05f * xscale, 0.05f * yscale)), rotate),
+             Translate(x, y));
     const float k = 1.0f / 32768.0f;
     d.fillSpace = VectorMatrix{{k, 0.0f, 0.5f, 0.0f, k, 0.5f}};
     d.aaSetting = Graphics_SwfAntiAlias();
@@ -436,8 +442,8 @@ void CSprite::DrawVector(int32_t frame, float xo, float yo, float x, float y, fl
     saved.Restore();
 }
 
-void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
-                              const float* area, uint32_t colour, float alpha) const {
+void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX,
+                              bool tileY, const float* area, uint32_t colour, float alpha) const {
     if (xscale == 0.0f || yscale == 0.0f) return;
     const float tw = std::fabs(xscale) * static_cast<float>(width);
     const float th = std::fabs(yscale) * static_cast<float>(height);
@@ -455,7 +461,8 @@ void CSprite::DrawVectorTiled(int32_t frame, float x, float y, float xscale, flo
         if (a < 0.0f) a += step;
         *start = o + low + (a > 0.0f ? a - step : a);
         const double n = std::ceil(static_cast<double>(extent) / step) + 1.0;
-        *count = std::isfinite(n) ? static_cast<int64_t>(std::clamp(n, 0.0, double(SPRITE_QUAD_MAX_TILES))) : 1;
+        *count =
+            std::isfinite(n) ? static_cast<int64_t>(std::clamp(n, 0.0, double(SPRITE_QUAD_MAX_TILES))) : 1;
     };
     float sx = 0, sy = 0;
     int64_t nx = 1, ny = 1;

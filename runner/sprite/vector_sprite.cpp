@@ -47,7 +47,8 @@ int32_t MakeGradientTexture(const VectorFillStyle& g) {
 
 // Decoded pixels (red in the low byte) as RGBA bytes of the item's own size; false when
 // the decoder refused the bytes or the image is not the size the item says.
-bool FromPixels(const uint32_t* pixels, int32_t w, int32_t h, const VectorItem& item, std::vector<uint8_t>* out) {
+bool FromPixels(const uint32_t* pixels, int32_t w, int32_t h, const VectorItem& item,
+                std::vector<uint8_t>* out) {
     if (pixels == nullptr || w != item.width || h != item.height) return false;
     out->resize(size_t(w) * size_t(h) * 4);
     std::memcpy(out->data(), pixels, out->size());
@@ -66,7 +67,8 @@ void ApplyAlpha(const std::vector<uint8_t>& compressed, std::vector<uint8_t>* rg
     std::vector<uint8_t> alpha(pixels, 255);
     uLongf length = static_cast<uLongf>(pixels);
     if (pixels == 0 || compressed.empty()) return;
-    const int rc = uncompress(alpha.data(), &length, compressed.data(), static_cast<uLong>(compressed.size()));
+    const int rc =
+        uncompress(alpha.data(), &length, compressed.data(), static_cast<uLong>(compressed.size()));
     if (rc != Z_OK && rc != Z_BUF_ERROR) return;
     for (size_t i = 0; i < pixels; ++i) (*rgba)[i * 4 + 3] = alpha[i];
 }
@@ -167,13 +169,16 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int32_t x, int32_
         if (!vectorFromFile) precise = true;
         if (precise) {
             masks.assign(t.maskRuns.size(), std::vector<uint8_t>(MaskSize()));
-            for (size_t i = 0; i < masks.size(); ++i) VectorMask_Decode(t.maskRuns[i], width, height, masks[i].data());
+            for (size_t i = 0; i < masks.size(); ++i)
+                VectorMask_Decode(t.maskRuns[i], width, height, masks[i].data());
             masksAllocated = true;
         }
         perFrameMasks = static_cast<int32_t>(t.maskRuns.size()) >= t.frameCount;
     } else {
         // Bounds beyond the int range (or not numbers) give an empty size.
-        auto side = [](float f) { return std::isfinite(f) && f > 0.0f && f < 2.0e9f ? static_cast<int32_t>(f) : 0; };
+        auto side = [](float f) {
+            return std::isfinite(f) && f > 0.0f && f < 2.0e9f ? static_cast<int32_t>(f) : 0;
+        };
         width = side(t.bounds[1]);
         height = side(t.bounds[3]);
         if (!vectorFromFile) precise = false;
@@ -211,7 +216,8 @@ bool CSprite::LoadVectorFromFile(const char* name, int32_t x, int32_t y) {
     if (block == nullptr || size < 0) return false;
     vectorFromFile = false;
     std::string error;
-    if (!LoadVectorData(reinterpret_cast<const uint8_t*>(block.get()), static_cast<size_t>(size), x, y, &error))
+    if (!LoadVectorData(reinterpret_cast<const uint8_t*>(block.get()), static_cast<size_t>(size), x, y,
+                        &error))
         return false;
     kind = SPRITE_KIND_VECTOR;
     return true;

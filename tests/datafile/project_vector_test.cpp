@@ -45,7 +45,8 @@ TEST(ProjectVector, TheRunnerReadsTheVectorSpriteAProjectDescribes) {
     ASSERT_NE(sprt, 0u);
     FakeGpuScope gpu;
     TestHeader_UseRuntime(true);
-    ASSERT_TRUE(Sprite_Load(ImageSpan{bytes.data(), bytes.size()}, sprt, image.U32(sprt - 4), &error)) << error;
+    ASSERT_TRUE(Sprite_Load(ImageSpan{bytes.data(), bytes.size()}, sprt, image.U32(sprt - 4), &error))
+        << error;
     EXPECT_EQ(Sprite_Get(0)->kind, SPRITE_KIND_BITMAP);
     const CSprite* s = Sprite_Get(1);
     ASSERT_NE(s, nullptr);
@@ -65,7 +66,8 @@ TEST(ProjectVector, TheRunnerReadsTheVectorSpriteAProjectDescribes) {
     ASSERT_EQ(fill.stops.size(), 2u);
     EXPECT_EQ(fill.stops[1].colour, 0x80FF0000u) << "alpha 0.5 as the top byte";
     EXPECT_NE(fill.textureId, -1);
-    EXPECT_EQ(v.items[0].subshapes[0].fillStyles[0].colour, 0xFF0000FFu) << "0xBBGGRR keeps red in the low byte";
+    EXPECT_EQ(v.items[0].subshapes[0].fillStyles[0].colour, 0xFF0000FFu)
+        << "0xBBGGRR keeps red in the low byte";
     const VectorFrame& first = v.timeline.frames[0];
     ASSERT_EQ(first.items.size(), 2u);
     EXPECT_EQ(first.items[0].clipDepth, 3);

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "../datafile/project_test_image.h"
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 #include "font/font.h"
 #include "font/font_table.h"
+#include "graphics/draw_state.h"
 #include "graphics/text.h"
 #include "graphics_api/gl_fixture.h"
-#include "graphics/draw_state.h"
 #include "loader/table_chunks.h"
 #include "loader/texture_chunk.h"
 #include "sprite/texture_table.h"
-#include "../datafile/project_test_image.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ protected:
         std::vector<int32_t> textures;
         const ImageSpan span{bytes_.data(), bytes_.size()};
         ASSERT_TRUE(TPAG_Load(span, tpag, image.U32(tpag - 4), &entries, &error)) << error;
-        ASSERT_TRUE(TXTR_Load(std::span<uint8_t>(bytes_), txtr, image.U32(txtr - 4), entries, &textures, &error))
+        ASSERT_TRUE(
+            TXTR_Load(std::span<uint8_t>(bytes_), txtr, image.U32(txtr - 4), entries, &textures, &error))
             << error;
         ASSERT_TRUE(Font_LoadVersion(span, font, image.U32(font - 4), 15, &error)) << error;
     }

@@ -107,13 +107,18 @@ TEST(VectorData, GradientColourAtARatio) {
         int32_t ratio;
         uint32_t expected;
     } cases[] = {
-        {&two, 0, a},     {&two, 255, b},   {&two, -40, a},   {&two, 900, b},
+        {&two, 0, a},
+        {&two, 255, b},
+        {&two, -40, a},
+        {&two, 900, b},
         // e = 128 x 256 / 255 = 128: each channel half of each end, rounded down per end.
         {&two, 128, 0xBF7F007Fu},
-        {&one, 0, 0x12345678u}, {&one, 100, 0x12345678u}, {&one, 255, 0x12345678u},
+        {&one, 0, 0x12345678u},
+        {&one, 100, 0x12345678u},
+        {&one, 255, 0x12345678u},
         {&none, 50, 0u},
-        {&middle, 10, a},  // below the first stop
-        {&middle, 200, b}, // past the last
+        {&middle, 10, a},   // below the first stop
+        {&middle, 200, b},  // past the last
         {&middle, 128, 0xBF7F007Fu},
     };
     for (const auto& c : cases) {
@@ -191,7 +196,8 @@ TEST(VectorData, CountsAndIndicesThatDoNotFitAreRefused) {
         const char* message;
     } cases[] = {
         {"triangle index past the vertices",
-         with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillTriangles[4] = 4; }), "names vertex 4 of 4"},
+         with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillTriangles[4] = 4; }),
+         "names vertex 4 of 4"},
         {"fringe edge past the vertices",
          with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillEdges[3] = 70000; }),
          "names vertex 4464 of 4"},  // 70,000 used as a 16-bit value
@@ -199,7 +205,8 @@ TEST(VectorData, CountsAndIndicesThatDoNotFitAreRefused) {
          with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillNormals.resize(6); }),
          "not one per fill vertex"},
         {"negative vertex count",
-         with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillVertexCountWord = -1; }), "negative"},
+         with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillVertexCountWord = -1; }),
+         "negative"},
         {"vertex count beyond the data",
          with([](VectorDataDef& d) { d.items[0].subshapes[0].meshes[0].fillVertexCountWord = 0x10000000; }),
          "more than the data holds"},

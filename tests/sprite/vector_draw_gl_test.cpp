@@ -94,15 +94,18 @@ TEST_F(VectorDrawGLTest, OriginScaleAndColourTransformsPlaceAndTintTheShape) {
         const CSprite& s = Make(art, 4, 4);
         s.Draw(0, 20, 20, 2, 2, 0, c.colour, c.alpha);  // origin at (20, 20): covers 12..27
         const auto p = Read();
-        for (auto [x, y] : {std::pair{12, 12}, {27, 27}, {20, 13}}) EXPECT_TRUE(NearRgb(At(p, x, y), c.expected, 2))
-            << x << "," << y << ": " << std::hex << At(p, x, y);
-        for (auto [x, y] : {std::pair{11, 12}, {28, 27}, {20, 10}}) EXPECT_TRUE(NearRgb(At(p, x, y), kBlack, 0)) << x << "," << y;
+        for (auto [x, y] : {std::pair{12, 12}, {27, 27}, {20, 13}})
+            EXPECT_TRUE(NearRgb(At(p, x, y), c.expected, 2))
+                << x << "," << y << ": " << std::hex << At(p, x, y);
+        for (auto [x, y] : {std::pair{11, 12}, {28, 27}, {20, 10}})
+            EXPECT_TRUE(NearRgb(At(p, x, y), kBlack, 0)) << x << "," << y;
     }
 }
 
 TEST_F(VectorDrawGLTest, AClipEntryOfDepthFiveLimitsDepthsThreeToFive) {
     VectorDataDef art;
-    art.items = {Rectangle(8, 8, kRed), Rectangle(32, 2, kRed), Rectangle(32, 2, kGreen), Rectangle(32, 2, kBlue)};
+    art.items = {Rectangle(8, 8, kRed), Rectangle(32, 2, kRed), Rectangle(32, 2, kGreen),
+                 Rectangle(32, 2, kBlue)};
     art.bounds[1] = art.bounds[3] = 32 * 20;
     datafile::VectorFrameDef frame;
     frame.items = {Place(0, 2, 0, 0, 5), Place(1, 3, 0, 1), Place(2, 5, 0, 4), Place(3, 6, 0, 6)};

@@ -91,14 +91,19 @@ TEST_F(VectorSpriteTest, APreciseSpriteTakesTheMaskSizeTheTimelineBoxAndItsEntry
     // Mask 0: pixel 0 solid, the rest clear; mask 1 all solid; mask 2 all but pixel 0.
     const bool expected[3][6] = {{1, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1}};
     for (int f = 0; f < 3; ++f)
-        for (int p = 0; p < 6; ++p) EXPECT_EQ(s->MaskPixel(p % 3, p / 3, s->GetMask(f)), expected[f][p]) << f << p;
+        for (int p = 0; p < 6; ++p)
+            EXPECT_EQ(s->MaskPixel(p % 3, p / 3, s->GetMask(f)), expected[f][p]) << f << p;
+    // Another bbox mode recomputes the box from the artwork, not from the mask's size.
+    Sprite_Get(0)->SetBoundingBoxMode(BBOX_MODE_FULL);
+    EXPECT_FLOAT_EQ(s->bbox.right, 10.0f);
+    EXPECT_FLOAT_EQ(s->bbox.bottom, 10.0f);
 }
 
 TEST_F(VectorSpriteTest, ASpriteThatIsNotPreciseKeepsItsEntrysBoxAndTakesTheTimelineSize) {
     datafile::VectorDataDef art = datafile::Vector_Square(12.5f, 0xFF00FF00u);
     art.maskWidth = 3, art.maskHeight = 2;
     art.maskRuns = {{0x85}};
-    for (const bool masks : {false, true}) {
+    for (const bool masks : {true, false}) {
         SCOPED_TRACE(masks ? "with masks" : "without masks");
         if (!masks) art.maskRuns.clear();
         std::string error;

@@ -67,8 +67,10 @@ Rendered Render(FT_Face face, uint32_t c, int32_t ascender) {
     for (int32_t y = 0; y < r.bitmapRows; ++y)
         for (int32_t x = 0; x < r.bitmapWidth; ++x) {
             const uint8_t* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
-            const uint8_t v = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255 : row[x];
-            r.coverage[static_cast<size_t>(y) * static_cast<size_t>(r.bitmapWidth) + static_cast<size_t>(x)] = v;
+            const uint8_t v =
+                b.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x / 8] >> (7 - x % 8)) & 1) * 255 : row[x];
+            r.coverage[static_cast<size_t>(y) * static_cast<size_t>(r.bitmapWidth) + static_cast<size_t>(x)] =
+                v;
         }
     // The box runs from the line's top to the glyph's bottom, so glyphs share one baseline.
     r.top = std::max(0, ascender - slot->bitmap_top);
@@ -88,7 +90,8 @@ std::vector<FontKerningEntry> Kerning(FT_Face face, const std::vector<Rendered>&
         FT_Vector k{};
         const FT_UInt l = FT_Get_Char_Index(face, left.glyph.character);
         if (FT_Get_Kerning(face, l, r, FT_KERNING_DEFAULT, &k) != 0 || k.x == 0) continue;
-        pairs.push_back({static_cast<int16_t>(left.glyph.character), static_cast<int16_t>(std::lround(k.x / 64.0))});
+        pairs.push_back(
+            {static_cast<int16_t>(left.glyph.character), static_cast<int16_t>(std::lround(k.x / 64.0))});
     }
     return pairs;
 }
@@ -100,7 +103,8 @@ std::vector<ProjectFont> ProjectFonts_Read(const Node& n) {
     std::set<std::string> names;
     for (const Node& f : n.Elements()) {
         fonts.push_back(ReadFont(f));
-        if (!names.insert(fonts.back().name).second) f.Fail("duplicate font name \"" + fonts.back().name + "\"");
+        if (!names.insert(fonts.back().name).second)
+            f.Fail("duplicate font name \"" + fonts.back().name + "\"");
     }
     return fonts;
 }
@@ -138,7 +142,8 @@ FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& base
     }
     *pageWidth = kPageWidth;
     *pageHeight = std::max(1, y + row + kPadding);
-    if (*pageHeight > kMostPageHeight) throw BuildError("font \"" + font.name + "\" does not fit on one page");
+    if (*pageHeight > kMostPageHeight)
+        throw BuildError("font \"" + font.name + "\" does not fit on one page");
     page->assign(static_cast<size_t>(*pageWidth) * static_cast<size_t>(*pageHeight), 0x00FFFFFFu);
     FontEntry e;
     e.name = font.name;
@@ -154,8 +159,9 @@ FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& base
             for (int32_t bx = 0; bx < g.bitmapWidth; ++bx) {
                 const uint32_t a = g.coverage[static_cast<size_t>(by) * static_cast<size_t>(g.bitmapWidth) +
                                               static_cast<size_t>(bx)];
-                const size_t at = static_cast<size_t>(g.glyph.y + g.top + by) * static_cast<size_t>(*pageWidth) +
-                                  static_cast<size_t>(g.glyph.x + bx);
+                const size_t at =
+                    static_cast<size_t>(g.glyph.y + g.top + by) * static_cast<size_t>(*pageWidth) +
+                    static_cast<size_t>(g.glyph.x + bx);
                 (*page)[at] = a << 24 | 0xFFFFFFu;
             }
         g.glyph.kerning = Kerning(face.get(), glyphs, g.glyph.character);
@@ -169,8 +175,8 @@ FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& base
     return e;
 }
 
-FontChunk ProjectFonts_Prepare(ImageBuilder& builder, const std::vector<ProjectFont>& fonts, int32_t formatVersion,
-                               ProjectPageSet* pages, const std::string& baseDir) {
+FontChunk ProjectFonts_Prepare(ImageBuilder& builder, const std::vector<ProjectFont>& fonts,
+                               int32_t formatVersion, ProjectPageSet* pages, const std::string& baseDir) {
     FontChunk chunk;
     chunk.formatVersion = formatVersion;
     for (const ProjectFont& f : fonts) {

@@ -38,7 +38,7 @@ FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& base
 // Adds one page with its page item per font to pages and returns the FONT chunk (in the
 // given data-format version) to write after the TPAG and TXTR chunks: the loader gives
 // page items their texture ids when it reads TXTR, and a font keeps a copy of its item.
-FontChunk ProjectFonts_Prepare(ImageBuilder& builder, const std::vector<ProjectFont>& fonts, int32_t formatVersion,
-                               ProjectPageSet* pages, const std::string& baseDir);
+FontChunk ProjectFonts_Prepare(ImageBuilder& builder, const std::vector<ProjectFont>& fonts,
+                               int32_t formatVersion, ProjectPageSet* pages, const std::string& baseDir);
 
 }  // namespace datafile

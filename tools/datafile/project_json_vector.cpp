@@ -42,16 +42,17 @@ VectorItemDef ReadShape(const Node& n, float* bounds) {
         bounds[3] = std::max(bounds[3], mesh.fillVertices[i + 1]);
     }
     const auto count = static_cast<uint32_t>(mesh.fillVertices.size() / 2);
-    for (uint32_t i = 1; i + 1 < count; ++i) mesh.fillTriangles.insert(mesh.fillTriangles.end(), {0, i, i + 1});
+    for (uint32_t i = 1; i + 1 < count; ++i)
+        mesh.fillTriangles.insert(mesh.fillTriangles.end(), {0, i, i + 1});
     if (auto g = n.Get("gradient")) {
         fill.type = 2;
         for (const Node& stop : g->Elements()) {
             const std::vector<Node> pair = stop.Elements();
             if (pair.size() != 2) stop.Fail("is not [ratio, colour]");
             const auto ratio = static_cast<int32_t>(pair[0].Integer(0, 255));
-            const uint32_t colour = pair[1].IsString()
-                                        ? static_cast<uint32_t>(std::strtoul(pair[1].Text().c_str(), nullptr, 0))
-                                        : pair[1].UInt32();
+            const uint32_t colour =
+                pair[1].IsString() ? static_cast<uint32_t>(std::strtoul(pair[1].Text().c_str(), nullptr, 0))
+                                   : pair[1].UInt32();
             fill.stops.emplace_back(ratio, WithAlpha(colour, alpha));
         }
         // The shape's x range onto the gradient square -16,384..16,384.

@@ -12,8 +12,8 @@
 namespace datafile {
 
 struct VectorFillDef {
-    int32_t type = 1;       // 1 solid, 2 gradient, 3 bitmap, anything else absent
-    uint32_t colour = 0;    // solid: red in the low byte, alpha in the top byte
+    int32_t type = 1;     // 1 solid, 2 gradient, 3 bitmap, anything else absent
+    uint32_t colour = 0;  // solid: red in the low byte, alpha in the top byte
     int32_t gradientKind = 0;
     int32_t pageEntry = -1;  // gradient, format 8 and later
     float matrix[6] = {1, 0, 0, 0, 1, 0};
