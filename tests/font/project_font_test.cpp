@@ -2,6 +2,7 @@
 // writes, read back by the runner's own readers and checked against the same file opened
 // at run time through font_add's FreeType path (glyph set, advances, kerning), then drawn
 // on the real device next to the run-time font.
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -52,7 +53,8 @@ protected:
         bytes_ = std::move(bytes);
         const projtest::ImageView image(bytes_);
         const std::vector<std::string> ids = image.ChunkIds();
-        ASSERT_EQ(ids.back(), "FONT") << "after TXTR, which gives the page item its texture id";
+        const auto at = [&](const char* id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+        ASSERT_GT(at("FONT"), at("TXTR")) << "after TXTR, which gives the page item its texture id";
         const uint32_t tpag = image.Chunk("TPAG"), txtr = image.Chunk("TXTR"), font = image.Chunk("FONT");
         std::string error;
         std::vector<uint32_t> entries;
@@ -81,7 +83,7 @@ TEST_F(ProjectFontTest, TheChunkFontMatchesTheFileOpenedAtRunTime) {
     EXPECT_EQ(chunk->name, "DejaVu Sans");
     ASSERT_TRUE(chunk->page.has_value());
     EXPECT_NE(Texture_GetRecord(chunk->page->texture), nullptr);
-    const int32_t file = Font_Add(kDejaVu, 12, false, false, 32, 127);
+    const int32_t file = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);  // the system folders
     ASSERT_GE(file, 0);
     const CFontKW* runtime = Font_ByIndex(file);
     // The run-time font lists every character of the face; the chunk those of its range.
@@ -118,7 +120,7 @@ TEST_F(ProjectFontTest, ALineDrawnWithTheChunkFontLooksLikeTheRunTimeFont) {
                       &bytes, &error))
         << error;
     Load(std::move(bytes));
-    const int32_t file = Font_Add(kDejaVu, 14, false, false, 32, 127);
+    const int32_t file = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
     ASSERT_GE(file, 0);
     Rect(0, 0, kWidth, kHeight, 0xFF000000u);
     Font_SetCurrent(0);
