@@ -49,11 +49,12 @@ std::filesystem::path FindSystemFont(const std::string& name) {
 }
 
 // The file's bytes from the save area, the bundle, then the system fonts ("name", then
-// "name.ttf"); false when none has it.
+// "name.ttf"); false when none has it. The places are probed quietly: a name the sandbox
+// refuses is a missing font, reported once by the caller.
 bool ReadFontFile(const char* file, std::vector<uint8_t>* out) {
     int32_t size = 0;
     LoadSaveBlock block;
-    if (LoadSave_SaveFileExists(file)) {
+    if (LoadSave_SaveFileExistsQuiet(file)) {
         block = LoadSave_ReadSaveFile(file, &size);
     } else if (LoadSave_FileExists(file)) {
         block = LoadSave_ReadBundleFile(file, &size);

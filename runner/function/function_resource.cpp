@@ -123,7 +123,9 @@ bool Named(const char* name, const char* const* names) {
     return false;
 }
 
-// The handler of a listed name, or null while its family is not built.
+// The handler of a listed name. Every listed name has one (the registrar's test checks the
+// whole order): compiled code calls built-ins by position, so a name left out would move
+// every later one.
 BuiltinHandler HandlerOf(const char* name) {
     static const char* const kNothing[] = {"sprite_set_cache_size", "sprite_set_cache_size_ext",
                                            "font_set_cache_size", "sprite_get_tpe", nullptr};

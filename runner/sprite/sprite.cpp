@@ -45,6 +45,7 @@ CSprite::~CSprite() {
 }
 
 void CSprite::Clear() {
+    FreeVectorData();
     SetNineSlice(nullptr);
     if (sequence != nullptr) {
         SequenceObject_Release(sequence);
@@ -71,6 +72,7 @@ void CSprite::Clear() {
     rotatedBox = false;
     playbackSpeedType = 0;
     kind = SPRITE_KIND_BITMAP;
+    vectorFromFile = false;
     cullRadius = 0;
     name = nullptr;
     index = -1;

@@ -25,6 +25,13 @@ struct SkeletonSpriteDeleter {
 };
 class GCRootProxy;
 struct CSequence;
+struct VectorData;
+struct VectorDisplayItem;
+struct VectorItem;
+// Frees a vector sprite's artwork and the textures made for it (sprite/vector_sprite.cpp).
+struct VectorDataDeleter {
+    void operator()(VectorData* data) const;
+};
 
 // What a sprite's frames are made of.
 enum SpriteKind : int32_t {
@@ -301,6 +308,27 @@ public:
     void AddFromBitmap(const CBitmap32& bitmap, bool removeBackground, bool smooth, bool keepAlpha);
     // A copy of frame's bitmap, or null for a vector sprite, no bitmaps or a frame out of range.
     std::unique_ptr<CBitmap32> GetFrameBitmap(int32_t frame) const;
+
+    // ---- Vector sprites (sprite/vector_sprite.cpp, sprite/vector_draw.cpp) ------------
+    // Reads vector artwork from [data, data + size): items, timeline and masks, textures
+    // for gradients and embedded bitmaps, then size, box, origin, frame count and culling
+    // radius. False (error set, the sprite holding no artwork) for null or damaged data.
+    bool LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin, std::string* error);
+    // Frees the artwork and every texture made for it.
+    void FreeVectorData();
+    // A vector data file (save area, then bundle) loaded as LoadVectorData; the kind
+    // becomes vector on success. The sprite is then always precise.
+    bool LoadVectorFromFile(const char* name, int32_t xOrigin, int32_t yOrigin);
+    // Draws the frame (wrapped into the timeline) placed by origin, position, scales and
+    // angle in degrees, tinted by colour and alpha.
+    void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha) const;
+    // The frame repeated along the axes that tile over the area (left, top, width, height).
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                         const float* area, uint32_t colour, float alpha) const;
+
+    std::unique_ptr<VectorData, VectorDataDeleter> vector;  // a vector sprite's artwork, or null
+    bool vectorFromFile = false;  // set while the artwork came from the data file
 
     std::vector<CBitmap32> frameBitmaps;
     std::vector<int32_t> textures;        // one per frame bitmap, -1 once freed

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sprite/vector_data.h"
+
 void CSprite::SetBoundingBox(float left, float top, float right, float bottom) {
     if (bboxMode != BBOX_MODE_MANUAL) return;
     bbox = SpriteRect{left, top, right, bottom};
@@ -19,6 +21,13 @@ void CSprite::UpdateBoundsFromBitmaps() {
     if (!transparent || bboxMode == BBOX_MODE_FULL)
         bbox = SpriteRect{0.0f, 0.0f, static_cast<float>(width - 1), static_cast<float>(height - 1)};
     if (frameCount <= 0) bbox = SpriteRect{};
+    if (kind == SPRITE_KIND_VECTOR) {
+        if (vector != nullptr) {
+            const float* b = vector->timeline.bounds;  // min x, max x, min y, max y
+            bbox = SpriteRect{b[0], b[2], b[1], b[3]};
+        }
+        return;
+    }
     if (bboxMode != BBOX_MODE_AUTOMATIC || frameCount <= 0 || frameBitmaps.empty() || !transparent) return;
     BitmapBounds box{static_cast<float>(width - 1), static_cast<float>(height - 1), 0.0f, 0.0f};
     for (const CBitmap32& frame : frameBitmaps) {

@@ -147,6 +147,26 @@ bool ReadSkeletonPages(EntryReader& e, uint64_t position, CSprite* s) {
     return true;
 }
 
+// The kind block of a vector sprite: a word W, page entries when W is 8 or more (the ones
+// its bitmaps and gradients name), then the vector data running to the end of the image.
+bool ReadVectorBlock(EntryReader& e, uint64_t position, CSprite* s) {
+    int32_t w = 0;
+    if (!e.At(position, &w, "vector block")) return false;
+    position += 4;
+    if (w >= 8) {
+        int32_t pages = 0;
+        if (!e.At(position, &pages, "vector page count") || !ReadPageEntries(e, position + 4, pages, s))
+            return false;
+        position += 4 + static_cast<uint64_t>(pages) * 4;
+    }
+    if (!e.Inside(position, 0, "vector data")) return false;
+    s->vectorFromFile = true;
+    std::string error;
+    if (!s->LoadVectorData(e.image.data + position, e.image.size - position, s->xOrigin, s->yOrigin, &error))
+        return e.r.Fail(error, "vector block");
+    return true;
+}
+
 }  // namespace
 
 bool CSprite::LoadFromChunk(ImageReader& r, ImageSpan image, uint32_t entry) {
@@ -213,7 +233,10 @@ bool CSprite::LoadFromChunk(ImageReader& r, ImageSpan image, uint32_t entry) {
         case SPRITE_KIND_SKELETON:
             if (!ReadSkeletonPages(e, block, this)) return false;
             break;
-        default:  // vector sprites: their shapes are not read, so they have no frames
+        case SPRITE_KIND_VECTOR:
+            if (!ReadVectorBlock(e, block, this)) return false;
+            break;
+        default:
             break;
     }
     if (!newer) return true;

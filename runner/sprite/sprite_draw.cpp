@@ -93,10 +93,15 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
     }
     const int64_t number = FrameNumber(frame, true);
     if (!Drawable(*this, number)) return;
-    if (kind != SPRITE_KIND_BITMAP) return;  // vector frames are not drawn
     const int32_t f = Wrap(number, frameCount);
     const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
     if (!Sprite_SphereVisible(x, y, radius)) return;
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, xscale, yscale, angle, colour,
+                   alpha);
+        return;
+    }
+    if (kind != SPRITE_KIND_BITMAP) return;
     if (HasEnabledNineSlice()) {
         nineSlice->Draw(x, y, static_cast<float>(width) * xscale, static_cast<float>(height) * yscale, angle,
                         colour, alpha, f, *this, false);
@@ -109,9 +114,15 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
 
 void CSprite::DrawSimple(float frame, float x, float y) const {
     const int64_t number = FrameNumber(frame, false);
-    if (!Drawable(*this, number) || kind != SPRITE_KIND_BITMAP) return;
+    if (!Drawable(*this, number) || kind == SPRITE_KIND_SKELETON) return;
     const int32_t f = Wrap(number, frameCount);
     if (!Sprite_SphereVisible(x, y, static_cast<float>(cullRadius))) return;
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF,
+                   1.0f);
+        return;
+    }
+    if (kind != SPRITE_KIND_BITMAP) return;
     if (HasEnabledNineSlice()) {
         nineSlice->Draw(x, y, static_cast<float>(width), static_cast<float>(height), 0.0f, 0xFFFFFF, 1.0f, f,
                         *this, false);
@@ -125,8 +136,13 @@ void CSprite::DrawSimple(float frame, float x, float y) const {
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour,
                             float alpha) const {
     if (!Drawable(*this, frame) || !(w > 0.0f) || !(h > 0.0f) || width <= 0 || height <= 0) return;
-    if (kind != SPRITE_KIND_BITMAP) return;
     const int32_t f = Wrap(frame, frameCount);
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVector(f, 0.0f, 0.0f, x, y, w / static_cast<float>(width), h / static_cast<float>(height), 0.0f, colour,
+                   alpha);
+        return;
+    }
+    if (kind != SPRITE_KIND_BITMAP) return;
     if (HasEnabledNineSlice()) {
         nineSlice->Draw(x, y, w, h, 0.0f, colour, alpha, f, *this, true);
         return;
@@ -171,7 +187,14 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
                         uint32_t colour, float alpha) const {
-    if (!Drawable(*this, frame) || kind != SPRITE_KIND_BITMAP) return;
+    if (!Drawable(*this, frame)) return;
+    if (kind == SPRITE_KIND_VECTOR) {
+        // Vector copies cover the view; they are tiled before the nine-slice check.
+        const ViewRect& view = GR_Get_View_Rect();
+        const float area[4] = {view.left, view.top, view.right - view.left, view.bottom - view.top};
+        return DrawVectorTiled(Wrap(frame, frameCount), x, y, xscale, yscale, tileX, tileY, area, colour, alpha);
+    }
+    if (kind != SPRITE_KIND_BITMAP) return;
     if (HasEnabledNineSlice()) return RefuseNineSlice();
     if (!SpriteQuad_DrawTiled(GetPageEntry(Wrap(frame, frameCount)), static_cast<float>(xOrigin),
                               static_cast<float>(yOrigin), x, y, xscale, yscale, tileX, tileY, colour, alpha))

@@ -173,6 +173,10 @@ bool CSprite::LoadFromGIF(const uint8_t* bytes, size_t size, const SpriteLoadOpt
 bool CSprite::LoadFromFile(const char* name, const SpriteLoadOptions& options) {
     if (name == nullptr) return false;
     if (std::strlen(name) > 4 && EndsWithNoCase(name, ".json") && LoadSkeleton(*this, name)) return true;
+    if (EndsWithNoCase(name, ".qbs")) {
+        Clear();
+        return LoadVectorFromFile(name, options.xOrigin, options.yOrigin);
+    }
     int32_t size = 0;
     const LoadSaveBlock file = ReadGameFile(name, &size);
     if (file == nullptr) return false;
@@ -218,8 +222,7 @@ int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool 
         Sprite_StartDownload(index, name, options, preload, placeholder);
         return index;
     }
-    // Vector-sprite files have no loader in this runner: refused like a file that fails.
-    if (!GameFileExists(name) || EndsWithNoCase(name, ".qbs") || !LoadKeepingName(index, name, options)) {
+    if (!GameFileExists(name) || !LoadKeepingName(index, name, options)) {
         GiveBack(index);
         return -1;
     }
@@ -240,7 +243,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     }
     if (!GameFileExists(name)) return false;
     if (Sprite_Get(index) == nullptr) Sprite_Put(index, new CSprite(), text);
-    const bool loaded = !EndsWithNoCase(name, ".qbs") && LoadKeepingName(index, name, options);
+    const bool loaded = LoadKeepingName(index, name, options);
     Sprite_RefreshInstances(index);
     return loaded;
 }

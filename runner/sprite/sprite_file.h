@@ -17,9 +17,9 @@ enum class SpriteImageKind { Unknown, Png, Jpeg, Gif };
 SpriteImageKind SpriteImage_Kind(const uint8_t* bytes, size_t size);
 
 // A new sprite in a slot appended to the table, loaded from a file or (a name beginning
-// "http://" or "https://") from a download started here. Its index, or -1 for no name, a
-// file in neither folder, a vector-sprite file or a failed load (the slot is then given
-// back: the count is unchanged).
+// "http://" or "https://") from a download started here; a name ending ".qbs" (any case)
+// is a vector data file. Its index, or -1 for no name, a file in neither folder or a
+// failed load (the slot is then given back: the count is unchanged).
 int32_t Sprite_AddFromFile(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                            bool preload, int32_t xOrigin, int32_t yOrigin, bool placeholder);
 // Loads a file into the sprite at index (an empty slot receives a new sprite); a web

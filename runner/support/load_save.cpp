@@ -83,7 +83,7 @@ static bool WriteOut(char* out, size_t size, const std::string& text) {
 }
 
 // The save-area path of name, or empty when refused (the error line is written then).
-static std::string ResolveSave(const char* name) {
+static std::string ResolveSave(const char* name, bool report = true) {
     const LoadSaveState& state = State();
     const std::string full = FileAccess_FullPath(name);
     if (full.empty()) return {};
@@ -110,7 +110,7 @@ static std::string ResolveSave(const char* name) {
         return result;
     }
     if (state.sandboxOff || listed) return full;
-    OutputConsole_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+    if (report) OutputConsole_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
     return {};
 }
 
@@ -285,6 +285,12 @@ bool LoadSave_FileExists(const char* name) {
 bool LoadSave_SaveFileExists(const char* name) {
     if (name == nullptr || name[0] == '\0') return false;
     const std::string path = ResolveSave(name);
+    return !path.empty() && File_Exists(path.c_str());
+}
+
+bool LoadSave_SaveFileExistsQuiet(const char* name) {
+    if (name == nullptr || name[0] == '\0') return false;
+    const std::string path = ResolveSave(name, false);
     return !path.empty() && File_Exists(path.c_str());
 }
 

@@ -70,6 +70,9 @@ bool File_Exists(const char* path);
 bool LoadSave_FileExists(const char* name);
 // True when name resolves into the save area and that file exists.
 bool LoadSave_SaveFileExists(const char* name);
+// The same without reporting a name the sandbox refuses (for callers that try several
+// places and report a miss once themselves).
+bool LoadSave_SaveFileExistsQuiet(const char* name);
 // Reads the whole file at a resolved path into a new block with a NUL after the bytes and
 // stores the byte count in *size (when given). Null, *size unchanged, when it cannot be
 // read or is 2 GiB or larger.

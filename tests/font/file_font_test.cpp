@@ -1,12 +1,17 @@
 // Fonts from font files (DejaVu, found in the system font folders): the table's add and
 // delete paths, the argument clamps, the glyph cache's cells (made on first draw, reused
 // oldest first with a batch flush when the reused cell was drawn this frame), the U+25AF
-// fallback, and sizes that would not fit any cache texture.
+// fallback, sizes that would not fit any cache texture, and look-ups inside the sandbox.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "code/console.h"
 #include "font/glyph_cache.h"
 #include "font_test_support.h"
+#include "support/load_save.h"
 
 namespace {
 
@@ -105,6 +110,52 @@ TEST_F(FileFontTest, HugeSizesAndTinyPagesStayInsideTheTexture) {
     f.Draw(0, 0, U32("Wg").data(), 0xFFFFFF, 1.0f);
     EXPECT_GT(f.cache->cellHeight, f.cache->textureHeight);  // one cell, clipped to the texture
     EXPECT_EQ(f.cache->cells.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fonttest;
+
+// font_add's look-up inside the sandbox: names found quietly, and a name that is missing
+// or that the sandbox refuses reported with one line, never a refusal per place probed.
+TEST(FileFontSandbox, AMissOrARefusalIsOneLineAndAHitIsSilent) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("file_font_sandbox_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "game");
+    fs::create_directories(root / "save");
+    fs::copy_file(kDejaVu, root / "outside.ttf");
+    fs::copy_file(kDejaVu, root / "game" / "bundled.ttf");
+    fs::copy_file(kDejaVu, root / "save" / "saved.ttf");
+    LoadSave_SetDataFilePath((root / "game" / "data.win").c_str());
+    LoadSave_SetSaveDirectory((root / "save").c_str());
+    const std::string outside = (root / "outside.ttf").string();
+    const struct {
+        std::string name;
+        bool found;
+    } cases[] = {
+        {"bundled.ttf", true},  {"saved.ttf", true},     {"DejaVuSans.ttf", true},
+        {"../outside.ttf", false}, {outside, false},     {"no_such_face", false},
+    };
+    {
+        FontScope scope;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Console_BeginCapture();
+            const int32_t index = Font_Add(c.name.c_str(), 12, false, false, 32, 127);
+            const std::string log = Console_EndCapture();
+            EXPECT_EQ(index >= 0, c.found);
+            if (c.found) {
+                EXPECT_EQ(log, "");
+            } else {
+                EXPECT_EQ(log, "FreeType :: unable to find font file " + c.name + "\n");
+            }
+        }
+    }
+    LoadSave_Reset();
+    fs::remove_all(root);
 }
 
 }  // namespace

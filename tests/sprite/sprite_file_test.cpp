@@ -16,6 +16,7 @@
 #include "../graphics/builtin_call.h"
 #include "../header_test_support.h"
 #include "code/console.h"
+#include "datafile/vector_writer.h"
 #include "function/function_registry.h"
 #include "function/function_resource.h"
 #include "networking/async_event.h"
@@ -25,6 +26,7 @@
 #include "sprite/sprite_download.h"
 #include "sprite/sprite_file.h"
 #include "sprite/texture_table.h"
+#include "sprite/vector_data.h"
 #include "support/load_save.h"
 
 namespace {
@@ -348,6 +350,41 @@ TEST_F(SpriteFileTest, TheBuiltInsAddAndReplaceByFileName) {
     EXPECT_EQ(Real("sprite_replace", {40.0, "small.png", 1.0, 0.0, 0.0, 0.0, 0.0}), -1.0);
     Function_Clear();
     Header_Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpriteFileTest, AVectorFileIsAPreciseVectorSpriteWithItsBoundsAndTheGivenOrigin) {
+    datafile::VectorDataDef d = datafile::Vector_Square(4, 0xFF0000FFu);
+    d.frames.push_back(d.frames[0]);
+    d.maskWidth = 4, d.maskHeight = 2;
+    d.maskRuns = {{0x83, 0x03}, {0x07}};  // the first row solid; a clear mask
+    Bundle("shape.QBS", datafile::Vector_Encode(d));
+    const int32_t index = Add("shape.QBS", 1);
+    ASSERT_GE(index, 0);
+    const CSprite* s = Sprite_Get(index);
+    EXPECT_EQ(s->kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(s->frameCount, 2);
+    EXPECT_EQ(s->width, 4) << "the mask's size";
+    EXPECT_EQ(s->height, 2);
+    EXPECT_TRUE(s->precise) << "a file's vector sprite is always precise";
+    EXPECT_FALSE(s->vectorFromFile);
+    EXPECT_EQ(s->xOrigin, 3);
+    EXPECT_EQ(s->yOrigin, 4);
+    EXPECT_FLOAT_EQ(s->bbox.right, 4.0f);
+    EXPECT_FLOAT_EQ(s->bbox.bottom, 4.0f);
+    EXPECT_EQ(s->cullRadius, 5) << "origin (3, 4) to the corner (0, 0)";
+    ASSERT_TRUE(s->masksAllocated);
+    EXPECT_TRUE(s->MaskPixel(3, 0, s->GetMask(0)));
+    EXPECT_FALSE(s->MaskPixel(0, 1, s->GetMask(0)));
+    EXPECT_FALSE(s->MaskPixel(0, 0, s->GetMask(1)));
+    // Replacing it with a bitmap file frees the artwork.
+    Bundle("ok.png", Fixture_PngRgba(4, 4, Strip(4, 4)));
+    ASSERT_TRUE(Sprite_Replace(index, "ok.png", 1, false, false, false, false, 0, 0));
+    EXPECT_EQ(Sprite_Get(index)->kind, SPRITE_KIND_BITMAP);
+    EXPECT_EQ(Sprite_Get(index)->vector, nullptr);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ ChunkWriter& Font_Encode(ImageBuilder& builder, const FontChunk& fonts) {
             c.I32(static_cast<int32_t>(f.size));
         }
         c.U32(f.bold ? 1 : 0).U32(f.italic ? 1 : 0).U32(f.rangeStart).U32(f.rangeEnd);
-        c.Offset(f.page ? Target::At(page) : Target::None()).F32(f.scaleX).F32(f.scaleY);
+        c.Offset(f.pageEntry ? *f.pageEntry : f.page ? Target::At(page) : Target::None()).F32(f.scaleX).F32(f.scaleY);
         if (newLayout) c.I32(f.ascenderOffset).I32(f.ascender).I32(f.sdfSpread);
         c.List(glyphOffsets);
         for (size_t g = 0; g < f.glyphs.size(); ++g) {
@@ -40,7 +40,7 @@ ChunkWriter& Font_Encode(ImageBuilder& builder, const FontChunk& fonts) {
             c.I16(e.offset).U16(static_cast<uint16_t>(e.kerning.size()));
             for (const FontKerningEntry& k : e.kerning) c.I16(k.character).I16(k.amount);
         }
-        if (f.page) {
+        if (f.page && !f.pageEntry) {
             const FontPageItem& p = *f.page;
             c.Mark(page).I16(p.sourceX).I16(p.sourceY).I16(p.sourceWidth).I16(p.sourceHeight);
             c.I16(p.targetX).I16(p.targetY).I16(p.targetWidth).I16(p.targetHeight);

@@ -37,7 +37,8 @@ struct FontEntry {
     bool bold = false, italic = false;
     uint32_t rangeStart = 32;  // bits 0-15 first character, 16-23 character set, 24-31 anti-aliasing + 1
     uint32_t rangeEnd = 127;
-    std::optional<FontPageItem> page;
+    std::optional<FontPageItem> page;  // written inside the FONT chunk
+    std::optional<Target> pageEntry;   // or a TPAG item written elsewhere (wins over page)
     float scaleX = 1.0f, scaleY = 1.0f;
     int32_t ascenderOffset = 0, ascender = 0, sdfSpread = 0;
     std::vector<FontGlyphEntry> glyphs;  // written in this order (the reader wants them ascending)

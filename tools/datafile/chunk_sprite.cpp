@@ -102,6 +102,15 @@ void WriteSprite(ChunkWriter& c, const SpriteEntry& s, const Blocks& b) {
         if (s.version >= 3) c.Offset(s.nineSlice ? Target::At(b.nineSlice) : Target::None());
     }
     if (s.kind == 0) WriteFrameBlock(c, s, s.newer, s.newer);
+    if (s.kind == 1) {  // vector: the page entries its artwork names, then the artwork
+        c.I32(s.vectorBlockWord);
+        if (s.vectorBlockWord >= 8) {
+            c.I32(static_cast<int32_t>(s.frames.size()));
+            for (const Target& f : s.frames) c.Offset(f);
+        }
+        c.Bytes(s.vectorData);
+        c.Align(4);
+    }
     if (s.kind == 2) {  // skeleton: its atlas pages, then the skeleton block
         c.I32(static_cast<int32_t>(s.frames.size()));
         for (const Target& f : s.frames) c.Offset(f);

@@ -59,6 +59,10 @@ struct SpriteEntry {
     std::optional<SequenceEntry> sequence;     // version 2 or more
     std::optional<SpriteNineSlice> nineSlice;  // version 3
     std::optional<SpriteSkeleton> skeleton;    // kind 2 (without: an empty block)
+    // Kind 1: the block's first word (8 or more: the frames are written as the page
+    // entries the artwork names), then the vector data (datafile/vector_writer.h).
+    int32_t vectorBlockWord = 8;
+    std::vector<uint8_t> vectorData;
     // Plain layout under the newer format: word 56 written as 0 and the count put at the
     // start of the frame block.
     bool countInFrameBlock = false;

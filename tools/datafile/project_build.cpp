@@ -232,11 +232,14 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         ProjectPageSet pages;
         if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages, project.baseDir);
         if (!project.tileSets.empty()) ProjectTileSets_Encode(builder, project.tileSets, &pages);
+        const FontChunk fonts =
+            ProjectFonts_Prepare(builder, project.fonts, project.header.formatVersion, &pages, project.baseDir);
         if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))
             return false;
         if (!project.effects.empty()) Feds_Encode(builder, project.effects);
         ProjectTextures_Encode(builder, project.textures, &pages);
         ProjectPages_Encode(builder, pages);
+        if (!fonts.fonts.empty()) Font_Encode(builder, fonts);
         *image = builder.Build();
         *pageFiles = std::move(pages.files);
         return true;

@@ -28,7 +28,7 @@ public:
         root.ExpectObject({"functions", "header", "options", "objects", "rooms", "room_order", "paths",
                            "curves", "sequences", "sounds", "sprites", "tilesets", "shaders", "scripts",
                            "global_scripts", "game_end_scripts", "textures", "particles", "extensions", "effects",
-                           "tags", "languages"});
+                           "tags", "languages", "fonts"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
@@ -41,6 +41,7 @@ public:
         if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
         if (auto s = root.Get("sprites")) out_->sprites = ProjectSprites_Read(*s);
         if (auto t = root.Get("tilesets")) out_->tileSets = ProjectTileSets_Read(*t);
+        if (auto f = root.Get("fonts")) out_->fonts = ProjectFonts_Read(*f);
         if (auto s = root.Get("shaders")) out_->shaders = ProjectShaders_Read(*s);
         if (auto e = root.Get("effects")) out_->effects = ProjectEffects_Read(*e);
         if (auto t = root.Get("textures")) out_->textures = ProjectTextures_Read(*t);

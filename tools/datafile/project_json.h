@@ -27,6 +27,7 @@
 //   "scripts":    [trace name or {name, code, constructor}]
 //   "global_scripts", "game_end_scripts": [trace names]
 //   "textures":   texture pages, their frames and the embedded images (project_json_texture.h)
+//   "fonts":      fonts rasterised from font files (project_json_font.h)
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@
 #include "datafile/chunk_feds.h"
 #include "datafile/chunk_room.h"
 #include "datafile/project_json_extension.h"
+#include "datafile/project_json_font.h"
 #include "datafile/project_json_layer_effect.h"
 #include "datafile/project_json_particle.h"
 #include "datafile/project_json_path.h"
@@ -179,6 +181,7 @@ struct Project {
     std::vector<ProjectSound> sounds;
     std::vector<ProjectSprite> sprites;
     std::vector<ProjectTileSet> tileSets;  // background indices in order
+    std::vector<ProjectFont> fonts;        // font indices in order
     std::vector<ProjectShader> shaders;
     std::vector<EffectEntry> effects;  // layer effect and filter descriptions
     std::string baseDir;  // the project file's folder: the base of relative file names

@@ -10,6 +10,7 @@
 #include "datafile/chunk_sprite.h"
 #include "datafile/chunk_texture.h"
 #include "datafile/page_encoder.h"
+#include "datafile/project_json_vector.h"
 
 namespace datafile {
 
@@ -34,7 +35,7 @@ constexpr int32_t kMostSide = 1024;
 
 ProjectSprite ReadSprite(const Node& n) {
     n.ExpectObject({"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour",
-                    "colour2", "skeleton"});
+                    "colour2", "skeleton", "vector"});
     ProjectSprite s;
     s.name = AssetName(n);
     if (auto v = n.Get("width")) s.width = static_cast<int32_t>(v->Integer(1, kMostSide));
@@ -54,6 +55,10 @@ ProjectSprite ReadSprite(const Node& n) {
         if (auto j = k->Get("json")) s.skeletonJson = j->Text();
         if (auto a = k->Get("atlas")) s.skeletonAtlas = a->Text();
         if (s.skeletonJson.empty() || s.skeletonAtlas.empty()) k->Fail("needs \"json\" and \"atlas\" files");
+    }
+    if (auto v = n.Get("vector")) {
+        if (!s.skeletonJson.empty()) v->Fail("a sprite is a skeleton or a vector sprite, not both");
+        s.vector = ProjectVector_Read(*v);
     }
     return s;
 }
@@ -186,6 +191,16 @@ void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprit
             items.push_back(item);
         }
         if (!s.skeletonJson.empty()) MakeSkeleton(&e, s, baseDir);
+        if (s.vector) {
+            // Extended layout of kind 1: the drawn frames become the page entries its artwork
+            // may name; collisions use the entry's box.
+            e.version = 1;
+            e.kind = 1;
+            e.newer = true;
+            e.collisionKind = 0;
+            e.masks.clear();
+            e.vectorData = Vector_Encode(*s.vector);
+        }
         chunk.sprites.emplace_back(std::move(e));
     }
     Sprite_Encode(builder, chunk);

@@ -8,18 +8,21 @@
 //                colours in squares of a quarter of the width) | "solid",
 //                "colour" and "colour2" ("0xBBGGRR" text or a number),
 //                "skeleton": {"json", "atlas"} (files beside the project: a skeleton sprite
-//                whose one atlas page is its drawn frame)}]
+//                whose one atlas page is its drawn frame),
+//                "vector": artwork of a vector sprite (project_json_vector.h)}]
 //
 // A sprite's index is its position in the array; names are identifiers and unique.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "datafile/image_builder.h"
 #include "datafile/project_json_node.h"
 #include "datafile/project_pages.h"
+#include "datafile/vector_writer.h"
 
 namespace datafile {
 
@@ -30,6 +33,7 @@ struct ProjectSprite {
     std::string pattern = "solid";
     uint32_t colour = 0xFFFFFF, colour2 = 0x000000;
     std::string skeletonJson, skeletonAtlas;  // files of a skeleton sprite (empty: a bitmap)
+    std::optional<VectorDataDef> vector;      // artwork of a vector sprite
 };
 
 // The colour under key of n ("0xBBGGRR" text or a number), or fallback when absent.
