@@ -211,12 +211,27 @@ void Collision_AddInstance(CInstance* instance) {
     instance->MarkCollisionCandidate();
 }
 
+// A skeleton instance's box comes from its skeleton's bounding boxes when it shows any;
+// every other box from the sprite.
+static void UpdateDirtyBox(CInstance* in) {
+    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
+    float r[4];
+    if (hooks.skeletonBounds == nullptr || in->GetSkeletonInstance() == nullptr || !hooks.skeletonBounds(in, r)) {
+        in->ComputeBoundingBox(true);
+        return;
+    }
+    const InstanceBBox old = in->bbox;
+    in->bbox = InstanceBBox{r[0], r[1], r[2], r[3]};
+    in->instanceFlags &= ~INSTANCE_FLAG_BBOX_STALE;
+    in->instanceFlags |= INSTANCE_FLAG_PRECISE;
+    in->UpdateTreeEntry(old);
+}
+
 void Collision_UpdateDirty() {
     while (g_dirtyFirst != nullptr) {
         CInstance* in = g_dirtyFirst;
         UnlinkDirty(in);
-        // Skeleton bounds are not built: every instance takes its box from its sprite.
-        if ((in->instanceFlags & kAbsent) == 0) in->ComputeBoundingBox(true);
+        if ((in->instanceFlags & kAbsent) == 0) UpdateDirtyBox(in);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "object/instance.h"
 #include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_instance_hooks.h"
 #include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 
@@ -64,6 +65,7 @@ void Skeleton_Init() {
     hooks.skeletonCreate = Create;
     hooks.skeletonCopy = Copy;
     hooks.skeletonFree = Free;
+    Skeleton_InstallInstanceHooks(&hooks);
     Instance_SetEngineHooks(hooks);
     Sk_SetYDown(true);
 }
