@@ -7,6 +7,7 @@
 
 #include "debug/profiler.h"
 #include "object/instance.h"
+#include "object/skeleton_collision_hooks.h"
 #include "sprite/sprite.h"
 
 // Deleted or destroy pending: such an instance collides with nothing.
@@ -26,10 +27,20 @@ static void Refresh(CInstance* in) {
     if ((in->instanceFlags & INSTANCE_FLAG_BBOX_STALE) != 0) in->ComputeBoundingBox(true);
 }
 
+static SkeletonCollisionHooks g_skeletonHooks;
+
+void Collision_SetSkeletonHooks(const SkeletonCollisionHooks& hooks) {
+    g_skeletonHooks = hooks;
+}
+
+const SkeletonCollisionHooks& Collision_GetSkeletonHooks() {
+    return g_skeletonHooks;
+}
+
 // The skeleton state of an instance whose sprite is a skeleton sprite (made on first use)
 // when the skeleton system is there to test it; else null.
 static CSkeletonInstance* SkeletonOf(CInstance* in) {
-    if (Instance_GetEngineHooks().skeletonBounds == nullptr) return nullptr;
+    if (g_skeletonHooks.bounds == nullptr) return nullptr;
     return in->GetSkeletonInstance();
 }
 
@@ -39,7 +50,7 @@ static CSkeletonInstance* SkeletonOf(CInstance* in) {
 static bool RefreshWithSkeleton(CInstance* in) {
     const bool skeleton = SkeletonOf(in) != nullptr;
     float r[4];
-    if (skeleton && Instance_GetEngineHooks().skeletonBounds(in, r)) {
+    if (skeleton && g_skeletonHooks.bounds(in, r)) {
         in->bbox = InstanceBBox{r[0], r[1], r[2], r[3]};
         in->instanceFlags &= ~INSTANCE_FLAG_BBOX_STALE;
         in->instanceFlags |= INSTANCE_FLAG_PRECISE;
@@ -49,8 +60,7 @@ static bool RefreshWithSkeleton(CInstance* in) {
 }
 
 static bool SkeletonShapeTest(CInstance* in, int32_t shape, std::initializer_list<float> args) {
-    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
-    return hooks.skeletonCollidesShape != nullptr && hooks.skeletonCollidesShape(in, shape, args.begin());
+    return g_skeletonHooks.collidesShape != nullptr && g_skeletonHooks.collidesShape(in, shape, args.begin());
 }
 
 // A with a skeleton against B: the boxes (the skeleton's for A, and for B when it has
@@ -68,8 +78,7 @@ static bool SkeletonCollidesWith(CInstance* a, CInstance* b) {
     const bool aPrecise = (a->instanceFlags & INSTANCE_FLAG_PRECISE) != 0;
     const bool bPrecise = sb->precise || (SkeletonOf(b) != nullptr && (b->instanceFlags & INSTANCE_FLAG_PRECISE) != 0);
     if (!aPrecise && !bPrecise) return true;
-    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
-    return hooks.skeletonCollidesInstance != nullptr && hooks.skeletonCollidesInstance(a, b);
+    return g_skeletonHooks.collidesInstance != nullptr && g_skeletonHooks.collidesInstance(a, b);
 }
 
 // The frame an image index shows (the masks wrap it into the frame count).

@@ -9,6 +9,7 @@
 
 #include "object/collision_internal.h"
 #include "object/object_record.h"
+#include "object/skeleton_collision_hooks.h"
 #include "sprite/sprite.h"
 
 uint32_t CollisionExclusionMask = COLLISION_EXCLUSION_DEFAULT;
@@ -214,9 +215,9 @@ void Collision_AddInstance(CInstance* instance) {
 // A skeleton instance's box comes from its skeleton's bounding boxes when it shows any;
 // every other box from the sprite.
 static void UpdateDirtyBox(CInstance* in) {
-    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
+    const SkeletonCollisionHooks& hooks = Collision_GetSkeletonHooks();
     float r[4];
-    if (hooks.skeletonBounds == nullptr || in->GetSkeletonInstance() == nullptr || !hooks.skeletonBounds(in, r)) {
+    if (hooks.bounds == nullptr || in->GetSkeletonInstance() == nullptr || !hooks.bounds(in, r)) {
         in->ComputeBoundingBox(true);
         return;
     }

@@ -333,27 +333,10 @@ struct InstanceEngineHooks {
     CSkeletonInstance* (*skeletonCreate)(const CSprite* sprite) = nullptr;
     CSkeletonInstance* (*skeletonCopy)(const CSkeletonInstance* source) = nullptr;
     void (*skeletonFree)(CSkeletonInstance* skeleton) = nullptr;
-    // The box around the instance's skeleton bounding boxes posed for its image index and
-    // transform (left, top, right, bottom); false when the skeleton shows none.
-    bool (*skeletonBounds)(CInstance* instance, float* rect) = nullptr;
-    // The skeleton's own exact test against a shape (SkeletonShape; args: a point, a
-    // segment's ends, or a rectangle's corners).
-    bool (*skeletonCollidesShape)(CInstance* instance, int32_t shape, const float* args) = nullptr;
-    // The skeleton's exact test against another instance: its skeleton when it has one,
-    // else its shape sprite's masks.
-    bool (*skeletonCollidesInstance)(CInstance* instance, CInstance* other) = nullptr;
     // The position of the first key of a sequence's first track when that track is a
     // sprite-frames track with keys; false otherwise.
     bool (*sequenceFirstFramePosition)(const CSequence* sequence, float* position) = nullptr;
 };
-// The shapes of InstanceEngineHooks::skeletonCollidesShape.
-enum SkeletonShape : int32_t {
-    SKELETON_SHAPE_POINT = 0,
-    SKELETON_SHAPE_LINE = 1,
-    SKELETON_SHAPE_RECTANGLE = 2,
-    SKELETON_SHAPE_ELLIPSE = 3,
-};
-
 // Installs the engine hooks (a copy is kept).
 void Instance_SetEngineHooks(const InstanceEngineHooks& hooks);
 const InstanceEngineHooks& Instance_GetEngineHooks();

@@ -185,6 +185,25 @@ void ApplyTransformMixes(const SkTimeline& t, SkSkeleton* skeleton, float time, 
     for (int i = 0; i < 6; ++i) *mixes[i] = Mix(*mixes[i], v[i], alpha);
 }
 
+void ApplyPath(const SkTimeline& t, SkSkeleton* skeleton, float time, float alpha) {
+    float v[3];
+    if (!Values(t, time, v)) return;
+    SkPathConstraint& c = skeleton->pathConstraints[static_cast<size_t>(t.target)];
+    switch (t.type) {
+        case SK_TIMELINE_PATH_POSITION:
+            c.position = Mix(c.position, v[0], alpha);
+            break;
+        case SK_TIMELINE_PATH_SPACING:
+            c.spacing = Mix(c.spacing, v[0], alpha);
+            break;
+        default:
+            c.mixRotate = Mix(c.mixRotate, v[0], alpha);
+            c.mixX = Mix(c.mixX, v[1], alpha);
+            c.mixY = Mix(c.mixY, v[2], alpha);
+            break;
+    }
+}
+
 void ApplyDrawOrder(const SkTimeline& t, SkSkeleton* skeleton, float time) {
     const int32_t i = KeyAt(t, time);
     if (i < 0) return;
@@ -224,6 +243,11 @@ void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton* skeleton, float
             case SK_TIMELINE_TRANSFORM:
                 ApplyTransformMixes(t, skeleton, time, alpha);
                 break;
+            case SK_TIMELINE_PATH_POSITION:
+            case SK_TIMELINE_PATH_SPACING:
+            case SK_TIMELINE_PATH_MIX:
+                ApplyPath(t, skeleton, time, alpha);
+                break;
             default:
                 if (Values(t, time, v))
                     ApplyBone(t, skeleton->bones[static_cast<size_t>(t.target)], v, alpha);
@@ -256,6 +280,11 @@ void SkAnimation_ResetKeyed(const SkAnimation& animation, SkSkeleton* skeleton) 
                 break;
             case SK_TIMELINE_TRANSFORM:
                 skeleton->transformConstraints[static_cast<size_t>(t.target)].SetToSetupPose();
+                break;
+            case SK_TIMELINE_PATH_POSITION:
+            case SK_TIMELINE_PATH_SPACING:
+            case SK_TIMELINE_PATH_MIX:
+                skeleton->pathConstraints[static_cast<size_t>(t.target)].SetToSetupPose();
                 break;
             default:
                 skeleton->bones[static_cast<size_t>(t.target)].SetToSetupPose();

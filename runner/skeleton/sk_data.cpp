@@ -113,3 +113,9 @@ int32_t SkSkeletonData::FindTransformConstraint(const std::string& name) const {
         if (transformConstraints[i].name == name) return static_cast<int32_t>(i);
     return -1;
 }
+
+int32_t SkSkeletonData::FindPathConstraint(const std::string& name) const {
+    for (size_t i = 0; i < pathConstraints.size(); ++i)
+        if (pathConstraints[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}

@@ -58,6 +58,7 @@ enum SkAttachmentType : int32_t {
     SK_ATTACHMENT_MESH = 2,
     SK_ATTACHMENT_CLIPPING = 3,
     SK_ATTACHMENT_POINT = 4,
+    SK_ATTACHMENT_PATH = 5,
 };
 
 // An attachment. Region fields are used by regions; vertex fields by meshes, bounding
@@ -85,6 +86,8 @@ struct SkAttachment {
     int32_t hullLength = 0;
     // clipping
     int32_t endSlot = -1;
+    // path: cubic curves through every third vertex (in handle, point, out handle)
+    bool closed = false, constantSpeed = true;
     // linked meshes: the mesh whose deform keys also move this one (null: its own keys)
     const SkAttachment* timelineParent = nullptr;
 
@@ -141,6 +144,9 @@ enum SkTimelineType : int32_t {
     SK_TIMELINE_DEFORM,
     SK_TIMELINE_IK,         // values: mix, bend direction, compress, stretch
     SK_TIMELINE_TRANSFORM,  // values: rotate, x, y, scale x, scale y, shear y mixes
+    SK_TIMELINE_PATH_POSITION,
+    SK_TIMELINE_PATH_SPACING,
+    SK_TIMELINE_PATH_MIX,  // values: rotate, x, y mixes
 };
 
 // How a key eases towards the next: straight, held, or a cubic curve per value.
@@ -192,6 +198,28 @@ struct SkTransformConstraintData {
     float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
 };
 
+enum SkPositionMode : int32_t { SK_POSITION_FIXED = 0, SK_POSITION_PERCENT = 1 };
+enum SkSpacingMode : int32_t {
+    SK_SPACING_LENGTH = 0,
+    SK_SPACING_FIXED = 1,
+    SK_SPACING_PERCENT = 2,
+    SK_SPACING_PROPORTIONAL = 3,
+};
+enum SkRotateMode : int32_t { SK_ROTATE_TANGENT = 0, SK_ROTATE_CHAIN = 1, SK_ROTATE_CHAIN_SCALE = 2 };
+
+// Lays bones along the path attachment a slot shows: each bone a spacing further along.
+struct SkPathConstraintData {
+    std::string name;
+    int32_t order = 0;
+    std::vector<int32_t> bones;
+    int32_t target = 0;  // the slot whose path attachment the bones follow
+    int32_t positionMode = SK_POSITION_PERCENT;
+    int32_t spacingMode = SK_SPACING_LENGTH;
+    int32_t rotateMode = SK_ROTATE_TANGENT;
+    float offsetRotation = 0, position = 0, spacing = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1;
+};
+
 struct SkSkeletonData {
     std::vector<SkBoneData> bones;
     std::vector<SkSlotData> slots;
@@ -201,6 +229,7 @@ struct SkSkeletonData {
     std::vector<std::unique_ptr<SkAnimation>> animations;
     std::vector<SkIkConstraintData> ikConstraints;
     std::vector<SkTransformConstraintData> transformConstraints;
+    std::vector<SkPathConstraintData> pathConstraints;
 
     int32_t FindBone(const std::string& name) const;
     int32_t FindSlot(const std::string& name) const;
@@ -209,4 +238,5 @@ struct SkSkeletonData {
     const SkEventData* FindEvent(const std::string& name) const;
     int32_t FindIkConstraint(const std::string& name) const;
     int32_t FindTransformConstraint(const std::string& name) const;
+    int32_t FindPathConstraint(const std::string& name) const;
 };

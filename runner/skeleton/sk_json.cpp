@@ -111,6 +111,7 @@ public:
         Slots(Array(root, "slots"));
         IkConstraints(Array(root, "ik"));
         TransformConstraints(Array(root, "transform"));
+        PathConstraints(Array(root, "path"));
         Skins(Array(root, "skins"));
         LinkMeshes();
         Events(Object(root, "events"));
@@ -258,6 +259,42 @@ private:
             TransformMixes(c, &t.mixRotate);
             data_->transformConstraints.push_back(std::move(t));
         }
+    }
+
+    void PathConstraints(json_object* list) {
+        const size_t n = list != nullptr ? json_object_array_length(list) : 0;
+        for (size_t i = 0; i < n; ++i) {
+            json_object* c = json_object_array_get_idx(list, i);
+            SkPathConstraintData p;
+            p.name = String(c, "name", "");
+            if (p.name.empty() || data_->FindPathConstraint(p.name) >= 0) Fail("a path constraint has no unique name");
+            p.order = Int(c, "order", 0);
+            p.target = data_->FindSlot(String(c, "target", ""));
+            if (p.target < 0) Fail("path constraint \"" + p.name + "\" has no target slot");
+            p.bones = ConstrainedBones(c, p.name, data_->slots[static_cast<size_t>(p.target)].bone);
+            p.positionMode = Choice(c, "positionMode", {"fixed", "percent"}, SK_POSITION_PERCENT);
+            p.spacingMode = Choice(c, "spacingMode", {"length", "fixed", "percent", "proportional"}, SK_SPACING_LENGTH);
+            p.rotateMode = Choice(c, "rotateMode", {"tangent", "chain", "chainScale"}, SK_ROTATE_TANGENT);
+            p.offsetRotation = Float(c, "rotation", 0);
+            p.position = Float(c, "position", 0);
+            p.spacing = Float(c, "spacing", 0);
+            p.mixRotate = Float(c, "mixRotate", 1);
+            p.mixX = Float(c, "mixX", 1);
+            p.mixY = Float(c, "mixY", p.mixX);
+            data_->pathConstraints.push_back(std::move(p));
+        }
+    }
+
+    // The index of a key's text among the choices (absent: fallback).
+    int32_t Choice(json_object* o, const char* key, std::initializer_list<const char*> choices, int32_t fallback) {
+        if (!Has(o, key)) return fallback;
+        const std::string text = String(o, key, "");
+        int32_t i = 0;
+        for (const char* c : choices) {
+            if (text == c) return i;
+            ++i;
+        }
+        Fail(std::string("\"") + key + "\" has an unknown value: " + text);
     }
 
     // The six mixes in order rotate, x, y, scale x, scale y, shear y (y defaults to x).
@@ -414,6 +451,14 @@ private:
                 a->endSlot = end.empty() ? -1 : data_->FindSlot(end);
                 if (!end.empty() && a->endSlot < 0) Fail("clipping end slot not found: " + end);
             }
+        } else if (type == "path") {
+            a->type = SK_ATTACHMENT_PATH;
+            const int32_t count = Int(o, "vertexCount", 0);
+            if (count < 6 || count % 3 != 0 || static_cast<size_t>(count) > kMaxVertices)
+                Fail("path \"" + a->name + "\" has a bad vertex count");
+            Vertices(o, a.get(), static_cast<size_t>(count));
+            a->closed = Bool(o, "closed", false);
+            a->constantSpeed = Bool(o, "constantSpeed", true);
         } else if (type == "point") {
             a->type = SK_ATTACHMENT_POINT;
             a->x = Float(o, "x", 0);
@@ -600,6 +645,33 @@ private:
         }
     }
 
+    // "path": constraint -> {"position" | "spacing" | "mix": keys}.
+    void PathTimelines(json_object* paths, SkAnimation* anim) {
+        json_object_object_foreach(paths, name, timelines) {
+            const int32_t index = data_->FindPathConstraint(name);
+            if (index < 0) Fail(std::string("animation path constraint not found: ") + name);
+            if (!json_object_is_type(timelines, json_type_object)) Fail("path timelines are not an object");
+            const SkPathConstraintData& c = data_->pathConstraints[static_cast<size_t>(index)];
+            json_object_object_foreach(timelines, type, keys) {
+                const std::string t = type;
+                float& d = anim->duration;
+                if (t == "position") {
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_PATH_POSITION, index, {{"value", c.position}}, &d));
+                } else if (t == "spacing") {
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_PATH_SPACING, index, {{"value", c.spacing}}, &d));
+                } else if (t == "mix") {
+                    SkTimeline line =
+                        Keys(keys, SK_TIMELINE_PATH_MIX, index, {{"mixRotate", 1}, {"mixX", 1}, {"mixY", 1}}, &d);
+                    for (size_t i = 0; i < line.keys.size(); ++i)
+                        if (!Has(json_object_array_get_idx(keys, i), "mixY")) line.keys[i].values[2] = line.keys[i].values[1];
+                    anim->timelines.push_back(std::move(line));
+                } else {
+                    Fail("unknown path timeline: " + t);
+                }
+            }
+        }
+    }
+
     // "attachments": skin -> slot -> attachment -> {"deform": keys}.
     void DeformTimelines(json_object* skins, SkAnimation* anim) {
         json_object_object_foreach(skins, skinName, slots) {
@@ -612,8 +684,7 @@ private:
                 if (!json_object_is_type(attachments, json_type_object)) Fail("deform attachments are not an object");
                 json_object_object_foreach(attachments, attachmentName, timelines) {
                     const SkAttachment* a = skin->Get(slot, attachmentName);
-                    if (a == nullptr || (a->type != SK_ATTACHMENT_MESH && a->type != SK_ATTACHMENT_BOUNDING_BOX &&
-                                         a->type != SK_ATTACHMENT_CLIPPING))
+                    if (a == nullptr || a->type == SK_ATTACHMENT_REGION || a->type == SK_ATTACHMENT_POINT)
                         Fail(std::string("deformed attachment not found: ") + attachmentName);
                     if (json_object* keys = Array(timelines, "deform")) DeformTimeline(keys, slot, *a, anim);
                 }
@@ -705,6 +776,7 @@ private:
             if (json_object* ik = Object(a, "ik")) IkTimelines(ik, anim.get());
             if (json_object* transform = Object(a, "transform")) TransformTimelines(transform, anim.get());
             if (json_object* deform = Object(a, "attachments")) DeformTimelines(deform, anim.get());
+            if (json_object* path = Object(a, "path")) PathTimelines(path, anim.get());
             if (json_object* events = Array(a, "events")) EventTimeline(events, anim.get());
             if (json_object* order = Array(a, "drawOrder")) DrawOrderTimeline(order, anim.get());
             data_->animations.push_back(std::move(anim));

@@ -69,6 +69,11 @@ void SkIkConstraint::SetToSetupPose() {
     stretch = data->stretch;
 }
 
+void SkPathConstraint::SetToSetupPose() {
+    position = data->position, spacing = data->spacing;
+    mixRotate = data->mixRotate, mixX = data->mixX, mixY = data->mixY;
+}
+
 void SkTransformConstraint::SetToSetupPose() {
     mixRotate = data->mixRotate, mixX = data->mixX, mixY = data->mixY;
     mixScaleX = data->mixScaleX, mixScaleY = data->mixScaleY, mixShearY = data->mixShearY;
@@ -93,13 +98,14 @@ SkSkeleton::SkSkeleton(const SkSkeletonData* d) : data(d) {
         transformConstraints[i].data = &d->transformConstraints[i];
         constraintOrder_.emplace_back(1, static_cast<int32_t>(i));
     }
-    // By their order numbers; IK before transform on a tie.
-    std::stable_sort(constraintOrder_.begin(), constraintOrder_.end(), [d](const auto& l, const auto& r) {
-        const auto order = [d](const std::pair<int32_t, int32_t>& c) {
-            return c.first == 0 ? d->ikConstraints[static_cast<size_t>(c.second)].order
-                                : d->transformConstraints[static_cast<size_t>(c.second)].order;
-        };
-        return order(l) < order(r);
+    pathConstraints.resize(d->pathConstraints.size());
+    for (size_t i = 0; i < pathConstraints.size(); ++i) {
+        pathConstraints[i].data = &d->pathConstraints[i];
+        constraintOrder_.emplace_back(2, static_cast<int32_t>(i));
+    }
+    // By their order numbers; IK, then transform, then path on a tie.
+    std::stable_sort(constraintOrder_.begin(), constraintOrder_.end(), [this](const auto& l, const auto& r) {
+        return ConstrainedBones(l.first, l.second).first < ConstrainedBones(r.first, r.second).first;
     });
     SetToSetupPose();
 }
@@ -209,6 +215,13 @@ void SkSkeleton::UpdateAppliedTransform(SkBone& bone) {
     }
 }
 
+std::pair<int32_t, const std::vector<int32_t>*> SkSkeleton::ConstrainedBones(int32_t kind, int32_t index) const {
+    const auto i = static_cast<size_t>(index);
+    if (kind == 0) return {data->ikConstraints[i].order, &data->ikConstraints[i].bones};
+    if (kind == 1) return {data->transformConstraints[i].order, &data->transformConstraints[i].bones};
+    return {data->pathConstraints[i].order, &data->pathConstraints[i].bones};
+}
+
 void SkSkeleton::UpdateWorldTransform() {
     for (SkBone& bone : bones) {
         bone.ax = bone.x, bone.ay = bone.y, bone.appliedRotation = bone.rotation;
@@ -218,13 +231,14 @@ void SkSkeleton::UpdateWorldTransform() {
     }
     for (const auto& [kind, index] : constraintOrder_) {
         std::fill(moved_.begin(), moved_.end(), uint8_t{0});
-        const std::vector<int32_t>& constrained = kind == 0
-                                                      ? ikConstraints[static_cast<size_t>(index)].data->bones
-                                                      : transformConstraints[static_cast<size_t>(index)].data->bones;
+        const std::vector<int32_t>& constrained = *ConstrainedBones(kind, index).second;
+        const auto i = static_cast<size_t>(index);
         if (kind == 0)
-            SkIk_Apply(this, ikConstraints[static_cast<size_t>(index)]);
+            SkIk_Apply(this, ikConstraints[i]);
+        else if (kind == 1)
+            SkTransform_Apply(this, transformConstraints[i]);
         else
-            SkTransform_Apply(this, transformConstraints[static_cast<size_t>(index)]);
+            SkPath_Apply(this, pathConstraints[i]);
         for (int32_t b : constrained) moved_[static_cast<size_t>(b)] = 1;
         // Parents come before their children, so one pass carries the change down.
         for (size_t i = 0; i < bones.size(); ++i) {
@@ -240,6 +254,7 @@ void SkSkeleton::SetBonesToSetupPose() {
     for (SkBone& b : bones) b.SetToSetupPose();
     for (SkIkConstraint& c : ikConstraints) c.SetToSetupPose();
     for (SkTransformConstraint& c : transformConstraints) c.SetToSetupPose();
+    for (SkPathConstraint& c : pathConstraints) c.SetToSetupPose();
 }
 
 void SkSkeleton::SetSlotsToSetupPose() {

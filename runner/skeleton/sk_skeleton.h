@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "skeleton/sk_data.h"
@@ -58,6 +59,12 @@ struct SkTransformConstraint {
     void SetToSetupPose();
 };
 
+struct SkPathConstraint {
+    const SkPathConstraintData* data = nullptr;
+    float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
+    void SetToSetupPose();
+};
+
 // A bone's parent frame: the parent's world matrix and position, or the skeleton's own
 // (scale, y flip and position) for a root.
 struct SkBoneFrame {
@@ -100,12 +107,15 @@ public:
     std::vector<SkSlot*> drawOrder;
     std::vector<SkIkConstraint> ikConstraints;
     std::vector<SkTransformConstraint> transformConstraints;
+    std::vector<SkPathConstraint> pathConstraints;
     SkSkin* skin = nullptr;
     SkColor color;
     float x = 0, y = 0, scaleX = 1, scaleY = 1;
 
 private:
-    // Constraints in the order they apply: (kind, index), kind 0 IK, 1 transform.
+    // A constraint's order number and bones.
+    std::pair<int32_t, const std::vector<int32_t>*> ConstrainedBones(int32_t kind, int32_t index) const;
+    // Constraints in the order they apply: (kind, index), kind 0 IK, 1 transform, 2 path.
     std::vector<std::pair<int32_t, int32_t>> constraintOrder_;
     std::vector<uint8_t> moved_;  // per bone, scratch of UpdateWorldTransform
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "object/instance.h"
+#include "object/skeleton_collision_hooks.h"
 #include "skeleton/skeleton_instance.h"
 #include "sprite/sprite.h"
 
@@ -68,8 +69,10 @@ bool CollidesInstance(CInstance* in, CInstance* other) {
 
 }  // namespace
 
-void Skeleton_InstallInstanceHooks(InstanceEngineHooks* hooks) {
-    hooks->skeletonBounds = Bounds;
-    hooks->skeletonCollidesShape = CollidesShape;
-    hooks->skeletonCollidesInstance = CollidesInstance;
+void Skeleton_InstallCollisionHooks() {
+    SkeletonCollisionHooks hooks;
+    hooks.bounds = Bounds;
+    hooks.collidesShape = CollidesShape;
+    hooks.collidesInstance = CollidesInstance;
+    Collision_SetSkeletonHooks(hooks);
 }

@@ -1,6 +1,4 @@
-// Installs the skeleton bounds and exact collision tests into the instance hooks.
+// Installs the skeleton bounds and exact collision tests into the instance collision code.
 #pragma once
 
-struct InstanceEngineHooks;
-
-void Skeleton_InstallInstanceHooks(InstanceEngineHooks* hooks);
+void Skeleton_InstallCollisionHooks();

@@ -65,7 +65,7 @@ void Skeleton_Init() {
     hooks.skeletonCreate = Create;
     hooks.skeletonCopy = Copy;
     hooks.skeletonFree = Free;
-    Skeleton_InstallInstanceHooks(&hooks);
     Instance_SetEngineHooks(hooks);
+    Skeleton_InstallCollisionHooks();
     Sk_SetYDown(true);
 }
