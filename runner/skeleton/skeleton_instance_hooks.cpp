@@ -32,6 +32,10 @@ bool Bounds(CInstance* in, float* rect) {
     if (s == nullptr) return false;
     OwnerScope owner(in);
     const SkeletonPose p = PoseOf(*in);
+    // The bounds know their boxes only once posed: a state that has never been drawn (or
+    // whose boxes come with an animation) is posed first, or it would never collide.
+    if (s->bounds != nullptr && s->bounds->boxes.empty())
+        s->Pose(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, nullptr, Sprite_Get(in->spriteIndex));
     return s->ComputeBounds(p.frame, p.x, p.y, p.xscale, p.yscale, p.angle, rect);
 }
 

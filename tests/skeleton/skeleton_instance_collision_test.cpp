@@ -5,6 +5,7 @@
 // right of the instance's position).
 #include "object/collision_test_support.h"
 #include "object/collision_shape.h"
+#include "skeleton/sk_skeleton.h"
 #include "skeleton/skeleton_load.h"
 #include "skeleton/skeleton_sprite.h"
 #include "skeleton_fixture.h"
