@@ -118,22 +118,94 @@ void SkIk_Apply(SkSkeleton* skeleton, const SkIkConstraint& constraint) {
           constraint);
 }
 
+namespace {
+
+void RotateWorld(SkBone& bone, float r) {
+    const float cs = std::cos(r), sn = std::sin(r);
+    const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+    bone.a = cs * a - sn * c, bone.b = cs * b - sn * d;
+    bone.c = sn * a + cs * c, bone.d = sn * b + cs * d;
+}
+
+// Local constraints: the bones' applied values towards the target's (absolute) or plus
+// them (relative); the world transform is made again from them.
+void TransformLocal(SkSkeleton* skeleton, const SkTransformConstraint& k) {
+    const SkTransformConstraintData& data = *k.data;
+    const SkBone& t = skeleton->bones[static_cast<size_t>(data.target)];
+    for (int32_t index : data.bones) {
+        SkBone& bone = skeleton->bones[static_cast<size_t>(index)];
+        if (data.relative) {
+            bone.appliedRotation += (t.appliedRotation + data.offsetRotation) * k.mixRotate;
+            bone.ax += (t.ax + data.offsetX) * k.mixX;
+            bone.ay += (t.ay + data.offsetY) * k.mixY;
+            bone.ascaleX *= (t.ascaleX - 1 + data.offsetScaleX) * k.mixScaleX + 1;
+            bone.ascaleY *= (t.ascaleY - 1 + data.offsetScaleY) * k.mixScaleY + 1;
+            bone.ashearY += (t.ashearY + data.offsetShearY) * k.mixShearY;
+        } else {
+            bone.appliedRotation +=
+                WrapDegrees(t.appliedRotation + data.offsetRotation - bone.appliedRotation) * k.mixRotate;
+            bone.ax += (t.ax + data.offsetX - bone.ax) * k.mixX;
+            bone.ay += (t.ay + data.offsetY - bone.ay) * k.mixY;
+            bone.ascaleX += (t.ascaleX + data.offsetScaleX - bone.ascaleX) * k.mixScaleX;
+            bone.ascaleY += (t.ascaleY + data.offsetScaleY - bone.ascaleY) * k.mixScaleY;
+            bone.ashearY += WrapDegrees(t.ashearY + data.offsetShearY - bone.ashearY) * k.mixShearY;
+        }
+        skeleton->UpdateBoneWorld(bone);
+    }
+}
+
+// Relative world constraints: the target's world rotation, position, scale and shear
+// added to each bone's.
+void TransformWorldRelative(SkSkeleton* skeleton, const SkTransformConstraint& k, float offsetRotation,
+                            float offsetShearY) {
+    const SkTransformConstraintData& data = *k.data;
+    const SkBone& t = skeleton->bones[static_cast<size_t>(data.target)];
+    for (int32_t index : data.bones) {
+        SkBone& bone = skeleton->bones[static_cast<size_t>(index)];
+        if (k.mixRotate != 0) RotateWorld(bone, WrapRadians(std::atan2(t.c, t.a) + offsetRotation) * k.mixRotate);
+        if (k.mixX != 0 || k.mixY != 0) {
+            bone.worldX += (t.a * data.offsetX + t.b * data.offsetY + t.worldX) * k.mixX;
+            bone.worldY += (t.c * data.offsetX + t.d * data.offsetY + t.worldY) * k.mixY;
+        }
+        if (k.mixScaleX != 0) {
+            const float s = (std::sqrt(t.a * t.a + t.c * t.c) - 1 + data.offsetScaleX) * k.mixScaleX + 1;
+            bone.a *= s, bone.c *= s;
+        }
+        if (k.mixScaleY != 0) {
+            const float s = (std::sqrt(t.b * t.b + t.d * t.d) - 1 + data.offsetScaleY) * k.mixScaleY + 1;
+            bone.b *= s, bone.d *= s;
+        }
+        if (k.mixShearY > 0) {
+            const float r = WrapRadians(std::atan2(t.d, t.b) - std::atan2(t.c, t.a)) - kPi / 2;
+            const float by = std::atan2(bone.d, bone.b) + (r + offsetShearY) * k.mixShearY;
+            const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
+            bone.b = std::cos(by) * s, bone.d = std::sin(by) * s;
+        }
+        skeleton->UpdateAppliedTransform(bone);
+    }
+}
+
+}  // namespace
+
 void SkTransform_Apply(SkSkeleton* skeleton, const SkTransformConstraint& constraint) {
     const SkTransformConstraintData& data = *constraint.data;
+    if (data.local) {
+        TransformLocal(skeleton, constraint);
+        return;
+    }
     const SkBone& t = skeleton->bones[static_cast<size_t>(data.target)];
     // Angle offsets turn the other way under a mirrored target.
     const float reflect = t.a * t.d - t.b * t.c > 0 ? kDegRad : -kDegRad;
     const float offsetRotation = data.offsetRotation * reflect, offsetShearY = data.offsetShearY * reflect;
+    if (data.relative) {
+        TransformWorldRelative(skeleton, constraint, offsetRotation, offsetShearY);
+        return;
+    }
     for (int32_t index : data.bones) {
         SkBone& bone = skeleton->bones[static_cast<size_t>(index)];
-        if (constraint.mixRotate != 0) {
-            const float r =
-                WrapRadians(std::atan2(t.c, t.a) - std::atan2(bone.c, bone.a) + offsetRotation) * constraint.mixRotate;
-            const float cs = std::cos(r), sn = std::sin(r);
-            const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
-            bone.a = cs * a - sn * c, bone.b = cs * b - sn * d;
-            bone.c = sn * a + cs * c, bone.d = sn * b + cs * d;
-        }
+        if (constraint.mixRotate != 0)
+            RotateWorld(bone, WrapRadians(std::atan2(t.c, t.a) - std::atan2(bone.c, bone.a) + offsetRotation) *
+                                  constraint.mixRotate);
         if (constraint.mixX != 0 || constraint.mixY != 0) {
             const float wx = t.a * data.offsetX + t.b * data.offsetY + t.worldX;
             const float wy = t.c * data.offsetX + t.d * data.offsetY + t.worldY;

@@ -196,6 +196,9 @@ struct SkTransformConstraintData {
     int32_t target = 0;
     float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
     float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+    // local: the bones' local values move towards the target's (else world transforms);
+    // relative: the target's values are added to the bones' (else the bones go to them).
+    bool local = false, relative = false;
 };
 
 enum SkPositionMode : int32_t { SK_POSITION_FIXED = 0, SK_POSITION_PERCENT = 1 };

@@ -248,8 +248,8 @@ private:
             t.order = Int(c, "order", 0);
             t.target = ConstraintTarget(c, t.name);
             t.bones = ConstrainedBones(c, t.name, t.target);
-            if (Bool(c, "local", false) || Bool(c, "relative", false))
-                Fail("transform constraint \"" + t.name + "\": local and relative constraints are not supported");
+            t.local = Bool(c, "local", false);
+            t.relative = Bool(c, "relative", false);
             t.offsetRotation = Float(c, "rotation", 0);
             t.offsetX = Float(c, "x", 0);
             t.offsetY = Float(c, "y", 0);

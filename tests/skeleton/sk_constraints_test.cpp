@@ -130,6 +130,39 @@ TEST_F(SkConstraints, OneBoneIkAndTransformConstraintsFollowTheirMixes) {
     EXPECT_NEAR(f.worldX, 300, 1e-3);
 }
 
+TEST(SkTransformConstraint, LocalAndRelativeFormsUseTheTargetsLocalValuesOrAddThem) {
+    // The target stands at (10, 20) turned 30 and scaled 2 under the root; the bone sits
+    // 100 along a holder turned a quarter (so at (0, 100), turned 95 in the world).
+    const std::string base = R"({
+"bones": [ { "name": "root" }, { "name": "t", "parent": "root", "x": 10, "y": 20, "rotation": 30, "scaleX": 2 },
+  { "name": "holder", "parent": "root", "rotation": 90 }, { "name": "b", "parent": "holder", "x": 100, "rotation": 5 } ],
+"transform": [ { "name": "c", "bones": [ "b" ], "target": "t" FLAGS } ] })";
+    const struct {
+        const char* flags;
+        float x, y, rotation, scaleX;
+    } cases[] = {
+        {"", 10, 20, 30, 2},                                         // to the target's world values
+        {R"(, "local": true)", -20, 10, 120, 2},                     // its local values under the holder
+        {R"(, "local": true, "relative": true)", -20, 110, 125, 2},  // its local values added
+        {R"(, "relative": true)", 10, 120, 125, 2},                  // its world values added
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::string json = base;
+        json.replace(json.find("FLAGS"), 5, c.flags);
+        Rig rig(json);
+        ASSERT_NE(rig.data, nullptr) << rig.error;
+        Sk_SetYDown(false);
+        SkSkeleton s(rig.data.get());
+        s.UpdateWorldTransform();
+        const SkBone& b = s.bones[3];
+        EXPECT_NEAR(b.worldX, c.x, 1e-3);
+        EXPECT_NEAR(b.worldY, c.y, 1e-3);
+        EXPECT_NEAR(b.WorldRotationX(), c.rotation, 1e-3);
+        EXPECT_NEAR(b.WorldScaleX(), c.scaleX, 1e-4);
+    }
+}
+
 TEST_F(SkConstraints, PathConstraintsLayBonesAlongThePathAtTheirSpacing) {
     // The path runs 60 along x from (0, 300), then 60 up; the bones are 30 long and start
     // 10 along it, turned along the path's direction where each one starts.
@@ -226,7 +259,7 @@ TEST(SkConstraintReader, RefusesConstraintsMeshesAndDeformsThatDoNotFit) {
         {edit(R"("target": "goal")", R"("target": "nowhere")"), "no target bone"},
         {edit(R"("bones": [ "follower" ])", R"("bones": [ "follower", "follower" ])"), "names a bone twice"},
         {edit(R"("transform": "noScale")", R"("transform": "sideways")"), "unknown transform mode"},
-        {edit(R"("target": "leader", )", R"("target": "leader", "local": true, )"), "not supported"},
+        {edit(R"("target": "leader", )", R"("target": "leader", "local": 1, )"), "not true or false"},
         {edit(R"("parent": "plain" })", R"("parent": "missing" })"), "parent mesh not found"},
         {edit(R"("parent": "plain", "timelines")", R"("parent": "copy", "timelines")",
               edit(R"("parent": "plain" })", R"("parent": "own" })")),
