@@ -19,8 +19,11 @@ constexpr int kWidth = 800, kHeight = 450;
 
 const char kAtlas[] = "page.png\nsize: 64, 64\npart\n  bounds: 0, 0, 16, 16\n";
 
-// A chain of bones, each rotating over the loop, each showing a mesh of side x side vertices.
-std::string ChainJson(int bones, int side) {
+// A chain of bones, each rotating over the loop, each showing a mesh of side x side vertices;
+// with constraints, that many constraints on the chain, alternately a two-bone IK (bones
+// 2k + 1 and 2k + 2 reaching for a target bone under the first bone) and a transform
+// constraint (bone 2k + 1 following such a target).
+std::string ChainJson(int bones, int side, int constraints = 0) {
     std::string uvs, vertices, triangles;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
@@ -42,6 +45,17 @@ std::string ChainJson(int bones, int side) {
     for (int i = 1; i < bones; ++i)
         b += R"(,{"name":"b)" + std::to_string(i) + R"(","parent":"b)" + std::to_string(i - 1) +
              R"(","x":12})";
+    std::string ik, transform;
+    for (int k = 0; k < constraints && 2 * k + 2 < bones; ++k) {
+        const std::string n = std::to_string(k), b1 = std::to_string(2 * k + 1), b2 = std::to_string(2 * k + 2);
+        b += R"(,{"name":"t)" + n + R"(","parent":"b0","x":)" + std::to_string(10 * k) + R"(,"y":30})";
+        if (k % 2 == 0)
+            ik += std::string(ik.empty() ? "" : ",") + R"({"name":"ik)" + n + R"(","order":)" + n +
+                  R"(,"bones":["b)" + b1 + R"(","b)" + b2 + R"("],"target":"t)" + n + R"("})";
+        else
+            transform += std::string(transform.empty() ? "" : ",") + R"({"name":"tc)" + n + R"(","order":)" + n +
+                         R"(,"bones":["b)" + b1 + R"("],"target":"t)" + n + R"(","mixRotate":0.5,"mixX":0.5})";
+    }
     for (int i = 0; i < bones; ++i) {
         const std::string n = std::to_string(i);
         s +=
@@ -50,7 +64,8 @@ std::string ChainJson(int bones, int side) {
              uvs + R"(],"vertices":[)" + vertices + R"(],"triangles":[)" + triangles + "]}}";
         r += std::string(i ? "," : "") + R"("b)" + n + R"(":{"rotate":[{"value":0},{"time":1,"value":30}]})";
     }
-    return R"({"bones":[)" + b + R"(],"slots":[)" + s + R"(],"skins":[{"name":"default","attachments":{)" +
+    return R"({"bones":[)" + b + R"(],"ik":[)" + ik + R"(],"transform":[)" + transform + R"(],"slots":[)" + s +
+           R"(],"skins":[{"name":"default","attachments":{)" +
            a + R"(}}],"animations":{"wave":{"bones":{)" + r + "}}}}";
 }
 
@@ -59,13 +74,13 @@ struct Scene {
     CSkeletonSprite sprite;
     std::unique_ptr<CSkeletonInstance> state;
 
-    Scene(int bones, int side) {
+    Scene(int bones, int side, int constraints = 0) {
         const std::vector<uint32_t> px(64 * 64, 0xFFFFFFFFu);
         const int32_t page =
             Texture_CreateFromPixels(64, 64, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
         entry = TexturePageEntry{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, static_cast<int16_t>(page)};
         Skeleton_SetPendingPages({SkeletonPageHook{&entry, -1, false}}, {64, 64});
-        sprite.LoadFromTexts(ChainJson(bones, side), kAtlas, "");
+        sprite.LoadFromTexts(ChainJson(bones, side, constraints), kAtlas, "");
         state = std::make_unique<CSkeletonInstance>(&sprite);
         Sk_SetYDown(true);
     }
@@ -83,6 +98,23 @@ void BM_SkeletonPose(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SkeletonPose)->Arg(8)->Arg(64)->Arg(256);
+
+// A 64-bone chain posed with 0, 8 or 16 constraints: the cost of the constraints and of
+// making the bones below each constrained bone again.
+void BM_SkeletonPoseConstraints(benchmark::State& state) {
+    Scene scene(64, 2, static_cast<int>(state.range(0)));
+    if (!scene.sprite.IsValid()) return state.SkipWithError(scene.sprite.error.c_str());
+    if (scene.sprite.data->ikConstraints.size() + scene.sprite.data->transformConstraints.size() !=
+        static_cast<size_t>(state.range(0)))
+        return state.SkipWithError("the rig does not have the constraints asked for");
+    float frame = 0;
+    for (auto _ : state) {
+        scene.state->Pose(frame, 400, 225, 1, 1, 0, nullptr, nullptr);
+        frame += 1;
+    }
+    state.counters["constraints"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_SkeletonPoseConstraints)->Arg(0)->Arg(8)->Arg(16);
 
 // Bones of 8 x 8-vertex meshes: pose plus render, per vertex drawn.
 void BM_SkeletonPoseRender(benchmark::State& state) {

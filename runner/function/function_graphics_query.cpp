@@ -22,6 +22,7 @@
 #include "graphics/texture_ref.h"
 #include "object/collision_query.h"
 #include "object/instance.h"
+#include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 #include "support/utf8.h"
 #include "timeline/sequence.h"
@@ -115,6 +116,83 @@ void AddSpriteFrames(QBObjectBase* info, const CSprite& sprite) {
         f->AddInt("texture", e.texturePage, kMemberFlags);
     });
     info->AddValue("frames", &frames.value, kMemberFlags);
+}
+
+// An array of strings from names (filled from the last to the first).
+template <class Items, class Name>
+void AddNames(QBObjectBase* info, const char* key, const Items& items, Name name) {
+    LocalValue names;
+    FillArray(&names.value, static_cast<int32_t>(items.size()),
+              [&](RValue* element, int32_t i) { Value_SetString(element, name(items[static_cast<size_t>(i)])); });
+    info->AddValue(key, &names.value, kMemberFlags);
+}
+
+void AddSkeletonBones(QBObjectBase* info, const SkSkeletonData& data) {
+    LocalValue bones;
+    FillArray(&bones.value, static_cast<int32_t>(data.bones.size()), [&](RValue* element, int32_t i) {
+        QBObjectBase* b = NewStruct(element);
+        if (b == nullptr) return;
+        const SkBoneData& bone = data.bones[static_cast<size_t>(i)];
+        LocalValue parent;
+        Value_SetUndefined(&parent.value);
+        if (bone.parent >= 0) Value_SetString(&parent.value, data.bones[static_cast<size_t>(bone.parent)].name.c_str());
+        b->AddValue("parent", &parent.value, kMemberFlags);
+        b->AddString("name", bone.name.c_str(), kMemberFlags);
+        b->AddInt("index", bone.index, kMemberFlags);
+        b->AddReal("length", bone.length, kMemberFlags);
+        b->AddReal("x", bone.x, kMemberFlags);
+        b->AddReal("y", bone.y, kMemberFlags);
+        b->AddReal("rotation", bone.rotation, kMemberFlags);
+        b->AddReal("scale_x", bone.scaleX, kMemberFlags);
+        b->AddReal("scale_y", bone.scaleY, kMemberFlags);
+        b->AddReal("shear_x", bone.shearX, kMemberFlags);
+        b->AddReal("shear_y", bone.shearY, kMemberFlags);
+        b->AddInt("transform_mode", bone.transformMode, kMemberFlags);
+    });
+    info->AddValue("bones", &bones.value, kMemberFlags);
+}
+
+void AddSkeletonSlots(QBObjectBase* info, const SkSkeletonData& data) {
+    LocalValue slots;
+    FillArray(&slots.value, static_cast<int32_t>(data.slots.size()), [&](RValue* element, int32_t i) {
+        QBObjectBase* s = NewStruct(element);
+        if (s == nullptr) return;
+        const SkSlotData& slot = data.slots[static_cast<size_t>(i)];
+        const bool hasBone = slot.bone >= 0 && static_cast<size_t>(slot.bone) < data.bones.size();
+        s->AddString("name", slot.name.c_str(), kMemberFlags);
+        s->AddInt("index", slot.index, kMemberFlags);
+        s->AddString("bone", hasBone ? data.bones[static_cast<size_t>(slot.bone)].name.c_str() : "(none)", kMemberFlags);
+        s->AddString("attachment", slot.attachmentName.empty() ? "(none)" : slot.attachmentName.c_str(), kMemberFlags);
+        s->AddReal("red", slot.color.r, kMemberFlags);
+        s->AddReal("green", slot.color.g, kMemberFlags);
+        s->AddReal("blue", slot.color.b, kMemberFlags);
+        s->AddReal("alpha", slot.color.a, kMemberFlags);
+        s->AddInt("blend_mode", slot.blendMode, kMemberFlags);
+        if (!slot.hasDark) return;
+        s->AddReal("dark_red", slot.dark.r, kMemberFlags);
+        s->AddReal("dark_green", slot.dark.g, kMemberFlags);
+        s->AddReal("dark_blue", slot.dark.b, kMemberFlags);
+        s->AddReal("dark_alpha", slot.dark.a, kMemberFlags);
+    });
+    info->AddValue("slots", &slots.value, kMemberFlags);
+}
+
+// The atlas pages' textures and, once the skeleton data is read, its names, bones and slots.
+void AddSkeletonInfo(QBObjectBase* info, const CSkeletonSprite& skeleton) {
+    const int32_t pages = skeleton.PageCount();
+    info->AddInt("num_atlas", pages, kMemberFlags);
+    LocalValue textures;
+    FillArray(&textures.value, pages, [&](RValue* element, int32_t i) {
+        Value_SetReal(element, SkeletonPage_TextureId(skeleton.atlas->pages[static_cast<size_t>(i)]));
+    });
+    info->AddValue("atlas_textures", &textures.value, kMemberFlags);
+    info->AddBool("premultiplied", skeleton.premultiplied, kMemberFlags);
+    if (skeleton.data == nullptr) return;
+    const SkSkeletonData& data = *skeleton.data;
+    AddNames(info, "animation_names", data.animations, [](const auto& a) { return a->name.c_str(); });
+    AddNames(info, "skin_names", data.skins, [](const auto& s) { return s->name.c_str(); });
+    AddSkeletonBones(info, data);
+    AddSkeletonSlots(info, data);
 }
 
 // "messages": one {"frame", "message"} per message text of each message key, in key order
@@ -228,6 +306,7 @@ FUNCTION_HANDLER(F_SpriteGetInfo) {
     info->AddInt("num_masks", sprite->masksAllocated ? static_cast<int32_t>(sprite->masks.size()) : sprite->fileMaskCount,
                  kMemberFlags);
     if (sprite->kind == SPRITE_KIND_BITMAP) AddSpriteFrames(info, *sprite);
+    if (sprite->kind == SPRITE_KIND_SKELETON && sprite->skeleton != nullptr) AddSkeletonInfo(info, *sprite->skeleton);
     LocalValue undefined;
     Value_SetUndefined(&undefined.value);
     if (sprite->nineSlice != nullptr) {

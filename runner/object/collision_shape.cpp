@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "debug/profiler.h"
 #include "object/instance.h"
+#include "object/skeleton_collision_hooks.h"
 #include "sprite/sprite.h"
 
 // Deleted or destroy pending: such an instance collides with nothing.
@@ -23,6 +25,60 @@ static const CSprite* ShapeWithFrames(const CInstance* in) {
 // Recomputes a stale box (with the tree following).
 static void Refresh(CInstance* in) {
     if ((in->instanceFlags & INSTANCE_FLAG_BBOX_STALE) != 0) in->ComputeBoundingBox(true);
+}
+
+static SkeletonCollisionHooks g_skeletonHooks;
+
+void Collision_SetSkeletonHooks(const SkeletonCollisionHooks& hooks) {
+    g_skeletonHooks = hooks;
+}
+
+const SkeletonCollisionHooks& Collision_GetSkeletonHooks() {
+    return g_skeletonHooks;
+}
+
+// The skeleton state of an instance whose sprite is a skeleton sprite (made on first use)
+// when the skeleton system is there to test it; else null.
+static CSkeletonInstance* SkeletonOf(CInstance* in) {
+    if (g_skeletonHooks.bounds == nullptr) return nullptr;
+    return in->GetSkeletonInstance();
+}
+
+// An instance with a skeleton takes its box from the skeleton's bounding boxes: found,
+// the box is fresh and precise (the skeleton decides exact tests); none, the box keeps
+// its state. Then a stale box is recomputed. True when the instance has a skeleton.
+static bool RefreshWithSkeleton(CInstance* in) {
+    const bool skeleton = SkeletonOf(in) != nullptr;
+    float r[4];
+    if (skeleton && g_skeletonHooks.bounds(in, r)) {
+        in->bbox = InstanceBBox{r[0], r[1], r[2], r[3]};
+        in->instanceFlags &= ~INSTANCE_FLAG_BBOX_STALE;
+        in->instanceFlags |= INSTANCE_FLAG_PRECISE;
+    }
+    Refresh(in);
+    return skeleton;
+}
+
+static bool SkeletonShapeTest(CInstance* in, int32_t shape, std::initializer_list<float> args) {
+    return g_skeletonHooks.collidesShape != nullptr && g_skeletonHooks.collidesShape(in, shape, args.begin());
+}
+
+// A with a skeleton against B: the boxes (the skeleton's for A, and for B when it has
+// one), then, when either is precise, A's skeleton against B's skeleton or B's masks.
+static bool SkeletonCollidesWith(CInstance* a, CInstance* b) {
+    RefreshWithSkeleton(b);
+    RefreshWithSkeleton(a);
+    const float e = Collision_IsIntegerMode() ? 1.0f : kFloatEdge;
+    const InstanceBBox& ab = a->bbox;
+    const InstanceBBox& bb = b->bbox;
+    if (bb.left >= ab.right + e || ab.left >= bb.right + e || bb.top >= ab.bottom + e || ab.top >= bb.bottom + e)
+        return false;
+    const CSprite* sb = ShapeWithFrames(b);
+    if (sb == nullptr) return false;
+    const bool aPrecise = (a->instanceFlags & INSTANCE_FLAG_PRECISE) != 0;
+    const bool bPrecise = sb->precise || (SkeletonOf(b) != nullptr && (b->instanceFlags & INSTANCE_FLAG_PRECISE) != 0);
+    if (!aPrecise && !bPrecise) return true;
+    return g_skeletonHooks.collidesInstance != nullptr && g_skeletonHooks.collidesInstance(a, b);
 }
 
 // The frame an image index shows (the masks wrap it into the frame count).
@@ -62,7 +118,8 @@ bool Instance_CollidesWith(CInstance* self, CInstance* other, bool refresh) {
     if (self == nullptr || other == nullptr || self == other) return false;
     if (((self->instanceFlags | other->instanceFlags) & kGone) != 0) return false;
     ProfilerScope scope(PROFILER_KIND_REGION, PROFILE_Collision_Instance);
-    // Skeleton collisions are not built: skeleton sprites collide by their sprite boxes.
+    if (self->maskIndex < 0 && SkeletonOf(self) != nullptr) return SkeletonCollidesWith(self, other);
+    if (other->maskIndex < 0 && SkeletonOf(other) != nullptr) return SkeletonCollidesWith(other, self);
     if (refresh) {
         Refresh(other);
         Refresh(self);
@@ -96,7 +153,7 @@ bool Instance_CollidesWith(CInstance* self, CInstance* other, bool refresh) {
 
 bool Instance_CollidesPoint(CInstance* self, float px, float py, bool precise) {
     if (self == nullptr || (self->instanceFlags & kGone) != 0) return false;
-    Refresh(self);
+    const bool skeleton = RefreshWithSkeleton(self);
     const float e = Collision_IsIntegerMode() ? 1.0f : kFloatEdge;
     const InstanceBBox& b = self->bbox;
     if (px >= b.right + e || px < b.left || py >= b.bottom + e || py < b.top) return false;
@@ -107,13 +164,17 @@ bool Instance_CollidesPoint(CInstance* self, float px, float py, bool precise) {
         self->ComputeOrientedBox(&box);
         if (!OrientedBox_ContainsPoint(box, px, py)) return false;
     }
+    if (skeleton) {
+        if (!precise || (self->instanceFlags & INSTANCE_FLAG_PRECISE) == 0) return true;
+        return SkeletonShapeTest(self, SKELETON_SHAPE_POINT, {px, py});
+    }
     if (!precise || !s->precise) return true;
     return s->PrecisePoint(PoseOf(self, true), std::nearbyint(px), std::nearbyint(py));
 }
 
 bool Instance_CollidesLine(CInstance* self, float x1, float y1, float x2, float y2, bool precise) {
     if (self == nullptr || (self->instanceFlags & kGone) != 0) return false;
-    Refresh(self);
+    const bool skeleton = RefreshWithSkeleton(self);
     const float e = Collision_IsIntegerMode() ? 1.0f : kFloatEdge;
     const InstanceBBox& b = self->bbox;
     const float R = b.right + e;
@@ -142,6 +203,7 @@ bool Instance_CollidesLine(CInstance* self, float x1, float y1, float x2, float 
         if (!OrientedBox_OverlapsSegment(box, OrientedSegment{x1, y1, xEnd, y2c})) return false;
     }
     if (!precise || (self->instanceFlags & INSTANCE_FLAG_PRECISE) == 0) return true;
+    if (skeleton) return SkeletonShapeTest(self, SKELETON_SHAPE_LINE, {x1, y1, xEnd, y2c});
     return s->PreciseLine(PoseOf(self, true), std::nearbyint(x1), std::nearbyint(y1), std::nearbyint(xEnd),
                           std::nearbyint(y2c));
 }
@@ -155,7 +217,7 @@ static bool RectangleMisses(const InstanceBBox& b, float x1, float y1, float x2,
 
 bool Instance_CollidesRectangle(CInstance* self, float x1, float y1, float x2, float y2, bool precise) {
     if (self == nullptr || (self->instanceFlags & kGone) != 0) return false;
-    Refresh(self);
+    const bool skeleton = RefreshWithSkeleton(self);
     const bool integerMode = Collision_IsIntegerMode();
     const InstanceBBox& b = self->bbox;
     if (RectangleMisses(b, x1, y1, x2, y2, integerMode ? 1.0f : 0.0f)) return false;
@@ -168,6 +230,7 @@ bool Instance_CollidesRectangle(CInstance* self, float x1, float y1, float x2, f
         if (!OrientedBox_Overlaps(box, rect)) return false;
     }
     if (precise && (self->instanceFlags & INSTANCE_FLAG_PRECISE) != 0) {
+        if (skeleton) return SkeletonShapeTest(self, SKELETON_SHAPE_RECTANGLE, {x1, y1, x2, y2});
         if (integerMode) {
             x1 = std::nearbyint(x1);
             y1 = std::nearbyint(y1);
@@ -204,7 +267,7 @@ static bool CornerInEllipse(const InstanceBBox& b, float x1, float y1, float x2,
 
 bool Instance_CollidesEllipse(CInstance* self, float x1, float y1, float x2, float y2, bool precise) {
     if (self == nullptr || (self->instanceFlags & kGone) != 0) return false;
-    Refresh(self);
+    const bool skeleton = RefreshWithSkeleton(self);
     const InstanceBBox& b = self->bbox;
     if (RectangleMisses(b, x1, y1, x2, y2, Collision_IsIntegerMode() ? 1.0f : kFloatEdge)) return false;
     if (std::nearbyint(x1) == std::nearbyint(x2) || std::nearbyint(y1) == std::nearbyint(y2))
@@ -222,6 +285,7 @@ bool Instance_CollidesEllipse(CInstance* self, float x1, float y1, float x2, flo
             return false;
     }
     if (!precise || (self->instanceFlags & INSTANCE_FLAG_PRECISE) == 0) return true;
+    if (skeleton) return SkeletonShapeTest(self, SKELETON_SHAPE_ELLIPSE, {x1, y1, x2, y2});
     return s->PreciseEllipse(PoseOf(self, true), std::nearbyint(x1), std::nearbyint(y1), std::nearbyint(x2),
                              std::nearbyint(y2));
 }

@@ -9,6 +9,7 @@
 
 #include "object/collision_internal.h"
 #include "object/object_record.h"
+#include "object/skeleton_collision_hooks.h"
 #include "sprite/sprite.h"
 
 uint32_t CollisionExclusionMask = COLLISION_EXCLUSION_DEFAULT;
@@ -211,12 +212,27 @@ void Collision_AddInstance(CInstance* instance) {
     instance->MarkCollisionCandidate();
 }
 
+// A skeleton instance's box comes from its skeleton's bounding boxes when it shows any;
+// every other box from the sprite.
+static void UpdateDirtyBox(CInstance* in) {
+    const SkeletonCollisionHooks& hooks = Collision_GetSkeletonHooks();
+    float r[4];
+    if (hooks.bounds == nullptr || in->GetSkeletonInstance() == nullptr || !hooks.bounds(in, r)) {
+        in->ComputeBoundingBox(true);
+        return;
+    }
+    const InstanceBBox old = in->bbox;
+    in->bbox = InstanceBBox{r[0], r[1], r[2], r[3]};
+    in->instanceFlags &= ~INSTANCE_FLAG_BBOX_STALE;
+    in->instanceFlags |= INSTANCE_FLAG_PRECISE;
+    in->UpdateTreeEntry(old);
+}
+
 void Collision_UpdateDirty() {
     while (g_dirtyFirst != nullptr) {
         CInstance* in = g_dirtyFirst;
         UnlinkDirty(in);
-        // Skeleton bounds are not built: every instance takes its box from its sprite.
-        if ((in->instanceFlags & kAbsent) == 0) in->ComputeBoundingBox(true);
+        if ((in->instanceFlags & kAbsent) == 0) UpdateDirtyBox(in);
     }
 }
 

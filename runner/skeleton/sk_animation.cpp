@@ -116,7 +116,7 @@ void ApplySlot(const SkTimeline& t, SkSkeleton* skeleton, float time, float alph
         const int32_t i = KeyAt(t, time);
         if (i < 0 || alpha < 0.5f) return;
         const std::string& name = t.keys[static_cast<size_t>(i)].name;
-        slot.attachment = name.empty() ? nullptr : skeleton->GetAttachment(t.target, name);
+        slot.SetAttachment(name.empty() ? nullptr : skeleton->GetAttachment(t.target, name));
         return;
     }
     float v[7];
@@ -127,6 +127,80 @@ void ApplySlot(const SkTimeline& t, SkSkeleton* skeleton, float time, float alph
     if (t.type == SK_TIMELINE_RGBA2) {
         SkColor& d = slot.dark;
         d.r = Mix(d.r, v[4], alpha), d.g = Mix(d.g, v[5], alpha), d.b = Mix(d.b, v[6], alpha);
+    }
+}
+
+// The share of the way from key i to the next at time (the key's curve eases it).
+float Percent(const SkTimeline& t, int32_t i, float time) {
+    const SkKey& k = t.keys[static_cast<size_t>(i)];
+    if (static_cast<size_t>(i) + 1 >= t.keys.size() || k.curve == SK_CURVE_STEPPED) return 0;
+    const SkKey& n = t.keys[static_cast<size_t>(i) + 1];
+    if (k.curve == SK_CURVE_BEZIER) {
+        const float* c = k.bezier.data();
+        return Bezier(k.time, 0, c[0], c[1], c[2], c[3], n.time, 1, time);
+    }
+    const float span = n.time - k.time;
+    return span > 0 ? (time - k.time) / span : 0;
+}
+
+void ApplyDeform(const SkTimeline& t, SkSkeleton* skeleton, float time, float alpha) {
+    SkSlot& slot = skeleton->slots[static_cast<size_t>(t.target)];
+    if (slot.attachment == nullptr || slot.attachment->TimelineAttachment() != t.attachment) return;
+    const int32_t i = KeyAt(t, time);
+    if (i < 0) return;
+    const std::vector<float>& from = t.keys[static_cast<size_t>(i)].deform;
+    const size_t n = from.size();
+    const float p = Percent(t, i, time);
+    const std::vector<float>& to = p > 0 ? t.keys[static_cast<size_t>(i) + 1].deform : from;
+    // What a partial apply blends from: the current deform, else the setup shape.
+    const SkAttachment& a = *slot.attachment;
+    const bool weighted = !a.bones.empty();
+    if (slot.deform.size() != n) {
+        if (weighted || a.vertices.size() != n)
+            slot.deform.assign(n, 0.0f);
+        else
+            slot.deform = a.vertices;
+    }
+    for (size_t v = 0; v < n; ++v) slot.deform[v] = Mix(slot.deform[v], from[v] + (to[v] - from[v]) * p, alpha);
+}
+
+void ApplyIk(const SkTimeline& t, SkSkeleton* skeleton, float time, float alpha) {
+    float v[1];
+    if (!Values(t, time, v)) return;
+    SkIkConstraint& c = skeleton->ikConstraints[static_cast<size_t>(t.target)];
+    const SkKey& k = t.keys[static_cast<size_t>(KeyAt(t, time))];
+    c.mix = Mix(c.mix, v[0], alpha);
+    if (alpha >= 0.5f) {
+        c.bendDirection = k.values[1] < 0 ? -1 : 1;
+        c.compress = k.values[2] != 0;
+        c.stretch = k.values[3] != 0;
+    }
+}
+
+void ApplyTransformMixes(const SkTimeline& t, SkSkeleton* skeleton, float time, float alpha) {
+    float v[6];
+    if (!Values(t, time, v)) return;
+    SkTransformConstraint& c = skeleton->transformConstraints[static_cast<size_t>(t.target)];
+    float* mixes[6] = {&c.mixRotate, &c.mixX, &c.mixY, &c.mixScaleX, &c.mixScaleY, &c.mixShearY};
+    for (int i = 0; i < 6; ++i) *mixes[i] = Mix(*mixes[i], v[i], alpha);
+}
+
+void ApplyPath(const SkTimeline& t, SkSkeleton* skeleton, float time, float alpha) {
+    float v[3];
+    if (!Values(t, time, v)) return;
+    SkPathConstraint& c = skeleton->pathConstraints[static_cast<size_t>(t.target)];
+    switch (t.type) {
+        case SK_TIMELINE_PATH_POSITION:
+            c.position = Mix(c.position, v[0], alpha);
+            break;
+        case SK_TIMELINE_PATH_SPACING:
+            c.spacing = Mix(c.spacing, v[0], alpha);
+            break;
+        default:
+            c.mixRotate = Mix(c.mixRotate, v[0], alpha);
+            c.mixX = Mix(c.mixX, v[1], alpha);
+            c.mixY = Mix(c.mixY, v[2], alpha);
+            break;
     }
 }
 
@@ -160,6 +234,20 @@ void SkAnimation_Apply(const SkAnimation& animation, SkSkeleton* skeleton, float
             case SK_TIMELINE_DRAW_ORDER:
                 if (alpha >= 0.5f) ApplyDrawOrder(t, skeleton, time);
                 break;
+            case SK_TIMELINE_DEFORM:
+                ApplyDeform(t, skeleton, time, alpha);
+                break;
+            case SK_TIMELINE_IK:
+                ApplyIk(t, skeleton, time, alpha);
+                break;
+            case SK_TIMELINE_TRANSFORM:
+                ApplyTransformMixes(t, skeleton, time, alpha);
+                break;
+            case SK_TIMELINE_PATH_POSITION:
+            case SK_TIMELINE_PATH_SPACING:
+            case SK_TIMELINE_PATH_MIX:
+                ApplyPath(t, skeleton, time, alpha);
+                break;
             default:
                 if (Values(t, time, v))
                     ApplyBone(t, skeleton->bones[static_cast<size_t>(t.target)], v, alpha);
@@ -176,8 +264,27 @@ void SkAnimation_ResetKeyed(const SkAnimation& animation, SkSkeleton* skeleton) 
             case SK_TIMELINE_DRAW_ORDER:
                 break;
             case SK_TIMELINE_RGBA:
-            case SK_TIMELINE_RGBA2:
-                skeleton->slots[static_cast<size_t>(t.target)].SetToSetupPose();
+            case SK_TIMELINE_RGBA2: {
+                // Colours only: a deform keyed by another timeline stays.
+                SkSlot& slot = skeleton->slots[static_cast<size_t>(t.target)];
+                std::vector<float> deform = std::move(slot.deform);
+                slot.SetToSetupPose();
+                slot.deform = std::move(deform);
+                break;
+            }
+            case SK_TIMELINE_DEFORM:
+                skeleton->slots[static_cast<size_t>(t.target)].deform.clear();
+                break;
+            case SK_TIMELINE_IK:
+                skeleton->ikConstraints[static_cast<size_t>(t.target)].SetToSetupPose();
+                break;
+            case SK_TIMELINE_TRANSFORM:
+                skeleton->transformConstraints[static_cast<size_t>(t.target)].SetToSetupPose();
+                break;
+            case SK_TIMELINE_PATH_POSITION:
+            case SK_TIMELINE_PATH_SPACING:
+            case SK_TIMELINE_PATH_MIX:
+                skeleton->pathConstraints[static_cast<size_t>(t.target)].SetToSetupPose();
                 break;
             default:
                 skeleton->bones[static_cast<size_t>(t.target)].SetToSetupPose();

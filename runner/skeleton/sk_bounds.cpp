@@ -42,26 +42,39 @@ bool SkBounds::PolygonContains(const std::vector<float>& p, float x, float y) {
     return n > 0 && inside;
 }
 
+namespace {
+
+// Twice the signed area of (a, b, c): which side of a -> b the point c lies on. Computed in
+// double so that the sign is exact for float inputs of ordinary size.
+double Orient(double ax, double ay, double bx, double by, double cx, double cy) {
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+// For c on the line through a and b: whether it lies between them.
+bool Within(double ax, double ay, double bx, double by, double cx, double cy) {
+    return std::min(ax, bx) <= cx && cx <= std::max(ax, bx) && std::min(ay, by) <= cy && cy <= std::max(ay, by);
+}
+
+// Whether the segments (p1, p2) and (p3, p4) meet, touching included. Decided by the
+// sides the ends lie on rather than by an intersection point, which rounding moves off an
+// axis-aligned segment.
+bool SegmentsMeet(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+    const double d1 = Orient(x3, y3, x4, y4, x1, y1), d2 = Orient(x3, y3, x4, y4, x2, y2);
+    const double d3 = Orient(x1, y1, x2, y2, x3, y3), d4 = Orient(x1, y1, x2, y2, x4, y4);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    return (d1 == 0 && Within(x3, y3, x4, y4, x1, y1)) || (d2 == 0 && Within(x3, y3, x4, y4, x2, y2)) ||
+           (d3 == 0 && Within(x1, y1, x2, y2, x3, y3)) || (d4 == 0 && Within(x1, y1, x2, y2, x4, y4));
+}
+
+}  // namespace
+
 bool SkBounds::PolygonIntersects(const std::vector<float>& p, float x1, float y1, float x2, float y2) {
     const size_t n = p.size() / 2;
     if (n == 0) return false;
-    const float w12 = x1 - x2, h12 = y1 - y2;
-    const float det1 = x1 * y2 - y1 * x2;
     float x3 = p[2 * (n - 1)], y3 = p[2 * (n - 1) + 1];
     for (size_t i = 0; i < n; ++i) {
         const float x4 = p[2 * i], y4 = p[2 * i + 1];
-        const float det2 = x3 * y4 - y3 * x4;
-        const float w34 = x3 - x4, h34 = y3 - y4;
-        const float det3 = w12 * h34 - h12 * w34;
-        if (det3 != 0) {
-            const float x = (det1 * w34 - w12 * det2) / det3;
-            const float y = (det1 * h34 - h12 * det2) / det3;
-            const bool onFirst = ((x >= x3 && x <= x4) || (x >= x4 && x <= x3)) &&
-                                 ((y >= y3 && y <= y4) || (y >= y4 && y <= y3));
-            const bool onSecond = ((x >= x1 && x <= x2) || (x >= x2 && x <= x1)) &&
-                                  ((y >= y1 && y <= y2) || (y >= y2 && y <= y1));
-            if (onFirst && onSecond) return true;
-        }
+        if (SegmentsMeet(x1, y1, x2, y2, x3, y3, x4, y4)) return true;
         x3 = x4, y3 = y4;
     }
     return false;

@@ -101,3 +101,21 @@ const SkEventData* SkSkeletonData::FindEvent(const std::string& name) const {
         if (e->name == name) return e.get();
     return nullptr;
 }
+
+int32_t SkSkeletonData::FindIkConstraint(const std::string& name) const {
+    for (size_t i = 0; i < ikConstraints.size(); ++i)
+        if (ikConstraints[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t SkSkeletonData::FindTransformConstraint(const std::string& name) const {
+    for (size_t i = 0; i < transformConstraints.size(); ++i)
+        if (transformConstraints[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t SkSkeletonData::FindPathConstraint(const std::string& name) const {
+    for (size_t i = 0; i < pathConstraints.size(); ++i)
+        if (pathConstraints[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}

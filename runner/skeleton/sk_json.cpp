@@ -109,7 +109,11 @@ public:
         if (!json_object_is_type(root, json_type_object)) Fail("the skeleton text is not a JSON object");
         Bones(Array(root, "bones"));
         Slots(Array(root, "slots"));
+        IkConstraints(Array(root, "ik"));
+        TransformConstraints(Array(root, "transform"));
+        PathConstraints(Array(root, "path"));
         Skins(Array(root, "skins"));
+        LinkMeshes();
         Events(Object(root, "events"));
         Animations(Object(root, "animations"));
     }
@@ -140,6 +144,19 @@ private:
             bone.scaleY = Float(b, "scaleY", 1);
             bone.shearX = Float(b, "shearX", 0);
             bone.shearY = Float(b, "shearY", 0);
+            const std::string mode = String(b, "transform", "normal");
+            if (mode == "normal")
+                bone.transformMode = SK_TRANSFORM_NORMAL;
+            else if (mode == "onlyTranslation")
+                bone.transformMode = SK_TRANSFORM_ONLY_TRANSLATION;
+            else if (mode == "noRotationOrReflection")
+                bone.transformMode = SK_TRANSFORM_NO_ROTATION_OR_REFLECTION;
+            else if (mode == "noScale")
+                bone.transformMode = SK_TRANSFORM_NO_SCALE;
+            else if (mode == "noScaleOrReflection")
+                bone.transformMode = SK_TRANSFORM_NO_SCALE_OR_REFLECTION;
+            else
+                Fail("bone \"" + bone.name + "\" has an unknown transform mode: " + mode);
             data_->bones.push_back(bone);
         }
     }
@@ -172,6 +189,178 @@ private:
         }
     }
 
+    // A constraint's bone list: every name a bone, none named twice, none the target or
+    // above it (a bone moved by its own target would chase itself).
+    std::vector<int32_t> ConstrainedBones(json_object* c, const std::string& name, int32_t target) {
+        json_object* list = Array(c, "bones");
+        const size_t n = list != nullptr ? json_object_array_length(list) : 0;
+        std::vector<int32_t> bones;
+        for (size_t i = 0; i < n; ++i) {
+            json_object* e = json_object_array_get_idx(list, i);
+            if (!json_object_is_type(e, json_type_string)) Fail("constraint \"" + name + "\" names a bone badly");
+            const int32_t bone = data_->FindBone(json_object_get_string(e));
+            if (bone < 0) Fail("constraint \"" + name + "\" names a bone that does not exist");
+            if (std::find(bones.begin(), bones.end(), bone) != bones.end())
+                Fail("constraint \"" + name + "\" names a bone twice");
+            for (int32_t up = target; up >= 0; up = data_->bones[static_cast<size_t>(up)].parent)
+                if (up == bone) Fail("constraint \"" + name + "\" moves its own target");
+            bones.push_back(bone);
+        }
+        return bones;
+    }
+
+    int32_t ConstraintTarget(json_object* c, const std::string& name) {
+        const int32_t target = data_->FindBone(String(c, "target", ""));
+        if (target < 0) Fail("constraint \"" + name + "\" has no target bone");
+        return target;
+    }
+
+    void IkConstraints(json_object* list) {
+        const size_t n = list != nullptr ? json_object_array_length(list) : 0;
+        for (size_t i = 0; i < n; ++i) {
+            json_object* c = json_object_array_get_idx(list, i);
+            SkIkConstraintData ik;
+            ik.name = String(c, "name", "");
+            if (ik.name.empty() || data_->FindIkConstraint(ik.name) >= 0) Fail("an IK constraint has no unique name");
+            ik.order = Int(c, "order", 0);
+            ik.target = ConstraintTarget(c, ik.name);
+            ik.bones = ConstrainedBones(c, ik.name, ik.target);
+            if (ik.bones.empty() || ik.bones.size() > 2) Fail("IK constraint \"" + ik.name + "\" needs one or two bones");
+            if (ik.bones.size() == 2 && data_->bones[static_cast<size_t>(ik.bones[1])].parent != ik.bones[0])
+                Fail("IK constraint \"" + ik.name + "\": the second bone is not the first one's child");
+            ik.mix = Float(c, "mix", 1);
+            ik.bendDirection = Bool(c, "bendPositive", true) ? 1 : -1;
+            ik.compress = Bool(c, "compress", false);
+            ik.stretch = Bool(c, "stretch", false);
+            ik.uniform = Bool(c, "uniform", false);
+            data_->ikConstraints.push_back(std::move(ik));
+        }
+    }
+
+    void TransformConstraints(json_object* list) {
+        const size_t n = list != nullptr ? json_object_array_length(list) : 0;
+        for (size_t i = 0; i < n; ++i) {
+            json_object* c = json_object_array_get_idx(list, i);
+            SkTransformConstraintData t;
+            t.name = String(c, "name", "");
+            if (t.name.empty() || data_->FindTransformConstraint(t.name) >= 0)
+                Fail("a transform constraint has no unique name");
+            t.order = Int(c, "order", 0);
+            t.target = ConstraintTarget(c, t.name);
+            t.bones = ConstrainedBones(c, t.name, t.target);
+            t.local = Bool(c, "local", false);
+            t.relative = Bool(c, "relative", false);
+            t.offsetRotation = Float(c, "rotation", 0);
+            t.offsetX = Float(c, "x", 0);
+            t.offsetY = Float(c, "y", 0);
+            t.offsetScaleX = Float(c, "scaleX", 0);
+            t.offsetScaleY = Float(c, "scaleY", 0);
+            t.offsetShearY = Float(c, "shearY", 0);
+            TransformMixes(c, &t.mixRotate);
+            data_->transformConstraints.push_back(std::move(t));
+        }
+    }
+
+    void PathConstraints(json_object* list) {
+        const size_t n = list != nullptr ? json_object_array_length(list) : 0;
+        for (size_t i = 0; i < n; ++i) {
+            json_object* c = json_object_array_get_idx(list, i);
+            SkPathConstraintData p;
+            p.name = String(c, "name", "");
+            if (p.name.empty() || data_->FindPathConstraint(p.name) >= 0) Fail("a path constraint has no unique name");
+            p.order = Int(c, "order", 0);
+            p.target = data_->FindSlot(String(c, "target", ""));
+            if (p.target < 0) Fail("path constraint \"" + p.name + "\" has no target slot");
+            p.bones = ConstrainedBones(c, p.name, data_->slots[static_cast<size_t>(p.target)].bone);
+            p.positionMode = Choice(c, "positionMode", {"fixed", "percent"}, SK_POSITION_PERCENT);
+            p.spacingMode = Choice(c, "spacingMode", {"length", "fixed", "percent", "proportional"}, SK_SPACING_LENGTH);
+            p.rotateMode = Choice(c, "rotateMode", {"tangent", "chain", "chainScale"}, SK_ROTATE_TANGENT);
+            p.offsetRotation = Float(c, "rotation", 0);
+            p.position = Float(c, "position", 0);
+            p.spacing = Float(c, "spacing", 0);
+            p.mixRotate = Float(c, "mixRotate", 1);
+            p.mixX = Float(c, "mixX", 1);
+            p.mixY = Float(c, "mixY", p.mixX);
+            data_->pathConstraints.push_back(std::move(p));
+        }
+    }
+
+    // The index of a key's text among the choices (absent: fallback).
+    int32_t Choice(json_object* o, const char* key, std::initializer_list<const char*> choices, int32_t fallback) {
+        if (!Has(o, key)) return fallback;
+        const std::string text = String(o, key, "");
+        int32_t i = 0;
+        for (const char* c : choices) {
+            if (text == c) return i;
+            ++i;
+        }
+        Fail(std::string("\"") + key + "\" has an unknown value: " + text);
+    }
+
+    // The six mixes in order rotate, x, y, scale x, scale y, shear y (y defaults to x).
+    void TransformMixes(json_object* o, float* mixes, const float* fallback = nullptr) {
+        static const float kOnes[6] = {1, 1, 1, 1, 1, 1};
+        const float* f = fallback != nullptr ? fallback : kOnes;
+        mixes[0] = Float(o, "mixRotate", f[0]);
+        mixes[1] = Float(o, "mixX", f[1]);
+        mixes[2] = Float(o, "mixY", Has(o, "mixX") ? mixes[1] : f[2]);
+        mixes[3] = Float(o, "mixScaleX", f[3]);
+        mixes[4] = Float(o, "mixScaleY", Has(o, "mixScaleX") ? mixes[3] : f[4]);
+        mixes[5] = Float(o, "mixShearY", f[5]);
+    }
+
+    bool Bool(json_object* o, const char* key, bool fallback) {
+        json_object* v = Get(o, key);
+        if (v == nullptr) return fallback;
+        if (!json_object_is_type(v, json_type_boolean)) Fail(std::string("\"") + key + "\" is not true or false");
+        return json_object_get_boolean(v) != 0;
+    }
+
+    // Linked meshes share their parent mesh's geometry; resolved once every skin is read.
+    struct PendingLink {
+        std::shared_ptr<SkAttachment> mesh;
+        std::string skin, parent;
+        int32_t slot = 0;
+        bool inheritTimelines = true;
+    };
+
+    void LinkMeshes() {
+        // A parent may itself be linked: resolve in passes until every link is done.
+        std::vector<PendingLink> pending = std::move(links_);
+        while (!pending.empty()) {
+            std::vector<PendingLink> later;
+            for (PendingLink& link : pending) {
+                const SkSkin* skin = link.skin.empty() ? data_->defaultSkin : data_->FindSkin(link.skin);
+                if (skin == nullptr) Fail("linked mesh \"" + link.mesh->name + "\": skin not found");
+                const SkAttachment* parent = skin->Get(link.slot, link.parent);
+                if (parent == nullptr || parent->type != SK_ATTACHMENT_MESH || parent == link.mesh.get())
+                    Fail("linked mesh \"" + link.mesh->name + "\": parent mesh not found");
+                const auto unresolved = [&](const PendingLink& l) { return l.mesh.get() == parent; };
+                if (std::any_of(pending.begin(), pending.end(), unresolved) ||
+                    std::any_of(later.begin(), later.end(), unresolved)) {
+                    later.push_back(std::move(link));
+                    continue;
+                }
+                Link(link, *parent);
+            }
+            if (later.size() == pending.size()) Fail("linked meshes link to each other in a ring");
+            pending = std::move(later);
+        }
+    }
+
+    void Link(PendingLink& link, const SkAttachment& parent) {
+        SkAttachment& m = *link.mesh;
+        m.bones = parent.bones;
+        m.vertices = parent.vertices;
+        m.worldVerticesLength = parent.worldVerticesLength;
+        m.regionUVs = parent.regionUVs;
+        m.triangles = parent.triangles;
+        m.hullLength = parent.hullLength;
+        m.timelineParent = link.inheritTimelines ? parent.TimelineAttachment() : nullptr;
+        SkMesh_UpdateUVs(&m);
+        link.mesh.reset();
+    }
+
     void Skins(json_object* skins) {
         if (skins == nullptr) return;
         const size_t n = json_object_array_length(skins);
@@ -189,7 +378,7 @@ private:
                     if (!json_object_is_type(attachments, json_type_object))
                         Fail("skin slot is not an object");
                     json_object_object_foreach(attachments, key, value) {
-                        skin->Set(slot, key, Attachment(key, value));
+                        skin->Set(slot, key, Attachment(key, value, slot));
                     }
                 }
             }
@@ -204,7 +393,7 @@ private:
         return region;
     }
 
-    std::shared_ptr<SkAttachment> Attachment(const std::string& key, json_object* o) {
+    std::shared_ptr<SkAttachment> Attachment(const std::string& key, json_object* o, int32_t slot) {
         if (!json_object_is_type(o, json_type_object)) Fail("attachment \"" + key + "\" is not an object");
         auto a = std::make_shared<SkAttachment>();
         a->name = String(o, "name", key);
@@ -240,6 +429,17 @@ private:
             a->region = Region(a->path, a->name);
             a->atlas = atlas_;
             SkMesh_UpdateUVs(a.get());
+        } else if (type == "linkedmesh") {
+            a->type = SK_ATTACHMENT_MESH;
+            a->region = Region(a->path, a->name);
+            a->atlas = atlas_;
+            PendingLink link;
+            link.mesh = a;
+            link.slot = slot;
+            link.skin = String(o, "skin", "");
+            link.parent = String(o, "parent", "");
+            link.inheritTimelines = Bool(o, "timelines", true);
+            links_.push_back(std::move(link));
         } else if (type == "boundingbox" || type == "clipping") {
             a->type = type == "clipping" ? SK_ATTACHMENT_CLIPPING : SK_ATTACHMENT_BOUNDING_BOX;
             const int32_t count = Int(o, "vertexCount", 0);
@@ -251,6 +451,14 @@ private:
                 a->endSlot = end.empty() ? -1 : data_->FindSlot(end);
                 if (!end.empty() && a->endSlot < 0) Fail("clipping end slot not found: " + end);
             }
+        } else if (type == "path") {
+            a->type = SK_ATTACHMENT_PATH;
+            const int32_t count = Int(o, "vertexCount", 0);
+            if (count < 6 || count % 3 != 0 || static_cast<size_t>(count) > kMaxVertices)
+                Fail("path \"" + a->name + "\" has a bad vertex count");
+            Vertices(o, a.get(), static_cast<size_t>(count));
+            a->closed = Bool(o, "closed", false);
+            a->constantSpeed = Bool(o, "constantSpeed", true);
         } else if (type == "point") {
             a->type = SK_ATTACHMENT_POINT;
             a->x = Float(o, "x", 0);
@@ -407,6 +615,104 @@ private:
         }
     }
 
+    void IkTimelines(json_object* ik, SkAnimation* anim) {
+        json_object_object_foreach(ik, name, keys) {
+            const int32_t index = data_->FindIkConstraint(name);
+            if (index < 0) Fail(std::string("animation IK constraint not found: ") + name);
+            const SkIkConstraintData& c = data_->ikConstraints[static_cast<size_t>(index)];
+            SkTimeline line = Keys(keys, SK_TIMELINE_IK, index, {{"mix", 1}}, &anim->duration);
+            for (size_t i = 0; i < line.keys.size(); ++i) {
+                json_object* key = json_object_array_get_idx(keys, i);
+                float* v = line.keys[i].values;
+                v[1] = Bool(key, "bendPositive", c.bendDirection > 0) ? 1.0f : -1.0f;
+                v[2] = Bool(key, "compress", c.compress) ? 1.0f : 0.0f;
+                v[3] = Bool(key, "stretch", c.stretch) ? 1.0f : 0.0f;
+            }
+            anim->timelines.push_back(std::move(line));
+        }
+    }
+
+    void TransformTimelines(json_object* transform, SkAnimation* anim) {
+        json_object_object_foreach(transform, name, keys) {
+            const int32_t index = data_->FindTransformConstraint(name);
+            if (index < 0) Fail(std::string("animation transform constraint not found: ") + name);
+            SkTimeline line = Keys(keys, SK_TIMELINE_TRANSFORM, index,
+                                   {{"mixRotate", 1}, {"mixX", 1}, {"mixY", 1}, {"mixScaleX", 1}, {"mixScaleY", 1},
+                                    {"mixShearY", 1}},
+                                   &anim->duration);
+            for (size_t i = 0; i < line.keys.size(); ++i) TransformMixes(json_object_array_get_idx(keys, i), line.keys[i].values);
+            anim->timelines.push_back(std::move(line));
+        }
+    }
+
+    // "path": constraint -> {"position" | "spacing" | "mix": keys}.
+    void PathTimelines(json_object* paths, SkAnimation* anim) {
+        json_object_object_foreach(paths, name, timelines) {
+            const int32_t index = data_->FindPathConstraint(name);
+            if (index < 0) Fail(std::string("animation path constraint not found: ") + name);
+            if (!json_object_is_type(timelines, json_type_object)) Fail("path timelines are not an object");
+            const SkPathConstraintData& c = data_->pathConstraints[static_cast<size_t>(index)];
+            json_object_object_foreach(timelines, type, keys) {
+                const std::string t = type;
+                float& d = anim->duration;
+                if (t == "position") {
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_PATH_POSITION, index, {{"value", c.position}}, &d));
+                } else if (t == "spacing") {
+                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_PATH_SPACING, index, {{"value", c.spacing}}, &d));
+                } else if (t == "mix") {
+                    SkTimeline line =
+                        Keys(keys, SK_TIMELINE_PATH_MIX, index, {{"mixRotate", 1}, {"mixX", 1}, {"mixY", 1}}, &d);
+                    for (size_t i = 0; i < line.keys.size(); ++i)
+                        if (!Has(json_object_array_get_idx(keys, i), "mixY")) line.keys[i].values[2] = line.keys[i].values[1];
+                    anim->timelines.push_back(std::move(line));
+                } else {
+                    Fail("unknown path timeline: " + t);
+                }
+            }
+        }
+    }
+
+    // "attachments": skin -> slot -> attachment -> {"deform": keys}.
+    void DeformTimelines(json_object* skins, SkAnimation* anim) {
+        json_object_object_foreach(skins, skinName, slots) {
+            const SkSkin* skin = data_->FindSkin(skinName);
+            if (skin == nullptr) Fail(std::string("animation skin not found: ") + skinName);
+            if (!json_object_is_type(slots, json_type_object)) Fail("deform slots are not an object");
+            json_object_object_foreach(slots, slotName, attachments) {
+                const int32_t slot = data_->FindSlot(slotName);
+                if (slot < 0) Fail(std::string("animation slot not found: ") + slotName);
+                if (!json_object_is_type(attachments, json_type_object)) Fail("deform attachments are not an object");
+                json_object_object_foreach(attachments, attachmentName, timelines) {
+                    const SkAttachment* a = skin->Get(slot, attachmentName);
+                    if (a == nullptr || a->type == SK_ATTACHMENT_REGION || a->type == SK_ATTACHMENT_POINT)
+                        Fail(std::string("deformed attachment not found: ") + attachmentName);
+                    if (json_object* keys = Array(timelines, "deform")) DeformTimeline(keys, slot, *a, anim);
+                }
+            }
+        }
+    }
+
+    void DeformTimeline(json_object* keys, int32_t slot, const SkAttachment& a, SkAnimation* anim) {
+        SkTimeline line = Keys(keys, SK_TIMELINE_DEFORM, slot, {}, &anim->duration);
+        line.attachment = a.TimelineAttachment();
+        const bool weighted = !a.bones.empty();
+        const size_t length = weighted ? a.vertices.size() / 3 * 2 : a.vertices.size();
+        for (size_t i = 0; i < line.keys.size(); ++i) {
+            json_object* key = json_object_array_get_idx(keys, i);
+            std::vector<float>& deform = line.keys[i].deform;
+            deform.assign(length, 0.0f);
+            const std::vector<float> given = Floats(key, "vertices");
+            const int64_t offset = Int(key, "offset", 0);
+            if (offset < 0 || static_cast<uint64_t>(offset) + given.size() > length)
+                Fail("a deform key lies outside its attachment's vertices");
+            std::copy(given.begin(), given.end(), deform.begin() + offset);
+            if (!weighted)
+                for (size_t v = 0; v < length; ++v) deform[v] += a.vertices[v];
+            Curve(key, &line.keys[i], 1);
+        }
+        anim->timelines.push_back(std::move(line));
+    }
+
     void EventTimeline(json_object* events, SkAnimation* anim) {
         SkTimeline line = Keys(events, SK_TIMELINE_EVENT, 0, {}, &anim->duration);
         for (size_t i = 0; i < line.keys.size(); ++i) {
@@ -467,6 +773,10 @@ private:
             anim->name = name;
             if (json_object* bones = Object(a, "bones")) BoneTimelines(bones, anim.get());
             if (json_object* slots = Object(a, "slots")) SlotTimelines(slots, anim.get());
+            if (json_object* ik = Object(a, "ik")) IkTimelines(ik, anim.get());
+            if (json_object* transform = Object(a, "transform")) TransformTimelines(transform, anim.get());
+            if (json_object* deform = Object(a, "attachments")) DeformTimelines(deform, anim.get());
+            if (json_object* path = Object(a, "path")) PathTimelines(path, anim.get());
             if (json_object* events = Array(a, "events")) EventTimeline(events, anim.get());
             if (json_object* order = Array(a, "drawOrder")) DrawOrderTimeline(order, anim.get());
             data_->animations.push_back(std::move(anim));
@@ -475,6 +785,7 @@ private:
 
     const SkAtlas* atlas_;
     SkSkeletonData* data_;
+    std::vector<PendingLink> links_;
 };
 
 }  // namespace

@@ -163,7 +163,7 @@ void CSkeletonSprite::DrawInstanceCopy(const CSkeletonInstance& source, const ch
         const int32_t index = copy.skeleton->FindSlot(slot);
         SkeletonCustomAttachment* custom = copy.FindCustomAttachment(from.attachment->name.c_str());
         if (index >= 0 && custom != nullptr)
-            copy.skeleton->slots[static_cast<size_t>(index)].attachment = custom->attachment.get();
+            copy.skeleton->slots[static_cast<size_t>(index)].SetAttachment(custom->attachment.get());
     }
     RenderSkeleton(*copy.skeleton, colour, alpha);
 }

@@ -2,6 +2,7 @@
 
 #include "object/instance.h"
 #include "skeleton/skeleton_instance.h"
+#include "skeleton/skeleton_instance_hooks.h"
 #include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 
@@ -65,5 +66,6 @@ void Skeleton_Init() {
     hooks.skeletonCopy = Copy;
     hooks.skeletonFree = Free;
     Instance_SetEngineHooks(hooks);
+    Skeleton_InstallCollisionHooks();
     Sk_SetYDown(true);
 }

@@ -100,6 +100,7 @@ void UploadTintBlack(const SkSlot& slot, const float* tint, float alpha) {
     g_tint.force = false;
 }
 
+// One vertex per index (indices null: per vertex in order).
 void Emit(const DeviceTexture* texture, const UvMap& map, const float* positions, const float* uvs,
           const uint16_t* indices, size_t count, uint32_t colour) {
     if (count == 0 || count > 0x7FFFFFFF) return;
@@ -108,7 +109,7 @@ void Emit(const DeviceTexture* texture, const UvMap& map, const float* positions
     if (v == nullptr) return;
     const float depth = Draw_State().depth;
     for (size_t i = 0; i < count; ++i) {
-        const size_t k = indices[i];
+        const size_t k = indices != nullptr ? indices[i] : i;
         v[i] = VertexTextured{map.u0 + uvs[2 * k] * map.su,
                               map.v0 + uvs[2 * k + 1] * map.sv,
                               colour,
@@ -165,23 +166,44 @@ void CSkeletonSprite::RenderSkeleton(const SkSkeleton& skeleton, uint32_t colour
             Byte(kc.r * sc.r * ac.r * tint[0] * 255) | Byte(kc.g * sc.g * ac.g * tint[1] * 255) << 8 |
             Byte(kc.b * sc.b * ac.b * tint[2] * 255) << 16 | Byte(kc.a * sc.a * ac.a * alpha * 255) << 24;
         if (g_tint.handle != -1) UploadTintBlack(*slot, tint, alpha);
-        // Clipping attachments are read but not applied: what they would hide is drawn.
-        if (!coloured) continue;
-        UvMap map;
-        const DeviceTexture* texture = PageTexture(*a, &map);
-        if (texture == nullptr) continue;
-        if (a->type == SK_ATTACHMENT_REGION) {
-            float* p = Scratch(8);
-            SkRegion_ComputeWorldVertices(*a, skeleton.bones[static_cast<size_t>(slot->data->bone)], p);
-            Emit(texture, map, p, a->uvs, kQuadIndices, 6, packed);
-        } else {
-            float* p = Scratch(static_cast<size_t>(a->worldVerticesLength));
-            SkVertices_ComputeWorldVertices(*a, skeleton, *slot, p);
-            Emit(texture, map, p, a->meshUVs.data(), a->triangles.data(), a->triangles.size(), packed);
+        if (a->type == SK_ATTACHMENT_CLIPPING) {
+            if (clipper == nullptr) clipper = std::make_unique<SkClipper>();
+            clipper->ClipStart(skeleton, *slot, *a);
+            continue;
         }
+        if (coloured) DrawAttachment(skeleton, *slot, *a, packed);
+        if (clipper != nullptr) clipper->ClipEnd(*slot);
     }
+    if (clipper != nullptr) clipper->ClipEnd();
     if (g_blendModes)
         for (int i = 0; i < 4; ++i) RenderStateCache::SetRenderState(cache, states[i], saved[i]);
+}
+
+void CSkeletonSprite::DrawAttachment(const SkSkeleton& skeleton, const SkSlot& slot, const SkAttachment& a,
+                                     uint32_t colour) const {
+    UvMap map;
+    const DeviceTexture* texture = PageTexture(a, &map);
+    if (texture == nullptr) return;
+    const float* positions;
+    const float* uvs;
+    const uint16_t* indices;
+    size_t count;
+    if (a.type == SK_ATTACHMENT_REGION) {
+        float* p = Scratch(8);
+        SkRegion_ComputeWorldVertices(a, skeleton.bones[static_cast<size_t>(slot.data->bone)], p);
+        positions = p, uvs = a.uvs, indices = kQuadIndices, count = 6;
+    } else {
+        float* p = Scratch(static_cast<size_t>(a.worldVerticesLength));
+        SkVertices_ComputeWorldVertices(a, skeleton, slot, p);
+        positions = p, uvs = a.meshUVs.data(), indices = a.triangles.data(), count = a.triangles.size();
+    }
+    if (clipper != nullptr && clipper->IsClipping()) {
+        clipper->ClipTriangles(positions, uvs, indices, count);
+        Emit(texture, map, clipper->clippedPositions.data(), clipper->clippedUVs.data(), nullptr,
+             clipper->clippedPositions.size() / 2, colour);
+        return;
+    }
+    Emit(texture, map, positions, uvs, indices, count, colour);
 }
 
 void CSkeletonSprite::DrawBounds(const SkBounds& bounds) {

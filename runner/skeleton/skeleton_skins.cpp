@@ -110,10 +110,10 @@ void CSkeletonInstance::SetAttachment(const char* slot, const char* name) {
     if (index < 0) return;
     SkSlot& s = skeleton->slots[static_cast<size_t>(index)];
     if (name == nullptr) {
-        s.attachment = nullptr;
+        s.SetAttachment(nullptr);
         return;
     }
-    if (SkAttachment* a = LookUpAttachment(index, name)) s.attachment = a;
+    if (SkAttachment* a = LookUpAttachment(index, name)) s.SetAttachment(a);
 }
 
 std::string CSkeletonInstance::GetSlotAttachmentName(const char* slot) const {
@@ -180,7 +180,7 @@ bool CSkeletonInstance::CreateRegionAttachment(const char* name, int32_t texture
     if (existing != nullptr) {
         if (skeleton != nullptr)
             for (SkSlot& s : skeleton->slots)
-                if (s.attachment == existing->attachment.get()) s.attachment = made.attachment.get();
+                if (s.attachment == existing->attachment.get()) s.SetAttachment(made.attachment.get());
         *existing = std::move(made);
     } else {
         customAttachments.push_back(std::move(made));
@@ -193,7 +193,7 @@ bool CSkeletonInstance::DestroyAttachment(const char* name) {
         if (it->attachment->name != Text(name)) continue;
         if (skeleton != nullptr)
             for (SkSlot& s : skeleton->slots)
-                if (s.attachment == it->attachment.get()) s.attachment = nullptr;
+                if (s.attachment == it->attachment.get()) s.SetAttachment(nullptr);
         customAttachments.erase(it);
         return true;
     }

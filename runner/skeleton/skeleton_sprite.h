@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skeleton/sk_atlas.h"
+#include "skeleton/sk_clipping.h"
 #include "skeleton/sk_data.h"
 
 struct TexturePageEntry;
@@ -20,6 +21,7 @@ class CSprite;
 class CSkeletonInstance;
 class SkBounds;
 class SkSkeleton;
+struct SkSlot;
 
 // The renderer object of an atlas page: a texture-page entry of the sprite's frames, or a
 // texture made from the page file (freed with the sprite data unless shared).
@@ -89,8 +91,15 @@ public:
 
     std::unique_ptr<SkAtlas> atlas;
     std::unique_ptr<SkSkeletonData> data;
+    // Cuts drawn triangles to clipping attachments; made by the first drawing that needs it.
+    mutable std::unique_ptr<SkClipper> clipper;
     bool premultiplied = false;
     std::string error;  // the readers' message when the texts were refused
+
+private:
+    // One region or mesh into the batch, cut to the clip polygon while clipping.
+    void DrawAttachment(const SkSkeleton& skeleton, const SkSlot& slot, const SkAttachment& a,
+                        uint32_t colour) const;
 };
 
 // The atlas page hooks: pages take pending entries from the sprite's frames when the

@@ -162,4 +162,21 @@ TEST_F(SkPose, BoundsHoldTheBoxPolygonAndAnswerPointsAndSegments) {
     EXPECT_EQ(b.IntersectsSegment(80, -60, 80, 60), nullptr);  // beside it
 }
 
+TEST(SkBoundsPolygon, AxisAlignedSegmentsMeetSlantedEdgesWhereverTheyCross) {
+    // A triangle with a slanted edge from (140, 100) to (100, 60); level and upright
+    // segments across it at many heights (an intersection point computed in floats lands
+    // off such a segment by rounding).
+    const std::vector<float> triangle = {100, 100, 140, 100, 100, 60};
+    int missed = 0;
+    for (int i = 1; i < 400; ++i) {
+        const float y = 60 + 0.1f * static_cast<float>(i);
+        missed += !SkBounds::PolygonIntersects(triangle, 90, y, 150, y);
+        missed += !SkBounds::PolygonIntersects(triangle, y + 40, 50, y + 40, 110);
+    }
+    EXPECT_EQ(missed, 0);
+    // Touching a corner counts; running alongside an edge without touching does not.
+    EXPECT_TRUE(SkBounds::PolygonIntersects(triangle, 140, 100, 150, 110));
+    EXPECT_FALSE(SkBounds::PolygonIntersects(triangle, 90, 101, 150, 101));
+}
+
 }  // namespace

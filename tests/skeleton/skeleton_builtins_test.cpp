@@ -5,7 +5,10 @@
 #include "code/array.h"
 #include "code/console.h"
 #include "code/value.h"
+#include "code/object.h"
+#include "function/function_graphics_handlers.h"
 #include "function/function_skeleton.h"
+#include "function/function_value_array.h"
 #include "object/instance.h"
 #include "skeleton/skeleton_load.h"
 #include "skeleton_test_support.h"
@@ -169,6 +172,68 @@ TEST_F(SkeletonBuiltins, LookupsThatFailSayWhy) {
     EXPECT_STREQ(result.value.str->text, "red");
     EXPECT_EQ(Call(F_SkeletonSlotColourGet, "nope").real, 4294967295.0);
     EXPECT_EQ(Call(F_SkeletonSlotAlphaGet, "nope").real, 1);
+}
+
+TEST_F(SkeletonBuiltins, SpriteInfoDescribesTheAtlasBonesAndSlots) {
+    Call(F_SpriteGetInfo, 0);
+    ASSERT_EQ(Value_Kind(&result.value), static_cast<uint32_t>(VALUE_OBJECT));
+    QBObjectBase* info = result.value.obj;
+    const auto member = [](QBObjectBase* o, const char* name) { return o->FindVarRefByName(name); };
+    const auto real = [&](QBObjectBase* o, const char* name) {
+        const RValue* v = member(o, name);
+        return v != nullptr ? Value_AsReal(v) : -99999.0;
+    };
+    const auto text = [&](QBObjectBase* o, const char* name) {
+        const RValue* v = member(o, name);
+        return v != nullptr && Value_Kind(v) == VALUE_STRING ? std::string(v->str->text) : std::string("?");
+    };
+    const auto element = [](const RValue* array, int32_t i) { return Array_GetElementPtr(array->arr, i); };
+    EXPECT_EQ(real(info, "type"), SPRITE_KIND_SKELETON);
+    EXPECT_EQ(real(info, "num_atlas"), 1);
+    const RValue* textures = member(info, "atlas_textures");
+    ASSERT_NE(textures, nullptr);
+    ASSERT_EQ(Value_ArrayLength(textures), 1);
+    EXPECT_EQ(element(textures, 0)->real, -1);  // the page file is not there: no texture
+    EXPECT_EQ(real(info, "premultiplied"), 0);
+    const RValue* animations = member(info, "animation_names");
+    ASSERT_NE(animations, nullptr);
+    ASSERT_EQ(Value_ArrayLength(animations), 2);
+    EXPECT_STREQ(element(animations, 0)->str->text, "walk");
+    EXPECT_STREQ(element(animations, 1)->str->text, "idle");
+    const RValue* skins = member(info, "skin_names");
+    ASSERT_NE(skins, nullptr);
+    ASSERT_EQ(Value_ArrayLength(skins), 2);
+    EXPECT_STREQ(element(skins, 1)->str->text, "red");
+    const RValue* bones = member(info, "bones");
+    ASSERT_NE(bones, nullptr);
+    ASSERT_EQ(Value_ArrayLength(bones), 4);
+    QBObjectBase* root = element(bones, 0)->obj;
+    EXPECT_EQ(Value_Kind(member(root, "parent")), static_cast<uint32_t>(VALUE_UNDEFINED));
+    QBObjectBase* arm = element(bones, 2)->obj;
+    EXPECT_EQ(text(arm, "name"), "arm");
+    EXPECT_EQ(text(arm, "parent"), "body");
+    EXPECT_EQ(real(arm, "index"), 2);
+    EXPECT_EQ(real(arm, "x"), 20);
+    EXPECT_EQ(real(arm, "scale_x"), 1);
+    EXPECT_EQ(real(arm, "transform_mode"), 0);
+    EXPECT_EQ(real(element(bones, 1)->obj, "length"), 40);
+    const RValue* slots = member(info, "slots");
+    ASSERT_NE(slots, nullptr);
+    ASSERT_EQ(Value_ArrayLength(slots), 4);
+    QBObjectBase* armSlot = element(slots, 1)->obj;
+    EXPECT_EQ(text(armSlot, "bone"), "arm");
+    EXPECT_EQ(text(armSlot, "attachment"), "arm");
+    EXPECT_EQ(real(armSlot, "blend_mode"), SK_BLEND_ADDITIVE);
+    EXPECT_FALSE(armSlot->HasVar("dark_red"));  // dark members only for a dark colour
+    QBObjectBase* head = element(slots, 2)->obj;
+    EXPECT_NEAR(real(head, "dark_red"), 0x20 / 255.0, 1e-6);
+    EXPECT_EQ(real(head, "dark_alpha"), 1);
+    EXPECT_EQ(real(head, "alpha"), 1);
+    // Other kinds of sprite have none of these members.
+    Call(F_SpriteGetInfo, 1);
+    ASSERT_EQ(Value_Kind(&result.value), static_cast<uint32_t>(VALUE_OBJECT));
+    EXPECT_FALSE(result.value.obj->HasVar("num_atlas"));
+    EXPECT_FALSE(result.value.obj->HasVar("bones"));
 }
 
 }  // namespace

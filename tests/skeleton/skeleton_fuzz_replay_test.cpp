@@ -14,9 +14,9 @@ TEST(SkeletonFuzzReplay, AtlasSeedsRunCleanAndCoverEveryPath) {
 }
 
 TEST(SkeletonFuzzReplay, JsonSeedsRunCleanAndCoverEveryPath) {
-    FuzzReplay_Check("skeleton_json", SkeletonJsonFuzz_Run, 5,
+    FuzzReplay_Check("skeleton_json", SkeletonJsonFuzz_Run, 7,
                      kSkeletonJsonFuzzAccepted | kSkeletonJsonFuzzRefused | kSkeletonJsonFuzzAnimated |
-                         kSkeletonJsonFuzzMesh);
+                         kSkeletonJsonFuzzMesh | kSkeletonJsonFuzzConstrained | kSkeletonJsonFuzzClipped);
 }
 
 }  // namespace
