@@ -29,17 +29,21 @@ struct VarRef {
     int32_t id = -1;
     int32_t scope = 0;
     int32_t index = ARRAY_NO_INDEX;
+    bool arrayWrite = false;  // a push preparing element index for a nested array write
     LocalValue target;
     LocalValue key;
 };
 
-void TakeRef(uint32_t word, uint8_t** sp, const uint8_t* operand, VMRun* run, VarRef* ref) {
+void TakeRef(uint32_t word, uint8_t** sp, const uint8_t* operand, VMRun* run, VarRef* ref, bool pushing) {
     if (!VM_HasOperand(word)) {
         ref->scope = VM_Immediate(word);
     } else {
         const uint32_t bits = VM_ReadWord(operand);
         ref->id = static_cast<int32_t>(bits & VM_REF_ID_MASK);
-        if ((bits & VM_REF_NO_INDEX) == 0) ref->index = VM_PopInt(run, sp);
+        // A push for an array write always has an index: it names the element written next.
+        const bool arrayWrite = pushing && (bits & VM_REF_ARRAY_WRITE) != 0;
+        if ((bits & VM_REF_NO_INDEX) == 0 || arrayWrite) ref->index = VM_PopInt(run, sp);
+        ref->arrayWrite = arrayWrite;
         ref->scope = (bits & VM_REF_SCOPE_IMMEDIATE) != 0 ? VM_Immediate(word) : VM_PopInt(run, sp);
         if ((bits & VM_REF_SCOPE_INSTANCE) != 0) ref->scope += 100000;
     }
@@ -185,9 +189,62 @@ bool WriteVariable(VMRun* run, const VarRef& ref, const RValue* value) {
     return Object_SetVar(object, ref.id, ref.index, value);
 }
 
+// Prepares the variable a reference names for a nested array write (a[i][j] = v): the
+// variable becomes an array when it is not one, grows to reach the element, and the
+// element becomes an array too; that element array is pushed for the pushac or popaf that
+// follows. Only the array value goes on the stack, never the address of a cell.
+bool PrepareArrayWrite(VMRun* run, const VarRef& ref, RValue* result) {
+    if (ref.scope >= 0 || ref.scope == VM_SCOPE_ALL || ref.scope == VM_SCOPE_NOONE)
+        return Variable_GetByTarget(ref.scope, ref.id, ref.index, result, true, true);
+    if (ref.scope == VM_SCOPE_GLOBAL) return Variable_GetGlobal(ref.id, ref.index, result, true, true);
+    if (ref.scope == VM_SCOPE_STACKTOP) {
+        const uint32_t kind = Value_Kind(&ref.target.value);
+        if (kind == VALUE_OBJECT || kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+            kind == VALUE_BOOL || kind == VALUE_REF)
+            return Variable_GetOnValueChecked(&ref.target.value, ref.id, ref.index, result, true, true);
+        return false;
+    }
+    if (IsArgumentScope(ref.scope)) {
+        int32_t index = ARRAY_NO_INDEX;
+        bool named = true;
+        RValue* cell = ArgumentOf(run, ref, &index, &named);
+        if (cell == nullptr || index == ARRAY_NO_INDEX) return false;
+        return Variable_AccessCell(run->self, cell, index, result, true, true);
+    }
+    // Containers (-10) and unset (-14) name no variable that could become an array.
+    if (ref.scope == VM_SCOPE_CONTAINER || ref.scope == VM_SCOPE_UNSET) return false;
+    QBObjectBase* object = ScopeObject(run, ref.scope, ref.id);
+    return object != nullptr && Object_GetVar(object, ref.id, ref.index, result, true, true);
+}
+
+uint8_t* PushForArrayWrite(VMRun* run, const VarRef& ref, uint8_t* sp) {
+    LocalValue result;
+    Value_InitUnset(&result.value);
+    const bool prepared = PrepareArrayWrite(run, ref, &result.value);
+    RValue element{};
+    Value_InitUnset(&element);
+    if (prepared && Value_Kind(&result.value) == VALUE_PTR && result.value.ptr != nullptr) {
+        Value_Copy(&element, static_cast<const RValue*>(result.value.ptr));
+    } else if (prepared && Value_Kind(&result.value) == VALUE_ARRAY) {
+        Value_Copy(&element, &result.value);
+    }
+    if (Value_Kind(&element) != VALUE_ARRAY) {
+        Value_Destroy(&element);
+        if (Array_GetIndexError().pending) {
+            Array_GetIndexError().pending = false;
+            VM_Error("Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)", ref.index,
+                     Array_GetIndexError().length, ref.scope, VM_VariableName(ref.id), ref.id, ref.index);
+        }
+        VM_Error("Push :: Execution Error - Variable Get %d.%s(%d, %d)", ref.scope, VM_VariableName(ref.id), ref.id,
+                 ref.index);
+    }
+    return VM_PushVariable(run, sp, &element);
+}
+
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
     VarRef ref;
-    TakeRef(word, &sp, operand, run, &ref);
+    TakeRef(word, &sp, operand, run, &ref, true);
+    if (ref.arrayWrite) return PushForArrayWrite(run, ref, sp);
     RValue result{};
     result.flags = 0;
     Value_InitUnset(&result);
@@ -340,7 +397,7 @@ uint8_t* VM_DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* ru
     if ((word & 0x40FFFFFFu) == (0x40050000u | static_cast<uint16_t>(VM_SCOPE_ARGUMENT_SLOT))) {
         const uint32_t bits = VM_ReadWord(operand);
         const uint32_t slot = bits & 0xFF;
-        if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE)) ==
+        if ((bits & (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE | VM_REF_SCOPE_INSTANCE | VM_REF_ARRAY_WRITE)) ==
                 (VM_REF_NO_INDEX | VM_REF_SCOPE_IMMEDIATE) &&
             slot < static_cast<uint32_t>(run->argCount)) {
             sp = VM_PushEntry(run, sp, VM_VAR);
@@ -420,14 +477,17 @@ uint8_t* VM_DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run
     VarRef ref;
     if (t1 == VM_INT) {
         sp = TakeStoredValue(run, sp, VM_Type2(word), true, &owned.value);
-        TakeRef(word, &sp, operand, run, &ref);
+        TakeRef(word, &sp, operand, run, &ref, false);
     } else {
-        TakeRef(word, &sp, operand, run, &ref);
+        TakeRef(word, &sp, operand, run, &ref, false);
         sp = TakeStoredValue(run, sp, VM_Type2(word), false, &owned.value);
     }
     if (ref.id < 0 && ref.scope != VM_SCOPE_CONTAINER)
         VM_Error("Pop :: Execution Error - Variable references invalid object (%d).%s", ref.scope, "");
     if (VM_Type2(word) == VM_DELETE) return Delete(run, ref, sp);
+    // The array-write bit of a store marks the stored value not configurable.
+    if (t1 == VM_VAR && VM_HasOperand(word) && (VM_ReadWord(operand) & VM_REF_ARRAY_WRITE) != 0)
+        owned.value.flags &= ~uint32_t{VALUE_FLAG_CONFIGURABLE};
     if (Value_Kind(&owned.value) == VALUE_UNSET) VM_Error("Pop :: Execution Error - Instruction malformed");
     if (!WriteVariable(run, ref, &owned.value)) {
         if (Array_GetIndexError().pending) {

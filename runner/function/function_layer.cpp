@@ -12,6 +12,7 @@
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
 #include "graphics/draw_layer.h"
+#include "graphics/effect_manager.h"
 #include "object/instance.h"
 #include "room/layer.h"
 #include "room/layer_internal.h"
@@ -83,12 +84,17 @@ FUNCTION_HANDLER(F_LayerCreate) {
     }
     const int32_t depth = Builtin_Int32(argc, args, 0);
     const char* name = argc >= 2 ? Builtin_String(argc, args, 1) : nullptr;
-    CLayer* layer = Layer_Create(Layer_GetTargetRoom(), depth, name);
+    CRoom* room = Layer_GetTargetRoom();
+    CLayer* layer = Layer_Create(room, depth, name);
     if (name == nullptr) {
         char generated[16];
         std::snprintf(generated, sizeof generated, "%s_%x", "_layer", static_cast<unsigned>(layer->id));
         layer->nameStorage = generated;
         layer->name = layer->nameStorage.c_str();
+    } else if (Effects_IsInitialised()) {
+        // A layer named after an effect ("effect_..." or "filter_...") gets that effect
+        // like the layers the game started with, not only when it exists at game start.
+        Layer_SetupEffect(room, layer);
     }
     Value_SetReal(result, layer->id);
 }

@@ -60,16 +60,33 @@ void DrawInstance(CInstance* instance) {
     if (Drawable(instance)) Layer_DrawInstanceContent(instance);
 }
 
-// A tile element: culled by its own rectangle (without the layer offset), drawn with it.
-void DrawTile(const ViewRect& view, const CLayer& layer, const CLayerElement& e) {
-    const CSprite* sprite = Sprite_Get(e.spriteIndex);
-    if (!e.tileVisible || sprite == nullptr) return;
-    const float x2 = e.x + float(e.width) * e.xscale, y2 = e.y + float(e.height) * e.yscale;
-    if (std::min(e.x, x2) > view.right || std::min(e.y, y2) > view.bottom || std::max(e.x, x2) < view.left ||
-        std::max(e.y, y2) < view.top)
+// A tile: culled by its own rectangle (without the layer offset), drawn with it.
+void DrawTile(const ViewRect& view, const CLayer& layer, const LegacyTile& t) {
+    const CSprite* sprite = Sprite_Get(t.spriteIndex);
+    if (!t.visible || sprite == nullptr) return;
+    const float x2 = t.x + float(t.width) * t.xscale, y2 = t.y + float(t.height) * t.yscale;
+    if (std::min(t.x, x2) > view.right || std::min(t.y, y2) > view.bottom || std::max(t.x, x2) < view.left ||
+        std::max(t.y, y2) < view.top)
         return;
-    sprite->DrawPart(0, float(e.left), float(e.top), float(e.width), float(e.height), e.x + layer.x,
-                     e.y + layer.y, e.xscale, e.yscale, e.blend, e.alpha);
+    sprite->DrawPart(0, float(t.left), float(t.top), float(t.width), float(t.height), t.x + layer.x,
+                     t.y + layer.y, t.xscale, t.yscale, t.blend, t.alpha);
+}
+
+LegacyTile TileOf(const CLayerElement& e) {
+    LegacyTile t;
+    t.x = e.x;
+    t.y = e.y;
+    t.spriteIndex = e.spriteIndex;
+    t.left = e.left;
+    t.top = e.top;
+    t.width = e.width;
+    t.height = e.height;
+    t.xscale = e.xscale;
+    t.yscale = e.yscale;
+    t.blend = e.blend;
+    t.alpha = e.alpha;
+    t.visible = e.tileVisible;
+    return t;
 }
 
 // The layer's elements front to back, up to the first deactivated instance.
@@ -97,7 +114,11 @@ void DrawElements(const ViewRect& view, CLayer* layer) {
                 if (g_particleHook != nullptr) g_particleHook(view, layer, e);
                 break;
             case LAYER_ELEMENT_TILE:
-                DrawTile(view, *layer, *e);
+                DrawTile(view, *layer, TileOf(*e));
+                break;
+            case LAYER_ELEMENT_OLD_TILEMAP:
+                if (e->oldTilemap != nullptr)
+                    for (const LegacyTile& t : e->oldTilemap->tiles) DrawTile(view, *layer, t);
                 break;
             case LAYER_ELEMENT_SEQUENCE:
                 if (g_sequenceHook != nullptr) g_sequenceHook(view, layer, e);

@@ -1,6 +1,7 @@
 #include "graphics/draw_pass.h"
 
 #include "code/script_error.h"
+#include "debug/profiler.h"
 #include "function/function_display.h"
 #include "function/function_gui_size.h"
 #include "graphics/app_surface.h"
@@ -19,8 +20,10 @@
 #include "object/event_lists.h"
 #include "object/instance.h"
 #include "object/object_record.h"
+#include "object/object_table.h"
 #include "option/header.h"
 #include "room/camera.h"
+#include "room/layer_script.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/frame_loop.h"
@@ -39,10 +42,63 @@ bool Live(const CInstance* instance) {
            (f & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_DESTROY_PENDING)) == 0;
 }
 
+// An instance that may still perform: neither deleted nor waiting to be destroyed.
+bool NotGone(const CInstance* instance) {
+    return instance != nullptr &&
+           (instance->instanceFlags & (INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_PENDING)) == 0;
+}
+
+// An object counts while any of its own instances is not gone. (Looking at its first
+// instance only would let one instance destroyed during the frame hide the others.)
+bool ObjectHasPerformer(const CObjectKW* object) {
+    const SLinkedList& list = object->instances;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        if (NotGone(list.At(i))) return true;
+    return false;
+}
+
+enum class Shortcut { kDone, kWalk };
+
+// The common case of one drawing instance: when exactly one object has the event and it
+// has exactly one instance, that instance performs within its own layer without walking
+// the others. Only while no layer has begin or end scripts (they must run for every
+// visible layer). kDone also when no object has an instance left to perform.
+template <class Before>
+Shortcut PerformSingle(int32_t type, int32_t subtype, bool setDepth, Before&& before) {
+    if (LayerScript_GetInstance() != nullptr) return Shortcut::kWalk;
+    const int32_t objects = EventLists_Count(type, subtype);
+    CInstance* single = nullptr;
+    for (int32_t i = 0; i < objects; ++i) {
+        const CObjectKW* object = Object_FindRecord(EventLists_At(type, subtype, i));
+        if (object == nullptr || !ObjectHasPerformer(object)) continue;
+        if (objects != 1 || object->instances.Count() != 1) return Shortcut::kWalk;
+        single = object->instances.At(0);
+    }
+    if (single == nullptr) return Shortcut::kDone;
+    CLayer* layer = (single->instanceFlags & INSTANCE_FLAG_ON_LAYER) != 0
+                        ? Layer_GetFromID(g_CurrentRoom, single->layerId)
+                        : nullptr;
+    if (layer == nullptr || !layer->visible) return Shortcut::kDone;
+    if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", type, subtype);
+    if (layer->shader != -1) Layer_SetShader(layer->shader);
+    Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
+    if (Live(single) && single->object != nullptr && single->object->HasEvent(type, subtype)) {
+        if (setDepth)
+            Draw_SetDepth(Layer_IsDrawDepthForced() ? Layer_GetForcedDrawDepth() : float(layer->depth));
+        before();
+        Instance_PerformEvent(single, single, type, subtype);
+    }
+    Layer_RunScript(layer->id, &layer->endScript, type, subtype);
+    if (layer->shader != -1) Shader_SetCurrent(-1);
+    if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_end", type, subtype);
+    return Shortcut::kDone;
+}
+
 // Performs (type, subtype) layer by layer; before marks the first performer (a clear).
 template <class Before>
 void PerformOnLayers(int32_t type, int32_t subtype, bool setDepth, Before&& before) {
     if (EventLists_Count(type, subtype) == 0) return;  // no object has the event
+    if (Header_IsNewerRuntime() && PerformSingle(type, subtype, setDepth, before) == Shortcut::kDone) return;
     if (!Header_IsNewerRuntime()) {
         // Instances are not on layers: the event list's order.
         before();
@@ -136,6 +192,7 @@ void Draw_CreateDefaultCamera() {
 void Run_Draw() {
     CRoom* room = g_CurrentRoom;
     if (room == nullptr) return;
+    ProfilerScope profile(PROFILER_KIND_REGION, PROFILE_DrawRoom);
     Draw_InstallHooks();
     const int32_t w = Window_GetGameWidth(), h = Window_GetGameHeight();
     const bool throughSurface = AppSurface_Prepare(w, h);

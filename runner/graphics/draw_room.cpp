@@ -10,6 +10,7 @@
 #include "graphics/surface_stack.h"
 #include "graphics/view_ports.h"
 #include "graphics/views_update.h"
+#include "debug/profiler.h"
 #include "function/function_display.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/vertex_builder.h"
@@ -41,6 +42,7 @@ bool ViewDrawn(const CRoom& room, int32_t v) {
 
 // The view's clear, Draw Begin, the layers and Draw End through the view already set up.
 void DrawView(const CRoom& room) {
+    ProfilerScope profile(PROFILER_KIND_REGION, PROFILE_DrawTheRoom);
     const ViewRect view = GR_Get_View_Rect();
     if (room.clearDisplayBuffer || room.showColour)
         GR_D3D_Clear(room.colour | 0xFF000000u, 1.0f, room.showColour ? 7 : 6);

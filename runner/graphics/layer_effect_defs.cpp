@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "code/console.h"
+#include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_variable_support.h"
 #include "support/json_convert.h"
@@ -216,11 +217,15 @@ EffectDefinition* EffectDefinition_Find(const std::string& name) {
             DebugConsole_Printf("Info string found for filter/effect \"%s\":\n%s\n", name.c_str(),
                                 text.c_str());
             auto def = std::make_unique<EffectDefinition>();
-            if (EffectDefinition_FromJSON(def.get(), text.c_str()) == EffectJsonResult::Ok) {
+            const EffectJsonResult read = EffectDefinition_FromJSON(def.get(), text.c_str());
+            if (read == EffectJsonResult::Ok) {
                 EffectDefinition* kept = def.get();
                 EffectDefinitions_Insert(name, std::move(def));
                 return kept;
             }
+            // A script wrote the text: a broken one is that script's error. When errors
+            // are trapped the name falls back to the naming convention below.
+            if (read == EffectJsonResult::NotJson) Runtime_ErrorText("JSON parse error");
         }
     }
     auto def = DefaultDefinition(name);

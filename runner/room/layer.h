@@ -69,9 +69,27 @@ struct LayerBackgroundData {
     int32_t speedType = 0;  // 1: frames per game frame, else frames per second
 };
 
-// The old-style tilemap's data: kept only so that copying a room copies it.
+// One tile of an old-style tilemap: a region of the first frame of a sprite, placed,
+// scaled and tinted like a tile element.
+struct LegacyTile {
+    float x = 0;
+    float y = 0;
+    int32_t spriteIndex = -1;
+    int32_t left = 0;  // the region of the sprite
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float xscale = 1;
+    float yscale = 1;
+    uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+    bool visible = true;
+};
+
+// The old-style tilemap's data. No room or script makes this kind; a room that holds one
+// copies it with the room and draws its tiles as tile elements are drawn.
 struct LayerOldTilemapData {
-    std::vector<uint32_t> tiles;
+    std::vector<LegacyTile> tiles;
 };
 
 // One layer element. The header is common to every kind; the kind's data follows. A

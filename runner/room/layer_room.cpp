@@ -1,5 +1,6 @@
 // A room's layers as a whole: copying them from another room, preparing them when the room
 // starts, releasing their run-time data when it ends, and freeing them.
+#include "code/object.h"
 #include "loader/loader_state.h"
 #include "object/instance.h"
 #include "option/header.h"
@@ -113,6 +114,10 @@ void Layer_CopyRoomLayers(CRoom* destination, CRoom* source) {
     for (const CLayer* s = source->layers.list.first; s != nullptr; s = s->next) {
         CLayer* d = LayerPool_TakeLayer();
         CopyLayerFields(d, s);
+        // The copy holds the effect too: the room's list lets the effects' release find it.
+        if (Value_Kind(&d->effect) == VALUE_OBJECT && d->effect.obj != nullptr &&
+            d->effect.obj->objectKind == OBJECT_KIND_EFFECT_INSTANCE)
+            destination->AddEffectLayer(d->id);
         for (const CLayerElement* se = s->elements.first; se != nullptr; se = se->next) {
             CLayerElement* de = LayerPool_TakeElement(se->kind);
             if (de == nullptr) continue;

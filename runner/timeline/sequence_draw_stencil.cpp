@@ -181,15 +181,27 @@ void SequenceTrack_DrawClipMask(const SequenceDrawContext& ctx, const SequenceDr
     const int32_t level = g_clipLevel;
     RenderStateManager& manager = RenderState_Manager();
     RenderStateCache& cache = RenderState_Cache();
-    if (level == 0) RenderStateManager::PushState(manager, cache);
+    // The outermost mask keeps the whole GPU state; a mask inside another's subject keeps
+    // the states that subject is drawn with, so its own subject draws with them and the
+    // outer subject's later tracks still show after it.
+    int32_t outer[9];
+    if (level == 0) {
+        RenderStateManager::PushState(manager, cache);
+    } else {
+        for (int32_t i = 0; i < 9; ++i) outer[i] = Get(kStencilStates[i]);
+    }
     MaskPass(level, kOpIncrement);
     g_clipLevel = level + 1;
     DrawChild(ctx, at, mask);
     g_clipLevel = level;
-    if (level == 0) {
-        for (int32_t state :
-             {RS_colorwriteenable, RS_zwriteenable, RS_alphatestenable, RS_alphatestref, RS_alphatestfunc})
+    for (int32_t state :
+         {RS_colorwriteenable, RS_zwriteenable, RS_alphatestenable, RS_alphatestref, RS_alphatestfunc}) {
+        if (level == 0) {
             Set(state, RenderStateManager::PeekPrevState(manager, state));
+            continue;
+        }
+        for (int32_t i = 0; i < 9; ++i)
+            if (kStencilStates[i] == state) Set(state, outer[i]);
     }
     Set(RS_stencilref, level + 1);
     Set(RS_stencilpass, kOpKeep);
@@ -199,7 +211,11 @@ void SequenceTrack_DrawClipMask(const SequenceDrawContext& ctx, const SequenceDr
     MaskPass(level + 1, kOpDecrement);
     DrawChild(ctx, at, mask);
     g_clipLevel = level;
-    if (level == 0) RenderStateManager::PopState(manager, cache);
+    if (level == 0) {
+        RenderStateManager::PopState(manager, cache);
+    } else {
+        for (int32_t i = 0; i < 9; ++i) Set(kStencilStates[i], outer[i]);
+    }
 }
 
 void SequenceTrack_DrawText(const SequenceDrawContext& ctx, const SequenceDrawPosition& at,

@@ -70,8 +70,11 @@ float WrapLocal(float t, float length, int32_t loopMode, float* direction) {
 
 // ---- Graphic ------------------------------------------------------------------------------
 
+// changed: the node's parameters were evaluated afresh this time, which reset its origin;
+// the sprite's origin is added only then, or a node whose head stands still would gain it
+// once more every step.
 void GraphicTrack_Evaluate(const TrackEvalContext& ctx, TrackEvalNode* node, CSequenceBaseTrack* track,
-                           float head, float previousHead, float length) {
+                           float head, float previousHead, float length, bool changed) {
     node->spriteIndex = -1;
     IKeyframeStore* store = StoreOf(track);
     const int32_t k = KeyAt(store, head, length);
@@ -81,8 +84,8 @@ void GraphicTrack_Evaluate(const TrackEvalContext& ctx, TrackEvalNode* node, CSe
     const CSprite* sprite = Sprite_Get(data->spriteIndex);
     if (sprite == nullptr) return;
     node->spriteIndex = data->spriteIndex;
-    if ((node->localFlags & NODE_KEEP_XORIGIN) == 0) node->xorigin += static_cast<float>(sprite->xOrigin);
-    if ((node->localFlags & NODE_KEEP_YORIGIN) == 0) node->yorigin += static_cast<float>(sprite->yOrigin);
+    if (changed && (node->localFlags & NODE_KEEP_XORIGIN) == 0) node->xorigin += static_cast<float>(sprite->xOrigin);
+    if (changed && (node->localFlags & NODE_KEEP_YORIGIN) == 0) node->yorigin += static_cast<float>(sprite->yOrigin);
     const CSequence* shown = sprite->sequence;
     if (shown == nullptr || (node->localFlags & NODE_HAS_IMAGE_INDEX) != 0 || sprite->frameCount < 2) return;
     // The sprite's own sequence runs at its own speed against the outer head: frames per
@@ -287,6 +290,9 @@ void ParticleTrack_Evaluate(const TrackEvalContext& ctx, CSequence* sequence, CS
 void SequenceTrack_Evaluate(const TrackEvalContext& ctx, CSequence* outer, TrackEvalNode* node,
                             CSequenceBaseTrack* track, float* matrix, float head, float previousHead, float direction,
                             bool evaluationMode, bool changed) {
+    // Origin mode adds the nested origin only onto an origin this evaluation reset (as
+    // graphic tracks do).
+    if (!evaluationMode && !changed) return;
     if (evaluationMode) {
         node->sequenceID = -1;
         node->sequence = nullptr;
@@ -411,7 +417,7 @@ void SequenceInstance_EvaluateTracks(const TrackEvalContext& ctx, CSequence* seq
             node->lastEvalHead = head;
             changed = true;
         }
-        if (track->type == TRACK_GRAPHIC) GraphicTrack_Evaluate(ctx, node, track, head, previousHead, sequence->length);
+        if (track->type == TRACK_GRAPHIC) GraphicTrack_Evaluate(ctx, node, track, head, previousHead, sequence->length, changed);
         if (track->type == TRACK_SEQUENCE)
             SequenceTrack_Evaluate(ctx, sequence, node, track, matrix, head, previousHead, direction, false, changed);
         if (changed) {

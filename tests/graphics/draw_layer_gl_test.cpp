@@ -141,4 +141,58 @@ TEST_F(DrawLayerGLTest, ATileElementIsCulledByItsOwnRectangle) {
     }
 }
 
+// An old-style tilemap (which only a copied room could hold) draws its tiles in order, each
+// culled by its own rectangle like a tile element, and goes back to its pool empty.
+TEST_F(DrawLayerGLTest, AnOldStyleTilemapDrawsItsTilesLikeTileElements) {
+    auto* sprite = new CSprite();
+    sprite->pageEntries.push_back(tiles_.entry);
+    sprite->frameCount = 1;
+    sprite->width = sprite->height = kFrame;
+    sprite->UpdateCullRadius();
+    Sprite_SetTableLength(1);
+    Sprite_Put(0, sprite, "spr_tiles");
+    CLayer* layer = Layer_Create(&room_, 0, nullptr);
+    layer->x = 2;
+    CLayerElement* e = LayerElement_New(LAYER_ELEMENT_OLD_TILEMAP);
+    e->oldTilemap = std::make_unique<LayerOldTilemapData>();
+    const auto tile = [](float x, float y, bool visible) {
+        LegacyTile t;
+        t.x = x;
+        t.y = y;
+        t.spriteIndex = 0;
+        t.left = 11, t.top = 1, t.width = 8, t.height = 8;  // image 1
+        t.visible = visible;
+        return t;
+    };
+    // Culled against x from 10: (0, 4) lies outside although the layer offset would bring
+    // its right edge in; (20, 4) draws at 22; the hidden tile and the scaled one at 30
+    // (half width) follow their own fields.
+    e->oldTilemap->tiles = {tile(0, 4, true), tile(20, 4, true), tile(20, 20, false), tile(30, 20, true)};
+    e->oldTilemap->tiles[3].xscale = 0.5f;
+    Layer_AddElement(&room_, layer, e, false);
+    Layer_DrawAll(ViewRect{10, 0, 40, 40});
+    const auto p = Read();
+    EXPECT_EQ(At(p, 3, 5), 0xFF000000u);
+    EXPECT_EQ(At(p, 9, 5), 0xFF000000u);
+    EXPECT_EQ(At(p, 22, 5), kRed);  // the region's red quarter from 22, its green one from 26
+    EXPECT_EQ(At(p, 25, 7), kRed);
+    EXPECT_EQ(At(p, 26, 5), kGreen);
+    EXPECT_EQ(At(p, 30, 5), 0xFF000000u);
+    EXPECT_EQ(At(p, 23, 21), 0xFF000000u);  // not visible
+    EXPECT_EQ(At(p, 33, 21), kRed);         // half width: 2 red and 2 green columns from 32
+    EXPECT_EQ(At(p, 34, 21), kGreen);
+    EXPECT_EQ(At(p, 36, 21), 0xFF000000u);
+
+    // A copy of the room copies the tiles; freeing the element returns its data.
+    CRoom copy;
+    Layer_CopyRoomLayers(&copy, &room_);
+    const CLayerElement* copied = copy.layers.list.first->elements.first;
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->kind, uint32_t{LAYER_ELEMENT_OLD_TILEMAP});
+    ASSERT_NE(copied->oldTilemap, nullptr);
+    ASSERT_EQ(copied->oldTilemap->tiles.size(), 4u);
+    EXPECT_EQ(copied->oldTilemap->tiles[3].xscale, 0.5f);
+    Layer_ClearRoom(&copy);
+}
+
 }  // namespace

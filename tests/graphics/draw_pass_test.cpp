@@ -3,12 +3,15 @@
 // deepest; invisible instances and layers skipped; Pre Draw's clear reported only when an
 // instance performed.
 #include "graphics/draw_pass.h"
+#include "debug/profiler.h"
 #include "../header_test_support.h"
 #include "../object/event_test_support.h"
 #include "gpu_fake_support.h"
+#include "graphics/draw_state.h"
 #include "graphics/surface.h"
 #include "graphics/surface_stack.h"
 #include "room/layer_pool.h"
+#include "room/layer_script.h"
 #include "script_error_support.h"
 
 namespace {
@@ -88,6 +91,71 @@ TEST_F(DrawPassTest, ATargetLeftSetSkipsTheGuiEventsAfterPostDraw) {
     g_Seen.clear();
     EXPECT_EQ(errortest::ErrorOf([] { Run_Draw(); }), "<no error>");
     EXPECT_EQ(Order().back(), std::make_pair(75, only->id));
+}
+
+// One drawing instance performs within its own layer without the others being walked: the
+// drawing depth stays at its layer's, where a walk would leave the nearest visible layer's.
+// Layer scripts (the layer-script instance exists) or a second performer need the walk.
+TEST_F(DrawPassTest, ASinglePerformerDrawsWithinItsOwnLayerOnly) {
+    CInstance* deep = Drawer(0, 100);
+    Layer_Create(room_.get(), 0, "empty");  // visible, nearer, no instances
+    Link();
+    const auto drawOnce = [] {
+        g_Seen.clear();
+        Draw_State().depth = -1;
+        Draw_PerformEventAll(ViewRect{}, EVENT_TYPE_DRAW, DRAW_EVENT_DRAW);
+        return Draw_State().depth;
+    };
+    EXPECT_EQ(drawOnce(), 100.0f);
+    EXPECT_EQ(Order(), (std::vector<std::pair<int32_t, int32_t>>{{0, deep->id}}));
+
+    LayerScript_EnsureInstance();
+    EXPECT_EQ(drawOnce(), 0.0f);  // the walk visits every visible layer
+    EXPECT_EQ(g_Seen.size(), 1u);
+    LayerScript_DropInstance();
+
+    // A second instance of the object: the walk, from the deepest layer.
+    CInstance* second = MakeInstance(0);
+    second->instanceFlags |= INSTANCE_FLAG_VISIBLE;
+    Layer_AddInstanceToLayer(room_.get(), Layer_GetFromName(room_.get(), "empty"), second);
+    EXPECT_EQ(drawOnce(), 0.0f);
+    EXPECT_EQ(Order(), (std::vector<std::pair<int32_t, int32_t>>{{0, deep->id}, {0, second->id}}));
+
+    // An instance destroyed during the frame hides neither the other instance...
+    deep->instanceFlags |= INSTANCE_FLAG_DESTROY_PENDING;
+    drawOnce();
+    EXPECT_EQ(Order(), (std::vector<std::pair<int32_t, int32_t>>{{0, second->id}}));
+    // ... nor, when both are gone, does anything draw.
+    second->instanceFlags |= INSTANCE_FLAG_DELETED;
+    drawOnce();
+    EXPECT_TRUE(g_Seen.empty());
+}
+
+// With profiling on the pass is a "DrawRoom" region and each drawing of the room (here one,
+// views off) a "DrawTheRoom" region inside it.
+TEST_F(DrawPassTest, ThePassAndEachRoomDrawingAreProfilerRegions) {
+    Drawer(0, 0);
+    Link();
+    Profiler::Init(nullptr, 0);
+    Profiler::Enable(true);
+    Profiler::FrameBegin();
+    Run_Draw();
+    Profiler::FrameEnd();
+    const std::vector<ProfilerNode>& nodes = Profiler_GetRecord().nodes;
+    const auto find = [&](int32_t first, int32_t region) {
+        for (int32_t n = first; n >= 0; n = nodes[size_t(n)].nextSibling)
+            if (nodes[size_t(n)].key == Profiler_MakeKey(PROFILER_KIND_REGION, region)) return n;
+        return -1;
+    };
+    ASSERT_FALSE(nodes.empty());
+    const int32_t pass = find(nodes[0].firstChild, PROFILE_DrawRoom);
+    ASSERT_GE(pass, 0);
+    EXPECT_EQ(nodes[size_t(pass)].callCount, 1);
+    const int32_t room = find(nodes[size_t(pass)].firstChild, PROFILE_DrawTheRoom);
+    ASSERT_GE(room, 0);
+    EXPECT_EQ(nodes[size_t(room)].callCount, 1);
+    EXPECT_TRUE(Profiler_GetRecord().samples.empty()) << "every region was closed";
+    Profiler::Free();
 }
 
 }  // namespace

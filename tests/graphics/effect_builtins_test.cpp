@@ -5,6 +5,7 @@
 // and a second game start after the effects were freed.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "code/value_convert.h"
 #include "code/variable_names.h"
 #include "function/function_effect.h"
+#include "function/function_layer.h"
 #include "function/function_variable_support.h"
 #include "graphics/effect_instance.h"
 #include "graphics/effect_manager.h"
@@ -427,6 +429,35 @@ TEST_F(EffectBuiltinsTest, RoomLayersGetTheirEffectsFromDataAndFromTheirNames) {
     EXPECT_TRUE(Value_IsEffectInstance(&named->effect));
     Effects_FreeAll();
     Room_ResetTable();
+}
+
+// A layer named after a filter, made by a script while the game runs, gets its effect as
+// one present at the start would; other names and unnamed layers get none.
+TEST_F(EffectBuiltinsTest, ALayerMadeWhileRunningTakesTheEffectItsNameNames) {
+    LayerFunctions_Register();
+    const auto create = [&](std::optional<const char*> name) {
+        Args args;
+        args.Real(10);
+        if (name) args.Text(*name);
+        return Layer_GetFromID(&room_, static_cast<int32_t>(Real("layer_create", args)));
+    };
+    CLayer* filtered = create("filter_wave");
+    CLayer* plain = create("scenery");
+    CLayer* unnamed = create(std::nullopt);
+    ASSERT_NE(filtered, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    ASSERT_TRUE(Value_IsEffectInstance(&filtered->effect));
+    EXPECT_EQ(Value_EffectInstance(&filtered->effect)->definition->name, "_filter_wave");
+    EXPECT_EQ(Value_Kind(&plain->effect), VALUE_UNDEFINED);
+    EXPECT_EQ(Value_Kind(&unnamed->effect), VALUE_UNDEFINED);
+    EXPECT_EQ(room_.effectLayers, (std::vector<int32_t>{filtered->id}));
+
+    // A copy of the room (a room start, room_duplicate) lists its layer with the effect too.
+    CRoom copy;
+    Layer_CopyRoomLayers(&copy, &room_);
+    EXPECT_EQ(copy.effectLayers, (std::vector<int32_t>{filtered->id}));
+    Layer_ClearRoom(&copy);
 }
 
 }  // namespace

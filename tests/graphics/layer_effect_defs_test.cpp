@@ -8,6 +8,7 @@
 
 #include "../object/instance_test_support.h"
 #include "../option/test_image.h"
+#include "../script_error_support.h"
 #include "code/global_struct.h"
 #include "code/value.h"
 #include "code/variable_names.h"
@@ -161,6 +162,39 @@ TEST_F(EffectInfoGlobalTest, AnInfoGlobalDescribesTheDefinition) {
     EXPECT_EQ(def->targetName, "_filter_x_shader");
     ASSERT_EQ(def->parameters.size(), 1u);
     EXPECT_EQ(def->parameters[0].defaults.ints, (std::vector<int32_t>{3}));
+}
+
+// A broken description text from a script is that script's error; a text that parses but
+// describes nothing, or a value that is no text, leaves the naming convention's default.
+TEST_F(EffectInfoGlobalTest, ABrokenInfoTextIsAScriptError) {
+    struct Case {
+        const char* name;
+        const char* text;  // null: a number instead of a text
+        const char* error;
+    };
+    const Case cases[] = {
+        {"_filter_broken", "{\"name\": \"_filter_broken\",", "JSON parse error"},
+        {"_filter_list", "[1, 2]", "<no error>"},
+        {"_filter_number", nullptr, "<no error>"},
+    };
+    for (const Case& c : cases) {
+        LocalValue value;
+        if (c.text != nullptr) {
+            Value_MakeString(&value.value, c.text);
+        } else {
+            Value_InitReal(&value.value, 3);
+        }
+        GlobalByName_Set((std::string(c.name) + "_info").c_str(), &value.value);
+        EXPECT_EQ(errortest::ErrorOf([&] { EffectDefinition_Find(c.name); }), c.error) << c.name;
+        if (c.error == std::string("<no error>")) {
+            const EffectDefinition* def = EffectDefinitions_Get(c.name);
+            ASSERT_NE(def, nullptr) << c.name;
+            EXPECT_EQ(def->kind, EFFECT_KIND_FILTER);
+            EXPECT_EQ(def->targetName, std::string(c.name) + "_shader");
+        } else {
+            EXPECT_EQ(EffectDefinitions_Get(c.name), nullptr) << "nothing entered for a refused text";
+        }
+    }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // reader: codes named by trace name, views and their flags, background slots, old-style
 // tiles, physics settings and format levels, tile sets and tile layers; and the project
 // faults refused by path.
+#include <algorithm>
+
 #include "background/background.h"
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 #include "loader/data_file.h"
 #include "physics/physics_world.h"
 #include "room_test_support.h"
+#include "timeline/sequence.h"
 
 namespace {
 
@@ -220,6 +223,15 @@ TEST_F(RoomTest, ProjectTileFaultsAreRefusedByPath) {
         {R"({"tilesets": [{"name": "t", "shape": 1}], "rooms": [{"name": "r"}]})", "shape"},
         {R"({"rooms": [{"name": "r", "layers": [{"name": "L", "sprites": []}]}]})",
          "only an assets layer has sprites"},
+        {R"({"rooms": [{"name": "r", "layers": [{"name": "L", "legacy_tiles": []}]}]})",
+         "only an assets layer has legacy tiles"},
+        {R"({"rooms": [{"name": "r", "layers": [{"name": "L", "particle_systems": []}]}]})",
+         "only an assets layer places particle systems"},
+        {R"({"rooms": [{"name": "r", "layers": [{"name": "L", "type": "assets",
+             "particle_systems": [{"x": 1}]}]}]})",
+         "particle_system"},
+        {R"({"rooms": [{"name": "r", "sequences": [0]}]})", "a room sequence list needs format level 3"},
+        {R"({"rooms": [{"name": "r", "format_level": 3, "sequences": [-1]}]})", "sequences[0]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -271,6 +283,72 @@ TEST_F(RoomTest, ProjectLayerEffectsReadBackAsTheLayersEffectDescriptions) {
         EXPECT_FALSE(Parse(json, &bad, &error)) << effect;
         EXPECT_NE(error.find(std::string("effect.") + where), std::string::npos) << error;
     }
+}
+
+// An asset layer's legacy tiles and particle systems, and a room's stored sequence list,
+// read back through the room reader: the tiles and systems as elements of their kinds in
+// data order, the listed sequences on the room's own "Sequence" layer.
+TEST_F(RoomTest, AProjectRoomsLegacyListsAndSequenceListReadBack) {
+    Sequence_ResetTable();
+    for (int i = 0; i < 3; ++i) {
+        auto* s = new CSequence();
+        s->length = 10;
+        Sequence_AddToTable(s);
+    }
+    datafile::Project project;
+    std::string error;
+    ASSERT_TRUE(Parse(R"({"rooms": [{"name": "rm", "format_level": 3, "sequences": [2, 0, 7],
+      "layers": [{"name": "Decor", "type": "assets",
+        "legacy_tiles": [{"x": 4, "y": 5, "sprite": 1, "source_x": 8, "source_y": 9, "width": 16,
+                          "height": 12, "scale_x": 2, "colour": 2147483903},
+                         {"x": 40, "sprite": 2}],
+        "particle_systems": [{"name": "sparks", "particle_system": 3, "x": 11, "y": 12, "angle": 45}]}]}]})",
+                      &project, &error))
+        << error;
+    std::vector<uint8_t> bytes;
+    LoadProject(project, bytes);
+    CRoom* r = Room_Find(0);
+    ASSERT_NE(r, nullptr);
+    CLayer* decor = Layer_GetFromName(r, "Decor");
+    ASSERT_NE(decor, nullptr);
+    std::vector<const CLayerElement*> tiles, systems;
+    for (const CLayerElement* e = decor->elements.first; e != nullptr; e = e->next) {
+        if (e->kind == LAYER_ELEMENT_TILE) tiles.push_back(e);
+        if (e->kind == LAYER_ELEMENT_PARTICLE_SYSTEM) systems.push_back(e);
+    }
+    ASSERT_EQ(tiles.size(), 2u);
+    // A stored definition holds each run in reverse data order (the room start restores it).
+    if (tiles[0]->spriteIndex != 1) std::swap(tiles[0], tiles[1]);
+    const CLayerElement* t = tiles[0];
+    EXPECT_EQ(t->x, 4.0f);
+    EXPECT_EQ(t->y, 5.0f);
+    EXPECT_EQ(t->left, 8);
+    EXPECT_EQ(t->top, 9);
+    EXPECT_EQ(t->width, 16);
+    EXPECT_EQ(t->height, 12);
+    EXPECT_EQ(t->xscale, 2.0f);
+    EXPECT_EQ(t->yscale, 1.0f);
+    EXPECT_EQ(t->blend, 0xFFu);
+    EXPECT_FLOAT_EQ(t->alpha, 128.0f / 255.0f);
+    EXPECT_TRUE(t->tileVisible);
+    EXPECT_EQ(tiles[1]->spriteIndex, 2);
+    EXPECT_EQ(tiles[1]->x, 40.0f);
+    ASSERT_EQ(systems.size(), 1u);
+    EXPECT_EQ(systems[0]->particleAsset, 3);
+    EXPECT_EQ(systems[0]->particleSystem, -1);
+    EXPECT_EQ(systems[0]->x, 11.0f);
+    EXPECT_EQ(systems[0]->angle, 45.0f);
+    EXPECT_STREQ(systems[0]->name, "sparks");
+
+    // Index 7 names no sequence and is skipped; the others keep the list's order.
+    CLayer* sequences = Layer_GetFromName(r, "Sequence");
+    ASSERT_NE(sequences, nullptr);
+    std::vector<int32_t> shown;
+    for (const CLayerElement* e = sequences->elements.first; e != nullptr; e = e->next)
+        if (e->kind == LAYER_ELEMENT_SEQUENCE) shown.push_back(e->sequenceIndex);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<int32_t>{0, 2}));
+    Sequence_ResetTable();
 }
 
 }  // namespace

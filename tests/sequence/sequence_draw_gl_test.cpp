@@ -336,6 +336,53 @@ TEST_F(SequenceDrawGLTest, AClipMaskShowsTheSubjectOnlyWhereTheMaskHasAlpha) {
     EXPECT_EQ(At(Read(), 13, 12), kGreen);
 }
 
+// A clip mask inside another's subject: its subject shows only where both masks drew,
+// and a track of the outer subject drawn beside it still shows within the outer mask.
+TEST_F(SequenceDrawGLTest, ANestedClipMaskClipsToBothMasksAndLeavesTheOuterSubjectDrawing) {
+    const auto moved = [](CSequenceBaseTrack* track, float x, float y) {
+        auto* position = static_cast<CSequenceRealTrack*>(SequenceTrack_Create(TRACK_REAL));
+        position->subType = PARAM_POSITION;
+        KeyChannelMap<CRealTrackKey> channels;
+        for (int32_t c = 0; c < 2; ++c) {
+            auto* d = new CRealTrackKey();
+            d->value = c == 0 ? x : y;
+            channels.Insert(c, d);
+        }
+        position->keyframeStore->AddKeyframe(0, 10, false, false, std::move(channels));
+        track->AppendChild(position);
+        return track;
+    };
+    const auto clipMask = [](CSequenceBaseTrack* maskTrack, std::vector<CSequenceBaseTrack*> shown) {
+        CSequenceBaseTrack* clip = SequenceTrack_Create(TRACK_CLIP_MASK);
+        CSequenceBaseTrack* mask = SequenceTrack_Create(TRACK_CLIP_MASK_MASK);
+        CSequenceBaseTrack* subject = SequenceTrack_Create(TRACK_CLIP_MASK_SUBJECT);
+        mask->AppendChild(maskTrack);
+        for (CSequenceBaseTrack* t : shown) subject->AppendChild(t);
+        clip->AppendChild(mask);
+        clip->AppendChild(subject);
+        return clip;
+    };
+    CSequence* s = MakeSequence(10);
+    // Outer mask: x 8-11 (the opaque half of sprite 2); inner mask: x 10-13. The inner
+    // subject is red over y 8-15; the outer subject's other track is sprite 1 (red left
+    // half) moved down to y 12-19.
+    CSequenceBaseTrack* inner = clipMask(moved(Graphic(2), 2, 0), {Graphic(0)});
+    s->AppendTrack(clipMask(Graphic(2), {inner, moved(Graphic(1), 0, 4)}));
+    CLayerElement* e = Element(s);
+    e->x = 8;
+    e->y = 8;
+    const auto p = DrawAt(e, 0);
+    EXPECT_EQ(At(p, 10, 9), kRed);    // inside both masks
+    EXPECT_EQ(At(p, 11, 9), kRed);
+    EXPECT_EQ(At(p, 9, 9), kBlack);   // the outer mask only
+    EXPECT_EQ(At(p, 12, 9), kBlack);  // the inner mask only
+    EXPECT_EQ(At(p, 9, 13), kRed);    // the outer subject's other track
+    EXPECT_EQ(At(p, 9, 17), kBlack);  // ... below the outer mask
+    EXPECT_EQ(SequenceDraw_ClipMaskLevel(), 0);
+    EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_colorwriteenable), 15);
+    EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_stencilenable), 0);
+}
+
 class SequenceTextGLTest : public SequenceDrawGLTest {
 protected:
     void SetUp() override {

@@ -10,6 +10,7 @@
 #include "graphics_api/matrix.h"
 #include "playback_support.h"
 #include "timeline/eval_node.h"
+#include "sprite/sprite.h"
 #include "timeline/parameter_track.h"
 
 namespace {
@@ -164,6 +165,39 @@ TEST_F(TrackEvalTest, InstancesKeepTheirPositionUnlessSomethingMovesThem) {
     EXPECT_FLOAT_EQ(movedActor->imageXScale, -1);
     EXPECT_NEAR(std::fmod(movedActor->imageAngle + 360.0f, 360.0f), 330.0f, 1e-3f);
     EXPECT_LT(stillActor->imageXScale * stillActor->imageYScale, 0);
+}
+
+// A node's origin is reset only when its parameters are evaluated again; the sprite's or
+// nested sequence's origin is added on top of that reset only, so a head standing still
+// (a paused instance) leaves the origin a script reads unchanged.
+TEST_F(TrackEvalTest, OriginsAreAddedOnlyWhenTheHeadMoves) {
+    Sprite_SetTableLength(1);
+    auto* sprite = new CSprite();
+    sprite->xOrigin = 4;
+    sprite->yOrigin = 6;
+    Sprite_Put(0, sprite, "spr_origin");
+    CSequence* nested = MakeSequence(10, 0);
+    nested->xorigin = 3;
+    nested->yorigin = 5;
+    CSequence* s = MakeSequence(100, 1);
+    s->AppendTrack(OneKeyTrack<CSequenceGraphicTrack, CGraphicTrackKey>(
+        TRACK_GRAPHIC, 0, 100, [](CGraphicTrackKey* d) { d->spriteIndex = 0; }));
+    s->AppendTrack(NestedTrack(nested, 0, 100));
+    // The node list starts with the last track: the nested sequence, then the graphic.
+    CSequenceInstance* inst = nullptr;
+    for (float head : {2.0f, 2.0f, 2.0f, 3.0f, 3.0f}) {
+        inst = Evaluate(s, head, inst);
+        const TrackEvalNode* sequenceNode = inst->activeTracks;
+        ASSERT_NE(sequenceNode, nullptr);
+        const TrackEvalNode* graphicNode = sequenceNode->next;
+        ASSERT_NE(graphicNode, nullptr);
+        EXPECT_EQ(graphicNode->spriteIndex, 0);
+        EXPECT_FLOAT_EQ(graphicNode->xorigin, 4) << "head " << head;
+        EXPECT_FLOAT_EQ(graphicNode->yorigin, 6) << "head " << head;
+        EXPECT_FLOAT_EQ(sequenceNode->xorigin, 3) << "head " << head;
+        EXPECT_FLOAT_EQ(sequenceNode->yorigin, 5) << "head " << head;
+    }
+    Sprite_FreeAll();
 }
 
 }  // namespace

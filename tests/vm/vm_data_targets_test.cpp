@@ -275,3 +275,105 @@ TEST_F(VMDataTargetsTest, NestedArrayWritesStoreIntoTheReachedArray) {
 }
 
 }  // namespace
+
+namespace {
+
+// A push with the array-write bit always pops an index, makes the variable an array (and
+// the element it names one) and pushes that element array for the pushac or popaf that
+// follows; it never leaves a cell address on the stack.
+TEST_F(VMDataTargetsTest, PushForAnArrayWritePreparesTheElement) {
+    struct Case {
+        const char* program;
+        double expected;
+        const char* error;
+    };
+    const Case cases[] = {
+        // local0[2][1] = 5 on a local never assigned: local 0 becomes [_, _, [_, 5]].
+        {"push.d 5\nconv.d.v\npush.i 2\npush.v local:0w\npush.i 1\npopaf\n"
+         "push.i 2\npush.v local:0[]\npush.i 1\npushaf\nret.v\n",
+         5, ""},
+        // The same with the index bit clear (the form with an explicit index).
+        {"push.d 6\nconv.d.v\npush.i 0\npush.v local:1[]w\npush.i 0\npopaf\n"
+         "push.i 0\npush.v local:1[]\npush.i 0\npushaf\nret.v\n",
+         6, ""},
+        // An element that is an array already is written into: args[1][0] is [10, 20],
+        // so the write to args[1][0][1] keeps 10 beside it.
+        {"push.d 7\nconv.d.v\npush.i 0\npush.v argslot:1w\npush.i 1\npopaf\n"
+         "push.i 0\npush.v argslot:1[]\npush.i 0\npushaf\nret.v\n",
+         10, ""},
+        // A variable holding a number becomes an array.
+        {"push.d 3\nconv.d.v\npop.v.v local:2\npush.d 9\nconv.d.v\npush.i 0\npush.v local:2w\npush.i 0\npopaf\n"
+         "push.i 0\npush.v local:2[]\npush.i 0\npushaf\nret.v\n",
+         9, ""},
+        // Through a struct on the stack: holder.member[1][0] = 8.
+        {"push.d 8\nconv.d.v\npush.v argslot:0\npush.i 1\npush.v stacktop:100021w\npush.i 0\npopaf\n"
+         "push.v argslot:0\npush.i 1\npush.v stacktop:100021[]\npush.i 0\npushaf\nret.v\n",
+         8, ""},
+        {"push.i -1\npush.v local:0w\nret.v\n", 0, "Variable Index [-1] out of range"},
+        {"push.i 0\nconv.i.v\npush.v argslot:1\npush.i 0\npush.v container:0w\nret.v\n", 0,
+         "Push :: Execution Error - Variable Get -10"},
+    };
+    for (const Case& c : cases) {
+        auto code = MakeCode(c.program, "vm_array_write", 2);
+        std::vector<RValue> args = Arguments();
+        Outcome out;
+        RunCode(code.get(), &out, &args);
+        if (c.error[0] != '\0') {
+            EXPECT_NE(out.error.find(c.error), std::string::npos) << c.program << " gave " << out.error;
+        } else {
+            EXPECT_EQ(out.error, "") << c.program;
+            EXPECT_EQ(out.Real(), c.expected) << c.program;
+        }
+        Release(&args);
+    }
+}
+
+TEST_F(VMDataTargetsTest, ArrayWriteSetsTheElementOfTheCallersArray) {
+    auto code = MakeCode("push.d 7\nconv.d.v\npush.i 0\npush.v argslot:1w\npush.i 1\npopaf\nexit.e\n",
+                         "vm_array_write_arg", 2);
+    std::vector<RValue> args = Arguments();
+    Outcome out;
+    RunCode(code.get(), &out, &args);
+    EXPECT_EQ(out.error, "");
+    const RValue* inner = Array_GetElementPtr(args[1].arr, 0);
+    ASSERT_EQ(Value_Kind(inner), VALUE_ARRAY);
+    ASSERT_EQ(Array_GetLength(inner->arr), 2);
+    EXPECT_EQ(Array_GetElementPtr(inner->arr, 0)->real, 10.0);
+    EXPECT_EQ(Array_GetElementPtr(inner->arr, 1)->real, 7.0);
+    Release(&args);
+}
+
+// The array-write bit of a store clears the configurable bit of the value it stores; a
+// plain store keeps the value's flags as read.
+TEST_F(VMDataTargetsTest, AStoreWithTheArrayWriteBitStoresTheValueNotConfigurable) {
+    auto code = MakeCode(R"(
+            push.s 0
+            conv.s.v
+            push.v argslot:0
+            push.v container:0          # holder.x with its flags
+            push.v argslot:0
+            pop.v.v stacktop:100020w    # holder.member = holder.x, not configurable
+            push.s 0
+            conv.s.v
+            push.v argslot:0
+            push.v container:0
+            push.v argslot:0
+            pop.v.v stacktop:100021     # holder.other = holder.x
+            exit.e
+    )",
+                         "vm_store_flag", 2);
+    std::vector<RValue> args = Arguments();
+    Outcome out;
+    RunCode(code.get(), &out, &args);
+    EXPECT_EQ(out.error, "");
+    RValue marked{}, plain{};
+    ASSERT_TRUE(Object_GetVar(holder, 100020, ARRAY_NO_INDEX, &marked));
+    ASSERT_TRUE(Object_GetVar(holder, 100021, ARRAY_NO_INDEX, &plain));
+    EXPECT_EQ(marked.real, 1.0);
+    EXPECT_EQ(marked.flags & VALUE_FLAG_CONFIGURABLE, 0u);
+    EXPECT_NE(plain.flags & VALUE_FLAG_CONFIGURABLE, 0u);
+    EXPECT_EQ(marked.flags | VALUE_FLAG_CONFIGURABLE, plain.flags);
+    Release(&args);
+}
+
+}  // namespace

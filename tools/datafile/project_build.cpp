@@ -172,6 +172,7 @@ static RoomEntry Room(const ProjectRoom& room) {
     r.gravityX = legacy.gravityX;
     r.gravityY = legacy.gravityY;
     r.pixelsToMetres = legacy.pixelsToMetres;
+    r.sequences = legacy.sequences;
     r.views = room.views;
     for (const ProjectLayer& l : room.layers) r.layers.push_back(Layer(l, &r));
     return r;

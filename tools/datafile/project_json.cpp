@@ -181,7 +181,7 @@ private:
     void ReadRoom(const Node& n, ProjectRoom* r) {
         n.ExpectObject({"name", "caption", "width", "height", "speed", "persistent", "colour", "show_colour",
                         "creation_code", "views_enabled", "views", "layers", "format_level", "second_view",
-                        "clear_display", "backgrounds", "tiles", "physics"});
+                        "clear_display", "backgrounds", "tiles", "physics", "sequences"});
         r->name = AssetName(n);
         std::optional<std::string> caption;
         ReadText(n, "caption", &caption);
@@ -234,7 +234,8 @@ private:
     }
     ProjectLayer ReadLayer(const Node& n) {
         n.ExpectObject({"name", "id", "type", "depth", "visible", "x", "y", "speed_x", "speed_y", "instances",
-                        "background", "tilemap", "sprites", "sequences", "effect"});
+                        "background", "tilemap", "sprites", "sequences", "effect", "legacy_tiles",
+                        "particle_systems"});
         ProjectLayer layer;
         Node name = n.Require("name");
         layer.name = name.Text();
@@ -280,6 +281,15 @@ private:
         if (auto sprites = n.Get("sprites")) {
             if (layer.type != ProjectLayerType::Assets) sprites->Fail("only an assets layer has sprites");
             ProjectRoom_ReadAssetSprites(*sprites, &layer.assets.sprites);
+        }
+        if (auto tiles = n.Get("legacy_tiles")) {
+            if (layer.type != ProjectLayerType::Assets) tiles->Fail("only an assets layer has legacy tiles");
+            ProjectRoom_ReadAssetLegacyTiles(*tiles, &layer.assets.legacyTiles);
+        }
+        if (auto systems = n.Get("particle_systems")) {
+            if (layer.type != ProjectLayerType::Assets)
+                systems->Fail("only an assets layer places particle systems");
+            ProjectRoom_ReadAssetParticleSystems(*systems, &layer.assets.particleSystems);
         }
         if (auto m = n.Get("tilemap")) {
             if (layer.type != ProjectLayerType::Tiles) m->Fail("only a tile layer has a tilemap");

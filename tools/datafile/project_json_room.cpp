@@ -1,5 +1,7 @@
 #include "datafile/project_json_room.h"
 
+#include <limits>
+
 namespace datafile {
 
 static RoomBackground ReadBackgroundSlot(const Node& n) {
@@ -60,6 +62,46 @@ void ProjectRoom_ReadAssetSprites(const Node& n, std::vector<LayerSpriteDef>* ou
     for (const Node& s : n.Elements()) out->push_back(ReadAssetSprite(s));
 }
 
+static LayerLegacyTileDef ReadAssetLegacyTile(const Node& n) {
+    n.ExpectObject({"x", "y", "sprite", "source_x", "source_y", "width", "height", "scale_x", "scale_y",
+                    "colour"});
+    LayerLegacyTileDef t;
+    ReadInt(n, "x", &t.x);
+    ReadInt(n, "y", &t.y);
+    ReadInt(n, "sprite", &t.spriteIndex);
+    ReadInt(n, "source_x", &t.left);
+    ReadInt(n, "source_y", &t.top);
+    ReadInt(n, "width", &t.width);
+    ReadInt(n, "height", &t.height);
+    ReadFloat(n, "scale_x", &t.scaleX);
+    ReadFloat(n, "scale_y", &t.scaleY);
+    ReadUInt(n, "colour", &t.colour);
+    return t;
+}
+
+void ProjectRoom_ReadAssetLegacyTiles(const Node& n, std::vector<LayerLegacyTileDef>* out) {
+    for (const Node& t : n.Elements()) out->push_back(ReadAssetLegacyTile(t));
+}
+
+static LayerParticleSystemDef ReadAssetParticleSystem(const Node& n) {
+    n.ExpectObject({"name", "particle_system", "x", "y", "scale_x", "scale_y", "colour", "angle"});
+    LayerParticleSystemDef p;
+    if (auto name = n.Get("name")) p.name = name->Text();
+    p.particleSystemIndex = static_cast<int32_t>(
+        n.Require("particle_system").Integer(0, std::numeric_limits<int32_t>::max()));
+    ReadInt(n, "x", &p.x);
+    ReadInt(n, "y", &p.y);
+    ReadFloat(n, "scale_x", &p.scaleX);
+    ReadFloat(n, "scale_y", &p.scaleY);
+    ReadUInt(n, "colour", &p.colour);
+    ReadFloat(n, "angle", &p.angle);
+    return p;
+}
+
+void ProjectRoom_ReadAssetParticleSystems(const Node& n, std::vector<LayerParticleSystemDef>* out) {
+    for (const Node& p : n.Elements()) out->push_back(ReadAssetParticleSystem(p));
+}
+
 static void ReadPhysics(const Node& n, ProjectRoomLegacy* out) {
     n.ExpectObject({"enabled", "gravity_x", "gravity_y", "pixels_to_metres"});
     ReadBool(n, "enabled", &out->physicsEnabled);
@@ -81,6 +123,12 @@ void ProjectRoom_ReadLegacy(const Node& n, ProjectRoomLegacy* out) {
     if (auto tiles = n.Get("tiles"))
         for (const Node& t : tiles->Elements()) out->tiles.push_back(ReadTile(t));
     if (auto physics = n.Get("physics")) ReadPhysics(*physics, out);
+    if (auto sequences = n.Get("sequences")) {
+        // The room's stored sequence list exists from format level 3 on.
+        if (out->formatLevel < 3) sequences->Fail("a room sequence list needs format level 3");
+        for (const Node& s : sequences->Elements())
+            out->sequences.push_back(static_cast<int32_t>(s.Integer(0, std::numeric_limits<int32_t>::max())));
+    }
 }
 
 }  // namespace datafile
