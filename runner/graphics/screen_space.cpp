@@ -5,6 +5,7 @@
 #include "graphics_api/gr_device.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_table.h"
+#include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "room/camera_matrix.h"
 
@@ -52,7 +53,10 @@ void ScreenSpace_Begin() {
 }
 
 void ScreenSpace_End() {
-    // Forced: an unforced bind of no texture is taken for a clash with an empty target slot.
+    // What was drawn goes out first (its flush binds its own texture), then the stage is
+    // emptied. Forced: an unforced bind of no texture is taken for a clash with an empty
+    // render-target slot.
+    VertexBuilder_Flush();
     GR_D3D_BindTexture(Shader_BaseTextureStage(), nullptr, true);
     for (int i = 0; i < 4; ++i) SetState(kSavedStates[i], g_saved.states[i]);
     SetState(RS_blendenable, 1);

@@ -330,7 +330,8 @@ static void StartupSteps() {
     }
     OpenFrame();
     DoTheWork();
-    // The skeletal-animation loader's error count: no such loader yet.
+    // Not built: the start-up report of skeleton texts the readers refused (each refusal is
+    // logged as it happens, but no count is kept for a "Spine Errors Detected" error).
 }
 
 void InitRunner() {
