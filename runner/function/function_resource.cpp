@@ -123,7 +123,7 @@ bool Named(const char* name, const char* const* names) {
     return false;
 }
 
-// The handler of a listed name, or null while its family is not built.
+// The handler of a listed name (null only for a name no family claims).
 BuiltinHandler HandlerOf(const char* name) {
     static const char* const kNothing[] = {"sprite_set_cache_size", "sprite_set_cache_size_ext",
                                            "font_set_cache_size", "sprite_get_tpe", nullptr};
