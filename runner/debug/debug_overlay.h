@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct DeviceTexture;
+
 // Flag bits of the overlay word (DebugDisplay_GetFlags).
 constexpr uint32_t DEBUG_OVERLAY_BANNER = 0x1;
 constexpr uint32_t DEBUG_OVERLAY_FPS = 0x2;
@@ -89,3 +91,5 @@ int32_t Debug_DrawTextShadowed(float x, float y, uint32_t shadow, uint32_t colou
 int32_t Debug_DrawTextCentred(float y, int32_t width, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int32_t Debug_TextWidth(const char* text, int32_t n);
+// The debug font's page (made at its first use; null without a device).
+const DeviceTexture* Debug_FontTexture();

@@ -109,6 +109,10 @@ const DeviceTexture* DebugFont_Texture() {
     return F().texture;
 }
 
+const DeviceTexture* Debug_FontTexture() {
+    return DebugFont_Texture();
+}
+
 void Debug_DrawRect(float x, float y, float width, float height, uint32_t colour) {
     auto* v = static_cast<VertexColoured*>(
         VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_STRIP, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 4));

@@ -41,9 +41,9 @@ std::string_view StringText(const RValue* value) {
     return {record->text, String_Length(record)};
 }
 
-// Prints text on the output console as Debug_PrintValue does: as data, never as a format.
-// Not built: queuing the text for the remote debugger as well (message type 1, under the
-// newer runtime and when not quiet) waits for the debugger's message queue.
+// Prints text on the output console as Debug_PrintValue does: as data, never as a format,
+// and queues it for the remote debugger (message type 1; the queue takes it only under the
+// newer runtime with the debugger not switched off).
 void PrintText(std::string_view text) {
     Debug_PostMessage(DEBUG_MESSAGE_SCRIPT, "%.*s", static_cast<int>(text.size()), text.data());
     if (text.size() <= kWholeLineBytes) {

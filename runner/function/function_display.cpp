@@ -62,7 +62,7 @@ FUNCTION_HANDLER(F_DisplayReset) {
 }
 
 FUNCTION_HANDLER(F_WindowSetColour) {
-    g_requests.windowColour = (Builtin_UInt32(argc, args, 0) & 0x00FFFFFFu) | 0xFF000000u;
+    Window_SetColour(Builtin_UInt32(argc, args, 0));
 }
 
 FUNCTION_HANDLER(F_WindowSetFullscreen) {

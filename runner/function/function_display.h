@@ -1,7 +1,8 @@
 // The display and window built-ins the game's start-up calls: the display's size, the
-// display reset (antialiasing and vertical sync), the window's background colour and its
-// full-screen request. The window itself acts on the requests at the next display update
-// (the frame loop's resize countdown). Main thread only.
+// display reset (antialiasing and vertical sync), the window's background colour (kept by
+// the window, run/window_proc.h) and its full-screen request. The window itself acts on the
+// full-screen request at the next display update (the frame loop's resize countdown).
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,7 @@ struct RValue;
 
 // What the display built-ins have been asked for.
 struct DisplayRequests {
-    uint32_t windowColour = 0xFF000000u;  // red in bits 0-7, alpha always 0xFF
-    bool fullscreen = false;              // full screen requested
+    bool fullscreen = false;  // full screen requested
 };
 
 // The requests as they stand.
@@ -30,7 +30,7 @@ void F_DisplayGetHeight(RValue* result, QBObjectBase* self, QBObjectBase* other,
 // display_reset (antialias, vsync): the multisample level (its low byte, kept only when the
 // device supports it), the vertical-sync option, and a display reset at the next frame.
 void F_DisplayReset(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
-// window_set_colour (colour), window_set_color: the window's background colour, alpha 0xFF.
+// window_set_colour (colour), window_set_color: Window_SetColour.
 void F_WindowSetColour(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 // window_set_fullscreen (on): nothing when already requested so; otherwise the request and
 // a resize countdown of 10 frames.

@@ -10,7 +10,6 @@
 // Kind-independent.
 DS_HANDLER(F_DsSetPrecision);
 DS_HANDLER(F_DsExists);
-// A family whose structures are not built in this runner yet: raises "<name>: ...".
 
 // Lists.
 DS_HANDLER(F_DsListCreate);

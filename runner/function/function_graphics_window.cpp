@@ -71,7 +71,7 @@ FUNCTION_HANDLER(F_WindowGetCursor) {
 }
 
 FUNCTION_HANDLER(F_WindowGetColour) {
-    Value_SetReal(result, Display_GetRequests().windowColour);
+    Value_SetReal(result, Window_GetColour());
 }
 
 FUNCTION_HANDLER(F_WindowSetMinWidth) {

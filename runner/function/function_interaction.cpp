@@ -53,9 +53,7 @@ void F_KeyboardSetNumlock(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValu
     WindowProc_Sink().onKeyUp(kNumLockKey, false, false);
 }
 
-// In registration order: the order is the table index that compiled code calls. Rows of
-// the group whose handlers are not built are left out (their later neighbours move up):
-//   draw_highscore (text drawing).
+// In registration order: the order is the table index that compiled code calls.
 constexpr InteractionFunction kInteractionFunctions[] = {
     {"show_message", F_ShowMessage, 1, false},
     {"show_question", F_ShowQuestion, 1, false},
@@ -68,7 +66,7 @@ constexpr InteractionFunction kInteractionFunctions[] = {
     {"highscore_add", F_HighscoreAdd, 2, false},
     {"highscore_value", F_HighscoreValue, 1, false},
     {"highscore_name", F_HighscoreName, 1, false},
-    // draw_highscore: not built
+    {"draw_highscore", F_DrawHighscore, 4, false},
     {"get_integer", F_GetInteger, 2, false},
     {"get_integer_async", F_GetStringAsync, 2, false},
     {"get_string", F_GetString, 2, false},

@@ -43,6 +43,10 @@ void F_HighscoreClear(RValue* result, QBObjectBase* self, QBObjectBase* other, i
 void F_HighscoreAdd(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 void F_HighscoreValue(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 void F_HighscoreName(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
+// draw_highscore (x1, y1, x2, y2): the ten places in rows (y2 - y1) / 10 pixels apart (whole
+// numbers), in the current font, colour and alignment: the name drawn at x1, the value
+// ("%d") ending at x2.
+void F_DrawHighscore(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 // Keyboard
 void F_KeyboardKeyPress(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);
 void F_KeyboardKeyRelease(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args);

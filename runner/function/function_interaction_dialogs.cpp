@@ -1,4 +1,5 @@
 // The dialog and high-score built-ins of the interaction group.
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -8,14 +9,15 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_interaction.h"
+#include "graphics/text.h"
 #include "io/dialogs.h"
 #include "io/high_score.h"
 #include "io/input_state.h"
 #include "option/header.h"
 #include "support/file_access.h"
 
-// Not built: around the modal dialogs a connected remote debugger is served by its service
-// thread and "Show modal dialog" is logged.
+// The modal dialogs run through io/dialogs, which serves a connected remote debugger from
+// its service thread meanwhile and tells it "Show modal dialog".
 
 namespace {
 
@@ -183,4 +185,18 @@ void F_HighscoreValue(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RV
 void F_HighscoreName(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
     const std::optional<std::string>& name = Score_GetName(IntArg(argc, args, 0));
     Value_SetString(result, name ? name->c_str() : "");
+}
+
+void F_DrawHighscore(RValue*, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
+    const int64_t x1 = IntArg(argc, args, 0), y1 = IntArg(argc, args, 1);
+    const int64_t x2 = IntArg(argc, args, 2), y2 = IntArg(argc, args, 3);
+    const int64_t step = (y2 - y1) / 10;  // 64 bits: the difference of two int32 may not fit
+    for (int32_t place = 1; place <= HIGH_SCORE_PLACES; ++place) {
+        const auto y = static_cast<float>(y1 + (place - 1) * step);
+        const std::optional<std::string>& name = Score_GetName(place);
+        GR_Text_Draw(static_cast<float>(x1), y, name ? name->c_str() : "", -1, -1);
+        char value[16];
+        std::snprintf(value, sizeof value, "%d", Score_GetValue(place));
+        GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(value, -1, -1)), y, value, -1, -1);
+    }
 }

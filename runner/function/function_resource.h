@@ -1,7 +1,7 @@
 // The asset group of built-ins ("Resource.."): every name in its fixed order (the order
 // is the built-ins' table index that compiled code calls), the newer-runtime names only
-// when the data file's header asks for them. Names whose family is not built yet are left
-// out, so the built ones keep their relative order. Main thread only.
+// when the data file's header asks for them. Every listed name has its handler (a test
+// holds the count to the list). Main thread only.
 #pragma once
 
 #include <cstdint>

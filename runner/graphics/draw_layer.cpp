@@ -162,10 +162,9 @@ void Layer_DrawInstanceContent(CInstance* instance) {
     const CSprite* sprite = Sprite_Get(instance->spriteIndex);
     if (sprite == nullptr) return;
     if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
-        sprite->DrawSimple(instance->GetImageIndex(), instance->x, instance->y);
+        sprite->DrawInstanceSimple(instance);
     else
-        sprite->Draw(instance->GetImageIndex(), instance->x, instance->y, instance->imageXScale,
-                     instance->imageYScale, instance->imageAngle, instance->imageBlend, instance->imageAlpha);
+        sprite->DrawInstance(instance);
 }
 
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {

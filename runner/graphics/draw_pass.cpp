@@ -2,7 +2,6 @@
 
 #include "code/script_error.h"
 #include "debug/profiler.h"
-#include "function/function_display.h"
 #include "function/function_gui_size.h"
 #include "graphics/app_surface.h"
 #include "graphics/surface.h"
@@ -27,13 +26,14 @@
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/frame_loop.h"
+#include "run/window_proc.h"
 #include "sprite/sprite.h"
 #include "variable/global_variables.h"
 
 namespace {
 
 uint32_t WindowColour() {
-    return Display_GetRequests().windowColour;
+    return Window_GetClearColour();
 }
 
 bool Live(const CInstance* instance) {

@@ -11,7 +11,6 @@
 #include "graphics/view_ports.h"
 #include "graphics/views_update.h"
 #include "debug/profiler.h"
-#include "function/function_display.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
@@ -20,6 +19,7 @@
 #include "option/header.h"
 #include "room/camera.h"
 #include "room/room.h"
+#include "run/window_proc.h"
 #include "variable/global_variables.h"
 
 namespace {
@@ -180,22 +180,27 @@ void Draw_Room(CRoom* room) {
     }
     const ViewportRect full = GR_Get_Viewport();
     const int32_t saved = g_CurrentView;
-    if (room->secondViewFlag) GR_Draw_Clear(Display_GetRequests().windowColour);
+    if (room->secondViewFlag) GR_Draw_Clear(Window_GetClearColour());
     for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
         if (!ViewDrawn(*room, v)) continue;
         g_CurrentView = v;
         const RoomView& view = room->views[v];
         CCamera* camera = ViewCamera(view);
         // A view with its own surface draws into it, the stack restoring the target after.
+        // The view's camera is current before the push, so the stack entry keeps that
+        // camera's view and the reset puts it back.
         const bool intoSurface = HasSurface(view);
+        if (camera != nullptr) CameraManager().SetActiveCamera(camera->GetID());
         if (intoSurface) {
             VertexBuilder_Flush();
-            if (!GR_Surface_Set_Target(0, view.surfaceId)) continue;
+            if (!GR_Surface_Set_Target(0, view.surfaceId)) {
+                if (camera != nullptr) CameraManager().SetActiveCamera(-1);
+                continue;
+            }
+            // The surface's view went through the default camera: the view's is current again.
+            if (camera != nullptr) CameraManager().SetActiveCamera(camera->GetID());
         }
-        if (camera != nullptr) {
-            CameraManager().SetActiveCamera(camera->GetID());
-            camera->RunBeginScript();
-        }
+        if (camera != nullptr) camera->RunBeginScript();
         Draw_SetupView(room, v);
         DrawView(*room);
         if (camera != nullptr) {

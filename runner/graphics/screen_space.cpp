@@ -1,7 +1,11 @@
 #include "graphics/screen_space.h"
 
+#include "debug/debug_overlay.h"
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/render_state.h"
+#include "graphics_api/shader_table.h"
+#include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "room/camera_matrix.h"
 
@@ -44,9 +48,16 @@ void ScreenSpace_Begin() {
     GR_D3D_SetMatrices(identity.m.data(), view.m.data(), projection.m.data());
     for (int32_t state : {RS_cullmode, RS_ztestenable, RS_lightingenable, RS_fogenable}) SetState(state, 0);
     SetState(RS_blendenable, 1);
+    // Text drawn in screen space is mostly the debug font's: its page starts out bound.
+    GR_D3D_SetTexture(Shader_BaseTextureStage(), Debug_FontTexture());
 }
 
 void ScreenSpace_End() {
+    // What was drawn goes out first (its flush binds its own texture), then the stage is
+    // emptied. Forced: an unforced bind of no texture is taken for a clash with an empty
+    // render-target slot.
+    VertexBuilder_Flush();
+    GR_D3D_BindTexture(Shader_BaseTextureStage(), nullptr, true);
     for (int i = 0; i < 4; ++i) SetState(kSavedStates[i], g_saved.states[i]);
     SetState(RS_blendenable, 1);
     GR_D3D_SetMatrices(nullptr, g_saved.view, g_saved.projection);

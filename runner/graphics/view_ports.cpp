@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "function/function_gui_size.h"
+#include "graphics/app_surface.h"
 #include "option/header.h"
 #include "room/camera.h"
 
@@ -27,6 +29,9 @@ double AxisGap(double from, double to, double low, double high) {
 void View_ResetAll() {
     for (ViewPortRecord& r : g_records) r = ViewPortRecord();
     g_inUse = 0;
+    // A new run draws through the application surface again, whatever the last game chose.
+    AppSurface_ResetSwitches();
+    AppSurface_ResetFrameState();
 }
 
 void View_RecordPort(int32_t index, float portX, float portY, float portWidth, float portHeight, float viewX,

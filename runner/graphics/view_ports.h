@@ -21,7 +21,8 @@ struct ViewPortRecord {
     int32_t cameraId = -1;
 };
 
-// Every record unused (start-up).
+// Every record unused and the application surface switched on, drawn automatically
+// (start-up of each run).
 void View_ResetAll();
 // Fills record index (ignored above 31 or below 0) and marks it in use.
 void View_RecordPort(int32_t index, float portX, float portY, float portWidth, float portHeight, float viewX,

@@ -1,9 +1,9 @@
 // Mouse positions in room coordinates: a window position goes through the topmost visible
 // view of the room that contains it, else the window is scaled onto the room.
 //
-// There is no application surface yet, so there is no letterbox offset, and the window
-// shows the union of the visible ports (or the room, without views) stretched over its
-// client area.
+// The window is taken to show the union of the visible ports (or the room, without views)
+// stretched over its client area. Not built: taking off the bars of a letterboxed
+// application surface (AppSurface_GetDrawRect) before the conversion.
 #include <algorithm>
 #include <cmath>
 

@@ -42,7 +42,8 @@ public:
 }  // namespace
 
 // Empties the asset tables the chunks fill, with the GUI size settings; under the newer
-// runtime the cameras start over with the default camera. (Fonts have no table yet.)
+// runtime the cameras start over with the default camera. (The FONT reader empties the
+// font table itself, and shutdown frees it.)
 static void ResetAssetTables() {
     GUI_ResetSettings();
     if (Header_IsNewerRuntime()) {

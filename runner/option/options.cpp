@@ -10,6 +10,7 @@
 #include "option/header.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
+#include "run/window_proc.h"
 #include "sprite/sprite.h"
 #include "support/load_save.h"
 
@@ -242,5 +243,6 @@ bool OPTN_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::s
     g_Options = std::move(options);
     if (special.sleepMarginSet) Timing_SetSleepMargin(special.sleepMargin);
     ApplyToConsumers();
+    Window_SetColour(g_Options.windowColour);  // applied at once, not at the next frame
     return true;
 }

@@ -50,7 +50,7 @@ public:
     void Reset();
     // Makes this camera the one drawing goes through: rebuilds a dirty camera, computes the
     // view area and cull rectangle (into *area), and gives the projection with y flipped
-    // (into *deviceProjection) for the device. Handing them to a device is not built.
+    // (into *deviceProjection) for the device; Camera_BeginOnDevice (graphics) hands them on.
     void Begin(CameraViewArea* area, Matrix4* deviceProjection);
     // Per-step follow: runs the update script, else follows the target within its
     // borders, clamped to the room and limited by the speeds.

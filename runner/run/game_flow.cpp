@@ -9,12 +9,15 @@
 #include "code/script_error.h"
 #include "debug/debug_breakpoints.h"
 #include "debug/profiler.h"
+#include "graphics/draw_state.h"
 #include "graphics/effect_manager.h"
+#include "graphics_api/render_state.h"
 #include "io/gamepad_poll.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
 #include "object/event_lists.h"
 #include "option/header.h"
+#include "option/options.h"
 #include "platform/memory_manager.h"
 #include "platform/time_source.h"
 #include "platform/timing.h"
@@ -35,7 +38,7 @@ std::vector<std::unique_ptr<CRoom>> g_LiveRooms;
 
 bool Game_Prepare() {
     if (Header_IsNewerRuntime()) {
-        // The draw colour from the "@@DrawColour" option: no drawing state exists yet.
+        GR_Draw_Set_Colour(Options_Get().drawColour);  // the "@@DrawColour" option
         // A header without a game speed keeps the rate the time source has.
         auto* gameTime = Runner_GetFrameTimeSource();
         if (Header_Get().hasGameSpeed) TimeSource_SetRate(gameTime, Header_Get().gameSpeed);
@@ -47,7 +50,7 @@ bool Game_Prepare() {
     g_CursorSprite = -1;
     g_CursorImageCounter = 0;
     Window_SetCursor((Header_Get().windowFlags & kWindowFlagShowCursor) != 0 ? 0 : -1);
-    // Texture interpolation: no texture state exists yet.
+    GR_Set_Texture_Interpolation(Options_Has(kOptionFlag3));  // bit 3: interpolate textures
     return true;
 }
 
@@ -84,7 +87,9 @@ static void StartFirstRoom() {
 void Run_Init() {
     Effects_Init();
     OutputConsole_Printf("Done g_EffectsManager.Init()\n");
-    // The render-state manager's base state: no graphics device yet.
+    // The base state of the GPU state stack is applied and saved again.
+    RenderStateManager::PopState(RenderState_Manager(), RenderState_Cache());
+    RenderStateManager::PushState(RenderState_Manager(), RenderState_Cache());
     OutputConsole_Printf("Done RenderStateManager\n");
     Object_BuildEventLists();
     OutputConsole_Printf("Done ObjectLists\n");

@@ -45,9 +45,8 @@ struct FunctionGroup {
     Registrar registrars[9];
 };
 
-// Groups and their registrars. Part not built yet: Resource (Resource_Register: the
-// families built so far). In Quib the layer built-ins follow the platform groups and the
-// internal functions come last.
+// Groups and their registrars. In Quib the layer built-ins follow the platform groups and
+// the internal functions come last.
 //
 // The math group's parts have no order among themselves beyond the weak references coming
 // after the type built-ins; this order is fixed now, since compiled code calls by index.

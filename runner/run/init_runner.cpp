@@ -135,12 +135,15 @@ static bool EarlyInitSteps() {
     Window_ResetState();  // pointer slots cleared with the rest of the window's state
     TempDir_Init();
     GR_InitCircleTable();
-    // Display hook and particle defaults: not built yet.
+    // The display hook this platform offers is empty: nothing to call. The particle tables
+    // start empty and "Part Create Textures" empties them again for each run; types and
+    // systems take their defaults when made.
     View_ResetAll();
     Caption_Init();
     Variable_BuiltIn_Init();
     Score_Clear();
-    // The path buffer: not built yet.
+    // Paths compute their points into their own arrays: there is no shared point buffer
+    // to empty.
     Run_ClearPendingLists();
     // A new run (a relaunch included): no room change left pending by the last game's end,
     // and the game-end scripts may run once again.
@@ -327,7 +330,8 @@ static void StartupSteps() {
     }
     OpenFrame();
     DoTheWork();
-    // The skeletal-animation loader's error count: no such loader yet.
+    // Not built: the start-up report of skeleton texts the readers refused (each refusal is
+    // logged as it happens, but no count is kept for a "Spine Errors Detected" error).
 }
 
 void InitRunner() {

@@ -1,6 +1,7 @@
 // The preparation of the loaded game: every step announced on the output console, and a
 // failing step's message shown before the start-up stops.
 #include "code/console.h"
+#include "graphics_api/render_state.h"
 #include "networking/async_event.h"
 #include "object/object_table.h"
 #include "run/room_flow.h"
@@ -39,7 +40,11 @@ bool PrepareGame() {
     OutputConsole_Printf("Room_Prepare() \n");
     if (!Sequence_BindEvents()) return Refuse("Failed to prepare Sequences");
     Audio_Prepare();
-    // The first pushed GPU state: not built yet.
+    // The start-up states sit at the bottom of the GPU state stack, so a game that pops
+    // more than it pushed gets them back. The entries of an earlier run are dropped first:
+    // a relaunch starts the stack afresh rather than piling up bottoms.
+    RenderState_Manager().count = 0;
+    RenderStateManager::PushState(RenderState_Manager(), RenderState_Cache());
     OutputConsole_Printf("Finished PrepareGame() \n");
     return true;
 }

@@ -42,7 +42,7 @@ static void RunEndEvents(CRoom* room, bool gameEnd) {
     const int32_t pending = RoomChangeCode;
     RoomChangeCode = -1;
     try {
-        // Layer effects' "room_end" callbacks: no effect system yet.
+        Effects_CallLayerCallbacks("room_end", room, false);
         Room_PerformEventAll(EVENT_TYPE_OTHER, 5);
         SettleInstances(room);
         if (gameEnd) {
@@ -78,7 +78,6 @@ void EndRoom(bool gameEnd) {
     if (room == nullptr) return;
     EndRoomCameras(room);
     SettleInstances(room);
-    Effects_CallLayerCallbacks("room_end", room, false);
     RunEndEvents(room, gameEnd);
     ParticleSystem_RoomEnd();
     VirtualKeys_Clear();

@@ -18,6 +18,7 @@
 #include "graphics_api/vertex_format.h"
 #include "graphics_api/gr_frame.h"
 #include "io/file_handle.h"
+#include "io/gesture.h"
 #include "io/gif_writer.h"
 #include "io/high_score.h"
 #include "io/input_state.h"
@@ -74,7 +75,9 @@ void Runner_EndLoop() {
 
 // Steps 1 to 13: built-ins, rooms, instances and objects.
 static void FreeGameWorld() {
-    // Gesture recognisers: not built yet.
+    // The end loop's input shutdown let the recognisers go already; forgetting them again
+    // costs nothing and still frees their event maps when that loop stopped on an error.
+    Gesture_Reset();
     Network_FreeAll();
     Score_Save();  // only when the table changed
     Function_Clear();

@@ -92,7 +92,7 @@ static void MakeGamePathFull() {
 // clears the running flag).
 static void MainLoop() {
     while (g_Running) {
-        // The pointer slots' previous-frame copy belongs to the input system: not built yet.
+        Window_SavePointerSlots();
         Run_Frame();
         Window_ProcessMessages();
     }

@@ -1,6 +1,7 @@
 // One step of the current room: every instance's events and motion in a fixed order of
 // phases. After each phase the pending instance lists are applied, and a pending room
 // change ends the step at once, so no further events run in a room that is about to end.
+#include "debug/debug_overlay.h"
 #include "debug/profiler.h"
 #include "graphics/effect_manager.h"
 #include "networking/async_event.h"
@@ -93,7 +94,7 @@ void Step(StepContext& step) {
 }
 
 void SpriteSequenceMessages(StepContext&) {
-    // Sprite-sequence messages: no sequence system yet.
+    // Sprite-sequence messages (installed by the sequence system).
     CallService(g_stepServices.spriteSequenceMessages);
 }
 
@@ -122,7 +123,7 @@ void Collisions(StepContext& step) {
 }
 
 void EndStep(StepContext&) {
-    // The sequences' end-step event: no sequence system yet.
+    // The sequences' end-step event (installed by the sequence system).
     CallService(g_stepServices.endStepSequences);
     HandleStep(STEP_EVENT_END);
 }
@@ -165,7 +166,7 @@ void Run_Step() {
     step.room = g_CurrentRoom;
     // A step never runs without a room (before the first room, after the game ended).
     if (step.room == nullptr) return;
-    // Timing-bar section "Update" (FF0000FF) spans the step: no debug timing overlay yet.
+    DebugTimingScope section(0xFF0000FFu, "Update");  // the overlay's timing bar
     SavePositionsAndAnimate(step);
     step.room->UpdateLayers();
     for (const Phase& phase : kPhases) {

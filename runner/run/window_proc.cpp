@@ -243,6 +243,11 @@ void Window_ResetState() {
     g_QuitRequested = false;
 }
 
+void Window_SavePointerSlots() {
+    WindowState& state = Window_State();
+    state.previousPointers = state.pointers;
+}
+
 HostEventSink& WindowProc_Sink() {
     return TheSink();
 }
@@ -365,6 +370,18 @@ void Window_SetCursor(int32_t kind) {
 
 int32_t Window_GetCursor() {
     return Window_State().cursorKind;
+}
+
+void Window_SetColour(uint32_t colour) {
+    Window_State().colour = colour | 0xFF000000u;
+}
+
+uint32_t Window_GetColour() {
+    return Window_State().colour & 0xFFFFFFu;
+}
+
+uint32_t Window_GetClearColour() {
+    return Window_State().colour;
 }
 
 void Window_SetMinWidth(int32_t value) {

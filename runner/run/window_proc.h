@@ -71,13 +71,15 @@ struct WindowState {
     int32_t windowedWidth = 0;  // the size to come back to from full screen
     int32_t windowedHeight = 0;
     bool quitPosted = false;
-    int32_t cursorKind = 0;  // the kind last given to Window_SetCursor
-    int32_t minWidth = -1;   // client size limits; 0 or less: none
+    int32_t cursorKind = 0;         // the kind last given to Window_SetCursor
+    uint32_t colour = 0xFF000000u;  // what shows around the picture; red in bits 0-7, alpha 0xFF
+    int32_t minWidth = -1;          // client size limits; 0 or less: none
     int32_t minHeight = -1;
     int32_t maxWidth = -1;
     int32_t maxHeight = -1;
     std::array<bool, 256> keyDown{};
     std::array<PointerSlot, kPointerSlotCount> pointers{};
+    std::array<PointerSlot, kPointerSlotCount> previousPointers{};  // as the last frame began
 };
 
 // Set when the pump took the quit request (the main loop ends; nothing restarts).
@@ -95,6 +97,9 @@ void Window_ResetState();
 HostEventSink& WindowProc_Sink();
 // Asks the pump to end the main loop (the close button, fatal errors).
 void Window_PostQuit();
+// Keeps the pointer slots as they stand in their previous-frame copy (the main loop, before
+// each frame).
+void Window_SavePointerSlots();
 
 // The size a requested window gets on a screen: wider than the screen becomes the screen's
 // width, taller than the screen less the frame becomes that height (borderless windows have
@@ -117,7 +122,7 @@ void Window_ProcessMessages();
 // Shows the window, raises it and gives it the focus.
 void Window_BringToFront();
 
-// ---- Cursor and size limits ----------------------------------------------------------------
+// ---- Cursor, colour and size limits --------------------------------------------------------
 // The cursor table entry (0 to 15) a cursor kind of the window built-ins selects, or -1
 // for a kind that selects none (-20, positive kinds, ...).
 int32_t Window_CursorIndexForKind(int32_t kind);
@@ -126,6 +131,14 @@ int32_t Window_CursorIndexForKind(int32_t kind);
 void Window_SetCursor(int32_t kind);
 // The kind last stored.
 int32_t Window_GetCursor();
+// The window's colour: what the draw pass clears the window to, so it shows in the bars
+// around a letterboxed picture and wherever the room leaves the window undrawn. Stored
+// with an opaque alpha byte whatever the top byte given.
+void Window_SetColour(uint32_t colour);
+// The colour without its alpha byte (what scripts read back).
+uint32_t Window_GetColour();
+// The colour as the window is cleared to: alpha 0xFF.
+uint32_t Window_GetClearColour();
 // The window's client size limits (0 or less: none), applied to the window at once.
 void Window_SetMinWidth(int32_t value);
 void Window_SetMinHeight(int32_t value);

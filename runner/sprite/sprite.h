@@ -17,6 +17,7 @@
 #include "script/image_reader.h"
 #include "sprite/sprite_mask.h"
 
+class CInstance;
 class CSprite;
 class CSkeletonSprite;
 // Frees a skeleton sprite's data (defined with the skeleton runtime).
@@ -169,6 +170,13 @@ public:
               float alpha) const;
     // The frame (truncated, wrapped) unscaled at (x, y); culled with the plain radius.
     void DrawSimple(float frame, float x, float y) const;
+    // What an instance without a Draw event shows through its layer: Draw with the
+    // instance's image index (truncated, not rounded down), position, scales, angle, blend
+    // and alpha, whatever its sequence; error line (3).
+    void DrawInstance(CInstance* instance) const;
+    // DrawSimple at the instance's position with its image index, whatever its sequence;
+    // error line (9).
+    void DrawInstanceSimple(CInstance* instance) const;
     // The frame stretched over width x height with its top-left corner at (x, y).
     void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour,
                        float alpha) const;

@@ -8,6 +8,7 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/matrix.h"
 #include "graphics_api/view.h"
+#include "object/instance.h"
 #include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
@@ -131,6 +132,47 @@ void CSprite::DrawSimple(float frame, float x, float y) const {
     if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y,
                          1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f))
         DrawError(*this, 7);
+}
+
+void CSprite::DrawInstance(CInstance* instance) const {
+    if (instance == nullptr) return;
+    const float frame = instance->GetImageIndex();
+    const float xscale = instance->imageXScale, yscale = instance->imageYScale;
+    if (kind == SPRITE_KIND_SKELETON)  // the skeleton path is the plain draw's
+        return Draw(frame, instance->x, instance->y, xscale, yscale, instance->imageAngle,
+                    instance->imageBlend, instance->imageAlpha);
+    if (frameCount <= 0 || kind != SPRITE_KIND_BITMAP) return;  // vector frames are not drawn
+    const int32_t f = Wrap(FrameNumber(frame, false), frameCount);
+    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
+    if (!Sprite_SphereVisible(instance->x, instance->y, radius)) return;
+    if (HasEnabledNineSlice()) {
+        nineSlice->Draw(instance->x, instance->y, static_cast<float>(width) * xscale,
+                        static_cast<float>(height) * yscale, instance->imageAngle, instance->imageBlend,
+                        instance->imageAlpha, f, *this, false);
+        return;
+    }
+    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), instance->x,
+                  instance->y, xscale, yscale, instance->imageAngle * kDegreesToRadians, instance->imageBlend,
+                  instance->imageAlpha))
+        DrawError(*this, 3);
+}
+
+void CSprite::DrawInstanceSimple(CInstance* instance) const {
+    if (instance == nullptr) return;
+    const float frame = instance->GetImageIndex();
+    if (kind == SPRITE_KIND_SKELETON)
+        return Draw(frame, instance->x, instance->y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    if (frameCount <= 0 || kind != SPRITE_KIND_BITMAP) return;
+    const int32_t f = Wrap(FrameNumber(frame, false), frameCount);
+    if (!Sprite_SphereVisible(instance->x, instance->y, static_cast<float>(cullRadius))) return;
+    if (HasEnabledNineSlice()) {
+        nineSlice->Draw(instance->x, instance->y, static_cast<float>(width), static_cast<float>(height), 0.0f,
+                        0xFFFFFF, 1.0f, f, *this, false);
+        return;
+    }
+    if (!TPE_Draw(Entry(*this, f), static_cast<float>(xOrigin), static_cast<float>(yOrigin), instance->x,
+                  instance->y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f))
+        DrawError(*this, 9);
 }
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour,

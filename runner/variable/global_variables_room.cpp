@@ -175,8 +175,8 @@ bool SV_ViewVisible(CInstance*, int32_t index, RValue* value) {
     return true;
 }
 
-// The render state would be marked for re-application after a change of the view
-// rectangle, port or angle; there is no graphics device to mark yet.
+// A change of the view rectangle, port or angle needs no mark for the device: the draw
+// pass sets every view up again from these fields each frame.
 template <float RoomView::*Field>
 bool GV_ViewFloat(CInstance*, int32_t index, RValue* out) {
     const RoomView* view = View(index);

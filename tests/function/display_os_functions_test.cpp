@@ -13,6 +13,7 @@
 #include "function/function_sprite_size.h"
 #include "host/os_info.h"
 #include "run/frame_loop.h"
+#include "run/window_proc.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
     void TearDown() override {
         Display_SetSizeOverride(0, 0);
         Display_ResetRequests();
+        Window_ResetState();
         ShaderQuery_Install({});
         Sprite_ResetTable();
         g_DisplayResetCountdown = 0;
@@ -88,7 +90,8 @@ TEST_F(DisplayOsFunctionsTest, DisplaySizeAndResets) {
     Args colour;
     colour.Real(0x12345678);  // the alpha byte is always full
     Run("window_set_colour", colour);
-    EXPECT_EQ(Display_GetRequests().windowColour, 0xFF345678u);
+    EXPECT_EQ(Window_GetClearColour(), 0xFF345678u);
+    EXPECT_EQ(Number("window_get_colour"), 0x345678);  // read back without the alpha byte
     // Full screen: a change arms the 10-frame countdown, a repeat does nothing.
     g_DisplayResetCountdown = 0;
     Args on;

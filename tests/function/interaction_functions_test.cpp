@@ -104,8 +104,6 @@ const std::vector<std::string> kGroup = {
     "gesture_tap_count",
     "gesture_get_tap_count",
 };
-// Rows whose handlers are not built yet.
-const std::set<std::string> kNotBuilt = {"draw_highscore"};
 bool NewerRuntimeOnly(const std::string& name) {
     static const std::set<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
                                                           "keyboard_virtual_status",
@@ -140,16 +138,15 @@ TEST_P(InteractionRegistrarTest, RegistersTheBuiltRowsInTheTablesOrder) {
     Interaction_RegisterFunctions();
     std::vector<std::string> expected;
     for (const std::string& name : kGroup) {
-        if (kNotBuilt.count(name) != 0) continue;
         if (!newer && NewerRuntimeOnly(name)) continue;
         expected.push_back(name);
     }
     EXPECT_EQ(Registered(), expected);
     EXPECT_STREQ(Interaction_GetDialogCaption(), "Made with Kilnworks");
     const std::pair<const char*, int32_t> counts[] = {
-        {"show_error", 2},           {"get_save_filename_ext", 4},       {"keyboard_set_map", 2},
-        {"keyboard_set_numlock", 1}, {"device_mouse_dbclick_enable", 0}, {"gesture_tap_count", 1},
-        {"gesture_get_tap_count", 0}};
+        {"show_error", 2},        {"draw_highscore", 4},       {"get_save_filename_ext", 4},
+        {"keyboard_set_map", 2},  {"keyboard_set_numlock", 1}, {"device_mouse_dbclick_enable", 0},
+        {"gesture_tap_count", 1}, {"gesture_get_tap_count", 0}};
     for (const auto& [name, count] : counts) {
         int32_t id = -1;
         if (!newer && NewerRuntimeOnly(name)) continue;

@@ -82,6 +82,8 @@ TEST(ResourceRegistrar, TheListHoldsEveryNameAndTheBuiltOnesKeepItsOrder) {
             EXPECT_EQ(Function_GetEntry(id)->argumentCount, -1);
         }
         for (int32_t i = 0; i < Function_GetCount(); ++i) EXPECT_NE(Function_GetEntry(i)->handler, nullptr);
+        // Every listed name is registered: the table indices after this group are final.
+        EXPECT_EQ(Function_GetCount(), Resource_ListedCount(newer));
     }
     Function_Clear();
     Header_Reset();

@@ -2,6 +2,7 @@
 // probe, the settings file written on the first start and applied on the next, the lookup
 // by path, and damaged files.
 #include "game_files_support.h"
+#include "run/window_proc.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(SettingsTest, FirstStartWritesTheGoldenFile) {
     GetGlobal("GP_CONNECTED", v);
     ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
     EXPECT_EQ(v.v.arr->length, 2);
-    EXPECT_EQ(Display_GetRequests().windowColour, 0xFF000000u | 1967879u);
+    EXPECT_EQ(Window_GetColour(), 1967879u);
 }
 
 TEST_F(SettingsTest, ScaleFollowsTheDisplayHeight) {

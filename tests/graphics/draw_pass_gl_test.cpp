@@ -4,6 +4,7 @@
 #include "../header_test_support.h"
 #include "builtin_call.h"
 #include "code/array.h"
+#include "function/function_graphics.h"
 #include "function/function_gui_size.h"
 #include "function/function_value_array.h"
 #include "graphics/app_surface.h"
@@ -15,15 +16,24 @@
 #include "graphics/surface_draw.h"
 #include "graphics/surface_stack.h"
 #include "graphics_api/gl_fixture.h"
+#include "graphics_api/gr_texture.h"
+#include "graphics_api/vertex_builder.h"
+#include "io/input_state.h"
 #include "room/camera.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/frame_loop.h"
+#include "run/window_proc.h"
+#include "sprite/sprite.h"
+#include "sprite/texture_table.h"
+#include "variable/global_variables.h"
 
 namespace {
 
 constexpr uint32_t kBlue = 0xFFFF0000u;   // the room's colour 0xFF0000 (blue in bits 16-23)
 constexpr uint32_t kBlack = 0xFF000000u;  // the window colour
+constexpr uint32_t kGreen = 0xFF00FF00u;
 
 class DrawPassGLTest : public GLDeviceTest {
 protected:
@@ -49,6 +59,7 @@ protected:
         AppSurface_ResetFrameState();
         LayerPool_ResetAll();
         CameraManager().DestroyAll();
+        Window_ResetState();
         GLDeviceTest::TearDown();
     }
     static void UseKeepAspect(bool keep) {
@@ -89,6 +100,74 @@ TEST_F(DrawPassGLTest, TheRoomIsLetterboxedIntoTheWindowWhenTheAspectIsKept) {
     GR_Draw_Clear(0xFF00FF00u);
     Run_Draw();
     Expect(Read(), {{0, 0, kBlue}, {63, 47, kBlue}});
+}
+
+TEST_F(DrawPassGLTest, TheWindowColourFromScriptsFillsTheBarsAndWhatTheRoomLeavesUndrawn) {
+    Function_Clear();
+    Graphics_Register();
+    builtintest::Call("window_set_colour", {double(0x7F123456)});  // the top byte is not kept
+    RValue back = builtintest::Call("window_get_colour");
+    EXPECT_EQ(Value_AsReal(&back), double(0x123456));
+    Function_Clear();
+    constexpr uint32_t kWindow = 0xFF123456u;
+
+    UseKeepAspect(true);
+    Room_UpdateScreenSize(&room_, 0, 0);
+    Run_Draw();
+    Expect(Read(), {{0, 0, kWindow}, {7, 47, kWindow}, {8, 0, kBlue}, {55, 47, kBlue}, {56, 24, kWindow}});
+
+    // Straight into the window: a room that shows no colour of its own leaves the window's.
+    GuiSize_Register();
+    builtintest::Call("application_surface_enable", {0.0});
+    Function_Clear();
+    room_.showColour = false;
+    GR_Draw_Clear(0xFF00FF00u);
+    Run_Draw();
+    Expect(Read(), {{0, 0, kWindow}, {40, 10, kWindow}, {63, 47, kWindow}});
+}
+
+TEST_F(DrawPassGLTest, TheCursorSpriteIsDrawnAtTheMouseInWindowPixelsWithItsFrameFromTheCounter) {
+    // Two 4 x 4 frames on an 8 x 4 page: red, then green.
+    std::vector<uint32_t> page(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) page[y * 8 + x] = x < 4 ? 0xFF0000FFu : 0xFF00FF00u;
+    TextureInfo info;
+    DeviceTexture* device =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()), page.size() * 4, 8, 4, &info);
+    const int32_t texture = Texture_CreateFromDevice(device, 8, 4);
+    int16_t entries[2][11] = {{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(texture)},
+                              {4, 0, 4, 4, 0, 0, 4, 4, 4, 4, int16_t(texture)}};
+    auto* cursor = new CSprite();
+    for (auto& e : entries) cursor->pageEntries.push_back(reinterpret_cast<uint8_t*>(e));
+    cursor->frameCount = 2;
+    cursor->width = cursor->height = 4;
+    cursor->UpdateCullRadius();
+    Sprite_ResetTable();
+    Sprite_SetTableLength(1);
+    Sprite_Put(0, cursor, "spr_cursor");
+
+    // A GUI half the window's size does not move the cursor, which follows the window.
+    Function_Clear();
+    GuiSize_Register();
+    builtintest::Call("display_set_gui_size", {32.0, 24.0});
+    Function_Clear();
+    UseKeepAspect(false);
+    const int64_t frames = g_FrameCount;
+    const InputState input = IO_State();
+    g_CursorSprite = 0;
+    g_FrameCount = 3;  // frame 3 of 2 wraps to frame 1
+    IO_State().mouseX = 50;
+    IO_State().mouseY = 30;
+    Run_Draw();
+    g_CursorSprite = -1;
+    g_FrameCount = frames;
+    IO_State() = input;
+    const auto p = Read();
+    Expect(p, {{50, 30, kGreen}, {53, 33, kGreen}, {49, 30, kBlue}, {54, 34, kBlue}});
+    EXPECT_FALSE(Sprite_IsCullingOff()) << "culling is on again after the cursor";
+    VertexBuilder_Flush();
+    Sprite_FreeAll();
+    Texture_Free(texture);
 }
 
 TEST_F(DrawPassGLTest, TheSurfaceFollowsTheRoomSizeAndIsFreedWhenSwitchedOff) {

@@ -6,6 +6,7 @@
 #include "graphics/draw_room.h"
 #include "graphics/draw_state.h"
 #include "graphics/surface.h"
+#include "graphics/surface_stack.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/view.h"
 #include "object/instance.h"
@@ -110,6 +111,25 @@ TEST_F(DrawRoomGLTest, TwoViewsDrawTheRoomTwiceAndInvisibleViewsNotAtAll) {
     EXPECT_EQ(At(p, 32 + 20, 20), kRed);  // view 1: at (20, 20) inside its port
 }
 
+TEST_F(DrawRoomGLTest, AViewSurfaceIsSetWithTheViewsCameraCurrent) {
+    // The stack entry of the view's surface keeps the camera that was current at the push;
+    // the reset gives its view back, not whatever view was set before the room.
+    View(0, 100, 50, 64, 48, {0, 0, 64, 48});
+    const int32_t own = GR_Surface_Create(16, 16, -1, SURFACE_RGBA8UNORM);
+    ASSERT_GE(own, 0);
+    room_.views[0].surfaceId = own;
+    GR_Set_View_Area(0, 0, 7, 7, 0);
+    Draw_Room(&room_);
+    const ViewArea& area = GR_Get_View_Area();
+    EXPECT_EQ(area.x, 100);
+    EXPECT_EQ(area.y, 50);
+    EXPECT_EQ(area.w, 64);
+    EXPECT_EQ(area.h, 48);
+    EXPECT_EQ(CameraManager().GetActiveCamera(), nullptr);
+    EXPECT_EQ(SurfaceStack_Depth(), 0);
+    GR_Surface_Free(own, false);
+}
+
 TEST_F(DrawRoomGLTest, CamerasFollowTheirTargetBeforeTheRoomIsDrawn) {
     CCamera* camera = View(0, 0, 0, 64, 48, {0, 0, 64, 48});
     camera->SetBorder(1000, 1000);  // not wider than both borders: centred on the target
@@ -120,8 +140,7 @@ TEST_F(DrawRoomGLTest, CamerasFollowTheirTargetBeforeTheRoomIsDrawn) {
     EXPECT_FLOAT_EQ(camera->GetViewX(), 142 - 32);
     EXPECT_FLOAT_EQ(camera->GetViewY(), 84 - 24);
     EXPECT_EQ(At(Read(), 0, 0), kRed);  // room (110, 60) at the view's corner
-    Instance_Unregister(player);
-    delete player;
+    Instance_Destroy(player);  // out of the id map and the collector's table before it goes
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The drawing built-ins on the real GL device, called by name as scripts call them and read
 // back pixel by pixel: shapes and user primitives, sprites with their sub-image rules
 // (plain, extended, part, stretched, general and four-corner),
-// text, blend modes, and a user primitive textured through a page entry.
+// text and the high-score table, blend modes, and a user primitive textured through a page
+// entry.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,10 +12,12 @@
 #include "font/font_table.h"
 #include "function/function_gpu.h"
 #include "function/function_graphics.h"
+#include "function/function_interaction.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/view.h"
+#include "io/high_score.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "sprite/sprite.h"
@@ -162,6 +166,36 @@ TEST_F(DrawingBuiltinsGLTest, TextDrawsInTheDrawColourAndTheCornerColours) {
     EXPECT_GT(white, 10) << "the first line's glyphs are grey levels of white";
     EXPECT_GT(red, 10) << "the second line's glyphs are red";
     EXPECT_EQ(other, 0);
+}
+
+TEST_F(DrawingBuiltinsGLTest, HighScoresDrawNamesFromTheLeftAndValuesEndingAtTheRight) {
+    Interaction_RegisterFunctions();
+    Score_Clear();
+    for (int i = 0; i < HIGH_SCORE_PLACES; ++i) Score_Add("AB", 7);  // every row alike
+    Run("draw_set_colour", {0xFFFFFF});
+    // Rows 409 / 10 = 40 pixels apart (whole numbers): the first and the top of the second.
+    Run("draw_highscore", {2, 0, 60, 409});
+    Score_Clear();
+    const auto p = Read();
+    int left = kWidth, right = -1, top[2] = {-1, -1}, between = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (At(p, x, y) == kBlack) continue;
+            int& rowTop = top[y < 40 ? 0 : 1];
+            if (rowTop < 0) rowTop = y - (y < 40 ? 0 : 40);
+            if (y >= 40) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            if (x >= 28 && x < 44) ++between;  // past "AB", before "7"
+        }
+    }
+    EXPECT_GE(left, 2);
+    EXPECT_LE(left, 4) << "the name starts at x1";
+    EXPECT_LE(right, 59);
+    EXPECT_GE(right, 55) << "the value ends at x2";
+    EXPECT_EQ(between, 0);
+    ASSERT_GE(top[0], 0);
+    EXPECT_EQ(top[1], top[0]) << "the second row starts 40 pixels below the first";
 }
 
 TEST_F(DrawingBuiltinsGLTest, BlendModesSetThroughTheGpuBuiltinsReachThePixels) {

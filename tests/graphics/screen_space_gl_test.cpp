@@ -1,9 +1,13 @@
 // Screen-space drawing: whatever the room's view, a rectangle drawn between the two calls
-// lands on the window pixels it names, and the view and the depth test come back after.
+// lands on the window pixels it names, the debug font's page is bound meanwhile, and the
+// view, the depth test and the empty texture stage come back after.
+#include "debug/debug_overlay.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_state.h"
 #include "graphics/screen_space.h"
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gl_fixture.h"
+#include "graphics_api/shader_table.h"
 #include "graphics_api/view.h"
 
 namespace {
@@ -19,9 +23,13 @@ TEST_F(GLDeviceTest, ScreenSpaceDrawsInWindowPixelsWhateverTheView) {
     GR_Draw_Clear(0xFF000000u);
     ScreenSpace_Begin();
     EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_ztestenable), 0);
+    // The debug font's page is bound for screen-space text.
+    ASSERT_NE(Debug_FontTexture(), nullptr);
+    EXPECT_EQ(GR_D3D_GetStageTexture(Shader_BaseTextureStage()), Debug_FontTexture());
     GR_Draw_Set_Colour(0x0000FF);
     GR_Draw_Rectangle(10, 20, 19, 29, false);  // pixels 10..19 by 20..29
     ScreenSpace_End();
+    EXPECT_EQ(GR_D3D_GetStageTexture(Shader_BaseTextureStage()), nullptr);
     const auto p = Read();
     for (auto [x, y, want] : {std::tuple{10, 20, 0xFF0000FFu},
                               {19, 29, 0xFF0000FFu},

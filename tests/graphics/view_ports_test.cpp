@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../header_test_support.h"
+#include "builtin_call.h"
+#include "function/function_gui_size.h"
 #include "graphics/draw_room.h"
 #include "graphics/view_ports.h"
 #include "room/camera.h"
@@ -94,6 +96,18 @@ TEST_F(ViewPortsTest, CameraViewsMapThroughTheViewProjection) {
     CameraManager().DestroyCamera(camera->GetID());
     View_RoomToPort(0, 100.6f, 50, &px, &py);  // camera gone: the rounded position
     EXPECT_EQ(px, 101);
+}
+
+TEST_F(ViewPortsTest, ANewRunDrawsThroughTheApplicationSurfaceAgain) {
+    Function_Clear();
+    GuiSize_Register();
+    builtintest::Call("application_surface_enable", {0.0});
+    builtintest::Call("application_surface_draw_enable", {0.0});
+    Function_Clear();
+    ASSERT_FALSE(AppSurface_GetSwitches().enabled);
+    View_ResetAll();
+    EXPECT_TRUE(AppSurface_GetSwitches().enabled);
+    EXPECT_TRUE(AppSurface_GetSwitches().drawnAutomatically);
 }
 
 TEST(WindowFindMonitorTest, LargestOverlapWinsAndNearestOnlyWhenAsked) {

@@ -6,6 +6,7 @@
 #include "option/header.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
+#include "run/window_proc.h"
 #include "sprite/sprite.h"
 #include "support/load_save.h"
 #include "test_image.h"
@@ -25,6 +26,7 @@ protected:
         Timing_SetSleepMargin(savedMargin_);
         Options_ResetProcess();
         Header_Reset();
+        Window_ResetState();
     }
     // Gives the header the format version the options reader consults.
     static void SetFormatVersion(uint8_t version) {
@@ -103,6 +105,7 @@ TEST_F(OptionsTest, NewLayoutReadsEveryFlagBitAndItsValues) {
     EXPECT_EQ(o.scale, 250);
     EXPECT_EQ(o.windowColour, 0x102030u);
     EXPECT_EQ(o.windowColourOpaque, 0xFF102030u);
+    EXPECT_EQ(Window_GetClearColour(), 0xFF102030u);  // the window takes it at once
     EXPECT_EQ(o.valueA, 7);
     EXPECT_EQ(o.valueB, 9);
     EXPECT_EQ(o.optionString, std::optional<std::string>("opt"));

@@ -23,6 +23,8 @@
 #include "datafile/chunk_header.h"
 #include "datafile/chunk_room.h"
 #include "datafile/image_builder.h"
+#include "graphics/draw_state.h"
+#include "graphics_api/render_state.h"
 #include "host/clock.h"
 #include "loader/loader_internal.h"
 #include "io/input_save.h"
@@ -37,6 +39,7 @@
 #include "object/object_record.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "option/options.h"
 #include "physics/physics_fixture.h"
 #include "physics/physics_world.h"
 #include "platform/time_source.h"
@@ -330,10 +333,17 @@ TEST_F(RoomFlowTest, GamePreparationTakesTheHeadersSpeedAndResetsTheCursorCounte
     TimeSource_SetRate(gameTime, 5.0);
     gameTime->elapsed = 1234;
     g_CursorImageCounter = 7;
+    GR_Draw_Set_Colour(0x123456);
+    const bool interpolate = Options_Has(kOptionFlag3);
+    GR_Set_Texture_Interpolation(!interpolate);
     EXPECT_TRUE(Game_Prepare());
     EXPECT_EQ(TimeSource_GetFPS(gameTime), 60.0);
     EXPECT_EQ(gameTime->elapsed, 0);
     EXPECT_EQ(g_CursorImageCounter, 0);
+    // The draw colour and texture filtering follow the game's options.
+    EXPECT_EQ(GR_Draw_Get_Colour() & 0xFFFFFFu, Options_Get().drawColour & 0xFFFFFFu);
+    EXPECT_EQ(GR_Get_Texture_Interpolation(), interpolate);
+    GR_ResetDrawColourState();
 }
 
 TEST_F(RoomFlowTest, GameEndedBeforeTheFirstRoomStartsNoRoom) {
@@ -383,7 +393,16 @@ TEST_F(RoomFlowTest, RoomGotoInTheFirstRoomsCreateSwitchesAtOnceAfterItsStart) {
 
 TEST_F(RoomFlowTest, RunStartStartsTheGameOnceAndAnnouncesTheMainLoop) {
     LoadStandardRooms();
+    // The preparation's saved base state comes back at the start, and is saved once again.
+    RenderStateManager& stack = RenderState_Manager();
+    stack.count = 0;
+    RenderStateCache::SetRenderState(RenderState_Cache(), RS_cullmode, 0);
+    RenderStateManager::PushState(stack, RenderState_Cache());
+    RenderStateCache::SetRenderState(RenderState_Cache(), RS_cullmode, 2);
     Run_Start();
+    EXPECT_EQ(RenderStateCache::GetRenderState(RenderState_Cache(), RS_cullmode), 0);
+    EXPECT_EQ(stack.count, 1);
+    stack.count = 0;
     EXPECT_TRUE(g_Running);
     EXPECT_EQ(g_CurrentRoomIndex, 0);
     const size_t events = TakeLog().size();

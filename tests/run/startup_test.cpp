@@ -19,6 +19,7 @@
 #include "code/script_error.h"
 #include "datafile/chunk_header.h"
 #include "function/function_registry.h"
+#include "graphics_api/render_state.h"
 #include "loader/loader_test_support.h"
 #include "option/header.h"
 #include "option/options.h"
@@ -86,6 +87,7 @@ struct PassRecord {
     std::vector<std::string> args;
     bool inFirstRoom = false;
     bool gameStarted = false;
+    int32_t gpuStatesSaved = 0;
 };
 std::vector<PassRecord> g_passes;
 
@@ -104,6 +106,7 @@ void RecordPass(int32_t pass) {
     record.args = Runner_CommandArgs();
     record.inFirstRoom = g_CurrentRoom != nullptr && g_CurrentRoomIndex == 0;
     record.gameStarted = Runner_GameStarted();
+    record.gpuStatesSaved = RenderState_Manager().count;
     g_passes.push_back(record);
     if (g_quitAtOnce) Window_PostQuit();
 }
@@ -252,6 +255,9 @@ TEST_F(StartupTest, ExitRelaunchesTheNamedGameInTheSameProcess) {
     EXPECT_EQ(g_passes[0].functions, g_passes[1].functions);
     EXPECT_GT(g_passes[0].builtinVariables, 0);
     EXPECT_EQ(g_passes[0].builtinVariables, g_passes[1].builtinVariables);
+    // Each game starts with the start-up states alone at the bottom of the GPU state stack.
+    EXPECT_EQ(g_passes[0].gpuStatesSaved, 1);
+    EXPECT_EQ(g_passes[1].gpuStatesSaved, 1);
     EXPECT_FALSE(g_CommandLineOptions.exitFile.has_value());
     EXPECT_EQ(Runner_PassCount(), 2);
 }

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "code/code.h"
+#include "debug/debug_overlay.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance_motion.h"
@@ -111,6 +113,23 @@ TEST_F(StepMotionTest, FrictionGravityAndSpeedMoveInstances) {
         i->friction = i->gravity = 0;
         i->SetPosition(-1000, -1000);  // out of the way of the next case
     }
+}
+
+TEST_F(StepMotionTest, TheStepIsTheUpdateSectionOfTheOverlaysTimingBar) {
+    At10(-1);
+    DebugOverlay_Init();
+    DebugTiming_StartFrame();
+    Run_Step();
+    const TimingSection* sections = DebugTiming_Sections();
+    int32_t updates = 0;
+    for (int32_t i = 0; i < DebugTiming_SectionCount(); ++i) {
+        if (std::string(sections[i].label) != "Update") continue;
+        ++updates;
+        EXPECT_EQ(sections[i].colour, 0xFF0000FFu);
+        EXPECT_GE(sections[i].end, sections[i].start) << "closed when the step ended";
+    }
+    EXPECT_EQ(updates, 1);
+    DebugOverlay_Init();
 }
 
 TEST_F(StepMotionTest, OnlyAPlacementThatChangesSomethingMarksTheGeometry) {

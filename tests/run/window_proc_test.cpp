@@ -269,6 +269,23 @@ TEST_F(WindowProcTest, PointersFillSlotsMirrorTheFirstTenAndIgnoreThe129th) {
               (std::vector<std::string>{"mirror 2 7,8 down", "mirror 2 9,9 up", "mirror 2 4,4 down"}));
 }
 
+TEST_F(WindowProcTest, ThePreviousFrameCopyKeepsTheSlotsAsTheyStoodWhenSaved) {
+    sink.onPointer(HOST_POINTER_DOWN, 300, 7, 8);
+    Window_SavePointerSlots();
+    sink.onPointer(HOST_POINTER_UPDATE, 300, 20, 30);
+    sink.onPointer(HOST_POINTER_DOWN, 400, 1, 2);
+    const WindowState& s = Window_State();
+    EXPECT_EQ(s.pointers[0].x, 20);
+    EXPECT_EQ(s.pointers[0].state, kPointerMoved);
+    EXPECT_EQ(s.previousPointers[0].x, 7);
+    EXPECT_EQ(s.previousPointers[0].state, kPointerJustPressed);
+    EXPECT_EQ(s.previousPointers[1].state, 0u);  // pressed after the copy
+    Window_SavePointerSlots();
+    EXPECT_EQ(s.previousPointers[1].id, 400);
+    Window_ResetState();
+    EXPECT_EQ(Window_State().previousPointers[0].state, 0u);
+}
+
 TEST(WindowFitTest, FitsTheScreen) {
     struct Case {
         int32_t w, h;
@@ -444,6 +461,19 @@ TEST(WindowCursorTest, SetCursorStoresEveryKindAndChangesOnlyListedOnes) {
     EXPECT_EQ(HostCursor_Current(), 3);
     EXPECT_EQ(Window_GetCursor(), -11);
     Options_ResetProcess();
+}
+
+TEST(WindowColourTest, TheColourIsKeptOpaqueAndReadBackWithoutItsAlpha) {
+    Window_ResetState();
+    EXPECT_EQ(Window_GetColour(), 0u);
+    EXPECT_EQ(Window_GetClearColour(), 0xFF000000u);
+    for (uint32_t given : {0x123456u, 0x00123456u, 0xAB123456u, 0xFF123456u}) {
+        Window_SetColour(given);
+        EXPECT_EQ(Window_GetColour(), 0x123456u) << given;
+        EXPECT_EQ(Window_GetClearColour(), 0xFF123456u) << given;
+    }
+    Window_ResetState();
+    EXPECT_EQ(Window_GetClearColour(), 0xFF000000u);
 }
 
 TEST(WindowLimitsTest, SizeLimitsAreKeptPerSideAndStartUnset) {

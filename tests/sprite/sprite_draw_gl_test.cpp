@@ -10,6 +10,7 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
+#include "object/instance.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
 #include "sprite/texture_table.h"
@@ -106,6 +107,37 @@ TEST_F(SpriteDrawGLTest, FrameMinusOneAndAHalfIsFrameTwoRoundedDownAndFrameThree
     EXPECT_EQ(At(p, 1, 1), kBlue);
     EXPECT_EQ(At(p, 11, 1), kWhite);
     EXPECT_EQ(At(p, 21, 1), kGreen);
+}
+
+TEST_F(SpriteDrawGLTest, AnInstanceDrawsItsTruncatedImageIndexWithItsOwnValues) {
+    Make({0, 1, 2, 3}, 4, 4);
+    Make({-1}, 4, 4);
+    auto* drawn = new CInstance(0, 0, 100001, -1, false);
+    drawn->spriteIndex = 0;
+    drawn->imageIndex = -1.5f;  // truncated to -1: frame 3, where Draw would round down to 2
+    drawn->imageXScale = 2;
+    drawn->imageBlend = 0x00FFFF;
+    auto* plain = new CInstance(20, 0, 100002, -1, false);
+    plain->spriteIndex = 0;
+    plain->imageIndex = 5.9f;  // frame 1
+    plain->imageXScale = 3;    // not applied by the plain draw
+    Sprite_Get(0)->DrawInstance(drawn);
+    Sprite_Get(0)->DrawInstanceSimple(plain);
+    const auto p = Read();
+    EXPECT_EQ(At(p, 7, 1), kYellow) << "white frame 3, twice as wide, in the instance's blend";
+    EXPECT_EQ(At(p, 8, 1), kBlack);
+    EXPECT_EQ(At(p, 23, 1), kGreen);
+    EXPECT_EQ(At(p, 24, 1), kBlack);
+
+    // A frame that cannot be drawn names the instance draws in its error line.
+    drawn->spriteIndex = plain->spriteIndex = 1;
+    Console_BeginCapture();
+    Sprite_Get(1)->DrawInstance(drawn);
+    Sprite_Get(1)->DrawInstanceSimple(plain);
+    EXPECT_EQ(Console_EndCapture(),
+              "Error attempting to draw sprite (3) spr_test\nError attempting to draw sprite (9) spr_test\n");
+    Instance_Destroy(drawn);
+    Instance_Destroy(plain);
 }
 
 TEST_F(SpriteDrawGLTest, OriginScaleRotationAndBlend) {
