@@ -44,6 +44,7 @@
 #include "run/runner_globals.h"
 #include "run/tick.h"
 #include "sprite/sprite.h"
+#include "../run/room_flow_reset.h"
 
 namespace {
 
@@ -178,25 +179,7 @@ protected:
         CompiledCode_SetGame(nullptr);
         TestCollector_Restore();
     }
-    static void ResetState() {
-        g_Running = false;
-        g_CurrentRoom = nullptr;
-        g_CurrentRoomIndex = -1;
-        RoomChangeCode = -1;
-        g_PersistentInstances.clear();
-        g_PersistentLayerNames.clear();
-        g_PersistentCount = 0;
-        g_InstanceDeletedCount = 0;
-        Room_ResetTable();
-        Header_Reset();
-        Instance_SetIdCounter(200000);
-        Run_ClearPendingLists();
-        ActivationChangeList.Clear();
-        Collision_FreeAll();
-        CameraManager().DestroyAll();
-        EventDispatch_ResetForTest();
-        Error_ResetStateForTest();
-    }
+    static void ResetState() { RoomFlow_ResetState(); }
     static void ResetRollback() {
         Rollback_ResetContextForTest();
         Rollback_ResetInputForTest();
