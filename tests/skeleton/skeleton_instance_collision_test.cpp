@@ -3,6 +3,8 @@
 // exact tests use the polygons themselves. The skeleton here is one right triangle with
 // its right angle at the origin, legs 40 long (screen y down: it stands above and to the
 // right of the instance's position).
+#include <vector>
+
 #include "object/collision_test_support.h"
 #include "object/collision_shape.h"
 #include "skeleton/sk_skeleton.h"
@@ -36,13 +38,24 @@ protected:
         o->flags |= OBJECT_DEF_SOLID;
     }
     void TearDown() override {
+        // The fixture deletes its instances without the room's release, which is what
+        // frees a skeleton state: hand the states back to the skeleton module first.
+        for (CInstance* in : skeletons_) {
+            if (in->skeleton == nullptr) continue;
+            Instance_GetEngineHooks().skeletonFree(in->skeleton);
+            in->skeleton = nullptr;
+        }
         CollisionTest::TearDown();
         Sk_SetYDown(false);
     }
-    CInstance* Skeleton(float x, float y) { return Place(0, x, y, triangle_); }
+    CInstance* Skeleton(float x, float y) {
+        skeletons_.push_back(Place(0, x, y, triangle_));
+        return skeletons_.back();
+    }
     CInstance* Box(float x, float y) { return Place(0, x, y, box_); }
 
     int32_t triangle_ = -1, box_ = -1;
+    std::vector<CInstance*> skeletons_;
 };
 
 TEST_F(SkeletonInstanceCollision, TheBoxIsTheSkeletonsAndExactTestsUseItsPolygon) {
