@@ -100,7 +100,9 @@ TEST_F(TextureGroupFunctionsTest, ReadinessPrefetchAndFlushByTextureOrGroup) {
 }
 
 TEST_F(TextureGroupFunctionsTest, GroupListsAreArraysOfRealsAndNeedOneName) {
-    EXPECT_EQ(Reals(Call("texturegroup_get_textures", {Str("Inside")})), (std::vector<double>{0, 1}));
+    // The group names pages 0 and 1; the list holds the texture ids those pages were given.
+    EXPECT_EQ(Reals(Call("texturegroup_get_textures", {Str("Inside")})),
+              (std::vector<double>{double(ids_[0]), double(ids_[1])}));
     EXPECT_EQ(Reals(Call("texturegroup_get_sprites", {Str("Inside")})), (std::vector<double>{4, 6}));
     EXPECT_EQ(Reals(Call("texturegroup_get_fonts", {Str("Inside")})), (std::vector<double>{2}));
     EXPECT_EQ(Reals(Call("texturegroup_get_tilesets", {Str("Level")})), (std::vector<double>{9}));

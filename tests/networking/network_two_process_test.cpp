@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -47,7 +48,11 @@ TEST(NetworkTwoProcesses, TheEnginesOfTwoProcessesExchangePackets) {
     const std::string filter = "--gtest_filter=NetworkTwoProcesses.PeerSide";
     const std::string variable = std::string(kPeerPortVariable) + "=" + port;
     std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    // The peer runs the one case named by its filter, whichever shard this process is.
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0 && std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) != 0)
+            env.push_back(*e);
+    }
     env.push_back(const_cast<char*>(variable.c_str()));
     env.push_back(nullptr);
     char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
