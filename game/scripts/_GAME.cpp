@@ -256,14 +256,20 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     Default(f, 2, empty);
     const int32_t kind = KindOf(f.arg(0));
     f.line(2);
-    Local working, slotFolder;
+    // The line names the folder the kind is written to: the shared kinds go to the working
+    // directory whatever slot and sub-folder the caller gave, and a line naming the slot's
+    // folder would send whoever reads the log to a file that is not there.
+    Local working, logFolder;
     BuiltinGlobal_Get(mv::working_directory, working);
-    Builtin(f, bi::string, &slotFolder.v, "{0}/Slot_{1}/{2}", working, f.arg(1), f.arg(2));
+    if (IsSharedKind(f.arg(0)))
+        logFolder = working;
+    else
+        Builtin(f, bi::string, &logFolder.v, "{0}/Slot_{1}/{2}", working, f.arg(1), f.arg(2));
     f.line(3);
     Script(f, qvl_Script_game_get_save_filename, &name.v, f.arg(0));
     Builtin(f, bi::json_parse, &doc.v, "{}");
     f.line(4);
-    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", slotFolder);
+    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", logFolder);
     f.line(5);
     if (kind == 4) {
         Local key;

@@ -142,12 +142,28 @@ TEST_F(SaveFilesTest, QuickSaveWritesFourFilesInOrder) {
     for (const std::string& name : names)
         EXPECT_TRUE(std::filesystem::exists(SlotFile(2, name + ".zoz"))) << name;
     EXPECT_TRUE(SaveFile("PFlags.zoz").has_value());
-    // Settings with slot 3 and a sub-folder still land in the working directory.
-    std::filesystem::remove(dir_ / "save" / "Settings.zoz");
-    (void)LogLines();
-    Save(4, Local(3.0), "X/");
-    EXPECT_TRUE(SaveFile("Settings.zoz").has_value());
-    EXPECT_NE(Messages()[0].find("/Slot_3/X/"), std::string::npos);
+    // With slot 3 and a sub-folder the shared kinds still land in the working directory, and
+    // the log line names the folder each file went to.
+    const std::string working = dir_.string() + "/";
+    const struct {
+        double kind;
+        const char* file;
+        std::string folder;
+    } kWrites[] = {
+        {4, "Settings.zoz", working},
+        {5, "PFlags.zoz", working},
+        {0, "Slot_3/X/Game.zoz", working + "/Slot_3/X/"},
+    };
+    for (const auto& w : kWrites) {
+        std::filesystem::remove(dir_ / "save" / w.file);
+        (void)LogLines();
+        Save(w.kind, Local(3.0), "X/");
+        EXPECT_TRUE(SaveFile(w.file).has_value()) << w.file;
+        const std::vector<std::string> written = Messages();
+        ASSERT_FALSE(written.empty());
+        const std::string name = std::filesystem::path(w.file).stem().string();
+        EXPECT_EQ(written[0], "Saving file " + name + " at " + w.folder) << w.file;
+    }
 }
 
 TEST_F(SaveFilesTest, DocumentsHoldTheirKeys) {
