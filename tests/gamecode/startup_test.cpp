@@ -87,7 +87,8 @@ TEST_F(StartupTest, FirstStartWithTheGamepadSwitch) {
 TEST_F(StartupTest, GameStartBuildsTheGlobalsAndControllersOnce) {
     StartRoom();
     Local v;
-    EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", v)), -1);
+    // SAVE_FILE is -1 until the main controller, created last, starts game mode 100.
+    EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", v)), 99);
     GetGlobal("grass_color", v);
     ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
     EXPECT_EQ(v.v.arr->length, 2);
