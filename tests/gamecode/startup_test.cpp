@@ -8,6 +8,7 @@
 #include "datafile/project_json.h"
 #include "game_room_support.h"
 #include "graphics/window_backend.h"
+#include "graphics_api/shader_table.h"
 #include "host/audio_output.h"
 #include "host/joystick.h"
 #include "io/gamepad.h"
@@ -244,8 +245,11 @@ protected:
             return image;
         }
         // The shader table is left out: writing it is most of the build's time, and the
-        // tests' shader query stands in for it.
+        // tests' shader query stands in for it. A data file without shaders leaves the
+        // table as the last one loaded had it, whose names lay in that file's freed image:
+        // it is emptied here.
         project.shaders.clear();
+        Shader_FreeAll();
         for (const char* name : {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
             project.sounds.push_back({name, 440.0f, 10, 1.0f, ""});
         if (!datafile::Project_BuildImage(project, &image, &error)) ADD_FAILURE() << error;
