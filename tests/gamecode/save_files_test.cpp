@@ -120,6 +120,27 @@ TEST_F(SaveFilesTest, NewGameByMode) {
     EXPECT_EQ(RecordCount(), 3);
 }
 
+TEST_F(SaveFilesTest, NewGameRefreshesTheHudOnlyWhenItExists) {
+    // The refresh scripts are not built: each refresh the Part asks for is one warning line.
+    auto refreshes = [](double mode) {
+        (void)LogLines();
+        NewGame(mode);
+        int count = 0;
+        for (const std::string& line : LogLines())
+            count += line.find("The HUD's refresh scripts are not built") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(refreshes(0), 0);
+    EXPECT_EQ(refreshes(100), 0);
+    insttest::MakeObject(37);  // o_GUI_HUD
+    auto* hud = new CInstance(0.0f, 0.0f, 100002, 37, true);
+    Instance_Register(hud);
+    room_->AddInstance(hud);
+    EXPECT_EQ(refreshes(0), 1);
+    EXPECT_EQ(refreshes(1), 1);
+    EXPECT_EQ(refreshes(100), 2) << "mode 100 runs mode 0's set-up with its own refresh";
+}
+
 TEST_F(SaveFilesTest, QuickSaveWritesFourFilesInOrder) {
     NewGame(0);
     Local two(2.0), undefined;
