@@ -342,6 +342,14 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
     f.line(4);
     if (!ReadWhole(f, path, name, json)) return result;
+    // Text that parses but is no record (a list, a number) has no members to read: asking
+    // for one would end the game with a script error.
+    Local record;
+    Builtin(f, bi::is_struct, &record.v, json);
+    if (!record.Truthy()) {
+        Script(f, qvl_Script_log_error, nullptr, "File", name, "refused: no record");
+        return result;
+    }
     Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
     f.line(5);
     if (kind == 4) {
