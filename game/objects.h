@@ -12,7 +12,7 @@ namespace obj {
 constexpr double o_setter_alarm = 0;           // a delayed scripted event
 constexpr double init = 1;                     // the start-up object "__init__"
 constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built
-constexpr double o_Controller_main = 34;       // persistent; its events are not built
+constexpr double o_Controller_main = 34;       // persistent; only its Create event is built
 constexpr double o_GUI_HUD = 37;               // not in the data file yet
 constexpr double o_Block_Water = 117;          // not in the data file yet
 

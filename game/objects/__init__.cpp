@@ -9,8 +9,8 @@
 // Start), the grass colours of the room script (step 8's call), the FMOD wrapper extension
 // (steps 9 to 13 run as the game runs when the wrapper's library is missing: every call
 // answers 0) and the loading text (the font roles and the fixed-size text of the HUD
-// library). The controllers it creates are objects without events until their own parts
-// are built.
+// library). Of the controllers it creates, the main controller has its Create event; its
+// other events and the cutscene controller's are not built.
 #include "objects.h"
 #include "qvl.h"
 

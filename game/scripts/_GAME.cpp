@@ -256,14 +256,20 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     Default(f, 2, empty);
     const int32_t kind = KindOf(f.arg(0));
     f.line(2);
-    Local working, slotFolder;
+    // The line names the folder the kind is written to: the shared kinds go to the working
+    // directory whatever slot and sub-folder the caller gave, and a line naming the slot's
+    // folder would send whoever reads the log to a file that is not there.
+    Local working, logFolder;
     BuiltinGlobal_Get(mv::working_directory, working);
-    Builtin(f, bi::string, &slotFolder.v, "{0}/Slot_{1}/{2}", working, f.arg(1), f.arg(2));
+    if (IsSharedKind(f.arg(0)))
+        logFolder = working;
+    else
+        Builtin(f, bi::string, &logFolder.v, "{0}/Slot_{1}/{2}", working, f.arg(1), f.arg(2));
     f.line(3);
     Script(f, qvl_Script_game_get_save_filename, &name.v, f.arg(0));
     Builtin(f, bi::json_parse, &doc.v, "{}");
     f.line(4);
-    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", slotFolder);
+    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", logFolder);
     f.line(5);
     if (kind == 4) {
         Local key;
@@ -336,6 +342,14 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
     f.line(4);
     if (!ReadWhole(f, path, name, json)) return result;
+    // Text that parses but is no record (a list, a number) has no members to read: asking
+    // for one would end the game with a script error.
+    Local record;
+    Builtin(f, bi::is_struct, &record.v, json);
+    if (!record.Truthy()) {
+        Script(f, qvl_Script_log_error, nullptr, "File", name, "refused: no record");
+        return result;
+    }
     Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
     f.line(5);
     if (kind == 4) {

@@ -39,7 +39,8 @@ wait "$pid" 2>/dev/null
 
 status=0
 rest=$(cat "$log")
-for text in "$device" "Error! FMODKWS was not loaded prorperly." "Reseting temporal flags and events..." \
+for text in "$device" "Error! FMODKWS was not loaded prorperly." "CONTROLLER_MAIN object created!" \
+    "Setting up GAME_MODE to 100." "Reseting temporal flags and events..." \
     "Entering main loop." "Checking connected devices..." \
     "Everything seems fine on game startup!" "Proceeding to start the game..."; do
     case "$rest" in

@@ -36,11 +36,13 @@ protected:
         Variable_BuiltIn_Init();  // as the runner's start does, before the names bind
         CompiledCode_SetGame(Game_CompiledCodeInit);
         ASSERT_NE(CompiledCode_Load(), nullptr);
-        std::vector<uint8_t> bytes = ReadGameFile();
+        std::vector<uint8_t> bytes = DataFile();
         ASSERT_FALSE(bytes.empty()) << GAME_DATA_FILE;
         ASSERT_TRUE(LoadBoth(std::move(bytes))) << Loader_GetError();
         ASSERT_TRUE(Script_Prepare());
     }
+    // The data file the test loads: the game's own unless a test needs more assets.
+    virtual std::vector<uint8_t> DataFile() { return ReadGameFile(); }
     void TearDown() override {
         Exception_Reset();
         loadtest::LoaderTest::TearDown();

@@ -145,4 +145,22 @@ TEST_F(InstanceCreateTest, UserEventRunsInEveryInstanceOfTheObject) {
     EXPECT_THROW(AsCaller(qvl_Script_event_user_exec, out, list, 2.0), QBQVLException);
 }
 
+TEST_F(InstanceCreateTest, VariablesAreSetBeforeCreateRuns) {
+    // The chest's Create is the delayed-event setter's alarm, which starts the event its
+    // ev_id and tgr_data name and destroys the instance: it can only do so when both were
+    // set before Create ran (an unset ev_id is a script error).
+    auto handler = std::make_unique<CEvent>(kObjChest);
+    handler->Load(CodeIndexOf("qvl_Object_o_setter_alarm_Alarm_0"));
+    chest_->AddOwnEvent(EVENT_TYPE_CREATE, 0, std::move(handler));
+    Object_ResolveInheritance();
+    Object_BuildEventLists();
+    Local made, vars, source("{\"ev_id\": 34, \"tgr_data\": -4}");
+    CallBuiltin("json_parse", vars, source);
+    (void)LogLines();
+    AsCaller(qvl_Script_instance_create, made, 0.0, 0.0, static_cast<double>(kObjChest), 10.0, vars);
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Event 34 not found"), std::string::npos) << lines[0];
+}
+
 }  // namespace

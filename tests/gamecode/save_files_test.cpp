@@ -120,6 +120,27 @@ TEST_F(SaveFilesTest, NewGameByMode) {
     EXPECT_EQ(RecordCount(), 3);
 }
 
+TEST_F(SaveFilesTest, NewGameRefreshesTheHudOnlyWhenItExists) {
+    // The refresh scripts are not built: each refresh the Part asks for is one warning line.
+    auto refreshes = [](double mode) {
+        (void)LogLines();
+        NewGame(mode);
+        int count = 0;
+        for (const std::string& line : LogLines())
+            count += line.find("The HUD's refresh scripts are not built") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(refreshes(0), 0);
+    EXPECT_EQ(refreshes(100), 0);
+    insttest::MakeObject(37);  // o_GUI_HUD
+    auto* hud = new CInstance(0.0f, 0.0f, 100002, 37, true);
+    Instance_Register(hud);
+    room_->AddInstance(hud);
+    EXPECT_EQ(refreshes(0), 1);
+    EXPECT_EQ(refreshes(1), 1);
+    EXPECT_EQ(refreshes(100), 2) << "mode 100 runs mode 0's set-up with its own refresh";
+}
+
 TEST_F(SaveFilesTest, QuickSaveWritesFourFilesInOrder) {
     NewGame(0);
     Local two(2.0), undefined;
@@ -142,12 +163,28 @@ TEST_F(SaveFilesTest, QuickSaveWritesFourFilesInOrder) {
     for (const std::string& name : names)
         EXPECT_TRUE(std::filesystem::exists(SlotFile(2, name + ".zoz"))) << name;
     EXPECT_TRUE(SaveFile("PFlags.zoz").has_value());
-    // Settings with slot 3 and a sub-folder still land in the working directory.
-    std::filesystem::remove(dir_ / "save" / "Settings.zoz");
-    (void)LogLines();
-    Save(4, Local(3.0), "X/");
-    EXPECT_TRUE(SaveFile("Settings.zoz").has_value());
-    EXPECT_NE(Messages()[0].find("/Slot_3/X/"), std::string::npos);
+    // With slot 3 and a sub-folder the shared kinds still land in the working directory, and
+    // the log line names the folder each file went to.
+    const std::string working = dir_.string() + "/";
+    const struct {
+        double kind;
+        const char* file;
+        std::string folder;
+    } kWrites[] = {
+        {4, "Settings.zoz", working},
+        {5, "PFlags.zoz", working},
+        {0, "Slot_3/X/Game.zoz", working + "/Slot_3/X/"},
+    };
+    for (const auto& w : kWrites) {
+        std::filesystem::remove(dir_ / "save" / w.file);
+        (void)LogLines();
+        Save(w.kind, Local(3.0), "X/");
+        EXPECT_TRUE(SaveFile(w.file).has_value()) << w.file;
+        const std::vector<std::string> written = Messages();
+        ASSERT_FALSE(written.empty());
+        const std::string name = std::filesystem::path(w.file).stem().string();
+        EXPECT_EQ(written[0], "Saving file " + name + " at " + w.folder) << w.file;
+    }
 }
 
 TEST_F(SaveFilesTest, DocumentsHoldTheirKeys) {

@@ -206,13 +206,17 @@ TEST_F(SettingsTest, MissingKeyGivesUndefinedAndBadValuesKeepTheDefault) {
 }
 
 TEST_F(SettingsTest, DamagedFileIsRefusedAndReplaced) {
-    WriteSaveFile("Settings.zoz", "{\"Language\": 2, \"Screen_Si");
-    DefaultSettings();
-    EXPECT_EQ(Real({"GAME", "language"}), 0);  // nothing of the damaged file assigned
-    int errors = 0;
-    for (const std::string& line : LogLines()) errors += line.rfind(" [!] ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(errors, 1);
-    EXPECT_EQ(SaveFile("Settings.zoz"), OnDisk(kFirstStartSettings));
+    // Cut short, and texts that parse but are no record.
+    for (const char* text : {"{\"Language\": 2, \"Screen_Si", "[]", "[{\"Language\": 2}]", "7", "\"x\""}) {
+        WriteSaveFile("Settings.zoz", text);
+        (void)LogLines();
+        DefaultSettings();
+        EXPECT_EQ(Real({"GAME", "language"}), 0) << text;  // nothing of the damaged file assigned
+        int errors = 0;
+        for (const std::string& line : LogLines()) errors += line.rfind(" [!] ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(errors, 1) << text;
+        EXPECT_EQ(SaveFile("Settings.zoz"), OnDisk(kFirstStartSettings)) << text;
+    }
 }
 
 TEST_F(SettingsTest, LookupByPath) {

@@ -4,11 +4,17 @@
 // settings written) and alarm 0 in the fifth (controls file, next room, gone).
 #include <fstream>
 
+#include "datafile/project_build.h"
+#include "datafile/project_json.h"
 #include "game_room_support.h"
+#include "graphics/window_backend.h"
+#include "graphics_api/shader_table.h"
+#include "host/audio_output.h"
 #include "host/joystick.h"
 #include "io/gamepad.h"
 #include "io/gamepad_poll.h"
 #include "objects.h"
+#include "sound/audio_main.h"
 
 namespace {
 
@@ -87,7 +93,8 @@ TEST_F(StartupTest, FirstStartWithTheGamepadSwitch) {
 TEST_F(StartupTest, GameStartBuildsTheGlobalsAndControllersOnce) {
     StartRoom();
     Local v;
-    EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", v)), -1);
+    // SAVE_FILE is -1 until the main controller, created last, starts game mode 100.
+    EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", v)), 99);
     GetGlobal("grass_color", v);
     ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
     EXPECT_EQ(v.v.arr->length, 2);
@@ -178,6 +185,96 @@ TEST_F(StartupTest, SecondStartReadsTheFilesBack) {
     EXPECT_EQ(v.Real(), 0.30);
     Path(v, "Settings", {"DEVICE", "keymapping"});
     EXPECT_EQ(v.Real(), 0);
+}
+
+TEST_F(StartupTest, StepKeepsTheWindowAtTheSettingsScreenSize) {
+    CommandLine("game.exe");
+    StartRoom();
+    Local settings, visual;
+    Path(visual, "Settings", {"VISUAL"});
+    ASSERT_EQ(Value_Kind(&visual.v), VALUE_OBJECT);
+    const struct {
+        double screenSize;  // set before the step; < 0 leaves it as it is
+        int32_t width, height;
+    } kSteps[] = {
+        {3, 1152, 648},
+        {2.5, 960, 540},
+        // Step 3: alarm 1 reads the settings file back (screen size 5 on the 1080-pixel
+        // display) before the Step event runs.
+        {-1, 1920, 1080},
+    };
+    for (const auto& s : kSteps) {
+        if (s.screenSize >= 0) {
+            Local size(s.screenSize);
+            Object_SetVar(visual.v.obj, Variable_FindSlotId("screen_size"), ARRAY_NO_INDEX, &size.v);
+        }
+        Step();
+        int32_t width = 0, height = 0;
+        Window_GetPendingSize(&width, &height);
+        EXPECT_EQ(width, s.width) << s.screenSize;
+        EXPECT_EQ(height, s.height) << s.screenSize;
+    }
+}
+
+// The game's data file with sound assets in audio group 0: Game Start sorts them into the
+// music and noise lists by the names' "msc_" and "msc_ns_" anywhere in the name.
+class StartupSoundsTest : public StartupTest {
+protected:
+    // The audio engine runs (on a manual output device): sound names are known only then.
+    void SetUp() override {
+        StartupTest::SetUp();
+        if (HasFatalFailure()) return;
+        HostAudioFormat format;
+        format.frequency = 48000;
+        format.channels = 2;
+        HostAudio_UseManualOutput(true, format);
+        Audio_Start();
+        ASSERT_TRUE(Audio_IsRunning());
+    }
+    void TearDown() override {
+        Audio_Shutdown();
+        HostAudio_UseManualOutput(false, HostAudioFormat{});
+        StartupTest::TearDown();
+    }
+    std::vector<uint8_t> DataFile() override {
+        datafile::Project project;
+        std::string error;
+        std::vector<uint8_t> image;
+        if (!datafile::Project_Load(GAME_PROJECT_FILE, std::nullopt, &project, &error)) {
+            ADD_FAILURE() << error;
+            return image;
+        }
+        // The shader table is left out: writing it is most of the build's time, and the
+        // tests' shader query stands in for it. A data file without shaders leaves the
+        // table as the last one loaded had it, whose names lay in that file's freed image:
+        // it is emptied here.
+        project.shaders.clear();
+        Shader_FreeAll();
+        for (const char* name : {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
+            project.sounds.push_back({name, 440.0f, 10, 1.0f, ""});
+        if (!datafile::Project_BuildImage(project, &image, &error)) ADD_FAILURE() << error;
+        return image;
+    }
+    static std::vector<double> Items(const char* global) {
+        Local list, size, item;
+        GetGlobal(global, list);
+        CallBuiltin("ds_list_size", size, list);
+        std::vector<double> items;
+        for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
+            CallBuiltin("ds_list_find_value", item, list, static_cast<double>(i));
+            items.push_back(item.Real());
+        }
+        return items;
+    }
+};
+
+TEST_F(StartupSoundsTest, GameStartSortsMusicAndNoiseByName) {
+    StartRoom();
+    EXPECT_EQ(Items("__SongList"), (std::vector<double>{0, 3}));
+    EXPECT_EQ(Items("__NoiseList"), (std::vector<double>{1, 4}));
+    // Without the wrapper's library every stream handle is 0, one for each listed asset.
+    EXPECT_EQ(Items("__SongLoad"), (std::vector<double>{0, 0}));
+    EXPECT_EQ(Items("__NoiseLoad"), (std::vector<double>{0, 0}));
 }
 
 }  // namespace
