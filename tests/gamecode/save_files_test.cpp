@@ -121,7 +121,7 @@ TEST_F(SaveFilesTest, NewGameByMode) {
 }
 
 TEST_F(SaveFilesTest, NewGameRefreshesTheHudOnlyWhenItExists) {
-    // The refresh scripts are not built: each refresh the Part asks for is one warning line.
+    // The refresh scripts are not built: each refresh the new game asks for is one warning line.
     auto refreshes = [](double mode) {
         (void)LogLines();
         NewGame(mode);
