@@ -14,6 +14,7 @@
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
 #include "debug/vm_listing.h"
+#include "script/script.h"
 
 namespace {
 
@@ -89,11 +90,17 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     }
 }
 
-// Sets the tags of an argument area of n slots (4 units a slot).
+// Sets the tags of an argument area of n slots (4 units a slot). A call passes few
+// arguments: a library call to fill a handful of bytes would cost more than the stores.
 inline void SetAreaTags(VMRun* run, uint8_t* start, int32_t n, uint8_t tag) {
     uint8_t* tags = &run->TagAt(start);
     const uint32_t four = 0x01010101u * tag;
-    for (int32_t i = 0; i < n; ++i) std::memcpy(tags + 4 * static_cast<size_t>(i), &four, 4);
+    if (n <= 2) {
+        if (n > 0) std::memcpy(tags, &four, 4);
+        if (n > 1) std::memcpy(tags + 4, &four, 4);
+        return;
+    }
+    std::memset(tags, tag, 4 * static_cast<size_t>(n));
 }
 
 // Locks an argument area of n slots (its values already in place) so that no instruction
@@ -113,7 +120,7 @@ void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
 // caller's state back. Returns the caller's stack top (the end of the callee's arguments).
 uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     uint8_t* area = run->Top() - run->argDistance;
-    VM_ReleaseRange(run, sp, area);
+    if (sp != area) VM_ReleaseRange(run, sp, area);
     ReleaseArgumentArea(run, area, run->argCount);
     uint8_t* end = area + static_cast<size_t>(run->argCount) * sizeof(RValue);
     VMFrame& frame = run->frames.back();
@@ -138,6 +145,32 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
+}
+
+// Saves the caller's state in a new innermost frame and switches the run to callee, whose n
+// arguments (argument 0 first) start at sp and are locked here.
+void PushFrame(VMRun* run, uint8_t* sp, CCode* callee, int32_t n) {
+    LockArgumentArea(run, sp, n);
+    VMFrame& frame = run->frames.emplace_back();
+    frame.code = run->code;
+    frame.buffer = run->buffer;
+    frame.threaded = run->threaded;
+    frame.pc = run->pc;
+    frame.self = run->self;
+    frame.other = run->other;
+    frame.locals = run->locals;
+    frame.ownsLocals = run->ownsLocals;
+    frame.argDistance = run->argDistance;
+    frame.argCount = run->argCount;
+    frame.entered = false;
+    StackTrace_Push(&frame.trace, CodeName(callee), -1);
+    CompiledCall_Enter(CodeName(callee));
+    frame.entered = true;
+    run->argDistance = static_cast<size_t>(run->Top() - sp);
+    run->argCount = n;
+    SwitchToCode(run, callee, nullptr);
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
 }
 
 // The operand of word (at the program counter) checked against the code's end; the program
@@ -270,6 +303,30 @@ inline uint8_t* PushFusedReal(VMRun* run, uint8_t* sp, double value) {
     return sp;
 }
 
+// The fused step at offset pc of the run's code, or null; none while a breakpoint is set
+// (a break word may lie there).
+inline const VMFused* FusedAt(const VMRun* run, int32_t pc) {
+    if (pc < 0 || pc >= run->length || (pc & 3) != 0 || Breakpoints_Any()) return nullptr;
+    return run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+}
+
+// The bytecode a fused script call enters when the call instruction would enter it without
+// raising anything: the script exists and runs bytecode declaring no more arguments than
+// the call passes, the passed arguments on top are variables, and the call stays inside the
+// depth limit. Else null, and the call instruction's own handler runs (and raises).
+CCode* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
+    CScript* script = Script_GetByIndex(f.script);
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) return nullptr;
+    CCode* callee = script->code.get();
+    if (callee->argumentCount > f.argc || CompiledCall_GetDepth() >= CompiledCall_GetMaxDepth()) return nullptr;
+    const uint8_t* top = run->Top();
+    for (int32_t i = 0; i < f.argc; ++i) {
+        const uint8_t* entry = sp + 16 * static_cast<size_t>(i);
+        if (entry >= top || run->TagAt(entry) != VM_TAG_ENTRY + VM_VAR) return nullptr;
+    }
+    return callee;
+}
+
 // Runs fused steps back to back from the run's program counter, keeping what they use in
 // registers, until an instruction without one, a step whose operands are not plain reals
 // (its instructions then run one by one), a call's end, or a message pump. Returns the
@@ -308,6 +365,19 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
             cell->flags = 0;
             run->TagAt(sp) = VM_TAG_INSIDE;
             sp += sizeof(RValue);
+        } else if (kind == VMFusedKind::CallScript) {
+            // As the call instruction enters a bytecode script: the callee's steps follow.
+            CCode* callee = FusedCallee(run, sp, *f);
+            if (callee == nullptr) break;
+            instructions += 1;
+            run->current = f->branchAt;
+            run->pc = f->next;
+            PushFrame(run, sp, callee, f->argc);
+            pc = run->pc;
+            run->current = pc;
+            f = FusedAt(run, pc);
+            c = FusedContext(run);
+            continue;
         } else if (kind == VMFusedKind::Jump) {
             instructions += 1;
             pc = f->target;
@@ -348,11 +418,8 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                 }
                 sp = PushFusedReal(run, PopFrame(run, sp), value);
                 pc = run->pc;
-                f = nullptr;
-                if (pc >= 0 && pc < run->length && (pc & 3) == 0 && !Breakpoints_Any())
-                    f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+                f = FusedAt(run, pc);
                 c = FusedContext(run);
-                floor = run->base + 1024;
                 continue;
             } else {
                 bool answer = false;
@@ -545,27 +612,7 @@ uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
         auto* filled = reinterpret_cast<RValue*>(sp + moved);
         for (int32_t i = 0; i < n - argc; ++i) Value_InitUndefined(&filled[i]);
     }
-    LockArgumentArea(run, sp, n);
-    VMFrame& frame = run->frames.emplace_back();
-    frame.code = run->code;
-    frame.buffer = run->buffer;
-    frame.threaded = run->threaded;
-    frame.pc = run->pc;
-    frame.self = run->self;
-    frame.other = run->other;
-    frame.locals = run->locals;
-    frame.ownsLocals = run->ownsLocals;
-    frame.argDistance = run->argDistance;
-    frame.argCount = run->argCount;
-    frame.entered = false;
-    StackTrace_Push(&frame.trace, CodeName(callee), -1);
-    CompiledCall_Enter(CodeName(callee));
-    frame.entered = true;
-    run->argDistance = static_cast<size_t>(run->Top() - sp);
-    run->argCount = n;
-    SwitchToCode(run, callee, nullptr);
-    MakeArgumentsCurrent(run);
-    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    PushFrame(run, sp, callee, n);
     return sp;
 }
 
