@@ -245,6 +245,9 @@ struct FusedContext {
     uint32_t argCount;
     RValue* slots;  // the locals object's slot array, or null
     uint32_t slotCount;
+    // A callee's context without locals, its count arguments at args.
+    FusedContext(const RValue* arguments, int32_t count)
+        : args(arguments), argCount(static_cast<uint32_t>(count)), slots(nullptr), slotCount(0) {}
     explicit FusedContext(const VMRun* run)
         : args(run->Arguments()),
           argCount(static_cast<uint32_t>(run->argCount)),
@@ -327,6 +330,42 @@ CCode* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
     return callee;
 }
 
+// The fused return that is the whole body of callee when the body reads only its
+// arguments and constants (no locals object, nothing it can raise, hold or leave behind):
+// such a call runs in place, without a frame, since a frame pushed and popped around one
+// step that cannot fail leaves nothing anyone could see. Else null.
+const VMFused* LeafReturn(const CCode* callee) {
+    const VMBuffer* buffer = callee->bytecode.get();
+    if (callee->localCount != 0 || buffer->localCount != 0) return nullptr;
+    const int32_t start = buffer->start;
+    if (start < 0 || start >= buffer->length || (start & 3) != 0) return nullptr;
+    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
+    if (f == nullptr || f->kind != VMFusedKind::ArithmeticReturn || f->leftFrom == VMFusedSource::Local ||
+        f->rightFrom == VMFusedSource::Local)
+        return nullptr;
+    return f;
+}
+
+// Runs a call of a leaf callee (LeafReturn) whose argc arguments are the variables at sp,
+// as entering it and returning would: the arguments are released, the result pushed in
+// their place, and the caller's arguments and array owner made current again. False, with
+// nothing done, when its operands are not plain reals (the call then takes a frame).
+bool RunLeafCall(VMRun* run, uint8_t** sp, const VMFused& leaf, int32_t argc) {
+    double left;
+    double right;
+    auto* args = reinterpret_cast<RValue*>(*sp);
+    if (!FusedOperands(leaf, FusedContext(args, argc), &left, &right)) return false;
+    const double value = FusedArithmetic(leaf.op, left, right);
+    for (int32_t i = 0; i < argc; ++i) {
+        Value_Destroy(&args[i]);
+        *sp = VM_DropEntry(run, *sp, VM_VAR);
+    }
+    *sp = PushFusedReal(run, *sp, value);
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    return true;
+}
+
 // Runs fused steps back to back from the run's program counter, keeping what they use in
 // registers, until an instruction without one, a step whose operands are not plain reals
 // (its instructions then run one by one), a call's end, or a message pump. Returns the
@@ -337,74 +376,97 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
     FusedContext c(run);
     const uint8_t* floor = run->base + 1024;  // pushes stop here: the loop grows the stack
     uint64_t instructions = 0;
+    // The branch count lives here while the steps run and is stored back before anything
+    // else can read it (the pump, or the instruction that ends the chain).
+    uint32_t branches = g_VM.branches;
     bool pump = false;
     bool returned = false;
-    // pc is always the offset where f starts: a step that cannot run leaves it there.
+    // pc is always the offset where f starts: a step that cannot run leaves it there (goto
+    // stop), a step that ran moves on to its next step (break), and a step that moves
+    // elsewhere sets pc and f itself (continue).
     while (f != nullptr) {
-        const VMFusedKind kind = f->kind;
-        if (kind == VMFusedKind::PushReal) {
-            if (sp < floor) break;
-            sp = PushFusedReal(run, sp, f->leftReal);
-        } else if (kind == VMFusedKind::PushCell) {
-            // As pushloc and push.v argslot copy a value that holds no reference.
-            const RValue* cell = c.Cell(f->leftFrom, f->left);
-            if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
-                Value_Kind(cell) == VALUE_UNSET)
+        switch (f->kind) {
+            case VMFusedKind::PushReal:
+                if (sp < floor) goto stop;
+                sp = PushFusedReal(run, sp, f->leftReal);
                 break;
-            sp = VM_PushEntry(run, sp, VM_VAR);
-            std::memcpy(sp, cell, sizeof(RValue));
-        } else if (kind == VMFusedKind::StoreLocal) {
-            // As pop.v.v local:c moves a variable holding no reference into its slot.
-            if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) break;
-            RValue* cell = &c.slots[f->store];
-            const auto* value = reinterpret_cast<const RValue*>(sp);
-            if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
-                Value_IsCountedKind(value->kind))
-                break;
-            *cell = *value;
-            cell->flags = 0;
-            run->TagAt(sp) = VM_TAG_INSIDE;
-            sp += sizeof(RValue);
-        } else if (kind == VMFusedKind::CallScript) {
-            // As the call instruction enters a bytecode script: the callee's steps follow.
-            CCode* callee = FusedCallee(run, sp, *f);
-            if (callee == nullptr) break;
-            instructions += 1;
-            run->current = f->branchAt;
-            run->pc = f->next;
-            PushFrame(run, sp, callee, f->argc);
-            pc = run->pc;
-            run->current = pc;
-            f = FusedAt(run, pc);
-            c = FusedContext(run);
-            continue;
-        } else if (kind == VMFusedKind::Jump) {
-            instructions += 1;
-            pc = f->target;
-            run->current = f->branchAt;
-            f = f->targetFused;
-            if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
-                pump = true;
+            case VMFusedKind::PushCell: {
+                // As pushloc and push.v argslot copy a value that holds no reference.
+                const RValue* cell = c.Cell(f->leftFrom, f->left);
+                if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
+                    Value_Kind(cell) == VALUE_UNSET)
+                    goto stop;
+                sp = VM_PushEntry(run, sp, VM_VAR);
+                std::memcpy(sp, cell, sizeof(RValue));
                 break;
             }
-            continue;
-        } else {
-            double left;
-            double right;
-            if (!FusedOperands(*f, c, &left, &right)) break;
-            if (kind == VMFusedKind::ArithmeticStore) {
-                if (f->store >= c.slotCount) break;
+            case VMFusedKind::StoreLocal: {
+                // As pop.v.v local:c moves a variable holding no reference into its slot.
+                if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) goto stop;
                 RValue* cell = &c.slots[f->store];
-                if (Value_IsCountedKind(cell->kind)) break;
+                const auto* value = reinterpret_cast<const RValue*>(sp);
+                if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
+                    Value_IsCountedKind(value->kind))
+                    goto stop;
+                *cell = *value;
+                cell->flags = 0;
+                run->TagAt(sp) = VM_TAG_INSIDE;
+                sp += sizeof(RValue);
+                break;
+            }
+            case VMFusedKind::CallScript: {
+                // As the call instruction enters a bytecode script: the callee's steps follow.
+                CCode* callee = FusedCallee(run, sp, *f);
+                if (callee == nullptr || sp < floor) goto stop;
+                const VMFused* leaf = LeafReturn(callee);
+                if (leaf != nullptr && RunLeafCall(run, &sp, *leaf, f->argc)) {
+                    instructions += leaf->instructions;
+                    break;
+                }
+                instructions += 1;
+                run->current = f->branchAt;
+                run->pc = f->next;
+                PushFrame(run, sp, callee, f->argc);
+                pc = run->pc;
+                run->current = pc;
+                f = FusedAt(run, pc);
+                c = FusedContext(run);
+                continue;
+            }
+            case VMFusedKind::Jump:
+                instructions += 1;
+                pc = f->target;
+                run->current = f->branchAt;
+                f = f->targetFused;
+                if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                    pump = true;
+                    goto stop;
+                }
+                continue;
+            case VMFusedKind::Arithmetic:
+            case VMFusedKind::ArithmeticStore: {
+                double left;
+                double right;
+                if (!FusedOperands(*f, c, &left, &right)) goto stop;
+                if (f->kind == VMFusedKind::Arithmetic) {
+                    if (sp < floor) goto stop;
+                    sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
+                    break;
+                }
+                if (f->store >= c.slotCount) goto stop;
+                RValue* cell = &c.slots[f->store];
+                if (Value_IsCountedKind(cell->kind)) goto stop;
                 cell->real = FusedArithmetic(f->op, left, right);
                 cell->flags = 0;
                 cell->kind = VALUE_NUMBER;
-            } else if (kind == VMFusedKind::Arithmetic) {
-                if (sp < floor) break;
-                sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
-            } else if (kind == VMFusedKind::ArithmeticReturn) {
+                break;
+            }
+            case VMFusedKind::ArithmeticReturn: {
                 // As ret.v does with the result on top: the outermost code ends with it
                 // there; a callee's frame ends, the caller gets it and goes on here.
+                double left;
+                double right;
+                if (!FusedOperands(*f, c, &left, &right)) goto stop;
                 const double value = FusedArithmetic(f->op, left, right);
                 instructions += f->instructions;
                 returned = true;
@@ -414,39 +476,46 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                     run->returned = true;
                     pc = f->next;
                     sp = PushFusedReal(run, sp, value);
-                    break;
+                    goto stop;
                 }
                 sp = PushFusedReal(run, PopFrame(run, sp), value);
                 pc = run->pc;
                 f = FusedAt(run, pc);
                 c = FusedContext(run);
                 continue;
-            } else {
+            }
+            case VMFusedKind::Compare:
+            case VMFusedKind::CompareBranch: {
+                double left;
+                double right;
                 bool answer = false;
-                if (!VM_CompareReals(f->op, left, right, &answer)) break;
-                if (kind == VMFusedKind::Compare) {
-                    if (sp < floor) break;
+                if (!FusedOperands(*f, c, &left, &right) || !VM_CompareReals(f->op, left, right, &answer))
+                    goto stop;
+                if (f->kind == VMFusedKind::Compare) {
+                    if (sp < floor) goto stop;
                     sp = VM_PushBool(run, sp, answer);
-                } else {
-                    instructions += f->instructions;
-                    run->current = f->branchAt;
-                    const bool taken = answer == f->branchIfTrue;
-                    pc = taken ? f->target : f->next;
-                    f = taken ? f->targetFused : f->nextFused;
-                    if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
-                        pump = true;
-                        break;
-                    }
-                    continue;
+                    break;
                 }
+                instructions += f->instructions;
+                run->current = f->branchAt;
+                const bool taken = answer == f->branchIfTrue;
+                pc = taken ? f->target : f->next;
+                f = taken ? f->targetFused : f->nextFused;
+                if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                    pump = true;
+                    goto stop;
+                }
+                continue;
             }
         }
         instructions += f->instructions;
         pc = f->next;
         f = f->nextFused;
     }
+stop:
     *ran = instructions != 0 || returned;
     g_VM.instructions += instructions;
+    g_VM.branches = branches;
     run->pc = pc;
     // Every VM_BRANCHES_PER_PUMP-th branch pumps the messages, the run's state stored first.
     if (pump && g_VM.pump != nullptr) g_VM.pump();
