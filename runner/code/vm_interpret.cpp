@@ -366,6 +366,29 @@ bool RunLeafCall(VMRun* run, uint8_t** sp, const VMFused& leaf, int32_t argc) {
     return true;
 }
 
+// A fused script call, as the call instruction makes it: a leaf callee runs in place
+// (*entered false: the caller goes on after the call), any other gets a frame and the run
+// switches to it (*entered true). instructions counts what ran. False, with nothing done,
+// when the call instruction's own handler must run. Kept out of the fused loop, whose
+// other steps are much shorter.
+[[gnu::noinline]] bool RunFusedCall(VMRun* run, uint8_t** sp, const VMFused& f, const uint8_t* floor,
+                                    uint64_t* instructions, bool* entered) {
+    CCode* callee = FusedCallee(run, *sp, f);
+    if (callee == nullptr || *sp < floor) return false;
+    const VMFused* leaf = LeafReturn(callee);
+    if (leaf != nullptr && RunLeafCall(run, sp, *leaf, f.argc)) {
+        *instructions += leaf->instructions;  // the call's own is counted as its step ends
+        return true;
+    }
+    *instructions += 1;
+    run->current = f.branchAt;
+    run->pc = f.next;
+    PushFrame(run, *sp, callee, f.argc);
+    run->current = run->pc;
+    *entered = true;
+    return true;
+}
+
 // Runs fused steps back to back from the run's program counter, keeping what they use in
 // registers, until an instruction without one, a step whose operands are not plain reals
 // (its instructions then run one by one), a call's end, or a message pump. Returns the
@@ -415,20 +438,10 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                 break;
             }
             case VMFusedKind::CallScript: {
-                // As the call instruction enters a bytecode script: the callee's steps follow.
-                CCode* callee = FusedCallee(run, sp, *f);
-                if (callee == nullptr || sp < floor) goto stop;
-                const VMFused* leaf = LeafReturn(callee);
-                if (leaf != nullptr && RunLeafCall(run, &sp, *leaf, f->argc)) {
-                    instructions += leaf->instructions;
-                    break;
-                }
-                instructions += 1;
-                run->current = f->branchAt;
-                run->pc = f->next;
-                PushFrame(run, sp, callee, f->argc);
+                bool entered = false;
+                if (!RunFusedCall(run, &sp, *f, floor, &instructions, &entered)) goto stop;
+                if (!entered) break;
                 pc = run->pc;
-                run->current = pc;
                 f = FusedAt(run, pc);
                 c = FusedContext(run);
                 continue;
