@@ -366,27 +366,29 @@ bool RunLeafCall(VMRun* run, uint8_t** sp, const VMFused& leaf, int32_t argc) {
     return true;
 }
 
-// A fused script call, as the call instruction makes it: a leaf callee runs in place
-// (*entered false: the caller goes on after the call), any other gets a frame and the run
-// switches to it (*entered true). instructions counts what ran. False, with nothing done,
-// when the call instruction's own handler must run. Kept out of the fused loop, whose
-// other steps are much shorter.
-[[gnu::noinline]] bool RunFusedCall(VMRun* run, uint8_t** sp, const VMFused& f, const uint8_t* floor,
-                                    uint64_t* instructions, bool* entered) {
-    CCode* callee = FusedCallee(run, *sp, f);
-    if (callee == nullptr || *sp < floor) return false;
+// What a fused script call did: ran is false when the call instruction's own handler must
+// run (nothing was done); entered is true when the run switched to the callee's frame.
+// Returned by value so that the fused loop keeps its stack top in a register.
+struct FusedCallResult {
+    uint8_t* sp;
+    uint32_t instructions;  // besides the call's own
+    bool ran;
+    bool entered;
+};
+
+// A fused script call, as the call instruction makes it: a leaf callee runs in place (the
+// caller goes on after the call), any other gets a frame and the run switches to it. Kept
+// out of the fused loop, whose other steps are much shorter.
+[[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
+    CCode* callee = FusedCallee(run, sp, f);
+    if (callee == nullptr || sp < floor) return {sp, 0, false, false};
     const VMFused* leaf = LeafReturn(callee);
-    if (leaf != nullptr && RunLeafCall(run, sp, *leaf, f.argc)) {
-        *instructions += leaf->instructions;  // the call's own is counted as its step ends
-        return true;
-    }
-    *instructions += 1;
+    if (leaf != nullptr && RunLeafCall(run, &sp, *leaf, f.argc)) return {sp, leaf->instructions, true, false};
     run->current = f.branchAt;
     run->pc = f.next;
-    PushFrame(run, *sp, callee, f.argc);
+    PushFrame(run, sp, callee, f.argc);
     run->current = run->pc;
-    *entered = true;
-    return true;
+    return {sp, 0, true, true};
 }
 
 // Runs fused steps back to back from the run's program counter, keeping what they use in
@@ -404,82 +406,71 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
     uint32_t branches = g_VM.branches;
     bool pump = false;
     bool returned = false;
-    // pc is always the offset where f starts: a step that cannot run leaves it there (goto
-    // stop), a step that ran moves on to its next step (break), and a step that moves
-    // elsewhere sets pc and f itself (continue).
+    // pc is always the offset where f starts: a step that cannot run leaves it there.
     while (f != nullptr) {
-        switch (f->kind) {
-            case VMFusedKind::PushReal:
-                if (sp < floor) goto stop;
-                sp = PushFusedReal(run, sp, f->leftReal);
+        const VMFusedKind kind = f->kind;
+        if (kind == VMFusedKind::PushReal) {
+            if (sp < floor) break;
+            sp = PushFusedReal(run, sp, f->leftReal);
+        } else if (kind == VMFusedKind::PushCell) {
+            // As pushloc and push.v argslot copy a value that holds no reference.
+            const RValue* cell = c.Cell(f->leftFrom, f->left);
+            if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
+                Value_Kind(cell) == VALUE_UNSET)
                 break;
-            case VMFusedKind::PushCell: {
-                // As pushloc and push.v argslot copy a value that holds no reference.
-                const RValue* cell = c.Cell(f->leftFrom, f->left);
-                if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
-                    Value_Kind(cell) == VALUE_UNSET)
-                    goto stop;
-                sp = VM_PushEntry(run, sp, VM_VAR);
-                std::memcpy(sp, cell, sizeof(RValue));
+            sp = VM_PushEntry(run, sp, VM_VAR);
+            std::memcpy(sp, cell, sizeof(RValue));
+        } else if (kind == VMFusedKind::StoreLocal) {
+            // As pop.v.v local:c moves a variable holding no reference into its slot.
+            if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) break;
+            RValue* cell = &c.slots[f->store];
+            const auto* value = reinterpret_cast<const RValue*>(sp);
+            if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
+                Value_IsCountedKind(value->kind))
+                break;
+            *cell = *value;
+            cell->flags = 0;
+            run->TagAt(sp) = VM_TAG_INSIDE;
+            sp += sizeof(RValue);
+        } else if (kind == VMFusedKind::Jump) {
+            instructions += 1;
+            pc = f->target;
+            run->current = f->branchAt;
+            f = f->targetFused;
+            if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                pump = true;
                 break;
             }
-            case VMFusedKind::StoreLocal: {
-                // As pop.v.v local:c moves a variable holding no reference into its slot.
-                if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) goto stop;
-                RValue* cell = &c.slots[f->store];
-                const auto* value = reinterpret_cast<const RValue*>(sp);
-                if (Value_Kind(value) == VALUE_UNSET || Value_IsCountedKind(cell->kind) ||
-                    Value_IsCountedKind(value->kind))
-                    goto stop;
-                *cell = *value;
-                cell->flags = 0;
-                run->TagAt(sp) = VM_TAG_INSIDE;
-                sp += sizeof(RValue);
-                break;
-            }
-            case VMFusedKind::CallScript: {
-                bool entered = false;
-                if (!RunFusedCall(run, &sp, *f, floor, &instructions, &entered)) goto stop;
-                if (!entered) break;
+            continue;
+        } else if (kind == VMFusedKind::CallScript) {
+            const FusedCallResult call = RunFusedCall(run, sp, *f, floor);
+            if (!call.ran) break;
+            sp = call.sp;
+            instructions += call.instructions;
+            if (call.entered) {
+                instructions += f->instructions;
                 pc = run->pc;
                 f = FusedAt(run, pc);
                 c = FusedContext(run);
                 continue;
             }
-            case VMFusedKind::Jump:
-                instructions += 1;
-                pc = f->target;
-                run->current = f->branchAt;
-                f = f->targetFused;
-                if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
-                    pump = true;
-                    goto stop;
-                }
-                continue;
-            case VMFusedKind::Arithmetic:
-            case VMFusedKind::ArithmeticStore: {
-                double left;
-                double right;
-                if (!FusedOperands(*f, c, &left, &right)) goto stop;
-                if (f->kind == VMFusedKind::Arithmetic) {
-                    if (sp < floor) goto stop;
-                    sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
-                    break;
-                }
-                if (f->store >= c.slotCount) goto stop;
+        } else {
+            double left;
+            double right;
+            if (!FusedOperands(*f, c, &left, &right)) break;
+            if (kind == VMFusedKind::ArithmeticStore) {
+                if (f->store >= c.slotCount) break;
                 RValue* cell = &c.slots[f->store];
-                if (Value_IsCountedKind(cell->kind)) goto stop;
+                if (Value_IsCountedKind(cell->kind)) break;
                 cell->real = FusedArithmetic(f->op, left, right);
                 cell->flags = 0;
                 cell->kind = VALUE_NUMBER;
-                break;
-            }
-            case VMFusedKind::ArithmeticReturn: {
+            } else if (kind == VMFusedKind::Arithmetic) {
+                if (sp < floor) break;
+                sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
+            } else if (kind == VMFusedKind::ArithmeticReturn) {
                 // As ret.v does with the result on top: the outermost code ends with it
                 // there; a callee's frame ends, the caller gets it and goes on here.
-                double left;
-                double right;
-                if (!FusedOperands(*f, c, &left, &right)) goto stop;
                 const double value = FusedArithmetic(f->op, left, right);
                 instructions += f->instructions;
                 returned = true;
@@ -489,43 +480,37 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                     run->returned = true;
                     pc = f->next;
                     sp = PushFusedReal(run, sp, value);
-                    goto stop;
+                    break;
                 }
                 sp = PushFusedReal(run, PopFrame(run, sp), value);
                 pc = run->pc;
                 f = FusedAt(run, pc);
                 c = FusedContext(run);
                 continue;
-            }
-            case VMFusedKind::Compare:
-            case VMFusedKind::CompareBranch: {
-                double left;
-                double right;
+            } else {
                 bool answer = false;
-                if (!FusedOperands(*f, c, &left, &right) || !VM_CompareReals(f->op, left, right, &answer))
-                    goto stop;
-                if (f->kind == VMFusedKind::Compare) {
-                    if (sp < floor) goto stop;
+                if (!VM_CompareReals(f->op, left, right, &answer)) break;
+                if (kind == VMFusedKind::Compare) {
+                    if (sp < floor) break;
                     sp = VM_PushBool(run, sp, answer);
-                    break;
+                } else {
+                    instructions += f->instructions;
+                    run->current = f->branchAt;
+                    const bool taken = answer == f->branchIfTrue;
+                    pc = taken ? f->target : f->next;
+                    f = taken ? f->targetFused : f->nextFused;
+                    if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                        pump = true;
+                        break;
+                    }
+                    continue;
                 }
-                instructions += f->instructions;
-                run->current = f->branchAt;
-                const bool taken = answer == f->branchIfTrue;
-                pc = taken ? f->target : f->next;
-                f = taken ? f->targetFused : f->nextFused;
-                if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
-                    pump = true;
-                    goto stop;
-                }
-                continue;
             }
         }
         instructions += f->instructions;
         pc = f->next;
         f = f->nextFused;
     }
-stop:
     *ran = instructions != 0 || returned;
     g_VM.instructions += instructions;
     g_VM.branches = branches;
