@@ -508,6 +508,18 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
             }
         }
         instructions += f->instructions;
+        if (f->thenJump) {
+            // The jump that follows, as its own step would take it.
+            instructions += 1;
+            pc = f->target;
+            run->current = f->branchAt;
+            f = f->targetFused;
+            if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                pump = true;
+                break;
+            }
+            continue;
+        }
         pc = f->next;
         f = f->nextFused;
     }

@@ -211,6 +211,12 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
     return true;
 }
 
+// Steps that go on at their next offset when they have run (and use no branch fields).
+bool EndsOnItsNext(VMFusedKind kind) {
+    return kind == VMFusedKind::PushReal || kind == VMFusedKind::PushCell || kind == VMFusedKind::StoreLocal ||
+           kind == VMFusedKind::Arithmetic || kind == VMFusedKind::ArithmeticStore || kind == VMFusedKind::Compare;
+}
+
 // Fuses the sequences of the decoded code: each fused step starts at an instruction, and
 // the instructions inside it keep their own steps for branches that land there.
 void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
@@ -240,6 +246,15 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
         f.nextFused = fusedAt(f.next);
         if (f.kind == VMFusedKind::CompareBranch || f.kind == VMFusedKind::Jump)
             f.targetFused = fusedAt(f.target);
+    }
+    // A loop body's last store is followed by its jump back: the store takes it itself.
+    for (VMFused& f : code->fused) {
+        const VMFused* next = f.nextFused;
+        if (next == nullptr || next->kind != VMFusedKind::Jump || !EndsOnItsNext(f.kind)) continue;
+        f.thenJump = true;
+        f.branchAt = next->branchAt;
+        f.target = next->target;
+        f.targetFused = next->targetFused;
     }
 }
 

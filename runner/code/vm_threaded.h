@@ -58,6 +58,10 @@ struct VMFused {
     int32_t argc = 0;
     int32_t next = 0;           // the offset after the sequence
     uint32_t instructions = 0;  // instructions the sequence holds
+    // The step that follows this one is a jump: once this one has run, the jump is taken
+    // at once (branchAt, target and targetFused are the jump's; the jump's own step stays
+    // for code that branches to it).
+    bool thenJump = false;
     // The fused steps starting at next and at target, or null: fused steps run back to back
     // by following these.
     const VMFused* nextFused = nullptr;
