@@ -395,7 +395,9 @@ struct FusedCallResult {
 // registers, until an instruction without one, a step whose operands are not plain reals
 // (its instructions then run one by one), a call's end, or a message pump. Returns the
 // stack top; *ran is false when not even the first step ran.
-uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
+// Not inlined into the loop: the fused steps keep their values in registers best in a
+// function of their own (measured: inlined, the arithmetic loop ran about a tenth slower).
+[[gnu::noinline]] uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
     int32_t pc = run->pc;
     const VMFused* f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
     FusedContext c(run);
