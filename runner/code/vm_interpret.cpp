@@ -14,6 +14,7 @@
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
 #include "debug/vm_listing.h"
+#include "script/script.h"
 
 namespace {
 
@@ -89,11 +90,17 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
     }
 }
 
-// Sets the tags of an argument area of n slots (4 units a slot).
+// Sets the tags of an argument area of n slots (4 units a slot). A call passes few
+// arguments: a library call to fill a handful of bytes would cost more than the stores.
 inline void SetAreaTags(VMRun* run, uint8_t* start, int32_t n, uint8_t tag) {
     uint8_t* tags = &run->TagAt(start);
     const uint32_t four = 0x01010101u * tag;
-    for (int32_t i = 0; i < n; ++i) std::memcpy(tags + 4 * static_cast<size_t>(i), &four, 4);
+    if (n <= 2) {
+        if (n > 0) std::memcpy(tags, &four, 4);
+        if (n > 1) std::memcpy(tags + 4, &four, 4);
+        return;
+    }
+    std::memset(tags, tag, 4 * static_cast<size_t>(n));
 }
 
 // Locks an argument area of n slots (its values already in place) so that no instruction
@@ -113,7 +120,7 @@ void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
 // caller's state back. Returns the caller's stack top (the end of the callee's arguments).
 uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     uint8_t* area = run->Top() - run->argDistance;
-    VM_ReleaseRange(run, sp, area);
+    if (sp != area) VM_ReleaseRange(run, sp, area);
     ReleaseArgumentArea(run, area, run->argCount);
     uint8_t* end = area + static_cast<size_t>(run->argCount) * sizeof(RValue);
     VMFrame& frame = run->frames.back();
@@ -138,6 +145,32 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
+}
+
+// Saves the caller's state in a new innermost frame and switches the run to callee, whose n
+// arguments (argument 0 first) start at sp and are locked here.
+void PushFrame(VMRun* run, uint8_t* sp, CCode* callee, int32_t n) {
+    LockArgumentArea(run, sp, n);
+    VMFrame& frame = run->frames.emplace_back();
+    frame.code = run->code;
+    frame.buffer = run->buffer;
+    frame.threaded = run->threaded;
+    frame.pc = run->pc;
+    frame.self = run->self;
+    frame.other = run->other;
+    frame.locals = run->locals;
+    frame.ownsLocals = run->ownsLocals;
+    frame.argDistance = run->argDistance;
+    frame.argCount = run->argCount;
+    frame.entered = false;
+    StackTrace_Push(&frame.trace, CodeName(callee), -1);
+    CompiledCall_Enter(CodeName(callee));
+    frame.entered = true;
+    run->argDistance = static_cast<size_t>(run->Top() - sp);
+    run->argCount = n;
+    SwitchToCode(run, callee, nullptr);
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
 }
 
 // The operand of word (at the program counter) checked against the code's end; the program
@@ -212,6 +245,9 @@ struct FusedContext {
     uint32_t argCount;
     RValue* slots;  // the locals object's slot array, or null
     uint32_t slotCount;
+    // A callee's context without locals, its count arguments at args.
+    FusedContext(const RValue* arguments, int32_t count)
+        : args(arguments), argCount(static_cast<uint32_t>(count)), slots(nullptr), slotCount(0) {}
     explicit FusedContext(const VMRun* run)
         : args(run->Arguments()),
           argCount(static_cast<uint32_t>(run->argCount)),
@@ -270,16 +306,106 @@ inline uint8_t* PushFusedReal(VMRun* run, uint8_t* sp, double value) {
     return sp;
 }
 
+// The fused step at offset pc of the run's code, or null; none while a breakpoint is set
+// (a break word may lie there).
+inline const VMFused* FusedAt(const VMRun* run, int32_t pc) {
+    if (pc < 0 || pc >= run->length || (pc & 3) != 0 || Breakpoints_Any()) return nullptr;
+    return run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+}
+
+// The bytecode a fused script call enters when the call instruction would enter it without
+// raising anything: the script exists and runs bytecode declaring no more arguments than
+// the call passes, the passed arguments on top are variables, and the call stays inside the
+// depth limit. Else null, and the call instruction's own handler runs (and raises).
+CCode* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
+    CScript* script = Script_GetByIndex(f.script);
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) return nullptr;
+    CCode* callee = script->code.get();
+    if (callee->argumentCount > f.argc || CompiledCall_GetDepth() >= CompiledCall_GetMaxDepth()) return nullptr;
+    const uint8_t* top = run->Top();
+    for (int32_t i = 0; i < f.argc; ++i) {
+        const uint8_t* entry = sp + 16 * static_cast<size_t>(i);
+        if (entry >= top || run->TagAt(entry) != VM_TAG_ENTRY + VM_VAR) return nullptr;
+    }
+    return callee;
+}
+
+// The fused return that is the whole body of callee when the body reads only its
+// arguments and constants (no locals object, nothing it can raise, hold or leave behind):
+// such a call runs in place, without a frame, since a frame pushed and popped around one
+// step that cannot fail leaves nothing anyone could see. Else null.
+const VMFused* LeafReturn(const CCode* callee) {
+    const VMBuffer* buffer = callee->bytecode.get();
+    if (callee->localCount != 0 || buffer->localCount != 0) return nullptr;
+    const int32_t start = buffer->start;
+    if (start < 0 || start >= buffer->length || (start & 3) != 0) return nullptr;
+    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
+    if (f == nullptr || f->kind != VMFusedKind::ArithmeticReturn || f->leftFrom == VMFusedSource::Local ||
+        f->rightFrom == VMFusedSource::Local)
+        return nullptr;
+    return f;
+}
+
+// Runs a call of a leaf callee (LeafReturn) whose argc arguments are the variables at sp,
+// as entering it and returning would: the arguments are released, the result pushed in
+// their place, and the caller's arguments and array owner made current again. False, with
+// nothing done, when its operands are not plain reals (the call then takes a frame).
+bool RunLeafCall(VMRun* run, uint8_t** sp, const VMFused& leaf, int32_t argc) {
+    double left;
+    double right;
+    auto* args = reinterpret_cast<RValue*>(*sp);
+    if (!FusedOperands(leaf, FusedContext(args, argc), &left, &right)) return false;
+    const double value = FusedArithmetic(leaf.op, left, right);
+    for (int32_t i = 0; i < argc; ++i) {
+        Value_Destroy(&args[i]);
+        *sp = VM_DropEntry(run, *sp, VM_VAR);
+    }
+    *sp = PushFusedReal(run, *sp, value);
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    return true;
+}
+
+// What a fused script call did: ran is false when the call instruction's own handler must
+// run (nothing was done); entered is true when the run switched to the callee's frame.
+// Returned by value so that the fused loop keeps its stack top in a register.
+struct FusedCallResult {
+    uint8_t* sp;
+    uint32_t instructions;  // besides the call's own
+    bool ran;
+    bool entered;
+};
+
+// A fused script call, as the call instruction makes it: a leaf callee runs in place (the
+// caller goes on after the call), any other gets a frame and the run switches to it. Kept
+// out of the fused loop, whose other steps are much shorter.
+[[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
+    CCode* callee = FusedCallee(run, sp, f);
+    if (callee == nullptr || sp < floor) return {sp, 0, false, false};
+    const VMFused* leaf = LeafReturn(callee);
+    if (leaf != nullptr && RunLeafCall(run, &sp, *leaf, f.argc)) return {sp, leaf->instructions, true, false};
+    run->current = f.branchAt;
+    run->pc = f.next;
+    PushFrame(run, sp, callee, f.argc);
+    run->current = run->pc;
+    return {sp, 0, true, true};
+}
+
 // Runs fused steps back to back from the run's program counter, keeping what they use in
 // registers, until an instruction without one, a step whose operands are not plain reals
 // (its instructions then run one by one), a call's end, or a message pump. Returns the
 // stack top; *ran is false when not even the first step ran.
-uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
+// Not inlined into the loop: the fused steps keep their values in registers best in a
+// function of their own (measured: inlined, the arithmetic loop ran about a tenth slower).
+[[gnu::noinline]] uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
     int32_t pc = run->pc;
     const VMFused* f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
     FusedContext c(run);
     const uint8_t* floor = run->base + 1024;  // pushes stop here: the loop grows the stack
     uint64_t instructions = 0;
+    // The branch count lives here while the steps run and is stored back before anything
+    // else can read it (the pump, or the instruction that ends the chain).
+    uint32_t branches = g_VM.branches;
     bool pump = false;
     bool returned = false;
     // pc is always the offset where f starts: a step that cannot run leaves it there.
@@ -313,11 +439,23 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
             pc = f->target;
             run->current = f->branchAt;
             f = f->targetFused;
-            if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+            if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
                 pump = true;
                 break;
             }
             continue;
+        } else if (kind == VMFusedKind::CallScript) {
+            const FusedCallResult call = RunFusedCall(run, sp, *f, floor);
+            if (!call.ran) break;
+            sp = call.sp;
+            instructions += call.instructions;
+            if (call.entered) {
+                instructions += f->instructions;
+                pc = run->pc;
+                f = FusedAt(run, pc);
+                c = FusedContext(run);
+                continue;
+            }
         } else {
             double left;
             double right;
@@ -348,11 +486,8 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                 }
                 sp = PushFusedReal(run, PopFrame(run, sp), value);
                 pc = run->pc;
-                f = nullptr;
-                if (pc >= 0 && pc < run->length && (pc & 3) == 0 && !Breakpoints_Any())
-                    f = run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
+                f = FusedAt(run, pc);
                 c = FusedContext(run);
-                floor = run->base + 1024;
                 continue;
             } else {
                 bool answer = false;
@@ -366,7 +501,7 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
                     const bool taken = answer == f->branchIfTrue;
                     pc = taken ? f->target : f->next;
                     f = taken ? f->targetFused : f->nextFused;
-                    if (++g_VM.branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                    if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
                         pump = true;
                         break;
                     }
@@ -375,11 +510,24 @@ uint8_t* RunFusedSteps(VMRun* run, uint8_t* sp, bool* ran) {
             }
         }
         instructions += f->instructions;
+        if (f->thenJump) {
+            // The jump that follows, as its own step would take it.
+            instructions += 1;
+            pc = f->target;
+            run->current = f->branchAt;
+            f = f->targetFused;
+            if (++branches % VM_BRANCHES_PER_PUMP == 0) [[unlikely]] {
+                pump = true;
+                break;
+            }
+            continue;
+        }
         pc = f->next;
         f = f->nextFused;
     }
     *ran = instructions != 0 || returned;
     g_VM.instructions += instructions;
+    g_VM.branches = branches;
     run->pc = pc;
     // Every VM_BRANCHES_PER_PUMP-th branch pumps the messages, the run's state stored first.
     if (pump && g_VM.pump != nullptr) g_VM.pump();
@@ -545,27 +693,7 @@ uint8_t* VM_EnterCall(VMRun* run, uint8_t* sp, CCode* callee, int32_t argc) {
         auto* filled = reinterpret_cast<RValue*>(sp + moved);
         for (int32_t i = 0; i < n - argc; ++i) Value_InitUndefined(&filled[i]);
     }
-    LockArgumentArea(run, sp, n);
-    VMFrame& frame = run->frames.emplace_back();
-    frame.code = run->code;
-    frame.buffer = run->buffer;
-    frame.threaded = run->threaded;
-    frame.pc = run->pc;
-    frame.self = run->self;
-    frame.other = run->other;
-    frame.locals = run->locals;
-    frame.ownsLocals = run->ownsLocals;
-    frame.argDistance = run->argDistance;
-    frame.argCount = run->argCount;
-    frame.entered = false;
-    StackTrace_Push(&frame.trace, CodeName(callee), -1);
-    CompiledCall_Enter(CodeName(callee));
-    frame.entered = true;
-    run->argDistance = static_cast<size_t>(run->Top() - sp);
-    run->argCount = n;
-    SwitchToCode(run, callee, nullptr);
-    MakeArgumentsCurrent(run);
-    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    PushFrame(run, sp, callee, n);
     return sp;
 }
 

@@ -20,20 +20,7 @@ std::map<std::pair<const uint8_t*, int32_t>, Entry>& Map() {
     return map;
 }
 
-// The tables a buffer used last, so that a call need not search the map: a line holds
-// while the buffer still runs the same code. Emptied whenever tables are freed.
-struct CacheLine {
-    const VMBuffer* buffer = nullptr;
-    const uint8_t* code = nullptr;
-    int32_t length = 0;
-    const VMThreadedCode* tables = nullptr;
-};
-constexpr size_t kCacheLines = 64;
-CacheLine g_Cache[kCacheLines];
-
-CacheLine& LineOf(const VMBuffer* buffer) {
-    return g_Cache[(reinterpret_cast<uintptr_t>(buffer) >> 4) % kCacheLines];
-}
+using CacheLine = VMThreadedCacheLine;
 
 // Integer to variable: the 32-bit integer on top becomes a variable real.
 uint8_t* ConvIntToVar(uint32_t word, uint8_t* sp, const uint8_t* operand, VMRun* run) {
@@ -126,10 +113,28 @@ uint32_t CountInstructions(const Reader& reader, int32_t offset, int32_t end) {
     return count;
 }
 
+// A call by index of a script (not one named on the stack) with a count it can pass.
+bool ScriptCall(const Reader& reader, int32_t offset, const VMStep& step, VMFused* out) {
+    if (step.handler != VM_DoCallScript || VM_Immediate(step.word) < 0) return false;
+    int32_t function;
+    std::memcpy(&function, reader.Operand(offset), 4);
+    out->kind = VMFusedKind::CallScript;
+    out->script = function - 100000;
+    out->argc = VM_Immediate(step.word);
+    out->branchAt = offset;
+    out->next = step.next;
+    out->instructions = 1;
+    return true;
+}
+
 // The fused sequence starting at offset, if one does.
 bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
     VMFused f;
     const VMStep* first = reader.At(offset);
+    if (first != nullptr && ScriptCall(reader, offset, *first, &f)) {
+        *out = f;
+        return true;
+    }
     if (first != nullptr && VM_Slot(first->word) == VM_SLOT_B) {
         // A jump whose target lies inside the code (else the branch itself refuses it).
         const int64_t target = int64_t{offset} + int64_t{VM_BranchWords(first->word)} * 4;
@@ -206,6 +211,12 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
     return true;
 }
 
+// Steps that go on at their next offset when they have run (and use no branch fields).
+bool EndsOnItsNext(VMFusedKind kind) {
+    return kind == VMFusedKind::PushReal || kind == VMFusedKind::PushCell || kind == VMFusedKind::StoreLocal ||
+           kind == VMFusedKind::Arithmetic || kind == VMFusedKind::ArithmeticStore || kind == VMFusedKind::Compare;
+}
+
 // Fuses the sequences of the decoded code: each fused step starts at an instruction, and
 // the instructions inside it keep their own steps for branches that land there.
 void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
@@ -236,14 +247,23 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
         if (f.kind == VMFusedKind::CompareBranch || f.kind == VMFusedKind::Jump)
             f.targetFused = fusedAt(f.target);
     }
+    // A loop body's last store is followed by its jump back: the store takes it itself.
+    for (VMFused& f : code->fused) {
+        const VMFused* next = f.nextFused;
+        if (next == nullptr || next->kind != VMFusedKind::Jump || !EndsOnItsNext(f.kind)) continue;
+        f.thenJump = true;
+        f.branchAt = next->branchAt;
+        f.target = next->target;
+        f.targetFused = next->targetFused;
+    }
 }
 
 }  // namespace
 
-const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer) {
-    CacheLine& line = LineOf(buffer);
-    if (line.buffer == buffer && line.code == buffer->code && line.length == buffer->length)
-        return line.tables;
+VMThreadedCacheLine g_VMThreadedCache[VM_THREADED_CACHE_LINES];
+
+const VMThreadedCode* VM_FindThreadedCode(const VMBuffer* buffer) {
+    CacheLine& line = VM_ThreadedCacheLineOf(buffer);
     const auto key = std::make_pair(buffer->code, buffer->length);
     auto found = Map().find(key);
     if (found != Map().end()) {
@@ -283,9 +303,9 @@ void VM_ReleaseThreadedCode(const VMBuffer* buffer) {
     auto found = Map().find(std::make_pair(buffer->code, buffer->length));
     if (found != Map().end() && found->second.owner == buffer) {
         Map().erase(found);
-        for (CacheLine& line : g_Cache) line = CacheLine{};
+        for (CacheLine& line : g_VMThreadedCache) line = CacheLine{};
     }
-    CacheLine& line = LineOf(buffer);
+    CacheLine& line = VM_ThreadedCacheLineOf(buffer);
     if (line.buffer == buffer) line = CacheLine{};
 }
 

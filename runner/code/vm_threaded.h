@@ -9,7 +9,8 @@
 // bounds, and fused steps for the sequences a compiler emits most (a variable real pushed
 // from a constant; a local or argument pushed, the top stored into a local; two locals,
 // arguments or constants combined by arithmetic or a
-// comparison, then stored into a local, returned, tested by a branch or pushed). A fused step does
+// comparison, then stored into a local, returned, tested by a branch or pushed; a call of a
+// script by index). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
 // loop runs the sequence's instructions one by one, as written. Main thread only.
 #pragma once
@@ -39,6 +40,7 @@ enum class VMFusedKind : uint8_t {
     Compare,           // a b set.v.v, the answer pushed
     CompareBranch,     // a b set.v.v; bt/bf
     Jump,              // b
+    CallScript,        // call.i of a script by index, its arguments already pushed
 };
 
 struct VMFused {
@@ -50,10 +52,16 @@ struct VMFused {
     uint32_t left = 0, right = 0;  // slots of Local and Argument sources
     double leftReal = 0, rightReal = 0;
     uint32_t store = 0;    // ArithmeticStore, StoreLocal: the local slot
-    int32_t branchAt = 0;  // CompareBranch, Jump: the branch word's offset and its target
-    int32_t target = 0;
+    int32_t branchAt = 0;  // CompareBranch, Jump: the branch word's offset and its target;
+    int32_t target = 0;    // CallScript: the call word's offset (no target)
+    int32_t script = 0;    // CallScript: the script's index and the arguments it passes
+    int32_t argc = 0;
     int32_t next = 0;           // the offset after the sequence
     uint32_t instructions = 0;  // instructions the sequence holds
+    // The step that follows this one is a jump: once this one has run, the jump is taken
+    // at once (branchAt, target and targetFused are the jump's; the jump's own step stays
+    // for code that branches to it).
+    bool thenJump = false;
     // The fused steps starting at next and at target, or null: fused steps run back to back
     // by following these.
     const VMFused* nextFused = nullptr;
@@ -77,8 +85,34 @@ struct VMThreadedCode {
 
 // The threaded tables of buffer, made when no buffer over the same code (pointer and
 // length) has made them yet.
-const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer);
+inline const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer);
+// VM_PrepareThreadedCode past its cache: finds or makes the tables.
+const VMThreadedCode* VM_FindThreadedCode(const VMBuffer* buffer);
 // Frees the tables when buffer made them (a buffer that shares another's frees nothing).
 void VM_ReleaseThreadedCode(const VMBuffer* buffer);
 // Code blocks that have tables now.
 size_t VM_ThreadedCodeCount();
+
+// ---- Inline definitions ----------------------------------------------------------------
+
+// The tables a buffer used last, so that a call need not search for them: a line holds
+// while the buffer still runs the same code. Emptied whenever tables are freed.
+struct VMThreadedCacheLine {
+    const VMBuffer* buffer = nullptr;
+    const uint8_t* code = nullptr;
+    int32_t length = 0;
+    const VMThreadedCode* tables = nullptr;
+};
+constexpr size_t VM_THREADED_CACHE_LINES = 64;
+extern VMThreadedCacheLine g_VMThreadedCache[VM_THREADED_CACHE_LINES];
+
+inline VMThreadedCacheLine& VM_ThreadedCacheLineOf(const VMBuffer* buffer) {
+    return g_VMThreadedCache[(reinterpret_cast<uintptr_t>(buffer) >> 4) % VM_THREADED_CACHE_LINES];
+}
+
+inline const VMThreadedCode* VM_PrepareThreadedCode(const VMBuffer* buffer) {
+    const VMThreadedCacheLine& line = VM_ThreadedCacheLineOf(buffer);
+    if (line.buffer == buffer && line.code == buffer->code && line.length == buffer->length) [[likely]]
+        return line.tables;
+    return VM_FindThreadedCode(buffer);
+}

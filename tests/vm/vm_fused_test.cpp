@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/script_arguments.h"
+#include "code/stack_trace.h"
 #include "code/vm_breakpoints.h"
 #include "code/vm_threaded.h"
 #include "vm_test_support.h"
@@ -97,7 +99,12 @@ struct Case {
     std::vector<RValue> args;
 };
 
-std::vector<Case> Cases() {
+// What a built-in sees of its caller: the script call stack's depth and the argument count.
+void SeeCaller(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    Value_SetReal(result, StackTrace_Depth() * 100.0 + g_ScriptArguments.count);
+}
+
+std::vector<Case> Cases(int32_t seeCaller) {
     std::vector<Case> cases;
     // Arithmetic on locals, stored, for every fused operator, in a loop.
     for (const char* op : {"add", "sub", "mul", "div"}) {
@@ -161,6 +168,29 @@ std::vector<Case> Cases() {
     cases.back().args.push_back(Real(2));
     cases.push_back(
         {"script call", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100000 1\n"), {}});
+    // Calls: a script whose body is one fused return runs without a frame unless its
+    // operands or its arguments stop it; any other script gets a frame.
+    cases.push_back(
+        {"leaf call", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100001 1\n"), {}});
+    cases.push_back(
+        {"leaf call, two arguments", "push.d 10\nconv.d.v\npush.d 3\nconv.d.v\ncall.i 100002 2\nret.v\n", {}});
+    cases.push_back({"leaf call, unread string argument",
+                     "push.s 0\nconv.s.v\npush.d 4\nconv.d.v\ncall.i 100001 2\nret.v\n",
+                     {}});
+    cases.push_back({"leaf call, string operand", "push.s 0\nconv.s.v\ncall.i 100001 1\nret.v\n", {}});
+    cases.push_back({"leaf call, int64 operand", "push.l 7\nconv.l.v\ncall.i 100001 1\nret.v\n", {}});
+    cases.push_back({"leaf call, padded arguments", "push.d 5\nconv.d.v\ncall.i 100003 1\nret.v\n", {}});
+    cases.push_back(
+        {"leaf call, then an error in a framed call",
+         "push.d 1\nconv.d.v\ncall.i 100001 1\ncall.i 100001 1\ncall.i 100005 1\nret.v\n",
+         {}});
+    cases.push_back({"leaf call, then what a built-in sees",
+                     "push.d 1\nconv.d.v\ncall.i 100001 1\npop.v.v local:0\ncall.i " + std::to_string(seeCaller) +
+                         " 0\nret.v\n",
+                     {}});
+    for (double a : {1.0, 2.0, 3.0}) cases.back().args.push_back(Real(a));
+    cases.push_back({"recursion past the depth limit", "push.d 1\nconv.d.v\ncall.i 100004 1\nret.v\n", {}});
+    cases.push_back({"missing script", "push.d 1\nconv.d.v\ncall.i 100099 1\nret.v\n", {}});
     // A store over a local holding a string releases it through the general store.
     cases.push_back(
         {"store over string",
@@ -176,9 +206,36 @@ std::vector<Case> Cases() {
     return cases;
 }
 
+// Script index as bytecode without locals (the framed scripts of AddScript have some).
+void AddLeafScript(int32_t index, const char* name, const std::string& text, uint16_t argumentCount) {
+    CScript* script = Script_Add(index, name, static_cast<uint32_t>(index));
+    ASSERT_NE(script, nullptr);
+    script->code = MakeCode(text, name, argumentCount, 0);
+}
+
+// The scripts the table's calls use: 0 adds 1 in a frame; 1 adds 1 and 2 subtracts its
+// arguments without one; 3 adds 1 but declares two arguments; 4 calls itself forever; 5
+// subtracts a string from its argument in a frame.
+void AddCallScripts() {
+    const char* inc = "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n";
+    CScript* framed = Script_Add(0, "qvl_Script_inc", 0);
+    framed->code = MakeCode(inc, "qvl_Script_inc", 1);
+    AddLeafScript(1, "qvl_Script_leaf_inc", inc, 1);
+    AddLeafScript(2, "qvl_Script_leaf_sub", "push.v argslot:1\npush.v argslot:0\nsub.v.v\nret.v\n", 2);
+    AddLeafScript(3, "qvl_Script_leaf_padded", inc, 2);
+    CScript* forever = Script_Add(4, "qvl_Script_forever", 4);
+    forever->code = MakeCode("push.v argslot:0\ncall.i 100004 1\nret.v\n", "qvl_Script_forever", 1);
+    CScript* bad = Script_Add(5, "qvl_Script_bad", 5);
+    bad->code = MakeCode("push.v argslot:0\npush.s 0\nconv.s.v\nsub.v.v\nret.v\n", "qvl_Script_bad", 1);
+}
+
 TEST_F(VMFusedTest, FusedRunsAgreeWithInstructionByInstructionRuns) {
-    AddScript(0, "qvl_Script_inc", "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
-    for (Case& c : Cases()) {
+    AddCallScripts();
+    CompiledCall_SetMaxDepth(64);
+    Function_Add("vm_see_caller", SeeCaller, 0);
+    int32_t seeCaller = -1;
+    ASSERT_TRUE(Function_Find("vm_see_caller", &seeCaller));
+    for (Case& c : Cases(seeCaller)) {
         auto code = MakeCode(c.program, "vm_fused", static_cast<uint16_t>(c.args.size()));
         std::vector<RValue> copies(c.args.size());
         for (size_t i = 0; i < c.args.size(); ++i) Value_Copy(&copies[i], &c.args[i]);
@@ -219,6 +276,44 @@ TEST_F(VMFusedTest, FusedSequencesGiveTheScriptResults) {
     // An argument the call did not pass is undefined: the add refuses it.
     auto missing = MakeCode("push.v argslot:0\npush.v argslot:3\nadd.v.v\nret.v\n", "vm_fused", 1);
     EXPECT_NE(RunOnce(missing.get(), {Real(1)}, false).error.find("undefined value"), std::string::npos);
+}
+
+// The calls' results, and the call depth left after runs that call and fail.
+TEST_F(VMFusedTest, CallsGiveTheScriptResults) {
+    AddCallScripts();
+    CompiledCall_SetMaxDepth(64);
+    struct Expected {
+        const char* program;
+        double result;
+    };
+    const Expected table[] = {
+        {"push.d 10\nconv.d.v\npush.d 3\nconv.d.v\ncall.i 100002 2\nret.v\n", 7.0},
+        {"push.s 0\nconv.s.v\npush.d 4\nconv.d.v\ncall.i 100001 2\nret.v\n", 5.0},
+        {"push.d 5\nconv.d.v\ncall.i 100003 1\nret.v\n", 6.0},
+        {"push.l 7\nconv.l.v\ncall.i 100001 1\nconv.v.d\nconv.d.v\nret.v\n", 8.0},
+    };
+    for (const Expected& e : table) {
+        auto code = MakeCode(e.program);
+        const RunResult r = RunOnce(code.get(), {}, false);
+        double d;
+        std::memcpy(&d, &r.bits, 8);
+        EXPECT_EQ(r.error, "") << e.program;
+        EXPECT_EQ(d, e.result) << e.program;
+    }
+    auto loop = MakeCode(vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100001 1\n"));
+    const uint64_t before = VM_GetInstructionCount();
+    const RunResult sum = RunOnce(loop.get(), {}, false);
+    double d;
+    std::memcpy(&d, &sum.bits, 8);
+    EXPECT_EQ(d, 20.0);
+    // Each pass: the loop's 17 instructions, the call and the callee's 5.
+    EXPECT_EQ(VM_GetInstructionCount() - before, sum.instructions);
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
+    auto failing = MakeCode("push.d 1\nconv.d.v\ncall.i 100001 1\ncall.i 100005 1\nret.v\n", "vm_caller");
+    EXPECT_NE(RunOnce(failing.get(), {}, false).error.find("unable to convert"), std::string::npos);
+    auto forever = MakeCode("push.d 1\nconv.d.v\ncall.i 100004 1\nret.v\n");
+    EXPECT_NE(RunOnce(forever.get(), {}, false).error, "");
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
 }
 
 int g_breaks = 0;

@@ -96,6 +96,13 @@ TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
     EXPECT_EQ(step.rightReal, 1.0);
     EXPECT_EQ(step.store, 1u);
     EXPECT_EQ(tables->steps[136 / 4].fused->target, 48);
+    // The body's last store takes the jump back itself; steps before other steps do not.
+    EXPECT_TRUE(step.thenJump);
+    EXPECT_EQ(step.branchAt, 136);
+    EXPECT_EQ(step.target, 48);
+    EXPECT_EQ(step.targetFused, &test);
+    EXPECT_FALSE(tables->steps[72 / 4].fused->thenJump);
+    EXPECT_FALSE(test.thenJump);
     // Fused steps follow each other: the loop's test leads to the body or past the loop.
     EXPECT_EQ(test.nextFused, tables->steps[72 / 4].fused);
     EXPECT_EQ(test.targetFused, tables->steps[140 / 4].fused);
