@@ -22,6 +22,7 @@
 #include "datafile/chunk_texture.h"
 #include "datafile/image_builder.h"
 #include "function/function_registry.h"
+#include "graphics_api/shader_table.h"
 #include "script/image_reader.h"
 #include "loader/debug_side_file.h"
 #include "loader/loader.h"
@@ -101,6 +102,8 @@ protected:
         Options_ResetProcess();
         Room_ResetTable();
         Texture_FreeAll();
+        // The shader table names point into the data file just freed.
+        Shader_FreeAll();
         EmbeddedImages_Clear();
     }
 
