@@ -68,20 +68,23 @@ TEST_P(DrawTilemapGLTest, MirrorFlipAndRotateActOnTheImageInThatOrder) {
     }
 }
 
-// Culling starts from the truncated position: a map at x 10.7 shows the cells a map at 10
-// shows (the quads themselves sit at the exact position).
+// The batched method culls from the truncated position: a map at x 10.7 shows the cells a
+// map at 10 shows (the quads themselves sit at the exact position). The per-cell method of
+// a cropped entry culls nothing.
 TEST_P(DrawTilemapGLTest, AMapAtAFractionalPositionIsCulledAsAtItsWholePart) {
     // View from 18.3 to 42: at 10 cell 0 (10 .. 18) lies left of it and cell 4 (42 .. 50)
     // starts on its edge; at the exact 10.7 the opposite would hold for both.
+    const bool culled = !GetParam();
     const CLayerElement map = tiles_.Map(8, 1, std::vector<TileData>(8, 1u));
     for (float x : {10.7f, 10.0f}) {
         GR_D3D_Clear(0xFF000000u, 1.0f, 7);
         Layer_DrawTilemap(ViewRect{18.3f, 0, 42, 40}, nullptr, map, x, 20, 0);
         const auto p = Read();
-        for (int px : {12, 17}) EXPECT_EQ(At(p, px, 22), 0xFF000000u) << "cell 0 at " << x << ": " << px;
-        EXPECT_EQ(At(p, 20, 22), kRed) << x;    // cell 1
-        EXPECT_EQ(At(p, 44, 22), kRed) << x;    // cell 4
-        EXPECT_EQ(At(p, 52, 22), 0xFF000000u) << x;  // cell 5: past the view
+        EXPECT_EQ(At(p, 12, 22), culled ? 0xFF000000u : kRed) << "cell 0 at " << x;
+        EXPECT_EQ(At(p, 17, 22), culled ? 0xFF000000u : kGreen) << "cell 0 at " << x;
+        EXPECT_EQ(At(p, 20, 22), kRed) << x;  // cell 1
+        EXPECT_EQ(At(p, 44, 22), kRed) << x;  // cell 4
+        EXPECT_EQ(At(p, 52, 22), culled ? 0xFF000000u : kRed) << "cell 5 at " << x;
     }
 }
 
