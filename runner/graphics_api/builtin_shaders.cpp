@@ -84,19 +84,21 @@ out vec4 o_colour;
 )";
 
 // Finish() of a variant: the alpha test and the fog are only compiled in when the variant
-// has them, so the common case (both off) runs no branch, no discard and interpolates no
-// fog factor. The tests read the same uniforms as before, so a variant with a part gives
-// the pixels the part gives.
+// has them, so the common case (both off) runs no branch and no discard, and the linker
+// drops the fog factor the vertex stage would pass. A variant that has a part still reads
+// its switch and values from the same uniforms, so it draws what the full shader draws.
 std::string PixelFinish(int32_t variant) {
-    const bool alphaTest = (variant & BUILTIN_PIXEL_ALPHA_TEST) != 0, fog = (variant & BUILTIN_PIXEL_FOG) != 0;
+    const bool alphaTest = (variant & BUILTIN_PIXEL_ALPHA_TEST) != 0,
+               fog = (variant & BUILTIN_PIXEL_FOG) != 0;
     std::string text = fog ? "in float v_fog;\n" : "";
     text += "vec4 Finish(vec4 c) {\n";
     if (alphaTest) text += "    if (material.alphatestenable != 0 && c.a <= material.alpharef) discard;\n";
     if (fog) {
-        text += "    if (material.fogenable != 0) {\n"
-                "        vec3 fog = vec3(material.fogcol_r, material.fogcol_g, material.fogcol_b);\n"
-                "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (fog - c.rgb);\n"
-                "    }\n";
+        text +=
+            "    if (material.fogenable != 0) {\n"
+            "        vec3 fog = vec3(material.fogcol_r, material.fogcol_g, material.fogcol_b);\n"
+            "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (fog - c.rgb);\n"
+            "    }\n";
     }
     return text + "    return c;\n}\n";
 }
@@ -131,7 +133,8 @@ const char* BuiltinShader_PixelSource(BuiltinPair pair, int32_t variant) {
             std::string text[BUILTIN_PAIRS][BUILTIN_PIXEL_VARIANTS];
         } s;
         for (int p = 0; p < BUILTIN_PAIRS; ++p)
-            for (int v = 0; v < BUILTIN_PIXEL_VARIANTS; ++v) s.text[p][v] = ComposePixel(static_cast<BuiltinPair>(p), v);
+            for (int v = 0; v < BUILTIN_PIXEL_VARIANTS; ++v)
+                s.text[p][v] = ComposePixel(static_cast<BuiltinPair>(p), v);
         return s;
     }();
     if (pair < 0 || pair >= BUILTIN_PAIRS || variant < 0 || variant >= BUILTIN_PIXEL_VARIANTS) return "";

@@ -288,8 +288,8 @@ GpuHandle PixelShader(Builder& b, BuiltinPair pair, int32_t variant) {
     if (ps == 0) {
         int32_t count = 0;
         const GpuShaderBinding* bindings = BuiltinShader_Bindings(GpuStage::Pixel, &count);
-        GR_CHECK(GR_D3D_Device()->CreateShader(GpuStage::Pixel, BuiltinShader_PixelSource(pair, variant), bindings,
-                                               count, &ps),
+        GR_CHECK(GR_D3D_Device()->CreateShader(GpuStage::Pixel, BuiltinShader_PixelSource(pair, variant),
+                                               bindings, count, &ps),
                  "GR_D3D_Device->CreatePixelShader");
     }
     return ps;

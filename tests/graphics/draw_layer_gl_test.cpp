@@ -147,7 +147,7 @@ TEST_F(DrawLayerGLTest, ATileElementIsCulledByItsOwnRectangle) {
     const struct {
         float x, y;
         bool drawn;
-    } cases[] = {{1.0f, 4, false}, {2.5f, 4, true}, {30, 4, true}, {41, 4, false},
+    } cases[] = {{1.0f, 4, false},  {2.5f, 4, true},  {30, 4, true},  {41, 4, false},
                  {20, 1.0f, false}, {20, 2.5f, true}, {20, 40, true}, {20, 41, false}};
     for (const auto& c : cases) {
         Layer_ClearRoom(&room_);

@@ -110,8 +110,8 @@ TEST_F(DrawRoomGLTest, TwoViewsDrawTheRoomTwiceAndInvisibleViewsNotAtAll) {
     room_.views[2].enabled = false;
     Draw_Room(&room_);
     const auto p = Read();
-    EXPECT_EQ(At(p, 10, 10), kRed);       // view 0: room (110, 60) at (10, 10)
-    EXPECT_EQ(At(p, 32 + 20, 20), kRed);  // view 1: at (20, 20) inside its port
+    EXPECT_EQ(At(p, 10, 10), kRed);           // view 0: room (110, 60) at (10, 10)
+    EXPECT_EQ(At(p, 32 + 20, 20), kRed);      // view 1: at (20, 20) inside its port
     EXPECT_EQ(At(p, 100, 100), 0xFF000000u);  // the invisible view's port is not even cleared
 }
 
