@@ -65,6 +65,8 @@ std::string VertexBody(BuiltinPair pair) {
     return body;
 }
 
+// The pixel stage's declarations; every variant keeps the same block, so the engine's
+// buffer binds alike whichever variant draws.
 const char* const kPixelHeader = R"(#version 330 core
 layout(std140) uniform MaterialConstantBuffer_ps {
     int fogenable;
@@ -78,44 +80,65 @@ layout(std140) uniform MaterialConstantBuffer_ps {
 uniform sampler2D simpleTexture;
 in vec4 v_colour;
 in vec2 v_uv;
-in float v_fog;
 out vec4 o_colour;
-vec4 Finish(vec4 c) {
-    if (material.alphatestenable != 0 && c.a <= material.alpharef) discard;
-    if (material.fogenable != 0) {
-        vec3 fog = vec3(material.fogcol_r, material.fogcol_g, material.fogcol_b);
-        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (fog - c.rgb);
-    }
-    return c;
-}
 )";
+
+// Finish() of a variant: the alpha test and the fog are only compiled in when the variant
+// has them, so the common case (both off) runs no branch and no discard, and the linker
+// drops the fog factor the vertex stage would pass. A variant that has a part still reads
+// its switch and values from the same uniforms, so it draws what the full shader draws.
+std::string PixelFinish(int32_t variant) {
+    const bool alphaTest = (variant & BUILTIN_PIXEL_ALPHA_TEST) != 0,
+               fog = (variant & BUILTIN_PIXEL_FOG) != 0;
+    std::string text = fog ? "in float v_fog;\n" : "";
+    text += "vec4 Finish(vec4 c) {\n";
+    if (alphaTest) text += "    if (material.alphatestenable != 0 && c.a <= material.alpharef) discard;\n";
+    if (fog) {
+        text +=
+            "    if (material.fogenable != 0) {\n"
+            "        vec3 fog = vec3(material.fogcol_r, material.fogcol_g, material.fogcol_b);\n"
+            "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (fog - c.rgb);\n"
+            "    }\n";
+    }
+    return text + "    return c;\n}\n";
+}
 
 const char* const kPixelTextured =
     "void main() { o_colour = Finish(v_colour * texture(simpleTexture, v_uv)); }\n";
 const char* const kPixelUntextured = "void main() { o_colour = Finish(v_colour); }\n";
 
-std::string Compose(BuiltinPair pair, GpuStage stage) {
-    if (stage == GpuStage::Pixel) {
-        return std::string(kPixelHeader) + (pair == BUILTIN_UNTEXTURED ? kPixelUntextured : kPixelTextured);
-    }
-    return std::string(kVertexHeader) + VertexBody(pair);
+std::string ComposePixel(BuiltinPair pair, int32_t variant) {
+    return std::string(kPixelHeader) + PixelFinish(variant) +
+           (pair == BUILTIN_UNTEXTURED ? kPixelUntextured : kPixelTextured);
 }
 
 }  // namespace
 
-const char* BuiltinShader_Source(BuiltinPair pair, GpuStage stage) {
+const char* BuiltinShader_VertexSource(BuiltinPair pair) {
     static const auto sources = [] {
         struct Sources {
-            std::string text[BUILTIN_PAIRS][2];
+            std::string text[BUILTIN_PAIRS];
         } s;
-        for (int p = 0; p < BUILTIN_PAIRS; ++p) {
-            s.text[p][0] = Compose(static_cast<BuiltinPair>(p), GpuStage::Vertex);
-            s.text[p][1] = Compose(static_cast<BuiltinPair>(p), GpuStage::Pixel);
-        }
+        for (int p = 0; p < BUILTIN_PAIRS; ++p)
+            s.text[p] = std::string(kVertexHeader) + VertexBody(static_cast<BuiltinPair>(p));
         return s;
     }();
     if (pair < 0 || pair >= BUILTIN_PAIRS) return "";
-    return sources.text[pair][stage == GpuStage::Vertex ? 0 : 1].c_str();
+    return sources.text[pair].c_str();
+}
+
+const char* BuiltinShader_PixelSource(BuiltinPair pair, int32_t variant) {
+    static const auto sources = [] {
+        struct Sources {
+            std::string text[BUILTIN_PAIRS][BUILTIN_PIXEL_VARIANTS];
+        } s;
+        for (int p = 0; p < BUILTIN_PAIRS; ++p)
+            for (int v = 0; v < BUILTIN_PIXEL_VARIANTS; ++v)
+                s.text[p][v] = ComposePixel(static_cast<BuiltinPair>(p), v);
+        return s;
+    }();
+    if (pair < 0 || pair >= BUILTIN_PAIRS || variant < 0 || variant >= BUILTIN_PIXEL_VARIANTS) return "";
+    return sources.text[pair][variant].c_str();
 }
 
 const GpuShaderBinding* BuiltinShader_Bindings(GpuStage stage, int32_t* count) {

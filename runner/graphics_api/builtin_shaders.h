@@ -15,7 +15,19 @@ enum BuiltinPair : int32_t {
     BUILTIN_PAIRS = 4,
 };
 
-// Source of a pair's vertex or pixel stage.
-const char* BuiltinShader_Source(BuiltinPair pair, GpuStage stage);
+// The parts of the fixed pipeline a pixel stage variant carries (bits). The draw picks the
+// variant of the committed state: a part that is switched off is left out of the program
+// instead of being skipped by a branch on its uniform for every pixel.
+enum BuiltinPixelVariant : int32_t {
+    BUILTIN_PIXEL_PLAIN = 0,
+    BUILTIN_PIXEL_ALPHA_TEST = 1,
+    BUILTIN_PIXEL_FOG = 2,
+    BUILTIN_PIXEL_VARIANTS = 4,
+};
+
+// Source of a pair's vertex stage, and of one variant of its pixel stage ("" when out of
+// range).
+const char* BuiltinShader_VertexSource(BuiltinPair pair);
+const char* BuiltinShader_PixelSource(BuiltinPair pair, int32_t variant);
 // Where the built-in blocks and sampler bind (for CreateShader).
 const GpuShaderBinding* BuiltinShader_Bindings(GpuStage stage, int32_t* count);

@@ -46,7 +46,8 @@ struct Builder {
     std::vector<RingBuffer> ring;  // in ring order; the walk wraps to the front
     int32_t current = -1;
     int32_t drawCalls = 0;
-    GpuHandle vs[BUILTIN_PAIRS] = {}, ps[BUILTIN_PAIRS] = {};
+    GpuHandle vs[BUILTIN_PAIRS] = {};
+    GpuHandle ps[BUILTIN_PAIRS][BUILTIN_PIXEL_VARIANTS] = {};  // made when first drawn with
     GpuHandle layout36 = 0, layout16 = 0, layout24 = 0;
     // Layouts of run-time formats drawn with the built-in untextured and textured pairs.
     std::vector<InputLayoutCacheEntry> customLayouts[2];
@@ -267,7 +268,10 @@ void VertexBuilder_Shutdown() {
     b.current = -1;
     b.count = 0;
     b.type = -1;
-    for (int i = 0; i < BUILTIN_PAIRS; ++i) release(b.vs[i]), release(b.ps[i]);
+    for (int i = 0; i < BUILTIN_PAIRS; ++i) {
+        release(b.vs[i]);
+        for (GpuHandle& ps : b.ps[i]) release(ps);
+    }
     release(b.layout36), release(b.layout16), release(b.layout24);
     for (int i = 0; i < 2; ++i) {
         for (InputLayoutCacheEntry& e : b.customLayouts[i]) release(e.layout);
@@ -275,6 +279,27 @@ void VertexBuilder_Shutdown() {
         b.customLast[i] = -1;
     }
 }
+
+namespace {
+// The pixel stage of a pair's variant, compiled the first time it is asked for (0 when it
+// does not compile, which the draw then reports like any missing program).
+GpuHandle PixelShader(Builder& b, BuiltinPair pair, int32_t variant) {
+    GpuHandle& ps = b.ps[pair][variant];
+    if (ps == 0) {
+        int32_t count = 0;
+        const GpuShaderBinding* bindings = BuiltinShader_Bindings(GpuStage::Pixel, &count);
+        GR_CHECK(GR_D3D_Device()->CreateShader(GpuStage::Pixel, BuiltinShader_PixelSource(pair, variant),
+                                               bindings, count, &ps),
+                 "GR_D3D_Device->CreatePixelShader");
+    }
+    return ps;
+}
+
+// The variant the committed state needs: parts switched off are left out.
+int32_t PixelVariant(const D3DStateDesc& d) {
+    return (d.alphaTestEnable ? BUILTIN_PIXEL_ALPHA_TEST : 0) | (d.fogEnable ? BUILTIN_PIXEL_FOG : 0);
+}
+}  // namespace
 
 void VertexBuilder_Init() {
     VertexBuilder_Shutdown();
@@ -284,14 +309,10 @@ void VertexBuilder_Init() {
     for (int i = 0; i < BUILTIN_PAIRS; ++i) {
         int32_t count = 0;
         const GpuShaderBinding* vb = BuiltinShader_Bindings(GpuStage::Vertex, &count);
-        GR_CHECK(
-            device->CreateShader(GpuStage::Vertex, BuiltinShader_Source(BuiltinPair(i), GpuStage::Vertex), vb,
-                                 count, &b.vs[i]),
-            "GR_D3D_Device->CreateVertexShader");
-        const GpuShaderBinding* pb = BuiltinShader_Bindings(GpuStage::Pixel, &count);
-        GR_CHECK(device->CreateShader(GpuStage::Pixel, BuiltinShader_Source(BuiltinPair(i), GpuStage::Pixel),
-                                      pb, count, &b.ps[i]),
-                 "GR_D3D_Device->CreatePixelShader");
+        GR_CHECK(device->CreateShader(GpuStage::Vertex, BuiltinShader_VertexSource(BuiltinPair(i)), vb, count,
+                                      &b.vs[i]),
+                 "GR_D3D_Device->CreateVertexShader");
+        PixelShader(b, BuiltinPair(i), BUILTIN_PIXEL_PLAIN);
     }
     const GpuInputElement e36[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
                                    {"NORMAL", 0, GpuElementFormat::Float3, 12},
@@ -350,7 +371,7 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
         pair = (usage & 0x10) != 0 ? BUILTIN_TEXTURED : BUILTIN_UNTEXTURED;
         layout = 0;
     }
-    GpuHandle vs = b.vs[pair], ps = b.ps[pair];
+    GpuHandle vs = b.vs[pair], ps = 0;
     const bool userShader = Shader_ProgramForDraw(format, &vs, &ps, &layout);
     if (!userShader && (format & VERTEX_FORMAT_CUSTOM_BIT) != 0) layout = CustomLayout(b, pair, format);
     if (layout == 0) {
@@ -358,6 +379,7 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
         return;
     }
     D3DStateManager::Apply(D3DStateManager_Get(), true);
+    if (!userShader) ps = PixelShader(b, pair, PixelVariant(D3DStateManager_Get().desc));
     if (userShader) Shader_ApplyProgramBuffers();
     device->SetVertexBuffer(buffer, static_cast<uint32_t>(stride), offset);
     device->SetTopology(TopologyOf(type));

@@ -1,6 +1,6 @@
 // Layers on the real GL device: the order of layers (depth, then creation for equal depth),
 // backgrounds without a sprite filling the target, tilemaps on layers with the layer offset,
-// forced depth, and tile elements culled by their own rectangle.
+// forced depth, and tile elements culled by their own rectangle; on a 128 x 128 target.
 #include "graphics/draw_layer.h"
 #include "graphics/draw_state.h"
 #include "graphics/draw_tilemap.h"
@@ -16,10 +16,10 @@ namespace {
 
 using namespace tilemap_test;
 
-class DrawLayerGLTest : public GLDeviceTest {
+class DrawLayerGLTest : public GLDeviceTest128 {
 protected:
     void SetUp() override {
-        GLDeviceTest::SetUp();
+        GLDeviceTest128::SetUp();
         GR_ResetDrawColourState();
         LayerPool_ResetAll();
         room_.width = kWidth;
@@ -36,7 +36,7 @@ protected:
         g_CurrentRoom = nullptr;
         LayerPool_ResetAll();
         Layer_SetForceDrawDepth(false, 0);
-        GLDeviceTest::TearDown();
+        GLDeviceTest128::TearDown();
     }
     // A layer holding one sprite-less background of that colour and alpha.
     CLayer* Fill(int32_t depth, uint32_t colour, float alpha) {
@@ -83,7 +83,7 @@ TEST_F(DrawLayerGLTest, ABackgroundWithoutASpriteFillsTheWholeTargetWhateverTheV
     GR_Set_View_Area(1000, 1000, 10, 10, 30);  // far away and turned: the fill ignores it
     Layer_DrawAll(GR_Get_View_Rect());
     const auto p = Read();
-    for (auto [x, y] : {std::pair{0, 0}, {63, 47}, {30, 20}}) {
+    for (auto [x, y] : {std::pair{0, 0}, {127, 127}, {0, 127}, {127, 0}, {60, 70}}) {
         EXPECT_NEAR(Channel(At(p, x, y), 0), 127, 1) << x << "," << y;
         EXPECT_EQ(Channel(At(p, x, y), 1), 0);
     }
@@ -109,6 +109,30 @@ TEST_F(DrawLayerGLTest, ATilemapOnALayerIsPlacedAtItsPositionPlusTheLayerOffset)
     EXPECT_EQ(At(p, 23, 12), 0xFF000000u);
 }
 
+TEST_F(DrawLayerGLTest, AForcedDepthReplacesEveryLayersOwnDepth) {
+    // With the depth test on, a quad at z 50 drawn after the layers covers a cell that lies
+    // deeper (larger z) and leaves one that lies nearer.
+    const struct {
+        int32_t layerDepth;
+        bool forced;
+        float forcedDepth;
+        uint32_t expected;
+    } cases[] = {{100, false, 0, kBlue}, {20, false, 0, kRed}, {100, true, 10, kRed}, {20, true, 90, kBlue}};
+    Set(RS_ztestenable, 1);
+    for (const auto& c : cases) {
+        Layer_ClearRoom(&room_);
+        AddTilemap(Layer_Create(&room_, c.layerDepth, nullptr), {1}, 1, 1, 20, 20);
+        Layer_SetForceDrawDepth(c.forced, c.forcedDepth);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+        Layer_DrawAll(GR_Get_View_Rect());
+        Rect(16, 16, 40, 40, kBlue, 50.0f);
+        const auto p = Read();
+        EXPECT_EQ(At(p, 21, 21), c.expected) << c.layerDepth << " forced " << c.forced;
+        EXPECT_EQ(At(p, 36, 36), kBlue);  // beside the cell the quad always shows
+    }
+    Set(RS_ztestenable, 0);
+}
+
 TEST_F(DrawLayerGLTest, ATileElementIsCulledByItsOwnRectangle) {
     auto* sprite = new CSprite();
     sprite->pageEntries.push_back(tiles_.entry);
@@ -117,12 +141,14 @@ TEST_F(DrawLayerGLTest, ATileElementIsCulledByItsOwnRectangle) {
     sprite->UpdateCullRadius();
     Sprite_SetTableLength(1);
     Sprite_Put(0, sprite, "spr_tiles");
-    // Image 1's 8 x 8 region at x; the view rectangle from 10. Culling uses the tile's own
-    // rectangle; the drawing itself goes through the whole-target view.
+    // Image 1's 8 x 8 region at (x, y); the view rectangle from (10, 10) to (40, 40). Culling
+    // uses the tile's own rectangle; the drawing itself goes through the whole-target view.
+    // A tile one pixel off any side of the view is not drawn.
     const struct {
-        float x;
+        float x, y;
         bool drawn;
-    } cases[] = {{1.0f, false}, {2.5f, true}, {30, true}, {41, false}};
+    } cases[] = {{1.0f, 4, false},  {2.5f, 4, true},  {30, 4, true},  {41, 4, false},
+                 {20, 1.0f, false}, {20, 2.5f, true}, {20, 40, true}, {20, 41, false}};
     for (const auto& c : cases) {
         Layer_ClearRoom(&room_);
         CLayer* layer = Layer_Create(&room_, 0, nullptr);
@@ -131,13 +157,12 @@ TEST_F(DrawLayerGLTest, ATileElementIsCulledByItsOwnRectangle) {
         e->tileVisible = true;
         e->left = 11, e->top = 1, e->width = 8, e->height = 8;
         e->x = c.x;
-        e->y = 4;
+        e->y = c.y;
         Layer_AddElement(&room_, layer, e, false);
         GR_D3D_Clear(0xFF000000u, 1.0f, 7);
-        Layer_DrawAll(ViewRect{10, 0, 40, 40});
+        Layer_DrawAll(ViewRect{10, 10, 40, 40});
         const auto p = Read();
-        const int px = int(c.x) + 1;
-        EXPECT_EQ(At(p, px, 5), c.drawn ? kRed : 0xFF000000u) << c.x;
+        EXPECT_EQ(At(p, int(c.x) + 1, int(c.y) + 1), c.drawn ? kRed : 0xFF000000u) << c.x << "," << c.y;
     }
 }
 

@@ -1,6 +1,6 @@
 // The room's draw through views on the real GL device: a view's camera places the room,
 // its port places the picture in the target, and the camera follows its target before the
-// frame is drawn.
+// frame is drawn. The 128 x 128 target leaves room around the ports.
 #include "../header_test_support.h"
 #include "graphics/draw_layer.h"
 #include "graphics/draw_room.h"
@@ -23,10 +23,10 @@ using namespace tilemap_test;
 
 constexpr uint32_t kRoomColour = 0xFF404040u;
 
-class DrawRoomGLTest : public GLDeviceTest {
+class DrawRoomGLTest : public GLDeviceTest128 {
 protected:
     void SetUp() override {
-        GLDeviceTest::SetUp();
+        GLDeviceTest128::SetUp();
         GR_Surface_Reset();  // no application surface size: ports unscaled
         TestHeader_UseRuntime(true);
         GR_ResetDrawColourState();
@@ -56,7 +56,7 @@ protected:
         g_CurrentRoom = nullptr;
         LayerPool_ResetAll();
         CameraManager().DestroyAll();
-        GLDeviceTest::TearDown();
+        GLDeviceTest128::TearDown();
     }
     // View v through a new camera showing (x, y, w, h) at the port.
     CCamera* View(int32_t v, float x, float y, float w, float h, ViewportRect port) {
@@ -83,6 +83,9 @@ TEST_F(DrawRoomGLTest, AViewCameraPlacesTheRoomAndItsPortPlacesThePicture) {
     EXPECT_EQ(At(p, 10, 10), kRed);  // room (110, 60)
     EXPECT_EQ(At(p, 17, 17), kWhite);
     EXPECT_EQ(At(p, 9, 10), kRoomColour);
+    EXPECT_EQ(At(p, 63, 47), kRoomColour);
+    EXPECT_EQ(At(p, 64, 10), 0xFF000000u);  // right of and below the port: untouched
+    EXPECT_EQ(At(p, 10, 48), 0xFF000000u);
     EXPECT_EQ(CameraManager().GetActiveCamera(), nullptr);  // cleared after the view
 
     // A half-size port in the right half: the same room area at half scale, from x 32.
@@ -103,12 +106,13 @@ TEST_F(DrawRoomGLTest, AViewCameraPlacesTheRoomAndItsPortPlacesThePicture) {
 TEST_F(DrawRoomGLTest, TwoViewsDrawTheRoomTwiceAndInvisibleViewsNotAtAll) {
     View(0, 100, 50, 32, 48, {0, 0, 32, 48});
     View(1, 90, 40, 32, 48, {32, 0, 32, 48});
-    View(2, 0, 0, 64, 48, {0, 0, 64, 48});
+    View(2, 0, 0, 64, 48, {64, 64, 64, 64});
     room_.views[2].enabled = false;
     Draw_Room(&room_);
     const auto p = Read();
-    EXPECT_EQ(At(p, 10, 10), kRed);       // view 0: room (110, 60) at (10, 10)
-    EXPECT_EQ(At(p, 32 + 20, 20), kRed);  // view 1: at (20, 20) inside its port
+    EXPECT_EQ(At(p, 10, 10), kRed);           // view 0: room (110, 60) at (10, 10)
+    EXPECT_EQ(At(p, 32 + 20, 20), kRed);      // view 1: at (20, 20) inside its port
+    EXPECT_EQ(At(p, 100, 100), 0xFF000000u);  // the invisible view's port is not even cleared
 }
 
 TEST_F(DrawRoomGLTest, AViewSurfaceIsSetWithTheViewsCameraCurrent) {
@@ -120,6 +124,7 @@ TEST_F(DrawRoomGLTest, AViewSurfaceIsSetWithTheViewsCameraCurrent) {
     room_.views[0].surfaceId = own;
     GR_Set_View_Area(0, 0, 7, 7, 0);
     Draw_Room(&room_);
+    EXPECT_EQ(At(Read(), 10, 10), 0xFF000000u);  // the room went into the surface
     const ViewArea& area = GR_Get_View_Area();
     EXPECT_EQ(area.x, 100);
     EXPECT_EQ(area.y, 50);

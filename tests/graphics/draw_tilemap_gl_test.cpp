@@ -1,6 +1,7 @@
 // Tilemaps on the real GL device, read back pixel by pixel: every mirror / flip / rotate
 // combination of a cell through the batched method (whole page entry) and the per-cell
-// method (cropped entry), which must give the same pixels.
+// method (cropped entry), which must give the same pixels; culling by the truncated
+// position. The target is 128 x 128, so every case has a cell of black around it.
 #include "graphics/draw_state.h"
 #include "graphics/draw_tilemap.h"
 #include "graphics_api/gl_fixture.h"
@@ -11,10 +12,10 @@ namespace {
 
 using namespace tilemap_test;
 
-class DrawTilemapGLTest : public GLDeviceTest, public ::testing::WithParamInterface<bool> {
+class DrawTilemapGLTest : public GLDeviceTest128, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        GLDeviceTest::SetUp();
+        GLDeviceTest128::SetUp();
         GR_ResetDrawColourState();
         GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
         GR_D3D_Clear(0xFF000000u, 1.0f, 7);
@@ -22,7 +23,7 @@ protected:
     }
     void TearDown() override {
         tiles_.Free();
-        GLDeviceTest::TearDown();
+        GLDeviceTest128::TearDown();
     }
     TileSetFixture tiles_;
 };
@@ -41,14 +42,16 @@ TEST_P(DrawTilemapGLTest, MirrorFlipAndRotateActOnTheImageInThatOrder) {
         {TILE_FLIP | TILE_ROTATE, kRed, kBlue, kGreen, kWhite},
         {TILE_MIRROR | TILE_FLIP | TILE_ROTATE, kGreen, kWhite, kRed, kBlue},
     };
-    // One one-cell map per case, four to a row with a cell of gap between.
+    // One one-cell map per case, four to a row, 24 pixels apart, from (12, 12).
+    const auto corner = [](size_t i) { return std::pair{12 + int(i % 4) * 24, 12 + int(i / 4) * 24}; };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const CLayerElement map = tiles_.Map(1, 1, {1u | cases[i].bits});
-        Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, map, float(i % 4 * 16), float(8 + i / 4 * 16), 0);
+        const auto [x, y] = corner(i);
+        Layer_DrawTilemap(GR_Get_View_Rect(), nullptr, map, float(x), float(y), 0);
     }
     const auto p = Read();
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const int x = int(i % 4) * 16, y = 8 + int(i / 4) * 16;
+        const auto [x, y] = corner(i);
         const auto& c = cases[i];
         for (int dy : {0, 3}) {
             for (int dx : {0, 3}) {  // the corners of each quadrant
@@ -58,11 +61,31 @@ TEST_P(DrawTilemapGLTest, MirrorFlipAndRotateActOnTheImageInThatOrder) {
                 EXPECT_EQ(At(p, x + 4 + dx, y + 4 + dy), c.br) << i;
             }
         }
-        EXPECT_EQ(At(p, x + 8, y + 2), 0xFF000000u) << "cell " << i << " spills right";
-        EXPECT_EQ(At(p, x + 2, y + 8), 0xFF000000u) << "cell " << i << " spills down";
+        // Nothing around the cell: a mirrored or turned quad that swung about the wrong
+        // corner lands beside it.
+        for (auto [dx, dy] : {std::pair{8, 2}, {2, 8}, {-1, 2}, {2, -1}, {8, 8}, {-1, -1}, {-8, 2}, {2, -8}})
+            EXPECT_EQ(At(p, x + dx, y + dy), 0xFF000000u) << "cell " << i << " spills to " << dx << "," << dy;
     }
-    EXPECT_EQ(At(p, 2, 7), 0xFF000000u);
-    EXPECT_EQ(At(p, 2, 16), 0xFF000000u);
+}
+
+// The batched method culls from the truncated position: a map at x 10.7 shows the cells a
+// map at 10 shows (the quads themselves sit at the exact position). The per-cell method of
+// a cropped entry culls nothing.
+TEST_P(DrawTilemapGLTest, AMapAtAFractionalPositionIsCulledAsAtItsWholePart) {
+    // View from 18.3 to 42: at 10 cell 0 (10 .. 18) lies left of it and cell 4 (42 .. 50)
+    // starts on its edge; at the exact 10.7 the opposite would hold for both.
+    const bool culled = !GetParam();
+    const CLayerElement map = tiles_.Map(8, 1, std::vector<TileData>(8, 1u));
+    for (float x : {10.7f, 10.0f}) {
+        GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+        Layer_DrawTilemap(ViewRect{18.3f, 0, 42, 40}, nullptr, map, x, 20, 0);
+        const auto p = Read();
+        EXPECT_EQ(At(p, 12, 22), culled ? 0xFF000000u : kRed) << "cell 0 at " << x;
+        EXPECT_EQ(At(p, 17, 22), culled ? 0xFF000000u : kGreen) << "cell 0 at " << x;
+        EXPECT_EQ(At(p, 20, 22), kRed) << x;  // cell 1
+        EXPECT_EQ(At(p, 44, 22), kRed) << x;  // cell 4
+        EXPECT_EQ(At(p, 52, 22), culled ? 0xFF000000u : kRed) << "cell 5 at " << x;
+    }
 }
 
 TEST_P(DrawTilemapGLTest, CellsPickTheirImageThroughTheFrameTableAndTheMasks) {

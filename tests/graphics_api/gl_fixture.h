@@ -1,5 +1,7 @@
 // A real GL device on the headless context (EGL surfaceless on Mesa), started through
-// GR_D3D_Init at 64 x 48 with the default view, one frame open on the screen texture.
+// GR_D3D_Init at W x H with the default view, one frame open on the screen texture.
+// GLDeviceTest is the common 64 x 48 size; GLDeviceTest128 gives cases that need room
+// around what they draw (tables of cells, off-view edges, view ports) a 128 x 128 target.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,10 +18,11 @@
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_gl.h"
 
-class GLDeviceTest : public ::testing::Test {
+template <int32_t W, int32_t H>
+class GLDeviceTestOf : public ::testing::Test {
 protected:
-    static constexpr int32_t kWidth = 64;
-    static constexpr int32_t kHeight = 48;
+    static constexpr int32_t kWidth = W;
+    static constexpr int32_t kHeight = H;
 
     void SetUp() override {
         // Frames are identical for any llvmpipe thread count; with its default of one
@@ -68,6 +71,9 @@ protected:
         RenderStateCache::SetRenderState(RenderState_Cache(), state, value);
     }
 };
+
+using GLDeviceTest = GLDeviceTestOf<64, 48>;
+using GLDeviceTest128 = GLDeviceTestOf<128, 128>;
 
 // Channels of a 0xAABBGGRR pixel, for tolerant comparisons.
 inline int Channel(uint32_t pixel, int index) {

@@ -157,6 +157,37 @@ TEST_F(GLPipelineTest, LinearFogMixesTowardsTheFogColourWithViewDepth) {
     EXPECT_EQ(Pixel(17, 1), 0xFFFFFFFFu);
 }
 
+TEST_F(GLPipelineTest, AlphaTestAndFogSwitchedOnAndOffBetweenBatchesOfOneFrame) {
+    // Each case draws alpha 128 (fails the test) and alpha 129 in black at the fog's half
+    // way, in a column of its own; the states change between batches and the frame is read
+    // once, so each batch must draw with the state it was committed with.
+    const struct {
+        bool alphaTest, fog;
+    } cases[] = {{false, false}, {true, true}, {true, false}, {false, true}, {false, false}, {true, true}};
+    Set(RS_blendenable, 0);
+    Set(RS_alphatestref, 128);
+    Set(RS_fogcolor, 0xFFFFFF);
+    Set(RS_fogstart, RenderState_FloatBits(16000.0f));
+    Set(RS_fogend, RenderState_FloatBits(16100.0f));
+    GR_D3D_Clear(0xFF0000FFu, 1.0f, 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Set(RS_alphatestenable, cases[i].alphaTest ? 1 : 0);
+        Set(RS_fogenable, cases[i].fog ? 1 : 0);
+        const float x = float(i * 8);
+        Rect(x, 0, x + 4, 4, 0x80000000u, 50.0f);
+        Rect(x, 8, x + 4, 12, 0x81000000u, 50.0f);
+    }
+    Set(RS_alphatestenable, 0);
+    Set(RS_fogenable, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int32_t x = int32_t(i * 8) + 1;
+        const uint32_t rgb = cases[i].fog ? 0x808080u : 0;
+        const uint32_t kept = cases[i].alphaTest ? 0xFF0000FFu : 0x80000000u | rgb;
+        EXPECT_TRUE(Near(Pixel(x, 1), kept)) << i << ": " << std::hex << Pixel(x, 1);
+        EXPECT_TRUE(Near(Pixel(x, 9), 0x81000000u | rgb)) << i << ": " << std::hex << Pixel(x, 9);
+    }
+}
+
 TEST_F(GLPipelineTest, TheLitPathAddsLightsToTheAmbientColour) {
     const uint32_t white = 0xFFFFFFFFu;
     DeviceTexture texture;
