@@ -39,8 +39,15 @@ public:
     bool Patch(ChainKind kind, uint32_t first, uint32_t count, int32_t id, std::string* error);
 
 private:
-    // True when the word at place overlaps an excluded range.
-    bool IsExcluded(size_t place);
+    // The walk of one chain kind; the kind's word rules are compiled into the loop.
+    template <ChainKind kind>
+    bool Walk(uint32_t first, uint32_t count, int32_t id, std::string* error);
+    // Sorts and merges the excluded ranges (once, before the first walk).
+    void SortExcluded();
+    // Makes [openBegin_, openEnd_) the stretch of the area between excluded ranges that
+    // holds the word at place. False with *error set when the word lies outside the area
+    // or overlaps an excluded range.
+    bool FindOpenStretch(int64_t place, uint32_t index, int64_t occurrence, std::string* error);
 
     uint8_t* image_;
     size_t begin_;
@@ -48,6 +55,10 @@ private:
     uint64_t budget_;
     std::vector<std::pair<size_t, size_t>> excluded_;  // [begin, end) ranges, sorted on first use
     bool sorted_ = true;
+    // The last stretch a word was found in: chains mostly step inside one code entry's
+    // bytecode, so most words need only this range check.
+    int64_t openBegin_ = 0;
+    int64_t openEnd_ = 0;
 };
 
 // One entry of a VARI or FUNC chunk as read from the payload.
