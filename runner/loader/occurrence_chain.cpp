@@ -28,7 +28,8 @@ void OccurrenceArea::SortExcluded() {
     sorted_ = true;
 }
 
-bool OccurrenceArea::FindOpenStretch(int64_t place, uint32_t index, int64_t occurrence, std::string* error) {
+bool OccurrenceArea::FindStretch(int64_t place, uint32_t index, int64_t occurrence, int64_t* stretchBegin,
+                                 int64_t* stretchEnd, std::string* error) {
     if (place < static_cast<int64_t>(begin_) || place + 4 > static_cast<int64_t>(end_)) {
         *error = "occurrence " + std::to_string(index) + " at offset " + std::to_string(occurrence) +
                  " lies outside the code chunk (offsets " + std::to_string(begin_) + " to " +
@@ -40,7 +41,7 @@ bool OccurrenceArea::FindOpenStretch(int64_t place, uint32_t index, int64_t occu
     // The last range beginning before at + 4 is the only one the word can overlap; the
     // range after it bounds the stretch from above.
     auto after = std::upper_bound(excluded_.begin(), excluded_.end(), std::make_pair(at + 4, size_t{0}));
-    size_t stretchBegin = begin_;
+    size_t open = begin_;
     if (after != excluded_.begin()) {
         const auto& before = *std::prev(after);
         if (before.second > at) {
@@ -48,12 +49,20 @@ bool OccurrenceArea::FindOpenStretch(int64_t place, uint32_t index, int64_t occu
                      " lies on a code entry's record, not on bytecode";
             return false;
         }
-        stretchBegin = std::max(stretchBegin, before.second);
+        open = std::max(open, before.second);
     }
-    const size_t stretchEnd = after != excluded_.end() ? std::min(end_, after->first) : end_;
-    openBegin_ = static_cast<int64_t>(stretchBegin);
-    openEnd_ = static_cast<int64_t>(stretchEnd);
+    *stretchBegin = static_cast<int64_t>(open);
+    *stretchEnd = static_cast<int64_t>(after != excluded_.end() ? std::min(end_, after->first) : end_);
     return true;
+}
+
+bool OccurrenceArea::FindOpenStretch(int64_t place, uint32_t index, int64_t occurrence, std::string* error) {
+    return FindStretch(place, index, occurrence, &openBegin_, &openEnd_, error);
+}
+
+// The budget's message for occurrence index.
+static std::string BudgetSpent(uint32_t index) {
+    return "occurrence " + std::to_string(index) + " is one more than the code chunk has words (chains in a loop?)";
 }
 
 // The low bits of word as a signed distance.
@@ -92,8 +101,7 @@ bool OccurrenceArea::Walk(uint32_t first, uint32_t count, int32_t id, std::strin
         if ((place < openBegin_ || place + 4 > openEnd_) && !FindOpenStretch(place, i, occurrence, error))
             return false;
         if (budget_ == 0) {
-            *error = "occurrence " + std::to_string(i) +
-                     " is one more than the code chunk has words (chains in a loop?)";
+            *error = BudgetSpent(i);
             return false;
         }
         --budget_;
@@ -119,31 +127,119 @@ bool OccurrenceArea::Patch(ChainKind kind, uint32_t first, uint32_t count, int32
     return false;
 }
 
-bool Reference_Bind(ImageReader& reader, OccurrenceArea& area, ChainKind kind, const ReferenceEntry& entry,
-                    ReferenceFind find, int32_t findKind, const char* chunk, const char* noun,
-                    std::string* error) {
+template <ChainKind kind>
+size_t OccurrenceArea::WalkTogether(const Chain* chains, size_t n, std::string* error) {
+    constexpr int64_t wordShift = kind == ChainKind::FunctionNew ? 0 : 4;
+    struct Cursor {
+        int64_t occurrence;
+        uint32_t done;
+        int64_t stretchBegin;
+        int64_t stretchEnd;
+    };
+    Cursor cursors[kMaxTogether];
+    size_t live = 0;
+    for (size_t j = 0; j < n; ++j) {
+        cursors[j] = Cursor{chains[j].first, 0, 0, 0};
+        if (chains[j].count != 0) ++live;
+    }
+    size_t failed = n;
+    // One step of every chain still walking per round: the rounds' loads do not wait for
+    // each other. A chain after one that failed is dropped, as a walk one by one would
+    // never have reached it.
+    while (live != 0) {
+        for (size_t j = 0; j < n && j < failed; ++j) {
+            Cursor& c = cursors[j];
+            if (c.done == chains[j].count) continue;
+            const int64_t place = c.occurrence + wordShift;
+            std::string fault;
+            bool ok = (place >= c.stretchBegin && place + 4 <= c.stretchEnd) ||
+                      FindStretch(place, c.done, c.occurrence, &c.stretchBegin, &c.stretchEnd, &fault);
+            if (ok && budget_ == 0) {
+                fault = BudgetSpent(c.done);
+                ok = false;
+            }
+            if (!ok) {
+                failed = j;
+                *error = std::move(fault);
+                live = 0;
+                for (size_t k = 0; k < j; ++k) live += cursors[k].done != chains[k].count ? 1 : 0;
+                break;
+            }
+            --budget_;
+            const auto at = static_cast<size_t>(place);
+            const uint32_t old = DataFile_Word(image_, at);
+            DataFile_PutWord(image_, at, PatchedWord<kind>(old, chains[j].id));
+            c.occurrence += NextDistance<kind>(old);
+            if (++c.done == chains[j].count) --live;
+        }
+    }
+    return failed;
+}
+
+size_t OccurrenceArea::PatchTogether(ChainKind kind, const Chain* chains, size_t n, std::string* error) {
+    n = std::min(n, kMaxTogether);
+    switch (kind) {
+        case ChainKind::FunctionOld:
+            return WalkTogether<ChainKind::FunctionOld>(chains, n, error);
+        case ChainKind::FunctionNew:
+            return WalkTogether<ChainKind::FunctionNew>(chains, n, error);
+        case ChainKind::VariableOld:
+            return WalkTogether<ChainKind::VariableOld>(chains, n, error);
+        case ChainKind::VariableNew:
+            return WalkTogether<ChainKind::VariableNew>(chains, n, error);
+    }
+    return 0;
+}
+
+bool ReferenceBinder::Bind(const ReferenceEntry& entry, ReferenceFind find, int32_t findKind, std::string* error) {
     const std::string where =
-        std::string("damaged data file: ") + chunk + ": entry " + std::to_string(entry.index);
+        std::string("damaged data file: ") + chunk_ + ": entry " + std::to_string(entry.index);
+    // An entry's own fault is given only after the chains before it were walked: one of
+    // theirs comes first in order.
     const char* name = nullptr;
-    if (!reader.Text(entry.nameWord, &name, "name")) {
-        *error = where + ": " + reader.Error();
-        return false;
+    if (!reader_.Text(entry.nameWord, &name, "name")) {
+        const std::string fault = where + ": " + reader_.Error();
+        return Refuse(fault, error);
     }
     const auto count = static_cast<int32_t>(entry.countWord);
     if (count < 0) {
-        *error = where + ": occurrence count " + std::to_string(count) + " is negative";
-        return false;
+        const std::string fault = where + ": occurrence count " + std::to_string(count) + " is negative";
+        return Refuse(fault, error);
     }
     const int32_t id = find(name, findKind);
     if (id < 0) {
-        *error =
-            std::string("Error on load\nUnable to find ") + noun + " " + (name != nullptr ? name : "") + "\n";
-        return false;
+        const std::string fault =
+            std::string("Error on load\nUnable to find ") + noun_ + " " + (name != nullptr ? name : "") + "\n";
+        return Refuse(fault, error);
     }
+    chains_[queued_] = OccurrenceArea::Chain{entry.firstWord, static_cast<uint32_t>(count), id};
+    indices_[queued_] = entry.index;
+    names_[queued_] = name;
+    ++queued_;
+    return queued_ < OccurrenceArea::kMaxTogether || Finish(error);
+}
+
+bool ReferenceBinder::Refuse(const std::string& fault, std::string* error) {
+    if (Finish(error)) *error = fault;
+    return false;
+}
+
+bool ReferenceBinder::Finish(std::string* error) {
+    const size_t n = queued_;
+    queued_ = 0;
+    if (n == 0) return true;
     std::string detail;
-    if (!area.Patch(kind, entry.firstWord, static_cast<uint32_t>(count), id, &detail)) {
-        *error = where + " (\"" + (name != nullptr ? name : "") + "\"): " + detail;
-        return false;
-    }
-    return true;
+    const size_t failed = area_.PatchTogether(kind_, chains_, n, &detail);
+    if (failed == n) return true;
+    const char* name = names_[failed];
+    *error = std::string("damaged data file: ") + chunk_ + ": entry " + std::to_string(indices_[failed]) +
+             " (\"" + (name != nullptr ? name : "") + "\"): " + detail;
+    return false;
+}
+
+bool Reference_Bind(ImageReader& reader, OccurrenceArea& area, ChainKind kind, const ReferenceEntry& entry,
+                    ReferenceFind find, int32_t findKind, const char* chunk, const char* noun,
+                    std::string* error) {
+    ReferenceBinder binder(reader, area, kind, chunk, noun);
+    return binder.Bind(entry, find, findKind, error) && binder.Finish(error);
 }

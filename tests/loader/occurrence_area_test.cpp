@@ -3,8 +3,10 @@
 // stretch, or comes back to an earlier one.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loader/occurrence_chain.h"
@@ -116,5 +118,96 @@ TEST(OccurrenceAreaTest, VariableWordsKeepTheirTopBits) {
     EXPECT_EQ(static_cast<uint32_t>(chain.WordAt(68)), 0xA8000005u);
     EXPECT_EQ(static_cast<uint32_t>(chain.WordAt(28)), (0xEEEEEEEEu & 0xF8000000u) | 5u);
 }
+
+// ---- Binding many names: chains walked in groups -------------------------------------------
+
+namespace binder {
+
+constexpr int kNames = 40;
+constexpr int kSteps = 10;
+constexpr uint32_t kStride = 4 * kNames;  // the names' words interleave
+constexpr size_t kNameTexts = 9000;
+
+// Name k's occurrences lie at 60 + 4k + 160m (its words 4 bytes on), m < kSteps.
+uint32_t Occurrence(int k, int m) { return 60 + 4 * static_cast<uint32_t>(k) + kStride * static_cast<uint32_t>(m); }
+
+struct Image {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(16384, 0);
+
+    Image() {
+        for (int k = 0; k < kNames; ++k) {
+            const std::string name = "v" + std::to_string(k);
+            std::memcpy(bytes.data() + kNameTexts + 8 * k, name.c_str(), name.size() + 1);
+            for (int m = 0; m + 1 < kSteps; ++m) Put(Occurrence(k, m) + 4, kStride);
+        }
+    }
+    void Put(size_t at, uint32_t word) { std::memcpy(bytes.data() + at, &word, 4); }
+    uint32_t At(size_t at) const {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 4);
+        return word;
+    }
+};
+
+int32_t FindName(const char* name, int32_t) {
+    return name != nullptr && name[0] == 'v' ? std::atoi(name + 1) : -1;
+}
+
+// Binds every name in order; "nope" names an entry whose name is unknown.
+bool BindAll(Image& image, int unknownEntry, std::string* error) {
+    const ImageSpan span{image.bytes.data(), image.bytes.size()};
+    ImageReader reader(span, 8192, 8192, "VARI");
+    OccurrenceArea area(image.bytes.data(), 64, 8192);
+    std::memcpy(image.bytes.data() + 12000, "nope", 5);
+    ReferenceBinder bind(reader, area, ChainKind::VariableNew, "VARI", "variable");
+    for (int k = 0; k < kNames; ++k) {
+        const uint32_t name = k == unknownEntry ? 12000 : static_cast<uint32_t>(kNameTexts + 8 * k);
+        const ReferenceEntry entry{static_cast<uint32_t>(k), name, kSteps, Occurrence(k, 0)};
+        if (!bind.Bind(entry, FindName, 0, error)) return false;
+    }
+    return bind.Finish(error);
+}
+
+TEST(ReferenceBinderTest, EveryNameIsPatchedAcrossGroups) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(BindAll(image, -1, &error)) << error;
+    for (int k = 0; k < kNames; ++k)
+        for (int m = 0; m < kSteps; ++m)
+            ASSERT_EQ(image.At(Occurrence(k, m) + 4), static_cast<uint32_t>(k)) << "name " << k << " step " << m;
+}
+
+struct FirstFault {
+    const char* name;
+    std::vector<std::pair<int, int>> brokenChains;  // {name, step}: that step points outside the area
+    int unknownEntry;
+    const char* error;
+};
+
+const FirstFault kFaults[] = {
+    // Name 5's chain fails first in time, but name 3 comes first in order.
+    {"TwoBrokenChainsInOneGroup", {{5, 1}, {3, 3}}, -1,
+     "damaged data file: VARI: entry 3 (\"v3\"): occurrence 4 at offset"},
+    {"BrokenChainBeforeAnUnknownName", {{20, 3}}, 25, "damaged data file: VARI: entry 20 (\"v20\"): occurrence 4"},
+    {"UnknownNameBeforeABrokenChain", {{5, 3}}, 2, "Error on load\nUnable to find variable nope\n"},
+    {"BrokenChainInTheLastGroup", {{39, 3}}, -1, "damaged data file: VARI: entry 39 (\"v39\"): occurrence 4 at offset"},
+};
+
+class ReferenceBinderFaultTest : public ::testing::TestWithParam<FirstFault> {};
+
+TEST_P(ReferenceBinderFaultTest, TheFirstFaultInOrderIsGiven) {
+    Image image;
+    for (const auto& [k, step] : GetParam().brokenChains) image.Put(Occurrence(k, step) + 4, 0x07FFFFF0u);
+    std::string error;
+    EXPECT_FALSE(BindAll(image, GetParam().unknownEntry, &error));
+    EXPECT_EQ(error.find(GetParam().error), 0u) << error;
+    // Nothing outside the area changed.
+    for (size_t at = 8192; at < kNameTexts; ++at) ASSERT_EQ(image.bytes[at], 0) << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, ReferenceBinderFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FirstFault>& info) { return info.param.name; });
+
+}  // namespace binder
 
 }  // namespace
