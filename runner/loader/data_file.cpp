@@ -9,17 +9,6 @@ std::string Chunk_Name(uint32_t id) {
     return name;
 }
 
-uint32_t DataFile_Word(const uint8_t* image, size_t offset) {
-    const uint8_t* b = image + offset;
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-}
-
-void DataFile_PutWord(uint8_t* image, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        image[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 bool DataFile_SizeWordMatches(ImageSpan image) {
     return image.data != nullptr && image.size > 8 && DataFile_Word(image.data, 4) == image.size - 8;
 }

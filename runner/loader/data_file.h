@@ -4,8 +4,10 @@
 // can trust the chunk bounds they are given.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,19 @@ struct ChunkInfo {
 };
 
 // The little-endian word at offset of image (the caller has checked offset + 4 <= size).
-uint32_t DataFile_Word(const uint8_t* image, size_t offset);
+// Inline: the loader reads millions of words (every occurrence-chain link, every string
+// and page-entry offset), and a call per word was most of the first pass.
+inline uint32_t DataFile_Word(const uint8_t* image, size_t offset) {
+    uint32_t word;
+    std::memcpy(&word, image + offset, 4);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    return word;
+}
 // Writes value as a little-endian word at offset of image.
-void DataFile_PutWord(uint8_t* image, size_t offset, uint32_t value);
+inline void DataFile_PutWord(uint8_t* image, size_t offset, uint32_t value) {
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+    std::memcpy(image + offset, &value, 4);
+}
 
 // True when the image is longer than 8 bytes and its size word (offset 4) is size - 8.
 bool DataFile_SizeWordMatches(ImageSpan image);

@@ -1,6 +1,7 @@
 #include "loader/texture_chunk.h"
 
-#include <set>
+#include <algorithm>
+#include <functional>
 
 #include "loader/data_file.h"
 #include "script/image_reader.h"
@@ -76,12 +77,20 @@ static bool CheckEntries(const uint8_t* image, const std::vector<uint32_t>& entr
     return true;
 }
 
-// Rewrites the page field of each TPAG entry (once per entry, however often listed).
+// Rewrites the page field of each TPAG entry (once per entry, however often listed: a
+// second rewrite would map the new id again). Files list each entry once in ascending
+// order, which needs no copy; any other list is sorted and its repeats dropped first.
 static void RewritePages(std::span<uint8_t> image, const std::vector<uint32_t>& entries,
                          const std::vector<int32_t>& ids) {
-    std::set<uint32_t> done;
-    for (uint32_t offset : entries) {
-        if (!done.insert(offset).second) continue;
+    std::vector<uint32_t> distinct;
+    const std::vector<uint32_t>* list = &entries;
+    if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<uint32_t>()) != entries.end()) {
+        distinct = entries;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        list = &distinct;
+    }
+    for (uint32_t offset : *list) {
         const int16_t page = PageField(image.data(), offset);
         const auto id = static_cast<uint16_t>(ids[static_cast<size_t>(page)]);
         uint8_t* field = image.data() + offset + 20;

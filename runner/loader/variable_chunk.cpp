@@ -49,15 +49,14 @@ static int32_t FindNew(const char* name, int32_t kind) {
 // Old layout: 12-byte entries while a whole entry remains.
 static bool LoadOld(const uint8_t* data, ImageReader& reader, OccurrenceArea& area, size_t payloadOffset,
                     size_t payloadSize, std::string* error) {
+    ReferenceBinder binder(reader, area, ChainKind::VariableOld, "VARI", "variable");
     for (size_t at = 0, index = 0; payloadSize - at >= 12; at += 12, ++index) {
         const size_t entry = payloadOffset + at;
         const ReferenceEntry read{static_cast<uint32_t>(index), DataFile_Word(data, entry),
                                   DataFile_Word(data, entry + 4), DataFile_Word(data, entry + 8)};
-        if (!Reference_Bind(reader, area, ChainKind::VariableOld, read, FindOld, 0, "VARI", "variable",
-                            error))
-            return false;
+        if (!binder.Bind(read, FindOld, 0, error)) return false;
     }
-    return true;
+    return binder.Finish(error);
 }
 
 // Checks the head's counts, which size tables: none may claim more variables than the
@@ -88,6 +87,7 @@ static bool TakeHead(const uint8_t* data, size_t payloadOffset, size_t payloadSi
 static bool LoadNew(const uint8_t* data, ImageReader& reader, OccurrenceArea& area, size_t payloadOffset,
                     size_t payloadSize, std::string* error) {
     if (!TakeHead(data, payloadOffset, payloadSize, error)) return false;
+    ReferenceBinder binder(reader, area, ChainKind::VariableNew, "VARI", "variable");
     for (size_t at = 12, index = 0; payloadSize - at >= 20; at += 20, ++index) {
         const size_t entry = payloadOffset + at;
         if (DataFile_Word(data, entry) == 0) break;
@@ -95,11 +95,9 @@ static bool LoadNew(const uint8_t* data, ImageReader& reader, OccurrenceArea& ar
         const auto idWord = static_cast<int32_t>(DataFile_Word(data, entry + 8));
         const ReferenceEntry read{static_cast<uint32_t>(index), DataFile_Word(data, entry),
                                   DataFile_Word(data, entry + 12), DataFile_Word(data, entry + 16)};
-        if (!Reference_Bind(reader, area, ChainKind::VariableNew, read, FindNew, idWord == -6 ? -6 : kindWord,
-                            "VARI", "variable", error))
-            return false;
+        if (!binder.Bind(read, FindNew, idWord == -6 ? -6 : kindWord, error)) return false;
     }
-    return true;
+    return binder.Finish(error);
 }
 
 bool VARI_Load(std::span<uint8_t> image, size_t payloadOffset, size_t payloadSize, std::string* error) {

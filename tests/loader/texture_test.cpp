@@ -1,6 +1,7 @@
 // Texture pages: TXTR makes one texture per page sized from its record and rewrites the
 // TPAG entries' page fields to texture ids; the texture table hands out ids.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,35 @@ TEST_F(LoaderTest, TexturePagesBecomeTexturesAndEntriesNameThem) {
     EXPECT_EQ(PageField(image, labels.at(first.id)), ids[1]);
     EXPECT_EQ(PageField(image, labels.at(second.id)), ids[0]);
     EXPECT_EQ(Loader_GetTexturePageEntries().size(), 2u);
+}
+
+// An entry listed twice (or out of order) is rewritten once: a second rewrite would read
+// the texture id as a page number and name the wrong page, or none.
+TEST_F(LoaderTest, EntryListedTwiceIsRewrittenOnce) {
+    Texture_AllocSlot();  // shifts ids off the page numbers, so a second rewrite shows
+    datafile::ImageBuilder builder;
+    const datafile::Label a = builder.NewLabel();
+    const datafile::Label b = builder.NewLabel();
+    const datafile::Label c = builder.NewLabel();
+    datafile::Gen8_Encode(builder, loadtest::Header());
+    datafile::Tpag_Encode(builder, {Item(0, a), Item(1, b), Item(0, c)});
+    datafile::Txtr_Encode(builder, {datafile::TexturePage{}, datafile::TexturePage{}, datafile::TexturePage{}});
+    std::vector<uint8_t> bytes = Finish(builder);
+    // The offset list becomes {b, a, b}: out of order, with b twice.
+    const std::string tag = "TPAG";
+    const auto tpag = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin());
+    ASSERT_LT(tpag, bytes.size());
+    const auto& labels = builder.Layout().labels;
+    const uint32_t listed[3] = {labels.at(b.id), labels.at(a.id), labels.at(b.id)};
+    std::memcpy(bytes.data() + tpag + 12, listed, sizeof listed);
+    ASSERT_TRUE(LoadBoth(bytes)) << Loader_GetError();
+
+    const std::vector<int32_t>& ids = Loader_GetTextureIds();
+    ASSERT_EQ(ids.size(), 3u);
+    const uint8_t* image = Loader_GetImageStart();
+    EXPECT_EQ(PageField(image, labels.at(a.id)), ids[0]);
+    EXPECT_EQ(PageField(image, labels.at(b.id)), ids[1]);
+    EXPECT_EQ(PageField(image, labels.at(c.id)), 0) << "an entry not listed keeps its page number";
 }
 
 TEST_F(LoaderTest, EntryNamingNoPageIsRefused) {
