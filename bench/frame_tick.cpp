@@ -1,10 +1,11 @@
 // What one game tick costs (Run_Tick: the whole step with its phases and pending-list
 // processing, then removal, scroll and the collector's step) in a room of:
 // - 0 instances (the fixed cost of a tick);
-// - 1,000 and 10,000 instances of an object whose Step handler is an empty compiled
-//   function (the per-instance cost of one handler);
-// - 10,000 instances of an object without any handler (what every instance costs the
+// - 1,000, 10,000 and 30,000 instances of an object whose Step handler is an empty
+//   compiled function (the per-instance cost of one handler);
+// - as many instances of an object without any handler (what every instance costs the
 //   phases that walk the whole room: previous position, image animation, motion).
+// The cost per instance should stay flat as the room grows.
 // Each instance shows a 4-frame sprite at image_speed 1, so Animation End (which neither
 // object handles) is due every fourth step.
 //
@@ -119,12 +120,12 @@ BENCHMARK(BM_Tick_Empty);
 void BM_Tick_StepHandler(benchmark::State& state) {
     RunTicks(state, static_cast<int32_t>(state.range(0)), kObjectWithStep);
 }
-BENCHMARK(BM_Tick_StepHandler)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Tick_StepHandler)->Arg(1000)->Arg(10000)->Arg(30000);
 
 void BM_Tick_NoHandlers(benchmark::State& state) {
     RunTicks(state, static_cast<int32_t>(state.range(0)), kObjectWithoutHandlers);
 }
-BENCHMARK(BM_Tick_NoHandlers)->Arg(10000);
+BENCHMARK(BM_Tick_NoHandlers)->Arg(1000)->Arg(10000)->Arg(30000);
 
 // ---- Frame-start jitter ---------------------------------------------------------------------
 

@@ -154,7 +154,7 @@ double WallMicros() {
 // clock and by the main thread's CPU clock, and the collection step alone. The machine may
 // be shared: the CPU clock shows what preemption adds to the wall figures.
 struct TickTimes {
-    std::vector<double> tickWall, tickCpu, stepWall;
+    std::vector<double> tickWall, tickCpu, stepWall, stepCpu;
 
     template <typename MakeGarbage, typename Step>
     void Run(MakeGarbage makeGarbage, Step step) {
@@ -162,11 +162,14 @@ struct TickTimes {
         const double cpu0 = ThreadCpuMicros();
         makeGarbage();
         const double stepStart = WallMicros();
+        const double stepCpuStart = ThreadCpuMicros();
         step();
         const double end = WallMicros();
+        const double cpuEnd = ThreadCpuMicros();
         tickWall.push_back(end - wall0);
-        tickCpu.push_back(ThreadCpuMicros() - cpu0);
+        tickCpu.push_back(cpuEnd - cpu0);
         stepWall.push_back(end - stepStart);
+        stepCpu.push_back(cpuEnd - stepCpuStart);
     }
 };
 
@@ -185,6 +188,7 @@ void ReportTicks(benchmark::State& state, const TickTimes& times) {
     ReportSeries(state, "tick_wall", times.tickWall);
     ReportSeries(state, "tick_cpu", times.tickCpu);
     ReportSeries(state, "step", times.stepWall);
+    ReportSeries(state, "step_cpu", times.stepCpu);
 }
 
 // The live objects hang from an array in a member of the global struct, as a game's
@@ -239,7 +243,7 @@ void BM_RunnerTicks100k(benchmark::State& state) {
     global->AddReal("entities", 0.0, 0);
     GC_FullCollect();
 }
-BENCHMARK(BM_RunnerTicks100k)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerTicks100k)->Arg(1)->Arg(0)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // Lua's incremental collector under the same load: one LUA_GCSTEP per tick.
 void BM_LuaTicks100k(benchmark::State& state) {
@@ -264,7 +268,7 @@ void BM_LuaTicks100k(benchmark::State& state) {
     lua_close(L);
     ReportTicks(state, times);
 }
-BENCHMARK(BM_LuaTicks100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaTicks100k)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // ---- Member get and set ---------------------------------------------------------------------
 

@@ -219,6 +219,22 @@ uint32_t GC_GetCollectionCounter() {
 static GCState* s_adoptState = nullptr;
 static GCGeneration* s_adoptRecords = nullptr;
 
+// A new object in the range of the collection in progress must not be found dead by it:
+// it has survived nothing yet. While the collection still marks, it is queued like a root
+// (traced later, so what is stored in it before then is found whatever the store path);
+// once marking is over, everything it can refer to is already marked, so marking the
+// object itself is enough. The sweep counts the marked objects it passes against the
+// live count it started with, so one placed ahead of its walk raises that count.
+[[gnu::noinline]] static void AdoptInRange(GCState& s, QBObjectBase* object) {
+    if (GC_IsMarking(s)) {
+        GC_MarkObject(object, true);
+        return;
+    }
+    object->markCounter = s.counter;
+    GCMark_SetBit(object->tableIndex);
+    if (s.phase == GCPhase::Sweep && object->tableIndex >= s.cursor) ++s.sweepLimit;
+}
+
 [[gnu::noinline]] static void AdoptFirst(QBObjectBase* object) {
     s_adoptRecords = GC_GetGeneration(0);
     s_adoptState = &GC_State();
@@ -236,8 +252,9 @@ void GC_AdoptNewObject(QBObjectBase* object) {
     object->generation = generation;
     object->creationCounter = s->counter;
     ++s->madeObjects;
-    if (object->tableIndex >= 0)
-        s_adoptRecords[GC_ClampGeneration(generation)].IncludeIndex(object->tableIndex);
+    if (object->tableIndex < 0) return;
+    s_adoptRecords[GC_ClampGeneration(generation)].IncludeIndex(object->tableIndex);
+    if (GC_NewObjectNeedsMark(*s, object->tableIndex)) AdoptInRange(*s, object);
 }
 
 void GC_IncludeIndex(int32_t generation, int32_t index) {

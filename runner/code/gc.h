@@ -81,13 +81,16 @@ void GC_SetCreationGeneration(int32_t generation);
 // The collection counter, 1 at start and + 1 per collection started.
 uint32_t GC_GetCollectionCounter();
 // Gives a newly registered object the creation generation and creation counter, and
-// widens its generation's index bounds with its table index. Nothing while off.
+// widens its generation's index bounds with its table index; one registered inside the
+// range of a collection in progress (but for its compaction) is queued for marking, or
+// marked once marking is over. Nothing while off.
 void GC_AdoptNewObject(QBObjectBase* object);
 // Widens the index bounds of generation with index.
 void GC_IncludeIndex(int32_t generation, int32_t index);
-// The object-table indices [start, end) the collection in progress still reserves (its
-// range, less what its sweep or compaction has already walked); both 0 when idle. New
-// objects must be placed outside them.
+// The object-table indices [start, end) the collection in progress still reserves: what
+// its compaction has still to pack; both 0 in every other phase and when idle. New
+// objects must be placed outside them (one made inside the collected range in another
+// phase is queued or marked when it is adopted).
 void GC_GetCollectedRange(int32_t* start, int32_t* end);
 // True while a collection has started and not finished.
 bool GC_IsCollectionInProgress();

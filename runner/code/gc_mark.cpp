@@ -62,6 +62,11 @@ int32_t GCMark_BitmapBits() {
     return static_cast<int32_t>(GC_State().bitmap.size() * 32);
 }
 
+void GCMark_SetBit(int32_t index) {
+    GCState& s = GC_State();
+    SetBit(s.bitmap.data(), GCMark_BitmapBits(), index);
+}
+
 bool GCMark_IsBitSet(int32_t index) {
     const GCState& s = GC_State();
     if (index < 0 || static_cast<size_t>(index) >= s.bitmap.size() * 32) return false;

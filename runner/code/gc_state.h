@@ -119,20 +119,25 @@ inline bool GC_IsMarking(const GCState& s) {
     return s.inProgress && (s.phase == GCPhase::Mark || s.phase == GCPhase::Dispose);
 }
 // GC_GetCollectedRange: the table indices [start, end) the collection in progress still
-// reserves (see gc.h); both 0 when idle.
+// reserves (see gc.h); both 0 when idle. Only a compaction reserves anything: it moves
+// objects into the empty slots it finds. In every other phase a new object may take any
+// empty slot, because one made inside the range is queued for marking, or marked once
+// marking is over (GC_AdoptNewObject), so the dispose pass and the sweep pass over it. Reserving the whole range
+// while marking ran over several steps made every new object go past it: the table grew
+// by half again and again with a steady live count, and each growth touched megabytes of
+// fresh memory inside one tick.
 inline void GC_CollectedRangeOf(const GCState& s, int32_t* start, int32_t* end) {
-    *start = s.rangeStart;
-    *end = s.rangeEnd;
-    if (!s.inProgress) return;
-    // The slots a sweep has passed, and those a compaction has packed, are free to use
-    // again: only what the walk has still to reach stays reserved, so the table does not
-    // grow for the whole range while a long sweep or compaction runs over many steps.
-    if (s.phase == GCPhase::Sweep) {
-        *start = std::max(s.rangeStart, std::min(s.cursor, s.rangeEnd));
-    } else if (s.phase == GCPhase::Compact) {
-        *start = std::min(s.compactPlaced + 1, s.compactEnd);
-        *end = s.compactEnd;
-    }
+    *start = 0;
+    *end = 0;
+    if (!s.inProgress || s.phase != GCPhase::Compact) return;
+    *start = std::min(s.compactPlaced + 1, s.compactEnd);
+    *end = s.compactEnd;
+}
+// True when a new object at table index must be queued or marked: it lies in the range of
+// a collection whose marking or sweep has not finished with it.
+inline bool GC_NewObjectNeedsMark(const GCState& s, int32_t index) {
+    return s.inProgress && s.phase != GCPhase::Compact && s.phase != GCPhase::Done &&
+           index >= s.rangeStart && index < s.rangeEnd;
 }
 // Ends the collection in progress without freeing anything more.
 inline void GC_EndCollection(GCState& s) {
@@ -173,6 +178,8 @@ bool GCSweep_StepCompact(GCState& s, bool force);
 void GCMark_ResizeBitmap(bool clearAll);
 // The bitmap's size in bits (object-table indices it covers).
 int32_t GCMark_BitmapBits();
+// Sets the bit of index (nothing outside the bitmap).
+void GCMark_SetBit(int32_t index);
 // True when index is marked in the bitmap.
 bool GCMark_IsBitSet(int32_t index);
 // Clears flag 0x10 of every entry not yet processed and empties the stack.

@@ -334,9 +334,10 @@ QBObjectBase* Object_Alloc(uint32_t slotCount, uint32_t defaultMemberKind, int32
         object->objectKind = kind;
     }
     if (withSlotArray && object->slots == nullptr) Object_MakeSlots(object, slotCount, defaultMemberKind);
+    // Set before adoption, which may queue the object for marking (and flag it so).
+    object->flags = OBJECT_FLAG_EXTENSIBLE;
     GCObjectTable_Add(object);
     GC_AdoptNewObject(object);
-    object->flags = OBJECT_FLAG_EXTENSIBLE;
     return object;
 }
 

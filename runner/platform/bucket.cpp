@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/memory_internal.h"
+#include "platform/pool_block_preparer.h"
 #include "platform/pool_index.h"
 
 static constexpr unsigned char kPayloadFill = 0x78;
@@ -23,8 +24,31 @@ static void SetFlag(uint8_t* flag, uint8_t value) {
     std::atomic_ref<uint8_t>(*flag).store(value, std::memory_order_relaxed);
 }
 
+// The memory of the next block: the spare made ahead of need when there is one.
+static void* NewBlockMemory(void** spare, size_t bytes) {
+    void* raw = *spare;
+    *spare = nullptr;
+    if (raw != nullptr) {
+        if (void* block = MemoryManager_RecordRawPoolBlock(raw, bytes)) return block;
+    }
+    return MemoryManager_AllocPoolBlock(bytes);
+}
+
+bool CBucketBase::AdoptSpare(void* raw, size_t bytes) {
+    if (spare_ != nullptr || bytes != blockBytes_) return false;
+    spare_ = raw;
+    return true;
+}
+
+const void* CBucketBase::Spare() {
+    RecursiveLockGuard guard(MemoryManager_Lock());
+    return spare_;
+}
+
 bool CBucketBase::MakeBlock() {
-    auto* block = static_cast<unsigned char*>(MemoryManager_AllocPoolBlock(blockBytes_));
+    auto* block = static_cast<unsigned char*>(NewBlockMemory(&spare_, blockBytes_));
+    // A pool that needed a block will likely need another: have it ready before then.
+    PoolBlockPreparer_Request(this, blockBytes_);
     if (block == nullptr) return false;
     const auto start = reinterpret_cast<uintptr_t>(block);
     // Only the flags are prepared here; each element gets its fill when it is carved.

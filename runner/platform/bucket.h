@@ -70,6 +70,15 @@ public:
     int TakeFree(PoolElement* out, int count);
     // Puts count elements back on the free list; each is already marked kElementFree.
     void GiveFree(const PoolElement* elements, int count);
+    // Keeps raw memory for the next pool block (MemoryManager_AllocRawPoolBlock of bytes,
+    // its pages already written); false, taking nothing, when a spare is already kept or
+    // bytes is not this pool's block size.
+    bool AdoptSpare(void* raw, size_t bytes);
+    // The memory kept for the next block, or null (takes the allocator lock).
+    const void* Spare();
+    bool HasSpare() { return Spare() != nullptr; }
+    // The bytes of one pool block (header, elements and in-use flags).
+    size_t BlockBytes() const { return blockBytes_; }
 
 protected:
     constexpr CBucketBase(size_t elementSize, size_t poolBytes, bool tracked)
@@ -149,6 +158,9 @@ private:
     int32_t stackCapacity_ = 0;
     const int32_t stackFloor_;  // the capacity allowed whatever the pool's size
     size_t blockCount_ = 0;     // pool blocks made (since the last Reset)
+    // Memory for the next block, made ahead of need on the preparer's thread (see
+    // pool_block_preparer.h); kept across Reset, as it belongs to no block yet.
+    void* spare_ = nullptr;
 };
 
 template <size_t ElementSize, size_t PoolBytes, bool Tracked>

@@ -27,6 +27,16 @@ CBucketBase& MemoryManager_Pool(int slot);
 void* MemoryManager_AllocPoolBlock(size_t bytes);
 // Gives back a pool block that could not be put to use.
 void MemoryManager_FreePoolBlock(void* block);
+// The C run-time memory of a pool block of bytes, not recorded (no lock taken): a spare
+// made ahead of need, which counts nowhere until a pool takes it. Null when out of memory.
+void* MemoryManager_AllocRawPoolBlock(size_t bytes);
+// The bytes of that memory a block of bytes uses (its header included).
+size_t MemoryManager_RawPoolBlockSpan(size_t bytes);
+// Records raw memory from MemoryManager_AllocRawPoolBlock(bytes) as a tracked pool block
+// and returns the block; null (the memory freed) when it cannot be recorded.
+void* MemoryManager_RecordRawPoolBlock(void* raw, size_t bytes);
+// Frees raw memory that no pool took.
+void MemoryManager_FreeRawPoolBlock(void* raw);
 // Sets the corruption flag, reports the text on stderr and the debug console, and
 // stops the process.
 [[noreturn, gnu::format(printf, 1, 2)]] void MemoryManager_Fatal(const char* format, ...);

@@ -145,13 +145,18 @@ void* TrackedAlloc(size_t size, bool clear) {
     return raw == nullptr ? nullptr : RecordTracked(raw, size);
 }
 
-// A tracked block whose allocation starts on a pool index chunk and fills whole chunks,
-// so that no other block shares a chunk with it.
-void* PoolBlockAlloc(size_t size) {
+// The C run-time memory of a pool block: it starts on a pool index chunk and fills whole
+// chunks, so that no other block shares a chunk with it. Not recorded yet.
+unsigned char* PoolBlockRawAlloc(size_t size) {
     constexpr size_t kChunk = kPoolIndexChunkBytes;
     if (size > SIZE_MAX - kHeaderBytes - kChunk) return nullptr;
     const size_t bytes = (size + kHeaderBytes + kChunk - 1) & ~(kChunk - 1);
-    auto* raw = static_cast<unsigned char*>(std::aligned_alloc(kChunk, bytes));
+    return static_cast<unsigned char*>(std::aligned_alloc(kChunk, bytes));
+}
+
+// A tracked block for a pool block.
+void* PoolBlockAlloc(size_t size) {
+    unsigned char* raw = PoolBlockRawAlloc(size);
     return raw == nullptr ? nullptr : RecordTracked(raw, size);
 }
 
@@ -269,6 +274,23 @@ void* MemoryManager_AllocPoolBlock(size_t bytes) {
 
 void MemoryManager_FreePoolBlock(void* block) {
     FreeSystemBlock(block);
+}
+
+void* MemoryManager_AllocRawPoolBlock(size_t bytes) {
+    return PoolBlockRawAlloc(bytes);
+}
+
+size_t MemoryManager_RawPoolBlockSpan(size_t bytes) {
+    return kHeaderBytes + bytes;
+}
+
+void* MemoryManager_RecordRawPoolBlock(void* raw, size_t bytes) {
+    RecursiveLockGuard guard(g_Lock);
+    return RecordTracked(static_cast<unsigned char*>(raw), bytes);
+}
+
+void MemoryManager_FreeRawPoolBlock(void* raw) {
+    std::free(raw);
 }
 
 void MemoryManager_Fatal(const char* format, ...) {

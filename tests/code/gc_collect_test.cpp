@@ -1,5 +1,6 @@
 // Collections: what survives, what is freed, dispose methods, incremental steps and the
 // switches that decide whether a collection runs.
+#include <algorithm>
 #include <vector>
 
 #include "code/gc_generation.h"
@@ -332,6 +333,57 @@ TEST_F(GcCollect, AnOlderHolderInsideTheRangeKeepsWhatItGetsBetweenSteps) {
     Host_UseSteppedClock(false);
     GC_WaitForThread();
     for (int id = 5991; id <= 6000; ++id) EXPECT_TRUE(Tracker::IsAlive(id)) << id;
+}
+
+// A steady game whose collections each run over many ticks: the live count stays put
+// while every tick makes garbage. New objects may take the slots the collections free
+// wherever they lie (one made inside the collected range is marked at once), so the table
+// grows only with the objects it holds. Had new objects to go past the collected range,
+// every collection that spans ticks would grow the table by half.
+TEST_F(GcCollect, SteadyChurnDuringCollectionsThatSpanTicksDoesNotGrowTheTable) {
+    EngineList roots;
+    auto* head = new TrackedObject(30000);
+    roots.Add(head);
+    const std::vector<TrackedObject*> chain = MakeChain(head, 30001, 3000);
+    CollectNow(0);
+    const int32_t startCapacity = GCObjectTable_Capacity();
+
+    Host_UseSteppedClock(true, 60);
+    GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
+    constexpr int kTicks = 400;
+    constexpr int kGarbagePerTick = 100;
+    int spanningTicks = 0;
+    int completed = 0;
+    int32_t peakLive = 0;
+    std::vector<TrackedObject*> kept;  // one object a tick, linked while a collection runs
+    for (int tick = 0; tick < kTicks; ++tick) {
+        for (int i = 0; i < kGarbagePerTick; ++i) new TrackedObject(40000 + tick * kGarbagePerTick + i);
+        if (GC_IsCollectionInProgress()) {
+            kept.push_back(new TrackedObject(200000 + tick));
+            Link(chain[static_cast<size_t>(tick) % chain.size()], "kept", kept.back());
+        }
+        peakLive = std::max(peakLive, GCObjectTable_LiveCount());
+        GC_Collect(-1);
+        if (GC_IsCollectionInProgress()) ++spanningTicks;
+        if (GC_LastCallFinished()) ++completed;
+    }
+    Host_UseSteppedClock(false);
+    while (GC_IsCollectionInProgress()) GC_Collect(-1);
+    GC_WaitForThread();
+
+    EXPECT_GT(spanningTicks, kTicks / 2) << "collections ran over several ticks";
+    // How many complete depends on what earlier tests left in the table; a few suffice
+    // (each spanning one would have grown the table by half).
+    EXPECT_GE(completed, 3);
+    EXPECT_LE(GCObjectTable_Capacity(), std::max(startCapacity, peakLive + peakLive / 2 + 1))
+        << "peak live " << peakLive;
+    for (const TrackedObject* object : chain) ASSERT_TRUE(Tracker::IsAlive(object->id())) << object->id();
+    // The last object each chain link was given is still held; older ones were replaced.
+    for (size_t i = kept.size() >= chain.size() ? kept.size() - chain.size() : 0; i < kept.size(); ++i)
+        ASSERT_TRUE(Tracker::IsAlive(kept[i]->id())) << kept[i]->id();
+    // Garbage from before the last few collections is gone.
+    for (int id = 40000; id < 40000 + kGarbagePerTick * (kTicks / 2); ++id)
+        ASSERT_FALSE(Tracker::IsAlive(id)) << id;
 }
 
 // A big sweep runs over several steps; until it reaches a dead object, the object is

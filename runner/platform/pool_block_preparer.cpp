@@ -1,0 +1,119 @@
+#include "platform/pool_block_preparer.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/bucket.h"
+#include "platform/memory_internal.h"
+#include "platform/thread.h"
+
+namespace {
+
+constexpr size_t kPageBytes = 4096;
+// More pools than the allocator's eight and the untracked ones never ask at once.
+constexpr int kMaxPending = 16;
+
+struct Request {
+    CBucketBase* pool;
+    size_t bytes;
+};
+
+struct Preparer {
+    ThreadRecord record;
+    bool started = false;  // changed under lock
+    std::mutex lock;       // never held while taking the allocator lock
+    std::condition_variable wake;
+    Request pending[kMaxPending] = {};
+    int pendingCount = 0;
+    std::atomic<size_t> prepared{0};
+};
+
+Preparer& ThePreparer() {
+    static Preparer preparer;
+    return preparer;
+}
+
+// Allocates the memory of a block and writes each of its pages, outside every lock.
+void* MakeTouchedBlock(size_t bytes) {
+    auto* raw = static_cast<unsigned char*>(MemoryManager_AllocRawPoolBlock(bytes));
+    if (raw == nullptr) return nullptr;
+    const size_t span = MemoryManager_RawPoolBlockSpan(bytes);
+    for (size_t offset = 0; offset < span; offset += kPageBytes) raw[offset] = 0;
+    raw[span - 1] = 0;
+    return raw;
+}
+
+int PreparerMain(ThreadRecord* record) {
+    Preparer& p = ThePreparer();
+    for (;;) {
+        Request request{};
+        {
+            std::unique_lock<std::mutex> hold(p.lock);
+            p.wake.wait(hold, [&p, record] { return p.pendingCount > 0 || record->stop.load(); });
+            if (record->stop.load()) return 0;
+            request = p.pending[0];
+        }
+        void* block = MakeTouchedBlock(request.bytes);
+        if (block != nullptr) {
+            bool taken = false;
+            {
+                RecursiveLockGuard guard(MemoryManager_Lock());
+                taken = request.pool->AdoptSpare(block, request.bytes);
+            }
+            if (taken) {
+                p.prepared.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                MemoryManager_FreeRawPoolBlock(block);
+            }
+        }
+        std::lock_guard<std::mutex> hold(p.lock);
+        // The request leaves the queue only now, so that it is not asked for twice.
+        std::memmove(p.pending, p.pending + 1, static_cast<size_t>(p.pendingCount - 1) * sizeof(Request));
+        --p.pendingCount;
+        if (block == nullptr) return 0;  // out of memory: pools make their blocks themselves
+    }
+}
+
+void StopAtExit() {
+    PoolBlockPreparer_Stop();
+}
+
+}  // namespace
+
+void PoolBlockPreparer_Request(CBucketBase* pool, size_t bytes) {
+    Preparer& p = ThePreparer();
+    std::lock_guard<std::mutex> hold(p.lock);
+    for (int i = 0; i < p.pendingCount; ++i)
+        if (p.pending[i].pool == pool) return;
+    if (p.pendingCount == kMaxPending) return;
+    if (!p.started) {
+        static const bool stopAtExit = std::atexit(StopAtExit) == 0;
+        (void)stopAtExit;
+        p.record.stop.store(false);
+        p.started = Thread_Start(&p.record, PreparerMain, nullptr, "Pool Block Thread", ThreadPriority_BelowNormal);
+        if (!p.started) return;
+    }
+    p.pending[p.pendingCount++] = Request{pool, bytes};
+    p.wake.notify_one();
+}
+
+void PoolBlockPreparer_Stop() {
+    Preparer& p = ThePreparer();
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (!p.started) return;
+        p.record.stop.store(true);
+    }
+    p.wake.notify_all();
+    Thread_Join(&p.record);
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.started = false;
+    p.pendingCount = 0;
+}
+
+size_t PoolBlockPreparer_PreparedCount() {
+    return ThePreparer().prepared.load(std::memory_order_relaxed);
+}
