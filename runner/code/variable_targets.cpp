@@ -13,6 +13,7 @@
 #include "object/instance_iterator.h"
 #include "object/instance_map.h"
 #include "object/object_record.h"
+#include "run/pending_lists.h"
 
 // Instance flags that take an instance out of every selection, and those that take it out
 // of a lookup by id.
@@ -23,7 +24,14 @@ static constexpr uint32_t kDeletedFlags = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_
 static const char* const kNoInstance = "Unable to find any instance for object index '%d'";
 static const char* const kNoInstanceNamed = "Unable to find any instance for object index '%d' name '%s'";
 
-static PendingListsWalker s_pendingWalker = nullptr;
+// The step's own pending lists: instances whose object changed this step, then those
+// whose activation changed. Visits only collect, so the lists do not change under the walk.
+static void WalkStepPendingLists(PendingInstanceVisitor visit, void* context) {
+    for (const PendingInstanceList* list : {&PendingObjectChangeList, &ActivationChangeList})
+        for (int32_t i = 0; i < list->Count(); ++i) visit(list->At(i), context);
+}
+
+static PendingListsWalker s_pendingWalker = WalkStepPendingLists;
 
 // The current room's active instance list, in room order (nothing without a room). Each
 // instance is taken before it is visited, so a visit that destroys or deactivates it does
@@ -40,7 +48,7 @@ static void WalkRoomList(PendingInstanceVisitor visit, void* context) {
 static RoomInstancesWalker s_roomWalker = WalkRoomList;
 
 void Variable_SetPendingListsWalker(PendingListsWalker walker) {
-    s_pendingWalker = walker;
+    s_pendingWalker = walker != nullptr ? walker : WalkStepPendingLists;
 }
 
 void Variable_SetRoomInstancesWalker(RoomInstancesWalker walker) {
@@ -132,12 +140,10 @@ CInstance* Instance_FirstActiveOfObject(int32_t objectIndex) {
              node = node->next)
             if (IsActive(node->instance)) return node->instance;
     }
-    if (s_pendingWalker != nullptr) {
-        Selection pending;
-        pending.objectIndex = objectIndex;
-        s_pendingWalker(TakeFirstPendingOfObject, &pending);
-        if (!pending.instances.empty()) return pending.instances.front();
-    }
+    Selection pending;
+    pending.objectIndex = objectIndex;
+    s_pendingWalker(TakeFirstPendingOfObject, &pending);
+    if (!pending.instances.empty()) return pending.instances.front();
     Variable_SetNotFound(true);
     return nullptr;
 }
@@ -151,7 +157,7 @@ static void SelectObject(int32_t objectIndex, Selection* selection) {
             AddActive(node->instance, selection);
     }
     selection->objectIndex = objectIndex;
-    if (s_pendingWalker != nullptr) s_pendingWalker(AddPendingOfObject, selection);
+    s_pendingWalker(AddPendingOfObject, selection);
 }
 
 // Writes each selected instance that is still active when its turn comes; the last result.

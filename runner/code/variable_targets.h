@@ -79,11 +79,12 @@ bool Variable_ReportIndexError(int32_t target, int32_t id, int32_t index);
 // else "Variable Get %d (%d, %d)".
 void Variable_ReportReadError(int32_t target, int32_t id, int32_t index);
 
-// ---- Seams for systems not built yet ----------------------------------------------------
+// ---- Instance walks (replaceable by tests) ----------------------------------------------
 
 // The step's pending lists (instances whose object or activation changed this step):
 // calls visit for each instance in them, in order (object changes, then activation
-// changes). Not built: visits nothing until the step installs its lists.
+// changes). The step's own lists by default; tests may install another walker, and a
+// null walker restores the step's.
 using PendingInstanceVisitor = void (*)(CInstance* instance, void* context);
 using PendingListsWalker = void (*)(PendingInstanceVisitor visit, void* context);
 void Variable_SetPendingListsWalker(PendingListsWalker walker);

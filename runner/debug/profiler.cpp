@@ -8,6 +8,7 @@
 #include "function/function_registry.h"
 #include "platform/timing.h"
 #include "support/file_support.h"
+#include "support/load_save.h"
 
 bool g_ProfilerActive = false;
 int64_t g_ProfilerPreviousOverhead = 0;
@@ -55,14 +56,14 @@ const char* const kPlatformNames[] = {
 };
 
 ProfilerRecord g_Profiler;
-std::string g_SaveArea;
 
 }  // namespace
 
 // The dump path as it will be opened: a bare file name goes into the save area.
 static std::string PlaceDumpPath(const char* path) {
-    if (!Path_GetDirectoryPart(path, false).empty() || g_SaveArea.empty()) return path;
-    std::string placed = g_SaveArea;
+    const char* saveArea = Game_GetSaveDirectory();
+    if (!Path_GetDirectoryPart(path, false).empty() || saveArea == nullptr || *saveArea == '\0') return path;
+    std::string placed = saveArea;
     if (placed.back() != '/' && placed.back() != '\\') placed += '/';
     return placed + path;
 }
@@ -96,10 +97,6 @@ ProfilerRecord& Profiler_State() {
 
 const ProfilerRecord& Profiler_GetRecord() {
     return g_Profiler;
-}
-
-void Profiler_SetSaveArea(const std::string& directory) {
-    g_SaveArea = directory;
 }
 
 void Profiler_RestartStatistics() {

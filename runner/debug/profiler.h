@@ -120,7 +120,8 @@ extern int64_t g_ProfilerPreviousOverhead;
 class Profiler {
 public:
     // Makes the profiler: dumpPath (null or empty: none) and interval from "-profiledump".
-    // A path without a directory part goes into the save area (Profiler_SetSaveArea).
+    // A path without a directory part goes into the game's save area (relative to the
+    // working directory while the game has none).
     static void Init(const char* dumpPath, int32_t intervalSeconds);
     // First thing in every frame: starts measuring when enabled and not paused.
     static void FrameBegin();
@@ -171,6 +172,3 @@ const ProfilerRecord& Profiler_GetRecord();
 // missing; returns its index.
 int32_t Profiler_FindOrAddChild(int32_t kind, int32_t index);
 
-// Seam until the save area exists: the directory a dump path without a directory part
-// is placed in (empty: the path stays relative to the working directory).
-void Profiler_SetSaveArea(const std::string& directory);

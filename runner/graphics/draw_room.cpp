@@ -203,14 +203,13 @@ void Draw_Room(CRoom* room) {
         if (camera != nullptr) camera->RunBeginScript();
         Draw_SetupView(room, v);
         DrawView(*room);
-        if (camera != nullptr) {
-            camera->RunEndScript();
-            CameraManager().SetActiveCamera(-1);
-        }
+        if (camera != nullptr) camera->RunEndScript();
         if (intoSurface) {
+            // The reset makes the camera of the push current again: it stops being current after.
             VertexBuilder_Flush();
             GR_Surface_Reset_Target();
         }
+        if (camera != nullptr) CameraManager().SetActiveCamera(-1);
     }
     VertexBuilder_Flush();
     g_CurrentView = saved;

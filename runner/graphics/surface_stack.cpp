@@ -18,6 +18,9 @@ namespace {
 
 struct SurfaceStackEntry {
     ViewportRect viewport;
+    // The camera current at the push (-1: none). Without one, view and projection are the
+    // device's own matrices, since a pass may have set them directly (the GUI does).
+    int32_t cameraId = -1;
     float viewArea[5] = {};
     float view[16] = {};
     float projection[16] = {};
@@ -44,7 +47,9 @@ CCamera* CurrentCamera() {
 void SaveEntry(SurfaceStackEntry& e) {
     const StackState& s = S();
     e.viewport = GR_Get_Viewport();
+    e.cameraId = -1;
     if (const CCamera* camera = CurrentCamera()) {
+        e.cameraId = camera->GetID();
         const float area[5] = {camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(),
                                camera->GetViewHeight(), camera->GetViewAngle()};
         std::copy(std::begin(area), std::end(area), e.viewArea);
@@ -54,6 +59,8 @@ void SaveEntry(SurfaceStackEntry& e) {
         const ViewArea& a = GR_Get_View_Area();
         e.viewArea[0] = a.x, e.viewArea[1] = a.y, e.viewArea[2] = a.w, e.viewArea[3] = a.h,
         e.viewArea[4] = a.angle;
+        GR_D3D_GetMatrix(MATRIX_VIEW, e.view);
+        GR_D3D_GetMatrix(MATRIX_PROJECTION, e.projection);
     }
     e.cullingOff = Sprite_IsCullingOff();
     std::copy(std::begin(s.targets), std::end(s.targets), e.targets);
@@ -65,16 +72,25 @@ Matrix4 ToMatrix(const float* m) {
     return out;
 }
 
+// Puts back the view of the push: the camera that was current then (the surface's own view
+// made the default camera current meanwhile), or no camera and the matrices as they were.
 void RestoreView(const SurfaceStackEntry& e) {
     GR_Set_Viewport(e.viewport.x, e.viewport.y, e.viewport.w, e.viewport.h);
     const float* a = e.viewArea;
-    if (CCamera* camera = CurrentCamera()) {
+    CCamera* camera = nullptr;
+    if (Header_IsNewerRuntime()) {
+        camera = e.cameraId >= 0 ? CameraManager().GetCamera(e.cameraId) : nullptr;
+        CameraManager().SetActiveCamera(camera != nullptr ? camera->GetID() : -1);
+    }
+    if (camera != nullptr) {
         Camera_SetViewArea(a[0], a[1], a[2], a[3], a[4], camera);
         camera->SetViewMat(ToMatrix(e.view));
         camera->SetProjMat(ToMatrix(e.projection));
         Camera_BeginOnDevice(camera);
     } else {
         GR_Set_View_Area(a[0], a[1], a[2], a[3], a[4]);
+        // (A camera destroyed while the surface was set leaves its view area only.)
+        if (e.cameraId < 0) GR_D3D_SetMatrices(nullptr, e.view, e.projection);
     }
 }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "host/cursor.h"
+#include "host/display_lost.h"
 #include "host/key_table.h"
 
 namespace {
@@ -249,6 +251,9 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
     }
     s.videoOwned = true;
     s.mainThread = std::this_thread::get_id();
+    // A lost X display ends the game at once (Xlib's own end would run static destructors).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) HostDisplay_EndWhenLost();
     SDL_StartTextInput();
     return true;
 }

@@ -2,12 +2,15 @@
 // view of the room that contains it, else the window is scaled onto the room.
 //
 // The window is taken to show the union of the visible ports (or the room, without views)
-// stretched over its client area. Not built: taking off the bars of a letterboxed
-// application surface (AppSurface_GetDrawRect) before the conversion.
+// stretched over its client area; when the aspect is kept, the bars of the letterboxed
+// application surface are taken off first.
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/app_surface.h"
+#include "graphics/app_surface_rect.h"
 #include "graphics/draw_gui.h"
+#include "graphics_api/gr_frame.h"
 #include "graphics/draw_room.h"
 #include "io/input_state.h"
 #include "option/header.h"
@@ -90,6 +93,27 @@ bool ViewContains(const RoomView& v, const RoomPoint& p, float portX, float port
     return x >= v.viewX && x < v.viewX + v.viewWidth && y >= v.viewY && y < v.viewY + v.viewHeight;
 }
 
+// With the aspect kept, the picture fills only the area between the bars: a window
+// position is taken off the bar and the drawn area stretched back over the whole client
+// size the conversions take the window to be (the picture's own size when no client size
+// was given). Positions on a bar land outside the picture.
+void TakeOffBars(int32_t* wx, int32_t* wy) {
+    if ((Header_Get().windowFlags & kWindowFlagKeepAspect) == 0 || !AppSurface_IsOn()) return;
+    int32_t aw = 0, ah = 0;
+    AppSurface_GetSize(&aw, &ah);
+    const int32_t cw = g_clientWidth > 0 ? g_clientWidth : Window_GetGameWidth();
+    const int32_t ch = g_clientHeight > 0 ? g_clientHeight : Window_GetGameHeight();
+    if (aw <= 0 || ah <= 0 || cw <= 0 || ch <= 0) return;
+    const AppSurfaceLayout layout{float(aw), float(ah), float(cw), float(ch), true, true};
+    const AppSurfaceRect r = AppSurface_GetDrawRect(layout);
+    const int32_t dw = r.right - r.left, dh = r.bottom - r.top;
+    if (dw <= 0 || dh <= 0) return;
+    const double tw = g_clientWidth > 0 ? g_clientWidth : aw;
+    const double th = g_clientHeight > 0 ? g_clientHeight : ah;
+    *wx = static_cast<int32_t>(std::floor((*wx - r.left) * tw / dw));
+    *wy = static_cast<int32_t>(std::floor((*wy - r.top) * th / dh));
+}
+
 RoomPoint ScaleToRoom(const CRoom& room, int32_t wx, int32_t wy) {
     const double fx = g_clientWidth > 0 ? static_cast<double>(room.width) / g_clientWidth : 1.0;
     const double fy = g_clientHeight > 0 ? static_cast<double>(room.height) / g_clientHeight : 1.0;
@@ -100,6 +124,7 @@ RoomPoint ScaleToRoom(const CRoom& room, int32_t wx, int32_t wy) {
 // tried (*found -1 then). When no view has a port to convert through, the window scales
 // onto the room.
 RoomPoint WindowToRoom(const CRoom& room, int32_t wx, int32_t wy, int32_t* found = nullptr) {
+    TakeOffBars(&wx, &wy);
     RoomPoint out = ScaleToRoom(room, wx, wy);
     if (found != nullptr) *found = -1;
     if (!room.viewsEnabled) return out;
@@ -150,6 +175,7 @@ void View_WindowToView(int32_t view, int32_t wx, int32_t wy, int32_t* roomX, int
     if (!Eligible(v)) return;
     RoomPoint p;
     float portX = 0.0f, portY = 0.0f;
+    TakeOffBars(&wx, &wy);
     if (!WindowToView(*g_CurrentRoom, v, wx, wy, &p, &portX, &portY)) return;
     *roomX = p.x;
     *roomY = p.y;

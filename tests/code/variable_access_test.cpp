@@ -22,6 +22,7 @@
 #include "code/struct.h"
 #include "code/value.h"
 #include "code/variable_names.h"
+#include "run/pending_lists.h"
 #include "function/function_registry.h"
 #include "internal_call_support.h"
 #include "multiplayer/rollback_protection.h"
@@ -311,6 +312,24 @@ TEST_F(VariableAccessTest, ReadOfAnInstanceOnlyInThePendingListsFindsIt) {
     changed->instanceFlags |= INSTANCE_FLAG_DEACTIVATED;
     EXPECT_EQ(Instance_FirstActiveOfObject(5), nullptr);
     EXPECT_TRUE(Variable_GetNotFound());
+}
+
+// Without a walker of the test's own, the step's lists are walked: an instance whose object
+// changed this step, and one whose activation changed, are both reached by object index.
+TEST_F(VariableAccessTest, TheStepsOwnPendingListsAreWalkedByDefault) {
+    Variable_SetPendingListsWalker(nullptr);
+    MakeObject(5);
+    CInstance* changed = Spawn(100007, 5, false);
+    CInstance* activated = Spawn(100008, 5, false);
+    PendingObjectChangeList.Add(changed);
+    ActivationChangeList.Add(activated);
+    EXPECT_EQ(Instance_FirstActiveOfObject(5), changed) << "object changes first";
+    Local value(3.0);
+    EXPECT_TRUE(Variable_SetOnInstances(5, hp, ARRAY_NO_INDEX, &value.v));
+    for (CInstance* reached : {changed, activated}) EXPECT_EQ(Real(reached, hp), 3.0) << reached->id;
+    PendingObjectChangeList.Clear();
+    ActivationChangeList.Clear();
+    EXPECT_EQ(Instance_FirstActiveOfObject(5), nullptr) << "empty lists: nothing pending";
 }
 
 TEST_F(VariableAccessTest, DestroyedOrMissingInstanceById) {

@@ -28,7 +28,6 @@ protected:
     void SetUp() override { UseClock(0); }
     void TearDown() override {
         Profiler::Free();
-        Profiler_SetSaveArea("");
         LoadSave_Reset();
         Console_SetNewerRuntime(true);
         g_CommandLineOptions.gamePath.reset();
@@ -367,7 +366,9 @@ TEST_F(ProfilerTest, IntervalDumpAndFinalDump) {
 }
 
 TEST_F(ProfilerTest, BareDumpPathGoesIntoTheSaveArea) {
-    Profiler_SetSaveArea(TempDir());
+    Profiler::Init("prof.txt", 5);
+    EXPECT_EQ(Profiler_GetRecord().dumpPath, "prof.txt") << "no save area: the working directory";
+    LoadSave_SetSaveDirectory(TempDir().c_str());
     Profiler::Init("prof.txt", 5);
     EXPECT_EQ(Profiler_GetRecord().dumpPath, TempDir() + "/prof.txt");
     EXPECT_TRUE(Profiler_GetRecord().enabled);
@@ -395,7 +396,6 @@ TEST_F(ProfilerTest, DumpGoesThroughTheSaveAreaAndNeverOutOfIt) {
     std::filesystem::create_directories(save);
     std::filesystem::create_directories(outside);
     LoadSave_SetSaveDirectory(save.c_str());
-    Profiler_SetSaveArea(Game_GetSaveDirectory());
 
     // A bare name is dumped in the save area; missing folders of a save-area path are made.
     for (const std::string& name : {std::string("prof.txt"), save + "/logs/prof.txt"}) {

@@ -12,6 +12,7 @@
 #include "graphics/draw_pass.h"
 #include "graphics/draw_room.h"
 #include "graphics/draw_shapes.h"
+#include "graphics/draw_state.h"
 #include "graphics/surface.h"
 #include "graphics/surface_draw.h"
 #include "graphics/surface_stack.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr uint32_t kBlue = 0xFFFF0000u;   // the room's colour 0xFF0000 (blue in bits 16-23)
 constexpr uint32_t kBlack = 0xFF000000u;  // the window colour
 constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kRed = 0xFF0000FFu;
 
 class DrawPassGLTest : public GLDeviceTest {
 protected:
@@ -60,6 +62,7 @@ protected:
         LayerPool_ResetAll();
         CameraManager().DestroyAll();
         Window_ResetState();
+        Header_Reset();
         GLDeviceTest::TearDown();
     }
     static void UseKeepAspect(bool keep) {
@@ -234,6 +237,29 @@ TEST_F(DrawPassGLTest, AViewWithASurfaceDrawsIntoItAndTheOthersIntoTheApplicatio
     GR_Surface_Free(own, false);
     Run_Draw();
     EXPECT_EQ(At(Read(), 10, 20), kBlue);
+}
+
+// A pass drawn over the window after the draw pass may go through a surface of its own. The
+// surface is seen through the default camera; its reset must give back the window's view
+// with no camera current (the reset used to put the default camera's empty matrices in
+// place, so nothing drawn after it showed).
+TEST_F(DrawPassGLTest, APassAfterTheDrawPassGoesThroughASurfaceAndBackToWindowPixels) {
+    TestHeader_UseRuntime(true);
+    Draw_CreateDefaultCamera();
+    Run_Draw();
+    EXPECT_EQ(CameraManager().GetActiveCamera(), nullptr);
+    // Half the window's size, drawn stretched over it.
+    const int32_t band = GR_Surface_Create(kWidth / 2, kHeight / 2, -1, SURFACE_RGBA8UNORM);
+    ASSERT_TRUE(GR_Surface_Set_Target_Main(band));
+    GR_Draw_Clear_Alpha(0, 0.0f);
+    GR_Draw_Set_Colour(0x00FF00);
+    GR_Draw_Rectangle(0, 20, float(kWidth / 2 - 1), float(kHeight / 2 - 1), false);
+    ASSERT_TRUE(GR_Surface_Reset_Target());
+    EXPECT_EQ(CameraManager().GetActiveCamera(), nullptr);
+    GR_Draw_Surface_Stretched(band, 0, 0, float(kWidth), float(kHeight), 0xFFFFFF, 1.0f);
+    GR_Draw_Set_Colour(0x0000FF);
+    GR_Draw_Rectangle(30, 10, 33, 13, false);
+    Expect(Read(), {{5, 44, kGreen}, {5, 39, kBlue}, {31, 11, kRed}, {29, 11, kBlue}, {34, 14, kBlue}});
 }
 
 }  // namespace

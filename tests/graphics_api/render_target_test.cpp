@@ -72,6 +72,28 @@ TEST_F(RenderTargetTest, ATextureDrawnIntoCannotBeBoundToAStage) {
     EXPECT_EQ(GR_D3D_GetStageTexture(0), surface);
 }
 
+// Inside a pushed level whose other slots are empty, an unforced null bind is an unbind,
+// never a clash with an empty slot (the present's unbind after the application surface
+// relies on it).
+TEST_F(RenderTargetTest, ANullTextureUnbindsInsideAPushedLevelWithEmptySlots) {
+    DeviceTexture* surface = Target();
+    DeviceTexture* other = Target();
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    ASSERT_TRUE(GR_D3D_SetRenderTarget(0, surface));
+    GR_D3D_SetTexture(2, other);
+    ASSERT_EQ(GR_D3D_GetStageTexture(2), other);
+    const auto deviceBinds = [&] {
+        return std::count(scope_.device->calls.begin(), scope_.device->calls.end(), "SetTexture");
+    };
+    const auto before = deviceBinds();
+    Console_BeginCapture();
+    GR_D3D_SetTexture(2, nullptr);
+    const std::string log = Console_EndCapture();
+    EXPECT_EQ(GR_D3D_GetStageTexture(2), nullptr);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(deviceBinds(), before + 1) << "the device's stage is emptied too";
+}
+
 TEST_F(RenderTargetTest, ACurrentTargetIsNotDeletedAndAFlushedTextureIsMadeAgain) {
     DeviceTexture* surface = Target();
     ASSERT_TRUE(GR_D3D_PushRenderTargets());

@@ -12,6 +12,12 @@
 #include "code/array.h"
 #include "code/script_error.h"
 #include "code/value.h"
+#include "function/function_gui_size.h"
+#include "graphics/app_surface.h"
+#include "graphics/draw_room.h"
+#include "graphics/surface.h"
+#include "gpu_fake_support.h"
+#include "header_test_support.h"
 #include "host/key_table.h"
 #include "host/window.h"
 #include "room/room.h"
@@ -631,6 +637,58 @@ TEST_F(MouseRoomTest, TurnedViewAndClientScaling) {
     IO_SetClientSize(400, 200);  // the window shows the port at twice its size
     EXPECT_EQ(IO_Device_Mouse_X(0), 5);
     EXPECT_EQ(IO_Device_Mouse_Y(0), 10);
+}
+
+// With the aspect kept the room's picture sits between bars: the bar is taken off and the
+// drawn area scaled back onto the room. The bars are left and right or above and below;
+// a position on a bar lies outside the room.
+TEST_F(MouseRoomTest, LetterboxBarsAreTakenOffBeforeTheConversion) {
+    struct Case {
+        const char* what;
+        bool keepAspect, views;
+        int32_t clientW, clientH, wx, wy, rx, ry;
+    };
+    // A 200 x 100 room (or one view of it at the same size).
+    const Case cases[] = {
+        {"bars above and below: picture corner", true, false, 400, 400, 0, 100, 0, 0},
+        {"bars above and below: middle", true, false, 400, 400, 200, 200, 100, 50},
+        {"bars above and below: far corner", true, true, 400, 400, 399, 299, 199, 99},
+        {"on the top bar", true, false, 400, 400, 200, 50, 100, -25},
+        {"bars left and right: picture corner", true, false, 600, 200, 100, 0, 0, 0},
+        {"bars left and right: middle, through the view", true, true, 600, 200, 300, 100, 100, 50},
+        {"on the left bar", true, false, 600, 200, 50, 100, -25, 50},
+        {"aspect not kept: stretched", false, false, 400, 400, 200, 200, 100, 50},
+        {"no client size: the game's 64 x 48, bars above and below", true, false, 0, 0, 32, 24, 100, 50},
+    };
+    FakeGpuScope gpu(64, 48);
+    room_->width = 200;
+    room_->height = 100;
+    g_CurrentRoom = room_.get();
+    for (const Case& c : cases) {
+        datafile::Gen8Chunk header;
+        header.windowFlags = c.keepAspect ? 0x12u : 0x2u;
+        TestHeader_Use(header);
+        room_->viewsEnabled = false;
+        if (c.views) View(0, 0, 0, 200, 100, 0, 0, 200, 100);
+        Room_UpdateScreenSize(room_.get(), 0, 0);
+        ASSERT_TRUE(AppSurface_Prepare(64, 48)) << c.what;
+        IO_SetClientSize(c.clientW, c.clientH);
+        MouseAt(c.wx, c.wy);
+        EXPECT_EQ(IO_Device_Mouse_X(0), c.rx) << c.what;
+        EXPECT_EQ(IO_Device_Mouse_Y(0), c.ry) << c.what;
+        int32_t x = 0, y = 0;
+        View_WindowToRoom(c.wx, c.wy, &x, &y);
+        EXPECT_EQ(x, c.rx) << c.what;
+    }
+    // Without the surface the room draws straight over the whole window.
+    GR_Surface_Free(AppSurface_GetId(), true);
+    IO_SetClientSize(400, 400);
+    MouseAt(200, 120);
+    EXPECT_EQ(IO_Device_Mouse_Y(0), 30);
+    GR_Surface_Reset();
+    AppSurface_ResetSwitches();
+    AppSurface_ResetFrameState();
+    Header_Reset();
 }
 
 }  // namespace
