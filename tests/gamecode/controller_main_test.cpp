@@ -37,14 +37,7 @@ protected:
         return v.Truthy();
     }
     static Local& Member(const Local& record, std::initializer_list<const char*> path, Local& out) {
-        out = record;
-        for (const char* name : path) {
-            Local next;
-            if (Value_Kind(&out.v) == VALUE_OBJECT)
-                Object_GetVar(out.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &next.v);
-            out = next;
-        }
-        return out;
+        return gametest::RecordMember(record, path, out);
     }
     static double Cell(const Local& grid, double column, double row) {
         Local v;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -95,5 +96,18 @@ protected:
         return lines;
     }
 };
+
+// The member reached from a record through nested struct members (undefined once a step
+// is not a struct), copied into out.
+inline Local& RecordMember(const Local& record, std::initializer_list<const char*> path, Local& out) {
+    out = record;
+    for (const char* name : path) {
+        Local next;
+        if (Value_Kind(&out.v) == VALUE_OBJECT)
+            Object_GetVar(out.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &next.v);
+        out = next;
+    }
+    return out;
+}
 
 }  // namespace gametest

@@ -20,14 +20,7 @@ protected:
         return static_cast<int32_t>(size.Real());
     }
     static Local& Member(const Local& record, std::initializer_list<const char*> path, Local& out) {
-        out = record;
-        for (const char* name : path) {
-            Local next;
-            if (Value_Kind(&out.v) == VALUE_OBJECT)
-                Object_GetVar(out.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &next.v);
-            out = next;
-        }
-        return out;
+        return gametest::RecordMember(record, path, out);
     }
     static void Save(double kind, const RValue& slot, const char* folder) {
         Local out, sub;
