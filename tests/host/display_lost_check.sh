@@ -15,36 +15,53 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server writes its display number to fd 3 when it is ready to connect.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do
-    [ -s "$fdfile" ] && break
-    sleep 0.1
-done
-display=$(tr -d '\n' <"$fdfile")
-if [ -z "$display" ]; then
-    echo "the virtual display did not come up"
-    exit 1
-fi
+# Starts a virtual display and the runner on it; 0 once the runner draws into its window,
+# 2 when the device fell back to drawing off screen (seen under heavy load: worth another
+# try), 1 on any other failure.
+start_on_display() {
+    : >"$fdfile"
+    # The server writes its display number to fd 3 when it is ready to connect.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    xpid=$!
+    for _ in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.1
+    done
+    display=$(tr -d '\n' <"$fdfile")
+    if [ -z "$display" ]; then
+        echo "the virtual display did not come up"
+        return 1
+    fi
+    (cd "$dir" && DISPLAY=":$display" exec "$runner") >"$log" 2>&1 &
+    rpid=$!
+    for _ in $(seq 600); do
+        grep -q "Entering main loop." "$log" && break
+        kill -0 "$rpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! grep -q "Entering main loop." "$log"; then
+        echo "the runner did not reach its main loop"
+        cat "$log"
+        return 1
+    fi
+    if ! grep -q "(SDL window)" "$log"; then
+        echo "the runner did not draw into a window on the display"
+        cat "$log"
+        return 2
+    fi
+    return 0
+}
 
-(cd "$dir" && DISPLAY=":$display" exec "$runner") >"$log" 2>&1 &
-rpid=$!
-for _ in $(seq 600); do
-    grep -q "Entering main loop." "$log" && break
-    kill -0 "$rpid" 2>/dev/null || break
-    sleep 0.1
+started=2
+for _ in 1 2 3; do
+    start_on_display
+    started=$?
+    [ "$started" != 2 ] && break
+    kill "$rpid" "$xpid" 2>/dev/null
+    wait "$rpid" "$xpid" 2>/dev/null
+    rpid= xpid=
 done
-if ! grep -q "Entering main loop." "$log"; then
-    echo "the runner did not reach its main loop"
-    cat "$log"
-    exit 1
-fi
-if ! grep -q "(SDL window)" "$log"; then
-    echo "the runner did not draw into a window on the display"
-    cat "$log"
-    exit 1
-fi
+[ "$started" = 0 ] || exit 1
 kill "$xpid"
 wait "$xpid" 2>/dev/null
 xpid=
