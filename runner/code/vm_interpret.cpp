@@ -11,6 +11,7 @@
 #include "code/script_exception.h"
 #include "code/vm_breakpoints.h"
 #include "code/vm_internal.h"
+#include "code/vm_locals.h"
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
 #include "debug/vm_listing.h"
@@ -80,12 +81,9 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
         run->locals = nullptr;
         run->ownsLocals = false;
     } else {
-        RValue made{};
-        Value_InitUndefined(&made);
-        Locals_Create(&made, code->localCount > 0 ? code->localCount : run->buffer->localCount);
         // Only the run refers to the locals object; the collector runs between frames,
         // never inside a run, and frees it once the run has let it go.
-        run->locals = made.obj;
+        run->locals = VM_TakeLocals(run, code->localCount > 0 ? code->localCount : run->buffer->localCount);
         run->ownsLocals = true;
     }
 }
@@ -126,6 +124,7 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     VMFrame& frame = run->frames.back();
     StackTrace_Pop(&frame.trace);
     if (frame.entered) CompiledCall_Leave();
+    if (run->ownsLocals) VM_GiveBackLocals(run, run->locals);
     run->code = frame.code;
     run->buffer = frame.buffer;
     run->threaded = frame.threaded;
