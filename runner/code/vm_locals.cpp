@@ -1,6 +1,5 @@
 #include "code/vm_locals.h"
 
-#include <cstring>
 #include <vector>
 
 #include "code/compiled_call.h"
@@ -16,8 +15,7 @@ bool VM_LocalsReusable(const QBObjectBase* locals) {
            locals->slotCount == locals->slotCapacity && locals->members == nullptr &&
            locals->weakRefCount == 0 && locals->weakRefs == nullptr && locals->prototype == nullptr &&
            locals->getOwnProperty == nullptr && locals->deleteProperty == nullptr &&
-           locals->defineOwnProperty == nullptr && locals->className != nullptr &&
-           std::strcmp(locals->className, kLocalsClass) == 0 &&
+           locals->defineOwnProperty == nullptr && locals->className == kLocalsClass &&
            flags == OBJECT_FLAG_EXTENSIBLE && locals->defaultMemberKind == VALUE_UNSET;
 }
 
@@ -35,6 +33,8 @@ QBObjectBase* VM_TakeLocals(VMRun* run, int32_t n) {
     RValue made{};
     Value_InitUndefined(&made);
     Locals_Create(&made, n);
+    // The class text as this unit spells it, so that VM_LocalsReusable compares pointers.
+    made.obj->className = kLocalsClass;
     return made.obj;
 }
 

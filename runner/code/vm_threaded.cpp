@@ -205,6 +205,11 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
     } else if (f.leftFrom != VMFusedSource::Real) {
         f.kind = VMFusedKind::PushCell;
         f.next = afterLeft;
+        const VMStep* end = reader.At(afterLeft);
+        if (end != nullptr && VM_Slot(end->word) == VM_SLOT_RET && VM_Type1(end->word) == VM_VAR) {
+            f.kind = VMFusedKind::CellReturn;
+            f.next = end->next;
+        }
     }
     f.instructions = CountInstructions(reader, offset, f.next);
     *out = f;

@@ -9,8 +9,8 @@
 // bounds, and fused steps for the sequences a compiler emits most (a variable real pushed
 // from a constant; a local or argument pushed, the top stored into a local; two locals,
 // arguments or constants combined by arithmetic or a
-// comparison, then stored into a local, returned, tested by a branch or pushed; a call of a
-// script by index). A fused step does
+// comparison, then stored into a local, returned, tested by a branch or pushed; a local or
+// argument returned; a call of a script by index). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
 // loop runs the sequence's instructions one by one, as written. Main thread only.
 #pragma once
@@ -37,6 +37,7 @@ enum class VMFusedKind : uint8_t {
     Arithmetic,        // a b add/sub/mul/div.v.v, the result pushed
     ArithmeticStore,   // a b add/sub/mul/div.v.v; pop.v.v local:c
     ArithmeticReturn,  // a b add/sub/mul/div.v.v; ret.v
+    CellReturn,        // pushloc a, or push.v argslot:a; ret.v
     Compare,           // a b set.v.v, the answer pushed
     CompareBranch,     // a b set.v.v; bt/bf
     Jump,              // b
