@@ -74,7 +74,7 @@ TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
         {72, VMFusedKind::ArithmeticStore, 100, 4}, {80, VMFusedKind::PushCell, 88, 1},
         {92, VMFusedKind::StoreLocal, 100, 1},      {100, VMFusedKind::ArithmeticStore, 136, 5},
         {108, VMFusedKind::PushReal, 124, 2},       {128, VMFusedKind::StoreLocal, 136, 1},
-        {136, VMFusedKind::Jump, 140, 1},           {140, VMFusedKind::PushCell, 148, 1},
+        {136, VMFusedKind::Jump, 140, 1},           {140, VMFusedKind::CellReturn, 152, 2},
     };
     ASSERT_EQ(tables->fused.size(), std::size(wants));
     for (const Want& want : wants) {
