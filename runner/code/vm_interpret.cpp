@@ -338,7 +338,6 @@ CCode* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
 
 // Bounds of a body a call may run without a frame (StraightCall): longer bodies, or ones
 // with more locals or deeper stacks, take a frame.
-constexpr int32_t kStraightSteps = 16;
 constexpr uint32_t kStraightLocals = 8;
 constexpr int32_t kStraightStack = 8;
 
@@ -394,6 +393,8 @@ bool StraightCall(const CCode* callee, const RValue* args, int32_t argc, Straigh
     const VMBuffer* buffer = callee->bytecode.get();
     const int32_t start = buffer->start;
     if (start < 0 || start >= buffer->length || (start & 3) != 0) return false;
+    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
+    if (f == nullptr || f->straightSteps == 0) return false;
     const uint32_t localCount = callee->localCount > 0 ? callee->localCount : buffer->localCount;
     if (localCount > kStraightLocals) return false;
     RValue locals[kStraightLocals];
@@ -401,8 +402,9 @@ bool StraightCall(const CCode* callee, const RValue* args, int32_t argc, Straigh
     RValue stack[kStraightStack];
     int32_t depth = 0;
     uint32_t instructions = 0;
-    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
-    for (int32_t n = 0; f != nullptr && n < kStraightSteps && !f->thenJump; ++n, f = f->nextFused) {
+    // The chain was checked when it was fused: every step up to its return is one of the
+    // kinds below, each followed by the next.
+    for (; f != nullptr; f = f->nextFused) {
         instructions += f->instructions;
         double left = 0;
         double right = 0;

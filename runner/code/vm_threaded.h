@@ -44,6 +44,9 @@ enum class VMFusedKind : uint8_t {
     CallScript,        // call.i of a script by index, its arguments already pushed
 };
 
+// The longest chain of fused steps counted in VMFused::straightSteps.
+constexpr uint32_t VM_STRAIGHT_STEPS = 16;
+
 struct VMFused {
     VMFusedKind kind = VMFusedKind::PushReal;
     VMFusedSource leftFrom = VMFusedSource::Real;
@@ -63,6 +66,10 @@ struct VMFused {
     // at once (branchAt, target and targetFused are the jump's; the jump's own step stays
     // for code that branches to it).
     bool thenJump = false;
+    // Fused steps from this one to a fused return, one after another with nothing else
+    // between them (pushes, stores into locals and arithmetic, no branch or call), counting
+    // the return; 0 when the chain ends otherwise or runs longer than VM_STRAIGHT_STEPS.
+    uint8_t straightSteps = 0;
     // The fused steps starting at next and at target, or null: fused steps run back to back
     // by following these.
     const VMFused* nextFused = nullptr;
