@@ -389,12 +389,11 @@ inline RValue RealValue(double d) {
 // could see: its steps cannot fail, and no hook, pump or built-in runs inside them (none of
 // this runs while a hook, an instruction limit or a breakpoint is set: nothing is fused
 // then). False when the body does not qualify.
-bool StraightCall(const CCode* callee, const RValue* args, int32_t argc, StraightResult* out) {
+// f is the body's first fused step, with straightSteps above 0. Kept out of line: its
+// locals and stack would make every call save registers.
+[[gnu::noinline]] bool StraightCall(const CCode* callee, const VMFused* f, const RValue* args, int32_t argc,
+                                    StraightResult* out) {
     const VMBuffer* buffer = callee->bytecode.get();
-    const int32_t start = buffer->start;
-    if (start < 0 || start >= buffer->length || (start & 3) != 0) return false;
-    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
-    if (f == nullptr || f->straightSteps == 0) return false;
     const uint32_t localCount = callee->localCount > 0 ? callee->localCount : buffer->localCount;
     if (localCount > kStraightLocals) return false;
     RValue locals[kStraightLocals];
@@ -457,6 +456,29 @@ bool StraightCall(const CCode* callee, const RValue* args, int32_t argc, Straigh
     return false;
 }
 
+// The first fused step of callee's body when the body is a straight chain (see
+// StraightCall), else null.
+inline const VMFused* StraightBody(const CCode* callee) {
+    const VMBuffer* buffer = callee->bytecode.get();
+    const int32_t start = buffer->start;
+    if (start < 0 || start >= buffer->length || (start & 3) != 0) return nullptr;
+    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
+    return f != nullptr && f->straightSteps != 0 ? f : nullptr;
+}
+
+// StraightCall for a body that is one fused `a op b; ret.v` (a + 1, a getter with
+// arithmetic), the commonest straight body, without StraightCall's locals and stack: its
+// locals are all unset then, so only arguments and constants can be plain reals.
+inline bool OneStepCall(const VMFused& f, const RValue* args, int32_t argc, StraightResult* out) {
+    double left = 0;
+    double right = 0;
+    if (!StraightOperand(f.leftFrom, f.left, f.leftReal, nullptr, 0, args, argc, &left) ||
+        !StraightOperand(f.rightFrom, f.right, f.rightReal, nullptr, 0, args, argc, &right))
+        return false;
+    *out = StraightResult{RealValue(FusedArithmetic(f.op, left, right)), f.instructions};
+    return true;
+}
+
 // Ends a call run without a frame, as returning from its frame would: the argc arguments at
 // sp are released, the result is pushed in their place, and the caller's arguments and
 // array owner are current again.
@@ -488,9 +510,14 @@ struct FusedCallResult {
 [[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
     CCode* callee = FusedCallee(run, sp, f);
     if (callee == nullptr || sp < floor) return {sp, 0, false, false};
-    StraightResult straight;
-    if (StraightCall(callee, reinterpret_cast<const RValue*>(sp), f.argc, &straight))
-        return {FinishStraightCall(run, sp, f.argc, straight.value), straight.instructions, true, false};
+    if (const VMFused* body = StraightBody(callee)) {
+        const auto* args = reinterpret_cast<const RValue*>(sp);
+        StraightResult straight;
+        const bool ran = body->kind == VMFusedKind::ArithmeticReturn
+                             ? OneStepCall(*body, args, f.argc, &straight)
+                             : StraightCall(callee, body, args, f.argc, &straight);
+        if (ran) return {FinishStraightCall(run, sp, f.argc, straight.value), straight.instructions, true, false};
+    }
     run->current = f.branchAt;
     run->pc = f.next;
     PushFrame(run, sp, callee, f.argc);
