@@ -230,6 +230,10 @@ std::vector<Case> Cases(const Builtins& builtins) {
     cases.push_back({"local, straight, two arguments, one unread",
                      "push.s 0\nconv.s.v\npush.d 4\nconv.d.v\ncall.i 100006 2\nret.v\n",
                      {}});
+    cases.push_back({"local, four straight steps", "push.d 3\nconv.d.v\ncall.i 100016 1\nret.v\n", {}});
+    cases.push_back(
+        {"local, four straight steps, string at the third", "push.s 1\nconv.s.v\ncall.i 100016 1\nret.v\n", {}});
+    cases.push_back({"straight body deeper than its stack", "push.d 3\nconv.d.v\ncall.i 100017 1\nret.v\n", {}});
     cases.push_back({"local read before it is set", "push.d 1\nconv.d.v\ncall.i 100015 1\nret.v\n", {}});
     cases.push_back({"local strings kept past the frames",
                      "push.d 1\nconv.d.v\ncall.i 100008 1\npop.v.v local:0\npush.d 1\nconv.d.v\ncall.i 100008 "
@@ -282,7 +286,9 @@ void AddLocalScript(int32_t index, const char* name, const std::string& text, ui
 // struct {v: a} made from its local; 10 sums n + (n - 1) + ... + 0 by recursion, reading
 // its local after the call; 11 returns a + what SeeLocals sees on entry; 12 stores into a
 // local outside its slots (a member of the locals object); 13 reads that local; 14 sets a
-// local, then fails; 15 reads its local before setting it.
+// local, then fails; 15 reads its local before setting it; 16 returns a * 2 through two
+// locals (four straight steps); 17 pushes nine constants, then returns a (a straight body
+// deeper than a frameless call's own stack).
 void AddLocalScripts(const Builtins& builtins) {
     AddLocalScript(6, "qvl_Script_local_inc",
                    "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n", 1);
@@ -310,6 +316,13 @@ void AddLocalScripts(const Builtins& builtins) {
     AddLocalScript(14, "qvl_Script_local_then_error",
                    "push.s 0\nconv.s.v\npop.v.v local:0\npush.v argslot:0\npush.s 0\nconv.s.v\nsub.v.v\nret.v\n", 1);
     AddLocalScript(15, "qvl_Script_local_unset", "pushloc 0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
+    AddLocalScript(16, "qvl_Script_local_double",
+                   "push.d 2\nconv.d.v\npop.v.v local:1\npush.v argslot:0\npushloc 1\nmul.v.v\npop.v.v "
+                   "local:0\npushloc 0\nret.v\n",
+                   2);
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += "push.d " + std::to_string(i) + "\nconv.d.v\n";
+    AddLocalScript(17, "qvl_Script_local_deep", deep + "push.v argslot:0\nret.v\n", 1);
 }
 
 // Registers the table's built-ins: vm_see_caller, then vm_see_locals right after it.
@@ -447,6 +460,8 @@ TEST_F(VMFusedTest, CallsWithLocalsGiveTheScriptResults) {
         // Every call finds its locals unset, however many calls came before it.
         {"fresh locals", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100011 1\n"), 20.0},
         {"recursion", "push.d 40\nconv.d.v\ncall.i 100010 1\nret.v\n", 820.0},
+        {"four straight steps", "push.d 3\nconv.d.v\ncall.i 100016 1\nret.v\n", 6.0},
+        {"deeper than its stack", "push.d 3\nconv.d.v\ncall.i 100017 1\nret.v\n", 3.0},
     };
     for (const Expected& e : table) {
         for (bool checked : {false, true}) {
