@@ -244,9 +244,6 @@ struct FusedContext {
     uint32_t argCount;
     RValue* slots;  // the locals object's slot array, or null
     uint32_t slotCount;
-    // A callee's context without locals, its count arguments at args.
-    FusedContext(const RValue* arguments, int32_t count)
-        : args(arguments), argCount(static_cast<uint32_t>(count)), slots(nullptr), slotCount(0) {}
     explicit FusedContext(const VMRun* run)
         : args(run->Arguments()),
           argCount(static_cast<uint32_t>(run->argCount)),
@@ -388,9 +385,9 @@ inline RValue RealValue(double d) {
 // takes a frame instead. A frame pushed and popped around such a body leaves nothing anyone
 // could see: its steps cannot fail, and no hook, pump or built-in runs inside them (none of
 // this runs while a hook, an instruction limit or a breakpoint is set: nothing is fused
-// then). False when the body does not qualify.
-// f is the body's first fused step, with straightSteps above 0. Kept out of line: its
-// locals and stack would make every call save registers.
+// then). f is the body's first fused step (straightSteps above 0); false when the body
+// cannot run this way. Kept out of line: its locals and stack would make every call save
+// registers.
 [[gnu::noinline]] bool StraightCall(const CCode* callee, const VMFused* f, const RValue* args, int32_t argc,
                                     StraightResult* out) {
     const VMBuffer* buffer = callee->bytecode.get();
@@ -505,8 +502,8 @@ struct FusedCallResult {
 };
 
 // A fused script call, as the call instruction makes it: a straight callee runs in place
-// (the caller goes on after the call), any other gets a frame and the run switches to it. Kept
-// out of the fused loop, whose other steps are much shorter.
+// (the caller goes on after the call), any other gets a frame and the run switches to it.
+// Kept out of the fused loop, whose other steps are much shorter.
 [[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
     CCode* callee = FusedCallee(run, sp, f);
     if (callee == nullptr || sp < floor) return {sp, 0, false, false};
