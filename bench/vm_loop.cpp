@@ -2,7 +2,8 @@
 // - arithmetic: a loop whose body adds two variables (s = s + i; i = i + 1), n iterations,
 //   two additions and one comparison each;
 // - calls: the same loop calling a one-line script (s = f(s), f(a) = a + 1) each time;
-// - framed calls: the same with a script that keeps its sum in a local first.
+// - calls with a local: the same with a script that keeps its sum in a local first;
+// - framed calls: the same with a script that also branches, which always takes a frame.
 // The bytecode is what a compiler of the script language would emit: variables on the
 // stack, locals by slot, arguments by slot. Counters are per loop iteration.
 #include <benchmark/benchmark.h>
@@ -113,9 +114,8 @@ void BM_VMCallLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_VMCallLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The same loop calling a script that needs a frame of its own: f(a) { var t = a + 1; return t }.
-// A one-expression script such as the one above runs without a frame; this one shows what
-// entering and leaving a frame (and making the callee's locals) costs.
+// The same loop calling a script with a local: f(a) { var t = a + 1; return t }. A body
+// without branches or calls over plain reals runs without a frame, on locals of its own.
 void BM_VMFramedCallLoop(benchmark::State& state) {
     Script_Clear();
     CScript* script = Script_Add(0, "qvl_Script_inc", 0);
@@ -124,8 +124,23 @@ void BM_VMFramedCallLoop(benchmark::State& state) {
     RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
     Script_Clear();
 }
-// Fewer iterations: each call's locals object lives until the run ends.
 BENCHMARK(BM_VMFramedCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A script with a local and a branch: f(a) { var t = a + 1; if (t > a) return t; return a }.
+// The branch keeps it from running without a frame, so this shows what entering and leaving
+// a frame costs, its locals object included.
+void BM_VMBranchCallLoop(benchmark::State& state) {
+    Script_Clear();
+    CScript* script = Script_Add(0, "qvl_Script_inc", 0);
+    script->code = Assemble(
+        "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\n"
+        "pushloc 0\npush.v argslot:0\nset.v.v gt\nbf other\npushloc 0\nret.v\n"
+        "other:\npush.v argslot:0\nret.v\n",
+        1, 1);
+    RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
+    Script_Clear();
+}
+BENCHMARK(BM_VMBranchCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void RunLua(benchmark::State& state, const char* chunk) {
     lua_State* L = luaL_newstate();
@@ -179,6 +194,16 @@ void BM_LuaFramedCallLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaFramedCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+void BM_LuaBranchCallLoop(benchmark::State& state) {
+    RunLua(state,
+           "local n = ...\n"
+           "local function f(a) local t = a + 1.0; if t > a then return t end; return a end\n"
+           "local s, i = 0.0, 0.0\n"
+           "while i < n do s = f(s); i = i + 1.0 end\n"
+           "return s\n");
+}
+BENCHMARK(BM_LuaBranchCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // Interleaved repetitions (medians) of CPU time: the pair runs single-threaded, and on a
@@ -191,5 +216,6 @@ int main(int argc, char** argv) {
             bench::PrintRatio(r, "BM_VMArithmeticLoop/5000000", "BM_LuaArithmeticLoop/5000000", "<= 1.5");
             bench::PrintRatio(r, "BM_VMCallLoop/1000000", "BM_LuaCallLoop/1000000", "<= 1.5");
             bench::PrintRatio(r, "BM_VMFramedCallLoop/100000", "BM_LuaFramedCallLoop/100000", "<= 1.5");
+            bench::PrintRatio(r, "BM_VMBranchCallLoop/100000", "BM_LuaBranchCallLoop/100000", "<= 1.5");
         });
 }

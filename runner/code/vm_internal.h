@@ -120,6 +120,9 @@ struct VMRun final : ExceptionRun {
     std::vector<VMWith> withs;  // innermost last
     size_t callBase = 0;        // before a built-in call: the stack top below its arguments
     bool inExceptionChain = false;
+    // Locals objects of ended calls, for the run's next calls (code/vm_locals.h); left to
+    // the collector when the run ends.
+    std::vector<QBObjectBase*> spareLocals;
 
     VMRun() = default;
     VMRun(const VMRun&) = delete;

@@ -11,6 +11,7 @@
 #include "code/script_exception.h"
 #include "code/vm_breakpoints.h"
 #include "code/vm_internal.h"
+#include "code/vm_locals.h"
 #include "code/vm_run.h"
 #include "code/vm_threaded.h"
 #include "debug/vm_listing.h"
@@ -80,12 +81,9 @@ void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
         run->locals = nullptr;
         run->ownsLocals = false;
     } else {
-        RValue made{};
-        Value_InitUndefined(&made);
-        Locals_Create(&made, code->localCount > 0 ? code->localCount : run->buffer->localCount);
         // Only the run refers to the locals object; the collector runs between frames,
         // never inside a run, and frees it once the run has let it go.
-        run->locals = made.obj;
+        run->locals = VM_TakeLocals(run, code->localCount > 0 ? code->localCount : run->buffer->localCount);
         run->ownsLocals = true;
     }
 }
@@ -126,6 +124,7 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     VMFrame& frame = run->frames.back();
     StackTrace_Pop(&frame.trace);
     if (frame.entered) CompiledCall_Leave();
+    if (run->ownsLocals) VM_GiveBackLocals(run, run->locals);
     run->code = frame.code;
     run->buffer = frame.buffer;
     run->threaded = frame.threaded;
@@ -245,9 +244,6 @@ struct FusedContext {
     uint32_t argCount;
     RValue* slots;  // the locals object's slot array, or null
     uint32_t slotCount;
-    // A callee's context without locals, its count arguments at args.
-    FusedContext(const RValue* arguments, int32_t count)
-        : args(arguments), argCount(static_cast<uint32_t>(count)), slots(nullptr), slotCount(0) {}
     explicit FusedContext(const VMRun* run)
         : args(run->Arguments()),
           argCount(static_cast<uint32_t>(run->argCount)),
@@ -306,6 +302,13 @@ inline uint8_t* PushFusedReal(VMRun* run, uint8_t* sp, double value) {
     return sp;
 }
 
+// Pushes a variable holding value (a copy that holds no reference).
+inline uint8_t* PushFusedValue(VMRun* run, uint8_t* sp, const RValue& value) {
+    sp = VM_PushEntry(run, sp, VM_VAR);
+    std::memcpy(sp, &value, sizeof(RValue));
+    return sp;
+}
+
 // The fused step at offset pc of the run's code, or null; none while a breakpoint is set
 // (a break word may lie there).
 inline const VMFused* FusedAt(const VMRun* run, int32_t pc) {
@@ -330,40 +333,162 @@ CCode* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
     return callee;
 }
 
-// The fused return that is the whole body of callee when the body reads only its
-// arguments and constants (no locals object, nothing it can raise, hold or leave behind):
-// such a call runs in place, without a frame, since a frame pushed and popped around one
-// step that cannot fail leaves nothing anyone could see. Else null.
-const VMFused* LeafReturn(const CCode* callee) {
+// Bounds of a body a call may run without a frame (StraightCall): longer bodies, or ones
+// with more locals or deeper stacks, take a frame.
+constexpr uint32_t kStraightLocals = 8;
+constexpr int32_t kStraightStack = 8;
+
+// What a call run without a frame gives: its result and the callee's instructions.
+struct StraightResult {
+    RValue value;
+    uint32_t instructions;
+};
+
+// The cell a fused operand of a frameless body names: a local of the callee (its own
+// scratch locals, unset until stored) or an argument; null when the frame's cell would not
+// hold a plain real (the frame then shows what happens).
+inline const RValue* StraightCell(VMFusedSource from, uint32_t slot, const RValue* locals, uint32_t localCount,
+                                  const RValue* args, int32_t argc) {
+    const RValue* cell = nullptr;
+    if (from == VMFusedSource::Local) {
+        cell = slot < localCount ? &locals[slot] : nullptr;
+    } else {
+        cell = slot < static_cast<uint32_t>(argc) ? &args[slot] : nullptr;
+    }
+    return cell != nullptr && Value_Kind(cell) == VALUE_NUMBER ? cell : nullptr;
+}
+
+inline bool StraightOperand(VMFusedSource from, uint32_t slot, double constant, const RValue* locals,
+                            uint32_t localCount, const RValue* args, int32_t argc, double* out) {
+    if (from == VMFusedSource::Real) {
+        *out = constant;
+        return true;
+    }
+    const RValue* cell = StraightCell(from, slot, locals, localCount, args, argc);
+    if (cell == nullptr) return false;
+    *out = cell->real;
+    return true;
+}
+
+inline RValue RealValue(double d) {
+    RValue v{};
+    v.real = d;
+    v.flags = 0;
+    v.kind = VALUE_NUMBER;
+    return v;
+}
+
+// Runs callee's body without a frame when it is a straight chain of fused steps (pushes,
+// stores into locals and arithmetic, one after another, no branch or call) ending in a
+// fused return, and every value it touches is a plain real. The body works on locals and a
+// stack of its own, so a body that cannot run this way leaves nothing behind and the call
+// takes a frame instead. A frame pushed and popped around such a body leaves nothing anyone
+// could see: its steps cannot fail, and no hook, pump or built-in runs inside them (none of
+// this runs while a hook, an instruction limit or a breakpoint is set: nothing is fused
+// then). f is the body's first fused step (straightSteps above 0); false when the body
+// cannot run this way. Kept out of line: its locals and stack would make every call save
+// registers.
+[[gnu::noinline]] bool StraightCall(const CCode* callee, const VMFused* f, const RValue* args, int32_t argc,
+                                    StraightResult* out) {
     const VMBuffer* buffer = callee->bytecode.get();
-    if (callee->localCount != 0 || buffer->localCount != 0) return nullptr;
+    const uint32_t localCount = callee->localCount > 0 ? callee->localCount : buffer->localCount;
+    if (localCount > kStraightLocals) return false;
+    RValue locals[kStraightLocals];
+    for (uint32_t i = 0; i < localCount; ++i) locals[i].kind = VALUE_UNSET;
+    RValue stack[kStraightStack];
+    int32_t depth = 0;
+    uint32_t instructions = 0;
+    // The chain was checked when it was fused: every step up to its return is one of the
+    // kinds below, each followed by the next.
+    for (; f != nullptr; f = f->nextFused) {
+        instructions += f->instructions;
+        double left = 0;
+        double right = 0;
+        switch (f->kind) {
+            case VMFusedKind::PushReal:
+                if (depth == kStraightStack) return false;
+                stack[depth++] = RealValue(f->leftReal);
+                break;
+            case VMFusedKind::PushCell: {
+                const RValue* cell = StraightCell(f->leftFrom, f->left, locals, localCount, args, argc);
+                if (cell == nullptr || depth == kStraightStack) return false;
+                stack[depth++] = *cell;
+                break;
+            }
+            case VMFusedKind::StoreLocal:
+                if (depth == 0 || f->store >= localCount) return false;
+                locals[f->store] = stack[--depth];
+                locals[f->store].flags = 0;
+                break;
+            case VMFusedKind::Arithmetic:
+            case VMFusedKind::ArithmeticStore:
+            case VMFusedKind::ArithmeticReturn: {
+                if (!StraightOperand(f->leftFrom, f->left, f->leftReal, locals, localCount, args, argc, &left) ||
+                    !StraightOperand(f->rightFrom, f->right, f->rightReal, locals, localCount, args, argc, &right))
+                    return false;
+                const RValue value = RealValue(FusedArithmetic(f->op, left, right));
+                if (f->kind == VMFusedKind::ArithmeticReturn) {
+                    *out = StraightResult{value, instructions};
+                    return true;
+                }
+                if (f->kind == VMFusedKind::ArithmeticStore) {
+                    if (f->store >= localCount) return false;
+                    locals[f->store] = value;
+                } else {
+                    if (depth == kStraightStack) return false;
+                    stack[depth++] = value;
+                }
+                break;
+            }
+            case VMFusedKind::CellReturn: {
+                const RValue* cell = StraightCell(f->leftFrom, f->left, locals, localCount, args, argc);
+                if (cell == nullptr) return false;
+                *out = StraightResult{*cell, instructions};
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+    return false;
+}
+
+// The first fused step of callee's body when the body is a straight chain (see
+// StraightCall), else null.
+inline const VMFused* StraightBody(const CCode* callee) {
+    const VMBuffer* buffer = callee->bytecode.get();
     const int32_t start = buffer->start;
     if (start < 0 || start >= buffer->length || (start & 3) != 0) return nullptr;
     const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
-    if (f == nullptr || f->kind != VMFusedKind::ArithmeticReturn || f->leftFrom == VMFusedSource::Local ||
-        f->rightFrom == VMFusedSource::Local)
-        return nullptr;
-    return f;
+    return f != nullptr && f->straightSteps != 0 ? f : nullptr;
 }
 
-// Runs a call of a leaf callee (LeafReturn) whose argc arguments are the variables at sp,
-// as entering it and returning would: the arguments are released, the result pushed in
-// their place, and the caller's arguments and array owner made current again. False, with
-// nothing done, when its operands are not plain reals (the call then takes a frame).
-bool RunLeafCall(VMRun* run, uint8_t** sp, const VMFused& leaf, int32_t argc) {
-    double left;
-    double right;
-    auto* args = reinterpret_cast<RValue*>(*sp);
-    if (!FusedOperands(leaf, FusedContext(args, argc), &left, &right)) return false;
-    const double value = FusedArithmetic(leaf.op, left, right);
+// StraightCall for a body that is one fused `a op b; ret.v` (a + 1, a getter with
+// arithmetic), the commonest straight body, without StraightCall's locals and stack: its
+// locals are all unset then, so only arguments and constants can be plain reals.
+inline bool OneStepCall(const VMFused& f, const RValue* args, int32_t argc, StraightResult* out) {
+    double left = 0;
+    double right = 0;
+    if (!StraightOperand(f.leftFrom, f.left, f.leftReal, nullptr, 0, args, argc, &left) ||
+        !StraightOperand(f.rightFrom, f.right, f.rightReal, nullptr, 0, args, argc, &right))
+        return false;
+    *out = StraightResult{RealValue(FusedArithmetic(f.op, left, right)), f.instructions};
+    return true;
+}
+
+// Ends a call run without a frame, as returning from its frame would: the argc arguments at
+// sp are released, the result is pushed in their place, and the caller's arguments and
+// array owner are current again.
+uint8_t* FinishStraightCall(VMRun* run, uint8_t* sp, int32_t argc, const RValue& value) {
+    auto* args = reinterpret_cast<RValue*>(sp);
     for (int32_t i = 0; i < argc; ++i) {
         Value_Destroy(&args[i]);
-        *sp = VM_DropEntry(run, *sp, VM_VAR);
+        sp = VM_DropEntry(run, sp, VM_VAR);
     }
-    *sp = PushFusedReal(run, *sp, value);
+    sp = PushFusedValue(run, sp, value);
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
-    return true;
+    return sp;
 }
 
 // What a fused script call did: ran is false when the call instruction's own handler must
@@ -376,14 +501,20 @@ struct FusedCallResult {
     bool entered;
 };
 
-// A fused script call, as the call instruction makes it: a leaf callee runs in place (the
-// caller goes on after the call), any other gets a frame and the run switches to it. Kept
-// out of the fused loop, whose other steps are much shorter.
+// A fused script call, as the call instruction makes it: a straight callee runs in place
+// (the caller goes on after the call), any other gets a frame and the run switches to it.
+// Kept out of the fused loop, whose other steps are much shorter.
 [[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
     CCode* callee = FusedCallee(run, sp, f);
     if (callee == nullptr || sp < floor) return {sp, 0, false, false};
-    const VMFused* leaf = LeafReturn(callee);
-    if (leaf != nullptr && RunLeafCall(run, &sp, *leaf, f.argc)) return {sp, leaf->instructions, true, false};
+    if (const VMFused* body = StraightBody(callee)) {
+        const auto* args = reinterpret_cast<const RValue*>(sp);
+        StraightResult straight;
+        const bool ran = body->kind == VMFusedKind::ArithmeticReturn
+                             ? OneStepCall(*body, args, f.argc, &straight)
+                             : StraightCall(callee, body, args, f.argc, &straight);
+        if (ran) return {FinishStraightCall(run, sp, f.argc, straight.value), straight.instructions, true, false};
+    }
     run->current = f.branchAt;
     run->pc = f.next;
     PushFrame(run, sp, callee, f.argc);
@@ -443,6 +574,27 @@ struct FusedCallResult {
                 pump = true;
                 break;
             }
+            continue;
+        } else if (kind == VMFusedKind::CellReturn) {
+            // As pushloc or push.v argslot, then ret.v: the value is taken before the frame
+            // ends, since the end gives the callee's locals object back for reuse.
+            const RValue* cell = c.Cell(f->leftFrom, f->left);
+            if (cell == nullptr || Value_IsCountedKind(cell->kind) || Value_Kind(cell) == VALUE_UNSET) break;
+            const RValue value = *cell;
+            instructions += f->instructions;
+            returned = true;
+            run->pc = f->next;
+            if (run->frames.empty()) {
+                run->finished = true;
+                run->returned = true;
+                pc = f->next;
+                sp = PushFusedValue(run, sp, value);
+                break;
+            }
+            sp = PushFusedValue(run, PopFrame(run, sp), value);
+            pc = run->pc;
+            f = FusedAt(run, pc);
+            c = FusedContext(run);
             continue;
         } else if (kind == VMFusedKind::CallScript) {
             const FusedCallResult call = RunFusedCall(run, sp, *f, floor);

@@ -205,6 +205,11 @@ bool Fuse(const Reader& reader, int32_t offset, VMFused* out) {
     } else if (f.leftFrom != VMFusedSource::Real) {
         f.kind = VMFusedKind::PushCell;
         f.next = afterLeft;
+        const VMStep* end = reader.At(afterLeft);
+        if (end != nullptr && VM_Slot(end->word) == VM_SLOT_RET && VM_Type1(end->word) == VM_VAR) {
+            f.kind = VMFusedKind::CellReturn;
+            f.next = end->next;
+        }
     }
     f.instructions = CountInstructions(reader, offset, f.next);
     *out = f;
@@ -255,6 +260,17 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
         f.branchAt = next->branchAt;
         f.target = next->target;
         f.targetFused = next->targetFused;
+    }
+    // Straight chains, counted from their return back (each step's next lies after it).
+    for (size_t i = code->fused.size(); i-- > 0;) {
+        VMFused& f = code->fused[i];
+        if (f.kind == VMFusedKind::ArithmeticReturn || f.kind == VMFusedKind::CellReturn) {
+            f.straightSteps = 1;
+        } else if (EndsOnItsNext(f.kind) && f.kind != VMFusedKind::Compare && !f.thenJump &&
+                   f.nextFused != nullptr && f.nextFused->straightSteps != 0 &&
+                   f.nextFused->straightSteps < VM_STRAIGHT_STEPS) {
+            f.straightSteps = static_cast<uint8_t>(f.nextFused->straightSteps + 1);
+        }
     }
 }
 

@@ -9,8 +9,8 @@
 // bounds, and fused steps for the sequences a compiler emits most (a variable real pushed
 // from a constant; a local or argument pushed, the top stored into a local; two locals,
 // arguments or constants combined by arithmetic or a
-// comparison, then stored into a local, returned, tested by a branch or pushed; a call of a
-// script by index). A fused step does
+// comparison, then stored into a local, returned, tested by a branch or pushed; a local or
+// argument returned; a call of a script by index). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
 // loop runs the sequence's instructions one by one, as written. Main thread only.
 #pragma once
@@ -37,11 +37,15 @@ enum class VMFusedKind : uint8_t {
     Arithmetic,        // a b add/sub/mul/div.v.v, the result pushed
     ArithmeticStore,   // a b add/sub/mul/div.v.v; pop.v.v local:c
     ArithmeticReturn,  // a b add/sub/mul/div.v.v; ret.v
+    CellReturn,        // pushloc a, or push.v argslot:a; ret.v
     Compare,           // a b set.v.v, the answer pushed
     CompareBranch,     // a b set.v.v; bt/bf
     Jump,              // b
     CallScript,        // call.i of a script by index, its arguments already pushed
 };
+
+// The longest chain of fused steps counted in VMFused::straightSteps.
+constexpr uint32_t VM_STRAIGHT_STEPS = 16;
 
 struct VMFused {
     VMFusedKind kind = VMFusedKind::PushReal;
@@ -62,6 +66,10 @@ struct VMFused {
     // at once (branchAt, target and targetFused are the jump's; the jump's own step stays
     // for code that branches to it).
     bool thenJump = false;
+    // Fused steps from this one to a fused return, one after another with nothing else
+    // between them (pushes, stores into locals and arithmetic, no branch or call), counting
+    // the return; 0 when the chain ends otherwise or runs longer than VM_STRAIGHT_STEPS.
+    uint8_t straightSteps = 0;
     // The fused steps starting at next and at target, or null: fused steps run back to back
     // by following these.
     const VMFused* nextFused = nullptr;

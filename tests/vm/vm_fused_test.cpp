@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/member_names.h"
+#include "code/object_table.h"
 #include "code/script_arguments.h"
 #include "code/stack_trace.h"
 #include "code/vm_breakpoints.h"
@@ -32,7 +34,7 @@ protected:
         VM_SetInstructionLimit(0);
         VMTest::TearDown();
     }
-    static constexpr const char* kStrings[] = {"ab", "12"};
+    static constexpr const char* kStrings[] = {"ab", "12", "v"};
 };
 
 // What one run gave, in a form two runs can be compared by.
@@ -104,7 +106,32 @@ void SeeCaller(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
     Value_SetReal(result, StackTrace_Depth() * 100.0 + g_ScriptArguments.count);
 }
 
-std::vector<Case> Cases(int32_t seeCaller) {
+// What the debugger sees of the innermost frame's locals on entry: 1 when its first two
+// slots are still unset and no two frames of the run share a locals object, else 0.
+void SeeLocals(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    VMPosition at;
+    bool fresh = VM_GetCurrentPosition(&at) && at.locals != nullptr && at.locals->slotCount >= 2 &&
+                 Value_Kind(&at.locals->slots[0]) == VALUE_UNSET && Value_Kind(&at.locals->slots[1]) == VALUE_UNSET;
+    std::vector<const QBObjectBase*> seen;
+    VM_WalkFrames(
+        [](const VMFrameView& frame, void* context) {
+            if (frame.locals != nullptr) static_cast<std::vector<const QBObjectBase*>*>(context)->push_back(frame.locals);
+        },
+        &seen);
+    for (size_t i = 0; i < seen.size(); ++i)
+        for (size_t j = i + 1; j < seen.size(); ++j) fresh = fresh && seen[i] != seen[j];
+    Value_SetReal(result, fresh ? 1.0 : 0.0);
+}
+
+// The built-in indices the table's programs call.
+struct Builtins {
+    int32_t seeCaller = -1;
+    int32_t newObject = -1;
+    int32_t memberV = -1;  // the slot id of the member name "v"
+};
+
+std::vector<Case> Cases(const Builtins& builtins) {
+    const int32_t seeCaller = builtins.seeCaller;
     std::vector<Case> cases;
     // Arithmetic on locals, stored, for every fused operator, in a loop.
     for (const char* op : {"add", "sub", "mul", "div"}) {
@@ -191,6 +218,40 @@ std::vector<Case> Cases(int32_t seeCaller) {
     for (double a : {1.0, 2.0, 3.0}) cases.back().args.push_back(Real(a));
     cases.push_back({"recursion past the depth limit", "push.d 1\nconv.d.v\ncall.i 100004 1\nret.v\n", {}});
     cases.push_back({"missing script", "push.d 1\nconv.d.v\ncall.i 100099 1\nret.v\n", {}});
+    // Scripts with locals: a straight body runs without a frame on locals of its own; one
+    // that branches, holds strings or fails takes a frame, whose locals object the next
+    // call reuses.
+    cases.push_back(
+        {"local, straight", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100006 1\n"), {}});
+    cases.push_back(
+        {"local, branching", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\n"), {}});
+    cases.push_back({"local, straight, int64 argument", "push.l 7\nconv.l.v\ncall.i 100006 1\nret.v\n", {}});
+    cases.push_back({"local, straight, string argument", "push.s 0\nconv.s.v\ncall.i 100006 1\nret.v\n", {}});
+    cases.push_back({"local, straight, two arguments, one unread",
+                     "push.s 0\nconv.s.v\npush.d 4\nconv.d.v\ncall.i 100006 2\nret.v\n",
+                     {}});
+    cases.push_back({"local, four straight steps", "push.d 3\nconv.d.v\ncall.i 100016 1\nret.v\n", {}});
+    cases.push_back(
+        {"local, four straight steps, string at the third", "push.s 1\nconv.s.v\ncall.i 100016 1\nret.v\n", {}});
+    cases.push_back({"straight body deeper than its stack", "push.d 3\nconv.d.v\ncall.i 100017 1\nret.v\n", {}});
+    cases.push_back({"local read before it is set", "push.d 1\nconv.d.v\ncall.i 100015 1\nret.v\n", {}});
+    cases.push_back({"local strings kept past the frames",
+                     "push.d 1\nconv.d.v\ncall.i 100008 1\npop.v.v local:0\npush.d 1\nconv.d.v\ncall.i 100008 "
+                     "1\npop.v.v local:1\npushloc 0\npushloc 1\nadd.v.v\nret.v\n",
+                     {}});
+    cases.push_back({"local, recursion", "push.d 40\nconv.d.v\ncall.i 100010 1\nret.v\n", {}});
+    cases.push_back({"local, recursion past the depth limit", "push.d 100\nconv.d.v\ncall.i 100010 1\nret.v\n", {}});
+    cases.push_back({"local, error after the local is set",
+                     "push.d 1\nconv.d.v\ncall.i 100008 1\npop.v.v local:0\npush.d 1\nconv.d.v\ncall.i 100014 "
+                     "1\nret.v\n",
+                     {}});
+    cases.push_back(
+        {"locals seen by the debugger", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100011 1\n"), {}});
+    cases.push_back({"local returned inside a struct",
+                     "push.s 0\nconv.s.v\ncall.i 100009 1\npop.v.v local:0\npush.s 1\nconv.s.v\ncall.i 100009 "
+                     "1\npop.v.v local:1\npushloc 0\npush.v stacktop:" +
+                         std::to_string(builtins.memberV) + "\nret.v\n",
+                     {}});
     // A store over a local holding a string releases it through the general store.
     cases.push_back(
         {"store over string",
@@ -213,6 +274,72 @@ void AddLeafScript(int32_t index, const char* name, const std::string& text, uin
     script->code = MakeCode(text, name, argumentCount, 0);
 }
 
+// Script index as bytecode with localCount locals.
+void AddLocalScript(int32_t index, const char* name, const std::string& text, uint16_t localCount) {
+    CScript* script = Script_Add(index, name, static_cast<uint32_t>(index));
+    ASSERT_NE(script, nullptr);
+    script->code = MakeCode(text, name, 1, localCount);
+}
+
+// The scripts with locals: 6 keeps a + 1 in a local and returns it (a straight body); 7 does
+// the same but branches before it returns; 8 returns a string held in a local; 9 returns a
+// struct {v: a} made from its local; 10 sums n + (n - 1) + ... + 0 by recursion, reading
+// its local after the call; 11 returns a + what SeeLocals sees on entry; 12 stores into a
+// local outside its slots (a member of the locals object); 13 reads that local; 14 sets a
+// local, then fails; 15 reads its local before setting it; 16 returns a * 2 through two
+// locals (four straight steps); 17 pushes nine constants, then returns a (a straight body
+// deeper than a frameless call's own stack).
+void AddLocalScripts(const Builtins& builtins) {
+    AddLocalScript(6, "qvl_Script_local_inc",
+                   "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n", 1);
+    AddLocalScript(7, "qvl_Script_local_branch",
+                   "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\npush.v "
+                   "argslot:0\nset.v.v gt\nbf other\npushloc 0\nret.v\nother:\npush.v argslot:0\nret.v\n",
+                   1);
+    AddLocalScript(8, "qvl_Script_local_text", "push.s 0\nconv.s.v\npop.v.v local:0\npushloc 0\nret.v\n", 1);
+    AddLocalScript(9, "qvl_Script_local_struct",
+                   "push.v argslot:0\npop.v.v local:0\npushloc 0\npush.s 2\nconv.s.v\ncall.i " +
+                       std::to_string(builtins.newObject) + " 2\npop.v.v local:1\npushloc 1\nret.v\n",
+                   2);
+    AddLocalScript(10, "qvl_Script_local_sum_down",
+                   "push.v argslot:0\npop.v.v local:0\npushloc 0\npush.d 0\nconv.d.v\nset.v.v le\nbf more\n"
+                   "push.d 0\nconv.d.v\nret.v\nmore:\npushloc 0\npush.d 1\nconv.d.v\nsub.v.v\ncall.i 100010 "
+                   "1\npushloc 0\nadd.v.v\nret.v\n",
+                   1);
+    AddLocalScript(11, "qvl_Script_local_seen",
+                   "call.i " + std::to_string(builtins.seeCaller + 1) +
+                       " 0\npop.v.v local:1\npush.v argslot:0\npop.v.v local:0\npush.v argslot:0\npushloc "
+                       "1\nadd.v.v\nret.v\n",
+                   2);
+    AddLocalScript(12, "qvl_Script_local_member", "push.d 5\nconv.d.v\npop.v.v local:900\npush.d 0\nconv.d.v\nret.v\n", 1);
+    AddLocalScript(13, "qvl_Script_local_member_read", "pushloc 900\nret.v\n", 1);
+    AddLocalScript(14, "qvl_Script_local_then_error",
+                   "push.s 0\nconv.s.v\npop.v.v local:0\npush.v argslot:0\npush.s 0\nconv.s.v\nsub.v.v\nret.v\n", 1);
+    AddLocalScript(15, "qvl_Script_local_unset", "pushloc 0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
+    AddLocalScript(16, "qvl_Script_local_double",
+                   "push.d 2\nconv.d.v\npop.v.v local:1\npush.v argslot:0\npushloc 1\nmul.v.v\npop.v.v "
+                   "local:0\npushloc 0\nret.v\n",
+                   2);
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += "push.d " + std::to_string(i) + "\nconv.d.v\n";
+    AddLocalScript(17, "qvl_Script_local_deep", deep + "push.v argslot:0\nret.v\n", 1);
+}
+
+// Registers the table's built-ins: vm_see_caller, then vm_see_locals right after it.
+Builtins RegisterBuiltins() {
+    Function_Add("vm_see_caller", SeeCaller, 0);
+    Function_Add("vm_see_locals", SeeLocals, 0);
+    Builtins b;
+    int32_t seeLocals = -1;
+    EXPECT_TRUE(Function_Find("vm_see_caller", &b.seeCaller));
+    EXPECT_TRUE(Function_Find("vm_see_locals", &seeLocals));
+    EXPECT_EQ(seeLocals, b.seeCaller + 1);
+    EXPECT_TRUE(Function_Find("@@NewObject@@", &b.newObject));
+    b.memberV = Variable_GetSlotId("v");
+    EXPECT_GE(b.memberV, 0);
+    return b;
+}
+
 // The scripts the table's calls use: 0 adds 1 in a frame; 1 adds 1 and 2 subtracts its
 // arguments without one; 3 adds 1 but declares two arguments; 4 calls itself forever; 5
 // subtracts a string from its argument in a frame.
@@ -231,11 +358,10 @@ void AddCallScripts() {
 
 TEST_F(VMFusedTest, FusedRunsAgreeWithInstructionByInstructionRuns) {
     AddCallScripts();
+    const Builtins builtins = RegisterBuiltins();
+    AddLocalScripts(builtins);
     CompiledCall_SetMaxDepth(64);
-    Function_Add("vm_see_caller", SeeCaller, 0);
-    int32_t seeCaller = -1;
-    ASSERT_TRUE(Function_Find("vm_see_caller", &seeCaller));
-    for (Case& c : Cases(seeCaller)) {
+    for (Case& c : Cases(builtins)) {
         auto code = MakeCode(c.program, "vm_fused", static_cast<uint16_t>(c.args.size()));
         std::vector<RValue> copies(c.args.size());
         for (size_t i = 0; i < c.args.size(); ++i) Value_Copy(&copies[i], &c.args[i]);
@@ -314,6 +440,94 @@ TEST_F(VMFusedTest, CallsGiveTheScriptResults) {
     auto forever = MakeCode("push.d 1\nconv.d.v\ncall.i 100004 1\nret.v\n");
     EXPECT_NE(RunOnce(forever.get(), {}, false).error, "");
     EXPECT_EQ(CompiledCall_GetDepth(), 0);
+}
+
+// Scripts with locals, straight or framed: their results, what each call finds in its
+// locals, and how many locals objects a run of calls makes.
+TEST_F(VMFusedTest, CallsWithLocalsGiveTheScriptResults) {
+    AddCallScripts();
+    const Builtins builtins = RegisterBuiltins();
+    AddLocalScripts(builtins);
+    CompiledCall_SetMaxDepth(64);
+    struct Expected {
+        const char* name;
+        std::string program;
+        double result;
+    };
+    const Expected table[] = {
+        {"straight", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100006 1\n"), 20.0},
+        {"branching", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\n"), 20.0},
+        // Every call finds its locals unset, however many calls came before it.
+        {"fresh locals", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100011 1\n"), 20.0},
+        {"recursion", "push.d 40\nconv.d.v\ncall.i 100010 1\nret.v\n", 820.0},
+        {"four straight steps", "push.d 3\nconv.d.v\ncall.i 100016 1\nret.v\n", 6.0},
+        {"deeper than its stack", "push.d 3\nconv.d.v\ncall.i 100017 1\nret.v\n", 3.0},
+    };
+    for (const Expected& e : table) {
+        for (bool checked : {false, true}) {
+            auto code = MakeCode(e.program);
+            const RunResult r = RunOnce(code.get(), {}, checked);
+            double d;
+            std::memcpy(&d, &r.bits, 8);
+            EXPECT_EQ(r.error, "") << e.name;
+            EXPECT_EQ(d, e.result) << e.name << (checked ? " (checked)" : "");
+        }
+    }
+    // Strings held in the callees' locals outlive the frames, also inside a struct.
+    auto texts = MakeCode(
+        "push.d 1\nconv.d.v\ncall.i 100008 1\npop.v.v local:0\npush.d 1\nconv.d.v\ncall.i 100008 1\npop.v.v "
+        "local:1\npushloc 0\npushloc 1\nadd.v.v\nret.v\n");
+    EXPECT_EQ(RunOnce(texts.get(), {}, false).text, "abab");
+    auto structs = MakeCode(
+        "push.s 0\nconv.s.v\ncall.i 100009 1\npop.v.v local:0\npush.s 1\nconv.s.v\ncall.i 100009 1\npop.v.v "
+        "local:1\npushloc 0\npush.v stacktop:" +
+        std::to_string(builtins.memberV) + "\npushloc 1\npush.v stacktop:" + std::to_string(builtins.memberV) +
+        "\nadd.v.v\nret.v\n");
+    EXPECT_EQ(RunOnce(structs.get(), {}, false).text, "ab12");
+    // A locals object given a member outside its slots is not handed to the next call: the
+    // read after the store sees what a read alone sees.
+    auto alone = MakeCode("push.d 1\nconv.d.v\ncall.i 100013 1\nret.v\n");
+    auto after = MakeCode("push.d 1\nconv.d.v\ncall.i 100012 1\npopz.v\npush.d 1\nconv.d.v\ncall.i 100013 1\nret.v\n");
+    const RunResult readAlone = RunOnce(alone.get(), {}, false);
+    const RunResult readAfter = RunOnce(after.get(), {}, false);
+    EXPECT_EQ(readAfter.error, readAlone.error);
+    EXPECT_EQ(readAfter.kind, readAlone.kind);
+    EXPECT_EQ(readAfter.bits, readAlone.bits);
+    EXPECT_NE(readAfter.kind, VALUE_NUMBER);
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
+}
+
+// A run of calls makes a locals object for each call depth, not for each call: an ended
+// call's object goes to the next one. A straight body makes none.
+TEST_F(VMFusedTest, CallsReuseTheLocalsObjectsOfEndedCalls) {
+    AddCallScripts();
+    AddLocalScripts(RegisterBuiltins());
+    CompiledCall_SetMaxDepth(64);
+    struct Expected {
+        const char* name;
+        std::string program;
+        int32_t objects;  // the caller's locals object and the callees'
+    };
+    const Expected table[] = {
+        {"straight", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100006 1\n"), 1},
+        {"branching", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\n"), 2},
+        // Three passes down 40 calls deep: 41 frames with locals at most.
+        {"recursion",
+         "push.d 40\nconv.d.v\ncall.i 100010 1\npopz.v\npush.d 40\nconv.d.v\ncall.i 100010 1\npopz.v\npush.d "
+         "40\nconv.d.v\ncall.i 100010 1\nret.v\n",
+         42},
+    };
+    for (const Expected& e : table) {
+        for (bool checked : {false, true}) {
+            auto code = MakeCode(e.program);
+            const int32_t before = GCObjectTable_LiveCount();
+            const RunResult r = RunOnce(code.get(), {}, checked);
+            EXPECT_EQ(r.error, "") << e.name;
+            // Checked runs never run a body without a frame: the straight body's call takes one.
+            const int32_t expected = checked && e.objects == 1 ? 2 : e.objects;
+            EXPECT_EQ(GCObjectTable_LiveCount() - before, expected) << e.name << (checked ? " (checked)" : "");
+        }
+    }
 }
 
 int g_breaks = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 
 #include "vm_test_support.h"
 
@@ -74,7 +75,7 @@ TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
         {72, VMFusedKind::ArithmeticStore, 100, 4}, {80, VMFusedKind::PushCell, 88, 1},
         {92, VMFusedKind::StoreLocal, 100, 1},      {100, VMFusedKind::ArithmeticStore, 136, 5},
         {108, VMFusedKind::PushReal, 124, 2},       {128, VMFusedKind::StoreLocal, 136, 1},
-        {136, VMFusedKind::Jump, 140, 1},           {140, VMFusedKind::PushCell, 148, 1},
+        {136, VMFusedKind::Jump, 140, 1},           {140, VMFusedKind::CellReturn, 152, 2},
     };
     ASSERT_EQ(tables->fused.size(), std::size(wants));
     for (const Want& want : wants) {
@@ -111,6 +112,43 @@ TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
     EXPECT_NE(tables->steps[88 / 4].handler, nullptr);
     EXPECT_EQ(tables->steps[88 / 4].next, 92);
     EXPECT_EQ(tables->steps[52 / 4].handler, nullptr);  // an operand word
+}
+
+// A body is straight (a call may run it without a frame) when its fused steps follow one
+// another up to a fused return with no branch, call or unfused instruction between them.
+TEST(VMThreaded, StraightChainsAreCountedUpToTheirReturn) {
+    const std::string inc = "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\n";
+    // Fifteen one-step stores (local 0 = a + 1 each).
+    std::string fifteen;
+    for (int i = 0; i < 15; ++i) fifteen += inc + "pop.v.v local:0\n";
+    struct Case {
+        const char* name;
+        std::string program;
+        uint32_t straightSteps;  // of the first step
+    };
+    const Case cases[] = {
+        {"one step", inc + "ret.v\n", 1},
+        {"argument returned", "push.v argslot:0\nret.v\n", 1},
+        {"store, then the local returned", inc + "pop.v.v local:0\npushloc 0\nret.v\n", 2},
+        {"pushes and stores", "push.d 2\nconv.d.v\npop.v.v local:1\n" + inc + "pop.v.v local:0\npushloc 0\nret.v\n",
+         4},
+        {"a branch before the return",
+         inc + "pop.v.v local:0\npushloc 0\npush.v argslot:0\nset.v.v gt\nbf other\npushloc 0\nret.v\nother:\n"
+               "push.v argslot:0\nret.v\n",
+         0},
+        {"an unfused instruction", inc + "pop.v.v local:0\npushloc 0\nneg.v\nret.v\n", 0},
+        {"a call", "push.v argslot:0\ncall.i 100000 1\nret.v\n", 0},
+        {"a jump", inc + "pop.v.v local:0\nb end\nend:\npushloc 0\nret.v\n", 0},
+        {"sixteen steps", fifteen + "push.v argslot:0\nret.v\n", 16},
+        {"seventeen steps", fifteen + inc + "pop.v.v local:0\npush.v argslot:0\nret.v\n", 0},
+    };
+    for (const Case& c : cases) {
+        auto code = MakeCode(c.program);
+        const VMThreadedCode* tables = VM_PrepareThreadedCode(code->bytecode.get());
+        const VMFused* first = tables->steps[0].fused;
+        ASSERT_NE(first, nullptr) << c.name;
+        EXPECT_EQ(first->straightSteps, c.straightSteps) << c.name;
+    }
 }
 
 }  // namespace

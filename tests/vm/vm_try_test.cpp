@@ -70,6 +70,25 @@ TEST_F(VMTryTest, ThrownValueReachesTheCatchFromACalledScript) {
     EXPECT_EQ(CompiledCall_GetDepth(), 0);
 }
 
+TEST_F(VMTryTest, ThrowPastCalleesHoldingStringsInTheirLocals) {
+    // Both callees keep a string in a local when the throw leaves their frames; the catch
+    // then calls script 2, which stores into one of their locals objects again.
+    static constexpr const char* kStrings[] = {"ab", "12"};
+    VM_SetStrings(kStrings);
+    AddScript(0, "qvl_Script_outer", "push.s 0\nconv.s.v\npop.v.v local:0\ncall.i 100001 0\nret.v\n");
+    AddScript(1, "qvl_Script_thrower",
+              "push.s 1\nconv.s.v\npop.v.v local:0\npush.d 7\nconv.d.v\ncall.i " + Id("@@throw@@") +
+                  " 1\nret.v\n");
+    AddScript(2, "qvl_Script_fresh",
+              "push.s 0\nconv.s.v\npop.v.v local:0\npush.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1);
+    Outcome out;
+    RunText(TryProgram("push.e 3\npush.e 4\ncall.i 100000 0\npopz.v\n", "pushloc 0\ncall.i 100002 1\nret.v\n"),
+            &out);
+    EXPECT_EQ(out.error, "");
+    EXPECT_EQ(out.Real(), 8.0);
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
+}
+
 TEST_F(VMTryTest, ThrowInANestedRunReachesTheEnclosingRunsCatch) {
     // The method's script throws 5 in a run of its own (called through callv); the try of
     // the enclosing run catches it.
