@@ -17,6 +17,7 @@
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance_commands.h"
+#include "object/instance_slab.h"
 #include "object/instance_test_support.h"
 #include "object/object_event.h"
 #include "room/camera.h"
@@ -248,11 +249,14 @@ TEST_F(StepEventsTest, AnInstanceMadeInAnAlarmEventGetsNoAlarmInThatPhase) {
 
 TEST_F(StepEventsTest, InstancesMadeInFreedSlotsAreStillReachedInTheOrderTheyWereMade) {
     // A new instance takes the lowest free slot, so it may lie in memory before instances
-    // made earlier; the passes must still go by creation order.
+    // made earlier; the passes must still go by creation order. (Instances an earlier test
+    // dropped are freed first, so that no slot below b's comes free during the test.)
+    insttest::CollectAll();
     CObjectKW* object = MakeObject(0);
     On(object, EVENT_TYPE_STEP, STEP_EVENT_NORMAL, kChurn);
     On(object, EVENT_TYPE_STEP, STEP_EVENT_END, kLog);
     Object_BuildEventLists();
+    const int32_t chunksBefore = InstanceSlab().ChunkCount();
     CInstance* a = MakeInstance(0);
     CInstance* b = MakeInstance(0);
     CInstance* c = MakeInstance(0);
@@ -266,6 +270,8 @@ TEST_F(StepEventsTest, InstancesMadeInFreedSlotsAreStillReachedInTheOrderTheyWer
     ASSERT_EQ(g_Spawned.size(), 1u);
     CInstance* d = g_Spawned[0];
     EXPECT_EQ(IdsSeen(), (std::vector<int32_t>{a->id, c->id, a->id, c->id, d->id}));
+    // Where the slots lie is only known while no new chunk (which may lie lower) was needed.
+    const bool sameChunks = InstanceSlab().ChunkCount() == chunksBefore;
 
     // Between the steps b leaves the room and is freed; a then makes e in b's slot.
     g_Seen.clear();
@@ -275,8 +281,10 @@ TEST_F(StepEventsTest, InstancesMadeInFreedSlotsAreStillReachedInTheOrderTheyWer
     HandleStep(STEP_EVENT_END);
     ASSERT_EQ(g_Spawned.size(), 2u);
     CInstance* e = g_Spawned[1];
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(e), victimSlot);
-    EXPECT_LT(reinterpret_cast<uintptr_t>(e), reinterpret_cast<uintptr_t>(c));
+    if (sameChunks) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(e), victimSlot);
+        EXPECT_LT(reinterpret_cast<uintptr_t>(e), reinterpret_cast<uintptr_t>(c));
+    }
     EXPECT_EQ(IdsSeen(), (std::vector<int32_t>{a->id, c->id, d->id, a->id, c->id, d->id, e->id}));
     std::vector<CInstance*> active;
     for (CInstance* i = room_->activeList.first; i != nullptr; i = i->next) active.push_back(i);
