@@ -4,10 +4,20 @@
 //   100,000 objects stay alive, by wall and CPU clock: the longest and the 99th percentile;
 // - member get and set by slot id against Lua table field access.
 // Lua runs both as script code (what a game's scripts would be) and through its C API.
+//
+// To see where the slowest ticks go, set GC_BENCH_SLOW_TICK_US (microseconds of the main
+// thread's CPU clock): every tick of BM_RunnerTicks100k above it is printed to standard
+// error with its start and end on CLOCK_MONOTONIC, the clock of `perf record -k
+// CLOCK_MONOTONIC`, and with the main thread's id, so that the samples of exactly those
+// ticks can be picked out of a recording (`perf script --tid ID` and the times).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -135,7 +145,6 @@ BENCHMARK(BM_LuaApiChurn)->Arg(10000)->Arg(100000)->UseRealTime();
 // ---- Ticks with 100,000 live objects ------------------------------------------------------------
 
 constexpr int kLiveObjects = 100000;
-constexpr int kGarbagePerTick = 1000;
 constexpr int kTicks = 3000;
 constexpr auto kRestOfFrame = std::chrono::microseconds(1000);
 
@@ -150,6 +159,21 @@ double WallMicros() {
         .count();
 }
 
+double MonotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The CPU time above which a tick is printed (GC_BENCH_SLOW_TICK_US), or 0 for none.
+double SlowTickMicros() {
+    static const double limit = [] {
+        const char* text = std::getenv("GC_BENCH_SLOW_TICK_US");
+        return text != nullptr ? std::atof(text) : 0.0;
+    }();
+    return limit;
+}
+
 // What a game sees: a whole tick (the new garbage and the tick's collection step), by wall
 // clock and by the main thread's CPU clock, and the collection step alone. The machine may
 // be shared: the CPU clock shows what preemption adds to the wall figures.
@@ -158,6 +182,7 @@ struct TickTimes {
 
     template <typename MakeGarbage, typename Step>
     void Run(MakeGarbage makeGarbage, Step step) {
+        const double start = MonotonicSeconds();
         const double wall0 = WallMicros();
         const double cpu0 = ThreadCpuMicros();
         makeGarbage();
@@ -170,6 +195,11 @@ struct TickTimes {
         tickCpu.push_back(cpuEnd - cpu0);
         stepWall.push_back(end - stepStart);
         stepCpu.push_back(cpuEnd - stepCpuStart);
+        const double slow = SlowTickMicros();
+        if (slow > 0.0 && cpuEnd - cpu0 > slow)
+            std::fprintf(stderr, "slow tick: tid %ld from %.6f to %.6f, cpu %.0f us (step %.0f), wall %.0f us\n",
+                         static_cast<long>(gettid()), start, MonotonicSeconds(), cpuEnd - cpu0,
+                         cpuEnd - stepCpuStart, end - wall0);
     }
 };
 
@@ -192,10 +222,13 @@ void ReportTicks(benchmark::State& state, const TickTimes& times) {
 }
 
 // The live objects hang from an array in a member of the global struct, as a game's
-// global list of entities would. Each tick makes 1,000 dead structs and runs the tick's
-// collection step; then the rest of the frame passes. Argument: 1 = collector thread.
+// global list of entities would. Each tick makes dead structs (argument 1: how many; 1,000
+// is the reference load, 5,000 shows whether collecting keeps up with a faster churn) and
+// runs the tick's collection step; then the rest of the frame passes. Argument 0: 1 =
+// collector thread.
 void BM_RunnerTicks100k(benchmark::State& state) {
     UseThread(state.range(0) != 0);
+    const auto garbagePerTick = static_cast<int>(state.range(1));
     GC_SetCreationGeneration(4);
     QBObjectBase* global = GlobalStruct_Get() != nullptr ? GlobalStruct_Get() : GlobalStruct_Create(1, 0);
     GC_SetCreationGeneration(0);
@@ -223,8 +256,8 @@ void BM_RunnerTicks100k(benchmark::State& state) {
     for (auto _ : state) {
         for (int tick = 0; tick < kTicks; ++tick) {
             times.Run(
-                [] {
-                    for (int i = 0; i < kGarbagePerTick; ++i) MakeSmallStruct(i);
+                [garbagePerTick] {
+                    for (int i = 0; i < garbagePerTick; ++i) MakeSmallStruct(i);
                 },
                 [] { GC_Collect(-1); });
             if (GC_LastCallFinished()) {
@@ -243,7 +276,13 @@ void BM_RunnerTicks100k(benchmark::State& state) {
     global->AddReal("entities", 0.0, 0);
     GC_FullCollect();
 }
-BENCHMARK(BM_RunnerTicks100k)->Arg(1)->Arg(0)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerTicks100k)
+    ->Args({1, 1000})
+    ->Args({0, 1000})
+    ->Args({1, 5000})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Lua's incremental collector under the same load: one LUA_GCSTEP per tick.
 void BM_LuaTicks100k(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include "code/value.h"
 #include "object/event_dispatch.h"
 #include "object/instance_map.h"
+#include "object/instance_slab.h"
 #include "object/object_record.h"
 
 static InstanceEngineHooks g_hooks;
@@ -15,6 +16,23 @@ void Instance_SetEngineHooks(const InstanceEngineHooks& hooks) {
 
 const InstanceEngineHooks& Instance_GetEngineHooks() {
     return g_hooks;
+}
+
+SlotSlab& InstanceSlab() {
+    static SlotSlab* const slab = new SlotSlab(sizeof(CInstance));
+    return *slab;
+}
+
+void* CInstance::operator new(size_t size) {
+    void* block = size <= InstanceSlab().SlotBytes() ? InstanceSlab().Alloc() : nullptr;
+    if (block == nullptr) block = MemoryManaged::operator new(size);
+    return block;
+}
+
+void CInstance::operator delete(void* block) noexcept {
+    if (block == nullptr) return;
+    // A block the slab could not give (memory ran out there) came from the general pools.
+    if (!InstanceSlab().Free(block)) MemoryManaged::operator delete(block);
 }
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t index, bool addToLists)

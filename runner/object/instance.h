@@ -227,13 +227,15 @@ public:
     void SetSequenceHead(float position, bool fromImageIndex);
 
     // ---- Fields (read and written directly by the runtime and the built-in variables) ----
-    // walk-hot fields: what every event pass reads of each instance, kept together in 16
-    // bytes, followed by the motion fields that the step's motion and most handlers touch,
-    // so that a pass over many instances finds them on the cache line it loaded for its walk.
+    // The fields every tick reads of every instance come first, in the two cache lines
+    // right after the object record (instances sit in 64-byte aligned slots, and the record
+    // is 128 bytes): the event passes' stamp, flags and object; position, previous position
+    // and motion; the list link, the path record, sprite and image animation. A tick's walks
+    // over a big room then load two adjacent lines per instance, not four or five lines
+    // spread over the whole record. (A test checks that they still fit.)
     int64_t creationStamp = 0;                           // the pass counter when it was constructed
     uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
     int32_t objectIndex = -1;
-    // (end of the walk-hot fields)
     float x = 0.0f;
     float y = 0.0f;
     float xprevious = 0.0f;
@@ -245,16 +247,10 @@ public:
     float friction = 0.0f;
     float gravity = 0.0f;
     float gravityDirection = 270.0f;
-    // (end of the motion fields)
-    CObjectKW* object = nullptr;            // the object definition, null when none
-    CPhysicsObject* physicsBody = nullptr;  // not owned here: the physics world's
-    CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
-    QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
-    int32_t id = 0;
     int32_t spriteIndex = -1;
-    float sequencePosition = 0.0f;          // head of a sequence-driven sprite
-    float sequencePreviousPosition = 0.0f;  // the head before the last move
-    float sequenceDirection = 1.0f;         // +1 or -1 (ping-pong reverses it)
+    // (second line)
+    CInstance* next = nullptr;                        // links in the room's active or deactivated list
+    std::unique_ptr<PathTimeLineState> pathTimeLine;  // null until first used
     float imageIndex = 0.0f;
     float imageSpeed = 1.0f;
     float imageXScale = 1.0f;
@@ -262,30 +258,42 @@ public:
     float imageAngle = 0.0f;  // degrees
     float imageAlpha = 1.0f;
     uint32_t imageBlend = 0xFFFFFF;
+    float depth = 0.0f;
+    CObjectKW* object = nullptr;  // the object definition, null when none
+    CInstance* previous = nullptr;
+    // (end of the hot fields)
+    CPhysicsObject* physicsBody = nullptr;  // not owned here: the physics world's
+    CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
+    QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
+    int32_t id = 0;
+    float sequencePosition = 0.0f;          // head of a sequence-driven sprite
+    float sequencePreviousPosition = 0.0f;  // the head before the last move
+    float sequenceDirection = 1.0f;         // +1 or -1 (ping-pong reverses it)
     float xstart = 0.0f;
     float ystart = 0.0f;
     InstanceBBox bbox;
     int32_t alarms[INSTANCE_ALARM_COUNT];
-    int64_t destroyPendingFrame = -1;                 // rollback frame of a deferred destroy
-    std::unique_ptr<PathTimeLineState> pathTimeLine;  // null until first used
-    CCode* creationCode = nullptr;                    // the room placement's codes (not owned)
+    int64_t destroyPendingFrame = -1;  // rollback frame of a deferred destroy
+    CCode* creationCode = nullptr;     // the room placement's codes (not owned)
     CCode* preCreateCode = nullptr;
     CObjectKW* previousObject = nullptr;  // the object before a pending change
     int32_t layerId = -1;
-    int32_t maskIndex = -1;     // -1: the sprite's
-    CInstance* next = nullptr;  // links in the room's active or deactivated list
-    CInstance* previous = nullptr;
+    int32_t maskIndex = -1;                   // -1: the sprite's
     CInstance* collisionEventNext = nullptr;  // the collision phase's candidate list
     CInstance* collisionEventPrevious = nullptr;
     bool inCollisionEventList = false;
     CInstance* dirtyNext = nullptr;  // the collision tree's dirty list
     CInstance* dirtyPrevious = nullptr;
     bool inDirtyList = false;
-    float depth = 0.0f;
     float frameCountSeen = -1.0f;            // the sprite's frame count at the last image_index read
     InstanceIdMapNode* idMapNode = nullptr;  // its node in the instance-id map, null when not in it
     int32_t collisionPassStamp = -1;         // the collision phase's last visit
     int32_t treeProxy = -1;                  // its collision-tree entry, -1 when none
+
+    // Instances live in the instance slab (object/instance_slab.h), packed in creation
+    // order, not in the general pools.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
 
 private:
     // The part of SetPosition for an unchanged position: a skeleton sprite still has its

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "object/event_dispatch.h"
+#include "object/event_lists.h"
 #include "object/instance.h"
 #include "platform/time_source.h"
 #include "sprite/sprite.h"
@@ -25,6 +26,11 @@ static float GameFps() {
 }
 
 static void SendAnimationEnd(CInstance* instance) {
+    // The step sends this to every animated instance whose animation wrapped, and most
+    // objects have no Animation End handler. Without one the dispatch would find nothing and
+    // change nothing, so it is not made: it would read a part of the instance (its object
+    // kind) that a step over a big room otherwise never loads.
+    if (event_walk::CurrentHandler(instance, EVENT_TYPE_OTHER, OTHER_EVENT_ANIMATION_END) == nullptr) return;
     Instance_PerformEvent(instance, instance, EVENT_TYPE_OTHER, OTHER_EVENT_ANIMATION_END);
 }
 

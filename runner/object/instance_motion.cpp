@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "object/event_dispatch.h"
+#include "object/instance_prefetch.h"
 #include "path/path.h"
 #include "path/path_table.h"
 #include "room/room.h"
@@ -269,6 +270,7 @@ void Motion_RunPhase(CInstance* first) {
     SkeletonLookup sprites;
     for (CInstance* instance = first; instance != nullptr;) {
         CInstance* next = instance->next;
+        Instance_PrefetchAhead(instance);
         if (instance->friction != 0.0f || instance->gravity != 0.0f) Instance_ApplyFrictionGravity(instance);
         if (instance->pathTimeLine != nullptr && Instance_AdvancePath(instance) &&
             instance->creationStamp <= pass) {

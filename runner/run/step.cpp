@@ -9,6 +9,7 @@
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "object/instance_motion.h"
+#include "object/instance_prefetch.h"
 #include "physics/physics_world.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -40,6 +41,7 @@ void CallService(void (*service)()) {
 void SavePositionsAndAnimate(StepContext& step) {
     for (CInstance* instance = step.room->activeList.first; instance != nullptr;) {
         CInstance* next = instance->next;
+        Instance_PrefetchAhead(instance);
         Instance_SavePreviousPosition(instance);
         instance->UpdateImageIndex();
         if ((instance->instanceFlags & INSTANCE_FLAG_TIMELINE_RUNNING) != 0) step.anyTimeline = true;

@@ -95,6 +95,35 @@ TEST_F(AnimationTest, OneWrapPerStepInEitherDirection) {
     }
 }
 
+// The wrap reaches a handler the object inherits, follows an object change made before the
+// step, and still wraps (sending nothing) where no object handles Animation End.
+TEST_F(AnimationTest, AnimationEndGoesToTheCurrentObjectsOwnOrInheritedHandler) {
+    evtest::MakeObject(1, 0);  // a child of object 0, no handler of its own
+    evtest::MakeObject(2);     // no handler at all
+    evtest::Link();
+    struct Case {
+        int32_t object;
+        bool changedFrom0;  // made an instance of object 0, then changed
+        size_t ends;
+    } cases[] = {{1, false, 1}, {2, false, 0}, {2, true, 0}, {1, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        g_Seen.clear();
+        CInstance* instance = evtest::MakeInstance(c.changedFrom0 ? 0 : c.object);
+        if (c.changedFrom0) instance->objectIndex = c.object;
+        CSprite* sprite = insttest::MakeSprite(4, 4, {0, 0, 3, 3}, 0, 0);
+        sprite->frameCount = 2;
+        instance->spriteIndex = sprite->index;
+        instance->imageIndex = 1.0f;
+        instance->UpdateImageIndex();
+        EXPECT_FLOAT_EQ(instance->imageIndex, 0.0f);
+        ASSERT_EQ(EndsSeen(), c.ends);
+        if (c.ends > 0) {
+            EXPECT_EQ(g_Seen[0].id, instance->id);
+        }
+    }
+}
+
 TEST_F(AnimationTest, NoFramesSendsAnimationEndEveryStep) {
     instance_->spriteIndex = -1;
     instance_->imageSpeed = 0.0f;

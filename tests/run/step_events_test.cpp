@@ -16,6 +16,8 @@
 #include "networking/async_event.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
+#include "object/instance_commands.h"
+#include "object/instance_slab.h"
 #include "object/instance_test_support.h"
 #include "object/object_event.h"
 #include "room/camera.h"
@@ -101,18 +103,38 @@ RValue* PostAgainBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RV
     return result;
 }
 
-enum Body : int32_t { kLog = 0, kSpawnWithAlarm, kPostFromThread, kPostAgain, kBodyCount };
+// Run on the churner: destroys the victim (when one is set) and makes one instance of its
+// own object in the current room, as a script would; logs in any case.
+CInstance* g_Churner = nullptr;
+CInstance* g_Victim = nullptr;
+RValue* ChurnBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
+    Log(self);
+    if (self != g_Churner) return result;
+    if (g_Victim != nullptr) Instance_DestroyWithEvents(g_Victim, false);
+    g_Victim = nullptr;
+    g_Spawned.push_back(g_CurrentRoom->CreateInstance(0, 0, AsInstance(self)->objectIndex));
+    return result;
+}
+
+enum Body : int32_t { kLog = 0, kSpawnWithAlarm, kPostFromThread, kPostAgain, kChurn, kBodyCount };
 
 CompiledFunctionEntry g_Bodies[kBodyCount] = {
     {"qvl_Object_step_log", LogBody, nullptr},
     {"qvl_Object_step_spawn_alarm", SpawnWithAlarmBody, nullptr},
     {"qvl_Object_step_post_thread", PostFromThreadBody, nullptr},
     {"qvl_Object_step_post_again", PostAgainBody, nullptr},
+    {"qvl_Object_step_churn", ChurnBody, nullptr},
 };
 
 void TestGameInit(CompiledCodeInfo* info) {
     info->codeCount = kBodyCount;
     info->functions = g_Bodies;
+}
+
+std::vector<int32_t> IdsSeen() {
+    std::vector<int32_t> out;
+    for (const Seen& s : g_Seen) out.push_back(s.id);
+    return out;
 }
 
 std::vector<int32_t> SubtypesSeen() {
@@ -223,6 +245,51 @@ TEST_F(StepEventsTest, AnInstanceMadeInAnAlarmEventGetsNoAlarmInThatPhase) {
     ASSERT_EQ(g_Seen.size(), 2u);
     EXPECT_EQ(g_Seen[1].id, g_Spawned[0]->id);
     EXPECT_EQ(g_Seen[1].subtype, 1);
+}
+
+TEST_F(StepEventsTest, InstancesMadeInFreedSlotsAreStillReachedInTheOrderTheyWereMade) {
+    // A new instance takes the lowest free slot, so it may lie in memory before instances
+    // made earlier; the passes must still go by creation order. (Instances an earlier test
+    // dropped are freed first, so that no slot below b's comes free during the test.)
+    insttest::CollectAll();
+    CObjectKW* object = MakeObject(0);
+    On(object, EVENT_TYPE_STEP, STEP_EVENT_NORMAL, kChurn);
+    On(object, EVENT_TYPE_STEP, STEP_EVENT_END, kLog);
+    Object_BuildEventLists();
+    const int32_t chunksBefore = InstanceSlab().ChunkCount();
+    CInstance* a = MakeInstance(0);
+    CInstance* b = MakeInstance(0);
+    CInstance* c = MakeInstance(0);
+    const auto victimSlot = reinterpret_cast<uintptr_t>(b);
+    g_Churner = a;
+    g_Victim = b;
+
+    // a destroys b before b's turn and makes d, which this Step pass does not reach.
+    HandleStep(STEP_EVENT_NORMAL);
+    HandleStep(STEP_EVENT_END);
+    ASSERT_EQ(g_Spawned.size(), 1u);
+    CInstance* d = g_Spawned[0];
+    EXPECT_EQ(IdsSeen(), (std::vector<int32_t>{a->id, c->id, a->id, c->id, d->id}));
+    // Where the slots lie is only known while no new chunk (which may lie lower) was needed.
+    const bool sameChunks = InstanceSlab().ChunkCount() == chunksBefore;
+
+    // Between the steps b leaves the room and is freed; a then makes e in b's slot.
+    g_Seen.clear();
+    room_->RemoveMarkedInstances(false);
+    insttest::CollectAll();
+    HandleStep(STEP_EVENT_NORMAL);
+    HandleStep(STEP_EVENT_END);
+    ASSERT_EQ(g_Spawned.size(), 2u);
+    CInstance* e = g_Spawned[1];
+    if (sameChunks) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(e), victimSlot);
+        EXPECT_LT(reinterpret_cast<uintptr_t>(e), reinterpret_cast<uintptr_t>(c));
+    }
+    EXPECT_EQ(IdsSeen(), (std::vector<int32_t>{a->id, c->id, d->id, a->id, c->id, d->id, e->id}));
+    std::vector<CInstance*> active;
+    for (CInstance* i = room_->activeList.first; i != nullptr; i = i->next) active.push_back(i);
+    EXPECT_EQ(active, (std::vector<CInstance*>{a, c, d, e}));
+    g_Churner = nullptr;
 }
 
 // ---- Outside Room and Intersect Boundary -----------------------------------------------
