@@ -48,17 +48,8 @@ void Require(bool condition) {
 }
 
 void Reset() {
-    g_CurrentRoom = nullptr;
-    g_CurrentRoomIndex = -1;
-    g_PersistentInstances.clear();
-    g_PersistentLayerNames.clear();
-    g_PersistentCount = 0;
-    g_InstanceDeletedCount = 0;
-    Room_ResetTable();
-    Header_Reset();
+    Room_ResetAll();
     Code_Shutdown();
-    Collision_FreeAll();
-    CameraManager().DestroyAll();
     Instance_SetIdCounter(0);
     GC_Collect(4);
     GC_StopThread();  // the load starts it; a target that left it running could not exit

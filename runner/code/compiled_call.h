@@ -267,6 +267,18 @@ private:
     const char* savedName_;
 };
 
+// The end every fast built-in call shares: entry's handler runs on the top frame, which
+// holds its argc arguments already; result is neither null nor among them.
+inline RValue* Builtin_CallInFrame(const BuiltinFunction* entry, QBObjectBase* self, QBObjectBase* other,
+                                   RValue* result, int argc, RValue* frame) {
+    // The frame is taken before the result is released: whatever that release runs finds
+    // the arguments already in use.
+    BuiltinCallScope scope(frame, argc, entry->name);
+    Value_SetUndefined(result);
+    entry->handler(result, self, other, argc, frame);
+    return result;
+}
+
 inline RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
                                    int32_t index, RValue** args) {
     const BuiltinFunction* entry = Function_GetEntry(index);
@@ -285,10 +297,5 @@ inline RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RVal
             if (source != nullptr) frame[i] = *source;  // a bit copy: the handler borrows the caller's value
         }
     }
-    // The frame is taken before the result is released: whatever that release runs finds
-    // the arguments already in use.
-    BuiltinCallScope scope(frame, argc, entry->name);
-    Value_SetUndefined(result);
-    entry->handler(result, self, other, argc, frame);
-    return result;
+    return Builtin_CallInFrame(entry, self, other, result, argc, frame);
 }

@@ -234,15 +234,80 @@ private:
     std::array<RValue*, N> pointers_;
 };
 
+// ---- Arguments written straight into a built-in's argument frame (internal) ----------------
+
+// Values are bit copies the handler borrows, numbers and bools are made in their slot:
+// neither leaves anything to release after the call. A string literal's value is a record
+// released afterwards, so a call with one takes the general path.
+template <typename T>
+constexpr bool kInFrameArgument = !std::is_array_v<std::remove_cvref_t<T>>;
+
+// The frame's slots start undefined with flags 0, so a number only sets its payload and kind,
+// and a null value pointer leaves its slot undefined.
+inline void PutInFrame(RValue* slot, const RValue& v) {
+    *slot = v;
+}
+inline void PutInFrame(RValue* slot, const RValue* v) {
+    if (v != nullptr) *slot = *v;
+}
+inline void PutInFrame(RValue* slot, const Local& v) {
+    *slot = v.v;
+}
+inline void PutInFrame(RValue* slot, double d) {
+    Value_InitReal(slot, d);
+}
+inline void PutInFrame(RValue* slot, int i) {
+    Value_InitInt(slot, i);
+}
+inline void PutInFrame(RValue* slot, bool b) {
+    Value_InitBool(slot, b);
+}
+
+// True when the argument is the value the result goes to (x = f(x)): that call must read the
+// argument before the result is released, which the general path does.
+inline bool IsResult(const RValue* out, const RValue& v) {
+    return &v == out;
+}
+inline bool IsResult(const RValue* out, const RValue* v) {
+    return v == out;
+}
+inline bool IsResult(const RValue* out, const Local& v) {
+    return &v.v == out;
+}
+inline bool IsResult(const RValue*, double) {
+    return false;
+}
+inline bool IsResult(const RValue*, int) {
+    return false;
+}
+inline bool IsResult(const RValue*, bool) {
+    return false;
+}
+
 }  // namespace compiled_detail
 
 // ---- Calls -----------------------------------------------------------------------------------
 
-// Built-in fn (by its bound id) with the frame's self and other: out := its result.
+// Built-in fn (by its bound id) with the frame's self and other: out := its result. The
+// common call writes its arguments straight into the built-in's argument frame, which is
+// all a call by index does after its checks; the rest (a dropped result, the result among
+// the arguments, a string literal, too many arguments, an id outside the table, calls
+// nested past the frames) goes through Builtin_CallByIndex with the same checks and errors.
 template <typename... A>
 RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
+    constexpr int kCount = static_cast<int>(sizeof...(A));
+    if constexpr (kCount <= BUILTIN_READABLE_ARGUMENTS && (compiled_detail::kInFrameArgument<A> && ...)) {
+        const BuiltinFunction* entry = Function_GetEntry(fn.id);
+        RValue* frame = g_BuiltinArgumentFrames.top;
+        if (out != nullptr && entry != nullptr && frame <= g_BuiltinArgumentFrames.last &&
+            !(compiled_detail::IsResult(out, a) || ...)) {
+            [[maybe_unused]] RValue* slot = frame;
+            (compiled_detail::PutInFrame(slot++, a), ...);
+            return Builtin_CallInFrame(entry, f.self, f.other, out, kCount, frame);
+        }
+    }
     compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-    return Builtin_CallByIndex(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
+    return Builtin_CallByIndex(f.self, f.other, out, kCount, fn.id, pack.Pointers());
 }
 
 // A script called directly by its compiled function: out := its result.

@@ -434,6 +434,29 @@ FILE* Host_OpenFile(const char* path, const char* mode) {
     return StreamFor(KeepRegularFile(fd), streamMode);
 }
 
+int64_t Host_StreamFileSize(FILE* stream) {
+    struct stat info {};
+    if (stream == nullptr || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+int64_t Host_ReadStreamWhole(FILE* stream, void* buffer, size_t size) {
+    if (stream == nullptr || (buffer == nullptr && size > 0)) return -1;
+    const int fd = fileno(stream);
+    auto* bytes = static_cast<char*>(buffer);
+    size_t done = 0;
+    // One call reads the whole file unless the system hands it out in parts (one call
+    // moves at most about 2 GiB) or a signal interrupts it.
+    while (done < size) {
+        const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
 std::string Host_UserDataDirectory() {
     const char* xdg = getenv("XDG_DATA_HOME");
     if (xdg != nullptr && xdg[0] == '/') return xdg;

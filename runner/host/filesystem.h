@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -56,6 +57,12 @@ bool Host_DeleteFileBeneath(const char* root, const char* relative);
 // Opens any regular file as a C stream (links followed); null on failure, and for
 // directories, devices and pipes.
 FILE* Host_OpenFile(const char* path, const char* mode);
+// The size of the regular file open as stream; -1 for anything else or when unknown.
+int64_t Host_StreamFileSize(FILE* stream);
+// Reads up to size bytes from the start of the file open as stream straight into buffer,
+// with no stream buffer in between and without moving the stream's position. Returns the
+// bytes read (fewer only when the file is shorter), or -1 on a read error.
+int64_t Host_ReadStreamWhole(FILE* stream, void* buffer, size_t size);
 // Test seam: forces the part-by-part walk that refuses every symbolic link, as on a kernel
 // without openat2.
 void Host_ForceBeneathWalkForTest(bool force);

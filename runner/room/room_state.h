@@ -32,6 +32,13 @@ extern std::vector<CInstance*> g_PersistentInstances;
 extern std::vector<std::unique_ptr<std::string>> g_PersistentLayerNames;
 extern int32_t g_PersistentCount;
 
+// Puts the room flow's process-wide state back to "no game running": no current room and
+// no pending room change, nothing carried (persistent instances, their layer names and
+// count), the deleted-instance count 0, an empty room table with the header's defaults,
+// empty pending instance lists, no collision tree and no cameras. Instances themselves and
+// the instance id counter are left as they are: whoever resets frees or renumbers them.
+void Room_ResetAll();
+
 // The GUI layer's display settings and the draw pass's view scale, which every new game
 // starts from (the room table's reset puts them back).
 struct GuiDisplaySettings {

@@ -33,8 +33,6 @@ struct RootedPath {
     bool bundle = false;  // beneath the game directory: looked up ignoring case
 };
 
-constexpr size_t READ_BUFFER_BYTES = 32 * 1024;
-
 }  // namespace
 
 // A folder text without its trailing '/' (the root "/" stays).
@@ -294,14 +292,13 @@ bool LoadSave_SaveFileExistsQuiet(const char* name) {
     return !path.empty() && File_Exists(path.c_str());
 }
 
-// Reads an open stream whole into a new block with a NUL after the bytes; closes it.
+// Reads an open stream whole into a new block with a NUL after the bytes; closes it. The
+// bytes go from the file straight into the block in one read.
 static LoadSaveBlock ReadStream(FILE* stream, int32_t* size) {
     if (stream == nullptr) return nullptr;
-    std::setvbuf(stream, nullptr, _IOFBF, READ_BUFFER_BYTES);
-    long length = -1;
-    if (std::fseek(stream, 0, SEEK_END) == 0) length = std::ftell(stream);
+    const int64_t length = Host_StreamFileSize(stream);
     // The size is handed out as a 32-bit count: larger files are refused, never cut.
-    if (length < 0 || length >= INT32_MAX || std::fseek(stream, 0, SEEK_SET) != 0) {
+    if (length < 0 || length >= INT32_MAX) {
         std::fclose(stream);
         return nullptr;
     }
@@ -312,10 +309,9 @@ static LoadSaveBlock ReadStream(FILE* stream, int32_t* size) {
         return nullptr;
     }
     // A file that shrank meanwhile gives what could be read; one that grew is cut at length.
-    const size_t read = std::fread(block.get(), 1, static_cast<size_t>(length), stream);
-    const bool failed = std::ferror(stream) != 0;
+    const int64_t read = Host_ReadStreamWhole(stream, block.get(), static_cast<size_t>(length));
     std::fclose(stream);
-    if (failed) return nullptr;
+    if (read < 0) return nullptr;
     block.get()[read] = '\0';
     if (size != nullptr) *size = static_cast<int32_t>(read);
     return block;

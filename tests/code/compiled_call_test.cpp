@@ -481,6 +481,111 @@ TEST_F(CompiledCallTest, ResultThatIsAlsoAnArgumentIsReadBeforeItIsReplaced) {
     EXPECT_EQ(z.v.real, 60.0);
 }
 
+// ---- The compiled-code helper -----------------------------------------------------------------
+
+// What Record saw in its argument slots while it ran.
+struct SlotLog {
+    std::vector<uint32_t> kinds;   // the kind in each slot, readable ones past argc included
+    std::vector<double> numbers;   // the number in each slot (0 for anything else)
+    std::vector<int32_t> counts;   // reference counts of string arguments
+    std::vector<std::string> texts;
+    int argc = -1;
+};
+SlotLog g_slots;
+
+void Record(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
+    g_slots = SlotLog{};
+    g_slots.argc = argc;
+    for (int i = 0; i < BUILTIN_READABLE_ARGUMENTS; ++i) {
+        const uint32_t kind = Value_Kind(&args[i]);
+        g_slots.kinds.push_back(kind);
+        const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
+        g_slots.numbers.push_back(number ? args[i].real : 0.0);
+        if (kind == VALUE_STRING) {
+            g_slots.counts.push_back(args[i].str->count);
+            g_slots.texts.emplace_back(args[i].str->text);
+        }
+    }
+    Sum(result, self, other, 0, args);  // self, other, the name and the result on entry
+    Value_SetReal(result, argc);
+}
+
+// Every argument form compiled code writes reaches the handler as a call by index hands it
+// over: values as bit copies (no reference taken), numbers and bools made in their slot, a
+// null value pointer as undefined, and every slot past the arguments undefined.
+TEST_F(CompiledCallTest, CompiledHelperHandsOverEveryArgumentForm) {
+    Function_Add("cc_record", Record, -1);
+    SlotRef record{"cc_record", IdOf("cc_record")};
+    QBObjectBase* self = Struct_CreateObject();
+    QBObjectBase* other = Struct_CreateObject();
+    CompiledFrame f("qvl_Script_cc_caller", self, other);
+    Local text;
+    text.Take(Text("held"));
+    RValue three = Number(3);
+    const RValue* nothing = nullptr;
+    Local result;
+    result.Take(Text("old result"));
+    CurrentBuiltinName = "outer";
+
+    Builtin(f, record, &result.v, text, three, nothing, &three, 2.5, 7, true, false);
+
+    EXPECT_EQ(g_slots.argc, 8);
+    const std::vector<uint32_t> kinds = {VALUE_STRING, VALUE_NUMBER, VALUE_UNDEFINED, VALUE_NUMBER,
+                                         VALUE_NUMBER, VALUE_NUMBER, VALUE_BOOL,      VALUE_BOOL};
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(g_slots.kinds[i], kinds[i]) << "argument " << i;
+    EXPECT_EQ(std::vector<double>(g_slots.numbers.begin(), g_slots.numbers.begin() + 8),
+              (std::vector<double>{0, 3, 0, 3, 2.5, 7, 1, 0}));
+    for (size_t i = kinds.size(); i < g_slots.kinds.size(); ++i)
+        EXPECT_EQ(g_slots.kinds[i], static_cast<uint32_t>(VALUE_UNDEFINED)) << "slot " << i;
+    EXPECT_EQ(g_slots.counts, (std::vector<int32_t>{1}));
+    EXPECT_EQ(g_slots.texts, (std::vector<std::string>{"held"}));
+    EXPECT_EQ(g_log.self, self);
+    EXPECT_EQ(g_log.other, other);
+    EXPECT_EQ(g_log.name, "cc_record");
+    EXPECT_EQ(g_log.resultKindOnEntry, static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(result.v.real, 8.0);
+    EXPECT_STREQ(CurrentBuiltinName, "outer");
+    EXPECT_EQ(text.v.str->count, 1);
+
+    // With-blocks change the frame's self: the next call passes the new one.
+    f.self = other;
+    Builtin(f, record, &result.v);
+    EXPECT_EQ(g_log.self, other);
+    EXPECT_EQ(g_slots.kinds, std::vector<uint32_t>(BUILTIN_READABLE_ARGUMENTS, VALUE_UNDEFINED));
+    CurrentBuiltinName = nullptr;
+}
+
+// The calls the helper hands to the general path keep its checks and errors, and none of
+// them, raising or not, leaves an argument or the built-in's name behind.
+TEST_F(CompiledCallTest, CompiledHelperKeepsTheChecksOfACallByIndex) {
+    Function_Add("cc_record", Record, -1);
+    SlotRef record{"cc_record", IdOf("cc_record")};
+    SlotRef raises{"cc_raises", IdOf("cc_raises")};
+    SlotRef sumAny{"cc_sum_any", IdOf("cc_sum_any")};
+    SlotRef unbound{"cc_missing", Function_GetCount()};
+    CompiledFrame f("qvl_Script_cc_caller", nullptr, nullptr);
+    Local result;
+    Local one(1.0);
+
+    EXPECT_EQ(ErrorOf([&] { Builtin(f, unbound, &result.v, one, 2.0); }),
+              "attempting to call invalid built-in function with index " + std::to_string(unbound.id));
+    EXPECT_EQ(ErrorOf([&] { Builtin(f, raises, &result.v, one, 2.0, true); }), "builtin failed");
+    EXPECT_EQ(Builtin(f, sumAny, nullptr, one, 2.0), nullptr);
+    EXPECT_EQ(g_log.calls, 2);
+    // More arguments than a frame holds, and a string literal (its value released after).
+    Builtin(f, sumAny, &result.v, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17);
+    EXPECT_EQ(result.v.real, 153.0);
+    Builtin(f, record, &result.v, "literal", one);
+    EXPECT_EQ(g_slots.texts, (std::vector<std::string>{"literal"}));
+    EXPECT_EQ(g_slots.numbers[1], 1.0);
+    EXPECT_EQ(result.v.real, 2.0);
+
+    EXPECT_STREQ(CurrentBuiltinName, nullptr);
+    Builtin(f, record, &result.v, one);
+    EXPECT_EQ(std::count(g_slots.kinds.begin(), g_slots.kinds.end(), static_cast<uint32_t>(VALUE_UNDEFINED)),
+              BUILTIN_READABLE_ARGUMENTS - 1);
+}
+
 TEST_F(CompiledCallTest, MethodValueCallMayDropItsResult) {
     g_compiled = CompiledLog{};
     RValue method{};

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,45 @@ TEST_F(BeneathTest, TreesRenamesAndListingsStayBeneathTheRoot) {
     EXPECT_TRUE(Host_DeleteTreeBeneath(root_.c_str(), "dir"));
     EXPECT_FALSE(fs::exists(root_ / "dir"));
     EXPECT_TRUE(fs::exists(outside_ / "secret.txt")) << "a link inside is removed, never followed";
+}
+
+// A whole-file read goes from the file's start into the buffer whatever the stream's
+// position, stops at the file's end, and refuses what is no regular file.
+TEST_F(BeneathTest, WholeStreamReadsFromTheStartToTheEnd) {
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+    WriteFile(root_ / "big.bin", bytes);
+    WriteFile(root_ / "empty.bin", "");
+    FILE* stream = Host_OpenFile((root_ / "big.bin").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(Host_StreamFileSize(stream), 100000);
+    ASSERT_EQ(std::fseek(stream, 500, SEEK_SET), 0);
+    std::string buffer(bytes.size() + 10, 'x');
+    struct Case {
+        size_t asked;
+        int64_t read;
+    };
+    for (const Case& c : {Case{0, 0}, Case{10, 10}, Case{100000, 100000}, Case{100010, 100000}}) {
+        std::fill(buffer.begin(), buffer.end(), 'x');
+        EXPECT_EQ(Host_ReadStreamWhole(stream, buffer.data(), c.asked), c.read) << c.asked;
+        const size_t got = static_cast<size_t>(c.read);
+        EXPECT_EQ(buffer.substr(0, got), bytes.substr(0, got)) << c.asked;
+        EXPECT_EQ(buffer[got], 'x') << "nothing written past what was read, " << c.asked;
+    }
+    EXPECT_EQ(std::ftell(stream), 500) << "the stream's position is its own";
+    std::fclose(stream);
+
+    FILE* empty = Host_OpenFile((root_ / "empty.bin").c_str(), "rb");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Host_StreamFileSize(empty), 0);
+    EXPECT_EQ(Host_ReadStreamWhole(empty, buffer.data(), 10), 0);
+    std::fclose(empty);
+    FILE* folder = std::fopen(root_.c_str(), "rb");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(Host_StreamFileSize(folder), -1);
+    std::fclose(folder);
+    EXPECT_EQ(Host_StreamFileSize(nullptr), -1);
+    EXPECT_EQ(Host_ReadStreamWhole(nullptr, buffer.data(), 10), -1);
 }
 
 TEST(UserDataDirectoryTest, FollowsXdgThenHome) {

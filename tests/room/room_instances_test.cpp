@@ -234,4 +234,35 @@ TEST_F(RoomInstancesTest, FreeingARoomDetachesCarriedInstancesAndMarksTheRestCle
     Instance_Destroy(carried);
 }
 
+// Between games nothing of the last one may remain: the running room and its pending
+// change, carried instances, the pending lists, the table, and the cameras.
+TEST_F(RoomInstancesTest, ResettingTheRoomFlowLeavesNothingOfTheGameBehind) {
+    CRoom* room = StartWith({Placed(0, 0, 0, 100001)}, 100001);
+    CInstance* first = room->activeList.first;
+    ASSERT_NE(first, nullptr);
+    for (PendingInstanceList* list : {&ActivationChangeList, &PendingObjectChangeList, &DepthChangeList})
+        list->Add(first);
+    g_PersistentInstances.push_back(first);
+    g_PersistentLayerNames.push_back(std::make_unique<std::string>("Instances"));
+    g_PersistentCount = 1;
+    ++g_InstanceDeletedCount;
+    RoomChangeCode = 0;
+    const int32_t camera = CameraManager().CreateCamera()->GetID();
+    ASSERT_GT(Room_GetCount(), 0);
+
+    Room_ResetAll();
+
+    EXPECT_EQ(g_CurrentRoom, nullptr);
+    EXPECT_EQ(g_CurrentRoomIndex, -1);
+    EXPECT_FALSE(Room_ChangePending());
+    EXPECT_EQ(Room_GetCount(), 0);
+    EXPECT_TRUE(g_PersistentInstances.empty());
+    EXPECT_TRUE(g_PersistentLayerNames.empty());
+    EXPECT_EQ(g_PersistentCount, 0);
+    EXPECT_EQ(g_InstanceDeletedCount, 0);
+    for (PendingInstanceList* list : {&ActivationChangeList, &PendingObjectChangeList, &DepthChangeList})
+        EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(CameraManager().GetCamera(camera), nullptr);
+}
+
 }  // namespace

@@ -137,22 +137,10 @@ protected:
     }
 
     static void ResetRoomState() {
-        g_CurrentRoom = nullptr;
-        g_CurrentRoomIndex = -1;
-        RoomChangeCode = -1;
-        g_PersistentInstances.clear();
-        g_PersistentLayerNames.clear();
-        g_PersistentCount = 0;
-        g_InstanceDeletedCount = 0;
-        Room_ResetTable();
-        Header_Reset();
+        Room_ResetAll();
         Room_SetBackgroundSizeSource(nullptr);
         Room_SetFrameRateSource(nullptr);
         Instance_SetIdCounter(0);
-        Run_ClearPendingLists();
-        ActivationChangeList.Clear();
-        Collision_FreeAll();
-        CameraManager().DestroyAll();
     }
 
     // Installs a compiled game with one empty function, so the game has code.
