@@ -79,11 +79,13 @@ PoolElement CBucketBase::Carve() {
 bool CBucketBase::IndexBlock(uintptr_t start) {
     PoolIndexEntry entry{};
     entry.firstElement = FirstElement(start);
-    entry.payloadBytes = elementsPerBlock_ << elementShift_;
+    entry.payloadBytes = elementsPerBlock_ * elementSize_;
     entry.elementMask = elementSize_ - 1;
     entry.inUse = InUseFlags(start);
     entry.elementShift = elementShift_;
-    entry.poolSlot = static_cast<uint32_t>(MemoryManager_PoolSlotForShift(elementShift_));
+    entry.poolSlot = static_cast<uint32_t>(MemoryManager_PoolSlotForSize(elementSize_));
+    entry.reciprocal = PoolIndexEntry::ReciprocalOf(elementSize_);
+    entry.elementSize = elementSize_;
     entry.start = start;
     entry.last = start + blockBytes_ - 1;
     entry.owner = this;
