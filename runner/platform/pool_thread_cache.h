@@ -65,11 +65,11 @@ public:
 
 private:
     // Elements each thread may keep per pool: fewer of the large ones, so that a thread
-    // holds at most 16 KiB of free memory per pool up to 512 bytes and 48 to 128 KiB per
-    // larger pool (4 elements at least; under 1 MiB in all). A refill or drain moves half
-    // a list.
+    // holds at most 16 KiB of free memory per pool up to 512 bytes and 48 to 256 KiB per
+    // larger pool (8 elements at least, so that a refill or drain, which moves half a
+    // list, amortises its lock; about 1.1 MiB in all).
     static constexpr int32_t kLimits[kMemoryPoolCount] = {256, 256, 256, 256, 128, 64, 32, 64, 64, 32,
-                                                          32,  16,  16,  8,   8,   4,  4,  4,  4};
+                                                          32,  16,  16,  8,   8,   8,  8,  8,  8};
     static constexpr int32_t kEntries = [] {
         int32_t total = 0;
         for (int32_t limit : kLimits) total += limit;
