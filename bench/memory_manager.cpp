@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/job_worker.h"
 #include "platform/memory_manager.h"
 #include "platform/recursive_lock.h"
@@ -75,24 +77,35 @@ void BM_AllocFreeMixed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-// Blocks past the pools (513 bytes to 20 KB: instance tables, member maps and arrays that
-// outgrow the pools), range(0) of them live at once, freed in a shuffled order: the cost
-// of the system heap plus the allocator's record of each block, over a record table too
-// large to stay in the cache.
+// The size bands of blocks past 512 bytes (instance tables, member maps and arrays that
+// outgrow the small pools): 513 B to 2 KB, 2 KB to 20 KB, and the two mixed three to one.
+enum SizeBand : int64_t { kBandMixed = 0, kBandSmall = 1, kBandLarge = 2 };
+
+size_t DrawSize(std::mt19937& random, int64_t band) {
+    const size_t small = 513 + random() % 1536;
+    const size_t large = 2048 + random() % 18433;
+    if (band == kBandSmall) return small;
+    if (band == kBandLarge) return large;
+    return random() % 4 == 0 ? large : small;
+}
+
+// Blocks of a size band, range(0) of them live at once, freed in a shuffled order: the
+// allocator's cost over a working set too large to stay in the processor's cache. With
+// several threads each works on blocks of its own.
 template <typename Heap>
-void BM_TrackedBlocksLive(benchmark::State& state) {
+void BM_LargeBlocksLive(benchmark::State& state) {
     MemoryManager::Enable();
     const auto count = static_cast<size_t>(state.range(0));
-    std::mt19937 random(11);
+    std::mt19937 random(11 + static_cast<unsigned>(state.thread_index()));
     std::vector<size_t> sizes(count);
-    for (size_t& size : sizes) size = random() % 4 == 0 ? 2048 + random() % 18000 : 513 + random() % 1500;
+    for (size_t& size : sizes) size = DrawSize(random, state.range(1));
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), random);
     std::vector<void*> blocks(count);
     for (auto _ : state) {
-        // Each block is written once, as its user would: the system heap's first touch of
-        // fresh pages then costs both heaps alike.
+        // Each block is written once, as its user would: the first touch of fresh pages
+        // then costs both heaps alike.
         for (size_t i = 0; i < count; ++i) {
             blocks[i] = Heap::Alloc(sizes[i]);
             static_cast<unsigned char*>(blocks[i])[0] = 1;
@@ -139,12 +152,21 @@ BENCHMARK_TEMPLATE(BM_AllocFreeBatch, ManagerHeap) SIZES;
 BENCHMARK_TEMPLATE(BM_AllocFreeBatch, CHeap) SIZES;
 BENCHMARK_TEMPLATE(BM_AllocFreeMixed, ManagerHeap);
 BENCHMARK_TEMPLATE(BM_AllocFreeMixed, CHeap);
-BENCHMARK_TEMPLATE(BM_TrackedBlocksLive, ManagerHeap)->Arg(1000)->Arg(30000);
-BENCHMARK_TEMPLATE(BM_TrackedBlocksLive, CHeap)->Arg(1000)->Arg(30000);
-BENCHMARK_TEMPLATE(BM_AllocFreeBatch, ManagerHeap)->Arg(64)->Threads(4);
-BENCHMARK_TEMPLATE(BM_AllocFreeBatch, CHeap)->Arg(64)->Threads(4);
-BENCHMARK_TEMPLATE(BM_CrossThreadFree, ManagerHeap)->Arg(64)->Threads(2)->Threads(4);
-BENCHMARK_TEMPLATE(BM_CrossThreadFree, CHeap)->Arg(64)->Threads(2)->Threads(4);
+#define LIVE_BANDS                                                                          \
+    ->ArgNames({"live", "band"})                                                            \
+        ->ArgsProduct({{1000, 30000}, {kBandMixed, kBandSmall, kBandLarge}})                \
+        ->Unit(benchmark::kMicrosecond)
+BENCHMARK_TEMPLATE(BM_LargeBlocksLive, ManagerHeap) LIVE_BANDS;
+BENCHMARK_TEMPLATE(BM_LargeBlocksLive, CHeap) LIVE_BANDS;
+#define LIVE_THREADS                                                                        \
+    ->ArgNames({"live", "band"})->Args({1000, kBandMixed})->Args({30000, kBandMixed})       \
+        ->Threads(4)->UseRealTime()->Unit(benchmark::kMicrosecond)
+BENCHMARK_TEMPLATE(BM_LargeBlocksLive, ManagerHeap) LIVE_THREADS;
+BENCHMARK_TEMPLATE(BM_LargeBlocksLive, CHeap) LIVE_THREADS;
+BENCHMARK_TEMPLATE(BM_AllocFreeBatch, ManagerHeap)->Arg(64)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AllocFreeBatch, CHeap)->Arg(64)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_CrossThreadFree, ManagerHeap)->Arg(64)->Threads(2)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_CrossThreadFree, CHeap)->Arg(64)->Threads(2)->Threads(4)->UseRealTime();
 
 // The allocator lock against the engine mutex's lock, uncontended.
 void BM_RecursiveLock(benchmark::State& state) {
@@ -219,6 +241,38 @@ void BM_JobSubmitThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_JobSubmitThroughput)->Arg(1)->Arg(2)->Arg(4);
 
+// The engine allocator over malloc for each case that has both.
+void PrintRatios(const bench::RatioReporter& reporter) {
+    const char* const cases[] = {
+        "BM_AllocFree<{}>/64",
+        "BM_AllocFreeBatch<{}>/64",
+        "BM_AllocFreeMixed<{}>",
+        "BM_LargeBlocksLive<{}>/live:1000/band:0",
+        "BM_LargeBlocksLive<{}>/live:1000/band:1",
+        "BM_LargeBlocksLive<{}>/live:1000/band:2",
+        "BM_LargeBlocksLive<{}>/live:30000/band:0",
+        "BM_LargeBlocksLive<{}>/live:30000/band:1",
+        "BM_LargeBlocksLive<{}>/live:30000/band:2",
+        "BM_LargeBlocksLive<{}>/live:1000/band:0/real_time/threads:4",
+        "BM_LargeBlocksLive<{}>/live:30000/band:0/real_time/threads:4",
+        "BM_AllocFreeBatch<{}>/64/real_time/threads:4",
+        "BM_CrossThreadFree<{}>/64/real_time/threads:4",
+    };
+    std::printf("\nEngine allocator over malloc, medians of interleaved runs (band 0: 513 B-20 KB "
+                "mixed, 1: 513 B-2 KB, 2: 2-20 KB):\n");
+    for (const char* pattern : cases) {
+        std::string subject = pattern;
+        std::string competitor = pattern;
+        subject.replace(subject.find("{}"), 2, "ManagerHeap");
+        competitor.replace(competitor.find("{}"), 2, "CHeap");
+        bench::PrintRatio(reporter, subject.c_str(), competitor.c_str(), "<= 1.0");
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// Interleaved and repeated, so that each ratio compares medians taken over the same
+// stretch of time; pin the process (taskset) when the machine is shared.
+int main(int argc, char** argv) {
+    return bench::RunInterleaved(argc, argv, 3, bench::RatioReporter::Clock::kReal, PrintRatios);
+}

@@ -9,6 +9,10 @@
 #include "platform/pool_index.h"
 
 static constexpr unsigned char kPayloadFill = 0x78;
+// The allocator's pools past this size leave new elements as the system gave them: the
+// fill would cost more than the allocation (up to 32 KiB written for each element on its
+// first use), and nothing may read an element before writing it.
+static constexpr size_t kLargestFilledElement = 512;
 
 static void* LoadLink(const void* element) {
     void* next;
@@ -72,18 +76,20 @@ PoolElement CBucketBase::Carve() {
     // The last element first, as when a whole block was threaded onto the free list.
     const size_t index = --uncarved_;
     auto* element = reinterpret_cast<void*>(FirstElement(blocks_) + index * elementSize_);
-    std::memset(element, kPayloadFill, elementSize_);
+    if (elementSize_ <= kLargestFilledElement || !tracked_) std::memset(element, kPayloadFill, elementSize_);
     return PoolElement{element, InUseFlags(blocks_) + index};
 }
 
 bool CBucketBase::IndexBlock(uintptr_t start) {
     PoolIndexEntry entry{};
     entry.firstElement = FirstElement(start);
-    entry.payloadBytes = elementsPerBlock_ << elementShift_;
+    entry.payloadBytes = elementsPerBlock_ * elementSize_;
     entry.elementMask = elementSize_ - 1;
     entry.inUse = InUseFlags(start);
     entry.elementShift = elementShift_;
-    entry.poolSlot = static_cast<uint32_t>(MemoryManager_PoolSlotForShift(elementShift_));
+    entry.poolSlot = static_cast<uint32_t>(MemoryManager_PoolSlotForSize(elementSize_));
+    entry.reciprocal = PoolIndexEntry::ReciprocalOf(elementSize_);
+    entry.elementSize = elementSize_;
     entry.start = start;
     entry.last = start + blockBytes_ - 1;
     entry.owner = this;

@@ -85,6 +85,7 @@ protected:
         : elementSize_(elementSize),
           poolBytes_(poolBytes),
           elementShift_(static_cast<unsigned>(std::countr_zero(elementSize))),
+          elementAlign_(elementSize & (~elementSize + 1)),
           elementsPerBlock_(poolBytes / elementSize - 1),
           // header, payload, then one in-use byte per element
           blockBytes_(kHeaderBytes + poolBytes + elementSize + (poolBytes / elementSize - 1)),
@@ -96,11 +97,13 @@ protected:
 private:
     // Pool block layout: [0, 8) link to the previous block, [8, 16) owning pool (tracked
     // pools), then the payload of PoolBytes + ElementSize bytes holding the elements,
-    // then one in-use flag byte per element.
+    // then one in-use flag byte per element. Elements are aligned to the largest power of
+    // two dividing their size (their size itself for a power of two): the first one
+    // starts on that alignment and each is a whole number of it long.
     static constexpr size_t kHeaderBytes = 16;
 
     uintptr_t FirstElement(uintptr_t blockStart) const {
-        return (blockStart + kHeaderBytes + elementSize_) & ~(uintptr_t{elementSize_} - 1);
+        return (blockStart + kHeaderBytes + elementAlign_) & ~(uintptr_t{elementAlign_} - 1);
     }
     uint8_t* InUseFlags(uintptr_t blockStart) const {
         return reinterpret_cast<uint8_t*>(blockStart + kHeaderBytes + poolBytes_ + elementSize_);
@@ -111,8 +114,8 @@ private:
         const auto p = reinterpret_cast<uintptr_t>(address);
         const uintptr_t first = FirstElement(blockStart);
         const uintptr_t offset = p - first;
-        if (p < first || (offset & (elementSize_ - 1)) != 0) return nullptr;
-        const size_t index = offset >> elementShift_;
+        if (p < first || offset % elementSize_ != 0) return nullptr;
+        const size_t index = offset / elementSize_;
         if (index >= elementsPerBlock_) return nullptr;
         return InUseFlags(blockStart) + index;
     }
@@ -142,7 +145,8 @@ private:
     uintptr_t hotBlock_ = 0;  // the block of the last element taken from the free list
     const size_t elementSize_;
     const size_t poolBytes_;
-    const unsigned elementShift_;  // element sizes are powers of two: shifts, not divisions
+    const unsigned elementShift_;  // log2 of the largest power of two dividing the size
+    const size_t elementAlign_;    // that power of two
     const size_t elementsPerBlock_;
     const size_t blockBytes_;
     const bool tracked_;
@@ -165,8 +169,8 @@ private:
 
 template <size_t ElementSize, size_t PoolBytes, bool Tracked>
 class CBucket final : public CBucketBase {
-    static_assert(ElementSize >= 8 && (ElementSize & (ElementSize - 1)) == 0,
-                  "elements hold the free-list link and are aligned to their size");
+    static_assert(ElementSize >= 8 && ElementSize % 8 == 0,
+                  "elements hold the free-list link and keep it aligned");
     static_assert(PoolBytes / ElementSize >= 2, "a pool block holds at least one element");
 
 public:

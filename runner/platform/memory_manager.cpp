@@ -47,22 +47,33 @@ constinit CBucket<64, 524288, true> g_Pool64;
 constinit CBucket<128, 524288, true> g_Pool128;
 constinit CBucket<256, 1048576, true> g_Pool256;
 constinit CBucket<512, 2097152, true> g_Pool512;
-constinit CBucket<16384, 262144, true> g_Pool16384;
-constinit CBucketBase* const g_Pools[kMemoryPoolCount] = {&g_Pool8,   &g_Pool16,  &g_Pool32,  &g_Pool64,
-                                                          &g_Pool128, &g_Pool256, &g_Pool512, &g_Pool16384};
-constexpr size_t kPoolElementSizes[kMemoryPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+// Past 512 bytes: blocks of 512 KiB up to 8 KiB elements, then of 1 MiB (31 to 681
+// elements a block), so that a class used a little holds little memory.
+constinit CBucket<768, 524288, true> g_Pool768;
+constinit CBucket<1024, 524288, true> g_Pool1024;
+constinit CBucket<1536, 524288, true> g_Pool1536;
+constinit CBucket<2048, 524288, true> g_Pool2048;
+constinit CBucket<3072, 524288, true> g_Pool3072;
+constinit CBucket<4096, 524288, true> g_Pool4096;
+constinit CBucket<6144, 524288, true> g_Pool6144;
+constinit CBucket<8192, 524288, true> g_Pool8192;
+constinit CBucket<12288, 1048576, true> g_Pool12288;
+constinit CBucket<16384, 1048576, true> g_Pool16384;
+constinit CBucket<24576, 1048576, true> g_Pool24576;
+constinit CBucket<32768, 1048576, true> g_Pool32768;
+constinit CBucketBase* const g_Pools[kMemoryPoolCount] = {
+    &g_Pool8,    &g_Pool16,   &g_Pool32,    &g_Pool64,    &g_Pool128,   &g_Pool256,   &g_Pool512,
+    &g_Pool768,  &g_Pool1024, &g_Pool1536,  &g_Pool2048,  &g_Pool3072,  &g_Pool4096,  &g_Pool6144,
+    &g_Pool8192, &g_Pool12288, &g_Pool16384, &g_Pool24576, &g_Pool32768};
 
 // This thread's free elements. Constant-initialised and trivially destructible, so an
 // access is a plain thread-local load; its return at thread exit is arranged by the
 // cache itself when it starts.
 constinit thread_local PoolThreadCache t_Cache;
 
-// The pool serving a request: the smallest of 8..512 that fits, the 16,384-byte pool
-// for exactly that size, otherwise none (-1).
+// The pool serving a request: the smallest element that fits, otherwise none (-1).
 int PoolSlotForSize(size_t size) {
-    if (size > 512) return size == 16384 ? 7 : -1;
-    if (size <= 8) return 0;
-    return std::bit_width(size - 1) - 3;
+    return MemoryManager_PoolSlotForSize(size);
 }
 
 // Zeroes a whole element of pool slot. The small sizes are constants the compiler turns into
@@ -89,6 +100,20 @@ void ClearElement(void* element, int slot) {
             std::memset(element, 0, kPoolElementSizes[slot]);
             break;
     }
+}
+
+// The request AllocAligned makes for size bytes at alignment: room to move the start up
+// to the alignment. A pool element must itself be aligned, since no marker may be put
+// inside one: elements are aligned to the largest power of two dividing their size, so
+// when the pool picked falls short the request grows to the next power of two, whose pool
+// (or a tracked block, past the pools) serves it.
+size_t AlignedRequestSize(size_t size, size_t alignment) {
+    const size_t padded = size + alignment - 1;
+    const int slot = PoolSlotForSize(padded);
+    if (slot < 0) return padded;
+    const size_t elementSize = kPoolElementSizes[slot];
+    if ((elementSize & (~elementSize + 1)) >= alignment) return padded;
+    return std::bit_ceil(padded);
 }
 
 void WriteWord32(unsigned char* at, uint32_t value) {
@@ -222,7 +247,7 @@ bool LiveBlockSize(const void* block, size_t* size) {
         if (flag == nullptr ||
             ElementFlagIsFree(std::atomic_ref<uint8_t>(*flag).load(std::memory_order_relaxed)))
             return false;
-        *size = size_t{1} << entry->elementShift;
+        *size = entry->elementSize;
         return true;
     }
     RecursiveLockGuard guard(g_Lock);
@@ -336,15 +361,15 @@ void* MemoryManager::AllocAligned(size_t size, size_t alignment, const char* /*f
                                   bool clear) {
     if (size == 0 || !std::has_single_bit(alignment) || size > SIZE_MAX - (alignment - 1)) return nullptr;
     RecursiveLockGuard guard(g_Lock);
-    void* block = SystemAlloc(size + alignment - 1, false);
+    void* block = SystemAlloc(AlignedRequestSize(size, alignment), false);
     if (block == nullptr) return nullptr;
     const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t aligned = (start + alignment - 1) & ~(uintptr_t{alignment} - 1);
     auto* result = reinterpret_cast<unsigned char*>(aligned);
     if (aligned != start) {
-        // Pool elements are aligned to their size, which covers the alignment, so only a
-        // tracked block can get here; C run-time blocks are at least 8-byte aligned, so
-        // the marker lies inside the block.
+        // Pool elements come back aligned (AlignedRequestSize), so only a tracked block
+        // can get here; C run-time blocks are at least 8-byte aligned, so the marker lies
+        // inside the block.
         if (!g_Registry.Insert(result, BlockRecord{block, size, BlockKind::Aligned, false})) {
             FreeBlock(block);
             return nullptr;
@@ -365,10 +390,9 @@ void MemoryManager::Free(void* block) {
     const PoolIndexEntry* entry = PoolIndex_FindChunk(block);
     // No pool block shares the chunk: a system block or a foreign address.
     if (entry == nullptr) return FreeSystemBlock(block);
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - entry->firstElement;
-    if (offset < entry->payloadBytes && (offset & entry->elementMask) == 0) {
-        t_Cache.Free(static_cast<int>(entry->poolSlot), block,
-                     entry->inUse + (offset >> entry->elementShift));
+    const intptr_t index = entry->ElementIndex(reinterpret_cast<uintptr_t>(block) - entry->firstElement);
+    if (index >= 0) {
+        t_Cache.Free(static_cast<int>(entry->poolSlot), block, entry->inUse + index);
         return;
     }
     FreeBlock(block);

@@ -2,7 +2,7 @@
 // (a 32-byte header in front) for everything else, aligned blocks, statistics and
 // the out-of-memory report. Every entry is safe to call from any thread; a block may be
 // freed on a thread other than the one that allocated it. Small blocks come from a
-// per-thread cache of pool elements, so the common allocation and free take no lock.
+// per-thread cache of pool elements (up to 32 KiB), so the common ones take no lock.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +61,7 @@ public:
     static int64_t GetTrackedBytes();
     static int64_t GetPeakTrackedBytes();
     static int32_t GetTrackedBlockCount();
-    // Elements handed out by all eight allocator pools (elements in thread caches are free).
+    // Elements handed out by all the allocator's pools (elements in thread caches are free).
     static int64_t GetPoolElementsInUse();
 };
 

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr size_t kPageBytes = 4096;
-// More pools than the allocator's eight and the untracked ones never ask at once.
-constexpr int kMaxPending = 16;
+// More pools than the allocator's and the untracked ones never ask at once.
+constexpr int kMaxPending = 32;
 
 struct Request {
     CBucketBase* pool;

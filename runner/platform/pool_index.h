@@ -15,28 +15,52 @@ class CBucketBase;
 // of the address space holds at most one pool block and the map needs no search.
 inline constexpr size_t kPoolIndexChunkBytes = size_t{1} << 14;
 
+// The product of two 64-bit words, for division by multiplication.
+__extension__ typedef unsigned __int128 PoolIndexWide;
+
 // The record of one pool block, with the layout of its elements so that freeing an
 // element reads this record and the element's flag, nothing else. The fields a free reads
 // come first, in one cache line (records are allocated aligned to it).
 struct alignas(64) PoolIndexEntry {
     uintptr_t firstElement;
-    uintptr_t payloadBytes;  // elementCount << elementShift: the span of the elements
-    uintptr_t elementMask;   // element size - 1
+    uintptr_t payloadBytes;  // elementCount * elementSize: the span of the elements
+    uintptr_t elementMask;   // element size - 1 for a power-of-two size
     uint8_t* inUse;          // one flag per element
-    uint32_t elementShift;   // element sizes are powers of two
+    uint32_t elementShift;   // log2 of a power-of-two element size
     uint32_t poolSlot;       // the allocator pool (and thread-cache list) it belongs to
-    uintptr_t start;         // first byte of the pool block
-    uintptr_t last;          // last byte of the pool block
+    // Other sizes divide by multiplying: ceil(2^64 / elementSize), 0 for a power of two.
+    uint64_t reciprocal;
+    uintptr_t elementSize;
+    uintptr_t start;  // first byte of the pool block
+    uintptr_t last;   // last byte of the pool block
     CBucketBase* owner;
     uint32_t elementCount;
+
+    // The reciprocal for an element size that is not a power of two. The quotient of an
+    // offset below 2^64 / size^2 (2^34 for the largest pool element) is then exact, and
+    // a pool block's payload is far smaller.
+    static uint64_t ReciprocalOf(uintptr_t size) {
+        return std::has_single_bit(size) ? 0 : ~uint64_t{0} / size + 1;
+    }
+
+    // The index of the element starting offset bytes past the first element, or -1 when
+    // no element starts there (inside one, or past the last).
+    intptr_t ElementIndex(uintptr_t offset) const {
+        if (offset >= payloadBytes) return -1;
+        if (reciprocal == 0) {
+            if ((offset & elementMask) != 0) return -1;
+            return static_cast<intptr_t>(offset >> elementShift);
+        }
+        const auto index = static_cast<uintptr_t>((static_cast<PoolIndexWide>(offset) * reciprocal) >> 64);
+        return index * elementSize == offset ? static_cast<intptr_t>(index) : -1;
+    }
 
     // The in-use flag of the element starting at address, or null when address is not an
     // element's start (inside the block or outside it). One unsigned comparison covers
     // both ends: an address before the first element wraps to a huge offset.
     uint8_t* InUseFlag(const void* address) const {
-        const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - firstElement;
-        if (offset >= payloadBytes || (offset & elementMask) != 0) return nullptr;
-        return inUse + (offset >> elementShift);
+        const intptr_t index = ElementIndex(reinterpret_cast<uintptr_t>(address) - firstElement);
+        return index < 0 ? nullptr : inUse + index;
     }
 };
 

@@ -1,4 +1,4 @@
-// A per-thread cache of free elements in front of the allocator's eight pools, so that
+// A per-thread cache of free elements in front of the allocator's pools, so that
 // the common allocation and free take no lock. Each thread keeps a short stack of free
 // elements per pool, refilled from and drained to the shared pool in batches under the
 // allocator lock; a thread's cache goes back to the shared pools when the thread ends.
@@ -64,9 +64,12 @@ public:
     static int64_t CachedCount(int slot);
 
 private:
-    // Elements each thread may keep per pool: fewer of the large ones, so a thread holds
-    // at most about 140 KiB of free pool memory. A refill or drain moves half a list.
-    static constexpr int32_t kLimits[kMemoryPoolCount] = {256, 256, 256, 256, 128, 64, 32, 4};
+    // Elements each thread may keep per pool: fewer of the large ones, so that a thread
+    // holds at most 16 KiB of free memory per pool up to 512 bytes and 48 to 256 KiB per
+    // larger pool (8 elements at least, so that a refill or drain, which moves half a
+    // list, amortises its lock; about 1.1 MiB in all).
+    static constexpr int32_t kLimits[kMemoryPoolCount] = {256, 256, 256, 256, 128, 64, 32, 64, 64, 32,
+                                                          32,  16,  16,  8,   8,   8,  8,  8,  8};
     static constexpr int32_t kEntries = [] {
         int32_t total = 0;
         for (int32_t limit : kLimits) total += limit;

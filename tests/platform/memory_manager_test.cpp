@@ -55,10 +55,19 @@ TEST_F(MemoryManagerTest, RequestSizeChoosesPoolOrTrackedBlock) {
         {17, MemoryBlockKind::Pool, 32},
         {100, MemoryBlockKind::Pool, 128},
         {512, MemoryBlockKind::Pool, 512},
-        {513, MemoryBlockKind::Tracked, 513},
-        {16383, MemoryBlockKind::Tracked, 16383},
+        {513, MemoryBlockKind::Pool, 768},
+        {768, MemoryBlockKind::Pool, 768},
+        {769, MemoryBlockKind::Pool, 1024},
+        {1025, MemoryBlockKind::Pool, 1536},
+        {3073, MemoryBlockKind::Pool, 4096},
+        {12288, MemoryBlockKind::Pool, 12288},
+        {16383, MemoryBlockKind::Pool, 16384},
         {16384, MemoryBlockKind::Pool, 16384},
-        {16385, MemoryBlockKind::Tracked, 16385},
+        {16385, MemoryBlockKind::Pool, 24576},
+        {24577, MemoryBlockKind::Pool, 32768},
+        {32768, MemoryBlockKind::Pool, 32768},
+        {32769, MemoryBlockKind::Tracked, 32769},
+        {100000, MemoryBlockKind::Tracked, 100000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -69,8 +78,8 @@ TEST_F(MemoryManagerTest, RequestSizeChoosesPoolOrTrackedBlock) {
         EXPECT_EQ(info.kind, c.kind);
         EXPECT_EQ(info.size, c.reportedSize);
         if (c.kind == MemoryBlockKind::Pool) {
-            // Pool elements are aligned to their element size.
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % c.reportedSize, 0u);
+            // Pool elements are aligned to the largest power of two dividing their size.
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (c.reportedSize & (~c.reportedSize + 1)), 0u);
         } else {
             EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocksBefore + 1);
         }
@@ -113,9 +122,12 @@ TEST_F(MemoryManagerTest, ReallocKeepsContentAndZeroFillsGrowth) {
         size_t from;
         size_t to;
     };
-    // Pool to pool, pool to tracked, tracked to tracked, tracked to pool, shrinking.
-    const Case cases[] = {{16, 40},    {100, 600}, {600, 20000}, {20000, 64},
-                          {2000, 100}, {513, 512}, {9, 8},       {16384, 16385}};
+    // Within the small pools, between them and the larger ones both ways, between the
+    // larger ones both ways, into and out of tracked blocks, between tracked blocks.
+    const Case cases[] = {{16, 40},     {100, 600},   {600, 20000},  {20000, 64},   {2000, 100},
+                          {513, 512},   {9, 8},       {16384, 16385}, {600, 700},   {1500, 513},
+                          {513, 1500},  {3000, 7000}, {7000, 3000},  {20000, 40000}, {40000, 20000},
+                          {32768, 32769}, {32769, 32768}, {40000, 50000}, {50000, 40000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(c.from, kFile, __LINE__, false));
@@ -137,20 +149,25 @@ TEST_F(MemoryManagerTest, ReallocKeepsContentAndZeroFillsGrowth) {
 
 TEST_F(MemoryManagerTest, ReallocGrowthBeyondOldSizeIsZero) {
     // A tracked block whose neighbour memory is dirty: the grown part must still be zero.
-    auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(1000, kFile, __LINE__, false));
-    std::memset(block, 0xEE, 1000);
-    auto* grown = static_cast<unsigned char*>(MemoryManager::Realloc(block, 5000, kFile, __LINE__));
-    EXPECT_TRUE(AllBytesAre(grown, 1000, 0xEE));
-    EXPECT_TRUE(AllBytesAre(grown + 1000, 4000, 0));
+    auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(40000, kFile, __LINE__, false));
+    std::memset(block, 0xEE, 40000);
+    auto* grown = static_cast<unsigned char*>(MemoryManager::Realloc(block, 50000, kFile, __LINE__));
+    EXPECT_TRUE(AllBytesAre(grown, 40000, 0xEE));
+    EXPECT_TRUE(AllBytesAre(grown + 40000, 10000, 0));
     MemoryManager::Free(grown);
 
-    // A pool element grows from its element size (a 10-byte request holds 16 bytes).
-    auto* small = static_cast<unsigned char*>(MemoryManager::Alloc(10, kFile, __LINE__, false));
-    std::memset(small, 0x11, 16);
-    auto* bigger = static_cast<unsigned char*>(MemoryManager::Realloc(small, 48, kFile, __LINE__));
-    EXPECT_TRUE(AllBytesAre(bigger, 16, 0x11));
-    EXPECT_TRUE(AllBytesAre(bigger + 16, 32, 0));
-    MemoryManager::Free(bigger);
+    // A pool element grows from its element size (a 10-byte request holds 16 bytes, a
+    // 1,000-byte one 1,024).
+    for (size_t asked : {10u, 1000u}) {
+        SCOPED_TRACE(asked);
+        auto* small = static_cast<unsigned char*>(MemoryManager::Alloc(asked, kFile, __LINE__, false));
+        const size_t held = MemoryManager::Describe(small).size;
+        std::memset(small, 0x11, held);
+        auto* bigger = static_cast<unsigned char*>(MemoryManager::Realloc(small, held * 3, kFile, __LINE__));
+        EXPECT_TRUE(AllBytesAre(bigger, held, 0x11));
+        EXPECT_TRUE(AllBytesAre(bigger + held, held * 2, 0));
+        MemoryManager::Free(bigger);
+    }
 }
 
 TEST_F(MemoryManagerTest, ReallocIntoARecycledElementLeavesItsTailZero) {
@@ -173,8 +190,14 @@ TEST_F(MemoryManagerTest, ReallocIntoARecycledElementLeavesItsTailZero) {
 TEST_F(MemoryManagerTest, ReallocToSameSizeOrZero) {
     void* element = MemoryManager::Alloc(10, kFile, __LINE__, false);
     EXPECT_EQ(MemoryManager::Realloc(element, 16, kFile, __LINE__), element);  // same 16-byte element
-    void* tracked = MemoryManager::Alloc(3000, kFile, __LINE__, false);
-    EXPECT_EQ(MemoryManager::Realloc(tracked, 3000, kFile, __LINE__), tracked);
+    void* large = MemoryManager::Alloc(16385, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::Realloc(large, 24576, kFile, __LINE__), large);  // same 24,576-byte element
+    void* moved = MemoryManager::Realloc(large, 24575, kFile, __LINE__);  // any other size moves
+    EXPECT_NE(moved, large);
+    EXPECT_FALSE(MemoryManager::IsManagedBlock(large));
+    MemoryManager::Free(moved);
+    void* tracked = MemoryManager::Alloc(40000, kFile, __LINE__, false);
+    EXPECT_EQ(MemoryManager::Realloc(tracked, 40000, kFile, __LINE__), tracked);
 
     const int32_t blocks = MemoryManager::GetTrackedBlockCount();
     EXPECT_EQ(MemoryManager::Realloc(tracked, 0, kFile, __LINE__), nullptr);
@@ -378,10 +401,23 @@ TEST_F(MemoryManagerDeathTest, BadFreesStopTheProcessNamingTheAddress) {
             MemoryManager::Free(p);
             MemoryManager::Free(p);
         },
-        "0x[0-9a-f]+ was not handed out by the memory manager or is already freed");
+        "0x[0-9a-f]+ is freed twice");
     EXPECT_DEATH(
         {
             auto* p = static_cast<char*>(MemoryManager::Alloc(5000, kFile, __LINE__, false));
+            MemoryManager::Free(p + 2048);
+        },
+        "0x[0-9a-f]+ is inside a pool block but not the start of an element");
+    EXPECT_DEATH(
+        {
+            void* p = MemoryManager::Alloc(50000, kFile, __LINE__, false);
+            MemoryManager::Free(p);
+            MemoryManager::Free(p);
+        },
+        "0x[0-9a-f]+ was not handed out by the memory manager or is already freed");
+    EXPECT_DEATH(
+        {
+            auto* p = static_cast<char*>(MemoryManager::Alloc(50000, kFile, __LINE__, false));
             MemoryManager::Free(p + 16);
         },
         "0x[0-9a-f]+ was not handed out by the memory manager");
@@ -394,7 +430,7 @@ TEST_F(MemoryManagerDeathTest, BadFreesStopTheProcessNamingTheAddress) {
     EXPECT_DEATH(
         {
             auto* p =
-                static_cast<unsigned char*>(MemoryManager::AllocAligned(5000, 4096, kFile, __LINE__, false));
+                static_cast<unsigned char*>(MemoryManager::AllocAligned(50000, 4096, kFile, __LINE__, false));
             uint32_t offset = 0;
             std::memcpy(&offset, p - 4, 4);
             MemoryManager::Free(p - (offset & 0x7FFFFFFFu));  // the block under the aligned address
@@ -439,20 +475,25 @@ TEST_F(MemoryManagerDeathTest, DoubleFreesAreCaughtWhereverTheElementLies) {
 
 // Addresses that share a chunk of the address space with a pool block's elements but are
 // no element: the block's own start, an element-sized step before the first element, one
-// past the last element, the in-use flags behind the elements. A free must stop on each
-// (a fast path that trusted alignment alone would mark a flag out of range instead).
+// past the last element, the in-use flags behind the elements, and (for element sizes
+// that are not a power of two) an address on the elements' alignment inside the second
+// one. A free must stop on each (a fast path that trusted alignment alone would mark a
+// flag out of range or free half an element instead).
 TEST_F(MemoryManagerDeathTest, FreeOfAnAddressBesideThePoolElementsIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (size_t size : {8, 64, 512, 16384}) {
+    for (size_t size : {8, 64, 512, 768, 3072, 16384, 24576}) {
         SCOPED_TRACE(size);
         void* element = MemoryManager::Alloc(size, kFile, __LINE__, false);
         const PoolIndexEntry* entry = PoolIndex_Find(element);
         ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->elementSize, size);
         const uintptr_t pastLast = entry->firstElement + entry->payloadBytes;
-        ASSERT_EQ(pastLast, entry->firstElement + (uintptr_t{entry->elementCount} << entry->elementShift));
+        ASSERT_EQ(pastLast, entry->firstElement + uintptr_t{entry->elementCount} * size);
         ASSERT_LE(pastLast, entry->last);
+        const uintptr_t alignment = size & (~size + 1);
+        const uintptr_t insideSecond = alignment < size ? entry->firstElement + size + alignment : entry->start;
         const uintptr_t beside[] = {entry->start, entry->firstElement - size, pastLast,
-                                    reinterpret_cast<uintptr_t>(entry->inUse)};
+                                    reinterpret_cast<uintptr_t>(entry->inUse), insideSecond};
         for (uintptr_t address : beside) {
             if (address < entry->start) continue;  // the block's header: a foreign address
             EXPECT_DEATH(MemoryManager::Free(reinterpret_cast<void*>(address)),
@@ -625,7 +666,7 @@ TEST_F(MemoryManagerTest, ManagedRecordsLiveInTheAllocator) {
     EXPECT_EQ(record->a, 0);  // records come cleared
     EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse + 1);
     delete record;
-    auto* many = new Record[100];
+    auto* many = new Record[1000];  // past the largest pool element
     EXPECT_EQ(MemoryManager::Describe(many).kind, MemoryBlockKind::Tracked);
     delete[] many;
     EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
@@ -644,7 +685,7 @@ TEST_F(MemoryManagerTest, PoolIndexFindsOnlyAddressesInsidePoolBlocks) {
     EXPECT_NE(PoolIndex_Find(reinterpret_cast<void*>(entry->last + 1)), entry);
     EXPECT_EQ(PoolIndex_Find(nullptr), nullptr);
     EXPECT_EQ(PoolIndex_Find(reinterpret_cast<void*>(uintptr_t{1} << 60)), nullptr);
-    void* tracked = MemoryManager::Alloc(3000, kFile, __LINE__, false);
+    void* tracked = MemoryManager::Alloc(40000, kFile, __LINE__, false);
     EXPECT_EQ(PoolIndex_Find(tracked), nullptr);
     MemoryManager::Free(tracked);
     MemoryManager::Free(element);
@@ -716,7 +757,7 @@ TEST(MemoryManagerStress, ThreadsFreeEachOthersBlocks) {
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
-                const size_t sizes[] = {8, 16, 30, 64, 100, 250, 500, 16384, 700};
+                const size_t sizes[] = {8, 16, 30, 64, 100, 250, 500, 16384, 700, 5000, 40000};
                 for (int i = 0; i < kRounds; ++i) {
                     const size_t size = sizes[(i + t) % std::size(sizes)];
                     auto* block =
