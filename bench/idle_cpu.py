@@ -5,7 +5,8 @@ Builds a copy of the demo's project whose only room is empty (no layers, no inst
 views, no physics), writes its data file with the build's mkdatafile, runs the build's runner
 on it under a fresh Xvfb display, lets it settle, then samples /proc/PID/task/*/stat over
 the measured stretch and prints the share of one core per thread (threads with the same
-name summed, e.g. a renderer's worker pool) and in all.
+name summed, e.g. a renderer's worker pool) and in all, with each thread's context switches
+a second (how often it wakes).
 
     bench/idle_cpu.py [--build build/rel] [--seconds 10] [--settle 2] [--runs 1]
 
@@ -56,8 +57,18 @@ def build_data_file(build, project, out_dir):
     return os.path.join(out_dir, "data.win")
 
 
+def thread_switches(pid, tid):
+    """Voluntary and forced context switches of one thread so far (wake-ups, roughly)."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/status") as f:
+            status = f.read()
+    except OSError:
+        return 0
+    return sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", status))
+
+
 def thread_times(pid):
-    """{tid: (name, ticks)} of the process's threads."""
+    """{tid: (name, ticks, switches)} of the process's threads."""
     out = {}
     task = f"/proc/{pid}/task"
     for tid in os.listdir(task):
@@ -71,7 +82,7 @@ def thread_times(pid):
         if m is None:
             continue
         rest = m.group(2).split()
-        out[tid] = (m.group(1), int(rest[11]) + int(rest[12]))  # utime + stime
+        out[tid] = (m.group(1), int(rest[11]) + int(rest[12]), thread_switches(pid, tid))  # utime + stime
     return out
 
 
@@ -116,10 +127,11 @@ def measure(build, data_file, seconds, settle):
         xvfb.terminate()
         xvfb.wait()
     shares = {}
-    for tid, (name, ticks) in after.items():
-        used = ticks - before.get(tid, (name, 0))[1]
+    for tid, (name, ticks, switches) in after.items():
+        _, ticks0, switches0 = before.get(tid, (name, 0, 0))
         key = group_name(name)
-        shares[key] = shares.get(key, 0.0) + used / TICKS / wall * 100.0
+        share, rate = shares.get(key, (0.0, 0.0))
+        shares[key] = (share + (ticks - ticks0) / TICKS / wall * 100.0, rate + (switches - switches0) / wall)
     return shares
 
 
@@ -137,12 +149,13 @@ def main():
         for run in range(args.runs):
             load = os.getloadavg()[0]
             shares = measure(build, data_file, args.seconds, args.settle)
-            total = sum(shares.values())
+            total = sum(share for share, _ in shares.values())
+            switches = sum(rate for _, rate in shares.values())
             print(f"run {run + 1}: {args.seconds:.0f} s, load {load:.1f} -> {os.getloadavg()[0]:.1f}, "
                   f"{os.cpu_count()} cores")
-            for name, share in sorted(shares.items(), key=lambda kv: -kv[1]):
-                print(f"  {name:<28} {share:6.2f} % of a core")
-            print(f"  {'all threads':<28} {total:6.2f} % of a core")
+            for name, (share, rate) in sorted(shares.items(), key=lambda kv: -kv[1][0]):
+                print(f"  {name:<28} {share:6.2f} % of a core {rate:9.0f} switches/s")
+            print(f"  {'all threads':<28} {total:6.2f} % of a core {switches:9.0f} switches/s")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
