@@ -8,7 +8,7 @@ the measured stretch and prints the share of one core per thread (threads with t
 name summed, e.g. a renderer's worker pool) and in all, with each thread's context switches
 a second (how often it wakes).
 
-    bench/idle_cpu.py [--build build/rel] [--seconds 10] [--settle 2] [--runs 1]
+    bench/idle_cpu.py [--build build/rel] [--seconds 10] [--settle 2] [--runs 1] [--room-speed N]
 
 Not part of `make test`: it measures, it does not check.
 """
@@ -27,7 +27,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def empty_room_project(work):
+def empty_room_project(work, speed):
     """A folder beside the demo's files whose project.json starts in an empty room."""
     demo = os.path.join(REPO, "demo")
     project_dir = os.path.join(work, "project")
@@ -44,6 +44,8 @@ def empty_room_project(work):
     room.pop("views", None)
     room.pop("physics", None)
     room.pop("creation_code", None)
+    if speed:
+        room["speed"] = speed
     project["rooms"] = [room]
     path = os.path.join(project_dir, "project.json")
     with open(path, "w") as f:
@@ -141,11 +143,14 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--settle", type=float, default=2.0)
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--room-speed", type=int, default=0,
+                        help="frames a second of the room (default: the demo's); a rate that is no "
+                             "whole fraction of the display's makes the frame wait itself")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="idle_cpu_")
     try:
-        data_file = build_data_file(build, empty_room_project(work), os.path.join(work, "out"))
+        data_file = build_data_file(build, empty_room_project(work, args.room_speed), os.path.join(work, "out"))
         for run in range(args.runs):
             load = os.getloadavg()[0]
             shares = measure(build, data_file, args.seconds, args.settle)
