@@ -1,10 +1,12 @@
 #include "host/thread.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -29,12 +31,20 @@ void ApplyPriority(int priorityKind) {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
+// Names the calling thread so per-thread tools (top, /proc/PID/task) tell the threads apart.
+void ApplyName(const std::string& name) {
+    if (name.empty()) return;
+    (void)pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
 }  // namespace
 
-HostThread* Host_ThreadStart(HostThreadEntry entry, void* argument, int priorityKind, int32_t* error) {
+HostThread* Host_ThreadStart(HostThreadEntry entry, void* argument, int priorityKind, int32_t* error,
+                             const char* name) {
     auto handle = std::make_unique<HostThread>();
     try {
-        handle->thread = std::thread([entry, argument, priorityKind] {
+        handle->thread = std::thread([entry, argument, priorityKind, label = std::string(name ? name : "")] {
+            ApplyName(label);
             ApplyPriority(priorityKind);
             entry(argument);
         });

@@ -19,14 +19,14 @@ void Thread_Entry(void* argument) {
 
 }  // namespace
 
-bool Thread_Start(ThreadRecord* record, ThreadFunction function, void* data, const char* /*name*/,
+bool Thread_Start(ThreadRecord* record, ThreadFunction function, void* data, const char* name,
                   int priorityKind) {
     record->data = data;
     record->function = function;
     record->stop = false;
     record->running = true;
     int32_t error = 0;
-    record->handle = Host_ThreadStart(Thread_Entry, record, priorityKind, &error);
+    record->handle = Host_ThreadStart(Thread_Entry, record, priorityKind, &error, name);
     if (record->handle == nullptr) {
         record->lastError = error;
         record->running = false;

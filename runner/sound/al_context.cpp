@@ -72,6 +72,8 @@ void alcDestroyContext(ALCcontext* context) {
 
 bool alcMakeContextCurrent(ALCcontext* context) {
     g_CurrentContext.store(context);
+    // Sources of the new context may be playing already: a sleeping mixer looks again.
+    Device_VoiceStarted();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "sound/al.h"
+#include "sound/alc_device.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void alSourcePlay(uint32_t id) {
         source->justStarted = true;
         source->delayedFrames = 0;
     });
+    Device_VoiceStarted();
 }
 
 void alSourcePause(uint32_t id) {

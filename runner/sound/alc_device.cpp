@@ -1,6 +1,11 @@
 // The device base, the null device's clock-paced mixing, and opening and closing output.
 #include "sound/alc_device.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "code/console.h"
 #include "platform/memory_manager.h"
 #include "platform/timing.h"
@@ -10,16 +15,74 @@
 
 namespace {
 
+// A block falling due within this is waited for anyway, so the loop never spins.
+constexpr int64_t kShortestNapMicros = 500;
+
+// Voice starts since the runner began: a null mixing thread that found nothing to play
+// sleeps until this moves (or it is asked to stop).
+struct VoiceWake {
+    std::mutex lock;
+    std::condition_variable wake;
+    uint64_t starts = 0;
+};
+
+VoiceWake& Wake() {
+    static VoiceWake wake;
+    return wake;
+}
+
+uint64_t VoiceStarts() {
+    VoiceWake& w = Wake();
+    std::lock_guard<std::mutex> hold(w.lock);
+    return w.starts;
+}
+
+// True while a source of the current context is playing: only then is there anything to mix
+// or advance (a paused or stopped source does neither).
+bool AnyVoicePlaying() {
+    ALCcontext* context = alcGetCurrentContext();
+    if (context == nullptr) return false;
+    MutexGuard hold(&context->mutex);
+    for (const ALsource* source = context->sourceHead; source != nullptr; source = source->next) {
+        if (source->state == AL_PLAYING) return true;
+    }
+    return false;
+}
+
+// Sleeps until a voice starts after `seen` was read, or the thread is asked to stop.
+void WaitForVoice(ThreadRecord* record, uint64_t seen) {
+    VoiceWake& w = Wake();
+    std::unique_lock<std::mutex> hold(w.lock);
+    w.wake.wait(hold, [&] { return w.starts != seen || record->stop.load(); });
+}
+
+// Sleeps up to `micros` (real time), ending early when the thread is asked to stop.
+void NapFor(ThreadRecord* record, int64_t micros) {
+    VoiceWake& w = Wake();
+    std::unique_lock<std::mutex> hold(w.lock);
+    w.wake.wait_for(hold, std::chrono::microseconds(micros), [&] { return record->stop.load(); });
+}
+
 // "ALCdevice_null thread": mixes the blocks that are due by the clock and discards them.
+// With no voice playing it sleeps until one starts: a discarded block of silence changes
+// nothing, and the clock restarts at the wake so the idle stretch is not mixed afterwards.
+// While voices play it wakes once per block, when the block falls due.
 int null_mix_loop(ThreadRecord* record) {
     auto* device = static_cast<ALCdevice_struct*>(record->data);
     const int64_t frequency = device->frequency > 0 ? device->frequency : 48000;
-    const int64_t block = device->updateSize;
+    const int64_t block = std::max<int64_t>(1, device->updateSize);
     int64_t t0 = Timing_Time();
     while (!record->stop.load()) {
+        const uint64_t seen = VoiceStarts();  // read before the check, so no start is missed
+        if (!AnyVoicePlaying()) {
+            WaitForVoice(record, seen);
+            t0 = Timing_Time();
+            continue;
+        }
         int64_t due = (Timing_Time() - t0) * frequency / 1000000;
         if (due < block) {
-            Thread_Sleep(1);
+            const int64_t micros = ((block - due) * 1000000 + frequency - 1) / frequency;
+            NapFor(record, std::max<int64_t>(micros, kShortestNapMicros));
             continue;
         }
         // One block at a time: the locks are given back between blocks, so the main thread
@@ -36,6 +99,15 @@ int null_mix_loop(ThreadRecord* record) {
 
 }  // namespace
 
+void Device_VoiceStarted() {
+    VoiceWake& w = Wake();
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        ++w.starts;
+    }
+    w.wake.notify_all();
+}
+
 ALCdevice_struct::ALCdevice_struct() {
     Mutex_Create(&thread.termMutex, "TermMutex");
 }
@@ -49,8 +121,14 @@ ALCdevice_struct::~ALCdevice_struct() {
 }
 
 void ALCdevice_struct::StopThread() {
-    MutexGuard hold(&thread.termMutex);
-    thread.stop = true;
+    {
+        MutexGuard hold(&thread.termMutex);
+        thread.stop = true;
+    }
+    // Taking the wake lock orders the flag before a sleeper's check of it.
+    VoiceWake& w = Wake();
+    { std::lock_guard<std::mutex> hold(w.lock); }
+    w.wake.notify_all();
 }
 
 void ALCdevice_struct::StartNullMixing() {

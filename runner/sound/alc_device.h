@@ -1,7 +1,8 @@
 // Output and capture devices of the audio layer. Every output device runs the mixer on one
 // thread: the system output on the host audio stream's thread (SDL audio), the null device
 // on a clock-paced thread of its own that mixes and discards 1,600-frame blocks, so sources
-// still advance and stop when no sound device works. Capture devices record through the
+// still advance and stop when no sound device works; that thread sleeps while no source
+// plays and wakes when one starts. Capture devices record through the
 // host into a ring buffer of 16-bit mono samples at 16,000 Hz.
 #pragma once
 
@@ -106,6 +107,8 @@ private:
     std::atomic<bool> capturing_{false};
 };
 
+// A source began playing: wakes every null mixing thread sleeping for want of a voice.
+void Device_VoiceStarted();
 // The device format of a host stream layout: sample kind by channel count.
 int32_t Device_FormatFor(int32_t bytesPerSample, bool isFloat, int32_t channels);
 // Rebuilds the list of capture device names (each ended by a zero byte, the list by an

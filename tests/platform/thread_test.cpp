@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
+#include <string>
 
 #include "platform/mutex.h"
 #include "platform/thread.h"
@@ -28,6 +31,32 @@ TEST(Thread, StartRunsFunctionOffTheMainThreadAndJoins) {
         EXPECT_EQ(sawMain, 0);
     }
     EXPECT_TRUE(Thread_IsMainThread());
+}
+
+// Threads carry their names for the system's per-thread tools; a name longer than the 15
+// characters the system keeps is cut, not refused (a refusal would leave no name at all).
+TEST(Thread, StartedThreadsCarryTheirNames) {
+    struct Row {
+        const char* name;
+        const char* seen;
+    };
+    const Row rows[] = {{"GC Thread", "GC Thread"}, {"ALCdevice_null thread", "ALCdevice_null "}};
+    for (const Row& row : rows) {
+        static std::string seen;
+        seen.clear();
+        ThreadRecord record;
+        ASSERT_TRUE(Thread_Start(
+            &record,
+            [](ThreadRecord*) {
+                char name[16] = {};
+                pthread_getname_np(pthread_self(), name, sizeof name);
+                seen = name;
+                return 0;
+            },
+            nullptr, row.name, ThreadPriority_Normal));
+        Thread_Join(&record);
+        EXPECT_EQ(seen, row.seen) << row.name;
+    }
 }
 
 TEST(Thread, StopFlagEndsALoopingThread) {

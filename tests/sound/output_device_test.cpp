@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -74,6 +79,28 @@ protected:
     std::vector<std::vector<float>> samples_;
 };
 
+// The id of this process's thread with the name, or an empty text.
+std::string ThreadNamed(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) return task.path().filename().string();
+    }
+    return {};
+}
+
+// Times the thread was switched out so far: each sleep and wake-up counts one.
+long Switches(const std::string& tid) {
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    std::stringstream text;
+    text << status.rdbuf();
+    const std::string all = text.str();
+    long total = 0;
+    const std::regex line("ctxt_switches:\\s+(\\d+)");
+    for (std::sregex_iterator it(all.begin(), all.end(), line), end; it != end; ++it) total += std::stol((*it)[1]);
+    return total;
+}
+
 TEST_F(OutputDeviceTest, ManualDeviceRendersExactFloatFrames) {
     HostAudio_UseManualOutput(true, Format(48000, 2, HostAudioSample::F32));
     Start();
@@ -136,6 +163,69 @@ TEST_F(OutputDeviceTest, NoDeviceFallsBackToTheNullDeviceThread) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::microseconds(7 * 33333));
     EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+// With nothing playing the null device's thread sleeps (it used to wake every millisecond and
+// mix silence); a voice wakes it, it mixes once per block while the voice plays, and a voice
+// started after a long idle stretch is not run through that stretch in one go.
+TEST_F(OutputDeviceTest, NullDeviceSleepsUntilAVoicePlays) {
+    HostAudio_UseManualOutput(true, Format(0, 2, HostAudioSample::F32));
+    Start();
+    ASSERT_NE(dynamic_cast<ALCdevice_null*>(device_), nullptr);
+    std::string tid;
+    for (int i = 0; i < 1000 && tid.empty(); ++i) {
+        tid = ThreadNamed("ALCdevice_null ");  // the system keeps 15 characters of a name
+        if (tid.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(tid.empty()) << "the mixing thread carries its name";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it reach its wait
+
+    long before = Switches(tid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_LE(Switches(tid) - before, 2) << "no wake-ups while nothing plays";
+    EXPECT_EQ(Mixer_GetLastMixTime(), 0) << "no block mixed while nothing plays";
+
+    // A quarter second (7.5 blocks) after 0.4 s of idle: the blocks of the idle stretch are
+    // not mixed at once when the voice starts, so it still takes at least 7 blocks' time.
+    before = Switches(tid);
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t id = Play(12000, 0.5f);
+    ASSERT_TRUE(WaitStopped(id));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::microseconds(7 * 33333));
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_GT(Mixer_GetLastMixTime(), 0);
+    const long playing = Switches(tid) - before;
+    EXPECT_LT(playing, 60) << "about one wake-up per 1,600-frame block, not one a millisecond";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    before = Switches(tid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(Switches(tid) - before, 2) << "asleep again once the voice stopped";
+
+    // Stopping a sleeping thread wakes it at once.
+    const auto closing = std::chrono::steady_clock::now();
+    QBOpenAL_Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+}
+
+// A paused voice is nothing to mix: the thread sleeps through the pause and wakes for the
+// resumed voice, which then plays out its remaining frames.
+TEST_F(OutputDeviceTest, NullDeviceSleepsThroughAPause) {
+    HostAudio_UseManualOutput(true, Format(0, 2, HostAudioSample::F32));
+    Start();
+    const uint32_t id = Play(48000, 0.5f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    alSourcePause(id);
+    float paused = 0.0f;
+    alGetSourcef(id, AL_SAMPLE_OFFSET, &paused);
+    EXPECT_GT(paused, 0.0f) << "it played before the pause";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    float later = 0.0f;
+    alGetSourcef(id, AL_SAMPLE_OFFSET, &later);
+    EXPECT_EQ(later, paused) << "a paused voice does not move";
+    alSourcePlay(id);
+    ASSERT_TRUE(WaitStopped(id)) << "the resumed voice wakes the thread and plays to its end";
 }
 
 TEST_F(OutputDeviceTest, SdlWithoutADriverFallsBackAndTheDummyDriverPlaysSilently) {
