@@ -22,12 +22,15 @@ test: deps
 	cmake --build build/asan -j$(JOBS)
 	cd build/asan && ctest --output-on-failure -j$(JOBS)
 
-# ThreadSanitizer build of the tests that start threads (label "threads").
+# ThreadSanitizer build, then the test cases that start threads (picked by case name: CTest
+# runs whole shards, which mix threaded and plain cases).
+TSAN_CASES := *Thread*:*Job*:*Stress*
 tsan: deps
 	cmake -S . -B build/tsan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
 	  -DRUNNER_SANITIZE=thread
 	cmake --build build/tsan -j$(JOBS)
-	cd build/tsan && ctest --output-on-failure -j$(JOBS) -R 'Thread|Job|Stress'
+	cd build/tsan && status=0; for t in test_*; do [ -f "$$t" ] && [ -x "$$t" ] || continue; \
+	  ./$$t --gtest_filter='$(TSAN_CASES)' --gtest_brief=1 || status=1; done; exit $$status
 
 # Benchmarks are never part of `make test`.
 bench: deps
