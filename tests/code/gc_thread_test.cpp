@@ -78,7 +78,7 @@ TEST_P(GcThread, FreeingReleasesSharedValuesExactlyOnce) {
 // batch of their collection is finished.
 TEST_P(GcThread, ArraysOutliveEveryBatchOfTheirCollection) {
     std::vector<RefDynamicArrayOfRValue*> arrays;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         RefDynamicArrayOfRValue* array = Array_Create();
         ASSERT_TRUE(Array_Grow(array, 1));
         arrays.push_back(array);
@@ -101,7 +101,7 @@ TEST_P(GcThread, ArraysOutliveEveryBatchOfTheirCollection) {
     } while (GC_IsCollectionInProgress() && steps < 10000);
     Host_UseSteppedClock(false);
     GC_WaitForThread();
-    EXPECT_GT(steps, 5);
+    EXPECT_GT(steps, 5) << "steps: " << steps;
     EXPECT_TRUE(GC_LastCallFinished());
 }
 
