@@ -75,6 +75,17 @@ protected:
         return State(id) == AL_STOPPED;
     }
 
+    // Plays a quarter second (12,000 frames, 7.5 blocks of 1,600) and checks it stops once
+    // the clock has let its blocks through: never before 7 blocks' time, well within 5 s.
+    void PlayQuarterSecondInRealTime() {
+        const auto start = std::chrono::steady_clock::now();
+        const uint32_t id = Play(12000, 0.5f);
+        ASSERT_TRUE(WaitStopped(id));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(elapsed, std::chrono::microseconds(7 * 33333));
+        EXPECT_LT(elapsed, std::chrono::seconds(5));
+    }
+
     ALCdevice_struct* device_ = nullptr;
     std::vector<std::vector<float>> samples_;
 };
@@ -155,14 +166,7 @@ TEST_F(OutputDeviceTest, NoDeviceFallsBackToTheNullDeviceThread) {
                   "Could not initialize audio output device.  Falling back to use dummy output."),
               std::string::npos);
     EXPECT_NE(dynamic_cast<ALCdevice_null*>(device_), nullptr);
-    // A quarter second of sound (7.5 blocks of 1,600 frames) stops once the clock has let
-    // the blocks through: never before 7 blocks' time have passed.
-    const auto start = std::chrono::steady_clock::now();
-    const uint32_t id = Play(12000, 0.5f);
-    ASSERT_TRUE(WaitStopped(id));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::microseconds(7 * 33333));
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    PlayQuarterSecondInRealTime();
 }
 
 // With nothing playing the null device's thread sleeps (it used to wake every millisecond and
@@ -188,12 +192,8 @@ TEST_F(OutputDeviceTest, NullDeviceSleepsUntilAVoicePlays) {
     // A quarter second (7.5 blocks) after 0.4 s of idle: the blocks of the idle stretch are
     // not mixed at once when the voice starts, so it still takes at least 7 blocks' time.
     before = Switches(tid);
-    const auto start = std::chrono::steady_clock::now();
-    const uint32_t id = Play(12000, 0.5f);
-    ASSERT_TRUE(WaitStopped(id));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::microseconds(7 * 33333));
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    PlayQuarterSecondInRealTime();
+    if (HasFatalFailure()) return;
     EXPECT_GT(Mixer_GetLastMixTime(), 0);
     const long playing = Switches(tid) - before;
     EXPECT_LT(playing, 60) << "about one wake-up per 1,600-frame block, not one a millisecond";
