@@ -1,6 +1,8 @@
 # Sources compiled alone rather than in a batch (cmake/unity.cmake): each defines a file-local
 # name (a helper, a test fixture, a `using namespace`, a macro) that clashes with one of an
 # earlier source of its folder. Renaming the clashing name takes a source off this list.
+# Every *_fuzz_replay_test.cpp compiles alone too (cmake/unity.cmake): each includes a fuzz
+# target's source, whose helpers have the same names in every fuzz target.
 set(RUNNER_UNITY_ALONE
   runner/buffer/buffer_builtins_io.cpp
   runner/buffer/buffer_copy.cpp
@@ -60,9 +62,7 @@ set(RUNNER_UNITY_ALONE
   runner/support/json_convert_text.cpp
   runner/support/wide_text.cpp
   runner/variable/global_variables_input.cpp
-  tests/buffer/buffer_fuzz_replay_test.cpp
   tests/buffer/buffer_test.cpp
-  tests/buffer/inflate_fuzz_replay_test.cpp
   tests/code/compiled_call_test.cpp
   tests/code/compiled_code_test.cpp
   tests/code/compiled_game_test.cpp
@@ -73,6 +73,7 @@ set(RUNNER_UNITY_ALONE
   tests/code/object_release_test.cpp
   tests/code/object_weakref_test.cpp
   tests/code/serialise_test.cpp
+  tests/code/struct_json_test.cpp
   tests/code/value_text_test.cpp
   tests/code/variable_access_test.cpp
   tests/code/variable_names_test.cpp
@@ -84,12 +85,12 @@ set(RUNNER_UNITY_ALONE
   tests/datafile/project_texture_test.cpp
   tests/datafile/project_vector_test.cpp
   tests/debug/debug_surfaces_gl_test.cpp
-  tests/font/font_file_fuzz_replay_test.cpp
-  tests/font/font_fuzz_replay_test.cpp
   tests/function/event_functions_test.cpp
+  tests/function/gif_test.cpp
   tests/function/gpu_builtins_test.cpp
   tests/function/graphics_builtins_test.cpp
   tests/function/matrix_builtins_test.cpp
+  tests/function/object_room_functions_test.cpp
   tests/function/script_timeline_functions_test.cpp
   tests/function/texture_group_functions_test.cpp
   tests/gamecode/instances_test.cpp
@@ -97,29 +98,24 @@ set(RUNNER_UNITY_ALONE
   tests/image/image_png_test.cpp
   tests/image/image_qoif_test.cpp
   tests/io/gamepad_test.cpp
-  tests/io/high_score_fuzz_replay_test.cpp
-  tests/io/input_playback_fuzz_replay_test.cpp
-  tests/io/input_record_fuzz_replay_test.cpp
+  tests/io/input_playback_test.cpp
   tests/io/input_state_test.cpp
-  tests/loader/datafile_fuzz_replay_test.cpp
+  tests/io/save_game_bytes_test.cpp
   tests/networking/async_event_test.cpp
-  tests/networking/handshake_fuzz_replay_test.cpp
-  tests/networking/http_headers_fuzz_replay_test.cpp
   tests/networking/http_request_test.cpp
   tests/networking/message_framing_test.cpp
-  tests/networking/websocket_frame_fuzz_replay_test.cpp
   tests/networking/websocket_frame_test.cpp
   tests/object/collision_pairs_test.cpp
   tests/object/event_dispatch_test.cpp
+  tests/object/event_object_edit_test.cpp
   tests/object/instance_deserialise_test.cpp
+  tests/object/instance_life_test.cpp
   tests/platform/pointer_array_test.cpp
   tests/run/pending_lists_test.cpp
   tests/run/room_flow_test.cpp
   tests/run/step_motion_test.cpp
   tests/run/tick_test.cpp
   tests/run/window_proc_test.cpp
-  tests/sequence/acrv_fuzz_replay_test.cpp
-  tests/sequence/seqn_fuzz_replay_test.cpp
   tests/sequence/sequence_draw_gl_test.cpp
   tests/sprite/sprite_frames_test.cpp
   tests/sprite/texture_draw_gl_test.cpp
@@ -131,12 +127,9 @@ set(RUNNER_UNITY_ALONE
   tests/support/ds_stack_text_test.cpp
   tests/support/json_from_value_test.cpp
   tests/support/json_text_test.cpp
-  tests/support/secure_map_fuzz_replay_test.cpp
-  tests/support/stream_fuzz_replay_test.cpp
   tests/variable/builtin_variable_test.cpp
   tests/variable/global_variables_test.cpp
   tests/variable/instance_variables_test.cpp
-  tests/vm/vm_fuzz_replay_test.cpp
   tests/vm/vm_game_logic_test.cpp
   tests/vm/vm_interpret_test.cpp
   tools/datafile/chunk_room.cpp
