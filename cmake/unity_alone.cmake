@@ -81,7 +81,14 @@ set(RUNNER_UNITY_ALONE
   tests/datafile/chunk_golden_test.cpp
   tests/datafile/code_chunk_test.cpp
   tests/datafile/image_builder_test.cpp
+  tests/datafile/project_build_test.cpp
+  tests/datafile/project_demo_load_test.cpp
+  tests/datafile/project_effects_test.cpp
+  tests/datafile/project_extension_test.cpp
+  tests/datafile/project_json_test.cpp
+  tests/datafile/project_path_test.cpp
   tests/datafile/project_tags_test.cpp
+  tests/datafile/project_texture_group_test.cpp
   tests/datafile/project_texture_test.cpp
   tests/datafile/project_vector_test.cpp
   tests/debug/debug_surfaces_gl_test.cpp
@@ -117,11 +124,14 @@ set(RUNNER_UNITY_ALONE
   tests/run/tick_test.cpp
   tests/run/window_proc_test.cpp
   tests/sequence/sequence_draw_gl_test.cpp
+  tests/sequence/sequence_properties_test.cpp
   tests/sprite/sprite_frames_test.cpp
+  tests/sprite/sprite_surface_gl_test.cpp
   tests/sprite/texture_draw_gl_test.cpp
   tests/support/ds_grid_test.cpp
   tests/support/ds_list_test.cpp
   tests/support/ds_map_test.cpp
+  tests/support/ds_priority_test.cpp
   tests/support/ds_registry_test.cpp
   tests/support/ds_stack_test.cpp
   tests/support/ds_stack_text_test.cpp
@@ -132,6 +142,7 @@ set(RUNNER_UNITY_ALONE
   tests/variable/instance_variables_test.cpp
   tests/vm/vm_game_logic_test.cpp
   tests/vm/vm_interpret_test.cpp
+  tests/vm/vm_operators_test.cpp
   tools/datafile/chunk_room.cpp
   tools/datafile/chunk_room_layers.cpp
   tools/datafile/chunk_sequence.cpp
