@@ -2,7 +2,8 @@
 # name (a helper, a test fixture, a `using namespace`, a macro) that clashes with one of an
 # earlier source of its folder. Renaming the clashing name takes a source off this list.
 # Every *_fuzz_replay_test.cpp compiles alone too (cmake/unity.cmake): each includes a fuzz
-# target's source, whose helpers have the same names in every fuzz target.
+# target's source, whose helpers have the same names in every fuzz target. An entry ending in
+# '/' names a whole folder.
 set(RUNNER_UNITY_ALONE
   runner/buffer/buffer_builtins_io.cpp
   runner/buffer/buffer_copy.cpp
@@ -96,8 +97,10 @@ set(RUNNER_UNITY_ALONE
   tests/function/gif_test.cpp
   tests/function/gpu_builtins_test.cpp
   tests/function/graphics_builtins_test.cpp
+  tests/function/math_builtins_test.cpp
   tests/function/matrix_builtins_test.cpp
   tests/function/object_room_functions_test.cpp
+  tests/function/resource_functions_test.cpp
   tests/function/script_timeline_functions_test.cpp
   tests/function/texture_group_functions_test.cpp
   tests/gamecode/instances_test.cpp
@@ -106,8 +109,11 @@ set(RUNNER_UNITY_ALONE
   tests/image/image_qoif_test.cpp
   tests/io/gamepad_test.cpp
   tests/io/input_playback_test.cpp
+  tests/io/input_record_test.cpp
   tests/io/input_state_test.cpp
+  tests/io/input_xvfb_test.cpp
   tests/io/save_game_bytes_test.cpp
+  tests/io/save_game_test.cpp
   tests/networking/async_event_test.cpp
   tests/networking/http_request_test.cpp
   tests/networking/message_framing_test.cpp
@@ -115,8 +121,11 @@ set(RUNNER_UNITY_ALONE
   tests/object/collision_pairs_test.cpp
   tests/object/event_dispatch_test.cpp
   tests/object/event_object_edit_test.cpp
+  tests/object/event_pass_oracle_test.cpp
   tests/object/instance_deserialise_test.cpp
   tests/object/instance_life_test.cpp
+  tests/object/instance_map_test.cpp
+  tests/object/instance_motion_test.cpp
   tests/platform/pointer_array_test.cpp
   tests/run/pending_lists_test.cpp
   tests/run/room_flow_test.cpp
