@@ -99,6 +99,7 @@ set(RUNNER_UNITY_ALONE
   tests/function/graphics_builtins_test.cpp
   tests/function/math_builtins_test.cpp
   tests/function/matrix_builtins_test.cpp
+  tests/function/misc_registrar_test.cpp
   tests/function/object_room_functions_test.cpp
   tests/function/resource_functions_test.cpp
   tests/function/script_timeline_functions_test.cpp
@@ -119,10 +120,15 @@ set(RUNNER_UNITY_ALONE
   tests/networking/message_framing_test.cpp
   tests/networking/websocket_frame_test.cpp
   tests/object/collision_pairs_test.cpp
+  tests/object/event_batch_test.cpp
   tests/object/event_dispatch_test.cpp
+  tests/object/event_lists_test.cpp
   tests/object/event_object_edit_test.cpp
   tests/object/event_pass_oracle_test.cpp
+  tests/object/event_walk_oracle_test.cpp
+  tests/object/event_walk_test.cpp
   tests/object/instance_deserialise_test.cpp
+  tests/object/instance_iterator_test.cpp
   tests/object/instance_life_test.cpp
   tests/object/instance_map_test.cpp
   tests/object/instance_motion_test.cpp
@@ -141,9 +147,12 @@ set(RUNNER_UNITY_ALONE
   tests/support/ds_list_test.cpp
   tests/support/ds_map_test.cpp
   tests/support/ds_priority_test.cpp
+  tests/support/ds_queue_test.cpp
   tests/support/ds_registry_test.cpp
+  tests/support/ds_stack_builtins_test.cpp
   tests/support/ds_stack_test.cpp
   tests/support/ds_stack_text_test.cpp
+  tests/support/ds_text_test.cpp
   tests/support/json_from_value_test.cpp
   tests/support/json_text_test.cpp
   tests/variable/builtin_variable_test.cpp
