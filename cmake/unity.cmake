@@ -10,8 +10,18 @@
 #
 # The sources of one batch share one translation unit: file-local names (static functions,
 # anonymous-namespace helpers, `using namespace` at file scope, macros) must not clash with
-# those of the other sources of the same folder. A source that cannot share is listed in
-# cmake/unity_alone.cmake (or marked SKIP_UNITY_BUILD_INCLUSION) and is compiled alone.
+# those of the other sources of the same folder. A clash shows as "redefinition of" or
+# "is ambiguous" in a batch file under <build>/unity/. To resolve one, in this order:
+#  - every test source puts everything after its includes in a namespace named after the
+#    file (`namespace memory_manager_test { namespace { ... } }`), so its helpers, fixtures
+#    and `using` lines stay its own; a new test source does the same, and a test source that
+#    clashes is usually one that does not;
+#  - a library source renames its file-local helper, or moves it into such a namespace;
+#  - a macro is #undef'd at the end of the source that defines it;
+#  - failing that, the source is listed in cmake/unity_alone.cmake (or marked
+#    SKIP_UNITY_BUILD_INCLUSION) and compiled alone, which costs a compiler run of its own.
+# A new source can also shift the later batches of its folder and bring two sources together
+# for the first time, so the first build after adding one is the one to watch.
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 option(RUNNER_UNITY_BUILD "compile each target's sources in batches" ON)
 set(RUNNER_UNITY_BATCH_SIZE 8 CACHE STRING "sources per batch of the batched compilation")
@@ -42,8 +52,7 @@ function(runner_unity_build_one target)
     cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${path} NORMALIZE inside)
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
     get_filename_component(relative_folder ${relative} DIRECTORY)
-    if(relative IN_LIST RUNNER_UNITY_ALONE OR "${relative_folder}/" IN_LIST RUNNER_UNITY_ALONE
-       OR relative MATCHES "_fuzz_replay_test\\.cpp$")
+    if(relative IN_LIST RUNNER_UNITY_ALONE OR "${relative_folder}/" IN_LIST RUNNER_UNITY_ALONE)
       set(skip ON)
     endif()
     if(generated OR skip OR NOT inside)
@@ -100,5 +109,11 @@ function(runner_unity_build_one target)
   if(batched)
     set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE ${batches})
+    # A source included by its batch counts as a header to GCC, which then warns about a test
+    # class that derives from a fixture in an anonymous namespace. That warning guards headers
+    # included by several translation units; a batch includes each source exactly once.
+    if(target MATCHES "^test_")
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
   endif()
 endfunction()

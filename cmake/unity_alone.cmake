@@ -1,10 +1,12 @@
 # Sources compiled alone rather than in a batch (cmake/unity.cmake): each defines a file-local
-# name (a helper, a test fixture, a `using namespace`, a macro) that clashes with one of an
-# earlier source of its folder. Renaming the clashing name takes a source off this list.
-# Every *_fuzz_replay_test.cpp compiles alone too (cmake/unity.cmake): each includes a fuzz
-# target's source, whose helpers have the same names in every fuzz target. An entry ending in
-# '/' names a whole folder.
+# name (a helper, a `using namespace`, a macro) that clashes with one of another source of its
+# folder. Renaming the clashing name, or moving the file's own names into a namespace named
+# after the file, takes a source off this list (every test source does the latter, and so does
+# every fuzz target's source, which its replay test includes). An entry ending in '/'
+# names a whole folder.
 set(RUNNER_UNITY_ALONE
+  # Its fuzz target's functions are called from the target's entry in another source.
+  tests/gamecode/game_files_fuzz_replay_test.cpp
   runner/buffer/buffer_builtins_io.cpp
   runner/buffer/buffer_copy.cpp
   runner/code/console.cpp
@@ -63,104 +65,6 @@ set(RUNNER_UNITY_ALONE
   runner/support/json_convert_text.cpp
   runner/support/wide_text.cpp
   runner/variable/global_variables_input.cpp
-  tests/buffer/buffer_test.cpp
-  tests/code/compiled_call_test.cpp
-  tests/code/compiled_code_test.cpp
-  tests/code/compiled_game_test.cpp
-  tests/code/js_convert_test.cpp
-  tests/code/js_object_test.cpp
-  tests/code/method_call_test.cpp
-  tests/code/object_members_test.cpp
-  tests/code/object_release_test.cpp
-  tests/code/object_weakref_test.cpp
-  tests/code/serialise_test.cpp
-  tests/code/struct_json_test.cpp
-  tests/code/value_text_test.cpp
-  tests/code/variable_access_test.cpp
-  tests/code/variable_names_test.cpp
-  tests/code/with_block_test.cpp
-  tests/datafile/chunk_golden_test.cpp
-  tests/datafile/code_chunk_test.cpp
-  tests/datafile/image_builder_test.cpp
-  tests/datafile/project_build_test.cpp
-  tests/datafile/project_demo_load_test.cpp
-  tests/datafile/project_effects_test.cpp
-  tests/datafile/project_extension_test.cpp
-  tests/datafile/project_json_test.cpp
-  tests/datafile/project_path_test.cpp
-  tests/datafile/project_tags_test.cpp
-  tests/datafile/project_texture_group_test.cpp
-  tests/datafile/project_texture_test.cpp
-  tests/datafile/project_vector_test.cpp
-  tests/debug/debug_surfaces_gl_test.cpp
-  tests/function/event_functions_test.cpp
-  tests/function/gif_test.cpp
-  tests/function/gpu_builtins_test.cpp
-  tests/function/graphics_builtins_test.cpp
-  tests/function/math_builtins_test.cpp
-  tests/function/matrix_builtins_test.cpp
-  tests/function/misc_registrar_test.cpp
-  tests/function/object_room_functions_test.cpp
-  tests/function/resource_functions_test.cpp
-  tests/function/script_timeline_functions_test.cpp
-  tests/function/texture_group_functions_test.cpp
-  tests/gamecode/instances_test.cpp
-  tests/graphics/drawing_builtins_gl_test.cpp
-  tests/image/image_png_test.cpp
-  tests/image/image_qoif_test.cpp
-  tests/io/gamepad_test.cpp
-  tests/io/input_playback_test.cpp
-  tests/io/input_record_test.cpp
-  tests/io/input_state_test.cpp
-  tests/io/input_xvfb_test.cpp
-  tests/io/save_game_bytes_test.cpp
-  tests/io/save_game_test.cpp
-  tests/networking/async_event_test.cpp
-  tests/networking/http_request_test.cpp
-  tests/networking/message_framing_test.cpp
-  tests/networking/websocket_frame_test.cpp
-  tests/object/collision_pairs_test.cpp
-  tests/object/event_batch_test.cpp
-  tests/object/event_dispatch_test.cpp
-  tests/object/event_lists_test.cpp
-  tests/object/event_object_edit_test.cpp
-  tests/object/event_pass_oracle_test.cpp
-  tests/object/event_walk_oracle_test.cpp
-  tests/object/event_walk_test.cpp
-  tests/object/instance_deserialise_test.cpp
-  tests/object/instance_iterator_test.cpp
-  tests/object/instance_life_test.cpp
-  tests/object/instance_map_test.cpp
-  tests/object/instance_motion_test.cpp
-  tests/platform/pointer_array_test.cpp
-  tests/run/pending_lists_test.cpp
-  tests/run/room_flow_test.cpp
-  tests/run/step_motion_test.cpp
-  tests/run/tick_test.cpp
-  tests/run/window_proc_test.cpp
-  tests/sequence/sequence_draw_gl_test.cpp
-  tests/sequence/sequence_properties_test.cpp
-  tests/sprite/sprite_frames_test.cpp
-  tests/sprite/sprite_surface_gl_test.cpp
-  tests/sprite/texture_draw_gl_test.cpp
-  tests/support/ds_grid_test.cpp
-  tests/support/ds_list_test.cpp
-  tests/support/ds_map_test.cpp
-  tests/support/ds_priority_test.cpp
-  tests/support/ds_queue_test.cpp
-  tests/support/ds_registry_test.cpp
-  tests/support/ds_stack_builtins_test.cpp
-  tests/support/ds_stack_test.cpp
-  tests/support/ds_stack_text_test.cpp
-  tests/support/ds_text_test.cpp
-  tests/support/json_from_value_test.cpp
-  tests/support/json_text_test.cpp
-  tests/variable/builtin_variable_test.cpp
-  tests/variable/global_variables_test.cpp
-  tests/variable/instance_variables_test.cpp
-  tests/vm/vm_game_logic_test.cpp
-  tests/vm/vm_interpret_test.cpp
-  tests/vm/vm_operators_test.cpp
   tools/datafile/chunk_room.cpp
   tools/datafile/chunk_room_layers.cpp
   tools/datafile/chunk_sequence.cpp

@@ -18,6 +18,8 @@
 #include "timeline/anim_curve_chunk.h"
 #include "timeline/anim_curve_manager.h"
 
+namespace acrv_fuzz {
+
 // Paths of AcrvFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum AcrvFuzzPath : unsigned {
     kAcrvFuzzLoaded = 1,   // the chunk was read
@@ -87,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace acrv_fuzz

@@ -15,6 +15,8 @@
 #include "sound/audio_sound.h"
 #include "sound/audio_wav.h"
 
+namespace audio_group_fuzz {
+
 // Paths of AudioGroupFuzz_Run that an input reached (the replay test checks the seeds).
 enum AudioGroupFuzzPath : unsigned {
     kGroupFuzzAccepted = 1,  // the file was accepted
@@ -70,3 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace audio_group_fuzz

@@ -8,6 +8,8 @@
 #include "image/block_image.h"
 #include "image_fuzz_common.h"
 
+namespace block_image_fuzz {
+
 unsigned BlockImageFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size < 5 || size > kImageFuzzMaxInput) return 0;
     const int32_t format = 1 + data[0] % 5;
@@ -37,3 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace block_image_fuzz

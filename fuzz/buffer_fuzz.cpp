@@ -16,6 +16,8 @@
 #include "code/value.h"
 #include "fuzz_support.h"
 
+namespace buffer_fuzz {
+
 // Paths of BufferFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum BufferFuzzPath : unsigned {
     kBufferFuzzLoaded = 1,       // bytes went into the buffer
@@ -219,3 +221,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace buffer_fuzz

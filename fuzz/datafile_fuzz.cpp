@@ -31,6 +31,8 @@
 #include "script/script_execute.h"
 #include "sprite/texture_table.h"
 
+namespace datafile_fuzz {
+
 // Paths of DatafileFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum DatafileFuzzPath : unsigned {
     kDatafileFuzzLoaded = 1,         // both passes accepted the file
@@ -155,3 +157,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace datafile_fuzz

@@ -15,6 +15,8 @@
 #include "debug/debugger_link.h"
 #include "networking/message_framing.h"
 
+namespace debug_packet_fuzz {
+
 // Paths of DebugPacketFuzz_Run that an input reached.
 enum DebugPacketFuzzPath : unsigned {
     kDebugFuzzReplied = 1,  // a reply was built
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace debug_packet_fuzz

@@ -23,6 +23,8 @@
 #include "support/ds_queue.h"
 #include "support/ds_stack.h"
 
+namespace ds_text_fuzz {
+
 // Paths of DsTextFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum DsTextFuzzPath : unsigned {
     kDsTextFuzzList = 1,        // a list text was read
@@ -234,3 +236,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace ds_text_fuzz

@@ -18,6 +18,8 @@
 #include "fuzz_support.h"
 #include "script/script.h"
 
+namespace extn_fuzz {
+
 // Paths of ExtnFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum ExtnFuzzPath : unsigned {
     kExtnFuzzAccepted = 1,      // the EXTN reader accepted the chunk
@@ -125,3 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace extn_fuzz

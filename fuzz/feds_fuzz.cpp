@@ -14,6 +14,8 @@
 #include "fuzz_chunk_image.h"
 #include "graphics/layer_effect_defs.h"
 
+namespace feds_fuzz {
+
 // Paths of FedsFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum FedsFuzzPath : unsigned {
     kFedsFuzzLoaded = 1,      // the chunk was read
@@ -91,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace feds_fuzz

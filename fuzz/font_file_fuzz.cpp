@@ -16,6 +16,8 @@
 #include "graphics_api/gr_frame.h"
 #include "host/gpu_fake.h"
 
+namespace font_file_fuzz {
+
 enum FontFileFuzzPath : unsigned {
     kFontFileFuzzRefused = 1,  // FreeType refused the face
     kFontFileFuzzFace = 2,     // the face was read
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace font_file_fuzz

@@ -14,6 +14,8 @@
 #include "font/font_table.h"
 #include "fuzz_chunk_image.h"
 
+namespace font_fuzz {
+
 enum FontFuzzPath : unsigned {
     kFontFuzzLoaded = 1,   // the chunk was read
     kFontFuzzRefused = 2,  // the chunk was refused and the table left empty
@@ -65,3 +67,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace font_fuzz

@@ -11,6 +11,8 @@
 
 #include "networking/message_framing.h"
 
+namespace framing_fuzz {
+
 // Paths of FramingFuzz_Run that an input reached.
 enum FramingFuzzPath : unsigned {
     kFramingFuzzFramed = 1,     // a framed message was delivered
@@ -64,3 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace framing_fuzz

@@ -12,6 +12,8 @@
 
 #include "io/gamepad_mapping.h"
 
+namespace gamepad_mapping_fuzz {
+
 // Paths of GamepadMappingFuzz_Run that an input reached.
 enum GamepadMappingFuzzPath : unsigned {
     kGamepadMappingFuzzAdded = 1,    // a mapping went into the database
@@ -88,3 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace gamepad_mapping_fuzz

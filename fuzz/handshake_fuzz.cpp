@@ -10,6 +10,8 @@
 
 #include "networking/network_handshake.h"
 
+namespace handshake_fuzz {
+
 // Paths of HandshakeFuzz_Run that an input reached.
 enum HandshakeFuzzPath : unsigned {
     kHandshakeFuzzUpgrade = 1,  // an upgrade request was accepted
@@ -49,3 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace handshake_fuzz

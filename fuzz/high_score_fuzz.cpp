@@ -12,6 +12,8 @@
 #include "fuzz_support.h"
 #include "io/high_score.h"
 
+namespace high_score_fuzz {
+
 // Paths of HighScoreFuzz_Run that an input reached.
 enum HighScoreFuzzPath : unsigned {
     kHighScoreAccepted = 1,  // the reader took the file
@@ -78,3 +80,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace high_score_fuzz

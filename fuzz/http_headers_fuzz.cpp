@@ -18,6 +18,8 @@
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 
+namespace http_headers_fuzz {
+
 // Paths of HttpHeadersFuzz_Run that an input reached.
 enum HttpHeadersFuzzPath : unsigned {
     kHttpHeadersFuzzEntries = 1,  // at least one entry was made
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace http_headers_fuzz

@@ -14,6 +14,8 @@
 #include "code/console.h"
 #include "fuzz_support.h"
 
+namespace inflate_fuzz {
+
 // Paths of InflateFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum InflateFuzzPath : unsigned {
     kInflateFuzzInflated = 1,  // a complete zlib stream was inflated and round-tripped
@@ -73,3 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace inflate_fuzz

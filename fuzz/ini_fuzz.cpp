@@ -17,6 +17,8 @@
 #include "base/ini_file.h"
 #include "fuzz_support.h"
 
+namespace ini_fuzz {
+
 // Paths of IniFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum IniFuzzPath : unsigned {
     kIniFuzzSection = 1,   // the text held a section
@@ -105,3 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace ini_fuzz

@@ -12,6 +12,8 @@
 #include "io/input_state.h"
 #include "networking/async_event.h"
 
+namespace input_playback_fuzz {
+
 // Paths of InputPlaybackFuzz_Run that an input reached.
 enum InputPlaybackFuzzPath : unsigned {
     kInputPlaybackFuzzRefused = 1,  // not a recording (no zlib stream, another version)
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace input_playback_fuzz

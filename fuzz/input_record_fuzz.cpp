@@ -10,6 +10,8 @@
 
 #include "io/input_record.h"
 
+namespace input_record_fuzz {
+
 // Paths of InputRecordFuzz_Run that an input reached.
 enum InputRecordFuzzPath : unsigned {
     kInputRecordFuzzWhole = 1,       // a whole record was read
@@ -62,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace input_record_fuzz

@@ -4,6 +4,8 @@
 #include "image/image_jpeg.h"
 #include "image_fuzz_common.h"
 
+namespace jpeg_fuzz {
+
 unsigned JpegFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > kImageFuzzMaxInput) return 0;
     int32_t w = -9, h = -9;
@@ -17,3 +19,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace jpeg_fuzz

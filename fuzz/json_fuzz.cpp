@@ -19,6 +19,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace json_fuzz {
+
 // Paths of JsonFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum JsonFuzzPath : unsigned {
     kJsonFuzzObject = 1,   // the text was a JSON object
@@ -140,3 +142,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace json_fuzz

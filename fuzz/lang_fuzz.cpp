@@ -14,6 +14,8 @@
 #include "fuzz_support.h"
 #include "language/language_manager.h"
 
+namespace lang_fuzz {
+
 // Paths of LangFuzz_Run that an input reached.
 enum LangFuzzPath : unsigned {
     kLangFuzzLoaded = 1,   // a table with data was read
@@ -82,3 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace lang_fuzz

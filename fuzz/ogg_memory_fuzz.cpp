@@ -11,6 +11,8 @@
 
 #include "sound/audio_ogg.h"
 
+namespace ogg_memory_fuzz {
+
 // Paths of OggMemoryFuzz_Run that an input reached (the replay test checks the seeds).
 enum OggMemoryFuzzPath : unsigned {
     kOggFuzzOpened = 1,    // the decoder opened the bytes
@@ -66,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace ogg_memory_fuzz

@@ -21,6 +21,8 @@
 #include "particle/particle_update.h"
 #include "room/layer.h"
 
+namespace particle_chunk_fuzz {
+
 // Paths of ParticleChunkFuzz_Run that an input reached (the replay test checks the seeds
 // cover them).
 enum ParticleChunkFuzzPath : unsigned {
@@ -109,3 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace particle_chunk_fuzz

@@ -19,6 +19,8 @@
 #include "path/path_chunk.h"
 #include "path/path_table.h"
 
+namespace path_fuzz {
+
 // Paths of PathFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum PathFuzzPath : unsigned {
     kPathFuzzLoaded = 1,      // the chunk was read
@@ -127,3 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace path_fuzz

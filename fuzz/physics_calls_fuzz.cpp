@@ -35,6 +35,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace physics_calls_fuzz {
+
 // Paths of PhysicsFuzz_Run that an input reached (the replay test checks the seeds).
 enum PhysicsFuzzPath : unsigned {
     kPhysicsFuzzStepped = 1,  // the world was stepped
@@ -201,3 +203,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace physics_calls_fuzz

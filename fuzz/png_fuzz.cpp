@@ -5,6 +5,8 @@
 #include "image/image_png.h"
 #include "image_fuzz_common.h"
 
+namespace png_fuzz {
+
 unsigned PngFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > kImageFuzzMaxInput) return 0;
     Console_BeginCapture();
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace png_fuzz

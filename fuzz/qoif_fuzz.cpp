@@ -8,6 +8,8 @@
 #include "image/image_qoif.h"
 #include "image_fuzz_common.h"
 
+namespace qoif_fuzz {
+
 unsigned QoifFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > kImageFuzzMaxInput) return 0;
     int32_t w = -9, h = -9;
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace qoif_fuzz

@@ -5,6 +5,8 @@
 #include "image/texture_page_format.h"
 #include "image_fuzz_common.h"
 
+namespace raw_page_fuzz {
+
 unsigned RawPageFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > kImageFuzzMaxInput) return 0;
     PageInfo info;
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace raw_page_fuzz

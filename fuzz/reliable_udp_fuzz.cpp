@@ -12,6 +12,8 @@
 #include "networking/message_framing.h"
 #include "networking/reliable_udp.h"
 
+namespace reliable_udp_fuzz {
+
 // Paths of ReliableUdpFuzz_Run that an input reached.
 enum ReliableUdpFuzzPath : unsigned {
     kReliableUdpFuzzPayload = 1,  // a payload was handed back
@@ -48,3 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace reliable_udp_fuzz

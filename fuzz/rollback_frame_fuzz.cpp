@@ -24,6 +24,8 @@
 #include "room/room_state.h"
 #include "run/tick.h"
 
+namespace rollback_frame_fuzz {
+
 // Paths of RollbackFrameFuzz_Run that an input reached.
 enum RollbackFrameFuzzPath : unsigned {
     kRollbackFrameRestored = 1,  // the frame was applied to the room
@@ -121,3 +123,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace rollback_frame_fuzz

@@ -15,6 +15,8 @@
 #include "fuzz_support.h"
 #include "multiplayer/rollback_input.h"
 
+namespace rollback_input_fuzz {
+
 // Paths of RollbackInputFuzz_Run that an input reached.
 enum RollbackInputFuzzPath : unsigned {
     kRollbackInputRead = 1,     // the frame was taken and read back
@@ -101,3 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace rollback_input_fuzz

@@ -29,6 +29,8 @@
 #include "room/room_state.h"
 #include "room/room_table.h"
 
+namespace room_fuzz {
+
 // Paths of RoomFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum RoomFuzzPath : unsigned {
     kRoomFuzzLoaded = 1,      // the ROOM chunk was accepted
@@ -143,3 +145,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace room_fuzz

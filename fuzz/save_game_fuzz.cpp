@@ -36,6 +36,8 @@
 #include "run/room_flow.h"
 #include "run/window_proc.h"
 
+namespace save_game_fuzz {
+
 // Paths of SaveGameFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum SaveGameFuzzPath : unsigned {
     kSaveFuzzLoaded = 1,         // the state was applied
@@ -212,3 +214,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace save_game_fuzz

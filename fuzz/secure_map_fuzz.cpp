@@ -20,6 +20,8 @@
 #include "support/ds_map_secure.h"
 #include "support/ds_registry.h"
 
+namespace secure_map_fuzz {
+
 // Paths of SecureMapFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum SecureMapFuzzPath : unsigned {
     kSecureMapFuzzLoaded = 1,       // a map was loaded and read back
@@ -104,3 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace secure_map_fuzz

@@ -22,6 +22,8 @@
 #include "timeline/sequence_chunk.h"
 #include "timeline/sequence_track.h"
 
+namespace seqn_fuzz {
+
 // Paths of SeqnFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum SeqnFuzzPath : unsigned {
     kSeqnFuzzLoaded = 1,     // the chunk was read
@@ -144,3 +146,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace seqn_fuzz

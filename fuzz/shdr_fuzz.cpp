@@ -20,6 +20,8 @@
 #include "graphics_api/shader_table.h"
 #include "host/gpu_fake.h"
 
+namespace shdr_fuzz {
+
 // Paths of ShdrFuzz_Run that an input reached.
 enum ShdrFuzzPath : unsigned {
     kShdrFuzzLoaded = 1,   // the chunk was read
@@ -87,3 +89,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace shdr_fuzz

@@ -11,6 +11,8 @@
 #include "fuzz_support.h"
 #include "skeleton/sk_atlas.h"
 
+namespace skeleton_atlas_fuzz {
+
 // Paths of SkeletonAtlasFuzz_Run that an input reached.
 enum SkeletonAtlasFuzzPath : unsigned {
     kSkeletonAtlasFuzzAccepted = 1,  // the text was an atlas
@@ -51,3 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace skeleton_atlas_fuzz

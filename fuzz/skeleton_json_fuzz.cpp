@@ -20,6 +20,8 @@
 #include "skeleton/sk_json.h"
 #include "skeleton/sk_skeleton.h"
 
+namespace skeleton_json_fuzz {
+
 // Paths of SkeletonJsonFuzz_Run that an input reached.
 enum SkeletonJsonFuzzPath : unsigned {
     kSkeletonJsonFuzzAccepted = 1,  // the text was a skeleton
@@ -120,3 +122,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace skeleton_json_fuzz

@@ -12,6 +12,8 @@
 #include "sprite/sprite_file.h"
 #include "sprite/texture_table.h"
 
+namespace sprite_file_fuzz {
+
 enum SpriteFileFuzzPath : unsigned {
     kSpriteFileFuzzPng = 1,
     kSpriteFileFuzzJpeg = 2,
@@ -80,3 +82,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace sprite_file_fuzz

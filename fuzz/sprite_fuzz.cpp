@@ -20,6 +20,8 @@
 #include "option/header.h"
 #include "sprite/sprite.h"
 
+namespace sprite_fuzz {
+
 // Paths of SpriteFuzz_Run that an input reached.
 enum SpriteFuzzPath : unsigned {
     kSpriteFuzzLoaded = 1,       // a SPRT payload was read
@@ -149,3 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace sprite_fuzz

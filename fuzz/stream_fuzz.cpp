@@ -15,6 +15,8 @@
 #include "support/stream.h"
 #include "support/stream_zlib.h"
 
+namespace stream_fuzz {
+
 // Paths of StreamFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum StreamFuzzPath : unsigned {
     kStreamFuzzInflated = 1,      // a complete zlib stream was inflated
@@ -138,3 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace stream_fuzz

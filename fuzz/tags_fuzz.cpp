@@ -14,6 +14,8 @@
 #include "fuzz_support.h"
 #include "tags/tag_manager.h"
 
+namespace tags_fuzz {
+
 // Paths of TagsFuzz_Run that an input reached.
 enum TagsFuzzPath : unsigned {
     kTagsFuzzLoaded = 1,        // the chunk was read
@@ -103,3 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace tags_fuzz

@@ -19,6 +19,8 @@
 #include "fuzz_support.h"
 #include "support/utf8.h"
 
+namespace text_fuzz {
+
 // Paths of TextFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum TextFuzzPath : unsigned {
     kTextFuzzFound = 1,        // the substring was found in the text
@@ -209,3 +211,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace text_fuzz

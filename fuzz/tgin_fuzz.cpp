@@ -14,6 +14,8 @@
 #include "fuzz_support.h"
 #include "sprite/texture_group.h"
 
+namespace tgin_fuzz {
+
 // Paths of TginFuzz_Run that an input reached.
 enum TginFuzzPath : unsigned {
     kTginFuzzLoaded = 1,   // the payload was read
@@ -102,3 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace tgin_fuzz

@@ -12,6 +12,8 @@
 #include "sprite/texture_table.h"
 #include "sprite/vector_data.h"
 
+namespace vector_data_fuzz {
+
 enum VectorDataFuzzPath : unsigned {
     kVectorFuzzLoaded = 1,
     kVectorFuzzRefused = 2,
@@ -91,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace vector_data_fuzz

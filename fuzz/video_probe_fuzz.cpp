@@ -12,6 +12,8 @@
 #include "host/video_decoder.h"
 #include "video/video_player.h"
 
+namespace video_probe_fuzz {
+
 // Paths of VideoProbeFuzz_Run that an input reached.
 enum VideoProbeFuzzPath : unsigned {
     kVideoProbeOpened = 1,   // the container and a stream were accepted
@@ -71,3 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace video_probe_fuzz

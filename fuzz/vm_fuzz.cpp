@@ -25,6 +25,8 @@
 #include "script/script.h"
 #include "fuzz_support.h"
 
+namespace vm_fuzz {
+
 // Paths of VMFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum VMFuzzPath : unsigned {
     kVMFuzzChecked = 1,   // the load-time check passed
@@ -117,3 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace vm_fuzz

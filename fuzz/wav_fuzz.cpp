@@ -9,6 +9,8 @@
 
 #include "sound/audio_wav.h"
 
+namespace wav_fuzz {
+
 // Paths of WavFuzz_Run that an input reached (the replay test checks the seeds cover them).
 enum WavFuzzPath : unsigned {
     kWavFuzzAccepted = 1,  // the image gave a data chunk
@@ -35,3 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace wav_fuzz

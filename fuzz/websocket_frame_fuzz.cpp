@@ -11,6 +11,8 @@
 #include "networking/message_framing.h"
 #include "networking/websocket_frame.h"
 
+namespace websocket_frame_fuzz {
+
 // Paths of WebSocketFrameFuzz_Run that an input reached.
 enum WebSocketFrameFuzzPath : unsigned {
     kWsFuzzMessage = 1,
@@ -83,3 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 #endif
+
+}  // namespace websocket_frame_fuzz

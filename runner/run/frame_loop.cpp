@@ -160,12 +160,19 @@ static void PaceFrame(bool profiled) {
     Timing_Sleep(budget, true);
 }
 
+// The whole clock second a time falls in. Rounded down, not toward zero: readings taken
+// before the clock's start are negative, and -0.5 s lies in second -1, not in second 0.
+static int64_t WholeSecond(int64_t micros) {
+    const int64_t second = micros / 1000000;
+    return micros % 1000000 < 0 ? second - 1 : second;
+}
+
 // Step 8: frames per wall-clock second.
 static void CountFrame() {
     const int64_t frameStart = Timing_Time();
     g_clock.lastFrameStart = frameStart;
     g_clock.secondStart = std::min(g_clock.secondStart, frameStart);
-    if (frameStart / 1000000 > g_clock.secondStart / 1000000) {
+    if (WholeSecond(frameStart) > WholeSecond(g_clock.secondStart)) {
         g_FPS = g_clock.framesThisSecond;
         g_clock.secondStart = frameStart;
         g_clock.framesThisSecond = 0;

@@ -10,6 +10,8 @@
 #include "datafile/chunk_background.h"
 #include "datafile/chunk_texture.h"
 
+namespace background_test {
+
 namespace {
 
 using datafile::BackgroundChunk;
@@ -135,3 +137,5 @@ TEST_F(BackgroundTest, DamagedEntriesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace background_test

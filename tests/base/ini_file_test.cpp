@@ -12,6 +12,8 @@
 #include "ini_memory_storage.h"
 #include "support/load_save.h"
 
+namespace ini_file_test {
+
 namespace {
 
 using initest::g_Bundle;
@@ -302,3 +304,5 @@ TEST(IniFileStorageTest, DefaultStorageReadsTheBundleAndWritesTheSaveArea) {
 }
 
 }  // namespace
+
+}  // namespace ini_file_test

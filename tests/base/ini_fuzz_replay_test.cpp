@@ -4,6 +4,9 @@
 #define INI_FUZZ_NO_ENTRY
 #include "../../fuzz/ini_fuzz.cpp"
 
+namespace ini_fuzz_replay_test {
+using namespace ini_fuzz;
+
 namespace {
 
 TEST(IniFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(IniFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace ini_fuzz_replay_test

@@ -7,6 +7,8 @@
 #include "buffer/buffer.h"
 #include "code/value.h"
 
+namespace buffer_copy_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const IBuffer& b) {
@@ -405,3 +407,5 @@ TEST(BufferGrow, GrowingStopsAtTheMaximum) {
 }
 
 }  // namespace
+
+}  // namespace buffer_copy_test

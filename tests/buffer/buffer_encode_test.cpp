@@ -12,6 +12,8 @@
 #include "code/value.h"
 #include "support/digest.h"
 
+namespace buffer_encode_test {
+
 namespace {
 
 // A value that releases itself.
@@ -181,3 +183,5 @@ TEST(BufferZlib, BadTruncatedAndOversizedStreamsAreRefusedWithOneLine) {
 }
 
 }  // namespace
+
+}  // namespace buffer_encode_test

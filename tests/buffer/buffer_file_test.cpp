@@ -14,6 +14,8 @@
 #include "support/file_access.h"
 #include "support/load_save.h"
 
+namespace buffer_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -272,3 +274,5 @@ TEST_F(BufferFileTest, GroupOptions) {
 }
 
 }  // namespace
+
+}  // namespace buffer_file_test

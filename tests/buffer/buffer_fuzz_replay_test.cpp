@@ -4,6 +4,9 @@
 #define BUFFER_FUZZ_NO_ENTRY
 #include "../../fuzz/buffer_fuzz.cpp"
 
+namespace buffer_fuzz_replay_test {
+using namespace buffer_fuzz;
+
 namespace {
 
 TEST(BufferFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(BufferFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace buffer_fuzz_replay_test

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace buffer_table_test {
+
 namespace {
 
 using buffer_test::CallError;
@@ -234,3 +236,5 @@ TEST_F(BufferTableTest, Base64BuiltinsAndDigestsThroughTheTable) {
 }
 
 }  // namespace
+
+}  // namespace buffer_table_test

@@ -12,6 +12,8 @@
 #include "code/script_error.h"
 #include "code/value.h"
 
+namespace buffer_test {
+
 namespace {
 
 RValue Number(double d) {
@@ -428,3 +430,5 @@ TEST(BufferStress, RandomOperationsStayInsideTheBlock) {
 }
 
 }  // namespace
+
+}  // namespace buffer_test

@@ -4,6 +4,9 @@
 #define INFLATE_FUZZ_NO_ENTRY
 #include "../../fuzz/inflate_fuzz.cpp"
 
+namespace inflate_fuzz_replay_test {
+using namespace inflate_fuzz;
+
 namespace {
 
 TEST(InflateFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(InflateFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace inflate_fuzz_replay_test

@@ -16,6 +16,8 @@
 #include "object/instance.h"
 #include "value_cases.h"
 
+namespace argument_check_test {
+
 using namespace valuecases;
 
 namespace {
@@ -376,3 +378,5 @@ TEST(TempArena, ValuesAreReleasedAtTheReset) {
 }
 
 }  // namespace
+
+}  // namespace argument_check_test

@@ -16,6 +16,8 @@
 #include "code/value.h"
 #include "gc_test_support.h"
 
+namespace array_test {
+
 namespace {
 
 constexpr ArrayOwner kCaller = 0x1000;
@@ -645,3 +647,5 @@ INSTANTIATE_TEST_SUITE_P(Freeing, ArrayCollect, ::testing::Values(false, true),
                          });
 
 }  // namespace
+
+}  // namespace array_test

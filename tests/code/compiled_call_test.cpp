@@ -25,6 +25,8 @@
 #include "internal_call_support.h"
 #include "script/script.h"
 
+namespace compiled_call_test {
+
 namespace {
 
 using inttest::ErrorOf;
@@ -684,3 +686,5 @@ TEST_F(CompiledCallTest, RunawayRecursionIsAScriptErrorAndLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace compiled_call_test

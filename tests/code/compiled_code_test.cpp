@@ -17,6 +17,8 @@
 #include "script/script.h"
 #include "variable/builtin_variable.h"
 
+namespace compiled_code_test {
+
 namespace {
 
 // The text of a string value ("<not a string>" for any other kind).
@@ -342,3 +344,5 @@ TEST_F(CompiledCodeTest, FailedRunsReportAsEachFormSays) {
 }
 
 }  // namespace
+
+}  // namespace compiled_code_test

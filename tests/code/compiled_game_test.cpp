@@ -29,6 +29,8 @@
 #include "script/script_execute.h"
 #include "variable/builtin_variable.h"
 
+namespace compiled_game_test {
+
 namespace {
 
 // ---- What the game's built-ins saw --------------------------------------------------------
@@ -621,3 +623,8 @@ TEST_F(CompiledGameTest, RunawayRecursionStopsWithAScriptError) {
 }
 
 }  // namespace
+
+}  // namespace compiled_game_test
+
+#undef QVL_SCRIPT
+#undef QVL_EVENT

@@ -15,6 +15,8 @@
 #include "code/value_text.h"
 #include "value_cases.h"
 
+namespace convert_test {
+
 using namespace valuecases;
 
 namespace {
@@ -472,3 +474,5 @@ TEST(JSToString, ShortestRoundTripNumbersAndObjectsThroughTheirPrimitive) {
 }
 
 }  // namespace
+
+}  // namespace convert_test

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace crc32_test {
+
 namespace {
 
 // Bit-by-bit reflected CRC with no table and no final complement, as a reference.
@@ -65,3 +67,5 @@ TEST(CRC32, EveryLengthAndAlignmentMatchesTheBitwiseReference) {
 }
 
 }  // namespace
+
+}  // namespace crc32_test

@@ -21,6 +21,8 @@
 #include "host/message_box.h"
 #include "run/command_line.h"
 
+namespace error_report_test {
+
 namespace {
 
 // ---- Hand-written compiled functions ----------------------------------------------------
@@ -588,3 +590,5 @@ TEST(UncaughtErrorDeathTest, ThreeFramesDeepEndsAHeadlessProcessWithCode1AndTheF
 }
 
 }  // namespace
+
+}  // namespace error_report_test

@@ -11,6 +11,8 @@
 #include "code/weak_ref.h"
 #include "gc_test_support.h"
 
+namespace gc_collect_test {
+
 namespace {
 
 using gctest::CollectNow;
@@ -509,3 +511,5 @@ TEST_F(GcCollect, StatisticsDescribeTheLastCompletedCollection) {
 }
 
 }  // namespace
+
+}  // namespace gc_collect_test

@@ -9,6 +9,8 @@
 #include "code/ptr_hash_map.h"
 #include "gc_test_support.h"
 
+namespace gc_generation_test {
+
 namespace {
 
 using gctest::CollectNow;
@@ -312,3 +314,5 @@ TEST_F(GcGeneration, MostlyEmptyRememberedSetsShrinkBeforeACollection) {
 }
 
 }  // namespace
+
+}  // namespace gc_generation_test

@@ -17,6 +17,8 @@
 #include "code/script_ref.h"
 #include "gc_test_support.h"
 
+namespace gc_stress_test {
+
 namespace {
 
 using gctest::EngineList;
@@ -382,3 +384,5 @@ INSTANTIATE_TEST_SUITE_P(Freeing, GcStress, ::testing::Values(true, false),
                          });
 
 }  // namespace
+
+}  // namespace gc_stress_test

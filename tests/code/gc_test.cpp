@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace gc_test {
+
 namespace {
 
 // Distinct addresses standing for objects; the holder stack never reads them.
@@ -31,3 +33,5 @@ TEST(HolderStack, TopFollowsPushesAndPopsNeverGoBelowEmpty) {
 }
 
 }  // namespace
+
+}  // namespace gc_test

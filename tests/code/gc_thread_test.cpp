@@ -11,6 +11,8 @@
 #include "code/var_hash_map.h"
 #include "gc_test_support.h"
 
+namespace gc_thread_test {
+
 namespace {
 
 using gctest::CollectNow;
@@ -210,3 +212,5 @@ TEST(GcThreadExit, ExitWithTheThreadRunningEndsTheProcess) {
 }
 
 }  // namespace
+
+}  // namespace gc_thread_test

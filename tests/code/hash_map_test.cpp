@@ -13,6 +13,8 @@
 #include "code/value.h"
 #include "code/var_hash_map.h"
 
+namespace hash_map_test {
+
 namespace {
 
 // Distinct fake cells: the maps only store the pointers.
@@ -396,3 +398,5 @@ TEST(PtrHashMap, RandomOperationsAgreeWithAStandardMap) {
 }
 
 }  // namespace
+
+}  // namespace hash_map_test

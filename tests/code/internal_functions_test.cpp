@@ -18,6 +18,8 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 
+namespace internal_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -660,3 +662,5 @@ TEST_F(InternalFunctionsTest, GetInstanceSelectsSelfOtherAndIds) {
 }
 
 }  // namespace
+
+}  // namespace internal_functions_test

@@ -9,6 +9,8 @@
 #include "code/value.h"
 #include "value_cases.h"
 
+namespace js_compare_test {
+
 using namespace valuecases;
 
 namespace {
@@ -292,3 +294,5 @@ TEST_F(JSCompareTest, TextsDifferingOnlyInIgnoredBitsReachTheImpossibleBranch) {
 }
 
 }  // namespace
+
+}  // namespace js_compare_test

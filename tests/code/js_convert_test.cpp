@@ -13,6 +13,8 @@
 #include "object/instance.h"
 #include "value_cases.h"
 
+namespace js_convert_test {
+
 using namespace valuecases;
 
 namespace {
@@ -470,3 +472,5 @@ TEST(JSUtf8, DecodesOneSequenceAndNeverPassesTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace js_convert_test

@@ -17,6 +17,8 @@
 #include "gc_test_support.h"
 #include "value_cases.h"
 
+namespace js_object_test {
+
 namespace {
 
 using namespace valuecases;
@@ -583,3 +585,5 @@ TEST_F(ScriptObjectsGc, InternalSlotsKeepTheirObjectsAlive) {
 }
 
 }  // namespace
+
+}  // namespace js_object_test

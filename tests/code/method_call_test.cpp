@@ -14,6 +14,8 @@
 #include "code/value_text.h"
 #include "value_cases.h"
 
+namespace method_call_test {
+
 namespace {
 
 using namespace valuecases;
@@ -247,3 +249,5 @@ TEST_F(MethodCall, AGetterThatStartsUnwindingStopsTheRead) {
 }
 
 }  // namespace
+
+}  // namespace method_call_test

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+namespace number_text_test {
+
 namespace {
 
 // Writes value and checks that the returned pointer is the text's terminator.
@@ -166,3 +168,5 @@ TEST(RealIsNonFinite, OnlyInfinitiesAndNaN) {
 }
 
 }  // namespace
+
+}  // namespace number_text_test

@@ -12,6 +12,8 @@
 #include "code/value.h"
 #include "code/weak_ref.h"
 
+namespace object_barrier_test {
+
 namespace {
 
 // Objects made inside the scope belong to generation 4, as while the data file loads.
@@ -84,3 +86,5 @@ TEST(ObjectBarrier, EveryStoreOfAManagedReferenceKeepsAYoungObjectThroughAGenera
 }
 
 }  // namespace
+
+}  // namespace object_barrier_test

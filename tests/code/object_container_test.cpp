@@ -11,6 +11,8 @@
 #include "code/ptr_hash_map.h"
 #include "code/value.h"
 
+namespace object_container_test {
+
 namespace {
 
 QBObjectBase* NewStruct() {
@@ -85,3 +87,5 @@ TEST(ObjectContainer, RemovingShrinksAMostlyEmptyMap) {
 }
 
 }  // namespace
+
+}  // namespace object_container_test

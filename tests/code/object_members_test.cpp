@@ -23,6 +23,8 @@
 #include "code/value_cell_pool.h"
 #include "code/var_hash_map.h"
 
+namespace object_members_test {
+
 namespace {
 
 int32_t Id(const char* name) {
@@ -547,3 +549,5 @@ TEST(ObjectMembers, ReleaseCallsTheDisposeMemberOnceAndOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace object_members_test

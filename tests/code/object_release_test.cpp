@@ -12,6 +12,8 @@
 #include "code/value_cell_pool.h"
 #include "code/var_hash_map.h"
 
+namespace object_release_test {
+
 namespace {
 
 QBObjectBase* NewStruct() {
@@ -208,3 +210,5 @@ TEST(ObjectRelease, TheMainThreadReleasesValuesAndKeepsOnlySmallMapsWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace object_release_test

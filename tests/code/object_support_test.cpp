@@ -7,6 +7,8 @@
 #include "code/object_table.h"
 #include "code/value.h"
 
+namespace object_support_test {
+
 namespace {
 
 TEST(ObjectSupport, CopyRefTakesReferencesOfCountedKindsOnly) {
@@ -78,3 +80,5 @@ TEST(ObjectSupport, SetsListsAndWorkLists) {
 }
 
 }  // namespace
+
+}  // namespace object_support_test

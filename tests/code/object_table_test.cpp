@@ -10,6 +10,8 @@
 #include "code/script_ref.h"
 #include "code/value.h"
 
+namespace object_table_test {
+
 namespace {
 
 int32_t g_rangeStart = 0;
@@ -328,3 +330,5 @@ TEST(ObjectFreeLists, ABatchChainIsSplicedInFrontOfTheList) {
 }
 
 }  // namespace
+
+}  // namespace object_table_test

@@ -13,6 +13,8 @@
 #include "code/value.h"
 #include "code/weak_ref.h"
 
+namespace object_weakref_test {
+
 namespace {
 
 QBObjectBase* NewStruct() {
@@ -115,3 +117,5 @@ TEST(WeakRef, AReferenceToItselfIsClearedSafely) {
 }
 
 }  // namespace
+
+}  // namespace object_weakref_test

@@ -11,6 +11,8 @@
 #include "code/value.h"
 #include "code/vm_string_convert.h"
 
+namespace operators_compare_test {
+
 namespace {
 
 const std::string kIllegalArray = "!Illegal array use";
@@ -266,3 +268,5 @@ TEST(VMStringConvert, ReadsTextsAndReportsFailures) {
 }
 
 }  // namespace
+
+}  // namespace operators_compare_test

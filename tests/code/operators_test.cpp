@@ -9,6 +9,8 @@
 #include "code/script_error.h"
 #include "code/value.h"
 
+namespace operators_test {
+
 namespace {
 
 using CompoundAssign = RValue* (*)(RValue*, const RValue*);
@@ -534,3 +536,5 @@ TEST_F(OperatorsArithTest, TypeErrorNamesOperatorTextsAndKinds) {
 }
 
 }  // namespace
+
+}  // namespace operators_test

@@ -14,6 +14,8 @@
 #include "code/event_names.h"
 #include "run/command_line.h"
 
+namespace script_error_test {
+
 namespace {
 
 std::string RaisedMessage(const char* text) {
@@ -299,3 +301,5 @@ TEST(EventNames, ALongObjectNameIsCutToTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace script_error_test

@@ -15,6 +15,8 @@
 #include "gc_test_support.h"
 #include "internal_call_support.h"
 
+namespace script_exception_test {
+
 namespace {
 
 using inttest::Args;
@@ -458,3 +460,5 @@ TEST_F(ScriptExceptionGcTest, PendingValueSurvivesACollection) {
 }
 
 }  // namespace
+
+}  // namespace script_exception_test

@@ -14,6 +14,8 @@
 #include "code/script_error.h"
 #include "code/value.h"
 
+namespace serialise_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -83,7 +85,7 @@ std::unique_ptr<IBuffer> Holding(const Bytes& bytes) {
 }
 
 // A readable description of a value tree, for comparing structures.
-std::string Describe(const RValue& v) {
+std::string DescribeTree(const RValue& v) {
     switch (Value_Kind(&v)) {
         case VALUE_NUMBER:
             return std::to_string(v.real);
@@ -93,7 +95,7 @@ std::string Describe(const RValue& v) {
             std::string out = "[";
             if (v.arr != nullptr) {
                 for (int32_t i = 0; i < v.arr->length; ++i)
-                    out += (i ? "," : "") + Describe(v.arr->elements[i]);
+                    out += (i ? "," : "") + DescribeTree(v.arr->elements[i]);
             }
             return out + "]";
         }
@@ -200,8 +202,8 @@ TEST(SavedForm, ArraysOfArraysOfStringsRoundTrip) {
     b.Seek(0, 0);
     RValue copy{};
     ASSERT_TRUE(Value_Deserialise(&copy, &b));
-    EXPECT_EQ(Describe(copy), Describe(tree));
-    EXPECT_EQ(Describe(copy), "[['a','',['deep']],[],-0.250000,'']");
+    EXPECT_EQ(DescribeTree(copy), DescribeTree(tree));
+    EXPECT_EQ(DescribeTree(copy), "[['a','',['deep']],[],-0.250000,'']");
     EXPECT_EQ(b.position, b.used);
     // Fresh arrays, not shared with the originals; no owner until claimed.
     EXPECT_NE(copy.arr, tree.arr);
@@ -242,7 +244,7 @@ TEST(SavedForm, AnArrayInsideItselfIsWrittenEmptyWhereItRepeats) {
     b.Seek(0, 0);
     RValue copy{};
     ASSERT_TRUE(Value_Deserialise(&copy, &b));
-    EXPECT_EQ(Describe(copy), "[1.000000,[]]");
+    EXPECT_EQ(DescribeTree(copy), "[1.000000,[]]");
     Value_Destroy(&copy);
     Value_Destroy(&a);
 }
@@ -303,13 +305,13 @@ TEST_F(GlobalsTest, SectionHoldsCountValuesAndFlagsAndReadsBack) {
     Bytes expectedStart = Join({Le32(3), Le32(0), RealBytes(3)});
     EXPECT_EQ(Bytes(b.data, b.data + expectedStart.size()), expectedStart);
     EXPECT_EQ(b.used, 4 + 12 + (8 + (8 + 6 + 6) + 6) + 9 + 4 + 10000 * 4);
-    const std::string before = Describe(global_->slots[1]) + Describe(global_->slots[2]);
+    const std::string before = DescribeTree(global_->slots[1]) + DescribeTree(global_->slots[2]);
 
     for (uint32_t i = 0; i < 3; ++i) SetGlobal(i, Number(-1));
     b.Seek(0, 0);
     ASSERT_TRUE(Globals_ReadFromBuffer(&b));
     EXPECT_EQ(global_->slots[0].real, 3.0);
-    EXPECT_EQ(Describe(global_->slots[1]) + Describe(global_->slots[2]), before);
+    EXPECT_EQ(DescribeTree(global_->slots[1]) + DescribeTree(global_->slots[2]), before);
     EXPECT_EQ(global_->slots[3].real, 99.0);
     EXPECT_EQ(b.position, b.used);
     EXPECT_EQ(Variable_GetGlobalFlagCount(), 10000);
@@ -352,7 +354,7 @@ TEST_F(GlobalsTest, ADamagedSectionChangesNothing) {
     for (size_t cut = 0; cut < good.size(); ++cut) {
         auto b = Holding(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
         EXPECT_FALSE(Globals_ReadFromBuffer(b.get())) << cut;
-        EXPECT_EQ(Describe(global_->slots[0]), "'kept'") << cut;
+        EXPECT_EQ(DescribeTree(global_->slots[0]), "'kept'") << cut;
         EXPECT_EQ(Variable_GetGlobalFlagCount(), 10000) << cut;
     }
     auto whole = Holding(good);
@@ -361,3 +363,5 @@ TEST_F(GlobalsTest, ADamagedSectionChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace serialise_test

@@ -14,6 +14,8 @@
 #include "code/struct_json.h"
 #include "value_cases.h"
 
+namespace struct_json_test {
+
 namespace {
 
 using namespace valuecases;
@@ -179,3 +181,5 @@ TEST(StructJson, ADeepChainIsRefusedInsteadOfExhaustingTheStack) {
 }
 
 }  // namespace
+
+}  // namespace struct_json_test

@@ -13,6 +13,8 @@
 #include "code/script_error.h"
 #include "platform/memory_manager.h"
 
+namespace value_test {
+
 namespace {
 
 // Counts destructions so tests can see whether a value destroyed what it pointed at.
@@ -793,3 +795,5 @@ TEST(StringReleaseStress, LastReferenceReleasedOnEitherThreadFreesOnce) {
 }
 
 }  // namespace
+
+}  // namespace value_test

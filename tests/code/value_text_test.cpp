@@ -14,6 +14,8 @@
 #include "script/script.h"
 #include "value_cases.h"
 
+namespace value_text_test {
+
 using namespace valuecases;
 
 namespace {
@@ -324,3 +326,5 @@ TEST(TextBuffer, AppendValueCollectsTexts) {
 }
 
 }  // namespace
+
+}  // namespace value_text_test

@@ -30,6 +30,8 @@
 #include "room/room_state.h"
 #include "variable/builtin_variable.h"
 
+namespace variable_access_test {
+
 namespace {
 
 using insttest::MakeObject;
@@ -614,3 +616,5 @@ TEST_F(VariableAccessTest, ManagedInstancesRefuseWritesWhileReadOnlyAndReference
 }
 
 }  // namespace
+
+}  // namespace variable_access_test

@@ -16,6 +16,8 @@
 #include "code/variable_names.h"
 #include "variable/builtin_variable.h"
 
+namespace variable_names_test {
+
 namespace {
 
 bool GetZero(CInstance*, int32_t, RValue* out) {
@@ -344,3 +346,5 @@ TEST(CodeLocals, DamagedCountsAndReferencesAreRefused) {
     EXPECT_FALSE(Load(good.bytes, SIZE_MAX, 8, &error)) << "offset + size wraps around";
     EXPECT_NE(error.find("outside the data"), std::string::npos) << error;
 }
+
+}  // namespace variable_names_test

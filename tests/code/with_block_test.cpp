@@ -19,6 +19,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace with_block_test {
+
 namespace {
 
 using insttest::MakeObject;
@@ -224,3 +226,5 @@ TEST_F(WithBlockTest, ScopePutsSelfBackWhenAnErrorLeavesTheBody) {
 }
 
 }  // namespace
+
+}  // namespace with_block_test

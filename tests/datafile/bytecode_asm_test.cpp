@@ -7,6 +7,8 @@
 #include "datafile/chunk_header.h"
 #include "datafile/datafile_dump.h"
 
+namespace bytecode_asm_test {
+
 using namespace datafile;
 
 namespace {
@@ -144,3 +146,5 @@ TEST(BytecodeAsm, DumpListsTheInstructionsOfCodeEntries) {
 }
 
 }  // namespace
+
+}  // namespace bytecode_asm_test

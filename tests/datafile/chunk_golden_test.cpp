@@ -13,6 +13,8 @@
 #include "datafile/chunk_texture.h"
 #include "golden_bytes.h"
 
+namespace chunk_golden_test {
+
 using namespace datafile;
 
 namespace {
@@ -455,3 +457,5 @@ TEST(ChunkGolden, DebugInfoTablesAndRecords) {
     EXPECT_EQ(built.Payload("SCPT"), Golden().u32(2).u32(scpt + 12).u32(0).u32(built.S("x = 1;")).bytes);
     EXPECT_EQ(built.Payload("INST"), Golden().u32(1).u32(12).bytes);
 }
+
+}  // namespace chunk_golden_test

@@ -4,6 +4,8 @@
 #include "datafile/image_builder.h"
 #include "golden_bytes.h"
 
+namespace code_chunk_test {
+
 using namespace datafile;
 
 // Where each chain keeps its distance word and how wide the distance is: FUNC words hold the
@@ -76,3 +78,5 @@ TEST(CodeIndex, FindsEntriesByTraceName) {
     EXPECT_EQ(Code_IndexOf(code, "qvl_b"), -1);
     EXPECT_EQ(Code_IndexOf(code, ""), -1);
 }
+
+}  // namespace code_chunk_test

@@ -12,6 +12,8 @@
 #include "datafile/chunk_texture.h"
 #include "golden_bytes.h"
 
+namespace datafile_dump_test {
+
 using namespace datafile;
 
 namespace {
@@ -244,3 +246,5 @@ TEST(DatafileDump, MangledImagesNeverReadOutside) {
     }
     EXPECT_GT(damaged, 1000);  // the mangling really did damage most copies
 }
+
+}  // namespace datafile_dump_test

@@ -4,6 +4,8 @@
 
 #include "golden_bytes.h"
 
+namespace image_builder_test {
+
 using namespace datafile;
 
 // The whole container, written byte by byte: FORM head, one chunk holding a string reference,
@@ -201,3 +203,5 @@ TEST(ImageBuilder, BuildingTwiceIsStable) {
     EXPECT_EQ(WordAt(second, l.Find("STRG")->payloadOffset), 2u);
     EXPECT_EQ(WordAt(second, l.Find("MORE")->payloadOffset), l.strings.at("two"));
 }
+
+}  // namespace image_builder_test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace page_crop_test {
+
 namespace {
 
 using datafile::CropRect;
@@ -47,3 +49,5 @@ TEST(PageCrop, EntryPlacesTheCropInsideItsFrame) {
 }
 
 }  // namespace
+
+}  // namespace page_crop_test

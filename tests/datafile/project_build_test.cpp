@@ -14,6 +14,8 @@
 #include "datafile/project_json.h"
 #include "project_test_image.h"
 
+namespace project_build_test {
+
 namespace {
 
 using projtest::ImageView;
@@ -192,3 +194,5 @@ TEST(ProjectBuild, WriteFileReplacesWholeOrLeavesTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace project_build_test

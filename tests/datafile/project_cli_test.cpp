@@ -14,6 +14,8 @@
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 
+namespace project_cli_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -151,3 +153,5 @@ TEST_F(ProjectCli, UsageErrorsExitWithTwo) {
 }
 
 }  // namespace
+
+}  // namespace project_cli_test

@@ -24,6 +24,8 @@
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
 
+namespace project_demo_load_test {
+
 namespace {
 
 std::vector<uint8_t> ReadDemoFile() {
@@ -129,3 +131,5 @@ TEST_F(ProjectDemoLoad, PlayerStepOpensTheDoorAndFadesTheDecor) {
     Instance_DeleteAll();
     GlobalStruct_Clear();
 }
+
+}  // namespace project_demo_load_test

@@ -18,6 +18,8 @@
 #include "demo_game.h"
 #include "project_test_image.h"
 
+namespace project_demo_test {
+
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -120,3 +122,5 @@ TEST_F(ProjectDemoRun, StepHandlerCountsFrames) {
 }
 
 }  // namespace
+
+}  // namespace project_demo_test

@@ -13,6 +13,8 @@
 #include "sprite/texture_draw.h"
 #include "sprite/texture_table.h"
 
+namespace project_demo_texture_test {
+
 namespace {
 
 class DemoTextureTest : public GLDeviceTest {
@@ -55,3 +57,5 @@ TEST_F(DemoTextureTest, TheLogoIsDrawnFromTheEmbeddedPngPage) {
 }
 
 }  // namespace
+
+}  // namespace project_demo_texture_test

@@ -10,6 +10,8 @@
 #include "graphics/layer_effect_defs.h"
 #include "loader/data_file.h"
 
+namespace project_effects_test {
+
 namespace {
 
 const std::vector<std::string> kFunctions = {"qvl_Script_s"};
@@ -74,3 +76,5 @@ TEST_F(ProjectEffects, OnlyAProjectWithEffectsCarriesTheChunkAndEffectsNeedNames
 }
 
 }  // namespace
+
+}  // namespace project_effects_test

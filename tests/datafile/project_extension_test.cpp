@@ -18,6 +18,8 @@
 #include "extension/extension_package.h"
 #include "loader/data_file.h"
 
+namespace project_extension_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,3 +179,5 @@ TEST_F(ProjectExtension, LibrariesAreCopiedWhenTheyAreElfAndOptionsIniNamesThePr
 }
 
 }  // namespace
+
+}  // namespace project_extension_test

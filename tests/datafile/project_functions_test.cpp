@@ -6,6 +6,8 @@
 
 #include "datafile/project_functions.h"
 
+namespace project_functions_test {
+
 namespace {
 
 using datafile::FunctionList_Parse;
@@ -65,3 +67,5 @@ TEST(ProjectFunctionList, MissingFileIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace project_functions_test

@@ -11,6 +11,8 @@
 
 #include "datafile/project_json.h"
 
+namespace project_json_test {
+
 namespace {
 
 using datafile::Project;
@@ -276,3 +278,5 @@ TEST(ProjectJson, EveryTruncationIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace project_json_test

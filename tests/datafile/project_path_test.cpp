@@ -17,6 +17,8 @@
 #include "path/path_table.h"
 #include "project_test_image.h"
 
+namespace project_path_test {
+
 namespace {
 
 const std::vector<std::string> kFunctions = {"qvl_Script_s"};
@@ -204,3 +206,5 @@ TEST_F(ProjectPath, TheDumpDescribesADamagedPointCount) {
 }
 
 }  // namespace
+
+}  // namespace project_path_test

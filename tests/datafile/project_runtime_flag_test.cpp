@@ -14,6 +14,8 @@
 #include "option/header.h"
 #include "project_test_image.h"
 
+namespace project_runtime_flag_test {
+
 namespace {
 
 // The project's image, or empty with *error.
@@ -80,3 +82,5 @@ TEST(ProjectRuntimeFlag, AVersionWithoutTheWordRefusesIt) {
 }
 
 }  // namespace
+
+}  // namespace project_runtime_flag_test

@@ -12,6 +12,8 @@
 #include "project_test_image.h"
 #include "sequence/seqn_golden.h"
 
+namespace project_sequence_test {
+
 namespace {
 
 using projtest::ImageView;
@@ -134,3 +136,5 @@ TEST(ProjectSequence, MistakesAreRefusedWithTheirJsonPath) {
 }
 
 }  // namespace
+
+}  // namespace project_sequence_test

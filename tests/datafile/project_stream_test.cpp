@@ -15,6 +15,8 @@
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
 
+namespace project_stream_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,3 +102,5 @@ TEST(ProjectStreamTest, BuildCopiesTheStreamBesideTheDataFileAndRefusesOtherFile
 #endif
 
 }  // namespace
+
+}  // namespace project_stream_test

@@ -11,6 +11,8 @@
 #include "project_test_image.h"
 #include "tags/tag_manager.h"
 
+namespace project_tags_test {
+
 namespace {
 
 using projtest::ImageView;
@@ -72,3 +74,5 @@ TEST(ProjectTags, MistakesAreRefusedWithTheirPlace) {
 }
 
 }  // namespace
+
+}  // namespace project_tags_test

@@ -15,6 +15,8 @@
 #include "sprite/texture_group.h"
 #include "sprite/texture_table.h"
 
+namespace project_texture_group_test {
+
 namespace {
 
 using projtest::ImageView;
@@ -127,3 +129,5 @@ TEST_F(ProjectTextureGroupTest, GroupsThatWouldWriteOutsideTheOutputFolderAreRef
 }
 
 }  // namespace
+
+}  // namespace project_texture_group_test

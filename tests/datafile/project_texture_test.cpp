@@ -17,6 +17,8 @@
 #include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 
+namespace project_texture_test {
+
 namespace {
 
 using projtest::ImageView;
@@ -153,3 +155,5 @@ TEST_F(ProjectTextureTest, BadDescriptionsAreRefusedWithTheirPath) {
 }
 
 }  // namespace
+
+}  // namespace project_texture_test

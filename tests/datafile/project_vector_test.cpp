@@ -14,6 +14,8 @@
 #include "sprite/texture_table.h"
 #include "sprite/vector_data.h"
 
+namespace project_vector_test {
+
 namespace {
 
 using projtest::ImageView;
@@ -97,3 +99,5 @@ TEST(ProjectVector, MistakesAreRefusedWithTheirPlace) {
 }
 
 }  // namespace
+
+}  // namespace project_vector_test

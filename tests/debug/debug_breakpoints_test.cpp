@@ -18,6 +18,8 @@
 #include "debug/debugger_link.h"
 #include "debug_test_client.h"
 
+namespace debug_breakpoints_test {
+
 namespace {
 
 using debugtest::Bytes;
@@ -359,3 +361,5 @@ TEST_F(DebugBreakpointsTest, ALongScriptServicesTheLinkEveryHalfSecond) {
 }
 
 }  // namespace
+
+}  // namespace debug_breakpoints_test

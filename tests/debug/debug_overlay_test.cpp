@@ -12,6 +12,8 @@
 #include "platform/timing.h"
 #include "run/window_proc.h"
 
+namespace debug_overlay_test {
+
 namespace {
 
 // The x of each quad's first vertex in the textured batches drawn.
@@ -211,3 +213,5 @@ TEST(DebugOverlayClickTest, TapOutsideTheGridKeepsProgressAndAMissResetsIt) {
 }
 
 }  // namespace
+
+}  // namespace debug_overlay_test

@@ -5,6 +5,9 @@
 #define DEBUG_PACKET_FUZZ_NO_ENTRY
 #include "../../fuzz/debug_packet_fuzz.cpp"
 
+namespace debug_packet_fuzz_replay_test {
+using namespace debug_packet_fuzz;
+
 namespace {
 
 TEST(DebugPacketFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(DebugPacketFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace debug_packet_fuzz_replay_test

@@ -18,6 +18,8 @@
 #include "room/room_state.h"
 #include "run/window_proc.h"
 
+namespace debug_pick_test {
+
 namespace {
 
 class DebugPickTest : public insttest::InstanceTest {
@@ -136,3 +138,5 @@ TEST_F(DebugPickTest, OnlyAPressWhileHeldPicks) {
 }
 
 }  // namespace
+
+}  // namespace debug_pick_test

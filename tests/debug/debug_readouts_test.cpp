@@ -30,6 +30,8 @@
 #include "support/ds_stack.h"
 #include "variable/builtin_variable.h"
 
+namespace debug_readouts_test {
+
 namespace {
 
 using debugtest::Bytes;
@@ -347,3 +349,5 @@ TEST_F(DebugReadoutsTest, DebugFileIsSentAsLoadedOrAsAZeroWord) {
 }
 
 }  // namespace
+
+}  // namespace debug_readouts_test

@@ -19,6 +19,8 @@
 #include "graphics_api/render_state.h"
 #include "sprite/texture_table.h"
 
+namespace debug_surfaces_gl_test {
+
 namespace {
 
 using debugtest::Bytes;
@@ -149,3 +151,5 @@ TEST_F(DebugSurfacesGLTest, HeldStateListsRenderStatesTexturesAndSurfaces) {
 }
 
 }  // namespace
+
+}  // namespace debug_surfaces_gl_test

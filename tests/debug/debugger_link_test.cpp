@@ -16,6 +16,8 @@
 #include "networking/qb_server.h"
 #include "run/frame_loop.h"
 
+namespace debugger_link_test {
+
 namespace {
 
 using debugtest::Bytes;
@@ -286,3 +288,5 @@ TEST_F(DebuggerLinkTest, TheServiceThreadAnswersWhileTheMainThreadIsBlocked) {
 }
 
 }  // namespace
+
+}  // namespace debugger_link_test

@@ -8,6 +8,8 @@
 
 #include "debug/line_table.h"
 
+namespace line_table_test {
+
 namespace {
 
 int32_t LineAt(const char* text, int32_t position, std::string* file = nullptr) {
@@ -111,3 +113,5 @@ TEST(LineTableTest, CacheBuildsOncePerTextAndGrows) {
 }
 
 }  // namespace
+
+}  // namespace line_table_test

@@ -19,6 +19,8 @@
 #include "run/command_line.h"
 #include "support/load_save.h"
 
+namespace profiler_test {
+
 namespace {
 
 // Every case runs on the stepped clock: time moves only by Advance (and by stepPerRead
@@ -559,3 +561,5 @@ TEST_F(ProfilerTest, SwitchingOffStopsMeasuring) {
 }
 
 }  // namespace
+
+}  // namespace profiler_test

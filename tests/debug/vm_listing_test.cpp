@@ -10,6 +10,8 @@
 #include "code/vm_run.h"
 #include "debug/vm_listing.h"
 
+namespace vm_listing_test {
+
 namespace {
 
 // The listing line without its "[address] " prefix, which changes from run to run.
@@ -87,3 +89,5 @@ TEST(VMListingTest, CodeCutShortNeverReadsPastItsEnd) {
 }
 
 }  // namespace
+
+}  // namespace vm_listing_test

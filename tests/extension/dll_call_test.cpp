@@ -14,6 +14,8 @@
 #include "extension/dll_function.h"
 #include "run/command_line.h"
 
+namespace dll_call_test {
+
 namespace {
 
 // What the exports received.
@@ -253,3 +255,5 @@ TEST_F(DllCallTest, RegisterCallbacksExportsReceiveTheFourCallbacksAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace dll_call_test

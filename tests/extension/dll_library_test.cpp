@@ -14,6 +14,8 @@
 #include "extension_test_support.h"
 #include "host/library.h"
 
+namespace dll_library_test {
+
 namespace {
 
 using exttest::GameFolder;
@@ -189,3 +191,5 @@ TEST(DllDiagnose, ExplainsWhatIsWrongWithAFile) {
 }
 
 }  // namespace
+
+}  // namespace dll_library_test

@@ -11,6 +11,8 @@
 #include "extension/extension_package.h"
 #include "script/image_builder_support.h"
 
+namespace extension_chunk_test {
+
 namespace {
 
 using imagetest::ImageBuilder;
@@ -218,3 +220,5 @@ TEST_F(ExtensionChunkTest, APayloadOutsideTheImageIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace extension_chunk_test

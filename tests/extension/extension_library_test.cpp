@@ -16,6 +16,8 @@
 #include "extension_test_support.h"
 #include "script/script.h"
 
+namespace extension_library_test {
+
 namespace {
 
 #ifdef RUNNER_TEST_EXTENSION_PATH
@@ -87,3 +89,5 @@ TEST(ExtensionLibrary, InitialisationReceivesTheTableAndItsSize) {
 #endif
 
 }  // namespace
+
+}  // namespace extension_library_test

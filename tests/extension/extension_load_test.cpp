@@ -16,6 +16,8 @@
 #include "extension_test_support.h"
 #include "function/function_registry.h"
 
+namespace extension_load_test {
+
 namespace {
 
 using exttest::GameFolder;
@@ -139,3 +141,5 @@ TEST_F(ExtensionLoadTest, NamesFindPackagesAndFunctions) {
 }
 
 }  // namespace
+
+}  // namespace extension_load_test

@@ -13,6 +13,8 @@
 #include "code/value.h"
 #include "extension/extension_package.h"
 
+namespace extension_options_test {
+
 namespace {
 
 class ExtensionOptionsTest : public ::testing::Test {
@@ -112,3 +114,5 @@ TEST_F(ExtensionOptionsTest, IndicesWithoutPackageGiveNeutralResults) {
 }
 
 }  // namespace
+
+}  // namespace extension_options_test

@@ -19,6 +19,8 @@
 #include "run/command_line.h"
 #include "support/load_save.h"
 
+namespace extension_shapes_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,3 +183,5 @@ TEST_F(ExtensionShapes, TheExtFlagStopsTheCallsBeforeTheLibrary) {
 #endif
 
 }  // namespace
+
+}  // namespace extension_shapes_test

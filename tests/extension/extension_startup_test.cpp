@@ -19,6 +19,8 @@
 #include "run/command_line.h"
 #include "support/load_save.h"
 
+namespace extension_startup_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,3 +124,5 @@ TEST(ExtensionStartup, LibraryBesideTheDataFileLoadsAtStartUp) {
 #endif
 
 }  // namespace
+
+}  // namespace extension_startup_test

@@ -4,6 +4,9 @@
 #define EXTN_FUZZ_NO_ENTRY
 #include "../../fuzz/extn_fuzz.cpp"
 
+namespace extn_fuzz_replay_test {
+using namespace extn_fuzz;
+
 namespace {
 
 TEST(ExtnFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(ExtnFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace extn_fuzz_replay_test

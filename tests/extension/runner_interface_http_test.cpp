@@ -13,6 +13,8 @@
 #include "networking/async_event.h"
 #include "networking/http_request.h"
 
+namespace runner_interface_http_test {
+
 namespace {
 
 struct LibraryState {
@@ -114,3 +116,5 @@ TEST_F(RunnerInterfaceHttpTest, AFailedRequestStillReachesBothHandlersOnce) {
 }
 
 }  // namespace
+
+}  // namespace runner_interface_http_test

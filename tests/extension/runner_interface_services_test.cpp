@@ -25,6 +25,8 @@
 #include "support/file_access.h"
 #include "support/load_save.h"
 
+namespace runner_interface_services_test {
+
 namespace {
 
 // What the last dispatched event carried: its number, async_load and the map's "status".
@@ -371,3 +373,5 @@ TEST_F(RunnerInterfaceServicesTest, AllowEntriesWidenTheRightListOnce) {
 }
 
 }  // namespace
+
+}  // namespace runner_interface_services_test

@@ -24,6 +24,8 @@
 #include "script/script.h"
 #include "sprite/sprite_download.h"
 
+namespace runner_interface_test {
+
 namespace {
 
 class RunnerInterfaceTest : public ::testing::Test {
@@ -229,3 +231,5 @@ TEST_F(RunnerInterfaceTest, DebugPrintCutsAt1023Bytes) {
 }
 
 }  // namespace
+
+}  // namespace runner_interface_test

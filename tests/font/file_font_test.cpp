@@ -13,6 +13,8 @@
 #include "font_test_support.h"
 #include "support/load_save.h"
 
+namespace file_font_test {
+
 namespace {
 
 using namespace fonttest;
@@ -159,3 +161,5 @@ TEST(FileFontSandbox, AMissOrARefusalIsOneLineAndAHitIsSilent) {
 }
 
 }  // namespace
+
+}  // namespace file_font_test

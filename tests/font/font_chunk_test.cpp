@@ -6,6 +6,8 @@
 #include "font/builtin_fonts.h"
 #include "font_test_support.h"
 
+namespace font_chunk_test {
+
 namespace {
 
 using namespace fonttest;
@@ -153,3 +155,5 @@ TEST(FontChunkTest, SelectionFallsBackToTheDefaultFont) {
 }
 
 }  // namespace
+
+}  // namespace font_chunk_test

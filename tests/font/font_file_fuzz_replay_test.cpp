@@ -4,6 +4,9 @@
 #define FONT_FILE_FUZZ_NO_ENTRY
 #include "../../fuzz/font_file_fuzz.cpp"
 
+namespace font_file_fuzz_replay_test {
+using namespace font_file_fuzz;
+
 namespace {
 
 TEST(FontFileFuzzReplayTest, SeedsRunCleanAndAWholeFaceReachesTheCells) {
@@ -18,3 +21,5 @@ TEST(FontFileFuzzReplayTest, SeedsRunCleanAndAWholeFaceReachesTheCells) {
 }
 
 }  // namespace
+
+}  // namespace font_file_fuzz_replay_test

@@ -9,6 +9,9 @@
 #define FONT_FUZZ_NO_ENTRY
 #include "../../fuzz/font_fuzz.cpp"
 
+namespace font_fuzz_replay_test {
+using namespace font_fuzz;
+
 namespace {
 
 const std::filesystem::path kCorpus =
@@ -54,3 +57,5 @@ TEST(FontFuzzReplayTest, DISABLED_WriteSeeds) {
 }
 
 }  // namespace
+
+}  // namespace font_fuzz_replay_test

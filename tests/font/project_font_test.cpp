@@ -20,6 +20,8 @@
 #include "loader/texture_chunk.h"
 #include "sprite/texture_table.h"
 
+namespace project_font_test {
+
 namespace {
 
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -156,3 +158,5 @@ TEST_F(ProjectFontTest, MistakesAreRefusedWithTheirPlace) {
 }
 
 }  // namespace
+
+}  // namespace project_font_test

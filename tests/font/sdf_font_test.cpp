@@ -11,6 +11,8 @@
 #include "graphics_api/shader_program.h"
 #include "graphics_api/shader_test_support.h"
 
+namespace sdf_font_test {
+
 namespace {
 
 using namespace fonttest;
@@ -59,3 +61,5 @@ TEST(SdfFontTest, QuadsMoveBySpreadAndDrawThroughTheSdfShader) {
 }
 
 }  // namespace
+
+}  // namespace sdf_font_test

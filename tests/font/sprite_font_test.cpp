@@ -21,6 +21,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+namespace sprite_font_test {
+
 namespace {
 
 using builtintest::Real;
@@ -240,3 +242,5 @@ TEST_F(SpriteFontGLTest, ALineDrawsEachCharactersFrameAndASpaceLeavesAGap) {
 }
 
 }  // namespace
+
+}  // namespace sprite_font_test

@@ -10,6 +10,8 @@
 #include "font_test_support.h"
 #include "graphics/text.h"
 
+namespace text_test {
+
 namespace {
 
 using namespace fonttest;
@@ -163,3 +165,5 @@ TEST_F(TextTest, ParagraphsWrapJustifyAndPlaceLines) {
 }
 
 }  // namespace
+
+}  // namespace text_test

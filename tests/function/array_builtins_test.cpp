@@ -8,6 +8,8 @@
 #include "code/array.h"
 #include "function/function_array.h"
 
+namespace array_builtins_test {
+
 namespace {
 
 using namespace arrtest;
@@ -327,3 +329,5 @@ TEST_F(ArrayBuiltinTest, EntryPointsOfCompiledCode) {
 }
 
 }  // namespace
+
+}  // namespace array_builtins_test

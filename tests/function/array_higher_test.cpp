@@ -11,6 +11,8 @@
 #include "function/function_array.h"
 #include "function/function_array_support.h"
 
+namespace array_higher_test {
+
 namespace {
 
 using namespace arrtest;
@@ -274,3 +276,5 @@ TEST_F(ArrayCallbackTest, AMethodThatShrinksTheArrayStopsTheVisitSafely) {
 }
 
 }  // namespace
+
+}  // namespace array_higher_test

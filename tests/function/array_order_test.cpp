@@ -10,6 +10,8 @@
 #include "code/value_compare.h"
 #include "support/random.h"
 
+namespace array_order_test {
+
 namespace {
 
 using namespace arrtest;
@@ -163,3 +165,5 @@ TEST_F(ArrayOrderTest, SetOperationsKeepFirstOccurrences) {
 }
 
 }  // namespace
+
+}  // namespace array_order_test

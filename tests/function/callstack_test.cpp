@@ -13,6 +13,8 @@
 #include "function/function_misc.h"
 #include "option/header.h"
 
+namespace callstack_test {
+
 namespace {
 
 using inttest::Args;
@@ -103,3 +105,5 @@ TEST_F(CallstackTest, TheDefaultShowsAtMostOneHundredFrames) {
 }
 
 }  // namespace
+
+}  // namespace callstack_test

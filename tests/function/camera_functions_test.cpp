@@ -12,6 +12,8 @@
 #include "room/room_state.h"
 #include "variable/builtin_variable.h"
 
+namespace camera_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -219,3 +221,5 @@ TEST_F(CameraFunctionsTest, ViewAccessorsActOnTheCurrentRoomsViews) {
 }
 
 }  // namespace
+
+}  // namespace camera_functions_test

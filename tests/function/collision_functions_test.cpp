@@ -19,6 +19,8 @@
 #include "object/instance_iterator.h"
 #include "object/object_table.h"
 
+namespace collision_functions_test {
+
 namespace {
 
 using insttest::MakeObject;
@@ -472,3 +474,5 @@ TEST(CollisionGeometryTest, PointsAndRectangles) {
 }
 
 }  // namespace
+
+}  // namespace collision_functions_test

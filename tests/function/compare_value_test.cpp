@@ -17,6 +17,8 @@
 #include "code/method_call.h"
 #include "code/operators.h"
 
+namespace compare_value_test {
+
 namespace {
 
 using namespace arrtest;
@@ -338,3 +340,5 @@ TEST_F(CompareTest, ValueSetsMatchWithinTheEpsilonInsideOneIntegerBucket) {
 }
 
 }  // namespace
+
+}  // namespace compare_value_test

@@ -14,6 +14,8 @@
 #include "function/function_date.h"
 #include "function/function_misc.h"
 
+namespace date_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -288,3 +290,5 @@ TEST_F(DateFunctionsTest, CurrentTimeFollowsTheZoneSetting) {
 }
 
 }  // namespace
+
+}  // namespace date_functions_test

@@ -18,6 +18,8 @@
 #include "function/function_misc.h"
 #include "option/header.h"
 
+namespace debug_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -199,3 +201,5 @@ TEST_F(DebugFunctionsTest, StatisticsAfterARequestedCollection) {
 }
 
 }  // namespace
+
+}  // namespace debug_functions_test

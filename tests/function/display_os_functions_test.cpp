@@ -16,6 +16,8 @@
 #include "run/window_proc.h"
 #include "sprite/sprite.h"
 
+namespace display_os_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -160,3 +162,5 @@ TEST_F(DisplayOsFunctionsTest, LanguageFollowsTheLocaleVariables) {
 }
 
 }  // namespace
+
+}  // namespace display_os_functions_test

@@ -31,6 +31,8 @@
 #include "run/room_world_support.h"
 #include "run/step_events.h"
 
+namespace event_functions_test {
+
 namespace {
 
 using worldtest::Link;
@@ -392,3 +394,5 @@ TEST_F(DebugEventTest, RowsAreListedInTheMiscellaneousTablesOrder) {
 }
 
 }  // namespace
+
+}  // namespace event_functions_test

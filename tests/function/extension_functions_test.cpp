@@ -22,6 +22,8 @@
 #include "function/function_misc.h"
 #include "option/header.h"
 
+namespace extension_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -293,3 +295,5 @@ TEST(ExtensionRegistration, ExternalBuiltinsExistOnlyWhileNativeCallsAreAllowed)
 }
 
 }  // namespace
+
+}  // namespace extension_functions_test

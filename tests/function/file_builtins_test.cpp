@@ -23,6 +23,8 @@
 #include "support/ds_grid.h"
 #include "support/ds_registry.h"
 
+namespace file_builtins_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -343,3 +345,5 @@ TEST_F(FileBuiltinsTest, ZipUnzipResolvesTheArchiveAndWritesIntoTheSaveArea) {
 }
 
 }  // namespace
+
+}  // namespace file_builtins_test

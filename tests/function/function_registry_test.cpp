@@ -7,6 +7,8 @@
 #include "code/console.h"
 #include "script/script.h"
 
+namespace function_registry_test {
+
 namespace {
 
 void HandlerA(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {}
@@ -140,3 +142,5 @@ TEST_F(FunctionRegistryTest, NamesOfSixtyFourBytesAreRefusedNotCut) {
 }
 
 }  // namespace
+
+}  // namespace function_registry_test

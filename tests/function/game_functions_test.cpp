@@ -21,6 +21,8 @@
 #include "run/room_commands.h"
 #include "run/startup.h"
 
+namespace game_functions_test {
+
 namespace {
 
 using scenetest::CallInto;
@@ -283,3 +285,5 @@ TEST_F(GameFlowTest, SchedulerSleepAndTransitionStubs) {
 }
 
 }  // namespace
+
+}  // namespace game_functions_test

@@ -14,6 +14,8 @@
 #include "io/gamepad.h"
 #include "io/gamepad_poll.h"
 
+namespace gamepad_functions_test {
+
 namespace {
 
 // An argument list of reals and texts.
@@ -137,3 +139,5 @@ TEST_F(GamepadFunctionsTest, MappedPadThroughTheBuiltins) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_functions_test

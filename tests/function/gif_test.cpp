@@ -26,6 +26,8 @@
 #include "io/save_area_fixture.h"
 #include "option/header.h"
 
+namespace gif_test {
+
 namespace {
 
 using inttest::Args;
@@ -594,3 +596,5 @@ TEST_F(GifTest, TheGifBuiltinsExistOnlyUnderTheNewerRuntime) {
 }
 
 }  // namespace
+
+}  // namespace gif_test

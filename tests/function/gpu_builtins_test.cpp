@@ -21,6 +21,8 @@
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 
+namespace gpu_builtins_test {
+
 using builtintest::Args;
 using builtintest::Call;
 using builtintest::Result;
@@ -445,3 +447,5 @@ TEST_F(GpuBuiltinsTest, StateStackAndFlushes) {
 }
 
 }  // namespace
+
+}  // namespace gpu_builtins_test

@@ -26,6 +26,8 @@
 #include "timeline/sequence.h"
 #include "timeline/track_keys.h"
 
+namespace graphics_builtins_test {
+
 using builtintest::Args;
 using builtintest::Call;
 using builtintest::Result;
@@ -599,3 +601,5 @@ TEST_F(GraphicsBuiltinsTest, FontQueriesAndSdfSwitches) {
 }
 
 }  // namespace
+
+}  // namespace graphics_builtins_test

@@ -11,6 +11,8 @@
 #include "base/ini_file.h"
 #include "function/function_ini.h"
 
+namespace ini_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -205,3 +207,5 @@ TEST_F(IniBuiltinsTest, ScriptTextCannotInjectSectionsThroughTheBuiltins) {
 }
 
 }  // namespace
+
+}  // namespace ini_builtins_test

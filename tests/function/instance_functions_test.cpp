@@ -19,6 +19,8 @@
 #include "object/object_event.h"
 #include "room/layer.h"
 
+namespace instance_functions_test {
+
 namespace {
 
 using scenetest::CallId;
@@ -512,3 +514,5 @@ TEST_F(InstanceFunctionsTest, RegionsTestBoxesOrPositions) {
 }
 
 }  // namespace
+
+}  // namespace instance_functions_test

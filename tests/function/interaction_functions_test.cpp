@@ -29,6 +29,8 @@
 #include "run/window_proc.h"
 #include "support/file_access.h"
 
+namespace interaction_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -643,3 +645,5 @@ TEST_F(InteractionFunctionsTest, ForgettingTheRequestsEmptiesTheQueue) {
 }
 
 }  // namespace
+
+}  // namespace interaction_functions_test

@@ -18,6 +18,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace json_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -291,3 +293,5 @@ TEST_F(JsonBuiltinsTest, ParseRefusesNonStringsAndBadText) {
 }
 
 }  // namespace
+
+}  // namespace json_builtins_test

@@ -4,6 +4,9 @@
 #define JSON_FUZZ_NO_ENTRY
 #include "../../fuzz/json_fuzz.cpp"
 
+namespace json_fuzz_replay_test {
+using namespace json_fuzz;
+
 namespace {
 
 TEST(JsonFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -14,3 +17,5 @@ TEST(JsonFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace json_fuzz_replay_test

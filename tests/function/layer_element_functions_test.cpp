@@ -8,6 +8,8 @@
 #include "sprite/sprite.h"
 #include "timeline/sequence.h"
 
+namespace layer_element_functions_test {
+
 namespace {
 
 using layerfn::Args;
@@ -250,3 +252,5 @@ TEST_F(LayerElementFunctionsTest, CreatorsAndCountTextsReportAsSpecified) {
 }
 
 }  // namespace
+
+}  // namespace layer_element_functions_test

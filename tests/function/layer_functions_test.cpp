@@ -14,6 +14,8 @@
 #include "run/pending_lists.h"
 #include "script/script.h"
 
+namespace layer_functions_test {
+
 namespace {
 
 using layerfn::Args;
@@ -375,3 +377,5 @@ TEST(LayerRegistration, LayerBuiltinsFollowThePlatformGroupInOrder) {
 }
 
 }  // namespace
+
+}  // namespace layer_functions_test

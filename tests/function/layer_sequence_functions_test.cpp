@@ -11,6 +11,8 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_playback.h"
 
+namespace layer_sequence_functions_test {
+
 namespace {
 
 using layerfn::Args;
@@ -171,3 +173,5 @@ TEST_F(LayerSequenceFunctionsTest, LayerInstancesMoveTestAndChangeTogether) {
 }
 
 }  // namespace
+
+}  // namespace layer_sequence_functions_test

@@ -13,6 +13,8 @@
 #include "function/function_math.h"
 #include "support/random.h"
 
+namespace math_builtins_test {
+
 namespace {
 
 using namespace arrtest;
@@ -331,3 +333,5 @@ TEST_F(MathTest, CharactersAndConversions) {
 }
 
 }  // namespace
+
+}  // namespace math_builtins_test

@@ -12,6 +12,8 @@
 #include "function/function_matrix.h"
 #include "graphics_api/view.h"
 
+namespace matrix_builtins_test {
+
 using builtintest::Args;
 using builtintest::Call;
 using builtintest::Result;
@@ -250,3 +252,5 @@ TEST_F(MatrixBuiltinsTest, SetReplacesTheTopAndAPopBelowTheBaseRestoresTheIdenti
 }
 
 }  // namespace
+
+}  // namespace matrix_builtins_test

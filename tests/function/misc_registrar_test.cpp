@@ -13,6 +13,8 @@
 #include "function/function_registry.h"
 #include "option/header.h"
 
+namespace misc_registrar_test {
+
 namespace {
 
 // The group's whole table, in order.
@@ -196,3 +198,5 @@ TEST(MiscRegistrarCounts, ArgumentCountsAreTheRegisteredOnes) {
 }
 
 }  // namespace
+
+}  // namespace misc_registrar_test

@@ -11,6 +11,8 @@
 #include "function/function_motion.h"
 #include "support/random.h"
 
+namespace motion_functions_test {
+
 namespace {
 
 using insttest::MakeObject;
@@ -287,3 +289,5 @@ TEST_F(MotionTest, MotionSetters) {
 }
 
 }  // namespace
+
+}  // namespace motion_functions_test

@@ -16,6 +16,8 @@
 #include "path/path_table.h"
 #include "support/ds_grid.h"
 
+namespace mp_functions_test {
+
 namespace {
 
 using scenetest::CallInto;
@@ -249,3 +251,5 @@ TEST_F(MPFunctionsTest, PlannerHandlers) {
 }
 
 }  // namespace
+
+}  // namespace mp_functions_test

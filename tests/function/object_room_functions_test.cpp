@@ -17,6 +17,8 @@
 #include "room/room.h"
 #include "room/room_table.h"
 
+namespace object_room_functions_test {
+
 namespace {
 
 using builtintest::Num;
@@ -144,3 +146,5 @@ TEST_F(ObjectRoomFunctionsTest, ViewsCamerasAndPlacedInstancesOfARoom) {
 }
 
 }  // namespace
+
+}  // namespace object_room_functions_test

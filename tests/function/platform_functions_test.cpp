@@ -22,6 +22,8 @@
 #include "networking/async_event.h"
 #include "support/ds_map.h"
 
+namespace platform_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -467,3 +469,5 @@ TEST(HostOsInfo, RegionOfLocale) {
 }
 
 }  // namespace
+
+}  // namespace platform_functions_test

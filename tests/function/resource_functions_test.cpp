@@ -26,6 +26,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+namespace resource_functions_test {
+
 namespace {
 
 using builtintest::Call;
@@ -443,3 +445,5 @@ TEST_F(SpriteBuiltinsTest, CopyBuiltinsCheckTheirSpritesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace resource_functions_test

@@ -16,6 +16,8 @@
 #include "script/script.h"
 #include "timeline/timeline.h"
 
+namespace script_timeline_functions_test {
+
 namespace {
 
 using builtintest::Args;
@@ -195,3 +197,5 @@ TEST_F(ScriptTimelineFunctionsTest, TimelineMomentsAddReplaceAndCount) {
 }
 
 }  // namespace
+
+}  // namespace script_timeline_functions_test

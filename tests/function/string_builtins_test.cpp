@@ -11,6 +11,8 @@
 #include "code/struct.h"
 #include "function/function_string.h"
 
+namespace string_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -376,3 +378,5 @@ TEST_F(StringBuiltinsTest, MissingArgumentsReadAsNeutralValues) {
 }
 
 }  // namespace
+
+}  // namespace string_builtins_test

@@ -4,6 +4,9 @@
 #define TEXT_FUZZ_NO_ENTRY
 #include "../../fuzz/text_fuzz.cpp"
 
+namespace string_text_fuzz_replay_test {
+using namespace text_fuzz;
+
 namespace {
 
 TEST(TextFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(TextFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace string_text_fuzz_replay_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace string_text_test {
+
 namespace {
 
 using Parts = std::vector<std::string>;
@@ -254,3 +256,5 @@ TEST(StringText, CutCharactersNeverLeadPastTheView) {
 }
 
 }  // namespace
+
+}  // namespace string_text_test

@@ -22,6 +22,8 @@
 #include "sprite/texture_load_manager.h"
 #include "sprite/texture_table.h"
 
+namespace texture_group_functions_test {
+
 namespace {
 
 using builtintest::Call;
@@ -179,3 +181,5 @@ TEST_F(TextureGroupFunctionsTest, FontQueriesOfAMissingFont) {
 }
 
 }  // namespace
+
+}  // namespace texture_group_functions_test

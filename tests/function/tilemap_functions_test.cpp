@@ -7,6 +7,8 @@
 #include "background/background.h"
 #include "layer_function_support.h"
 
+namespace tilemap_functions_test {
+
 namespace {
 
 using layerfn::Args;
@@ -265,3 +267,5 @@ TEST_F(TilemapFunctionsTest, TileDataIsTakenApartAndPutTogether) {
 }
 
 }  // namespace
+
+}  // namespace tilemap_functions_test

@@ -6,6 +6,8 @@
 #include "graphics/texture_ref.h"
 #include "layer_function_support.h"
 
+namespace tileset_functions_test {
+
 namespace {
 
 using layerfn::Args;
@@ -106,3 +108,5 @@ TEST_F(TilesetFunctionsTest, InfoDescribesTheTilesAndOnlyTheAnimatedOnesFrames) 
 }
 
 }  // namespace
+
+}  // namespace tileset_functions_test

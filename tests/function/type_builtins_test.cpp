@@ -17,6 +17,8 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 
+namespace type_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -454,3 +456,5 @@ TEST(MethodCacheTest, FindsReplacesAndGrowsPastItsLoadFactor) {
 }
 
 }  // namespace
+
+}  // namespace type_builtins_test

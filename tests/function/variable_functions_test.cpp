@@ -25,6 +25,8 @@
 #include "object/object_table.h"
 #include "variable/builtin_variable.h"
 
+namespace variable_functions_test {
+
 namespace {
 
 using inttest::Args;
@@ -426,3 +428,5 @@ TEST_F(VariableFunctionsTest, NumberTargetsSelectInstancesOfAnObjectOrAnId) {
 }
 
 }  // namespace
+
+}  // namespace variable_functions_test

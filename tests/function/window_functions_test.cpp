@@ -16,6 +16,8 @@
 #include "host/scoped_env.h"
 #include "host/window.h"
 
+namespace window_functions_test {
+
 namespace {
 
 // One call with up to one argument; the result is handed back for the test to release.
@@ -118,3 +120,5 @@ TEST(WindowFunctionsTest, ClipboardBuiltinsRoundTripThroughTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace window_functions_test

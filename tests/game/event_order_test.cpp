@@ -28,6 +28,8 @@
 #include "run/startup.h"
 #include "run/tick.h"
 
+namespace event_order_test {
+
 namespace {
 
 // The fixture game is named relative to the build folder; the runs change the working
@@ -269,3 +271,5 @@ TEST(EventOrder, FixtureGameIsNotWiredIntoThisBuild) {
 }
 
 #endif  // FIXTURE_DATA_FILE
+
+}  // namespace event_order_test

@@ -4,6 +4,8 @@
 
 #include "game_test_support.h"
 
+namespace accessibility_test {
+
 namespace {
 
 class AccessibilityTest : public gametest::GameTest {
@@ -195,3 +197,5 @@ TEST_F(AccessibilityTest, ErrorThreeFramesDeepReportsEachStep) {
 }
 
 }  // namespace
+
+}  // namespace accessibility_test

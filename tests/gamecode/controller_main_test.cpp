@@ -7,6 +7,8 @@
 #include "game_room_support.h"
 #include "objects.h"
 
+namespace controller_main_test {
+
 namespace {
 
 using gametest::GameRoomTest;
@@ -143,3 +145,5 @@ TEST_F(ControllerMainTest, CommonStringsComeFromTheContentFolder) {
 }
 
 }  // namespace
+
+}  // namespace controller_main_test

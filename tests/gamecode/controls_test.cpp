@@ -5,6 +5,8 @@
 #include "io/gamepad.h"
 #include "io/gamepad_poll.h"
 
+namespace controls_test {
+
 namespace {
 
 using gametest::GameFilesTest;
@@ -208,3 +210,5 @@ TEST_F(GamepadTest, VibrationFollowsTheSwitch) {
 }
 
 }  // namespace
+
+}  // namespace controls_test

@@ -5,6 +5,8 @@
 #include "objects.h"
 #include "timesource/time_source.h"
 
+namespace events_test {
+
 namespace {
 
 using gametest::GameRoomTest;
@@ -182,3 +184,5 @@ TEST_F(EventsTest, DeferredCallRunsTheFunctionOnceOneStepLater) {
 }
 
 }  // namespace
+
+}  // namespace events_test

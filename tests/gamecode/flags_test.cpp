@@ -10,6 +10,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace flags_test {
+
 namespace {
 
 using gametest::GameFilesTest;
@@ -145,3 +147,5 @@ TEST_F(FlagsTest, DestroyInstanceWhenTheFlagEquals) {
 }
 
 }  // namespace
+
+}  // namespace flags_test

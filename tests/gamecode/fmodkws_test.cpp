@@ -1,6 +1,8 @@
 // Script asset _FMODKWS: the type-name tables with their fallbacks and the four conversions.
 #include "game_test_support.h"
 
+namespace fmodkws_test {
+
 namespace {
 
 using gametest::GameTest;
@@ -50,3 +52,5 @@ TEST_F(GameTest, SoundWrapperConversions) {
 }
 
 }  // namespace
+
+}  // namespace fmodkws_test

@@ -4,6 +4,8 @@
 
 #include "../../fuzz/game_files_fuzz.cpp"
 
+namespace game_files_fuzz_replay_test {
+
 namespace {
 
 class GameFilesFuzzReplay : public gametest::GameWorldTest {};
@@ -22,3 +24,5 @@ TEST_F(GameFilesFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace game_files_fuzz_replay_test

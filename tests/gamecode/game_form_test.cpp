@@ -6,6 +6,8 @@
 #include "objects.h"
 #include "script/script.h"
 
+namespace game_form_test {
+
 namespace {
 
 using gametest::GameTest;
@@ -77,3 +79,5 @@ TEST_F(GameTest, ObjectIndicesNameTheirObjects) {
 }
 
 }  // namespace
+
+}  // namespace game_form_test

@@ -4,6 +4,8 @@
 
 #include "game_files_support.h"
 
+namespace init_test {
+
 namespace {
 
 using gametest::GameTest;
@@ -115,3 +117,5 @@ TEST_F(CommonStringsTest, MissingFileFailsAtTheFirstEndTest) {
 }
 
 }  // namespace
+
+}  // namespace init_test

@@ -12,6 +12,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace instance_create_test {
+
 namespace {
 
 constexpr int32_t kObjChest = 0;
@@ -164,3 +166,5 @@ TEST_F(InstanceCreateTest, VariablesAreSetBeforeCreateRuns) {
 }
 
 }  // namespace
+
+}  // namespace instance_create_test

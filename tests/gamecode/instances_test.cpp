@@ -6,6 +6,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace instances_test {
+
 namespace {
 
 constexpr int32_t kObjEnemy = 0;
@@ -90,3 +92,5 @@ TEST_F(InstancesTest, DelDestroysTheTargetOrTheCaller) {
 }
 
 }  // namespace
+
+}  // namespace instances_test

@@ -3,6 +3,8 @@
 // them (two decimals for a fraction).
 #include "game_test_support.h"
 
+namespace json_writer_test {
+
 namespace {
 
 using gametest::GameTest;
@@ -46,3 +48,5 @@ TEST_F(GameTest, JsonWriterArraysReadBack) {
 }
 
 }  // namespace
+
+}  // namespace json_writer_test

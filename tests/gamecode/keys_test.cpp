@@ -5,6 +5,8 @@
 #include "io/gamepad.h"
 #include "io/input_state.h"
 
+namespace keys_test {
+
 namespace {
 
 using gametest::GameFilesTest;
@@ -150,3 +152,5 @@ TEST_F(KeysTest, TheGlobalBodyBindsTheFourScripts) {
 }
 
 }  // namespace
+
+}  // namespace keys_test

@@ -3,6 +3,8 @@
 #include "game_test_support.h"
 #include "run/command_line.h"
 
+namespace lib_strings_test {
+
 namespace {
 
 using gametest::GameTest;
@@ -154,3 +156,5 @@ TEST_F(GameTest, ScriptAssetsBindTheirFunctionsToGlobals) {
 }
 
 }  // namespace
+
+}  // namespace lib_strings_test

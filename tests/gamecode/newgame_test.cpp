@@ -3,6 +3,8 @@
 #include "game_files_support.h"
 #include "sprite/sprite.h"
 
+namespace newgame_test {
+
 namespace {
 
 using gametest::GameFilesTest;
@@ -123,3 +125,5 @@ TEST_F(NewGameTest, MapFollowsTheSpriteAndKeepsCellsOutsideIt) {
 }
 
 }  // namespace
+
+}  // namespace newgame_test

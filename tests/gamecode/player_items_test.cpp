@@ -2,6 +2,8 @@
 // full inventory, and the starting items of game mode 100.
 #include "game_world_support.h"
 
+namespace player_items_test {
+
 namespace {
 
 using gametest::GameWorldTest;
@@ -98,3 +100,5 @@ TEST_F(PlayerItemsTest, GameModeHundredGivesItsStartingItems) {
 }
 
 }  // namespace
+
+}  // namespace player_items_test

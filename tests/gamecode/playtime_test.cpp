@@ -2,6 +2,8 @@
 // hour (so rounding drops a second for some values), hours without a two-digit limit.
 #include "game_test_support.h"
 
+namespace playtime_test {
+
 namespace {
 
 using gametest::GameTest;
@@ -44,3 +46,5 @@ TEST_F(GameTest, PlayTimeNotANumberReportsStepOne) {
 }
 
 }  // namespace
+
+}  // namespace playtime_test

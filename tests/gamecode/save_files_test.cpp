@@ -3,6 +3,8 @@
 // the map's own width, the quick save, and damaged documents refused whole.
 #include "game_world_support.h"
 
+namespace save_files_test {
+
 namespace {
 
 class SaveFilesTest : public gametest::GameWorldTest {
@@ -318,3 +320,5 @@ TEST_F(SaveFilesTest, DamagedDocumentsAreRefusedWhole) {
 }
 
 }  // namespace
+
+}  // namespace save_files_test

@@ -4,6 +4,8 @@
 #include "game_files_support.h"
 #include "run/window_proc.h"
 
+namespace settings_test {
+
 namespace {
 
 using gametest::GameFilesTest;
@@ -252,3 +254,5 @@ TEST_F(SettingsTest, SaveFileNames) {
 }
 
 }  // namespace
+
+}  // namespace settings_test

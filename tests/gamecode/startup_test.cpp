@@ -16,6 +16,8 @@
 #include "objects.h"
 #include "sound/audio_main.h"
 
+namespace startup_test {
+
 namespace {
 
 using gametest::GameRoomTest;
@@ -278,3 +280,5 @@ TEST_F(StartupSoundsTest, GameStartSortsMusicAndNoiseByName) {
 }
 
 }  // namespace
+
+}  // namespace startup_test

@@ -6,6 +6,8 @@
 
 #include "game_test_support.h"
 
+namespace time_test {
+
 namespace {
 
 class TimeTest : public gametest::GameTest, public ::testing::WithParamInterface<const char*> {
@@ -87,3 +89,5 @@ TEST_P(TimeTest, TimestampsCountSecondsFromTheEpoch) {
 INSTANTIATE_TEST_SUITE_P(Zones, TimeTest, ::testing::Values("UTC", "Europe/Berlin"));
 
 }  // namespace
+
+}  // namespace time_test

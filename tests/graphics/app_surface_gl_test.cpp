@@ -6,6 +6,8 @@
 #include "graphics/surface_stack.h"
 #include "graphics_api/gl_fixture.h"
 
+namespace app_surface_gl_test {
+
 namespace {
 
 TEST(AppSurfaceFit, KeepingTheAspectCentresTheSurfaceInTheTarget) {
@@ -60,3 +62,5 @@ TEST_F(AppSurfaceGLTest, ASquareSurfaceIsLetterboxedIntoTheWideWindow) {
 }
 
 }  // namespace
+
+}  // namespace app_surface_gl_test

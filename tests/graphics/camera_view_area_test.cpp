@@ -15,6 +15,8 @@
 #include "header_test_support.h"
 #include "room/camera.h"
 
+namespace camera_view_area_test {
+
 namespace {
 
 class CameraViewAreaTest : public ::testing::Test {
@@ -131,3 +133,5 @@ TEST_F(CameraViewAreaGLTest, WithCamerasASurfaceIsDrawnThroughTheDefaultCameraAn
 }
 
 }  // namespace
+
+}  // namespace camera_view_area_test

@@ -12,6 +12,8 @@
 #include "graphics_api/shader_test_support.h"
 #include "graphics_api/vertex_format.h"
 
+namespace custom_inputs_gl_test {
+
 using builtintest::Call;
 using builtintest::Real;
 
@@ -107,3 +109,5 @@ TEST_F(CustomInputsGLTest, EveryInputIsReadFromItsOwnElement) {
 }
 
 }  // namespace
+
+}  // namespace custom_inputs_gl_test

@@ -5,6 +5,8 @@
 #include "graphics/app_surface_rect.h"
 #include "graphics/draw_gui.h"
 
+namespace draw_gui_test {
+
 namespace {
 
 TEST(AppSurfaceRectTest, ThePictureKeepsItsAspectBetweenBarsOnlyWhenAskedAndOn) {
@@ -88,3 +90,5 @@ TEST_F(GuiViewTest, WindowPositionsMapThroughTheInverse) {
 }
 
 }  // namespace
+
+}  // namespace draw_gui_test

@@ -12,6 +12,8 @@
 #include "sprite/sprite.h"
 #include "tilemap_test_support.h"
 
+namespace draw_layer_gl_test {
+
 namespace {
 
 using namespace tilemap_test;
@@ -221,3 +223,5 @@ TEST_F(DrawLayerGLTest, AnOldStyleTilemapDrawsItsTilesLikeTileElements) {
 }
 
 }  // namespace
+
+}  // namespace draw_layer_gl_test

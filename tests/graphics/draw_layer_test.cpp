@@ -12,6 +12,8 @@
 #include "room/room_state.h"
 #include "tilemap_test_support.h"
 
+namespace draw_layer_test {
+
 namespace {
 
 using namespace tilemap_test;
@@ -75,3 +77,5 @@ TEST_F(DrawLayerTest, LayersDrawAtTheirDepthClampedOrAtTheForcedOne) {
 }
 
 }  // namespace
+
+}  // namespace draw_layer_test

@@ -30,6 +30,8 @@
 #include "sprite/texture_table.h"
 #include "variable/global_variables.h"
 
+namespace draw_pass_gl_test {
+
 namespace {
 
 constexpr uint32_t kBlue = 0xFFFF0000u;   // the room's colour 0xFF0000 (blue in bits 16-23)
@@ -263,3 +265,5 @@ TEST_F(DrawPassGLTest, APassAfterTheDrawPassGoesThroughASurfaceAndBackToWindowPi
 }
 
 }  // namespace
+
+}  // namespace draw_pass_gl_test

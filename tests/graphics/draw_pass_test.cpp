@@ -14,6 +14,8 @@
 #include "room/layer_script.h"
 #include "script_error_support.h"
 
+namespace draw_pass_test {
+
 namespace {
 
 using namespace evtest;
@@ -159,3 +161,5 @@ TEST_F(DrawPassTest, ThePassAndEachRoomDrawingAreProfilerRegions) {
 }
 
 }  // namespace
+
+}  // namespace draw_pass_test

@@ -17,6 +17,8 @@
 #include "room/room_state.h"
 #include "tilemap_test_support.h"
 
+namespace draw_room_gl_test {
+
 namespace {
 
 using namespace tilemap_test;
@@ -149,3 +151,5 @@ TEST_F(DrawRoomGLTest, CamerasFollowTheirTargetBeforeTheRoomIsDrawn) {
 }
 
 }  // namespace
+
+}  // namespace draw_room_gl_test

@@ -4,6 +4,8 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
 
+namespace draw_shapes_gl_test {
+
 namespace {
 
 class DrawShapesGLTest : public GLDeviceTest {
@@ -70,3 +72,5 @@ TEST_F(DrawShapesGLTest, AFilledCircleCoversItsCentreAndStaysInsideItsRadius) {
 }
 
 }  // namespace
+
+}  // namespace draw_shapes_gl_test

@@ -15,6 +15,8 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/colour.h"
 
+namespace draw_shapes_test {
+
 namespace {
 
 class DrawShapesTest : public ::testing::Test {
@@ -253,3 +255,5 @@ TEST_F(DrawShapesTest, AUserPrimitiveRefusesATextureItDoesNotKnow) {
 }
 
 }  // namespace
+
+}  // namespace draw_shapes_test

@@ -6,6 +6,8 @@
 
 #include "graphics/draw_state.h"
 
+namespace draw_state_test {
+
 namespace {
 
 class DrawStateTest : public ::testing::Test {
@@ -78,3 +80,5 @@ TEST_F(DrawStateTest, ColourPartsAndMakers) {
 }
 
 }  // namespace
+
+}  // namespace draw_state_test

@@ -7,6 +7,8 @@
 #include "object/instance.h"
 #include "tilemap_test_support.h"
 
+namespace draw_tile_functions_test {
+
 namespace {
 
 using layerfn::Args;
@@ -80,3 +82,5 @@ TEST_F(DrawTileFunctionsTest, DrawTilemapIgnoresItsPositionAndLayer) {
 }
 
 }  // namespace
+
+}  // namespace draw_tile_functions_test

@@ -8,6 +8,8 @@
 #include "graphics_api/view.h"
 #include "tilemap_test_support.h"
 
+namespace draw_tilemap_gl_test {
+
 namespace {
 
 using namespace tilemap_test;
@@ -124,3 +126,5 @@ INSTANTIATE_TEST_SUITE_P(WholeAndCropped, DrawTilemapGLTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Cropped" : "Whole"; });
 
 }  // namespace
+
+}  // namespace draw_tilemap_gl_test

@@ -9,6 +9,8 @@
 #include "graphics/draw_tilemap.h"
 #include "tilemap_test_support.h"
 
+namespace draw_tilemap_test {
+
 namespace {
 
 using namespace tilemap_test;
@@ -111,3 +113,5 @@ TEST_F(DrawTilemapTest, BrokenTileSetsAndMapsDrawNothing) {
 }
 
 }  // namespace
+
+}  // namespace draw_tilemap_test

@@ -23,6 +23,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+namespace drawing_builtins_gl_test {
+
 using builtintest::Args;
 using builtintest::Result;
 
@@ -269,3 +271,5 @@ TEST_F(DrawingBuiltinsGLTest, GetPixelReadsWhatTheFrameDrewThroughTheView) {
 }
 
 }  // namespace
+
+}  // namespace drawing_builtins_gl_test

@@ -32,6 +32,8 @@
 #include "room/room_state.h"
 #include "room/room_table.h"
 
+namespace effect_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -461,3 +463,5 @@ TEST_F(EffectBuiltinsTest, ALayerMadeWhileRunningTakesTheEffectItsNameNames) {
 }
 
 }  // namespace
+
+}  // namespace effect_builtins_test

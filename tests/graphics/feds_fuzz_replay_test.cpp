@@ -4,6 +4,9 @@
 #define FEDS_FUZZ_NO_ENTRY
 #include "../../fuzz/feds_fuzz.cpp"
 
+namespace feds_fuzz_replay_test {
+using namespace feds_fuzz;
+
 namespace {
 
 unsigned Seed(const char* name) {
@@ -21,3 +24,5 @@ TEST(FedsFuzzReplayTest, FedsSeedsRunCleanAndCoverEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace feds_fuzz_replay_test

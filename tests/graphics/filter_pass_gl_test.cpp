@@ -28,6 +28,8 @@
 #include "sprite/sprite.h"
 #include "tilemap_test_support.h"
 
+namespace filter_pass_gl_test {
+
 namespace {
 
 // The pixel stage of a filter with a second sampler (whose options decide the stage's
@@ -211,3 +213,5 @@ TEST_F(FilterPassGLTest, SamplerParametersBindTheirSpriteWithTheirOptions) {
 }
 
 }  // namespace
+
+}  // namespace filter_pass_gl_test

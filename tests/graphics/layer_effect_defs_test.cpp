@@ -14,6 +14,8 @@
 #include "code/variable_names.h"
 #include "function/function_variable_support.h"
 
+namespace layer_effect_defs_test {
+
 namespace {
 
 // An effect chunk of (name, description) entries; the chunk's offsets are absolute.
@@ -198,3 +200,5 @@ TEST_F(EffectInfoGlobalTest, ABrokenInfoTextIsAScriptError) {
 }
 
 }  // namespace
+
+}  // namespace layer_effect_defs_test

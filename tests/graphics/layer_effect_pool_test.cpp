@@ -5,6 +5,8 @@
 #include "gpu_fake_support.h"
 #include "graphics/surface.h"
 
+namespace layer_effect_pool_test {
+
 namespace {
 
 class EffectSurfacePoolTest : public ::testing::Test {
@@ -55,3 +57,5 @@ TEST_F(EffectSurfacePoolTest, EntriesWhoseSurfaceWentAreDroppedAndFreeAllEmpties
 }
 
 }  // namespace
+
+}  // namespace layer_effect_pool_test

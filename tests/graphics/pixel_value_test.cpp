@@ -10,6 +10,8 @@
 #include "code/value.h"
 #include "graphics/pixel_value.h"
 
+namespace pixel_value_test {
+
 namespace {
 
 TEST(PixelValueTest, PackedFormatsGiveOneNumberAndFloatFormatsFourReals) {
@@ -48,3 +50,5 @@ TEST(PixelValueTest, PackedFormatsGiveOneNumberAndFloatFormatsFourReals) {
 }
 
 }  // namespace
+
+}  // namespace pixel_value_test

@@ -10,6 +10,8 @@
 #include "graphics_api/shader_table.h"
 #include "graphics_api/view.h"
 
+namespace screen_space_gl_test {
+
 namespace {
 
 TEST_F(GLDeviceTest, ScreenSpaceDrawsInWindowPixelsWhateverTheView) {
@@ -47,3 +49,5 @@ TEST_F(GLDeviceTest, ScreenSpaceDrawsInWindowPixelsWhateverTheView) {
 }
 
 }  // namespace
+
+}  // namespace screen_space_gl_test

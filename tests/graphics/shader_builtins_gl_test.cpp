@@ -16,6 +16,8 @@
 #include "graphics_api/vertex_format.h"
 #include "sprite/texture_table.h"
 
+namespace shader_builtins_gl_test {
+
 using builtintest::Call;
 using builtintest::Error;
 using builtintest::Real;
@@ -147,3 +149,5 @@ TEST_F(ShaderBuiltinsGLTest, TextureArgumentsNameTexturesOrNothing) {
 }
 
 }  // namespace
+
+}  // namespace shader_builtins_gl_test

@@ -33,6 +33,8 @@
 #include "script_error_support.h"
 #include "support/load_save.h"
 
+namespace surface_gl_test {
+
 namespace fs = std::filesystem;
 using errortest::ErrorOf;
 
@@ -438,3 +440,5 @@ TEST_F(SurfaceGLTest, AGifTakesASurfaceAsItsNextFrame) {
 }
 
 }  // namespace
+
+}  // namespace surface_gl_test

@@ -7,6 +7,8 @@
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/vertex_format.h"
 
+namespace vertex_buffer_gl_test {
+
 using builtintest::Call;
 using builtintest::Real;
 
@@ -65,3 +67,5 @@ TEST_F(VertexBufferGLTest, FrozenAndBatchedSubmissionsGiveTheSamePixels) {
 }
 
 }  // namespace
+
+}  // namespace vertex_buffer_gl_test

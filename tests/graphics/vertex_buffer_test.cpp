@@ -15,6 +15,8 @@
 #include "graphics/vertex_buffer.h"
 #include "graphics_api/vertex_format.h"
 
+namespace vertex_buffer_test {
+
 using builtintest::Call;
 using builtintest::Error;
 using builtintest::Real;
@@ -323,3 +325,5 @@ TEST_F(VertexBufferTest, BinaryBuffersTakeVertexBytesUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace vertex_buffer_test

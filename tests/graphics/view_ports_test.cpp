@@ -11,6 +11,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace view_ports_test {
+
 namespace {
 
 class ViewPortsTest : public ::testing::Test {
@@ -123,3 +125,5 @@ TEST(WindowFindMonitorTest, LargestOverlapWinsAndNearestOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace view_ports_test

@@ -5,6 +5,8 @@
 #include "graphics/views_update.h"
 #include "room/room.h"
 
+namespace views_update_test {
+
 namespace {
 
 TEST(ViewsUpdate, AViewFollowsItsTargetWithinBordersRoomAndSpeed) {
@@ -40,3 +42,5 @@ TEST(ViewsUpdate, AViewFollowsItsTargetWithinBordersRoomAndSpeed) {
 }
 
 }  // namespace
+
+}  // namespace views_update_test

@@ -10,6 +10,8 @@
 #include "host/clock.h"
 #include "run/frame_loop.h"
 
+namespace frame_test {
+
 namespace {
 
 class FrameTest : public ::testing::Test {
@@ -127,3 +129,5 @@ TEST_F(FrameTest, TheScreenSizeIsClampedToTheGameWindow) {
 }
 
 }  // namespace
+
+}  // namespace frame_test

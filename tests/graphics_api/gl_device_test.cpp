@@ -6,6 +6,8 @@
 #include "graphics_api/matrix.h"
 #include "graphics_api/view.h"
 
+namespace gl_device_test {
+
 namespace {
 
 TEST_F(GLDeviceTest, ClearFillsTheTargetWithTheColourBytesRedFirst) {
@@ -75,3 +77,5 @@ TEST_F(GLDeviceTest, AClearWithAPartialViewportOnlyClearsTheViewport) {
 }
 
 }  // namespace
+
+}  // namespace gl_device_test

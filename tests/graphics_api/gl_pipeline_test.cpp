@@ -8,6 +8,8 @@
 #include "graphics_api/colour.h"
 #include "graphics_api/view.h"
 
+namespace gl_pipeline_test {
+
 namespace {
 
 class GLPipelineTest : public GLDeviceTest {
@@ -217,3 +219,5 @@ TEST_F(GLPipelineTest, TheLitPathAddsLightsToTheAmbientColour) {
 }
 
 }  // namespace
+
+}  // namespace gl_pipeline_test

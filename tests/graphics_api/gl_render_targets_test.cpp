@@ -12,6 +12,8 @@
 #include "graphics_api/view.h"
 #include "shader_test_support.h"
 
+namespace gl_render_targets_test {
+
 namespace {
 
 using namespace shadertest;
@@ -150,3 +152,5 @@ TEST_F(GLRenderTargetsTest, ScreenPixelsAndRectanglesAreReadBack) {
 }
 
 }  // namespace
+
+}  // namespace gl_render_targets_test

@@ -9,6 +9,8 @@
 #include "graphics_api/vertex_format.h"
 #include "shader_test_support.h"
 
+namespace gl_shader_test {
+
 namespace {
 
 using namespace shadertest;
@@ -100,3 +102,5 @@ TEST_F(GLShaderTest, InputLayoutsFeedAllSomeOrNoneOfTheShaderInputs) {
 }
 
 }  // namespace
+
+}  // namespace gl_shader_test

@@ -9,6 +9,8 @@
 #include "graphics/draw_state.h"
 #include "graphics/text.h"
 
+namespace gl_text_test {
+
 namespace {
 
 class GLTextTest : public GLDeviceTest {
@@ -72,3 +74,5 @@ TEST_F(GLTextTest, AFileFontDrawsItsCachedGlyphs) {
 }
 
 }  // namespace
+
+}  // namespace gl_text_test

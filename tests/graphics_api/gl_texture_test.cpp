@@ -8,6 +8,8 @@
 #include "graphics_api/view.h"
 #include "image/image_fixtures.h"
 
+namespace gl_texture_test {
+
 namespace {
 
 class GLTextureTest : public GLDeviceTest {
@@ -306,3 +308,5 @@ TEST_F(GLTextureTest, TexturesOfEveryDeviceFormatKeepTheirTexels) {
 }
 
 }  // namespace
+
+}  // namespace gl_texture_test

@@ -12,6 +12,8 @@
 #include "gpu_fake_support.h"
 #include "run/command_line.h"
 
+namespace gr_texture_test {
+
 namespace {
 
 size_t CountCalls(const GpuFakeDevice* device, const char* name) {
@@ -145,3 +147,5 @@ TEST(GrTexture, SurfaceFormatsAreThoseTheDeviceCanMake) {
 }
 
 }  // namespace
+
+}  // namespace gr_texture_test

@@ -10,6 +10,8 @@
 #include "graphics_api/state_manager.h"
 #include "graphics_api/view.h"
 
+namespace matrix_colour_test {
+
 namespace {
 
 TEST(MatrixTest, ProductsInverseAndDegenerateBuilders) {
@@ -129,3 +131,5 @@ TEST(LightTest, DefinitionsFillTheTableAndMarkTheLights) {
 }
 
 }  // namespace
+
+}  // namespace matrix_colour_test

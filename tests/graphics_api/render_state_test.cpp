@@ -14,6 +14,8 @@
 #include "host/message_box.h"
 #include "run/command_line.h"
 
+namespace render_state_test {
+
 namespace {
 
 RenderStateCache Fresh() {
@@ -222,3 +224,5 @@ TEST(StateManagerTest, AfterADeviceLossNothingMoreIsReported) {
 }
 
 }  // namespace
+
+}  // namespace render_state_test

@@ -11,6 +11,8 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
 
+namespace render_target_test {
+
 namespace {
 
 class RenderTargetTest : public ::testing::Test {
@@ -173,3 +175,5 @@ TEST_F(RenderTargetTest, OrdinaryTexturesAreClampedToTheDevicesLimit) {
 }
 
 }  // namespace
+
+}  // namespace render_target_test

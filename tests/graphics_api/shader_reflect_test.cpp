@@ -8,6 +8,8 @@
 #include "datafile/project_json_shader.h"
 #include "shader_test_support.h"
 
+namespace shader_reflect_test {
+
 namespace {
 
 using namespace shadertest;
@@ -95,3 +97,5 @@ TEST(ShaderReflectTest, AStageThatDoesNotCompileIsStoredAsItsLog) {
 }
 
 }  // namespace
+
+}  // namespace shader_reflect_test

@@ -15,6 +15,8 @@
 #include "script_error_support.h"
 #include "shader_test_support.h"
 
+namespace shader_table_test {
+
 namespace {
 
 using namespace shadertest;
@@ -294,3 +296,5 @@ TEST_F(ShaderTableTest, HandlesAndValuesSurviveANewDevice) {
 }
 
 }  // namespace
+
+}  // namespace shader_table_test

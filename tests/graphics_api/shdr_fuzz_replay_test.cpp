@@ -9,6 +9,9 @@
 #define SHDR_FUZZ_NO_ENTRY
 #include "../../fuzz/shdr_fuzz.cpp"
 
+namespace shdr_fuzz_replay_test {
+using namespace shdr_fuzz;
+
 namespace {
 
 TEST(ShdrFuzzReplayTest, SeedsRunCleanAndCoverEveryPath) {
@@ -47,3 +50,5 @@ TEST(ShdrFuzzReplayTest, DISABLED_WriteSeeds) {
 }
 
 }  // namespace
+
+}  // namespace shdr_fuzz_replay_test

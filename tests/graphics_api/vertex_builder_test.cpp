@@ -11,6 +11,8 @@
 #include "graphics_api/device_texture.h"
 #include "graphics_api/render_state.h"
 
+namespace vertex_builder_test {
+
 namespace {
 
 class VertexBuilderTest : public ::testing::Test {
@@ -164,3 +166,5 @@ TEST_F(VertexBuilderTest, EachBuiltInFormatDrawsWithItsOwnPairAndLayout) {
 }
 
 }  // namespace
+
+}  // namespace vertex_builder_test

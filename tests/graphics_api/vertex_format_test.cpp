@@ -10,6 +10,8 @@
 #include "function/function_registry.h"
 #include "script_error_support.h"
 
+namespace vertex_format_test {
+
 namespace {
 
 using errortest::ErrorOf;
@@ -175,3 +177,5 @@ TEST_F(VertexFormatTest, IdsCountUpShareBucketsAndSurviveDeletionOfNeighbours) {
 }
 
 }  // namespace
+
+}  // namespace vertex_format_test

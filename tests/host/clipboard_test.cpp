@@ -12,6 +12,8 @@
 #include "host/scoped_env.h"
 #include "host/window.h"
 
+namespace clipboard_test {
+
 namespace {
 
 TEST(ClipboardTextTest, MalformedBytesBecomeReplacementCharacters) {
@@ -109,3 +111,5 @@ TEST_F(ClipboardWindowTest, TextsOverTheLimitAreRefusedBothWays) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_test

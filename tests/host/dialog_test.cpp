@@ -13,6 +13,8 @@
 
 #include "host/scoped_env.h"
 
+namespace dialog_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,3 +217,5 @@ TEST_F(FakeZenity, AMissingProgramIsUnavailable) {
 }
 
 }  // namespace
+
+}  // namespace dialog_test

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace filesystem_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -230,3 +232,5 @@ TEST(UserDataDirectoryTest, FollowsXdgThenHome) {
 }
 
 }  // namespace
+
+}  // namespace filesystem_test

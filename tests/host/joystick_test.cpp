@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace joystick_test {
+
 namespace {
 
 TEST(HostJoystickSdl, ReadsAVirtualDeviceUntilItIsDetached) {
@@ -42,3 +44,5 @@ TEST(HostJoystickSdl, ReadsAVirtualDeviceUntilItIsDetached) {
 }
 
 }  // namespace
+
+}  // namespace joystick_test

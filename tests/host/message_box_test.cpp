@@ -6,6 +6,8 @@
 
 #include "host/scoped_env.h"
 
+namespace message_box_test {
+
 namespace {
 
 const MessageBoxButton kButtons[] = {{3, "Abort"}, {1063, "Copy"}};
@@ -52,3 +54,5 @@ TEST(MessageBox, AScriptAnswersInsteadOfSdlAndSeesWhatTheBoxWouldShow) {
 }
 
 }  // namespace
+
+}  // namespace message_box_test

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+namespace window_key_table_test {
+
 namespace {
 
 TEST(KeyTableTest, ScancodesGiveTheirVirtualKeys) {
@@ -54,3 +56,5 @@ TEST(KeyTableTest, UnknownAndOutOfRangeScancodesGiveNoKey) {
 }
 
 }  // namespace
+
+}  // namespace window_key_table_test

@@ -13,6 +13,8 @@
 #include "host/window.h"
 #include "host/window_icon.h"
 
+namespace window_offscreen_test {
+
 namespace {
 
 struct CountingSink final : HostEventSink {
@@ -141,3 +143,5 @@ TEST(WindowOffscreenTest, SizeLimitsIconAndCursorTable) {
 }
 
 }  // namespace
+
+}  // namespace window_offscreen_test

@@ -9,6 +9,8 @@
 #include "graphics_api/device_texture.h"
 #include "sprite/texture_table.h"
 
+namespace bitmap32_test {
+
 namespace {
 
 TEST(Bitmap32, AColourFillIsOpaqueWithRedAndBlueExchanged) {
@@ -88,3 +90,5 @@ TEST(Bitmap32, ABitmapBecomesATextureOfItsPixels) {
 }
 
 }  // namespace
+
+}  // namespace bitmap32_test

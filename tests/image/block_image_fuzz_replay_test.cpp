@@ -4,6 +4,9 @@
 #define IMAGE_FUZZ_NO_ENTRY
 #include "../../fuzz/block_image_fuzz.cpp"
 
+namespace block_image_fuzz_replay_test {
+using namespace block_image_fuzz;
+
 namespace {
 
 TEST(BlockImageFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -11,3 +14,5 @@ TEST(BlockImageFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace block_image_fuzz_replay_test

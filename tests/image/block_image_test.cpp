@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace block_image_test {
+
 namespace {
 
 // A colour block: two 5:6:5 end colours and the 2-bit index of each of 16 pixels.
@@ -117,3 +119,5 @@ TEST(BlockImage, TextureFormatCodesNameTheBlockFormats) {
 }
 
 }  // namespace
+
+}  // namespace block_image_test

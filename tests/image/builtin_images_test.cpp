@@ -10,6 +10,8 @@
 #include "graphics_api/gr_texture.h"
 #include "image/page_pixels.h"
 
+namespace builtin_images_test {
+
 namespace {
 
 class BuiltinImagesTest : public ::testing::Test {
@@ -116,3 +118,5 @@ TEST_F(BuiltinImagesTest, TablesThatDoNotFitAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace builtin_images_test

@@ -4,6 +4,9 @@
 #define IMAGE_FUZZ_NO_ENTRY
 #include "../../fuzz/gif_fuzz.cpp"
 
+namespace gif_fuzz_replay_test {
+using namespace gif_fuzz;
+
 namespace {
 
 TEST(GifFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -11,3 +14,5 @@ TEST(GifFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace gif_fuzz_replay_test

@@ -7,6 +7,8 @@
 #include "image/image_gif.h"
 #include "image/image_jpeg.h"
 
+namespace image_jpeg_gif_test {
+
 namespace {
 
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -116,3 +118,5 @@ TEST(ImageGif, HostileFilesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace image_jpeg_gif_test

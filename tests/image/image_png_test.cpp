@@ -7,6 +7,8 @@
 #include "code/console.h"
 #include "image/image_fixtures.h"
 
+namespace image_png_test {
+
 namespace {
 
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -138,3 +140,5 @@ TEST(ImagePng, GetSizeReadsOnlyTheHeader) {
 }
 
 }  // namespace
+
+}  // namespace image_png_test

@@ -9,6 +9,8 @@
 
 #include "datafile/page_encoder.h"
 
+namespace image_qoif_test {
+
 namespace {
 
 uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
@@ -139,3 +141,5 @@ TEST(ImageQoif, EncodedImagesComeBackExactly) {
 }
 
 }  // namespace
+
+}  // namespace image_qoif_test

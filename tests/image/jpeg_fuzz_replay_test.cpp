@@ -4,6 +4,9 @@
 #define IMAGE_FUZZ_NO_ENTRY
 #include "../../fuzz/jpeg_fuzz.cpp"
 
+namespace jpeg_fuzz_replay_test {
+using namespace jpeg_fuzz;
+
 namespace {
 
 TEST(JpegFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -11,3 +14,5 @@ TEST(JpegFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace jpeg_fuzz_replay_test

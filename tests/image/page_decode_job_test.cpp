@@ -14,6 +14,8 @@
 #include "image/image_png.h"
 #include "platform/job_worker.h"
 
+namespace page_decode_job_test {
+
 namespace {
 
 struct Result {
@@ -83,3 +85,5 @@ TEST(PageDecodeJob, JobsCallBackOnceWithThePixelsOrWithNone) {
 }
 
 }  // namespace
+
+}  // namespace page_decode_job_test

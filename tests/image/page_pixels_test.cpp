@@ -8,6 +8,8 @@
 #include "image/image_fixtures.h"
 #include "image/image_png.h"
 
+namespace page_pixels_test {
+
 namespace {
 
 TEST(PagePixels, EveryContainerDecodesToItsPixels) {
@@ -129,3 +131,5 @@ TEST(PagePixels, ReadBackOffTheTopLeftHasZeroRowsAndColumns) {
 }
 
 }  // namespace
+
+}  // namespace page_pixels_test

@@ -4,6 +4,9 @@
 #define IMAGE_FUZZ_NO_ENTRY
 #include "../../fuzz/png_fuzz.cpp"
 
+namespace png_fuzz_replay_test {
+using namespace png_fuzz;
+
 namespace {
 
 TEST(PngFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -11,3 +14,5 @@ TEST(PngFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace png_fuzz_replay_test

@@ -4,6 +4,9 @@
 #define IMAGE_FUZZ_NO_ENTRY
 #include "../../fuzz/qoif_fuzz.cpp"
 
+namespace qoif_fuzz_replay_test {
+using namespace qoif_fuzz;
+
 namespace {
 
 TEST(QoifFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -11,3 +14,5 @@ TEST(QoifFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace qoif_fuzz_replay_test

@@ -4,6 +4,9 @@
 #define IMAGE_FUZZ_NO_ENTRY
 #include "../../fuzz/raw_page_fuzz.cpp"
 
+namespace raw_page_fuzz_replay_test {
+using namespace raw_page_fuzz;
+
 namespace {
 
 TEST(RawPageFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -11,3 +14,5 @@ TEST(RawPageFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace raw_page_fuzz_replay_test

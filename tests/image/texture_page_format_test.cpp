@@ -7,6 +7,8 @@
 #include "datafile/page_encoder.h"
 #include "image/image_fixtures.h"
 
+namespace texture_page_format_test {
+
 namespace {
 
 TEST(TexturePageFormat, HeadersOfEveryKindAreReadWithoutDecoding) {
@@ -65,3 +67,5 @@ TEST(TexturePageFormat, PngWithABadHeaderIsOneByOne) {
 }
 
 }  // namespace
+
+}  // namespace texture_page_format_test

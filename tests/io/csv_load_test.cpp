@@ -9,6 +9,8 @@
 #include "support/ds_grid.h"
 #include "support/ds_registry.h"
 
+namespace csv_load_test {
+
 namespace {
 
 using Cells = std::vector<std::string>;
@@ -97,3 +99,5 @@ TEST_F(CsvGridTest, ShapeTheTextCannotFillIsRefusedBeforeTheGridIsMade) {
 }
 
 }  // namespace
+
+}  // namespace csv_load_test

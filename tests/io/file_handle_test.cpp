@@ -15,6 +15,8 @@
 #include "io/file_call_support.h"
 #include "io/save_area_fixture.h"
 
+namespace file_handle_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -232,3 +234,5 @@ TEST_F(FileHandleTest, CloseAllWritesWhatIsStillOpen) {
 }
 
 }  // namespace
+
+}  // namespace file_handle_test

@@ -4,6 +4,9 @@
 #define GAMEPAD_MAPPING_FUZZ_NO_ENTRY
 #include "../../fuzz/gamepad_mapping_fuzz.cpp"
 
+namespace gamepad_mapping_fuzz_replay_test {
+using namespace gamepad_mapping_fuzz;
+
 namespace {
 
 TEST(GamepadMappingFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(GamepadMappingFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_mapping_fuzz_replay_test

@@ -9,6 +9,8 @@
 
 #include "code/console.h"
 
+namespace gamepad_mapping_test {
+
 namespace {
 
 constexpr const char* kGuid = "030000005e0400008e02000010010000";
@@ -169,3 +171,5 @@ TEST(GamepadMappedValue, EntriesGiveTheirRangesAndTheFirstKeyDecides) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_mapping_test

@@ -10,6 +10,8 @@
 
 #include "io/gamepad.h"
 
+namespace gamepad_poll_test {
+
 namespace {
 
 std::vector<std::pair<std::string, int32_t>> g_events;
@@ -154,3 +156,5 @@ TEST_F(GamepadPollTest, XboxStylePadsTakeTheFixedSlotsInTheirLayout) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_poll_test

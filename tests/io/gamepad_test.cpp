@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace gamepad_test {
+
 namespace {
 
 std::vector<std::pair<std::string, int32_t>> g_events;
@@ -172,3 +174,5 @@ TEST_F(GamepadTest, MappedDeviceShowsStandardInputsThenUnusedRawOnes) {
 }
 
 }  // namespace
+
+}  // namespace gamepad_test

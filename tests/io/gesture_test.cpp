@@ -36,6 +36,8 @@
 #include "support/ds_registry.h"
 #include "variable/global_variables.h"
 
+namespace gesture_test {
+
 namespace {
 
 using worldtest::MakeInstance;
@@ -609,3 +611,5 @@ TEST(GestureSettings, SecondsBecomeWholeMicrosecondsWhateverComesIn) {
 }
 
 }  // namespace
+
+}  // namespace gesture_test

@@ -4,6 +4,9 @@
 #define HIGH_SCORE_FUZZ_NO_ENTRY
 #include "../../fuzz/high_score_fuzz.cpp"
 
+namespace high_score_fuzz_replay_test {
+using namespace high_score_fuzz;
+
 namespace {
 
 TEST(HighScoreFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(HighScoreFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace high_score_fuzz_replay_test

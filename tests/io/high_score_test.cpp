@@ -8,6 +8,8 @@
 
 #include "save_area_fixture.h"
 
+namespace high_score_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -225,3 +227,5 @@ TEST_F(HighScoreTest, AFailedSaveKeepsTheChangeForALaterSave) {
 }
 
 }  // namespace
+
+}  // namespace high_score_test

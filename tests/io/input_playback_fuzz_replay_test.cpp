@@ -4,6 +4,9 @@
 #define INPUT_PLAYBACK_FUZZ_NO_ENTRY
 #include "../../fuzz/input_playback_fuzz.cpp"
 
+namespace input_playback_fuzz_replay_test {
+using namespace input_playback_fuzz;
+
 namespace {
 
 TEST(InputPlaybackFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(InputPlaybackFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace input_playback_fuzz_replay_test

@@ -17,6 +17,8 @@
 #include "support/ds_registry.h"
 #include "support/random.h"
 
+namespace input_playback_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -232,3 +234,5 @@ TEST_F(InputPlaybackTest, RecordingAndPlayingExcludeEachOther) {
 }
 
 }  // namespace
+
+}  // namespace input_playback_test

@@ -4,6 +4,9 @@
 #define INPUT_RECORD_FUZZ_NO_ENTRY
 #include "../../fuzz/input_record_fuzz.cpp"
 
+namespace input_record_fuzz_replay_test {
+using namespace input_record_fuzz;
+
 namespace {
 
 TEST(InputRecordFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(InputRecordFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace input_record_fuzz_replay_test

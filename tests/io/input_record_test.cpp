@@ -15,6 +15,8 @@
 #include "run/command_line.h"
 #include "run/window_proc.h"
 
+namespace input_record_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -233,3 +235,5 @@ TEST_F(InputFileTest, CutShortOrMissingFileStopsWithoutReadingPastIt) {
 }
 
 }  // namespace
+
+}  // namespace input_record_test

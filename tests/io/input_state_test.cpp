@@ -25,6 +25,8 @@
 #include "run/window_proc.h"
 #include "variable/builtin_variable.h"
 
+namespace input_state_test {
+
 namespace {
 
 constexpr int32_t kA = 'A';
@@ -692,3 +694,5 @@ TEST_F(MouseRoomTest, LetterboxBarsAreTakenOffBeforeTheConversion) {
 }
 
 }  // namespace
+
+}  // namespace input_state_test

@@ -25,6 +25,8 @@
 #include "run/room_world_support.h"
 #include "run/window_proc.h"
 
+namespace input_xvfb_test {
+
 namespace {
 
 using worldtest::MakeInstance;
@@ -175,3 +177,5 @@ TEST_F(InputXvfbTest, DISABLED_KeysAndMouseFromTheDisplayReachTheFixtureObject) 
 }
 
 }  // namespace
+
+}  // namespace input_xvfb_test

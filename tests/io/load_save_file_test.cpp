@@ -10,6 +10,8 @@
 
 #include "io/save_area_fixture.h"
 
+namespace load_save_file_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -164,3 +166,5 @@ TEST_F(LoadSaveFileOpenTest, ModesDecideWhatIsReadAndWritten) {
 }
 
 }  // namespace
+
+}  // namespace load_save_file_test

@@ -18,6 +18,8 @@
 #include "code/value.h"
 #include "code/value_serialise.h"
 
+namespace save_game_bytes_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -289,3 +291,5 @@ TEST(SavedBytesTest, ValuesReadAsTheRuntimesValueReaderReadsThem) {
 }
 
 }  // namespace
+
+}  // namespace save_game_bytes_test

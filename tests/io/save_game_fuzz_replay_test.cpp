@@ -7,6 +7,9 @@
 #define SAVE_GAME_FUZZ_NO_ENTRY
 #include "../../fuzz/save_game_fuzz.cpp"
 
+namespace save_game_fuzz_replay_test {
+using namespace save_game_fuzz;
+
 namespace {
 
 using savegametest::SaveGameTest;
@@ -46,3 +49,5 @@ TEST_F(SaveGameTest, SaveGameFuzzChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace save_game_fuzz_replay_test

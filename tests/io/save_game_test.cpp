@@ -15,6 +15,8 @@
 #include "save_game_support.h"
 #include "support/load_save.h"
 
+namespace save_game_test {
+
 namespace {
 
 using savegametest::Bytes;
@@ -451,3 +453,5 @@ TEST_F(SaveGameTest, RandomlyCorruptedSavesAreRefusedOrLoadAsASoundWorld) {
 }
 
 }  // namespace
+
+}  // namespace save_game_test

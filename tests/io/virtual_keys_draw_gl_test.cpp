@@ -9,6 +9,8 @@
 #include "io/input_save.h"
 #include "io/virtual_keys_draw.h"
 
+namespace virtual_keys_draw_gl_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
@@ -76,3 +78,5 @@ TEST_F(VirtualKeysDrawGLTest, NoShownKeyDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace virtual_keys_draw_gl_test

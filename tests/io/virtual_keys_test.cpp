@@ -15,6 +15,8 @@
 #include "io/input_state.h"
 #include "run/window_proc.h"
 
+namespace virtual_keys_test {
+
 namespace {
 
 class VirtualKeysTest : public ::testing::Test {
@@ -130,3 +132,5 @@ TEST_F(VirtualKeysTest, KeyCodeZeroIsAMouseButtonAndSlotsFrom32OnNeverRegister) 
 }
 
 }  // namespace
+
+}  // namespace virtual_keys_test

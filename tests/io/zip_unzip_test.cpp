@@ -15,6 +15,8 @@
 #include "code/console.h"
 #include "io/save_area_fixture.h"
 
+namespace zip_unzip_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -176,3 +178,5 @@ TEST_F(ZipUnzipTest, AnArchiveThatCannotBeOpenedGivesZero) {
 }
 
 }  // namespace
+
+}  // namespace zip_unzip_test

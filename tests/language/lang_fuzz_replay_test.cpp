@@ -4,6 +4,9 @@
 #define LANG_FUZZ_NO_ENTRY
 #include "../../fuzz/lang_fuzz.cpp"
 
+namespace lang_fuzz_replay_test {
+using namespace lang_fuzz;
+
 namespace {
 
 TEST(LangFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -19,3 +22,5 @@ TEST(LangFuzzReplay, DamagedSeedsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace lang_fuzz_replay_test

@@ -9,6 +9,8 @@
 #include "datafile/chunk_lang.h"
 #include "language/language_manager.h"
 
+namespace language_test {
+
 namespace {
 
 using datafile::LangChunk;
@@ -112,3 +114,5 @@ TEST_F(LanguageTest, CountsOrOffsetsOutsideTheImageAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace language_test

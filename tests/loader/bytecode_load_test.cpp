@@ -9,6 +9,8 @@
 #include "loader/code_chunk.h"
 #include "loader_test_support.h"
 
+namespace bytecode_load_test {
+
 namespace {
 
 using loadtest::LoaderTest;
@@ -139,3 +141,5 @@ INSTANTIATE_TEST_SUITE_P(Loader, BadBytecodeTest, ::testing::ValuesIn(kBadCodes)
                          [](const ::testing::TestParamInfo<BadCode>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace bytecode_load_test

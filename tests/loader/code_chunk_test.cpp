@@ -7,6 +7,8 @@
 #include "loader/code_chunk.h"
 #include "loader_test_support.h"
 
+namespace code_chunk_test {
+
 namespace {
 
 using loadtest::LoaderTest;
@@ -292,3 +294,5 @@ TEST_F(LoaderTest, OldLayoutRewriteUsesCheckedLengthsAndStaysInTheChunk) {
 }
 
 }  // namespace
+
+}  // namespace code_chunk_test

@@ -7,6 +7,8 @@
 #include "room/room_table.h"
 #include "run/init_functions.h"
 
+namespace container_test {
+
 namespace {
 
 using loadtest::LoaderTest;
@@ -252,3 +254,5 @@ TEST_F(LoaderTest, ShutdownLeavesAnEmptyLoader) {
 }
 
 }  // namespace
+
+}  // namespace container_test

@@ -12,6 +12,9 @@
 #define DATAFILE_FUZZ_NO_ENTRY
 #include "../../fuzz/datafile_fuzz.cpp"
 
+namespace datafile_fuzz_replay_test {
+using namespace datafile_fuzz;
+
 namespace {
 
 const std::filesystem::path kCorpus =
@@ -101,3 +104,5 @@ TEST_F(DatafileFuzzReplay, RunsLeaveNoObjectsAndNoThreadBehind) {
 }
 
 }  // namespace
+
+}  // namespace datafile_fuzz_replay_test

@@ -7,6 +7,8 @@
 #include "loader/debug_side_file.h"
 #include "loader_test_support.h"
 
+namespace debug_side_file_test {
+
 namespace {
 
 using loadtest::LoaderTest;
@@ -88,3 +90,5 @@ TEST_F(LoaderTest, DamagedDebugFilesAreNotAttached) {
 }
 
 }  // namespace
+
+}  // namespace debug_side_file_test

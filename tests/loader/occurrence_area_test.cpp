@@ -11,6 +11,8 @@
 
 #include "loader/occurrence_chain.h"
 
+namespace occurrence_area_test {
+
 namespace {
 
 constexpr size_t kBegin = 16;
@@ -211,3 +213,5 @@ INSTANTIATE_TEST_SUITE_P(Loader, ReferenceBinderFaultTest, ::testing::ValuesIn(k
 }  // namespace binder
 
 }  // namespace
+
+}  // namespace occurrence_area_test

@@ -11,6 +11,8 @@
 #include "loader_test_support.h"
 #include "run/init_functions.h"
 
+namespace references_test {
+
 namespace {
 
 using loadtest::LoaderTest;
@@ -275,3 +277,5 @@ TEST_F(LoaderTest, VariableNameOutsideTheFileIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace references_test

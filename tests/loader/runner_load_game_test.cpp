@@ -15,6 +15,8 @@
 #include "run/init_functions.h"
 #include "support/load_save.h"
 
+namespace runner_load_game_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -202,3 +204,5 @@ TEST_F(FunctionGroupsTest, RegisterTheGroupsInTheirOrder) {
 }
 
 }  // namespace
+
+}  // namespace runner_load_game_test

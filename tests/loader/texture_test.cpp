@@ -9,6 +9,8 @@
 #include "loader_test_support.h"
 #include "sprite/embedded_images.h"
 
+namespace texture_test {
+
 namespace {
 
 using loadtest::LoaderTest;
@@ -222,3 +224,5 @@ TEST_F(LoaderTest, FeatureNamesAreKept) {
 }
 
 }  // namespace
+
+}  // namespace texture_test

@@ -11,6 +11,8 @@
 #include "object/object_table.h"
 #include "rollback_state_support.h"
 
+namespace rollback_deserialize_test {
+
 namespace {
 
 using namespace rbtest;
@@ -305,3 +307,5 @@ TEST_F(RollbackStateTest, StateNamingAnInstanceThatWillNotExistIsRefusedBeforeAn
 }
 
 }  // namespace
+
+}  // namespace rollback_deserialize_test

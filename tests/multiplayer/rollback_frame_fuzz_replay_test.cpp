@@ -6,6 +6,9 @@
 #define ROLLBACK_FRAME_FUZZ_NO_ENTRY
 #include "../../fuzz/rollback_frame_fuzz.cpp"
 
+namespace rollback_frame_fuzz_replay_test {
+using namespace rollback_frame_fuzz;
+
 namespace {
 
 using RollbackFrameFuzzReplay = rbtest::RollbackStateTest;
@@ -18,3 +21,5 @@ TEST_F(RollbackFrameFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace rollback_frame_fuzz_replay_test

@@ -10,6 +10,8 @@
 #include "room/layer.h"
 #include "sprite/sprite.h"
 
+namespace rollback_game_test {
+
 namespace {
 
 using rbgame::RollbackGameTest;
@@ -210,3 +212,5 @@ TEST_F(RollbackGameTest, ADestroyInASyncTestWaitsForTheConfirmedFrameAndRunsOnce
 }
 
 }  // namespace
+
+}  // namespace rollback_game_test

@@ -13,6 +13,8 @@
 #include "rollback_game_support.h"
 #include "room/layer.h"
 
+namespace rollback_guard_test {
+
 namespace {
 
 using rbgame::RollbackGameTest;
@@ -112,3 +114,5 @@ TEST_F(RollbackGuardTest, NestedPhasesKeepTheGuardUntilTheOuterEnds) {
 }
 
 }  // namespace
+
+}  // namespace rollback_guard_test

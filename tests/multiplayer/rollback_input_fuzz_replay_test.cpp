@@ -6,6 +6,9 @@
 #define ROLLBACK_INPUT_FUZZ_NO_ENTRY
 #include "../../fuzz/rollback_input_fuzz.cpp"
 
+namespace rollback_input_fuzz_replay_test {
+using namespace rollback_input_fuzz;
+
 namespace {
 
 using RollbackInputFuzzReplay = rbtest::RollbackStateTest;
@@ -16,3 +19,5 @@ TEST_F(RollbackInputFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace rollback_input_fuzz_replay_test

@@ -13,6 +13,8 @@
 #include "io/input_state.h"
 #include "multiplayer/rollback_input.h"
 
+namespace rollback_input_test {
+
 namespace {
 
 class RollbackInputTest : public ::testing::Test {
@@ -213,3 +215,5 @@ TEST_F(RollbackInputTest, MockInputDrivesAnotherPlayerFromLocalKeysInASyncTestOn
 }
 
 }  // namespace
+
+}  // namespace rollback_input_test

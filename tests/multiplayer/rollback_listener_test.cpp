@@ -17,6 +17,8 @@
 #include "rollback_state_support.h"
 #include "support/random.h"
 
+namespace rollback_listener_test {
+
 namespace {
 
 using namespace rbtest;
@@ -198,3 +200,5 @@ TEST_F(RollbackListenerTest, PackedStatesUnpackToTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace rollback_listener_test

@@ -11,6 +11,8 @@
 
 #include "multiplayer/rollback_log.h"
 
+namespace rollback_log_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,3 +105,5 @@ TEST(RollbackLogDeathTest, WhereLinesGo) {
 }
 
 }  // namespace
+
+}  // namespace rollback_log_test

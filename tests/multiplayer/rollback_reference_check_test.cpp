@@ -7,6 +7,8 @@
 #include "multiplayer/rollback_reference_check.h"
 #include "rollback_state_support.h"
 
+namespace rollback_reference_check_test {
+
 namespace {
 
 using namespace rbtest;
@@ -73,3 +75,5 @@ TEST_F(RollbackReferenceCheckTest, SharedStructsAreWalkedOnceAndOthersNotChecked
 }
 
 }  // namespace
+
+}  // namespace rollback_reference_check_test

@@ -46,6 +46,8 @@
 #include "sprite/sprite.h"
 #include "../run/room_flow_reset.h"
 
+namespace rollback_room_change_test {
+
 namespace {
 
 constexpr int32_t kStepper = 0;  // managed, placed in room 0; asks for room 1 at its 3rd frame
@@ -276,3 +278,5 @@ TEST_F(RollbackRoomChangeTest, ChangeInsideAFrameMovesOnAndMakesThePlayersAgain)
 }
 
 }  // namespace
+
+}  // namespace rollback_room_change_test

@@ -7,6 +7,8 @@
 #include "multiplayer/rollback_serialize.h"
 #include "rollback_state_support.h"
 
+namespace rollback_serialize_test {
+
 namespace {
 
 using namespace rbtest;
@@ -199,3 +201,5 @@ TEST_F(RollbackSerializeTest, SingleValueKeepsRawIdsAndUnsupportedKindsRaise) {
 }
 
 }  // namespace
+
+}  // namespace rollback_serialize_test

@@ -8,6 +8,8 @@
 #include "fake_listener.h"
 #include "multiplayer/rollback_session.h"
 
+namespace rollback_session_test {
+
 namespace {
 
 TEST(RollbackSession, WithoutBackendEveryOperationAnswersNoSession) {
@@ -231,3 +233,5 @@ TEST(RollbackSyncTest, ABufferForFewerPlayersIsNeverWrittenPast) {
 }
 
 }  // namespace
+
+}  // namespace rollback_session_test

@@ -7,6 +7,8 @@
 #include "multiplayer/rollback_state_diff.h"
 #include "rollback_state_support.h"
 
+namespace rollback_state_diff_test {
+
 namespace {
 
 using namespace rbtest;
@@ -102,3 +104,5 @@ TEST_F(RollbackDiffTest, SharedStructIsComparedOnce) {
 }
 
 }  // namespace
+
+}  // namespace rollback_state_diff_test

@@ -8,6 +8,8 @@
 #include "host/message_box.h"
 #include "multiplayer/rollback_sync.h"
 
+namespace rollback_sync_test {
+
 namespace {
 
 // The configuration the sync test gives its ring, over a test listener.
@@ -118,3 +120,5 @@ TEST(RollbackSyncDeathTest, BrokenContractsEndTheProcessWithTheirCheck) {
 }
 
 }  // namespace
+
+}  // namespace rollback_sync_test

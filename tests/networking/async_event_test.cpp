@@ -9,6 +9,8 @@
 #include "code/script_error.h"
 #include "networking/async_test_support.h"
 
+namespace async_event_test {
+
 namespace {
 
 // A map index no map holds: destroying it does nothing (only -1 raises).
@@ -174,3 +176,5 @@ TEST_F(AsyncEventTest, EventsPostedFromAnotherThreadAreDeliveredOnTheNextDispatc
 }
 
 }  // namespace
+
+}  // namespace async_event_test

@@ -5,6 +5,9 @@
 #define FRAMING_FUZZ_NO_ENTRY
 #include "../../fuzz/framing_fuzz.cpp"
 
+namespace framing_fuzz_replay_test {
+using namespace framing_fuzz;
+
 namespace {
 
 TEST(FramingFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -14,3 +17,5 @@ TEST(FramingFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace framing_fuzz_replay_test

@@ -5,6 +5,9 @@
 #define HANDSHAKE_FUZZ_NO_ENTRY
 #include "../../fuzz/handshake_fuzz.cpp"
 
+namespace handshake_fuzz_replay_test {
+using namespace handshake_fuzz;
+
 namespace {
 
 TEST(HandshakeFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(HandshakeFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace handshake_fuzz_replay_test

@@ -6,6 +6,9 @@
 #define HTTP_HEADERS_FUZZ_NO_ENTRY
 #include "../../fuzz/http_headers_fuzz.cpp"
 
+namespace http_headers_fuzz_replay_test {
+using namespace http_headers_fuzz;
+
 namespace {
 
 TEST(HttpHeadersFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -18,3 +21,5 @@ TEST(HttpHeadersFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace http_headers_fuzz_replay_test

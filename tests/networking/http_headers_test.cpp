@@ -14,6 +14,8 @@
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 
+namespace http_headers_test {
+
 namespace {
 
 class HttpHeadersTest : public ::testing::Test {
@@ -96,3 +98,5 @@ TEST_F(HttpHeadersTest, FromMapWritesNumbersAsTextAndRefusesLineBreaks) {
 }
 
 }  // namespace
+
+}  // namespace http_headers_test

@@ -25,6 +25,8 @@
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 
+namespace http_request_test {
+
 namespace {
 
 using inttest::Args;
@@ -469,3 +471,5 @@ TEST_F(HttpTest, ShutdownStopsRunningAndWaitingRequestsAndReleasesTheirBuffers) 
 }
 
 }  // namespace
+
+}  // namespace http_request_test

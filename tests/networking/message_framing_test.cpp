@@ -7,6 +7,8 @@
 
 #include "networking/net_test_support.h"
 
+namespace message_framing_test {
+
 namespace {
 
 // Runs the framing over the pieces in turn, collecting the messages delivered.
@@ -93,3 +95,5 @@ TEST(MessageFraming, AMessageAtTheLimitWaitsForItsBytes) {
 }
 
 }  // namespace
+
+}  // namespace message_framing_test

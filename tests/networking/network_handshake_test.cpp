@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace network_handshake_test {
+
 namespace {
 
 WebSocketUpgradeRequest Parse(const std::string& text) {
@@ -67,3 +69,5 @@ TEST(Handshake, TheAnswerIsRecognisedOnlyWithBothSignaturesAndItsSize) {
 }
 
 }  // namespace
+
+}  // namespace network_handshake_test

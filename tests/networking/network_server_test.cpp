@@ -8,6 +8,8 @@
 #include "networking/net_test_support.h"
 #include "networking/network_handshake.h"
 
+namespace network_server_test {
+
 namespace {
 
 using net_test::Call;
@@ -280,3 +282,5 @@ TEST_F(NetworkServerTest, TheTableRefusesThe1025thSocket) {
 }
 
 }  // namespace
+
+}  // namespace network_server_test

@@ -10,6 +10,8 @@
 #include "networking/network_handshake.h"
 #include "networking/websocket_frame.h"
 
+namespace network_websocket_test {
+
 namespace {
 
 using net_test::Call;
@@ -142,3 +144,5 @@ TEST_F(NetworkWebSocketTest, UrlsThatDoNotParseFailTheConnect) {
 }
 
 }  // namespace
+
+}  // namespace network_websocket_test

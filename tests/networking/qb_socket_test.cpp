@@ -9,6 +9,8 @@
 
 #include "networking/net_test_support.h"
 
+namespace qb_socket_test {
+
 namespace {
 
 TEST(QbSocket, HexDumpShowsOffsetsBytesAndPrintableCharacters) {
@@ -50,3 +52,5 @@ TEST(QbSocket, TheLongestIpv4AddressReachesTheEventWhole) {
 }
 
 }  // namespace
+
+}  // namespace qb_socket_test

@@ -5,6 +5,9 @@
 #define RELIABLE_UDP_FUZZ_NO_ENTRY
 #include "../../fuzz/reliable_udp_fuzz.cpp"
 
+namespace reliable_udp_fuzz_replay_test {
+using namespace reliable_udp_fuzz;
+
 namespace {
 
 TEST(ReliableUdpFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(ReliableUdpFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace reliable_udp_fuzz_replay_test

@@ -10,6 +10,8 @@
 #include "networking/lossy_proxy.h"
 #include "networking/net_test_support.h"
 
+namespace reliable_udp_test {
+
 namespace {
 
 using net_test::Call;
@@ -132,3 +134,5 @@ TEST_F(ReliableUdpTest, WithTenPercentLossResendsDeliverEverythingExactlyOnce) {
 }
 
 }  // namespace
+
+}  // namespace reliable_udp_test

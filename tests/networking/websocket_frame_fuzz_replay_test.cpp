@@ -5,6 +5,9 @@
 #define WEBSOCKET_FRAME_FUZZ_NO_ENTRY
 #include "../../fuzz/websocket_frame_fuzz.cpp"
 
+namespace websocket_frame_fuzz_replay_test {
+using namespace websocket_frame_fuzz;
+
 namespace {
 
 TEST(WebSocketFrameFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -14,3 +17,5 @@ TEST(WebSocketFrameFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace websocket_frame_fuzz_replay_test

@@ -7,6 +7,8 @@
 
 #include "networking/message_framing.h"
 
+namespace websocket_frame_test {
+
 namespace {
 
 const uint8_t kMask[4] = {0x12, 0x34, 0x56, 0x78};
@@ -127,3 +129,5 @@ TEST(WebSocketFrames, WriterSizesHeadersAtTheLengthBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace websocket_frame_test

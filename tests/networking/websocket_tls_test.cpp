@@ -15,6 +15,8 @@
 #include "networking/websocket_client.h"
 #include "networking/websocket_frame.h"
 
+namespace websocket_tls_test {
+
 namespace {
 
 using net_test::Call;
@@ -152,3 +154,5 @@ TEST_F(WebSocketTlsTest, AnUntrustedCertificateFailsTheConnect) {
 }
 
 }  // namespace
+
+}  // namespace websocket_tls_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace websocket_url_test {
+
 namespace {
 
 TEST(WebSocketUrl, ParsesTheForms) {
@@ -41,3 +43,5 @@ TEST(WebSocketUrl, RefusesBadForms) {
 }
 
 }  // namespace
+
+}  // namespace websocket_url_test

@@ -7,6 +7,8 @@
 
 #include "collision_test_support.h"
 
+namespace bbox_test {
+
 namespace {
 
 using colltest::MakeBoxSprite;
@@ -92,3 +94,5 @@ TEST_F(InstanceTest, AnInstanceWithoutASpriteHasAPointBox) {
 }
 
 }  // namespace
+
+}  // namespace bbox_test

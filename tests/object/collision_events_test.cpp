@@ -11,6 +11,8 @@
 #include "object/event_dispatch.h"
 #include "object/object_event.h"
 
+namespace collision_events_test {
+
 namespace {
 
 using colltest::CollisionTest;
@@ -142,3 +144,5 @@ TEST_F(CollisionEventsTest, ADeactivatedInstanceInTheTreeProducesNoEvents) {
 }
 
 }  // namespace
+
+}  // namespace collision_events_test

@@ -5,6 +5,8 @@
 #include "event_test_support.h"
 #include "object/collision_pairs.h"
 
+namespace collision_pairs_test {
+
 namespace {
 
 using namespace evtest;
@@ -51,3 +53,5 @@ TEST_F(DispatchTest, CollisionHandlersMarkBothObjectsAndCollectEachPairOnce) {
 }
 
 }  // namespace
+
+}  // namespace collision_pairs_test

@@ -12,6 +12,8 @@
 
 #include "object/collision_rtree.h"
 
+namespace collision_rtree_test {
+
 namespace {
 
 using Tree = RTree<int, float, float, 6, 2>;
@@ -205,3 +207,5 @@ TEST(CollisionRTree, RemoveAllLeavesAnEmptyUsableTree) {
 }
 
 }  // namespace
+
+}  // namespace collision_rtree_test

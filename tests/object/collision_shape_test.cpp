@@ -6,6 +6,8 @@
 #include "collision_test_support.h"
 #include "object/collision_shape.h"
 
+namespace collision_shape_test {
+
 namespace {
 
 using colltest::MakeBoxSprite;
@@ -160,3 +162,5 @@ TEST_F(InstanceTest, BoxesOverlappingByOneColumnCollideOnlyWhenBothMasksHaveIt) 
 }
 
 }  // namespace
+
+}  // namespace collision_shape_test

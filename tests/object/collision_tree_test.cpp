@@ -12,6 +12,8 @@
 
 #include "collision_test_support.h"
 
+namespace collision_tree_test {
+
 namespace {
 
 using colltest::CollisionTest;
@@ -241,3 +243,5 @@ TEST_F(CollisionTest, ResetEmptiesTheTreeAndTheLists) {
 }
 
 }  // namespace
+
+}  // namespace collision_tree_test

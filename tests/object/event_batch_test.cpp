@@ -7,6 +7,8 @@
 #include "event_test_support.h"
 #include "run/command_line.h"
 
+namespace event_batch_test {
+
 namespace {
 
 using namespace evtest;
@@ -133,3 +135,5 @@ TEST_F(EventBatchTest, ARunReportedFailedInAPassEndsTheGameAndGivesTheDispatchSt
 }
 
 }  // namespace
+
+}  // namespace event_batch_test

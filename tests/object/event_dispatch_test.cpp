@@ -10,6 +10,8 @@
 #include "script/script.h"
 #include "timeline/timeline.h"
 
+namespace event_dispatch_test {
+
 namespace {
 
 using namespace evtest;
@@ -261,3 +263,5 @@ TEST_F(DispatchTest, AnUncaughtErrorInAnEngineDrivenEventEndsTheGame) {
 }
 
 }  // namespace
+
+}  // namespace event_dispatch_test

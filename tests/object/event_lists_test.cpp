@@ -5,6 +5,8 @@
 
 #include "event_test_support.h"
 
+namespace event_lists_test {
+
 namespace {
 
 using namespace evtest;
@@ -187,3 +189,5 @@ TEST_F(DispatchTest, TheAlarmPhaseCountsDownAndFiresAtZero) {
 }
 
 }  // namespace
+
+}  // namespace event_lists_test

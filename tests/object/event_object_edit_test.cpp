@@ -8,6 +8,8 @@
 #include "object/instance_iterator.h"
 #include "object/object_edit.h"
 
+namespace event_object_edit_test {
+
 namespace {
 
 using namespace evtest;
@@ -118,3 +120,5 @@ TEST_F(DispatchTest, ClearingAHandlerTakesTheObjectOutOfThatList) {
 }
 
 }  // namespace
+
+}  // namespace event_object_edit_test

@@ -10,6 +10,8 @@
 #include "event_walk_oracle_support.h"
 #include "run/pending_lists.h"
 
+namespace event_pass_oracle_test {
+
 namespace {
 
 using namespace walkoracle;
@@ -96,3 +98,5 @@ TEST_F(PassOracleTest, AStepPassRunsWhatANodeByNodeWalkVisitsWhileRunsChangeTheW
 }
 
 }  // namespace
+
+}  // namespace event_pass_oracle_test

@@ -7,6 +7,8 @@
 #include "event_test_support.h"
 #include "event_walk_oracle_support.h"
 
+namespace event_walk_oracle_test {
+
 namespace {
 
 using namespace evtest;
@@ -59,3 +61,5 @@ TEST_F(DispatchTest, TheWalkVisitsWhatANodeByNodeWalkVisitsWhileVisitsChangeTheW
 }
 
 }  // namespace
+
+}  // namespace event_walk_oracle_test

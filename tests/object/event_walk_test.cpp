@@ -5,6 +5,8 @@
 
 #include "event_test_support.h"
 
+namespace event_walk_test {
+
 namespace {
 
 using namespace evtest;
@@ -109,3 +111,5 @@ TEST_F(DispatchTest, AnInstanceChangedDuringThePhaseRunsItsNewObjectsStepInItsOl
 }
 
 }  // namespace
+
+}  // namespace event_walk_test

@@ -11,6 +11,8 @@
 #include "object/instance_animation.h"
 #include "platform/time_source.h"
 
+namespace instance_animation_test {
+
 namespace {
 
 using evtest::DispatchTest;
@@ -329,3 +331,5 @@ TEST_F(SequenceAnimationTest, WithoutASequencePlayerTheImageHolds) {
 }
 
 }  // namespace
+
+}  // namespace instance_animation_test

@@ -17,6 +17,8 @@
 #include "room/layer.h"
 #include "room/room.h"
 
+namespace instance_commands_test {
+
 namespace {
 
 using evtest::MakeInstance;
@@ -423,3 +425,5 @@ TEST(StdoutPrintf, FormatsToStandardOutput) {
 }
 
 }  // namespace
+
+}  // namespace instance_commands_test

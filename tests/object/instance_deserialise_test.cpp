@@ -8,6 +8,8 @@
 #include "code/value.h"
 #include "instance_test_support.h"
 
+namespace instance_deserialise_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -139,3 +141,5 @@ TEST_F(InstanceTest, ACutShortOrDamagedRecordIsRefusedWithoutReadingPastIt) {
 }
 
 }  // namespace
+
+}  // namespace instance_deserialise_test

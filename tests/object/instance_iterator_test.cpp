@@ -7,6 +7,8 @@
 #include "event_test_support.h"
 #include "object/instance_iterator.h"
 
+namespace instance_iterator_test {
+
 namespace {
 
 using namespace evtest;
@@ -164,3 +166,5 @@ TEST_F(DispatchTest, ActivatedAndDeactivatedInstancesAreFoundAsTheirListsSay) {
 }
 
 }  // namespace
+
+}  // namespace instance_iterator_test

@@ -4,6 +4,8 @@
 #include "code/value.h"
 #include "instance_test_support.h"
 
+namespace instance_life_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -159,3 +161,5 @@ TEST_F(InstanceTest, CopyTakesTheSourcesStateMembersAndPath) {
 }
 
 }  // namespace
+
+}  // namespace instance_life_test

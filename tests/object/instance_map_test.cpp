@@ -3,6 +3,8 @@
 #include "code/object_table.h"
 #include "instance_test_support.h"
 
+namespace instance_map_test {
+
 namespace {
 
 using insttest::CollectAll;
@@ -90,3 +92,5 @@ TEST_F(InstanceTest, DeletingAllEmptiesTheMapTheObjectListsAndTheObjectTable) {
 }
 
 }  // namespace
+
+}  // namespace instance_map_test

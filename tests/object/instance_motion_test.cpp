@@ -11,6 +11,8 @@
 #include "path/path.h"
 #include "path/path_table.h"
 
+namespace instance_motion_test {
+
 namespace {
 
 using evtest::DispatchTest;
@@ -318,3 +320,5 @@ TEST_F(MotionTest, PathStartAndPathEndBuiltIns) {
 }
 
 }  // namespace
+
+}  // namespace instance_motion_test

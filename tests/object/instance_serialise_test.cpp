@@ -6,6 +6,8 @@
 #include "code/value.h"
 #include "instance_test_support.h"
 
+namespace instance_serialise_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -166,3 +168,5 @@ TEST_F(InstanceTest, TheBoundingBoxFollowsTheSpriteScaleAndIntegerMode) {
 }
 
 }  // namespace
+
+}  // namespace instance_serialise_test

@@ -6,6 +6,8 @@
 #include "instance_test_support.h"
 #include "object/collision_tree.h"
 
+namespace instance_setters_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -236,3 +238,5 @@ TEST_F(InstanceTest, ObjectSettingsReachTheInstanceWhenLinked) {
 }
 
 }  // namespace
+
+}  // namespace instance_setters_test

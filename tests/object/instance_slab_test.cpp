@@ -18,6 +18,8 @@
 #include "room/room.h"
 #include "room/room_state.h"
 
+namespace instance_slab_test {
+
 namespace {
 
 using insttest::CollectAll;
@@ -207,3 +209,5 @@ TEST_F(InstanceSlabTest, ADestroyedInstancesSlotGoesToTheNextInstanceMade) {
 }
 
 }  // namespace
+
+}  // namespace instance_slab_test

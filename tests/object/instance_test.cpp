@@ -6,6 +6,8 @@
 #include "instance_test_support.h"
 #include "run/pending_lists.h"
 
+namespace instance_test {
+
 namespace {
 
 using insttest::CollectAll;
@@ -266,3 +268,5 @@ TEST_F(InstanceTest, AParentCycleFromADamagedFileDoesNotHangTheLists) {
 }
 
 }  // namespace
+
+}  // namespace instance_test

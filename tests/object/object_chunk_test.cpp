@@ -13,6 +13,8 @@
 #include "object/object_chunk.h"
 #include "object/object_event.h"
 
+namespace object_chunk_test {
+
 namespace {
 
 using datafile::ObjectEntry;
@@ -398,3 +400,5 @@ TEST_F(InstanceTest, HandlersBindTheirCodeIndexAndRunWithArgumentRelativeCleared
 }
 
 }  // namespace
+
+}  // namespace object_chunk_test

@@ -10,6 +10,8 @@
 #include "instance_test_support.h"
 #include "object/object_record.h"
 
+namespace object_record_list_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -82,3 +84,5 @@ TEST_F(InstanceTest, AnInstanceListKeepsItsNodesArrayAndWalkLengthInStep) {
 }
 
 }  // namespace
+
+}  // namespace object_record_list_test

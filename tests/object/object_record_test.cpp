@@ -1,6 +1,8 @@
 // The object table and the least object record.
 #include "instance_test_support.h"
 
+namespace object_record_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -53,3 +55,5 @@ TEST_F(InstanceTest, ReplacingAParentRecordLeavesNoChildPointingAtTheOldOne) {
 }
 
 }  // namespace
+
+}  // namespace object_record_test

@@ -6,6 +6,8 @@
 #include "object/event_map.h"
 #include "object/object_event.h"
 
+namespace object_table_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -100,3 +102,5 @@ TEST_F(InstanceTest, LookupsWithoutATableAnswerNothing) {
 }
 
 }  // namespace
+
+}  // namespace object_table_test

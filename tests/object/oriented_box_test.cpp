@@ -4,6 +4,8 @@
 
 #include "instance_test_support.h"
 
+namespace oriented_box_test {
+
 namespace {
 
 using insttest::InstanceTest;
@@ -192,3 +194,5 @@ TEST_F(InstanceTest, TwoInstancesSideBySideDoNotOverlapButTouchingPlusOneDoes) {
 }
 
 }  // namespace
+
+}  // namespace oriented_box_test

@@ -10,6 +10,8 @@
 #include "function/function_registry.h"
 #include "script/script.h"
 
+namespace value_callable_test {
+
 namespace {
 
 void Nothing(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {}
@@ -90,3 +92,5 @@ TEST_F(ValueCallable, OnlyMethodObjectsAmongOtherKindsAreCallable) {
 }
 
 }  // namespace
+
+}  // namespace value_callable_test

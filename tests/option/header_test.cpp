@@ -8,6 +8,8 @@
 #include "run/command_line.h"
 #include "test_image.h"
 
+namespace header_test {
+
 namespace {
 
 // Offset of the room order's count word, by format version (the header's table).
@@ -309,3 +311,5 @@ TEST_F(HeaderTest, PayloadOutsideTheImageIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace header_test

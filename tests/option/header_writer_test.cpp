@@ -6,6 +6,8 @@
 #include "option/header.h"
 #include "option/options.h"
 
+namespace header_writer_test {
+
 namespace {
 
 struct Built {
@@ -127,3 +129,5 @@ TEST_F(HeaderWriterTest, EncodedOptionsOfBothLayoutsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace header_writer_test

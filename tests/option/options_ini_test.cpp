@@ -9,6 +9,8 @@
 #include "platform/timing.h"
 #include "run/command_line.h"
 
+namespace options_ini_test {
+
 namespace {
 
 std::vector<std::string> g_Calls;
@@ -126,3 +128,5 @@ TEST_F(OptionsIniTest, MissingFileAndMissingKeysChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace options_ini_test

@@ -11,6 +11,8 @@
 #include "support/load_save.h"
 #include "test_image.h"
 
+namespace options_test {
+
 namespace {
 
 class OptionsTest : public ::testing::Test {
@@ -282,3 +284,5 @@ TEST_F(OptionsTest, DamagedChunksAreRefusedAndSetNothing) {
 }
 
 }  // namespace
+
+}  // namespace options_test

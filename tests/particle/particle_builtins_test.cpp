@@ -9,6 +9,8 @@
 #include "platform/time_source.h"
 #include "run/frame_loop.h"
 
+namespace particle_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -189,3 +191,5 @@ TEST_F(ParticleBuiltinTest, EffectKindsAndSizesThatDoNothingOrFallBack) {
 }
 
 }  // namespace
+
+}  // namespace particle_builtins_test

@@ -7,6 +7,8 @@
 #include "function/function_asset.h"
 #include "particle_test_support.h"
 
+namespace particle_chunk_test {
+
 namespace {
 
 using datafile::ParticleEmitterEntry;
@@ -211,3 +213,5 @@ TEST_F(ParticleChunkTest, ARoomsParticleElementGetsItsSystemWhichEndsWithTheRoom
 }
 
 }  // namespace
+
+}  // namespace particle_chunk_test

@@ -8,6 +8,8 @@
 #include "particle/particle_types.h"
 #include "particle/particle_update.h"
 
+namespace particle_draw_gl_test {
+
 namespace {
 
 class ParticleGLTest : public GLDeviceTest {
@@ -46,3 +48,5 @@ TEST_F(ParticleGLTest, ASquareShapeIsDrawnSymmetricAboutTheTruncatedPosition) {
 }
 
 }  // namespace
+
+}  // namespace particle_draw_gl_test

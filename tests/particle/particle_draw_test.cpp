@@ -12,6 +12,8 @@
 #include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 
+namespace particle_draw_test {
+
 namespace {
 
 class ParticleDrawTest : public parttest::ParticleTest {
@@ -200,3 +202,5 @@ TEST_F(ParticleDrawTest, ALifeZeroParticleOrABadShapeEndsTheEmittersDrawing) {
 }
 
 }  // namespace
+
+}  // namespace particle_draw_test

@@ -6,6 +6,9 @@
 #define PARTICLE_CHUNK_FUZZ_NO_ENTRY
 #include "../../fuzz/particle_chunk_fuzz.cpp"
 
+namespace particle_fuzz_replay_test {
+using namespace particle_chunk_fuzz;
+
 namespace {
 
 // The path bits one seed of the corpus reaches.
@@ -29,3 +32,5 @@ TEST(ParticleChunkFuzzReplayTest, SeedsRunCleanAndCoverEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace particle_fuzz_replay_test

@@ -6,6 +6,8 @@
 #include "particle_test_support.h"
 #include "run/tick.h"
 
+namespace particle_module_test {
+
 namespace {
 
 class ParticleModuleTest : public parttest::ParticleTest {
@@ -43,3 +45,5 @@ TEST_F(ParticleModuleTest, TheStepUpdatesSystemsAndThePendingListsMoveThem) {
 }
 
 }  // namespace
+
+}  // namespace particle_module_test

@@ -4,6 +4,8 @@
 #include "datafile/project_json.h"
 #include "particle_test_support.h"
 
+namespace particle_project_test {
+
 namespace {
 
 using parttest::ParticleTest;
@@ -82,3 +84,5 @@ TEST_F(ParticleTest, AProjectNamingAMissingEmitterIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace particle_project_test

@@ -3,6 +3,8 @@
 // and across room changes.
 #include "particle_test_support.h"
 
+namespace particle_tables_test {
+
 namespace {
 
 using parttest::ParticleTest;
@@ -190,3 +192,5 @@ TEST_F(ParticleTest, RoomChangesKeepPersistentSystemsOnTheirLayerAndDestroyTheOt
 }
 
 }  // namespace
+
+}  // namespace particle_tables_test

@@ -6,6 +6,8 @@
 #include "../script_error_support.h"
 #include "particle_test_support.h"
 
+namespace particle_update_test {
+
 namespace {
 
 using parttest::ParticleTest;
@@ -239,3 +241,5 @@ TEST_F(ParticleTest, TheSameSeedReplaysASystemExactly) {
 }
 
 }  // namespace
+
+}  // namespace particle_update_test

@@ -11,6 +11,8 @@
 #include "function/collision_scene.h"
 #include "path/path.h"
 
+namespace mp_grid_test {
+
 namespace {
 
 using scenetest::MakeBoxSprite;
@@ -342,3 +344,5 @@ TEST_F(MPGridInstanceTest, RotatedRectangleSpritesAreTestedPerCell) {
 }
 
 }  // namespace
+
+}  // namespace mp_grid_test

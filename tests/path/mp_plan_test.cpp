@@ -13,6 +13,8 @@
 #include "object/collision_query.h"
 #include "path/path.h"
 
+namespace mp_plan_test {
+
 namespace {
 
 using scenetest::MakeBoxSprite;
@@ -270,3 +272,5 @@ TEST_F(MPPlanTest, PotentialPathGivesUp) {
 }
 
 }  // namespace
+
+}  // namespace mp_plan_test

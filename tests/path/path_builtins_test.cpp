@@ -12,6 +12,8 @@
 #include "path/path.h"
 #include "path/path_table.h"
 
+namespace path_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -224,3 +226,5 @@ TEST_F(PathBuiltinsTest, CallsWithTooFewArgumentsReadNothingPastThem) {
 }
 
 }  // namespace
+
+}  // namespace path_builtins_test

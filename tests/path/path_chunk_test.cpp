@@ -12,6 +12,8 @@
 #include "path/path_chunk.h"
 #include "path/path_table.h"
 
+namespace path_chunk_test {
+
 namespace {
 
 using datafile::PathChunk;
@@ -143,3 +145,5 @@ TEST_F(PathChunkTest, EntriesThatShareTheirPointsCannotMultiplyThem) {
 }
 
 }  // namespace
+
+}  // namespace path_chunk_test

@@ -10,6 +10,8 @@
 #include "graphics/draw_state.h"
 #include "path/path.h"
 
+namespace path_draw_test {
+
 namespace {
 
 class PathDrawTest : public ::testing::Test {
@@ -110,3 +112,5 @@ TEST_F(PathDrawTest, AHugeLengthDrawsABoundedNumberOfVertices) {
 }
 
 }  // namespace
+
+}  // namespace path_draw_test

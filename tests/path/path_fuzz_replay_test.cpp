@@ -10,6 +10,9 @@
 #define PATH_FUZZ_NO_ENTRY
 #include "../../fuzz/path_fuzz.cpp"
 
+namespace path_fuzz_replay_test {
+using namespace path_fuzz;
+
 namespace {
 
 TEST(PathFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -51,3 +54,5 @@ TEST(PathFuzzReplay, ChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace path_fuzz_replay_test

@@ -7,6 +7,8 @@
 #include "path/path.h"
 #include "path/path_table.h"
 
+namespace path_table_test {
+
 namespace {
 
 class PathTableTest : public ::testing::Test {
@@ -130,3 +132,5 @@ TEST_F(PathTableTest, FreeAllEmptiesTheTable) {
 }
 
 }  // namespace
+
+}  // namespace path_table_test

@@ -8,6 +8,8 @@
 
 #include "path/path.h"
 
+namespace path_test {
+
 namespace {
 
 struct Pt {
@@ -251,3 +253,5 @@ TEST(Path, AppendKeepsItsOwnSettingsAndAssignCopiesThem) {
 }
 
 }  // namespace
+
+}  // namespace path_test

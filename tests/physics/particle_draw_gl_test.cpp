@@ -12,6 +12,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+namespace particle_draw_gl_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -139,3 +141,5 @@ TEST_F(ParticleDrawGLTest, TheExtendedFormScalesTurnsAndColoursEveryParticle) {
 }
 
 }  // namespace
+
+}  // namespace particle_draw_gl_test

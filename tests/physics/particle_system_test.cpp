@@ -11,6 +11,8 @@
 #include "physics/particle_shape.h"
 #include "physics/particle_system.h"
 
+namespace particle_system_test {
+
 namespace {
 
 TEST(ParticleShapeTest, PointsInsideEachKindOfShape) {
@@ -204,3 +206,5 @@ TEST(ParticleLiquidTest, LiquidFallsIntoACupAndSettles) {
 }
 
 }  // namespace
+
+}  // namespace particle_system_test

@@ -7,6 +7,8 @@
 #include "physics/physics_draw_target.h"
 #include "physics_test_support.h"
 
+namespace physics_builtins_test {
+
 namespace {
 
 using phystest::Call;
@@ -149,3 +151,5 @@ TEST_F(PhysicsBuiltinTest, AnInstancesDebugDrawingPutsAnOffsetCircleAtTheBodyOri
 }
 
 }  // namespace
+
+}  // namespace physics_builtins_test

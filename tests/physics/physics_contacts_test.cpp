@@ -6,6 +6,8 @@
 #include "code/console.h"
 #include "physics_test_support.h"
 
+namespace physics_contacts_test {
+
 namespace {
 
 using phystest::Call;
@@ -209,3 +211,5 @@ TEST_F(PhysicsContactTest, PointsAndNormalsCountAcrossManifoldsInTheOrderAdded) 
 }
 
 }  // namespace
+
+}  // namespace physics_contacts_test

@@ -4,6 +4,8 @@
 
 #include "physics_test_support.h"
 
+namespace physics_fixture_test {
+
 namespace {
 
 using phystest::Call;
@@ -204,3 +206,5 @@ TEST_F(PhysicsFixtureTest, MaterialsReadAndWriteTheInstancesFixtures) {
 }
 
 }  // namespace
+
+}  // namespace physics_fixture_test

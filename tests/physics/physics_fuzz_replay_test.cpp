@@ -5,6 +5,9 @@
 #define PHYSICS_FUZZ_NO_ENTRY
 #include "../../fuzz/physics_calls_fuzz.cpp"
 
+namespace physics_fuzz_replay_test {
+using namespace physics_calls_fuzz;
+
 namespace {
 
 class PhysicsFuzzReplay : public insttest::InstanceTest {
@@ -23,3 +26,5 @@ TEST_F(PhysicsFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace physics_fuzz_replay_test

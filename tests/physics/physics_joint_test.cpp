@@ -4,6 +4,8 @@
 
 #include "physics_test_support.h"
 
+namespace physics_joint_test {
+
 namespace {
 
 using phystest::Call;
@@ -136,3 +138,5 @@ TEST_F(PhysicsJointTest, ARopeHoldsItsBodiesWithinItsLengthAndJointsGoWithTheirB
 }
 
 }  // namespace
+
+}  // namespace physics_joint_test

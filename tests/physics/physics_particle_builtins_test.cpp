@@ -10,6 +10,8 @@
 #include "support/ds_list.h"
 #include "support/ds_registry.h"
 
+namespace physics_particle_builtins_test {
+
 namespace {
 
 using phystest::Call;
@@ -214,3 +216,5 @@ TEST_F(ParticleBuiltinTest, WithoutAWorldEachNamesItself) {
 }
 
 }  // namespace
+
+}  // namespace physics_particle_builtins_test

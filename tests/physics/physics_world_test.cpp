@@ -7,6 +7,8 @@
 #include "physics_test_support.h"
 #include "sprite/sprite.h"
 
+namespace physics_world_test {
+
 namespace {
 
 using phystest::ErrorOf;
@@ -294,3 +296,5 @@ TEST_F(PhysicsDeterminismTest, TheSameRoomRunTwiceGivesTheSameWorldBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace physics_world_test

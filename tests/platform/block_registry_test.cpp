@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+namespace block_registry_test {
+
 namespace {
 
 // A registry that gives its storage back when the test ends.
@@ -167,3 +169,5 @@ TEST(BlockRegistryTest, AgreesWithAMapOverRandomOperations) {
 }
 
 }  // namespace
+
+}  // namespace block_registry_test

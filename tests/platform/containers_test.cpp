@@ -11,6 +11,8 @@
 #include "platform/memory_manager.h"
 #include "platform/owning_list.h"
 
+namespace containers_test {
+
 namespace {
 
 TEST(ArrayStorage, GrowsInStepsAndFrees) {
@@ -134,3 +136,5 @@ TEST(DebugTextBuffer, GrowsByHalfOrToFitAndKeepsText) {
 }
 
 }  // namespace
+
+}  // namespace containers_test

@@ -12,6 +12,8 @@
 
 #include "platform/memory_manager.h"
 
+namespace job_worker_test {
+
 namespace {
 
 void Nothing(void*) {}
@@ -259,3 +261,5 @@ TEST(JobWorkerStress, ManySubmittersEveryJobRunsExactlyOnce) {
 }
 
 }  // namespace
+
+}  // namespace job_worker_test

@@ -25,6 +25,8 @@
 #include "platform/memory_stats.h"
 #include "platform/pool_index.h"
 
+namespace memory_manager_test {
+
 namespace {
 
 constexpr const char* kFile = "tests/platform/memory_manager_test";
@@ -864,3 +866,5 @@ TEST(MemoryManagerStress, ThreadsAllocateAndFreeConcurrently) {
 }
 
 }  // namespace
+
+}  // namespace memory_manager_test

@@ -13,6 +13,8 @@
 
 #include "platform/memory_manager.h"
 
+namespace memory_trace_test {
+
 namespace {
 
 // One file per test: CTest runs the cases in parallel processes.
@@ -74,3 +76,5 @@ TEST_F(MemoryTraceTest, LongTextsAreCutAndLargeRecordsBypassTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace memory_trace_test

@@ -5,6 +5,8 @@
 #include "platform/environment.h"
 #include "platform/numeric.h"
 
+namespace numeric_test {
+
 namespace {
 
 TEST(NextPowerOfTwo, Table) {
@@ -58,3 +60,5 @@ TEST(ValidationMode, SwitchCallsTheSwapHook) {
 }
 
 }  // namespace
+
+}  // namespace numeric_test

@@ -7,6 +7,8 @@
 #include "platform/memory_manager.h"
 #include "platform/pointer_array.h"
 
+namespace pointer_array_test {
+
 namespace {
 
 std::vector<int> g_DeletedIds;
@@ -173,3 +175,5 @@ TEST_F(PointerArrayTest, ImpossibleGrowthFailsWithoutChange) {
 }
 
 }  // namespace
+
+}  // namespace pointer_array_test

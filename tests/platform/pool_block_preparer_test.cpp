@@ -12,6 +12,8 @@
 #include "platform/memory_internal.h"
 #include "platform/memory_manager.h"
 
+namespace pool_block_preparer_test {
+
 namespace {
 
 // Waits up to ten seconds for the pool's spare to arrive.
@@ -65,3 +67,5 @@ TEST(PoolBlockPreparer, StopsAndStartsAgainOnTheNextRequest) {
 }
 
 }  // namespace
+
+}  // namespace pool_block_preparer_test

@@ -15,6 +15,8 @@
 #include "platform/memory_stats.h"
 #include "platform/pool_index.h"
 
+namespace pool_size_classes_test {
+
 namespace {
 
 constexpr const char* kFile = "tests/platform/pool_size_classes_test";
@@ -226,3 +228,5 @@ TEST(PoolSizeClassStress, FourThreadsChurnLargeBlocks) {
 }
 
 }  // namespace
+
+}  // namespace pool_size_classes_test

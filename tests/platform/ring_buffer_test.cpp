@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+namespace ring_buffer_test {
+
 namespace {
 
 TEST(RingBuffer, HoldsOneByteLessThanItsSize) {
@@ -39,3 +41,5 @@ TEST(RingBuffer, ReadsWhatIsThereAndWrapsAtTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace ring_buffer_test

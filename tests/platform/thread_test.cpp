@@ -8,6 +8,8 @@
 #include "platform/mutex.h"
 #include "platform/thread.h"
 
+namespace thread_test {
+
 namespace {
 
 TEST(Thread, StartRunsFunctionOffTheMainThreadAndJoins) {
@@ -112,3 +114,5 @@ TEST(ThreadMutex, IsRecursiveAndExcludesOtherThreads) {
 }
 
 }  // namespace
+
+}  // namespace thread_test

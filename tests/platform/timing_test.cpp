@@ -6,6 +6,8 @@
 #include "platform/time_source.h"
 #include "platform/timing.h"
 
+namespace timing_test {
+
 namespace {
 
 // Runs every case on the stepped clock so waits are recorded, not slept.
@@ -133,3 +135,5 @@ TEST(Timing, RealClockIsMonotonicAndSleepsAboutRight) {
 }
 
 }  // namespace
+
+}  // namespace timing_test

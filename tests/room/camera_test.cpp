@@ -9,6 +9,8 @@
 #include "object/event_dispatch.h"
 #include "room/camera.h"
 
+namespace camera_test {
+
 namespace {
 
 using layertest::LayerTest;
@@ -369,3 +371,5 @@ TEST_F(CameraTest, ACameraAtTheHighestSavedIdSavesAgainAfterLoading) {
 }
 
 }  // namespace
+
+}  // namespace camera_test

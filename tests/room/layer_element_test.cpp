@@ -1,6 +1,8 @@
 // Layer elements: ids, pools, deletion, the lookup cache and tilemap resizing.
 #include "layer_test_support.h"
 
+namespace layer_element_test {
+
 namespace {
 
 using layertest::LayerTest;
@@ -164,3 +166,5 @@ TEST_F(LayerTest, TilemapResizeKeepsTheOverlapAndClampsSizesToOne) {
 }
 
 }  // namespace
+
+}  // namespace layer_element_test

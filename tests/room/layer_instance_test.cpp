@@ -2,6 +2,8 @@
 // active and deactivated instances in a layer's element list.
 #include "layer_test_support.h"
 
+namespace layer_instance_test {
+
 namespace {
 
 using layertest::InstanceIdsOn;
@@ -231,3 +233,5 @@ TEST_F(LayerTest, MergingDepthLayersKeepsTheThreeRuns) {
 }
 
 }  // namespace
+
+}  // namespace layer_instance_test

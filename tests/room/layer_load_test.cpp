@@ -7,6 +7,8 @@
 #include "layer_test_support.h"
 #include "script/image_reader.h"
 
+namespace layer_load_test {
+
 namespace {
 
 using datafile::LayerEffectPropertyDef;
@@ -387,3 +389,5 @@ TEST_F(LayerTest, RandomlyDamagedLayerListsNeverReadOutsideTheImageOrLoseRecords
 }
 
 }  // namespace
+
+}  // namespace layer_load_test

@@ -5,6 +5,8 @@
 #include <random>
 #include <unordered_map>
 
+namespace layer_map_test {
+
 namespace {
 
 // The id whose (id x 0x1E3779B1 + 1) is 0 in 32 bits: minus the multiplier's inverse.
@@ -88,3 +90,5 @@ TEST(LayerMapTest, AgreesWithAnUnorderedMapOverRandomOperations) {
 }
 
 }  // namespace
+
+}  // namespace layer_map_test

@@ -1,6 +1,8 @@
 // Layers of a room: depth order, depth moves, ids, lookups and destruction.
 #include "layer_test_support.h"
 
+namespace layer_order_test {
+
 namespace {
 
 using layertest::LayerIds;
@@ -138,3 +140,5 @@ TEST_F(LayerTest, DestroyEventsThatTouchTheLayerBeingDestroyedAreHarmless) {
 }
 
 }  // namespace
+
+}  // namespace layer_order_test

@@ -10,6 +10,8 @@
 #include "room/room.h"
 #include "run/room_flow.h"
 
+namespace layer_pool_exit_test {
+
 namespace {
 
 TEST(LayerPoolExit, ExitWithALiveRoomEndsCleanly) {
@@ -25,3 +27,5 @@ TEST(LayerPoolExit, ExitWithALiveRoomEndsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace layer_pool_exit_test

@@ -3,6 +3,8 @@
 #include "code/script_ref.h"
 #include "layer_test_support.h"
 
+namespace layer_state_test {
+
 namespace {
 
 using layertest::LayerTest;
@@ -171,3 +173,5 @@ TEST_F(LayerTest, ASavedTilemapWithAnImpossibleSizeIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace layer_state_test

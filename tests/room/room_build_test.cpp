@@ -3,6 +3,8 @@
 // added at run time, duplicated and assigned rooms, and the room order walks.
 #include "room_test_support.h"
 
+namespace room_build_test {
+
 namespace {
 
 using datafile::RoomEntry;
@@ -184,3 +186,5 @@ TEST_F(RoomTest, TheRoomOrderWalksFindTheNeighbourOfAnIndex) {
 }
 
 }  // namespace
+
+}  // namespace room_build_test

@@ -6,6 +6,9 @@
 #define ROOM_FUZZ_NO_ENTRY
 #include "../../fuzz/room_fuzz.cpp"
 
+namespace room_fuzz_replay_test {
+using namespace room_fuzz;
+
 namespace {
 
 using roomtest::RoomTest;
@@ -49,3 +52,5 @@ TEST_F(RoomTest, RoomFuzzChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace room_fuzz_replay_test

@@ -4,6 +4,8 @@
 #include "code/object_container.h"
 #include "room_test_support.h"
 
+namespace room_instances_test {
+
 namespace {
 
 using datafile::RoomEntry;
@@ -266,3 +268,5 @@ TEST_F(RoomInstancesTest, ResettingTheRoomFlowLeavesNothingOfTheGameBehind) {
 }
 
 }  // namespace
+
+}  // namespace room_instances_test

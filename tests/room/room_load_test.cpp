@@ -6,6 +6,8 @@
 #include "physics/physics_world.h"
 #include "room_test_support.h"
 
+namespace room_load_test {
+
 namespace {
 
 using datafile::RoomBackground;
@@ -315,3 +317,5 @@ TEST_F(RoomTest, ARefusedChunkKeepsTheTableThatWasLoadedBefore) {
 }
 
 }  // namespace
+
+}  // namespace room_load_test

@@ -12,6 +12,8 @@
 #include "room_test_support.h"
 #include "timeline/sequence.h"
 
+namespace room_project_test {
+
 namespace {
 
 using roomtest::RoomTest;
@@ -352,3 +354,5 @@ TEST_F(RoomTest, AProjectRoomsLegacyListsAndSequenceListReadBack) {
 }
 
 }  // namespace
+
+}  // namespace room_project_test

@@ -7,6 +7,8 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_playback.h"
 
+namespace room_sequence_list_test {
+
 namespace {
 
 using datafile::RoomEntry;
@@ -94,3 +96,5 @@ TEST_F(RoomSequenceListTest, DamagedSequenceListsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace room_sequence_list_test

@@ -3,6 +3,8 @@
 // effect-layer and sequence-element lists.
 #include "room_test_support.h"
 
+namespace room_step_test {
+
 namespace {
 
 using roomtest::RoomTest;
@@ -149,3 +151,5 @@ TEST_F(RoomStepTest, EffectLayersAreListedOnceAndRemovedByMovingTheLast) {
 }
 
 }  // namespace
+
+}  // namespace room_step_test

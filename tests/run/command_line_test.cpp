@@ -7,6 +7,8 @@
 #include "platform/timing.h"
 #include "run/command_line.h"
 
+namespace command_line_test {
+
 namespace {
 
 std::vector<std::string> KeptParams() {
@@ -268,3 +270,5 @@ TEST_F(CommandLineTest, ArgumentsOfAProcessSurviveTheRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace command_line_test

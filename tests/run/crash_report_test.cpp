@@ -15,6 +15,8 @@
 #include "run/command_line.h"
 #include "support/load_save.h"
 
+namespace crash_report_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -289,3 +291,5 @@ TEST(CrashReportInstall, OnlyTheCrashOptionsInstallIt) {
 }
 
 }  // namespace
+
+}  // namespace crash_report_test

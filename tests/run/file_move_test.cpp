@@ -11,6 +11,8 @@
 
 #include "run/file_move.h"
 
+namespace file_move_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -171,3 +173,5 @@ TEST_F(FileMoveTest, AMissingFolderMovesNothing) {
 }
 
 }  // namespace
+
+}  // namespace file_move_test

@@ -11,6 +11,8 @@
 #include "room/room_state.h"
 #include "run/frame_loop.h"
 
+namespace frame_loop_test {
+
 namespace {
 
 // The calls a frame made, in order.
@@ -191,22 +193,35 @@ TEST_F(FrameLoopTest, DebuggerPauseRunsNoTickButStillCountsAndServices) {
 }
 
 TEST_F(FrameLoopTest, FramesPerSecondCountsWholeClockSeconds) {
-    Host_UseSteppedClock(true, 0);
-    Frame_SetServices(FrameServices{});
-    g_TimingWaitEnabled = false;  // the clock moves only when told
-    const int64_t t = Timing_Time();
-    Host_AdvanceSteppedClock(1000000 - ((t % 1000000) + 1000000) % 1000000);  // start on a whole second
-    Frame_Start(Timing_Time());
-    g_Running = true;
-    for (int i = 0; i < 5; ++i) {
+    // The clock's origin is wherever Timing_Init last put it: at the stepped clock's zero, or
+    // ahead of it, so that every reading of the stepped clock is negative.
+    for (const int64_t origin : {int64_t{0}, int64_t{2500000}}) {
+        SCOPED_TRACE(origin);
+        Host_UseSteppedClock(true, 0);
+        Host_AdvanceSteppedClock(origin);
+        Timing_Init();
+        Host_UseSteppedClock(true, 0);
+        Frame_SetServices(FrameServices{});
+        g_TimingWaitEnabled = false;  // the clock moves only when told
+        const int64_t t = Timing_Time();
+        Host_AdvanceSteppedClock(1000000 - ((t % 1000000) + 1000000) % 1000000);  // start on a whole second
+        Frame_Start(Timing_Time());
+        g_FrameCount = 0;
+        g_Running = true;
+        for (int i = 0; i < 5; ++i) {
+            Run_Frame();
+            Host_AdvanceSteppedClock(100000);
+        }
+        EXPECT_EQ(g_FPS, 0) << "no whole second has passed";
+        Host_AdvanceSteppedClock(1000000);
         Run_Frame();
-        Host_AdvanceSteppedClock(100000);
+        EXPECT_EQ(g_FPS, 5);
+        EXPECT_EQ(g_FrameCount, 6);
     }
-    EXPECT_EQ(g_FPS, 0) << "no whole second has passed";
-    Host_AdvanceSteppedClock(1000000);
-    Run_Frame();
-    EXPECT_EQ(g_FPS, 5);
-    EXPECT_EQ(g_FrameCount, 6);
+    Host_UseSteppedClock(false);
+    Timing_Init();
 }
 
 }  // namespace
+
+}  // namespace frame_loop_test

@@ -24,6 +24,8 @@
 #include "run/tick.h"
 #include "run/window_proc.h"
 
+namespace input_events_test {
+
 namespace {
 
 using worldtest::MakeInstance;
@@ -429,3 +431,5 @@ TEST_F(InputEventsTest, FixtureObjectRecordsTheStepsInputEventOrder) {
 }
 
 }  // namespace
+
+}  // namespace input_events_test

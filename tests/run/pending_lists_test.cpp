@@ -9,6 +9,8 @@
 #include "room/room_state.h"
 #include "run/pending_lists.h"
 
+namespace pending_lists_test {
+
 namespace {
 
 class PendingListsTest : public ::testing::Test {
@@ -164,3 +166,5 @@ TEST_F(PendingListsTest, ListsAreProcessedInOrderIncludingEntriesAddedMeanwhile)
 }
 
 }  // namespace
+
+}  // namespace pending_lists_test

@@ -57,6 +57,8 @@
 #include "sprite/sprite.h"
 #include "room_flow_reset.h"
 
+namespace room_flow_test {
+
 namespace {
 
 // ---- The compiled game: every body logs what it ran ----------------------------------------
@@ -747,3 +749,5 @@ TEST_F(RoomFlowTest, FreeingTheRoomTableFreesTheLiveRoomsAndResetsTheGuiSettings
 }
 
 }  // namespace
+
+}  // namespace room_flow_test

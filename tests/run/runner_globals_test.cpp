@@ -14,6 +14,8 @@
 #include "platform/time_source.h"
 #include "support/random.h"
 
+namespace runner_globals_test {
+
 namespace {
 
 // What a process finds before anything of the runner has run. Checked in a fresh process
@@ -81,3 +83,5 @@ TEST(RunnerGlobals, TeardownsRunLatestFirstEachOnce) {
 }
 
 }  // namespace
+
+}  // namespace runner_globals_test

@@ -6,6 +6,8 @@
 #include "host/window_icon.h"
 #include "run/runner_icon.h"
 
+namespace runner_icon_test {
+
 namespace {
 
 const uint8_t* Pixel(const std::vector<uint8_t>& pixels, int32_t x, int32_t y) {
@@ -35,3 +37,5 @@ TEST(RunnerIcon, IsAnAcceptedImageWithRoundedCornersAndTheSameEveryTime) {
     ASSERT_TRUE(RunnerIcon_Load(&again, &width, &height));
     EXPECT_EQ(again, pixels);
 }
+
+}  // namespace runner_icon_test

@@ -35,6 +35,8 @@
 #include "support/load_save.h"
 #include "variable/builtin_variable.h"
 
+namespace startup_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,6 +126,10 @@ protected:
         fs::current_path(dir_);
         g_passes.clear();
         g_quitAtOnce = false;
+        // The steps before the game's header is read log as a fresh process does: an earlier
+        // test that read an older game's header leaves the console in that game's mode.
+        Console_SetNewerRuntime(true);
+        Window_ResetState();
         Runner_SetPassHook(RecordPass);
         framesBefore_ = g_FrameCount;
     }
@@ -142,6 +148,7 @@ protected:
         IniOptions_Reset();
         Header_Reset();
         Options_ResetProcess();
+        Console_SetNewerRuntime(true);
         RoomChangeCode = -1;
         fs::current_path(savedCwd_);
         fs::remove_all(dir_);
@@ -285,3 +292,5 @@ TEST_F(StartupTest, AtFilesOfTheWorkingDirectoryMoveBeforeAnythingElse) {
 }
 
 }  // namespace
+
+}  // namespace startup_test

@@ -26,6 +26,8 @@
 #include "run/room_world_support.h"
 #include "run/view_regions.h"
 
+namespace step_events_test {
+
 namespace {
 
 using worldtest::MakeInstance;
@@ -586,3 +588,5 @@ TEST_F(StepEventsTest, AnEventThatPostsItselfAgainRunsOncePerDispatch) {
 }
 
 }  // namespace
+
+}  // namespace step_events_test

@@ -27,6 +27,8 @@
 #include "run/tick.h"
 #include "sprite/sprite.h"
 
+namespace step_motion_test {
+
 namespace {
 
 constexpr int32_t kOther = 7;
@@ -197,3 +199,5 @@ TEST_F(StepMotionTest, EndOfPathGoesOnlyToInstancesOlderThanThePhase) {
 }
 
 }  // namespace
+
+}  // namespace step_motion_test

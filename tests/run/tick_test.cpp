@@ -32,6 +32,8 @@
 #include "run/room_world_support.h"
 #include "run/tick.h"
 
+namespace tick_test {
+
 namespace {
 
 using worldtest::On;
@@ -393,3 +395,5 @@ TEST_F(TickTest, TheTickDeltaIsTheTimeBetweenTickStarts) {
 }
 
 }  // namespace
+
+}  // namespace tick_test

@@ -24,6 +24,8 @@
 #include "run/frame_loop.h"
 #include "support/load_save.h"
 
+namespace window_proc_test {
+
 namespace {
 
 // Loads an options chunk with the given flag word (show-cursor among them or not).
@@ -566,3 +568,5 @@ TEST(CaptionTest, FreeLetsGoOfTheRunsPathsAndRoots) {
 }
 
 }  // namespace
+
+}  // namespace window_proc_test

@@ -14,6 +14,8 @@
 #include "script/extension_run.h"
 #include "script/script.h"
 
+namespace extension_run_test {
+
 namespace {
 
 // One run of an initialisation or finalisation function.
@@ -180,3 +182,5 @@ TEST_F(ExtensionRunTest, AScriptThatCannotRunReportsWhy) {
 }
 
 }  // namespace
+
+}  // namespace extension_run_test

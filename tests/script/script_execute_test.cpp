@@ -14,6 +14,8 @@
 #include "script/script.h"
 #include "script/script_execute.h"
 
+namespace script_execute_test {
+
 namespace {
 
 // What the compiled bodies saw.
@@ -205,3 +207,5 @@ TEST_F(ScriptExecuteTest, FreeDropsTheGlobalInitCodes) {
 }
 
 }  // namespace
+
+}  // namespace script_execute_test

@@ -9,6 +9,8 @@
 #include "script/image_builder_support.h"
 #include "script/script.h"
 
+namespace script_load_test {
+
 namespace {
 
 using imagetest::ImageBuilder;
@@ -125,3 +127,5 @@ TEST_F(ScriptLoadTest, InitAndFreeAnnounceWhatTheyEmpty) {
 }
 
 }  // namespace
+
+}  // namespace script_load_test

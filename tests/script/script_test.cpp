@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace script_test {
+
 namespace {
 
 class ScriptTableTest : public ::testing::Test {
@@ -88,3 +90,5 @@ TEST_F(ScriptTableTest, AddGrowsReplacesAndClearEmpties) {
 }
 
 }  // namespace
+
+}  // namespace script_test

@@ -7,6 +7,8 @@
 #include "sequence/sequence_test_support.h"
 #include "timeline/anim_curve_chunk.h"
 
+namespace acrv_chunk_test {
+
 namespace {
 
 using datafile::CurveChannelEntry;
@@ -106,3 +108,5 @@ TEST_F(AcrvChunkTest, EmptyEntryAndEmptyPayload) {
 }
 
 }  // namespace
+
+}  // namespace acrv_chunk_test

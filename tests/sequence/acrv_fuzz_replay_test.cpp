@@ -5,6 +5,9 @@
 #define ACRV_FUZZ_NO_ENTRY
 #include "../../fuzz/acrv_fuzz.cpp"
 
+namespace acrv_fuzz_replay_test {
+using namespace acrv_fuzz;
+
 namespace {
 
 class AcrvFuzzReplayTest : public seqtest::SequenceTest {};
@@ -18,3 +21,5 @@ TEST_F(AcrvFuzzReplayTest, AcrvSeedsRunCleanAndCoverEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace acrv_fuzz_replay_test

@@ -8,6 +8,8 @@
 #include "timeline/anim_curve.h"
 #include "timeline/anim_curve_manager.h"
 
+namespace anim_curve_test {
+
 namespace {
 
 using seqtest::Channel;
@@ -165,3 +167,5 @@ TEST_F(AnimCurveTest, TableReusesLowestSlotAndLooksUpByName) {
 }
 
 }  // namespace
+
+}  // namespace anim_curve_test

@@ -8,6 +8,8 @@
 #include "sequence/sequence_test_support.h"
 #include "timeline/keyframe_store.h"
 
+namespace keyframe_store_test {
+
 namespace {
 
 using seqtest::AddEmptyKey;
@@ -297,3 +299,5 @@ TEST_F(KeyframeStoreTest, KeysThatComeToFollowACurveAreWatchedFromThen) {
 }
 
 }  // namespace
+
+}  // namespace keyframe_store_test

@@ -9,6 +9,8 @@
 #include "timeline/eval_node.h"
 #include "timeline/sequence_track.h"
 
+namespace parameter_track_test {
+
 namespace {
 
 using seqtest::SequenceTest;
@@ -215,3 +217,5 @@ TEST_F(ParameterTrackTest, KindsComeFromNamesWithoutCase) {
 }
 
 }  // namespace
+
+}  // namespace parameter_track_test

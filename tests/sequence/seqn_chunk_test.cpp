@@ -14,6 +14,8 @@
 #include "sequence/sequence_test_support.h"
 #include "timeline/sequence_chunk.h"
 
+namespace seqn_chunk_test {
+
 namespace {
 
 // The golden payload in a data image written by hand: "FORM", "SEQN", the payload and the
@@ -433,3 +435,5 @@ TEST_F(SeqnChunkTest, EmptyPayloadHoldsNoSequences) {
 }
 
 }  // namespace
+
+}  // namespace seqn_chunk_test

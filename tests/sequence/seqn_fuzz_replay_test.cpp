@@ -6,6 +6,9 @@
 #define SEQN_FUZZ_NO_ENTRY
 #include "../../fuzz/seqn_fuzz.cpp"
 
+namespace seqn_fuzz_replay_test {
+using namespace seqn_fuzz;
+
 namespace {
 
 class SequenceFuzzReplayTest : public seqtest::SequenceTest {};
@@ -37,3 +40,5 @@ TEST_F(SequenceFuzzReplayTest, SeqnChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace seqn_fuzz_replay_test

@@ -32,6 +32,8 @@
 #include "timeline/sequence_playback.h"
 #include "timeline/sequence_stack.h"
 
+namespace sequence_draw_gl_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u,
@@ -577,3 +579,5 @@ TEST_F(SequenceParticleGLTest, TheSequenceStepsItsParticleSystemsAndBurstsThemAg
 }
 
 }  // namespace
+
+}  // namespace sequence_draw_gl_test

@@ -13,6 +13,8 @@
 #include "timeline/sequence_draw.h"
 #include "timeline/sequence_playback.h"
 
+namespace sequence_draw_instance_test {
+
 namespace {
 
 std::vector<int32_t> g_drawn;  // ids of the instances whose Draw event ran
@@ -101,3 +103,5 @@ TEST_F(SequenceDrawInstanceTest, TheSequenceDrawsTheInstanceItsKeyMadeOncePerPas
 }
 
 }  // namespace
+
+}  // namespace sequence_draw_instance_test

@@ -7,6 +7,8 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_draw.h"
 
+namespace sequence_draw_test {
+
 namespace {
 
 TEST(SequenceDrawColour, BlendTimesMultiplyPlusAddClampsEachChannel) {
@@ -55,3 +57,5 @@ TEST(SequenceDrawKeys, ALinkedTrackShowsTheKeysOfTheTrackItLinksTo) {
 }
 
 }  // namespace
+
+}  // namespace sequence_draw_test

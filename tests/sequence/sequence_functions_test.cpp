@@ -12,6 +12,8 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_track.h"
 
+namespace sequence_functions_test {
+
 namespace {
 
 using builtintest::Num;
@@ -137,3 +139,5 @@ TEST_F(SequenceFunctionsTest, TracksAreMadeByTypeAndListTheirChildrenAndCurves) 
 }
 
 }  // namespace
+
+}  // namespace sequence_functions_test

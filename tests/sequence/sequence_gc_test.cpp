@@ -7,6 +7,8 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_track.h"
 
+namespace sequence_gc_test {
+
 namespace {
 
 using seqtest::CollectTwice;
@@ -126,3 +128,5 @@ TEST_F(SequenceGcTest, LinkedTracksLiveAsLongAsTheTrackLinkingToThem) {
 }
 
 }  // namespace
+
+}  // namespace sequence_gc_test

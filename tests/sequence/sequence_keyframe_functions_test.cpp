@@ -16,6 +16,8 @@
 #include "timeline/sequence_stack.h"
 #include "timeline/sequence_track.h"
 
+namespace sequence_keyframe_functions_test {
+
 namespace {
 
 using builtintest::Num;
@@ -261,3 +263,5 @@ TEST_F(OverrideFunctionTest, OverrideRefusesWhatIsNotAPlayingInstance) {
 }
 
 }  // namespace
+
+}  // namespace sequence_keyframe_functions_test

@@ -8,6 +8,8 @@
 #include "timeline/anim_curve_manager.h"
 #include "timeline/sequence.h"
 
+namespace sequence_load_game_test {
+
 namespace {
 
 class SequenceLoadGameTest : public loadtest::LoaderTest {
@@ -52,3 +54,5 @@ TEST_F(SequenceLoadGameTest, DamagedSequenceChunkRefusesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace sequence_load_game_test

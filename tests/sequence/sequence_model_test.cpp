@@ -9,6 +9,8 @@
 #include "timeline/sequence.h"
 #include "timeline/sequence_track.h"
 
+namespace sequence_model_test {
+
 namespace {
 
 class SequenceModelTest : public seqtest::SequenceTest {};
@@ -154,3 +156,5 @@ TEST_F(SequenceModelTest, TableFillsLowestSlotsAndLooksUpByName) {
 }
 
 }  // namespace
+
+}  // namespace sequence_model_test

@@ -12,6 +12,8 @@
 #include "timeline/sequence_stack.h"
 #include "timeline/track_eval.h"
 
+namespace sequence_node_gl_test {
+
 namespace {
 
 // A real parameter track of kind with keys (frame -> values), interpolated.
@@ -89,3 +91,5 @@ TEST_F(SequenceNodeGLTest, GraphicTrackIsDrawnWhereItsPositionAndRotationTracksP
 }
 
 }  // namespace
+
+}  // namespace sequence_node_gl_test

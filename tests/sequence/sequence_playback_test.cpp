@@ -10,6 +10,8 @@
 #include "timeline/eval_node.h"
 #include "timeline/sequence_setup.h"
 
+namespace sequence_playback_test {
+
 namespace {
 
 using playtest::kActor;
@@ -262,3 +264,5 @@ TEST_F(InstanceOverrideTest, ReplacingAnObjectBeforeTheFirstUpdateCreatesTheRepl
 }
 
 }  // namespace
+
+}  // namespace sequence_playback_test

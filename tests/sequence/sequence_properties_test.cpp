@@ -19,6 +19,8 @@
 #include "timeline/sequence_playback.h"
 #include "timeline/sequence_track.h"
 
+namespace sequence_properties_test {
+
 namespace {
 
 using errortest::ErrorOf;
@@ -256,3 +258,5 @@ TEST_F(SequencePropertiesTest, EvaluationNodeColoursAndTypedValues) {
 }
 
 }  // namespace
+
+}  // namespace sequence_properties_test

@@ -7,6 +7,8 @@
 #include "object/instance_animation.h"
 #include "playback_support.h"
 
+namespace sequence_sprite_hooks_test {
+
 namespace {
 
 bool AlwaysNewer() {
@@ -56,3 +58,5 @@ TEST_F(SequenceSpriteTest, ImageFollowsTheSpriteFramesTrackAndWraps) {
 }
 
 }  // namespace
+
+}  // namespace sequence_sprite_hooks_test

@@ -9,6 +9,8 @@
 
 #include "timeline/sequence_stack.h"
 
+namespace state_map_test {
+
 namespace {
 
 QBObjectBase* Fake(uintptr_t address) {
@@ -125,3 +127,5 @@ TEST(StateMapTest, LookupsWithTheLiveStackNeedNoCopy) {
 }
 
 }  // namespace
+
+}  // namespace state_map_test

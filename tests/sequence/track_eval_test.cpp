@@ -13,6 +13,8 @@
 #include "sprite/sprite.h"
 #include "timeline/parameter_track.h"
 
+namespace track_eval_test {
+
 namespace {
 
 using playtest::kActor;
@@ -201,3 +203,5 @@ TEST_F(TrackEvalTest, OriginsAreAddedOnlyWhenTheHeadMoves) {
 }
 
 }  // namespace
+
+}  // namespace track_eval_test

@@ -12,6 +12,8 @@
 #include "skeleton/sk_skeleton.h"
 #include "skeleton_fixture.h"
 
+namespace sk_constraints_test {
+
 namespace {
 
 struct Rig {
@@ -333,3 +335,5 @@ TEST(SkClipper, TrianglesAreCutToThePolygonWithTheirUvsCarriedAlong) {
 }
 
 }  // namespace
+
+}  // namespace sk_constraints_test

@@ -9,6 +9,8 @@
 #include "skeleton/sk_skeleton.h"
 #include "skeleton_fixture.h"
 
+namespace sk_pose_test {
+
 namespace {
 
 class SkPose : public ::testing::Test {
@@ -180,3 +182,5 @@ TEST(SkBoundsPolygon, AxisAlignedSegmentsMeetSlantedEdgesWhereverTheyCross) {
 }
 
 }  // namespace
+
+}  // namespace sk_pose_test

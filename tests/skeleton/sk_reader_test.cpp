@@ -6,6 +6,8 @@
 
 #include "skeleton_fixture.h"
 
+namespace sk_reader_test {
+
 namespace {
 
 TEST(SkAtlasReader, ReadsPagesRegionsAndTextureCoordinates) {
@@ -151,3 +153,5 @@ TEST(SkJsonReader, RefusesTextsWithBadNamesIndicesAndCounts) {
 }
 
 }  // namespace
+
+}  // namespace sk_reader_test

@@ -14,6 +14,8 @@
 #include "skeleton_test_support.h"
 #include "sprite/sprite.h"
 
+namespace skeleton_builtins_test {
+
 namespace {
 
 class SkeletonBuiltins : public SkeletonTest {
@@ -237,3 +239,5 @@ TEST_F(SkeletonBuiltins, SpriteInfoDescribesTheAtlasBonesAndSlots) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_builtins_test

@@ -13,6 +13,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+namespace skeleton_chunk_test {
+
 namespace {
 
 struct Built : ChunkImage {
@@ -101,3 +103,5 @@ TEST_F(SkeletonChunkTest, ABlockWhoseTextsRunPastTheFileIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_chunk_test

@@ -6,6 +6,8 @@
 #include "skeleton_test_support.h"
 #include "sprite/texture_table.h"
 
+namespace skeleton_draw_test {
+
 namespace {
 
 class SkeletonDrawTest : public SkeletonTest {
@@ -66,3 +68,5 @@ TEST_F(SkeletonDrawTest, TheCollisionOutlineIsTheBoxAndEachPolygon) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_draw_test

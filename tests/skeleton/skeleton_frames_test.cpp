@@ -4,6 +4,8 @@
 #include "code/console.h"
 #include "skeleton_test_support.h"
 
+namespace skeleton_frames_test {
+
 namespace {
 
 TEST_F(SkeletonTest, HalfASecondAtSixtyHasThirtyFramesAndAnImageIndexPosesWithinTheLoop) {
@@ -165,3 +167,5 @@ TEST_F(SkeletonTest, EventFramesAndDurationsWarnAboutWhatIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_frames_test

@@ -6,6 +6,10 @@
 #define SKELETON_JSON_FUZZ_NO_ENTRY
 #include "../../fuzz/skeleton_json_fuzz.cpp"
 
+namespace skeleton_fuzz_replay_test {
+using namespace skeleton_atlas_fuzz;
+using namespace skeleton_json_fuzz;
+
 namespace {
 
 TEST(SkeletonFuzzReplay, AtlasSeedsRunCleanAndCoverEveryPath) {
@@ -20,3 +24,5 @@ TEST(SkeletonFuzzReplay, JsonSeedsRunCleanAndCoverEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_fuzz_replay_test

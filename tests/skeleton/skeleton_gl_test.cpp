@@ -13,6 +13,8 @@
 #include "skeleton_fixture.h"
 #include "sprite/texture_table.h"
 
+namespace skeleton_gl_test {
+
 namespace {
 
 // A clip L (the square's top-right quarter cut away) over a 40 x 40 red square, ending at
@@ -172,3 +174,5 @@ TEST_F(SkeletonGLTest, TheDarkColourReachesAUserShaderOncePerChange) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_gl_test

@@ -12,6 +12,8 @@
 #include "skeleton/skeleton_sprite.h"
 #include "skeleton_fixture.h"
 
+namespace skeleton_instance_collision_test {
+
 namespace {
 
 const char kTriangle[] = R"({
@@ -137,3 +139,5 @@ TEST_F(SkeletonInstanceCollision, TheCollisionTreeHoldsTheSkeletonsBox) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_instance_collision_test

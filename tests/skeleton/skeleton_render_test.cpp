@@ -10,6 +10,8 @@
 #include "support/ds_list.h"
 #include "support/ds_registry.h"
 
+namespace skeleton_render_test {
+
 namespace {
 
 class SkeletonRenderTest : public ::testing::Test {
@@ -171,3 +173,5 @@ TEST_F(SkeletonRenderTest, TheSlotsUnderAPointAreListedTopMostFirst) {
 }
 
 }  // namespace
+
+}  // namespace skeleton_render_test

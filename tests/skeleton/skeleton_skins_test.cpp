@@ -15,6 +15,8 @@
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
 
+namespace skeleton_skins_test {
+
 namespace {
 
 double MapReal(int32_t map, const char* key) {
@@ -215,3 +217,5 @@ TEST_F(SkeletonTest, TheSkeletonBlockUnscramblesItsTextsAndTakesPagesFromTheFram
 }
 
 }  // namespace
+
+}  // namespace skeleton_skins_test

@@ -9,6 +9,8 @@
 #include "platform/memory_manager.h"
 #include "sound_test_support.h"
 
+namespace al_layer_test {
+
 namespace {
 
 using AlLayerTest = SoundContextTest;
@@ -322,3 +324,5 @@ TEST(AlcFormats, BytesAndChannelsTable) {
 }
 
 }  // namespace
+
+}  // namespace al_layer_test

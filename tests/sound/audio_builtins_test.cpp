@@ -21,6 +21,8 @@
 #include "sound/audio_voice.h"
 #include "sound_asset_support.h"
 
+namespace audio_builtins_test {
+
 namespace {
 
 using soundtest::Object;
@@ -203,3 +205,5 @@ TEST_F(AudioBuiltinsTest, SyncGroupsStubsBusesAndTheSystemQueries) {
 }
 
 }  // namespace
+
+}  // namespace audio_builtins_test

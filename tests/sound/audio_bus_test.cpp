@@ -21,6 +21,8 @@
 #include "sound/audio_voice.h"
 #include "sound_asset_support.h"
 
+namespace audio_bus_test {
+
 namespace {
 
 using soundtest::Object;
@@ -223,3 +225,5 @@ TEST(AudioBusRateTest, FilterCutoffIsClampedToHalfTheDeviceRate) {
 }
 
 }  // namespace
+
+}  // namespace audio_bus_test

@@ -4,6 +4,9 @@
 #define AUDIO_GROUP_FUZZ_NO_ENTRY
 #include "../../fuzz/audio_group_fuzz.cpp"
 
+namespace audio_group_fuzz_replay_test {
+using namespace audio_group_fuzz;
+
 namespace {
 
 TEST(AudioGroupFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(AudioGroupFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace audio_group_fuzz_replay_test

@@ -16,6 +16,8 @@
 #include "sound_chunk_fixture.h"
 #include "support/load_save.h"
 
+namespace audio_group_test {
+
 namespace {
 
 using datafile::AudioChunk;
@@ -189,3 +191,5 @@ TEST_F(AudioGroupTest, MissingAndDamagedFilesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace audio_group_test

@@ -8,6 +8,8 @@
 #include "sound/al.h"
 #include "sound/audio_bus.h"
 
+namespace audio_main_test {
+
 namespace {
 
 class AudioMainTest : public ::testing::Test {
@@ -53,3 +55,5 @@ TEST_F(AudioMainTest, StartTickAndShutdown) {
 }
 
 }  // namespace
+
+}  // namespace audio_main_test

@@ -22,6 +22,8 @@
 #include "sound/audio_voice.h"
 #include "support/load_save.h"
 
+namespace buffer_sound_test {
+
 namespace {
 
 class BufferSoundTest : public AudioEngineTest {
@@ -289,3 +291,5 @@ TEST_F(BufferSoundTest, StreamsComeFromFilesAndKeepTheirSlotWhenDestroyed) {
 }
 
 }  // namespace
+
+}  // namespace buffer_sound_test

@@ -10,6 +10,8 @@
 #include "sound/alc_device.h"
 #include "sound/capture_convert.h"
 
+namespace capture_test {
+
 namespace {
 
 TEST(CaptureConvert, FortyEightKilohertzFloatKeepsEveryThirdSample) {
@@ -123,3 +125,5 @@ TEST_F(CaptureDeviceTest, ListWithoutRoomEndsTheEnumeration) {
 }
 
 }  // namespace
+
+}  // namespace capture_test

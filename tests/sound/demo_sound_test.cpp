@@ -14,6 +14,8 @@
 #include "sound/audio_voice.h"
 #include "sound/sound_chunks.h"
 
+namespace demo_sound_test {
+
 namespace {
 
 class DemoSoundTest : public AudioEngineTest {
@@ -71,3 +73,5 @@ TEST_F(DemoSoundTest, BlipEndsAndMusicLoops) {
 }
 
 }  // namespace
+
+}  // namespace demo_sound_test

@@ -6,6 +6,8 @@
 #include "platform/memory_manager.h"
 #include "sound/audio_effects.h"
 
+namespace effect_dsp_test {
+
 namespace {
 
 // The descriptor defaults of a type with some values replaced.
@@ -216,3 +218,5 @@ TEST(EffectDspTest, BusAndDelayBuffersLiveInTheEngineAllocator) {
     EXPECT_TRUE(MemoryManager::IsManagedBlock(&line.Position(0)));
     EXPECT_EQ(line.Position(1), 0u);
 }
+
+}  // namespace effect_dsp_test

@@ -11,6 +11,8 @@
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
 
+namespace emitter_test {
+
 namespace {
 
 class EmitterTest : public AudioEngineTest {
@@ -146,3 +148,5 @@ TEST_F(EmitterTest, ListenerReachesTheLayerAtTheTick) {
 }
 
 }  // namespace
+
+}  // namespace emitter_test

@@ -7,6 +7,8 @@
 #include "code/console.h"
 #include "sound_test_support.h"
 
+namespace mixer_test {
+
 namespace {
 
 class MixerTest : public SoundContextTest {
@@ -264,3 +266,5 @@ TEST_F(MixerTest, SkippedSourcesAndUntouchedOutput) {
 }
 
 }  // namespace
+
+}  // namespace mixer_test

@@ -20,6 +20,8 @@
 #include "sound/ogg_channel.h"
 #include "sound_asset_support.h"
 
+namespace ogg_stream_test {
+
 namespace {
 
 // The whole stream decoded at once: interleaved 16-bit samples.
@@ -342,3 +344,5 @@ TEST_F(AudioEngineTest, AStreamThreadFeedsItsVoiceWithoutPolling) {
 }
 
 }  // namespace
+
+}  // namespace ogg_stream_test

@@ -14,6 +14,8 @@
 #include "sound_asset_support.h"
 #include "sound_test_support.h"
 
+namespace ogg_test {
+
 namespace {
 
 TEST(OggMemoryCallbacksTest, ReadSeekAndTell) {
@@ -152,3 +154,5 @@ TEST_F(OggDecodeTest, GarbageIsAnOpenErrorNotACrash) {
 }
 
 }  // namespace
+
+}  // namespace ogg_test

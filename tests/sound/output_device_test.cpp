@@ -17,6 +17,8 @@
 #include "sound/alc_device.h"
 #include "sound/audio_bus.h"
 
+namespace output_device_test {
+
 namespace {
 
 HostAudioFormat Format(int32_t frequency, int32_t channels, HostAudioSample sample) {
@@ -305,3 +307,5 @@ TEST_F(OutputDeviceTest, MixerThreadAgainstMainThreadCalls) {
 }
 
 }  // namespace
+
+}  // namespace output_device_test

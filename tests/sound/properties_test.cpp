@@ -13,6 +13,8 @@
 #include "sound/audio_voice.h"
 #include "sound_asset_support.h"
 
+namespace properties_test {
+
 namespace {
 
 class PropertiesTest : public AudioEngineTest {
@@ -142,3 +144,5 @@ TEST_F(PropertiesTest, ExistencePlayingPausedAndType) {
 }
 
 }  // namespace
+
+}  // namespace properties_test

@@ -10,6 +10,8 @@
 #include "sound/audio_voice.h"
 #include "sound_chunk_fixture.h"
 
+namespace sound_chunks_test {
+
 namespace {
 
 using datafile::AudioChunk;
@@ -119,3 +121,5 @@ TEST_F(SoundChunksTest, DamagedChunksRefuseTheFile) {
 }
 
 }  // namespace
+
+}  // namespace sound_chunks_test

@@ -6,6 +6,10 @@
 #define OGG_MEMORY_FUZZ_NO_ENTRY
 #include "../../fuzz/ogg_memory_fuzz.cpp"
 
+namespace sound_fuzz_replay_test {
+using namespace wav_fuzz;
+using namespace ogg_memory_fuzz;
+
 namespace {
 
 TEST(SoundFuzzReplay, WavSeedsRunCleanAndCoverEveryPath) {
@@ -18,3 +22,5 @@ TEST(SoundFuzzReplay, OggMemorySeedsRunCleanAndCoverEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace sound_fuzz_replay_test

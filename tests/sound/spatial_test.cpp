@@ -5,6 +5,8 @@
 #include "code/console.h"
 #include "sound_test_support.h"
 
+namespace spatial_test {
+
 namespace {
 
 using SpatialTest = SoundContextTest;
@@ -213,3 +215,5 @@ TEST_F(SpatialTest, LfeTakesTheDryGainFromEveryDirection) {
 }
 
 }  // namespace
+
+}  // namespace spatial_test

@@ -8,6 +8,8 @@
 #include "sound/audio_properties.h"
 #include "sound/audio_sound.h"
 
+namespace voice_test {
+
 namespace {
 
 // Sound assets over constant mono samples that the test keeps alive.
@@ -225,3 +227,5 @@ TEST(GainFaderTest, RampsLinearlyToItsTarget) {
 }
 
 }  // namespace
+
+}  // namespace voice_test

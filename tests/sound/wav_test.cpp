@@ -9,6 +9,8 @@
 #include "datafile/wav_writer.h"
 #include "sound_test_support.h"
 
+namespace wav_test {
+
 namespace {
 
 using datafile::MakeWav;
@@ -148,3 +150,5 @@ TEST_F(WavLoadTest, DataThatIsNotWholeFramesIsRefusedWithoutLeakingABuffer) {
 }
 
 }  // namespace
+
+}  // namespace wav_test

@@ -7,6 +7,8 @@
 
 #include "sprite/sprite.h"
 
+namespace mask_test {
+
 namespace {
 
 class MaskTest : public ::testing::Test {
@@ -326,3 +328,5 @@ TEST_F(MaskTest, SpritesWhoseFramesAreFilePageEntriesKeepTheirMasks) {
 }
 
 }  // namespace
+
+}  // namespace mask_test

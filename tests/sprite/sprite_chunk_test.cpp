@@ -15,6 +15,8 @@
 #include "sprite/sprite.h"
 #include "timeline/sequence.h"
 
+namespace sprite_chunk_test {
+
 namespace {
 
 using datafile::SpriteChunk;
@@ -273,3 +275,5 @@ TEST_F(SpriteChunkTest, TheWriterRefusesTwoNamesWithOneHash) {
 }
 
 }  // namespace
+
+}  // namespace sprite_chunk_test

@@ -12,6 +12,8 @@
 #include "sprite/sprite.h"
 #include "sprite/sprite_circle_image.h"
 
+namespace sprite_circle_image_gl_test {
+
 namespace {
 
 class SpriteCircleImageGLTest : public GLDeviceTest {
@@ -86,3 +88,5 @@ TEST(SpriteCircleImageTest, WithoutADeviceTheSpriteStaysAsItWas) {
     EXPECT_EQ(Sprite_Get(index)->frameCount, 0);
     Sprite_ResetTable();
 }
+
+}  // namespace sprite_circle_image_gl_test

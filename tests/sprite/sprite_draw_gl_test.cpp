@@ -15,6 +15,8 @@
 #include "sprite/sprite_quad.h"
 #include "sprite/texture_table.h"
 
+namespace sprite_draw_gl_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u,
@@ -336,3 +338,5 @@ TEST_F(SpriteDrawGLTest, GeneralColoursEachCornerTurnsAboutTheTopLeftAndIsCulled
 }
 
 }  // namespace
+
+}  // namespace sprite_draw_gl_test

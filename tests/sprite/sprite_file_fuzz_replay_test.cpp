@@ -8,6 +8,9 @@
 #define SPRITE_FILE_FUZZ_NO_ENTRY
 #include "../../fuzz/sprite_file_fuzz.cpp"
 
+namespace sprite_file_fuzz_replay_test {
+using namespace sprite_file_fuzz;
+
 namespace {
 
 TEST(SpriteFileFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -41,3 +44,5 @@ TEST(SpriteFileFuzzReplay, ChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace sprite_file_fuzz_replay_test

@@ -29,6 +29,8 @@
 #include "sprite/vector_data.h"
 #include "support/load_save.h"
 
+namespace sprite_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -388,3 +390,5 @@ TEST_F(SpriteFileTest, AVectorFileIsAPreciseVectorSpriteWithItsBoundsAndTheGiven
 }
 
 }  // namespace
+
+}  // namespace sprite_file_test

@@ -12,6 +12,8 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+namespace sprite_frames_test {
+
 namespace {
 
 // A w x h strip whose column x has red = x (opaque).
@@ -173,3 +175,5 @@ TEST_F(SpriteFramesTest, ADuplicateOfAHalfSizePageHasHalfSizeBitmapsDrawnAtFullS
 }
 
 }  // namespace
+
+}  // namespace sprite_frames_test

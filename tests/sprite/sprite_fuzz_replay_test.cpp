@@ -8,6 +8,9 @@
 #define SPRITE_FUZZ_NO_ENTRY
 #include "../../fuzz/sprite_fuzz.cpp"
 
+namespace sprite_fuzz_replay_test {
+using namespace sprite_fuzz;
+
 namespace {
 
 TEST(SpriteFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -42,3 +45,5 @@ TEST(SpriteFuzzReplay, ChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace sprite_fuzz_replay_test

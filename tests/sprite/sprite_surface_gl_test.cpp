@@ -27,6 +27,8 @@
 #include "sprite/texture_table.h"
 #include "support/load_save.h"
 
+namespace sprite_surface_gl_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -214,3 +216,5 @@ TEST_F(SpriteSurfaceGLTest, CollisionMaskKindsSetThePreciseFlagAndTheBox) {
 }
 
 }  // namespace
+
+}  // namespace sprite_surface_gl_test

@@ -9,6 +9,8 @@
 #include "host/clock.h"
 #include "sprite/sprite.h"
 
+namespace sprite_test {
+
 namespace {
 
 class SpriteTest : public ::testing::Test {
@@ -204,3 +206,5 @@ TEST_F(SpriteCollectorTest, ASpriteKeepsItsNineSliceAliveUntilItLetsGo) {
 }
 
 }  // namespace
+
+}  // namespace sprite_test

@@ -10,6 +10,8 @@
 #include "sprite/sprite_quad.h"
 #include "sprite/texture_table.h"
 
+namespace sprite_tiled_test {
+
 namespace {
 
 class SpriteTiledTest : public ::testing::Test {
@@ -65,3 +67,5 @@ TEST_F(SpriteTiledTest, CopiesCoverTheViewOnTheTiledAxesAndAreCapped) {
 }
 
 }  // namespace
+
+}  // namespace sprite_tiled_test

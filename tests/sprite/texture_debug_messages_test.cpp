@@ -14,6 +14,8 @@
 #include "sprite/texture_table.h"
 #include "texture_group_image.h"
 
+namespace texture_debug_messages_test {
+
 namespace {
 
 class TextureDebugMessagesTest : public ::testing::Test {
@@ -71,3 +73,5 @@ TEST_F(TextureDebugMessagesTest, EachLevelReportsUnpackingAndFlushing) {
 }
 
 }  // namespace
+
+}  // namespace texture_debug_messages_test

@@ -7,6 +7,8 @@
 #include "sprite/texture_draw.h"
 #include "sprite/texture_table.h"
 
+namespace texture_draw_gl_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -84,3 +86,5 @@ TEST_F(TextureDrawGLTest, HalfAlphaIs127TruncatedAnd128Rounded) {
 }
 
 }  // namespace
+
+}  // namespace texture_draw_gl_test

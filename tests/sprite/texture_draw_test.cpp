@@ -14,6 +14,8 @@
 #include "sprite/texture_draw.h"
 #include "sprite/texture_table.h"
 
+namespace texture_draw_test {
+
 namespace {
 
 class TextureDrawTest : public ::testing::Test {
@@ -204,3 +206,5 @@ TEST_F(TextureDrawTest, TilingCoversTheRegionOrTheView) {
 }
 
 }  // namespace
+
+}  // namespace texture_draw_test

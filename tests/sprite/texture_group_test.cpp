@@ -11,6 +11,8 @@
 #include "sprite/texture_table.h"
 #include "texture_group_image.h"
 
+namespace texture_group_test {
+
 namespace {
 
 class TextureGroupTest : public ::testing::Test {
@@ -141,3 +143,5 @@ TEST_F(TextureGroupTest, PageFileNamesStayInsideTheGameFolders) {
 }
 
 }  // namespace
+
+}  // namespace texture_group_test

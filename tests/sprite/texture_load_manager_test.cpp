@@ -24,6 +24,8 @@
 #include "sprite/texture_table.h"
 #include "texture_group_image.h"
 
+namespace texture_load_manager_test {
+
 namespace {
 
 using savetest::WriteFile;
@@ -321,3 +323,5 @@ TEST_F(TextureLoadManagerTest, RequestIdsContinueFromTheLargestValueBackToZero) 
 }
 
 }  // namespace
+
+}  // namespace texture_load_manager_test

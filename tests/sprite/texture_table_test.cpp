@@ -13,6 +13,8 @@
 #include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 
+namespace texture_table_test {
+
 namespace {
 
 // A data-file image holding an embedded-image list of n records: the payload at offset 8,
@@ -277,3 +279,5 @@ TEST_F(TextureTableTest, EmbeddedImagesAreFoundByNameAndDamagedListsRefused) {
 }
 
 }  // namespace
+
+}  // namespace texture_table_test

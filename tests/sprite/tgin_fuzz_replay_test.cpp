@@ -4,6 +4,9 @@
 #define TGIN_FUZZ_NO_ENTRY
 #include "../../fuzz/tgin_fuzz.cpp"
 
+namespace tgin_fuzz_replay_test {
+using namespace tgin_fuzz;
+
 namespace {
 
 TEST(TginFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -12,3 +15,5 @@ TEST(TginFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace tgin_fuzz_replay_test

@@ -9,6 +9,8 @@
 #include "datafile/vector_writer.h"
 #include "sprite/vector_data.h"
 
+namespace vector_data_test {
+
 namespace {
 
 using datafile::Vector_Encode;
@@ -265,3 +267,5 @@ TEST(VectorData, ABitmapFillNamesTheFirstItemWithItsId) {
 }
 
 }  // namespace
+
+}  // namespace vector_data_test

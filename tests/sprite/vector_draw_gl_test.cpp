@@ -12,6 +12,8 @@
 #include "sprite/texture_table.h"
 #include "sprite/vector_data.h"
 
+namespace vector_draw_gl_test {
+
 namespace {
 
 using datafile::VectorDataDef;
@@ -161,3 +163,5 @@ TEST_F(VectorDrawGLTest, TiledOnlyHorizontallyDrawsOneRowAtY) {
 }
 
 }  // namespace
+
+}  // namespace vector_draw_gl_test

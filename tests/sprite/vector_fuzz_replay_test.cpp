@@ -9,6 +9,9 @@
 #define VECTOR_DATA_FUZZ_NO_ENTRY
 #include "../../fuzz/vector_data_fuzz.cpp"
 
+namespace vector_fuzz_replay_test {
+using namespace vector_data_fuzz;
+
 namespace {
 
 TEST(VectorDataFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -43,3 +46,5 @@ TEST(VectorDataFuzzReplay, ChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace vector_fuzz_replay_test

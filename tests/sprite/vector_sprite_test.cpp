@@ -16,6 +16,8 @@
 #include "sprite/texture_table.h"
 #include "sprite/vector_data.h"
 
+namespace vector_sprite_test {
+
 namespace {
 
 using datafile::SpriteEntry;
@@ -163,3 +165,5 @@ TEST_F(VectorSpriteTest, GradientsGetTheirOwnTexturesFreedWithTheSprite) {
 }
 
 }  // namespace
+
+}  // namespace vector_sprite_test

@@ -8,6 +8,8 @@
 
 #include "code/script_error.h"
 
+namespace base64_test {
+
 namespace {
 
 struct Vector {
@@ -141,3 +143,5 @@ TEST(Base64, DecodingNeverWritesPastTheCapacity) {
 }
 
 }  // namespace
+
+}  // namespace base64_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace digest_test {
+
 namespace {
 
 // Selects the SHA-1 compression for one scope and restores the previous choice after it.
@@ -301,3 +303,5 @@ TEST(Digest, StringForms) {
 }
 
 }  // namespace
+
+}  // namespace digest_test

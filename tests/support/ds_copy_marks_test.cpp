@@ -5,6 +5,8 @@
 
 #include "support/ds_test_support.h"
 
+namespace ds_copy_marks_test {
+
 namespace {
 
 using dstest::Args;
@@ -134,3 +136,5 @@ TEST_F(CopyMarksTest, CopiesOfACycleAreDestroyedOnceEach) {
 }
 
 }  // namespace
+
+}  // namespace ds_copy_marks_test

@@ -13,6 +13,8 @@
 #include "platform/environment.h"
 #include "support/ds_grid.h"
 
+namespace ds_grid_builtins_test {
+
 namespace {
 
 using arrtest::Args;
@@ -160,3 +162,5 @@ TEST_F(DsGridBuiltinTest, AreaBuiltinsSortAndText) {
 }
 
 }  // namespace
+
+}  // namespace ds_grid_builtins_test

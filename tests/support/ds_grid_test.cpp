@@ -14,6 +14,8 @@
 #include "support/ds_grid.h"
 #include "support/random.h"
 
+namespace ds_grid_test {
+
 namespace {
 
 using arrtest::Num;
@@ -383,3 +385,5 @@ TEST_F(DsGridTest, StoringAnArrayMakesTheProxy) {
 }
 
 }  // namespace
+
+}  // namespace ds_grid_test

@@ -8,6 +8,8 @@
 #include "support/ds_test_support.h"
 #include "support/random.h"
 
+namespace ds_list_test {
+
 namespace {
 
 using dstest::Args;
@@ -459,3 +461,5 @@ TEST_F(ListTest, ReadTakesALegacyFlagOnlyAsThirdArgument) {
 }
 
 }  // namespace
+
+}  // namespace ds_list_test

@@ -16,6 +16,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace ds_map_secure_test {
+
 namespace {
 
 std::string g_machineId;
@@ -197,3 +199,5 @@ TEST_F(DsMapSecureTest, SaveBufferReportsTheWriteResult) {
 }
 
 }  // namespace
+
+}  // namespace ds_map_secure_test

@@ -10,6 +10,8 @@
 #include "support/ds_async_service.h"
 #include "support/ds_test_support.h"
 
+namespace ds_map_test {
+
 namespace {
 
 using dstest::Args;
@@ -558,3 +560,5 @@ TEST_F(MapTest, CreateWithABucketCountAndDestroyTwice) {
 }
 
 }  // namespace
+
+}  // namespace ds_map_test

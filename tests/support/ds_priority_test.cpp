@@ -8,6 +8,8 @@
 #include "function/array_test_support.h"
 #include "support/ds_priority.h"
 
+namespace ds_priority_test {
+
 namespace {
 
 using arrtest::Num;
@@ -142,3 +144,5 @@ TEST_F(DsPriorityTest, TextWritesPrioritiesThenValuesAndRoundTrips) {
 }
 
 }  // namespace
+
+}  // namespace ds_priority_test

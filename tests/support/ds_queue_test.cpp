@@ -7,6 +7,8 @@
 #include "function/array_test_support.h"
 #include "support/ds_queue.h"
 
+namespace ds_queue_test {
+
 namespace {
 
 using arrtest::Num;
@@ -172,3 +174,5 @@ TEST_F(DsQueueTest, CopyTakesHeadTailAndEverySlot) {
 }
 
 }  // namespace
+
+}  // namespace ds_queue_test

@@ -11,6 +11,8 @@
 #include "support/ds_common.h"
 #include "support/ds_test_support.h"
 
+namespace ds_registry_test {
+
 namespace {
 
 using dstest::Args;
@@ -334,3 +336,5 @@ TEST_F(DsCollectorTest, AStructHeldOnlyByAListOrMapSurvivesUntilItIsCleared) {
 }
 
 }  // namespace
+
+}  // namespace ds_registry_test

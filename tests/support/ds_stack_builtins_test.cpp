@@ -12,6 +12,8 @@
 #include "support/ds_queue.h"
 #include "support/ds_stack.h"
 
+namespace ds_stack_builtins_test {
+
 namespace {
 
 using arrtest::Args;
@@ -176,3 +178,5 @@ TEST_F(DsSequenceBuiltinTest, ReadFlagsAndWrittenTexts) {
 }
 
 }  // namespace
+
+}  // namespace ds_stack_builtins_test

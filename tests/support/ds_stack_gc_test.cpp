@@ -10,6 +10,8 @@
 #include "support/ds_queue.h"
 #include "support/ds_stack.h"
 
+namespace ds_stack_gc_test {
+
 namespace {
 
 using gctest::CollectNow;
@@ -72,3 +74,5 @@ TEST_F(DsKeepsAliveTest, DequeuedObjectLeavesNoHiddenHolder) {
 }
 
 }  // namespace
+
+}  // namespace ds_stack_gc_test

@@ -8,6 +8,8 @@
 #include "function/array_test_support.h"
 #include "support/ds_stack.h"
 
+namespace ds_stack_test {
+
 namespace {
 
 using arrtest::Num;
@@ -172,3 +174,5 @@ TEST_F(DsStackTest, TableHandsOutLowestFreeIndex) {
 }
 
 }  // namespace
+
+}  // namespace ds_stack_test

@@ -11,6 +11,8 @@
 #include "support/ds_queue.h"
 #include "support/ds_stack.h"
 
+namespace ds_stack_text_test {
+
 namespace {
 
 using arrtest::Num;
@@ -84,3 +86,5 @@ TEST(DsTextDamage, EveryPrefixAndByteFlipIsReadSafely) {
 }
 
 }  // namespace
+
+}  // namespace ds_stack_text_test

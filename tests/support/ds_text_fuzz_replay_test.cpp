@@ -11,6 +11,9 @@
 #define DS_TEXT_FUZZ_NO_ENTRY
 #include "../../fuzz/ds_text_fuzz.cpp"
 
+namespace ds_text_fuzz_replay_test {
+using namespace ds_text_fuzz;
+
 namespace {
 
 TEST(DsTextFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -62,3 +65,5 @@ TEST(DsTextFuzzReplay, ChosenSeedsReachTheirPaths) {
 }
 
 }  // namespace
+
+}  // namespace ds_text_fuzz_replay_test

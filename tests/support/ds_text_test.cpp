@@ -8,6 +8,8 @@
 #include "support/ds_text.h"
 #include "support/stream.h"
 
+namespace ds_text_test {
+
 namespace {
 
 using dstest::Args;
@@ -318,3 +320,5 @@ TEST_F(DsTextTest, DamagedTextsNeverReadOutOfBoundsAndRefusalsChangeNothingButAM
 }
 
 }  // namespace
+
+}  // namespace ds_text_test

@@ -11,6 +11,8 @@
 #include "host/filesystem.h"
 #include "support/file_support.h"
 
+namespace file_support_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -344,3 +346,5 @@ TEST(DirectoryValues, EndInASeparator) {
 }
 
 }  // namespace
+
+}  // namespace file_support_test

@@ -26,6 +26,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace json_convert_reference_test {
+
 namespace {
 
 constexpr uint32_t kMemberFlags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -425,3 +427,5 @@ TEST_F(JsonConvertReferenceTest, ANameGivenTwiceIsOneMemberWithTheLastValue) {
 }
 
 }  // namespace
+
+}  // namespace json_convert_reference_test

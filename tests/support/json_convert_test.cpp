@@ -14,6 +14,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace json_convert_test {
+
 namespace {
 
 class JsonConvertTest : public ::testing::Test {
@@ -127,3 +129,5 @@ TEST_F(JsonConvertTest, DecodeIntoKeepsPresentKeysAndDropsTheirNestedMaps) {
 }
 
 }  // namespace
+
+}  // namespace json_convert_test

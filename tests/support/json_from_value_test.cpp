@@ -18,6 +18,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace json_from_value_test {
+
 namespace {
 
 using namespace valuecases;
@@ -131,3 +133,5 @@ TEST_F(JsonFromValueTest, IntegersPointersAndSpecialRealsFollowTheirRules) {
 }
 
 }  // namespace
+
+}  // namespace json_from_value_test

@@ -21,6 +21,8 @@
 #include "support/ds_registry.h"
 #include "support/json_convert.h"
 
+namespace json_text_test {
+
 namespace {
 
 using namespace valuecases;
@@ -296,3 +298,5 @@ TEST_F(JsonTextTest, RandomNestedDataMatchesJsonC) {
 }
 
 }  // namespace
+
+}  // namespace json_text_test

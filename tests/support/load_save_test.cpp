@@ -16,6 +16,8 @@
 #include "platform/job_worker.h"
 #include "support/file_access.h"
 
+namespace load_save_test {
+
 namespace {
 
 using savetest::ReadFile;
@@ -385,3 +387,5 @@ TEST_F(LoadSaveTest, AsynchronousReadsRunOnAWorker) {
 }
 
 }  // namespace
+
+}  // namespace load_save_test

@@ -11,6 +11,8 @@
 
 #include "support/load_save.h"
 
+namespace png_write_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(PngWrite, WritesIntoTheSaveAreaOnly) {
 }
 
 }  // namespace
+
+}  // namespace png_write_test

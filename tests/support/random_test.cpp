@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <set>
 
+namespace random_test {
+
 namespace {
 
 // WELL512a written from the generator's original description (Panneton, L'Ecuyer and
@@ -157,3 +159,5 @@ TEST(Random, RangesStayInsideTheirBounds) {
 }
 
 }  // namespace
+
+}  // namespace random_test

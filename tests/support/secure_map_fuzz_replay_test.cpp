@@ -6,6 +6,9 @@
 #define SECURE_MAP_FUZZ_NO_ENTRY
 #include "../../fuzz/secure_map_fuzz.cpp"
 
+namespace secure_map_fuzz_replay_test {
+using namespace secure_map_fuzz;
+
 namespace {
 
 TEST(SecureMapFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -19,3 +22,5 @@ TEST(SecureMapFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace secure_map_fuzz_replay_test

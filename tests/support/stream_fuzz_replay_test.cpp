@@ -4,6 +4,9 @@
 #define STREAM_FUZZ_NO_ENTRY
 #include "../../fuzz/stream_fuzz.cpp"
 
+namespace stream_fuzz_replay_test {
+using namespace stream_fuzz;
+
 namespace {
 
 TEST(StreamFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(StreamFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace stream_fuzz_replay_test

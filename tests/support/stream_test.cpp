@@ -10,6 +10,8 @@
 #include "platform/memory_manager.h"
 #include "support/stream.h"
 
+namespace stream_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const CStream& stream, int64_t count) {
@@ -304,3 +306,5 @@ TEST(CStream, ShrinkToPositionKeepsWhatWasWritten) {
 }
 
 }  // namespace
+
+}  // namespace stream_test

@@ -9,6 +9,8 @@
 #include "support/stream.h"
 #include "support/stream_zlib.h"
 
+namespace stream_zlib_test {
+
 namespace {
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data) {
@@ -145,3 +147,5 @@ TEST(ZDecompressStream, RefusesOutputPastItsCap) {
 }
 
 }  // namespace
+
+}  // namespace stream_zlib_test

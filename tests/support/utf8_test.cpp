@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace utf8_test {
+
 namespace {
 
 // A copy of bytes (and its NUL) in a heap block of exactly that size placed after pad
@@ -244,3 +246,5 @@ TEST(UTF8, IsSpaceMatchesExactlyTheTrimSet) {
 }
 
 }  // namespace
+
+}  // namespace utf8_test

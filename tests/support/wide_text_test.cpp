@@ -4,6 +4,8 @@
 
 #include "support/wide_text.h"
 
+namespace wide_text_test {
+
 namespace {
 
 TEST(WideText, SystemBytesBecomeValidUTF8) {
@@ -47,3 +49,5 @@ TEST(WideText, WideFormHoldsOneCodePointPerCharacter) {
 }
 
 }  // namespace
+
+}  // namespace wide_text_test

@@ -5,6 +5,9 @@
 #define TAGS_FUZZ_NO_ENTRY
 #include "../../fuzz/tags_fuzz.cpp"
 
+namespace tags_fuzz_replay_test {
+using namespace tags_fuzz;
+
 namespace {
 
 TEST(TagsFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -21,3 +24,5 @@ TEST(TagsFuzzReplay, DamagedSeedsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace tags_fuzz_replay_test

@@ -23,6 +23,8 @@
 #include "sprite/sprite.h"
 #include "tags/tag_manager.h"
 
+namespace tags_test {
+
 namespace {
 
 using builtintest::Args;
@@ -321,3 +323,5 @@ TEST_F(TagsTest, TaggedAssetsAreListedOnceByNameAndByIdOfTheirType) {
 }
 
 }  // namespace
+
+}  // namespace tags_test

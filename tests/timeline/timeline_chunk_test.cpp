@@ -11,6 +11,8 @@
 #include "timeline/timeline.h"
 #include "timeline/timeline_chunk.h"
 
+namespace timeline_chunk_test {
+
 namespace {
 
 // A data image written word by word: "TMLN", the size word, then the payload.
@@ -214,3 +216,5 @@ TEST_F(TimeLineChunkTest, AMomentNamingCodeTheGameLacksIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace timeline_chunk_test

@@ -17,6 +17,8 @@
 #include "run/room_world_support.h"
 #include "timeline/timeline.h"
 
+namespace timeline_step_test {
+
 namespace {
 
 // One moment run: the step it ran in and the moment's time.
@@ -212,3 +214,5 @@ TEST_F(TimeLineStepTest, AMomentDeletingItsTimeLineStopsThePlay) {
 }
 
 }  // namespace
+
+}  // namespace timeline_step_test

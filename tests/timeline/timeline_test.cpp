@@ -7,6 +7,8 @@
 
 #include "timeline/timeline.h"
 
+namespace timeline_test {
+
 namespace {
 
 class TimeLineTest : public ::testing::Test {
@@ -151,3 +153,5 @@ TEST_F(TimeLineTest, DeletingATimeLineMovesTheLaterOnesDownWithTheirNames) {
 }
 
 }  // namespace
+
+}  // namespace timeline_test

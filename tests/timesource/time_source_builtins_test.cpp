@@ -12,6 +12,8 @@
 #include "function/function_registry.h"
 #include "timesource/time_source_test_support.h"
 
+namespace time_source_builtins_test {
+
 namespace {
 
 using inttest::Args;
@@ -366,3 +368,5 @@ TEST_F(TimeSourceBuiltinTest, TempoConversionsShareOneRule) {
 }
 
 }  // namespace
+
+}  // namespace time_source_builtins_test

@@ -9,6 +9,8 @@
 #include "timesource/time_source.h"
 #include "timesource/time_source_test_support.h"
 
+namespace time_source_gc_test {
+
 namespace {
 
 class TimeSourceGcTest : public gctest::GcTest {
@@ -57,3 +59,5 @@ TEST_F(TimeSourceGcTest, CallbackAndArgumentsLiveWhileTheSourceHoldsThem) {
 }
 
 }  // namespace
+
+}  // namespace time_source_gc_test

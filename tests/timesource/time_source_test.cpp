@@ -10,6 +10,8 @@
 #include "timesource/time_source_ids.h"
 #include "timesource/time_source_test_support.h"
 
+namespace time_source_test {
+
 namespace {
 
 using tstest::Callback;
@@ -465,3 +467,5 @@ TEST_F(TimeSourceTest, StepsWithoutRootsDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace time_source_test

@@ -19,6 +19,8 @@
 #include "object/instance_test_support.h"
 #include "variable/builtin_variable.h"
 
+namespace builtin_fast_path_test {
+
 namespace {
 
 using insttest::MakeObject;
@@ -242,3 +244,5 @@ TEST_F(BuiltinFastPath, ATableFilledAnotherWayHasNoDirectPath) {
 }
 
 }  // namespace
+
+}  // namespace builtin_fast_path_test

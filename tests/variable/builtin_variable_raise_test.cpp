@@ -17,6 +17,8 @@
 #include "code/value.h"
 #include "variable/builtin_variable.h"
 
+namespace builtin_variable_raise_test {
+
 namespace {
 
 // A thrown value that counts its live copies and remembers where it was made.
@@ -207,3 +209,5 @@ TEST(BuiltinNarrowing, MatchesTheFullRuleBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace builtin_variable_raise_test

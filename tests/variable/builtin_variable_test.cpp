@@ -18,6 +18,8 @@
 #include "host/message_box.h"
 #include "variable/builtin_variable.h"
 
+namespace builtin_variable_test {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -302,3 +304,5 @@ TEST(BuiltinConversions, NarrowingToFloatAndSlotIndices) {
     Value_InitBool(&flag, true);
     EXPECT_EQ(Variable_ValueToNumber(&flag), 1.0);
 }
+
+}  // namespace builtin_variable_test

@@ -18,6 +18,8 @@
 #include "variable/builtin_variable.h"
 #include "variable/global_variables.h"
 
+namespace global_variables_test {
+
 namespace {
 
 RValue Number(double d) {
@@ -243,3 +245,5 @@ TEST_F(GlobalVariablesTest, EventDataReadsTheMapOfTheEventBeingDispatched) {
 }
 
 }  // namespace
+
+}  // namespace global_variables_test

@@ -24,6 +24,8 @@
 #include "room/room_state.h"
 #include "variable/builtin_variable.h"
 
+namespace instance_variables_test {
+
 namespace {
 
 using insttest::MakeSprite;
@@ -517,3 +519,5 @@ TEST_F(InstanceVariables, SequenceVariables) {
 }
 
 }  // namespace
+
+}  // namespace instance_variables_test

@@ -20,6 +20,8 @@
 #include "room/room_state.h"
 #include "variable/builtin_variable.h"
 
+namespace physics_variables_test {
+
 namespace {
 
 using insttest::MakeObject;
@@ -392,3 +394,5 @@ TEST_F(PhysicsVariables, SelfThatIsNotAnInstanceGetsNothing) {
 }
 
 }  // namespace
+
+}  // namespace physics_variables_test

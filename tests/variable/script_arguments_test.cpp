@@ -25,6 +25,8 @@
 #include "script/script_execute.h"
 #include "variable/builtin_variable.h"
 
+namespace script_arguments_test {
+
 namespace {
 
 constexpr const char* kNotProvided = "illegal access of argument, argument is not provided to script";
@@ -353,3 +355,5 @@ TEST_F(ScriptExecuteArguments, ExecuteMakesItsArgumentsCurrentForTheCall) {
 }
 
 }  // namespace
+
+}  // namespace script_arguments_test

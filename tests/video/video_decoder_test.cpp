@@ -15,6 +15,8 @@
 #include "sound/audio_bus.h"
 #include "video_test_support.h"
 
+namespace video_decoder_test {
+
 namespace {
 
 constexpr int32_t kWidth = 64;
@@ -154,3 +156,5 @@ TEST_F(VideoDecoderTest, AFileThatIsNotAVideoIsRefused) {
 #endif
 
 }  // namespace
+
+}  // namespace video_decoder_test

@@ -13,6 +13,8 @@
 #include "video/video_surface.h"
 #include "video_test_support.h"
 
+namespace video_player_test {
+
 namespace {
 
 using inttest::Args;
@@ -321,3 +323,5 @@ TEST_F(VideoPlayerTest, DrawHandsOutTheLatestFrameAsAnImage) {
 }
 
 }  // namespace
+
+}  // namespace video_player_test

@@ -6,6 +6,9 @@
 
 #include "host/video_session.h"
 
+namespace video_probe_fuzz_replay_test {
+using namespace video_probe_fuzz;
+
 namespace {
 
 TEST(VideoProbeFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -15,3 +18,5 @@ TEST(VideoProbeFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace video_probe_fuzz_replay_test

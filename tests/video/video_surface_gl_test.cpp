@@ -10,6 +10,8 @@
 #include "sprite/texture_table.h"
 #include "video/video_surface.h"
 
+namespace video_surface_gl_test {
+
 namespace {
 
 class VideoSurfaceGLTest : public GLDeviceTest {
@@ -45,3 +47,5 @@ TEST_F(VideoSurfaceGLTest, TheFrameIsASurfaceTheUploadFills) {
 }
 
 }  // namespace
+
+}  // namespace video_surface_gl_test

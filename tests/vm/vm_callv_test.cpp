@@ -8,6 +8,8 @@
 #include "code/struct.h"
 #include "vm_test_support.h"
 
+namespace vm_callv_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -99,3 +101,5 @@ TEST_F(VMCallvTest, ScriptMethodLengthPadsTheArguments) {
 }
 
 }  // namespace
+
+}  // namespace vm_callv_test

@@ -9,6 +9,8 @@
 #include "function/function_event.h"
 #include "vm_test_support.h"
 
+namespace vm_data_targets_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -377,3 +379,5 @@ TEST_F(VMDataTargetsTest, AStoreWithTheArrayWriteBitStoresTheValueNotConfigurabl
 }
 
 }  // namespace
+
+}  // namespace vm_data_targets_test

@@ -10,6 +10,8 @@
 #include "variable/builtin_variable.h"
 #include "vm_test_support.h"
 
+namespace vm_data_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -218,3 +220,5 @@ TEST_F(VMDataTest, DiscardingAnUnsetVariableIsAReferenceError) {
 }
 
 }  // namespace
+
+}  // namespace vm_data_test

@@ -18,6 +18,8 @@
 #include "code/vm_threaded.h"
 #include "vm_test_support.h"
 
+namespace vm_fused_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -562,3 +564,5 @@ TEST_F(VMFusedTest, BreakpointsInsideFusedSequencesStop) {
 }
 
 }  // namespace
+
+}  // namespace vm_fused_test

@@ -4,6 +4,9 @@
 #define VM_FUZZ_NO_ENTRY
 #include "../../fuzz/vm_fuzz.cpp"
 
+namespace vm_fuzz_replay_test {
+using namespace vm_fuzz;
+
 namespace {
 
 TEST(VMFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
@@ -13,3 +16,5 @@ TEST(VMFuzzReplay, SeedCorpusRunsCleanAndCoversEveryPath) {
 }
 
 }  // namespace
+
+}  // namespace vm_fuzz_replay_test

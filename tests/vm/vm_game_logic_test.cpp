@@ -13,6 +13,8 @@
 #include "code/variable_access.h"
 #include "vm_test_support.h"
 
+namespace vm_game_logic_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -144,3 +146,5 @@ TEST_F(VMGameLogicTest, ArrayLoopSumsLikeCompiledCode) {
 }
 
 }  // namespace
+
+}  // namespace vm_game_logic_test

@@ -11,6 +11,8 @@
 #include "function/function_event.h"
 #include "vm_test_support.h"
 
+namespace vm_interpret_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -355,3 +357,5 @@ TEST_F(VMInterpretTest, ErrorsWhileTrappedEndTheRunQuietly) {
 }
 
 }  // namespace
+
+}  // namespace vm_interpret_test

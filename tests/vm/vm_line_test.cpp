@@ -6,6 +6,8 @@
 #include "debug/debug_step.h"
 #include "vm_test_support.h"
 
+namespace vm_line_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -93,3 +95,5 @@ TEST_F(VMLineTest, ObjectEventCodeGivesTheActionNumber) {
 }
 
 }  // namespace
+
+}  // namespace vm_line_test

@@ -9,6 +9,8 @@
 #include "code/operators.h"
 #include "vm_test_support.h"
 
+namespace vm_operators_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -306,3 +308,5 @@ TEST_F(VMOperatorsTest, VariableOperandErrorsNameTheOperandAndOperator) {
 }
 
 }  // namespace
+
+}  // namespace vm_operators_test

@@ -9,6 +9,8 @@
 
 #include "vm_test_support.h"
 
+namespace vm_threaded_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -152,3 +154,5 @@ TEST(VMThreaded, StraightChainsAreCountedUpToTheirReturn) {
 }
 
 }  // namespace
+
+}  // namespace vm_threaded_test

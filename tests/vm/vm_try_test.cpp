@@ -6,6 +6,8 @@
 #include "code/script_ref.h"
 #include "vm_test_support.h"
 
+namespace vm_try_test {
+
 namespace {
 
 using vmtest::Outcome;
@@ -125,3 +127,5 @@ TEST_F(VMTryTest, WithoutATryTheErrorLeavesTheRun) {
 }
 
 }  // namespace
+
+}  // namespace vm_try_test

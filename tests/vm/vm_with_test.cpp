@@ -10,6 +10,8 @@
 #include "code/variable_targets.h"
 #include "vm_test_support.h"
 
+namespace vm_with_test {
+
 namespace {
 
 using vmtest::MakeCode;
@@ -109,3 +111,5 @@ TEST_F(VMWithTest, PopenvWithoutPushenvIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace vm_with_test
