@@ -125,7 +125,7 @@ void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
 
 // Ends the innermost call: releases what the callee left and its arguments, and puts the
 // caller's state back. Returns the caller's stack top (the end of the callee's arguments).
-uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
+[[gnu::always_inline]] inline uint8_t* PopFrameInline(VMRun* run, uint8_t* sp) {
     uint8_t* area = run->Top() - run->argDistance;
     if (sp != area) VM_ReleaseRange(run, sp, area);
     ReleaseArgumentArea(run, area, run->argCount);
@@ -153,6 +153,11 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
     return end;
+}
+
+// PopFrameInline out of line, for the ways that end frames seldom.
+[[gnu::noinline]] uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
+    return PopFrameInline(run, sp);
 }
 
 // Saves the caller's state in a new innermost frame and switches the run to callee (its
@@ -640,7 +645,7 @@ struct FusedCallResult {
                 break;
             }
             const VMFused* resume = run->frames.back().resume;
-            sp = PushFusedValue(run, PopFrame(run, sp), value);
+            sp = PushFusedValue(run, PopFrameInline(run, sp), value);
             pc = run->pc;
             f = resume != nullptr && !Breakpoints_Any() ? resume : FusedAt(run, pc);
             c = FusedContext(run);
@@ -686,7 +691,7 @@ struct FusedCallResult {
                     break;
                 }
                 const VMFused* resume = run->frames.back().resume;
-                sp = PushFusedReal(run, PopFrame(run, sp), value);
+                sp = PushFusedReal(run, PopFrameInline(run, sp), value);
                 pc = run->pc;
                 f = resume != nullptr && !Breakpoints_Any() ? resume : FusedAt(run, pc);
                 c = FusedContext(run);
