@@ -12,7 +12,8 @@
 // comparison, then stored into a local, returned, tested by a branch or pushed; a local or
 // argument returned; a call of a script by index). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
-// loop runs the sequence's instructions one by one, as written. Main thread only.
+// loop runs the sequence's instructions one by one, as written. A fused call also keeps
+// the script it resolved last (VMCallSite), checked on every call. Main thread only.
 #pragma once
 
 #include <cstddef>
