@@ -1,5 +1,7 @@
 #include "host/gpu_frame_skip.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -127,6 +129,9 @@ struct GpuFrameSkipDevice::State {
     bool snapshotDirty = true;
     std::vector<TargetFrame> targets;
     std::vector<GpuHandle> depthCleared;
+    // Objects released while calls were held: held calls may name them, so the device
+    // releases them once those calls are replayed or dropped.
+    std::vector<GpuHandle> released;
     uint64_t frame = 1;
     int32_t changedRun = 0, pauseLeft = 0;
     uint64_t seenEpoch = 0;
@@ -143,11 +148,13 @@ struct GpuFrameSkipDevice::State {
         return it != objs.end() ? it->second.id : 0;
     }
     uint64_t Fresh() { return gpu_hash::Mix(0x5bd1e995u, nextId++); }
-    Obj& Add(GpuHandle h, Kind kind) {
+    // `content`: for a state object, a hash of its description, so the same state made again
+    // (the renderer remakes state objects as they change) keys the same; 0 for a fresh id.
+    Obj& Add(GpuHandle h, Kind kind, uint64_t content = 0) {
         Obj& o = objs[h];
         o = Obj{};
         o.kind = kind;
-        o.id = nextId++;
+        o.id = content != 0 ? content : nextId++;
         o.label = Fresh();
         return o;
     }
@@ -454,6 +461,16 @@ struct GpuFrameSkipDevice::State {
         arena.clear();
         snapshotDirty = true;
         ++frame;  // constants held so far are no longer held
+        for (GpuHandle h : released) ReleaseNow(h);
+        released.clear();
+    }
+    void ReleaseNow(GpuHandle h) {
+        auto it = objs.find(h);
+        // The device unbinds a target it releases.
+        if (it == objs.end() || it->second.kind == Kind::Texture) realValid = false;
+        if (it != objs.end()) objs.erase(it);
+        inner->Release(h);
+        stateDirty = true;
     }
     void GoLive() {
         if (mode != Mode::Record) return;
@@ -462,6 +479,7 @@ struct GpuFrameSkipDevice::State {
     }
     // A call that needs the device as the frame so far left it.
     void Break() {
+        if (getenv("FSDEBUG") && mode == Mode::Record) fprintf(stderr, "break\n");
         GoLive();
         unsafe = true;
     }
@@ -565,24 +583,48 @@ HResult GpuFrameSkipDevice::CreateTexture2D(const GpuTextureDesc& desc, const vo
     return hr;
 }
 
+// A description's fields as one hash (never 0).
+template <typename... Fields>
+static uint64_t ContentId(uint64_t kind, Fields... fields) {
+    uint64_t h = gpu_hash::Mix(0x9e3779b97f4a7c15ull, kind);
+    ((h = gpu_hash::Mix(h, static_cast<uint64_t>(fields))), ...);
+    return h != 0 ? h : 1;
+}
+static uint64_t Bits(float f) {
+    uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 HResult GpuFrameSkipDevice::CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateBlendState(desc, out);
-    if (!HR_Failed(hr) && *out != 0) s_->Add(*out, Kind::Blend).readsDest = desc.enable;
+    if (HR_Failed(hr) || *out == 0) return hr;
+    const uint64_t id =
+        ContentId(1, desc.enable, desc.srcColour, desc.destColour, desc.srcAlpha, desc.destAlpha, desc.writeMask);
+    s_->Add(*out, Kind::Blend, id).readsDest = desc.enable;
     return hr;
 }
 HResult GpuFrameSkipDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateDepthStencilState(desc, out);
-    if (!HR_Failed(hr) && *out != 0) s_->Add(*out, Kind::DepthStencil).readsDest = (desc.depthEnable && desc.depthFunc != 8) || desc.stencilEnable;
+    if (HR_Failed(hr) || *out == 0) return hr;
+    const uint64_t id = ContentId(2, desc.depthEnable, desc.depthWrite, desc.depthFunc, desc.stencilEnable,
+                                  desc.readMask, desc.writeMask, desc.stencilFunc, desc.failOp, desc.depthFailOp,
+                                  desc.passOp);
+    s_->Add(*out, Kind::DepthStencil, id).readsDest = (desc.depthEnable && desc.depthFunc != 8) || desc.stencilEnable;
     return hr;
 }
 HResult GpuFrameSkipDevice::CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateRasterizerState(desc, out);
-    if (!HR_Failed(hr) && *out != 0) s_->Add(*out, Kind::Other);
+    if (!HR_Failed(hr) && *out != 0) s_->Add(*out, Kind::Other, ContentId(3, desc.wireframe, desc.cull));
     return hr;
 }
 HResult GpuFrameSkipDevice::CreateSamplerState(const GpuSamplerDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateSamplerState(desc, out);
-    if (!HR_Failed(hr) && *out != 0) s_->Add(*out, Kind::Other);
+    if (HR_Failed(hr) || *out == 0) return hr;
+    const uint64_t id = ContentId(4, desc.linearMag, desc.linearMin, desc.linearMip, desc.anisotropic, desc.wrapU,
+                                  desc.wrapV, Bits(desc.minLod), Bits(desc.maxLod), Bits(desc.lodBias),
+                                  desc.maxAnisotropy);
+    s_->Add(*out, Kind::Other, id);
     return hr;
 }
 HResult GpuFrameSkipDevice::CreateShader(GpuStage stage, const char* source, const GpuShaderBinding* bindings,
@@ -601,12 +643,11 @@ HResult GpuFrameSkipDevice::CreateInputLayout(const GpuInputElement* elements, i
 
 void GpuFrameSkipDevice::Release(GpuHandle object) {
     if (object == 0) return;
-    // Held-back calls may name it.
-    s_->Break();
-    s_->inner->Release(object);
-    s_->objs.erase(object);
-    s_->realValid = false;  // the device unbinds what it releases
-    s_->stateDirty = true;
+    if (s_->mode == Mode::Record) {
+        s_->released.push_back(object);
+    } else {
+        s_->ReleaseNow(object);
+    }
 }
 
 // ---- Buffers ------------------------------------------------------------------------------
@@ -643,12 +684,14 @@ void GpuFrameSkipDevice::UpdateSubresource(GpuHandle buffer, uint32_t offset, co
 // ---- Calls that need the device as it is ------------------------------------------------------
 
 HResult GpuFrameSkipDevice::ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
+    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     return s_->inner->ReadPixels(texture, x, y, w, h, out);
 }
 
 HResult GpuFrameSkipDevice::UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w,
                                           int32_t h, const void* pixels) {
+    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     const HResult hr = s_->inner->UpdateTexture(texture, level, x, y, w, h, pixels);
     s_->realValid = false;
@@ -657,6 +700,7 @@ HResult GpuFrameSkipDevice::UpdateTexture(GpuHandle texture, int32_t level, int3
 }
 
 void GpuFrameSkipDevice::ResolveTexture(GpuHandle texture) {
+    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     s_->inner->ResolveTexture(texture);
     s_->realValid = false;
@@ -664,6 +708,7 @@ void GpuFrameSkipDevice::ResolveTexture(GpuHandle texture) {
 }
 
 HResult GpuFrameSkipDevice::ResizeBuffers(int32_t w, int32_t h) {
+    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     const HResult hr = s_->inner->ResizeBuffers(w, h);
     s_->realValid = false;
@@ -858,6 +903,7 @@ void GpuFrameSkipDevice::Draw(uint32_t count, uint32_t start) {
 
 HResult GpuFrameSkipDevice::Present(int32_t interval) {
     State& s = *s_;
+    if (getenv("FSDEBUG")) fprintf(stderr, "present mode=%d div=%d unsafe=%d keys=%zu prev=%zu cmds=%zu\n", (int)s.mode, s.diverged, s.unsafe, s.keys.size(), s.prevKeys.size(), s.cmds.size());
     if (s.Skippable()) {
         ++s.stats.skipped;
         s.EndFrame(true, true);

@@ -9,7 +9,7 @@
 // buffers and a content label of each bound texture). A frame is left out only when:
 //   - its keys equal the previous frame's, one for one,
 //   - no call that needs the device's real results or changes a resource's contents came
-//     (read-backs, texture uploads, resolves, releases, resizes),
+//     (read-backs, texture uploads, resolves, resizes),
 //   - every target drawn was cleared in the frame before it was drawn, or every draw into
 //     it before its clear leaves the destination unread (no blending, no depth or stencil
 //     test on an uncleared depth buffer, not sampling itself), so drawing the frame again
@@ -18,6 +18,11 @@
 //   - the window did not ask for its picture again (GpuFrameSkip_PictureLost).
 // As soon as any of these fails, what was held back is replayed in order and the rest of
 // the frame goes straight through. Any doubt means drawing.
+//
+// State objects (blend, depth-stencil, rasterizer, sampler) are known by their description,
+// so a state object remade each frame with the same description keys the same. Objects
+// released while calls are held back are released in the device once those calls have been
+// replayed or dropped.
 //
 // Content labels: a texture made or uploaded gets a fresh label; a render target's label is
 // a hash of its last clear and the keys of the draws into it since, so a surface drawn the

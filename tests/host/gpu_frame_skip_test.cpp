@@ -294,6 +294,32 @@ TEST(GpuFrameSkipTest, AReadBackReplaysHeldCallsInOrderWithTheBytesOfTheirTime) 
     EXPECT_EQ(r.device->presents.size(), 2u);
 }
 
+// The renderer remakes its state objects as state changes: a frame that releases and makes
+// them again with the same descriptions still repeats the last, and the released objects
+// still leave the device.
+TEST(GpuFrameSkipTest, StateObjectsRemadeEachFrameKeyByTheirDescription) {
+    FrameSkipRig r;
+    GpuHandle blend = 0;
+    r.Frames(5, [&] {
+        r.skip->Release(blend);
+        GpuBlendDesc desc;
+        desc.enable = true;
+        ASSERT_EQ(r.skip->CreateBlendState(desc, &blend), HR_S_OK);
+        r.skip->SetBlendState(blend);
+        r.Plain();
+    });
+    EXPECT_EQ(r.Skipped(), 4);
+    const size_t live = r.device->LiveObjects();
+    r.Frames(3, [&] {
+        r.skip->Release(blend);
+        ASSERT_EQ(r.skip->CreateBlendState({}, &blend), HR_S_OK);  // another description
+        r.skip->SetBlendState(blend);
+        r.Plain();
+    });
+    EXPECT_EQ(r.Skipped(), 4 + 2) << "the first frame with the new state is drawn";
+    EXPECT_EQ(r.device->LiveObjects(), live) << "one blend state alive at a time";
+}
+
 // State set in a frame that was left out still reaches the device before the next draw.
 TEST(GpuFrameSkipTest, StateSetInALeftOutFrameReachesTheDeviceLater) {
     FrameSkipRig r;
