@@ -1,7 +1,5 @@
 #include "host/gpu_frame_skip.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -479,7 +477,6 @@ struct GpuFrameSkipDevice::State {
     }
     // A call that needs the device as the frame so far left it.
     void Break() {
-        if (getenv("FSDEBUG") && mode == Mode::Record) fprintf(stderr, "break\n");
         GoLive();
         unsafe = true;
     }
@@ -684,14 +681,12 @@ void GpuFrameSkipDevice::UpdateSubresource(GpuHandle buffer, uint32_t offset, co
 // ---- Calls that need the device as it is ------------------------------------------------------
 
 HResult GpuFrameSkipDevice::ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
-    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     return s_->inner->ReadPixels(texture, x, y, w, h, out);
 }
 
 HResult GpuFrameSkipDevice::UpdateTexture(GpuHandle texture, int32_t level, int32_t x, int32_t y, int32_t w,
                                           int32_t h, const void* pixels) {
-    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     const HResult hr = s_->inner->UpdateTexture(texture, level, x, y, w, h, pixels);
     s_->realValid = false;
@@ -700,7 +695,6 @@ HResult GpuFrameSkipDevice::UpdateTexture(GpuHandle texture, int32_t level, int3
 }
 
 void GpuFrameSkipDevice::ResolveTexture(GpuHandle texture) {
-    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     s_->inner->ResolveTexture(texture);
     s_->realValid = false;
@@ -708,7 +702,6 @@ void GpuFrameSkipDevice::ResolveTexture(GpuHandle texture) {
 }
 
 HResult GpuFrameSkipDevice::ResizeBuffers(int32_t w, int32_t h) {
-    if (getenv("FSDEBUG")) fprintf(stderr, "%s ", __func__);
     s_->Break();
     const HResult hr = s_->inner->ResizeBuffers(w, h);
     s_->realValid = false;
@@ -903,7 +896,6 @@ void GpuFrameSkipDevice::Draw(uint32_t count, uint32_t start) {
 
 HResult GpuFrameSkipDevice::Present(int32_t interval) {
     State& s = *s_;
-    if (getenv("FSDEBUG")) fprintf(stderr, "present mode=%d div=%d unsafe=%d keys=%zu prev=%zu cmds=%zu\n", (int)s.mode, s.diverged, s.unsafe, s.keys.size(), s.prevKeys.size(), s.cmds.size());
     if (s.Skippable()) {
         ++s.stats.skipped;
         s.EndFrame(true, true);
