@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
+#include "host/gpu_frame_skip.h"
 #include "host/gpu_gl.h"
 
 namespace bench {
@@ -19,8 +22,14 @@ namespace bench {
 inline bool StartHeadlessDevice(int width, int height) {
     static const bool ready = [&] {
         std::string where, error;
-        auto device = GpuDevice_CreateGL(false, width, height, &where, &error);
+        std::unique_ptr<GpuDevice> device = GpuDevice_CreateGL(false, width, height, &where, &error);
         if (device == nullptr) return false;
+        // RUNNER_BENCH_FRAME_SKIP=1 draws through the runner's frame-skipping wrapper (its
+        // recording cost on frames that change), =always without its pause on changing frames.
+        if (const char* skip = std::getenv("RUNNER_BENCH_FRAME_SKIP")) {
+            const int32_t pauseAfter = std::string(skip) == "always" ? 0 : 30;
+            device = std::make_unique<GpuFrameSkipDevice>(std::move(device), pauseAfter);
+        }
         GR_D3D_Init(std::move(device), width, height, 0);
         GR_D3D_SetSleepTiming(true);
         return true;

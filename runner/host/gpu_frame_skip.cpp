@@ -12,7 +12,6 @@ namespace {
 
 constexpr int32_t kStages = 8;   // texture and sampler stages the device has
 constexpr int32_t kSlots = 14;   // constant slots of each shader stage
-constexpr int32_t kChangedBeforePause = 30;
 constexpr int32_t kPauseFrames = 120;
 // A game that never presents must not grow the key list without end.
 constexpr size_t kMaxKeys = size_t{1} << 20;
@@ -131,7 +130,7 @@ struct GpuFrameSkipDevice::State {
     // releases them once those calls are replayed or dropped.
     std::vector<GpuHandle> released;
     uint64_t frame = 1;
-    int32_t changedRun = 0, pauseLeft = 0;
+    int32_t changedRun = 0, pauseLeft = 0, changedBeforePause = 30;
     uint64_t seenEpoch = 0;
 
     // ---- Objects ----------------------------------------------------------------------
@@ -511,7 +510,7 @@ struct GpuFrameSkipDevice::State {
         DropHeld();
         if (skipped) {
             changedRun = 0;
-        } else if (compared && ++changedRun >= kChangedBeforePause) {
+        } else if (compared && changedBeforePause > 0 && ++changedRun >= changedBeforePause) {
             changedRun = 0;
             pauseLeft = kPauseFrames;
         }
@@ -535,8 +534,10 @@ struct GpuFrameSkipDevice::State {
     }
 };
 
-GpuFrameSkipDevice::GpuFrameSkipDevice(std::unique_ptr<GpuDevice> inner) : s_(std::make_unique<State>()) {
+GpuFrameSkipDevice::GpuFrameSkipDevice(std::unique_ptr<GpuDevice> inner, int32_t changedBeforePause)
+    : s_(std::make_unique<State>()) {
     s_->inner = std::move(inner);
+    s_->changedBeforePause = changedBeforePause;
     s_->seenEpoch = g_pictureEpoch;
 }
 GpuFrameSkipDevice::~GpuFrameSkipDevice() = default;

@@ -52,7 +52,8 @@ struct GpuFrameSkipStats {
 
 class GpuFrameSkipDevice final : public GpuDevice {
 public:
-    explicit GpuFrameSkipDevice(std::unique_ptr<GpuDevice> inner);
+    // changedBeforePause: changed frames in a row after which recording pauses (0: never).
+    explicit GpuFrameSkipDevice(std::unique_ptr<GpuDevice> inner, int32_t changedBeforePause = 30);
     ~GpuFrameSkipDevice() override;
     GpuFrameSkipDevice(const GpuFrameSkipDevice&) = delete;
     GpuFrameSkipDevice& operator=(const GpuFrameSkipDevice&) = delete;
