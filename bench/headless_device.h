@@ -18,18 +18,21 @@
 
 namespace bench {
 
+// RUNNER_BENCH_FRAME_SKIP=1 draws through the runner's frame-skipping wrapper (to measure its
+// recording cost on frames that change), =always also without its pause on changing frames.
+inline std::unique_ptr<GpuDevice> WithFrameSkip(std::unique_ptr<GpuDevice> device) {
+    const char* skip = std::getenv("RUNNER_BENCH_FRAME_SKIP");
+    if (device == nullptr || skip == nullptr) return device;
+    const int32_t pauseAfter = std::string(skip) == "always" ? 0 : 30;
+    return std::make_unique<GpuFrameSkipDevice>(std::move(device), pauseAfter);
+}
+
 // True once the device of width x height stands (the size of the first call wins).
 inline bool StartHeadlessDevice(int width, int height) {
     static const bool ready = [&] {
         std::string where, error;
-        std::unique_ptr<GpuDevice> device = GpuDevice_CreateGL(false, width, height, &where, &error);
+        std::unique_ptr<GpuDevice> device = WithFrameSkip(GpuDevice_CreateGL(false, width, height, &where, &error));
         if (device == nullptr) return false;
-        // RUNNER_BENCH_FRAME_SKIP=1 draws through the runner's frame-skipping wrapper (its
-        // recording cost on frames that change), =always without its pause on changing frames.
-        if (const char* skip = std::getenv("RUNNER_BENCH_FRAME_SKIP")) {
-            const int32_t pauseAfter = std::string(skip) == "always" ? 0 : 30;
-            device = std::make_unique<GpuFrameSkipDevice>(std::move(device), pauseAfter);
-        }
         GR_D3D_Init(std::move(device), width, height, 0);
         GR_D3D_SetSleepTiming(true);
         return true;

@@ -6,6 +6,7 @@
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/view.h"
 #include "host/gpu_frame_skip.h"
+#include "run/frame_loop.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 class GLFrameSkipTest : public GLDeviceTest {
 protected:
     void SetUp() override {
+        // A display reset left pending by an earlier case would hold every present back.
+        g_DisplayResetCountdown = 0;
         setenv("LP_NUM_THREADS", "2", 0);
         std::string where, error;
         auto gl = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
