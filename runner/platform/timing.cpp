@@ -13,9 +13,11 @@ constexpr int64_t kMaxSleepMicros = 3000000;
 // the target (a nanosleep wakes up to ~100 us late under load).
 constexpr int64_t kNapMicros = 500;
 constexpr int64_t kFinalSpinMicros = 200;
-// With a scheduler resolution set the thread's timer waits have no slack, so naps may come
-// closer to the target and less is spun (a spun microsecond is a busy one).
-constexpr int64_t kPreciseSpinMicros = 50;
+// With a scheduler resolution set the thread's timer waits have a 1 us slack instead of
+// 50 us, so naps may come closer to the target and less is spun (a spun microsecond is a
+// busy one). Under load a wait still ends tens of microseconds late (about 70 us at the
+// median with six builds running), which this spin absorbs.
+constexpr int64_t kPreciseSpinMicros = 100;
 // The host timer's limits; clock_nanosleep needs no period, so the range is wide.
 constexpr int32_t kMinPeriodMillis = 1;
 constexpr int32_t kMaxPeriodMillis = 1000000;

@@ -79,7 +79,7 @@ TEST_F(SteppedTiming, PreciseSleepPumpsMessagesWhileSpinning) {
     EXPECT_GT(pumped, 10);
 }
 
-// With a scheduler resolution set, naps come to within 50 us of the target; unset, 200 us.
+// With a scheduler resolution set, naps come to within 100 us of the target; unset, 200 us.
 TEST_F(SteppedTiming, SchedulerResolutionShortensTheSpin) {
     auto napped = [] {
         Host_UseSteppedClock(true, 1);
@@ -93,8 +93,8 @@ TEST_F(SteppedTiming, SchedulerResolutionShortensTheSpin) {
     const int64_t precise = napped();
     Timing_SetSchedulerResolution(0);
     const int64_t coarse = napped();
-    EXPECT_GE(precise, 900 - 50 - 20);
-    EXPECT_LE(precise, 900 - 50);
+    EXPECT_GE(precise, 900 - 100 - 20);
+    EXPECT_LE(precise, 900 - 100);
     EXPECT_GE(coarse, 900 - 200 - 20);
     EXPECT_LE(coarse, 900 - 200);
 }
