@@ -545,9 +545,6 @@ GpuFrameSkipDevice::~GpuFrameSkipDevice() = default;
 const GpuFrameSkipStats& GpuFrameSkipDevice::Stats() const {
     return s_->stats;
 }
-GpuDevice& GpuFrameSkipDevice::Inner() {
-    return *s_->inner;
-}
 
 std::string GpuFrameSkipDevice::Describe() const {
     return s_->inner->Describe();

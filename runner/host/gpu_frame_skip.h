@@ -59,7 +59,6 @@ public:
     GpuFrameSkipDevice& operator=(const GpuFrameSkipDevice&) = delete;
 
     const GpuFrameSkipStats& Stats() const;
-    GpuDevice& Inner();
 
     std::string Describe() const override;
     HResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuHandle* out) override;
