@@ -104,6 +104,12 @@ inline int64_t GC_OwedObjects(const GCState& s) {
 // that a pause stays short even when the collector falls behind; it then catches up
 // over more steps).
 bool GC_StepOutOfTime(const GCState& s, int64_t handled);
+// True when a step is past its hard deadline: the only stop of a walk that owes all it
+// has left (the sweep of a collection of generation 0, whose cost follows the garbage
+// alone). Finishing such a collection within the step keeps the live count near what the
+// game holds; the garbage made while a collection is still sweeping survives it and
+// waits for the next one, so a sweep spread over several steps lets garbage pile up.
+bool GC_StepPastHardDeadline(const GCState& s);
 
 // A generation number clamped to 0 to 4.
 inline int32_t GC_ClampGeneration(int32_t g) {
