@@ -65,6 +65,7 @@ struct GCState {
     int64_t sweepLimit = 0;     // live objects when marking ended: the sweep stops after as many
     int32_t compactEnd = 0;     // end (exclusive) of the range compaction walks
     int32_t compactPlaced = 0;  // table index of the last object compaction placed
+    int32_t compactTail = 0;    // where GC_ClaimReservedSlot looks next, downwards
     // Objects for generation 0's remembered set once the sweep's shift of the sets is done.
     std::vector<QBObjectBase*> youngAfterShift;
 
@@ -152,6 +153,13 @@ inline void GC_EndCollection(GCState& s) {
     s.rangeStart = 0;
     s.rangeEnd = 0;
 }
+
+// An empty slot inside the range a compaction still reserves, for a new object when no
+// slot outside it is empty (the table would grow by half otherwise, while most of it lies
+// empty behind the compaction): the highest one not handed out yet, so that the slots
+// the compaction looks at next stay free for packing as long as possible. -1 when no
+// compaction runs or none is left (the table then grows). (gc_sweep.cpp)
+int32_t GC_ClaimReservedSlot();
 
 // ---- Collection steps (gc_collect.cpp) --------------------------------------------------------
 

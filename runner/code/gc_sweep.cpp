@@ -388,6 +388,7 @@ void GCSweep_BeginCompaction(GCState& s, int32_t g) {
         s.cursor = lowest;
         s.compactEnd = highest + 1;
         s.compactPlaced = lowest - 1;
+        s.compactTail = s.compactEnd;
         s.rangeStart = std::min(s.rangeStart, lowest);
         s.rangeEnd = std::max(s.rangeEnd, highest + 1);
     }
@@ -396,11 +397,13 @@ void GCSweep_BeginCompaction(GCState& s, int32_t g) {
 
 // Promotes the objects of generations below g - 1 that existed when the collection
 // started by one and moves each object down to the first empty slot after the last one
-// placed, its table index updated.
+// placed, its table index updated. It owes all it has left (it stops at the step's hard
+// deadline only): while it runs, what it has still to pack is reserved, and new objects
+// take the empty slots outside it, or grow the table once there are none.
 bool GCSweep_StepCompact(GCState& s, bool force) {
     const int32_t g = s.target;
     const GCObjectTable& table = GCObjectTable_State();
-    Budget budget(s, force);
+    Budget budget(s, force, true);
     while (s.cursor < s.compactEnd) {
         const int32_t m = s.cursor++;
         QBObjectBase* object = SlotIn(table, m);
@@ -422,4 +425,22 @@ bool GCSweep_StepCompact(GCState& s, bool force) {
     }
     GCObjectTable_ClearFreeIndexStack();
     return true;
+}
+
+int32_t GC_ClaimReservedSlot() {
+    GCState& s = GC_State();
+    if (!s.inProgress || s.phase != GCPhase::Compact) return -1;
+    const GCObjectTable& table = GCObjectTable_State();
+    // The tail moves down to the last slot placed. A new object above the cursor is packed
+    // when the walk gets there; one below it stays where it is, and the walk, finding its
+    // slot taken, leaves its object in place and reserves from there on. Holes the walk
+    // opens behind it after the tail went by are looked at once more before the table grows.
+    for (int pass = 0; pass < 2; ++pass) {
+        while (s.compactTail > s.compactPlaced + 1) {
+            const int32_t index = --s.compactTail;
+            if (SlotIn(table, index) == nullptr) return index;
+        }
+        s.compactTail = s.cursor;
+    }
+    return -1;
 }

@@ -138,6 +138,33 @@ static void Table_CollectedRange(const GCObjectTable& t, uint32_t* start, uint32
     *end = static_cast<uint32_t>(std::clamp<int64_t>(e, *start, cap));
 }
 
+// Once the scans have found every slot outside a compaction's reserved range taken, later
+// additions during the same compaction would scan the whole table again each time:
+// remembered here (collection counter, range end, capacity), so that they only pop the
+// free-index stack (where slots freed meanwhile go) before taking a reserved slot.
+struct OutsideFull {
+    uint32_t counter = 0;
+    uint32_t end = 0;
+    uint32_t capacity = 0;
+};
+static OutsideFull s_outsideFull;
+
+static bool Table_OutsideKnownFull(const GCObjectTable& t, uint32_t end) {
+    return s_outsideFull.counter == GC_GetCollectionCounter() && s_outsideFull.end == end &&
+           s_outsideFull.capacity == t.capacity && end != 0;
+}
+
+// A slot inside the reserved range (ending at end) that the compaction hands out (see
+// GC_ClaimReservedSlot), or -1. Only the collector's own range is shared this way: the test
+// seam's ranges have no compaction behind them.
+static int64_t Table_ClaimReserved(GCObjectTable& t, uint32_t end) {
+    if (s_rangeSource != nullptr) return -1;
+    s_outsideFull = OutsideFull{GC_GetCollectionCounter(), end, t.capacity};
+    const int32_t index = GC_ClaimReservedSlot();
+    if (index < 0 || static_cast<uint32_t>(index) >= t.capacity || t.slots[index] != nullptr) return -1;
+    return index;
+}
+
 // The first empty slot in [from, to), or -1.
 static int64_t Table_ScanEmpty(const GCObjectTable& t, uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i)
@@ -152,6 +179,7 @@ static int64_t Table_FindEmpty(GCObjectTable& t, uint32_t start, uint32_t end) {
         const bool collected = index >= start && index < end;
         if (index < t.capacity && !collected && t.slots[index] == nullptr) return index;
     }
+    if (start < end && Table_OutsideKnownFull(t, end)) return -1;
     const uint32_t hint = std::min(t.searchHint, t.capacity);
     int64_t found = Table_ScanEmpty(t, hint, std::min(start, t.capacity));
     if (found < 0) found = Table_ScanEmpty(t, std::max(end, hint), t.capacity);
@@ -188,6 +216,7 @@ static bool Table_GrowByHalf(GCObjectTable& t) {
     Table_CollectedRange(t, &start, &end);
     if (t.liveCount >= t.capacity) Table_GrowByHalf(t);
     int64_t found = Table_FindEmpty(t, start, end);
+    if (found < 0 && start < end) found = Table_ClaimReserved(t, end);
     if (found < 0 && Table_GrowByHalf(t)) found = Table_FindEmpty(t, start, end);
     if (found < 0) return -1;  // out of memory: the object stays unregistered
     return Table_Store(t, object, static_cast<uint32_t>(found));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "code/gc_state.h"
 #include "code/object_table_young.h"
 #include "gc_test_support.h"
 
@@ -179,6 +180,54 @@ TEST_F(GcYoungSlots, ObjectsMadeWhileAYoungSweepRunsOverStepsSurviveIt) {
     CollectNow(0);
     for (int i = 0; i < steps; ++i) EXPECT_FALSE(Tracker::IsAlive(80000 + i)) << 80000 + i;
     for (const TrackedObject* object : madeDuring) EXPECT_TRUE(Tracker::IsAlive(object->id()));
+}
+
+// A full table while a compaction runs: the only empty slots are the dead objects' slots
+// inside the range the compaction reserves. New objects take them instead of growing the
+// table, stay young and survive; the older survivors are still promoted.
+TEST_F(GcYoungSlots, ObjectsMadeDuringACompactionOfAFullTableTakeReservedSlots) {
+    EngineList roots;
+    std::vector<TrackedObject*> kept;
+    for (int i = 0; i < 2000; ++i) {
+        kept.push_back(new TrackedObject(110000 + i));
+        roots.Add(kept.back());
+        new TrackedObject(112000 + i);  // garbage between the survivors
+    }
+    int filler = 0;
+    while (GCObjectTable_LiveCount() < GCObjectTable_Capacity()) roots.Add(new TrackedObject(120000 + filler++));
+    const int32_t capacity = GCObjectTable_Capacity();
+
+    Host_UseSteppedClock(true, 200);  // a few clock readings end each step
+    GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
+    GC_MarkSweep(2, 0, false);
+    int steps = 0;
+    while (GC_IsCollectionInProgress() && GC_State().phase != GCPhase::Compact && ++steps < 10000)
+        GC_MarkSweep(2, 0, false);
+    ASSERT_EQ(GC_State().phase, GCPhase::Compact) << "the compaction should span several steps";
+    std::vector<TrackedObject*> madeDuring;
+    while (GC_IsCollectionInProgress() && ++steps < 10000) {
+        for (int i = 0; i < 20; ++i) {
+            madeDuring.push_back(new TrackedObject(140000 + static_cast<int>(madeDuring.size())));
+            roots.Add(madeDuring.back());
+        }
+        GC_MarkSweep(2, 0, false);
+    }
+    Host_UseSteppedClock(false);
+    GC_WaitForThread();
+    ASSERT_FALSE(GC_IsCollectionInProgress());
+    EXPECT_GT(madeDuring.size(), 20u);
+    EXPECT_EQ(GCObjectTable_Capacity(), capacity) << "the table grew while the compaction left slots empty";
+    for (int i = 0; i < 2000; ++i) ASSERT_FALSE(Tracker::IsAlive(112000 + i)) << 112000 + i;
+    for (const TrackedObject* object : kept) {
+        ASSERT_TRUE(Tracker::IsAlive(object->id()));
+        EXPECT_EQ(object->generation, 1);
+    }
+    for (const TrackedObject* object : madeDuring) {
+        ASSERT_TRUE(Tracker::IsAlive(object->id()));
+        EXPECT_EQ(object->generation, 0) << "made during the collection: survived nothing yet";
+        EXPECT_EQ(GCObjectTable_Get(object->tableIndex), object);
+    }
+    EXPECT_TRUE(YoungBitsMatchGenerations());
 }
 
 // Steady churn with many old objects alive: each tick's garbage is collected by about the
