@@ -156,9 +156,9 @@ inline void GC_EndCollection(GCState& s) {
 
 // An empty slot inside the range a compaction still reserves, for a new object when no
 // slot outside it is empty (the table would grow by half otherwise, while most of it lies
-// empty behind the compaction): the highest one not handed out yet, so that the slots
-// the compaction looks at next stay free for packing as long as possible. -1 when no
-// compaction runs or none is left (the table then grows). (gc_sweep.cpp)
+// empty behind the compaction): the next slot the compaction would pack, or else the
+// highest empty one ahead of its walk. -1 when no compaction runs or none is left (the
+// table then grows). (gc_sweep.cpp)
 int32_t GC_ClaimReservedSlot();
 
 // ---- Collection steps (gc_collect.cpp) --------------------------------------------------------

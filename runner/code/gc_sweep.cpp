@@ -220,8 +220,10 @@ bool GCSweep_AnyDisposeMethodPossible() {
 // The dispose pass over the collected range. The table is read again by index after
 // every call, because a dispose method may make objects and grow the table.
 bool GCSweep_StepDispose(GCState& s, bool force) {
-    Budget budget(s, force);
     const bool youngOnly = WalksYoungOnly(s);
+    // Over young objects only, its cost follows the garbage as the sweep's does: it owes
+    // all it has left, as the sweep does.
+    Budget budget(s, force, youngOnly);
     while (s.cursor < s.rangeEnd) {
         int64_t marked = 0;
         int32_t words = 0;
@@ -431,16 +433,16 @@ int32_t GC_ClaimReservedSlot() {
     GCState& s = GC_State();
     if (!s.inProgress || s.phase != GCPhase::Compact) return -1;
     const GCObjectTable& table = GCObjectTable_State();
-    // The tail moves down to the last slot placed. A new object above the cursor is packed
-    // when the walk gets there; one below it stays where it is, and the walk, finding its
-    // slot taken, leaves its object in place and reserves from there on. Holes the walk
-    // opens behind it after the tail went by are looked at once more before the table grows.
-    for (int pass = 0; pass < 2; ++pass) {
-        while (s.compactTail > s.compactPlaced + 1) {
-            const int32_t index = --s.compactTail;
-            if (SlotIn(table, index) == nullptr) return index;
-        }
-        s.compactTail = s.cursor;
+    // The packing front first: every slot between the last one placed and the walk's cursor
+    // is empty (the walk moved its objects down or found it so), and a new object put there
+    // counts as placed, so the walk never finds its next slot taken. Once the walk is
+    // packed up to its cursor, slots ahead of it from the top down: the walk packs their
+    // new objects with the rest. The tail only moves down, so the slots looked at over one
+    // compaction are at most its range.
+    if (s.compactPlaced + 1 < s.cursor && SlotIn(table, s.compactPlaced + 1) == nullptr) return ++s.compactPlaced;
+    while (s.compactTail > s.cursor) {
+        const int32_t index = --s.compactTail;
+        if (SlotIn(table, index) == nullptr) return index;
     }
     return -1;
 }

@@ -204,9 +204,10 @@ TEST_F(GcYoungSlots, ObjectsMadeDuringACompactionOfAFullTableTakeReservedSlots) 
     while (GC_IsCollectionInProgress() && GC_State().phase != GCPhase::Compact && ++steps < 10000)
         GC_MarkSweep(2, 0, false);
     ASSERT_EQ(GC_State().phase, GCPhase::Compact) << "the compaction should span several steps";
+    // Fewer new objects than the garbage left slots: the table never needs to grow.
     std::vector<TrackedObject*> madeDuring;
     while (GC_IsCollectionInProgress() && ++steps < 10000) {
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 20 && madeDuring.size() < 1500; ++i) {
             madeDuring.push_back(new TrackedObject(140000 + static_cast<int>(madeDuring.size())));
             roots.Add(madeDuring.back());
         }
@@ -236,7 +237,6 @@ TEST_F(GcYoungSlots, SteadyChurnKeepsTheLiveCountNearWhatIsHeld) {
     EngineList roots;
     MakeObjects(90000, 3000, &roots);
     CollectNow(2);  // the held objects are old
-    GC_Reset();     // the automatic collections start again from generation 0
     const int32_t held = GCObjectTable_LiveCount();
     Host_UseSteppedClock(true, 5);
     GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
@@ -247,6 +247,9 @@ TEST_F(GcYoungSlots, SteadyChurnKeepsTheLiveCountNearWhatIsHeld) {
     for (int tick = 0; tick < kTicks; ++tick) {
         for (int i = 0; i < kGarbagePerTick; ++i) new TrackedObject(100000 + tick * kGarbagePerTick + i);
         peak = std::max(peak, GCObjectTable_LiveCount());
+        // Young collections only: when an older one is chosen depends on the figures that
+        // earlier cases left in the generation records.
+        if (!GC_IsCollectionInProgress()) GC_State().nextGeneration = 0;
         GC_Collect(-1);
         if (GC_LastCallFinished()) ++completed;
     }
