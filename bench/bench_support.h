@@ -14,7 +14,9 @@ namespace bench {
 
 // Prints as the console reporter does and keeps each benchmark's time per iteration by its
 // name; with --benchmark_repetitions the median of the repetitions stands for the benchmark,
-// which a busy machine needs.
+// which a busy machine needs. The fastest repetition is kept too: on a virtual machine whose
+// host now and then takes time or makes fresh pages slow to fault in, the fastest runs of
+// both sides are the figure least disturbed by the host.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     enum class Clock { kReal, kCpu };
@@ -29,8 +31,10 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 times_[name] = time;
                 medians_[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-                times_[name] = time;
+            } else if (run.run_type == Run::RT_Iteration) {
+                if (!medians_[name]) times_[name] = time;
+                const auto fastest = fastest_.find(name);
+                if (fastest == fastest_.end() || time < fastest->second) fastest_[name] = time;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -39,26 +43,43 @@ public:
     // subject's time over competitor's; false when either did not run or the competitor took
     // no time.
     bool Ratio(const std::string& subject, const std::string& competitor, double* ratio) const {
-        const auto s = times_.find(subject);
-        const auto c = times_.find(competitor);
-        if (s == times_.end() || c == times_.end() || c->second <= 0) return false;
+        return RatioOf(times_, subject, competitor, ratio);
+    }
+
+    // The same ratio between the fastest repetitions of each.
+    bool FastestRatio(const std::string& subject, const std::string& competitor, double* ratio) const {
+        return RatioOf(fastest_, subject, competitor, ratio);
+    }
+
+private:
+    static bool RatioOf(const std::map<std::string, double>& times, const std::string& subject,
+                        const std::string& competitor, double* ratio) {
+        const auto s = times.find(subject);
+        const auto c = times.find(competitor);
+        if (s == times.end() || c == times.end() || c->second <= 0) return false;
         *ratio = s->second / c->second;
         return true;
     }
 
-private:
     Clock clock_;
     std::map<std::string, double> times_;
+    std::map<std::string, double> fastest_;
     std::map<std::string, bool> medians_;
 };
 
 // Prints "subject / competitor = ratio (goal ...)" when both ran; goal is the text after
-// "goal" (for example "<= 1.5").
+// "goal" (for example "<= 1.5"). With repetitions, the ratio of the fastest runs follows.
 inline void PrintRatio(const RatioReporter& reporter, const char* subject, const char* competitor,
                        const char* goal) {
     double ratio = 0;
     if (!reporter.Ratio(subject, competitor, &ratio)) return;
-    std::printf("%-28s / %-34s = %.2f (goal %s)\n", subject, competitor, ratio, goal);
+    double fastest = 0;
+    if (reporter.FastestRatio(subject, competitor, &fastest) && fastest != ratio) {
+        std::printf("%-28s / %-34s = %.2f (goal %s; fastest runs %.2f)\n", subject, competitor, ratio, goal,
+                    fastest);
+    } else {
+        std::printf("%-28s / %-34s = %.2f (goal %s)\n", subject, competitor, ratio, goal);
+    }
 }
 
 // The command line with random interleaving of the benchmarks and `repetitions`

@@ -201,7 +201,7 @@ int LargestAt60(const char* name, Run run) {
 
 int main() {
     std::string where, error;
-    auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
+    auto device = bench::WithFrameSkip(GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error));
     if (device == nullptr) {
         std::fprintf(stderr, "no GL context: %s\n", error.c_str());
         return 1;

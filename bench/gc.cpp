@@ -5,6 +5,13 @@
 // - member get and set by slot id against Lua table field access.
 // Lua runs both as script code (what a game's scripts would be) and through its C API.
 //
+// At the end it prints the goals for the ticks at 100,000 live (every tick under 2 ms of
+// CPU, every collection step under 1 ms, the live count near 100,000) against what was
+// measured, with Lua's figures as the reference. Each tick also runs a fixed calibration
+// loop (not counted in the tick): when it takes several times its usual CPU time, the
+// virtual processor was slowed from outside for that tick, and the summary says how many of
+// the ticks over the goal had that happen.
+//
 // To see where the slowest ticks go, set GC_BENCH_SLOW_TICK_US (microseconds of the main
 // thread's CPU clock): every tick of BM_RunnerTicks100k above it is printed to standard
 // error with its start and end on CLOCK_MONOTONIC, the clock of `perf record -k
@@ -19,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,11 +182,21 @@ double SlowTickMicros() {
     return limit;
 }
 
+// A fixed amount of work (a few microseconds on this machine kind), whose CPU time shows
+// whether the virtual processor ran at its usual speed.
+[[gnu::noinline]] double CalibrationLoop() {
+    volatile double x = 1.0;
+    for (int i = 0; i < 4000; ++i) x = x * 1.0000001 + 0.5;
+    return x;
+}
+
 // What a game sees: a whole tick (the new garbage and the tick's collection step), by wall
 // clock and by the main thread's CPU clock, and the collection step alone. The machine may
-// be shared: the CPU clock shows what preemption adds to the wall figures.
+// be shared: the CPU clock shows what preemption adds to the wall figures, and the
+// calibration loop between the two parts (its time taken out of the tick's) shows when the
+// host slowed the processor itself.
 struct TickTimes {
-    std::vector<double> tickWall, tickCpu, stepWall, stepCpu;
+    std::vector<double> tickWall, tickCpu, stepWall, stepCpu, calibrationCpu;
 
     template <typename MakeGarbage, typename Step>
     void Run(MakeGarbage makeGarbage, Step step) {
@@ -186,15 +204,21 @@ struct TickTimes {
         const double wall0 = WallMicros();
         const double cpu0 = ThreadCpuMicros();
         makeGarbage();
+        const double calibrationWall = WallMicros();
+        const double calibrationStart = ThreadCpuMicros();
+        benchmark::DoNotOptimize(CalibrationLoop());
+        const double calibrationWallEnd = WallMicros();
+        const double calibration = ThreadCpuMicros() - calibrationStart;
         const double stepStart = WallMicros();
         const double stepCpuStart = ThreadCpuMicros();
         step();
         const double end = WallMicros();
         const double cpuEnd = ThreadCpuMicros();
-        tickWall.push_back(end - wall0);
-        tickCpu.push_back(cpuEnd - cpu0);
+        tickWall.push_back(end - wall0 - (calibrationWallEnd - calibrationWall));
+        tickCpu.push_back(cpuEnd - cpu0 - calibration);
         stepWall.push_back(end - stepStart);
         stepCpu.push_back(cpuEnd - stepCpuStart);
+        calibrationCpu.push_back(calibration);
         const double slow = SlowTickMicros();
         if (slow > 0.0 && cpuEnd - cpu0 > slow)
             std::fprintf(stderr, "slow tick: tid %ld from %.6f to %.6f, cpu %.0f us (step %.0f), wall %.0f us\n",
@@ -210,6 +234,7 @@ void ReportSeries(benchmark::State& state, const char* name, std::vector<double>
     for (double v : values) total += v;
     const std::string prefix = name;
     state.counters[prefix + "_max_us"] = values.back();
+    state.counters[prefix + "_p999_us"] = at(0.999);
     state.counters[prefix + "_p99_us"] = at(0.99);
     state.counters[prefix + "_mean_us"] = total / static_cast<double>(values.size());
 }
@@ -219,6 +244,95 @@ void ReportTicks(benchmark::State& state, const TickTimes& times) {
     ReportSeries(state, "tick_cpu", times.tickCpu);
     ReportSeries(state, "step", times.stepWall);
     ReportSeries(state, "step_cpu", times.stepCpu);
+}
+
+// ---- Goals ----------------------------------------------------------------------------------
+
+constexpr double kTickGoalMicros = 2000.0;
+constexpr double kStepGoalMicros = 1000.0;
+constexpr int32_t kLiveGoal = kLiveObjects + kLiveObjects / 10;  // "near 100,000": within 10 %
+// A calibration loop this many times its median ran on a slowed processor.
+constexpr double kSlowedFactor = 4.0;
+
+double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1))];
+}
+
+// Every tick of every repetition of one case, for the summary at the end.
+struct CaseRecord {
+    TickTimes times;
+    int32_t highestLive = 0;
+    bool runner = true;
+};
+
+std::map<std::string, CaseRecord>& Cases() {
+    static std::map<std::string, CaseRecord> cases;
+    return cases;
+}
+
+void Append(std::vector<double>* to, const std::vector<double>& from) {
+    to->insert(to->end(), from.begin(), from.end());
+}
+
+void RecordCase(const std::string& name, const TickTimes& times, int32_t highestLive, bool runner) {
+    CaseRecord& record = Cases()[name];
+    Append(&record.times.tickWall, times.tickWall);
+    Append(&record.times.tickCpu, times.tickCpu);
+    Append(&record.times.stepWall, times.stepWall);
+    Append(&record.times.stepCpu, times.stepCpu);
+    Append(&record.times.calibrationCpu, times.calibrationCpu);
+    record.highestLive = std::max(record.highestLive, highestLive);
+    record.runner = runner;
+}
+
+// Ticks over limit (by the series), and how many of them had a slowed calibration loop.
+void CountOver(const std::vector<double>& series, const std::vector<double>& calibration, double limit,
+               int* over, int* slowed) {
+    const double usual = Quantile(calibration, 0.5);
+    *over = 0;
+    *slowed = 0;
+    for (size_t i = 0; i < series.size(); ++i) {
+        if (series[i] < limit) continue;
+        ++*over;
+        if (calibration[i] >= kSlowedFactor * usual) ++*slowed;
+    }
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+void PrintGoals() {
+    if (Cases().empty()) return;
+    std::printf("\nCollector goals at 100,000 live (all repetitions; CPU ms: max / p99.9 / p99)\n");
+    for (const auto& [name, record] : Cases()) {
+        const TickTimes& t = record.times;
+        std::printf("%-34s tick %6.2f / %5.2f / %5.2f   step %6.2f / %5.2f / %5.2f", name.c_str(),
+                    Quantile(t.tickCpu, 1.0) / 1e3, Quantile(t.tickCpu, 0.999) / 1e3, Quantile(t.tickCpu, 0.99) / 1e3,
+                    Quantile(t.stepCpu, 1.0) / 1e3, Quantile(t.stepCpu, 0.999) / 1e3,
+                    Quantile(t.stepCpu, 0.99) / 1e3);
+        if (!record.runner) {
+            std::printf("   (reference)\n");
+            continue;
+        }
+        std::printf("   live peak %d\n", record.highestLive);
+        int ticksOver = 0;
+        int ticksSlowed = 0;
+        int stepsOver = 0;
+        int stepsSlowed = 0;
+        CountOver(t.tickCpu, t.calibrationCpu, kTickGoalMicros, &ticksOver, &ticksSlowed);
+        CountOver(t.stepCpu, t.calibrationCpu, kStepGoalMicros, &stepsOver, &stepsSlowed);
+        std::printf("    every tick under 2 ms: %s (%d of %zu over, %d of them on a slowed processor)\n",
+                    Verdict(ticksOver == 0), ticksOver, t.tickCpu.size(), ticksSlowed);
+        std::printf("    every step under 1 ms: %s (%d over, %d of them on a slowed processor)\n",
+                    Verdict(stepsOver == 0), stepsOver, stepsSlowed);
+        std::printf("    live count near 100,000 (at most %d): %s\n", kLiveGoal,
+                    Verdict(record.highestLive <= kLiveGoal));
+    }
+    std::printf("calibration loop: median %.1f us CPU; 'slowed' = %.0fx that or more in the same tick\n",
+                Quantile(Cases().begin()->second.times.calibrationCpu, 0.5), kSlowedFactor);
 }
 
 // The live objects hang from an array in a member of the global struct, as a game's
@@ -269,6 +383,9 @@ void BM_RunnerTicks100k(benchmark::State& state) {
         }
     }
     ReportTicks(state, times);
+    RecordCase(std::string(state.range(0) != 0 ? "runner, thread" : "runner, main thread") + ", " +
+                   std::to_string(garbagePerTick) + "/tick",
+               times, highestLive, true);
     state.counters["collections"] = finished;
     state.counters["generations_mask"] = generations;
     state.counters["highest_live"] = highestLive;
@@ -306,6 +423,7 @@ void BM_LuaTicks100k(benchmark::State& state) {
     state.counters["highest_kb"] = lua_gc(L, LUA_GCCOUNT);
     lua_close(L);
     ReportTicks(state, times);
+    RecordCase("Lua 5.4, 1000/tick", times, 0, false);
 }
 BENCHMARK(BM_LuaTicks100k)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -360,5 +478,7 @@ BENCHMARK(BM_LuaApiFieldGetSet);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return CollectorBench_Main(argc, argv);
+    const int result = CollectorBench_Main(argc, argv);
+    PrintGoals();
+    return result;
 }

@@ -105,24 +105,29 @@ void BM_VMArithmeticLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_VMArithmeticLoop)->Arg(5000000)->Unit(benchmark::kMillisecond);
 
-void BM_VMCallLoop(benchmark::State& state) {
+// The loop calling script 0 (s = f(s)), f being the given bytecode with one argument and
+// localCount locals; the script table holds only f while the loop runs.
+void RunCallLoop(benchmark::State& state, const char* callee, uint16_t localCount) {
     Script_Clear();
     CScript* script = Script_Add(0, "qvl_Script_inc", 0);
-    script->code = Assemble("push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 1, 0);
-    RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
+    script->code = Assemble(callee, 1, localCount);
+    if (script->code == nullptr) {
+        state.SkipWithError("assembly failed");
+    } else {
+        RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
+    }
     Script_Clear();
+}
+
+void BM_VMCallLoop(benchmark::State& state) {
+    RunCallLoop(state, "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\nret.v\n", 0);
 }
 BENCHMARK(BM_VMCallLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same loop calling a script with a local: f(a) { var t = a + 1; return t }. A body
 // without branches or calls over plain reals runs without a frame, on locals of its own.
 void BM_VMFramedCallLoop(benchmark::State& state) {
-    Script_Clear();
-    CScript* script = Script_Add(0, "qvl_Script_inc", 0);
-    script->code = Assemble(
-        "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n", 1, 1);
-    RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
-    Script_Clear();
+    RunCallLoop(state, "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n", 1);
 }
 BENCHMARK(BM_VMFramedCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -130,15 +135,11 @@ BENCHMARK(BM_VMFramedCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The branch keeps it from running without a frame, so this shows what entering and leaving
 // a frame costs, its locals object included.
 void BM_VMBranchCallLoop(benchmark::State& state) {
-    Script_Clear();
-    CScript* script = Script_Add(0, "qvl_Script_inc", 0);
-    script->code = Assemble(
-        "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\n"
-        "pushloc 0\npush.v argslot:0\nset.v.v gt\nbf other\npushloc 0\nret.v\n"
-        "other:\npush.v argslot:0\nret.v\n",
-        1, 1);
-    RunLoop(state, "pushloc 0\ncall.i 100000 1\n", static_cast<double>(state.range(0)));
-    Script_Clear();
+    RunCallLoop(state,
+                "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\n"
+                "pushloc 0\npush.v argslot:0\nset.v.v gt\nbf other\npushloc 0\nret.v\n"
+                "other:\npush.v argslot:0\nret.v\n",
+                1);
 }
 BENCHMARK(BM_VMBranchCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "code/object.h"
 #include "code/object_container.h"
 #include "code/object_table.h"
+#include "code/object_table_young.h"
 #include "code/ptr_hash_map.h"
 #include "code/struct.h"
 #include "code/value.h"
@@ -188,6 +189,7 @@ void GC_RememberInGeneration(int32_t generation, QBObjectBase* object) {
         // A root of generation g's collections must not be freed by a younger one, and
         // what it already holds must stay remembered at its new age.
         object->generation = generation;
+        GCObjectTable_SetYoung(object->tableIndex, false);
         GC_IncludeIndex(generation, object->tableIndex);
         RememberChildren(object);
     }
@@ -253,6 +255,7 @@ void GC_AdoptNewObject(QBObjectBase* object) {
     object->creationCounter = s->counter;
     ++s->madeObjects;
     if (object->tableIndex < 0) return;
+    GCObjectTable_SetYoung(object->tableIndex, generation == 0);
     s_adoptRecords[GC_ClampGeneration(generation)].IncludeIndex(object->tableIndex);
     if (GC_NewObjectNeedsMark(*s, object->tableIndex)) AdoptInRange(*s, object);
 }

@@ -280,3 +280,7 @@ bool GC_StepOutOfTime(const GCState& s, int64_t handled) {
     const int64_t now = Timing_Time();
     return now > (handled < GC_OwedObjects(s) ? s.hardDeadline : s.deadline);
 }
+
+bool GC_StepPastHardDeadline(const GCState& s) {
+    return Timing_Time() > s.hardDeadline;
+}

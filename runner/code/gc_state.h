@@ -65,6 +65,7 @@ struct GCState {
     int64_t sweepLimit = 0;     // live objects when marking ended: the sweep stops after as many
     int32_t compactEnd = 0;     // end (exclusive) of the range compaction walks
     int32_t compactPlaced = 0;  // table index of the last object compaction placed
+    int32_t compactTail = 0;    // where GC_ClaimReservedSlot looks next, downwards
     // Objects for generation 0's remembered set once the sweep's shift of the sets is done.
     std::vector<QBObjectBase*> youngAfterShift;
 
@@ -104,6 +105,12 @@ inline int64_t GC_OwedObjects(const GCState& s) {
 // that a pause stays short even when the collector falls behind; it then catches up
 // over more steps).
 bool GC_StepOutOfTime(const GCState& s, int64_t handled);
+// True when a step is past its hard deadline: the only stop of a walk that owes all it
+// has left (the sweep of a collection of generation 0, whose cost follows the garbage
+// alone). Finishing such a collection within the step keeps the live count near what the
+// game holds; the garbage made while a collection is still sweeping survives it and
+// waits for the next one, so a sweep spread over several steps lets garbage pile up.
+bool GC_StepPastHardDeadline(const GCState& s);
 
 // A generation number clamped to 0 to 4.
 inline int32_t GC_ClampGeneration(int32_t g) {
@@ -146,6 +153,13 @@ inline void GC_EndCollection(GCState& s) {
     s.rangeStart = 0;
     s.rangeEnd = 0;
 }
+
+// An empty slot inside the range a compaction still reserves, for a new object when no
+// slot outside it is empty (the table would grow by half otherwise, while most of it lies
+// empty behind the compaction): the next slot the compaction would pack, or else the
+// highest empty one ahead of its walk. -1 when no compaction runs or none is left (the
+// table then grows). (gc_sweep.cpp)
+int32_t GC_ClaimReservedSlot();
 
 // ---- Collection steps (gc_collect.cpp) --------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "code/method_call.h"
 #include "code/object.h"
 #include "code/object_table.h"
+#include "code/object_table_young.h"
 #include "code/ptr_hash_map.h"
 #include "code/script_ref.h"
 #include "code/value.h"
@@ -35,7 +36,8 @@ constexpr int32_t kPrefetchAhead = 8;
 
 class Budget {
 public:
-    Budget(const GCState& s, bool force) : s_(s), force_(force) {}
+    // owesAll: the walk stops only at the step's hard deadline (GC_StepPastHardDeadline).
+    Budget(const GCState& s, bool force, bool owesAll = false) : s_(s), force_(force), owesAll_(owesAll) {}
     // units of time; handled is 1 when the walk took care of an object.
     bool Spend(int32_t units, int32_t handled = 0) {
         if (force_) return false;  // a forced walk runs to its end: nothing to count
@@ -43,12 +45,13 @@ public:
         handled_ += handled;
         if (work_ < kWorkPerClockCheck) return false;
         work_ = 0;
-        return GC_StepOutOfTime(s_, handled_);
+        return owesAll_ ? GC_StepPastHardDeadline(s_) : GC_StepOutOfTime(s_, handled_);
     }
 
 private:
     const GCState& s_;
     bool force_;
+    bool owesAll_;
     int32_t work_ = 0;
     int64_t handled_ = 0;
 };
@@ -92,6 +95,37 @@ inline int32_t NextUnmarked(const GCState& s, int32_t from, int32_t end, int64_t
     const size_t w = static_cast<size_t>(from) >> 5;
     if (w >= s.bitmap.size() || ((s.bitmap[w] >> (from & 31)) & 1u) == 0) return from;
     return NextUnmarkedScan(s, from, end, marked);
+}
+
+// The first index from `from` below end whose slot the young-slot bitmap names and whose
+// mark bit is clear (end when none); *words is the number of bitmap words read. A
+// collection of generation 0 can free nothing else, so its walks pass over older objects
+// without loading them. The bitmap is read afresh at each call: it moves when the table
+// grows.
+int32_t NextYoungUnmarked(const GCState& s, int32_t from, int32_t end, int32_t* words) {
+    const uint32_t* young = GCObjectTable_YoungBits();
+    const int32_t youngWords = GCObjectTable_YoungWords();
+    const int32_t limit = std::min(end, youngWords * 32);
+    int32_t i = from;
+    *words = 0;
+    while (i < limit) {
+        const size_t w = static_cast<size_t>(i) >> 5;
+        const uint32_t marked = w < s.bitmap.size() ? s.bitmap[w] : 0u;
+        const int32_t wordEnd = std::min(limit, static_cast<int32_t>((w + 1) << 5));
+        const int32_t n = wordEnd - (i & ~31);
+        const uint32_t upTo = n >= 32 ? kFullWord : ((1u << n) - 1u);
+        const uint32_t candidates = young[w] & ~marked & upTo & (kFullWord << (i & 31));
+        ++*words;
+        if (candidates != 0) return static_cast<int32_t>(w << 5) + std::countr_zero(candidates);
+        i = wordEnd;
+    }
+    return end;
+}
+
+// True when the walks of the collection in progress may take the young-slot bitmap's
+// path: it collects generation 0 only.
+inline bool WalksYoungOnly(const GCState& s) {
+    return s.target == 0;
 }
 
 // The object in slot index of table, or null. The table is passed in, read through the
@@ -186,11 +220,17 @@ bool GCSweep_AnyDisposeMethodPossible() {
 // The dispose pass over the collected range. The table is read again by index after
 // every call, because a dispose method may make objects and grow the table.
 bool GCSweep_StepDispose(GCState& s, bool force) {
-    Budget budget(s, force);
+    const bool youngOnly = WalksYoungOnly(s);
+    // Over young objects only, its cost follows the garbage as the sweep's does: it owes
+    // all it has left, as the sweep does.
+    Budget budget(s, force, youngOnly);
     while (s.cursor < s.rangeEnd) {
         int64_t marked = 0;
-        const int32_t i = NextUnmarked(s, s.cursor, s.rangeEnd, &marked);
-        if (budget.Spend(1 + static_cast<int32_t>((i - s.cursor) >> 5))) {
+        int32_t words = 0;
+        const int32_t i = youngOnly ? NextYoungUnmarked(s, s.cursor, s.rangeEnd, &words)
+                                    : NextUnmarked(s, s.cursor, s.rangeEnd, &marked);
+        if (!youngOnly) words = static_cast<int32_t>((i - s.cursor) >> 5);
+        if (budget.Spend(1 + words)) {
             s.cursor = i;
             return false;
         }
@@ -208,13 +248,70 @@ bool GCSweep_StepDispose(GCState& s, bool force) {
 
 // ---- Sweep ----------------------------------------------------------------------------------
 
+namespace {
+
+// Takes a dead object out of the remembered sets and the table (its weak references
+// cleared) and condemns it. Detaching an instance or a container may change the sets.
+void CondemnDead(QBObjectBase* object, NonEmptyRememberedSets* remembered, GCGeneration* records, int32_t g,
+                 CondemnedRun* condemned) {
+    remembered->Remove(object);
+    object->ClearWeakRefs();
+    if (object->objectKind == OBJECT_KIND_INSTANCE || object->objectKind == OBJECT_KIND_CONTAINER)
+        *remembered = NonEmptyRememberedSets(records, g);
+    GCObjectTable_Remove(object);
+    condemned->Add(object);
+    ++records[g].collected;
+}
+
+// The sweep of a collection of generation 0: only the slots the young-slot bitmap names
+// are visited, so its cost follows the young objects, not the whole table. It owes all
+// it has left (see GC_StepPastHardDeadline).
+bool SweepYoung(GCState& s, bool force) {
+    GCGeneration* records = GC_GetGeneration(0);
+    NonEmptyRememberedSets remembered(records, 0);
+    const GCObjectTable& table = GCObjectTable_State();
+    CondemnedRun condemned;
+    Budget budget(s, force, true);
+    while (s.cursor < s.rangeEnd) {
+        int32_t words = 0;
+        const int32_t i = NextYoungUnmarked(s, s.cursor, s.rangeEnd, &words);
+        if (budget.Spend(words)) {
+            s.cursor = i;
+            return false;
+        }
+        if (i >= s.rangeEnd) break;
+        s.cursor = i + 1;
+        // Young garbage mostly lies in runs of slots (objects made one after another), so
+        // the slot a few ahead is likely the next one visited.
+        if (i + kPrefetchAhead < s.rangeEnd)
+            Prefetch_Record<sizeof(QBObjectBase)>(SlotIn(table, i + kPrefetchAhead));
+        QBObjectBase* object = SlotIn(table, i);
+        // The bit is a hint; the object's own generation and mark decide (a stale bit goes).
+        if (object == nullptr || object->generation > 0) {
+            GCObjectTable_SetYoung(i, false);
+            continue;
+        }
+        if (GCMark_IsMarked(object)) continue;
+        if (object->tableIndex != i) {
+            DebugConsole_Printf("Entry in wrong slot - entry = %d, actual = %d\n", object->tableIndex, i);
+            continue;
+        }
+        CondemnDead(object, &remembered, records, 0, &condemned);
+        if (budget.Spend(kObjectWork, 1)) return false;
+    }
+    s.cursor = s.rangeEnd;
+    return true;
+}
+
+}  // namespace
+
 // Every unmarked object of generations 0 to g in the range leaves the remembered sets and
 // the table (its weak references cleared) and is condemned, to be freed by the thread or
 // by later steps.
 bool GCSweep_Step(GCState& s, bool force) {
+    if (WalksYoungOnly(s)) return SweepYoung(s, force);
     const int32_t g = s.target;
     GCGeneration* records = GC_GetGeneration(0);
-    GCGeneration* record = &records[g];
     NonEmptyRememberedSets remembered(records, g);
     const GCObjectTable& table = GCObjectTable_State();
     CondemnedRun condemned;
@@ -239,13 +336,7 @@ bool GCSweep_Step(GCState& s, bool force) {
             DebugConsole_Printf("Entry in wrong slot - entry = %d, actual = %d\n", object->tableIndex, i);
             continue;
         }
-        remembered.Remove(object);
-        object->ClearWeakRefs();
-        if (object->objectKind == OBJECT_KIND_INSTANCE || object->objectKind == OBJECT_KIND_CONTAINER)
-            remembered = NonEmptyRememberedSets(records, g);
-        GCObjectTable_Remove(object);
-        condemned.Add(object);
-        ++record->collected;
+        CondemnDead(object, &remembered, records, g, &condemned);
         if (budget.Spend(kObjectWork, 1)) return false;
     }
     s.cursor = s.rangeEnd;
@@ -299,6 +390,7 @@ void GCSweep_BeginCompaction(GCState& s, int32_t g) {
         s.cursor = lowest;
         s.compactEnd = highest + 1;
         s.compactPlaced = lowest - 1;
+        s.compactTail = s.compactEnd;
         s.rangeStart = std::min(s.rangeStart, lowest);
         s.rangeEnd = std::max(s.rangeEnd, highest + 1);
     }
@@ -307,11 +399,13 @@ void GCSweep_BeginCompaction(GCState& s, int32_t g) {
 
 // Promotes the objects of generations below g - 1 that existed when the collection
 // started by one and moves each object down to the first empty slot after the last one
-// placed, its table index updated.
+// placed, its table index updated. It owes all it has left (it stops at the step's hard
+// deadline only): while it runs, what it has still to pack is reserved, and new objects
+// take the empty slots outside it, or grow the table once there are none.
 bool GCSweep_StepCompact(GCState& s, bool force) {
     const int32_t g = s.target;
     const GCObjectTable& table = GCObjectTable_State();
-    Budget budget(s, force);
+    Budget budget(s, force, true);
     while (s.cursor < s.compactEnd) {
         const int32_t m = s.cursor++;
         QBObjectBase* object = SlotIn(table, m);
@@ -327,9 +421,28 @@ bool GCSweep_StepCompact(GCState& s, bool force) {
             if (GCObjectTable_Get(s.compactPlaced + 1) == object) position = s.compactPlaced + 1;
         }
         s.compactPlaced = position;
+        GCObjectTable_SetYoung(position, object->generation == 0);
         GC_GetGeneration(GC_ClampGeneration(object->generation))->IncludeIndex(position);
         if (budget.Spend(4, 1)) return false;
     }
     GCObjectTable_ClearFreeIndexStack();
     return true;
+}
+
+int32_t GC_ClaimReservedSlot() {
+    GCState& s = GC_State();
+    if (!s.inProgress || s.phase != GCPhase::Compact) return -1;
+    const GCObjectTable& table = GCObjectTable_State();
+    // The packing front first: every slot between the last one placed and the walk's cursor
+    // is empty (the walk moved its objects down or found it so), and a new object put there
+    // counts as placed, so the walk never finds its next slot taken. Once the walk is
+    // packed up to its cursor, slots ahead of it from the top down: the walk packs their
+    // new objects with the rest. The tail only moves down, so the slots looked at over one
+    // compaction are at most its range.
+    if (s.compactPlaced + 1 < s.cursor && SlotIn(table, s.compactPlaced + 1) == nullptr) return ++s.compactPlaced;
+    while (s.compactTail > s.cursor) {
+        const int32_t index = --s.compactTail;
+        if (SlotIn(table, index) == nullptr) return index;
+    }
+    return -1;
 }

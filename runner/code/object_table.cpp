@@ -5,6 +5,7 @@
 
 #include "code/gc.h"
 #include "code/gc_state.h"
+#include "code/object_table_young.h"
 #include "code/value.h"
 #include "code/var_hash_map.h"
 
@@ -15,6 +16,22 @@ static GCObjectTable s_table;
 static GCCollectedRangeSource s_rangeSource = nullptr;
 // Per-kind free lists of parked objects, linked through nextFree / prevFree.
 static QBObjectBase* s_freeHeads[OBJECT_KIND_COUNT] = {};
+// The young-slot bitmap (object_table_young.h), as many words as cover the capacity.
+static uint32_t* s_young = nullptr;
+
+static uint32_t YoungWordsFor(uint32_t capacity) {
+    return (capacity + 31) / 32;
+}
+
+static void Young_Set(uint32_t index, bool young) {
+    const uint32_t bit = 1u << (index & 31);
+    uint32_t& word = s_young[index >> 5];
+    word = young ? (word | bit) : (word & ~bit);
+}
+
+static bool Young_Get(uint32_t index) {
+    return ((s_young[index >> 5] >> (index & 31)) & 1u) != 0;
+}
 static int32_t s_freeCounts[OBJECT_KIND_COUNT] = {};
 
 // Pushes an index on the free-index stack. The stack is only a hint (the scans find
@@ -34,6 +51,13 @@ static bool Table_Grow(GCObjectTable& t, uint32_t newCapacity) {
         MemoryManager::Realloc(t.freeIndices, newCapacity * sizeof(uint32_t), kTagCodeMain, __LINE__);
     if (stack == nullptr) return false;  // the slots grew; the old capacity still stands
     t.freeIndices = static_cast<uint32_t*>(stack);
+    const uint32_t oldWords = YoungWordsFor(t.capacity);
+    const uint32_t newWords = YoungWordsFor(newCapacity);
+    void* young = MemoryManager::Realloc(s_young, newWords * sizeof(uint32_t), kTagCodeMain, __LINE__);
+    if (young == nullptr) return false;
+    s_young = static_cast<uint32_t*>(young);
+    // The old last word's bits past the old capacity are clear already (never set).
+    std::memset(s_young + oldWords, 0, (newWords - oldWords) * sizeof(uint32_t));
     const uint32_t oldCapacity = t.capacity;
     std::memset(static_cast<void*>(t.slots + oldCapacity), 0,
                 (newCapacity - oldCapacity) * sizeof(QBObjectBase*));
@@ -114,6 +138,33 @@ static void Table_CollectedRange(const GCObjectTable& t, uint32_t* start, uint32
     *end = static_cast<uint32_t>(std::clamp<int64_t>(e, *start, cap));
 }
 
+// Once the scans have found every slot outside a compaction's reserved range taken, later
+// additions during the same compaction would scan the whole table again each time:
+// remembered here (collection counter, range end, capacity), so that they only pop the
+// free-index stack (where slots freed meanwhile go) before taking a reserved slot.
+struct OutsideFull {
+    uint32_t counter = 0;
+    uint32_t end = 0;
+    uint32_t capacity = 0;
+};
+static OutsideFull s_outsideFull;
+
+static bool Table_OutsideKnownFull(const GCObjectTable& t, uint32_t end) {
+    return s_outsideFull.counter == GC_GetCollectionCounter() && s_outsideFull.end == end &&
+           s_outsideFull.capacity == t.capacity && end != 0;
+}
+
+// A slot inside the reserved range (ending at end) that the compaction hands out (see
+// GC_ClaimReservedSlot), or -1. Only the collector's own range is shared this way: the test
+// seam's ranges have no compaction behind them.
+static int64_t Table_ClaimReserved(GCObjectTable& t, uint32_t end) {
+    if (s_rangeSource != nullptr) return -1;
+    s_outsideFull = OutsideFull{GC_GetCollectionCounter(), end, t.capacity};
+    const int32_t index = GC_ClaimReservedSlot();
+    if (index < 0 || static_cast<uint32_t>(index) >= t.capacity || t.slots[index] != nullptr) return -1;
+    return index;
+}
+
 // The first empty slot in [from, to), or -1.
 static int64_t Table_ScanEmpty(const GCObjectTable& t, uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i)
@@ -128,6 +179,7 @@ static int64_t Table_FindEmpty(GCObjectTable& t, uint32_t start, uint32_t end) {
         const bool collected = index >= start && index < end;
         if (index < t.capacity && !collected && t.slots[index] == nullptr) return index;
     }
+    if (start < end && Table_OutsideKnownFull(t, end)) return -1;
     const uint32_t hint = std::min(t.searchHint, t.capacity);
     int64_t found = Table_ScanEmpty(t, hint, std::min(start, t.capacity));
     if (found < 0) found = Table_ScanEmpty(t, std::max(end, hint), t.capacity);
@@ -139,6 +191,7 @@ static int64_t Table_FindEmpty(GCObjectTable& t, uint32_t start, uint32_t end) {
 // Puts the object in the empty slot index.
 static int32_t Table_Store(GCObjectTable& t, QBObjectBase* object, uint32_t index) {
     t.slots[index] = object;
+    Young_Set(index, object->generation == 0);
     ++t.liveCount;
     t.searchHint = index;
     object->tableIndex = static_cast<int32_t>(index);
@@ -163,6 +216,7 @@ static bool Table_GrowByHalf(GCObjectTable& t) {
     Table_CollectedRange(t, &start, &end);
     if (t.liveCount >= t.capacity) Table_GrowByHalf(t);
     int64_t found = Table_FindEmpty(t, start, end);
+    if (found < 0 && start < end) found = Table_ClaimReserved(t, end);
     if (found < 0 && Table_GrowByHalf(t)) found = Table_FindEmpty(t, start, end);
     if (found < 0) return -1;  // out of memory: the object stays unregistered
     return Table_Store(t, object, static_cast<uint32_t>(found));
@@ -202,6 +256,7 @@ void GCObjectTable_Remove(QBObjectBase* object) {
     object->tableIndex = -1;
     if (index < 0 || static_cast<uint32_t>(index) >= t.capacity || t.slots[index] != object) return;
     t.slots[index] = nullptr;
+    Young_Set(static_cast<uint32_t>(index), false);
     FreeStack_Push(t, static_cast<uint32_t>(index));
     t.searchHint = std::min(t.searchHint, static_cast<uint32_t>(index));
     --t.liveCount;
@@ -214,7 +269,28 @@ void GCObjectTable_Move(int32_t from, int32_t to) {
         return;
     t.slots[to] = object;
     t.slots[from] = nullptr;
+    Young_Set(static_cast<uint32_t>(to), Young_Get(static_cast<uint32_t>(from)));
+    Young_Set(static_cast<uint32_t>(from), false);
     object->tableIndex = to;
+}
+
+void GCObjectTable_SetYoung(int32_t index, bool young) {
+    const GCObjectTable& t = Table();
+    if (index >= 0 && static_cast<uint32_t>(index) < t.capacity) Young_Set(static_cast<uint32_t>(index), young);
+}
+
+bool GCObjectTable_IsYoung(int32_t index) {
+    const GCObjectTable& t = Table();
+    return index >= 0 && static_cast<uint32_t>(index) < t.capacity && Young_Get(static_cast<uint32_t>(index));
+}
+
+const uint32_t* GCObjectTable_YoungBits() {
+    Table();
+    return s_young;
+}
+
+int32_t GCObjectTable_YoungWords() {
+    return static_cast<int32_t>(YoungWordsFor(Table().capacity));
 }
 
 void GCObjectTable_ClearFreeIndexStack() {

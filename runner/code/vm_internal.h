@@ -28,6 +28,7 @@ constexpr uint8_t VM_TAG_LOCKED = 0xFF;
 constexpr size_t VM_STACK_GUARD_BYTES = 16;
 
 struct VMThreadedCode;
+struct VMFused;
 
 // The state of one call inside a run: what the caller had when the call was made.
 struct VMFrame {
@@ -43,6 +44,12 @@ struct VMFrame {
     int32_t argCount = 0;
     StackTraceFrame trace{};  // the callee's frame in the script call stack
     bool entered = false;     // the callee counts in the compiled-call depth
+    // The caller's fused step at pc when a fused call made the frame (null: look it up);
+    // trusted only while no breakpoint is set, as every fused step is.
+    const VMFused* resume = nullptr;
+    // The locals object the last callee at this depth ended with, unset and waiting for the
+    // next callee at this depth (code/vm_locals.h), or null. Kept when the frame is reused.
+    QBObjectBase* spareLocals = nullptr;
 };
 
 // The frames of a run's calls, oldest first. A frame keeps its address while the stack
@@ -55,7 +62,7 @@ public:
     VMFrame& operator[](size_t i) const { return *frames_[i]; }
     VMFrame& back() const { return *frames_[size_ - 1]; }
     // A new innermost frame holding what an earlier frame at its depth held: the caller
-    // sets every field.
+    // sets every field but spareLocals.
     VMFrame& emplace_back() {
         if (size_ == frames_.size()) frames_.push_back(std::make_unique<VMFrame>());
         return *frames_[size_++];

@@ -65,27 +65,36 @@ void MakeArgumentsCurrent(VMRun* run) {
     g_ScriptArguments = ScriptArguments{run->Arguments(), run->argCount, run->argCount};
 }
 
-// Makes code the run's running code (at its start) with a new locals object.
-void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
+// Makes code, whose buffer and tables are given, the run's running code (at its start) with
+// locals (null: a locals object of the run's when the code has locals, *kept's when it
+// fits; kept: the new frame's spare, or null).
+inline void SwitchTo(VMRun* run, CCode* code, const VMBuffer* buffer, const VMThreadedCode* tables,
+                     QBObjectBase* locals, QBObjectBase** kept) {
     run->code = code;
-    run->buffer = code->bytecode.get();
-    run->threaded = VM_PrepareThreadedCode(run->buffer);
-    run->program = run->buffer->code;
-    run->length = run->buffer->length;
-    run->pc = run->buffer->start;
+    run->buffer = buffer;
+    run->threaded = tables;
+    run->program = buffer->code;
+    run->length = buffer->length;
+    run->pc = buffer->start;
     if (locals != nullptr) {
         run->locals = locals;
         run->ownsLocals = false;
-    } else if (code->localCount == 0 && run->buffer->localCount == 0) {
+    } else if (code->localCount == 0 && buffer->localCount == 0) {
         // Code without locals runs without a locals object.
         run->locals = nullptr;
         run->ownsLocals = false;
     } else {
         // Only the run refers to the locals object; the collector runs between frames,
         // never inside a run, and frees it once the run has let it go.
-        run->locals = VM_TakeLocals(run, code->localCount > 0 ? code->localCount : run->buffer->localCount);
+        run->locals = VM_TakeLocals(run, code->localCount > 0 ? code->localCount : buffer->localCount, kept);
         run->ownsLocals = true;
     }
+}
+
+// SwitchTo with code's own buffer and its tables.
+void SwitchToCode(VMRun* run, CCode* code, QBObjectBase* locals) {
+    const VMBuffer* buffer = code->bytecode.get();
+    SwitchTo(run, code, buffer, VM_PrepareThreadedCode(buffer), locals, nullptr);
 }
 
 // Sets the tags of an argument area of n slots (4 units a slot). A call passes few
@@ -116,7 +125,7 @@ void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
 
 // Ends the innermost call: releases what the callee left and its arguments, and puts the
 // caller's state back. Returns the caller's stack top (the end of the callee's arguments).
-uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
+[[gnu::always_inline]] inline uint8_t* PopFrameInline(VMRun* run, uint8_t* sp) {
     uint8_t* area = run->Top() - run->argDistance;
     if (sp != area) VM_ReleaseRange(run, sp, area);
     ReleaseArgumentArea(run, area, run->argCount);
@@ -124,7 +133,7 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     VMFrame& frame = run->frames.back();
     StackTrace_Pop(&frame.trace);
     if (frame.entered) CompiledCall_Leave();
-    if (run->ownsLocals) VM_GiveBackLocals(run, run->locals);
+    if (run->ownsLocals) VM_GiveBackLocals(run, run->locals, &frame.spareLocals);
     run->code = frame.code;
     run->buffer = frame.buffer;
     run->threaded = frame.threaded;
@@ -146,9 +155,16 @@ uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
     return end;
 }
 
-// Saves the caller's state in a new innermost frame and switches the run to callee, whose n
-// arguments (argument 0 first) start at sp and are locked here.
-void PushFrame(VMRun* run, uint8_t* sp, CCode* callee, int32_t n) {
+// PopFrameInline out of line, for the ways that end frames seldom.
+[[gnu::noinline]] uint8_t* PopFrame(VMRun* run, uint8_t* sp) {
+    return PopFrameInline(run, sp);
+}
+
+// Saves the caller's state in a new innermost frame and switches the run to callee (its
+// buffer and tables given), whose n arguments (argument 0 first) start at sp and are
+// locked here. resume: the caller's fused step where it goes on, or null.
+inline void PushFrameTo(VMRun* run, uint8_t* sp, CCode* callee, const VMBuffer* buffer,
+                        const VMThreadedCode* tables, int32_t n, const VMFused* resume) {
     LockArgumentArea(run, sp, n);
     VMFrame& frame = run->frames.emplace_back();
     frame.code = run->code;
@@ -162,14 +178,21 @@ void PushFrame(VMRun* run, uint8_t* sp, CCode* callee, int32_t n) {
     frame.argDistance = run->argDistance;
     frame.argCount = run->argCount;
     frame.entered = false;
+    frame.resume = resume;
     StackTrace_Push(&frame.trace, CodeName(callee), -1);
     CompiledCall_Enter(CodeName(callee));
     frame.entered = true;
     run->argDistance = static_cast<size_t>(run->Top() - sp);
     run->argCount = n;
-    SwitchToCode(run, callee, nullptr);
+    SwitchTo(run, callee, buffer, tables, nullptr, &frame.spareLocals);
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+}
+
+// PushFrameTo with callee's own buffer and tables.
+void PushFrame(VMRun* run, uint8_t* sp, CCode* callee, int32_t n) {
+    const VMBuffer* buffer = callee->bytecode.get();
+    PushFrameTo(run, sp, callee, buffer, VM_PrepareThreadedCode(buffer), n, nullptr);
 }
 
 // The operand of word (at the program counter) checked against the code's end; the program
@@ -316,21 +339,57 @@ inline const VMFused* FusedAt(const VMRun* run, int32_t pc) {
     return run->threaded->steps[static_cast<size_t>(pc) >> 2].fused;
 }
 
+// Fills f's call site from script (the script the call names now); null, with the site
+// left as it was, when script is missing or does not run bytecode.
+[[gnu::noinline]] const VMCallSite* FillCallSite(const VMFused& f, const CScript* script) {
+    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) return nullptr;
+    VMCallSite& site = f.site;
+    CCode* code = script->code.get();
+    const VMBuffer* buffer = code->bytecode.get();
+    site.tables = VM_PrepareThreadedCode(buffer);
+    const int32_t start = buffer->start;
+    site.entry = start >= 0 && start < buffer->length && (start & 3) == 0
+                     ? site.tables->steps[static_cast<size_t>(start) >> 2].fused
+                     : nullptr;
+    site.start = start;
+    site.script = script;
+    site.code = code;
+    site.buffer = buffer;
+    site.program = buffer->code;
+    site.length = buffer->length;
+    site.epoch = g_VMCodeEpoch;
+    return &site;
+}
+
+// The bytecode script f calls, as its call site last found it when that still holds:
+// each pointer is compared with what the one before it names now, so a script replaced,
+// removed or given other code is seen, and a cached pointer is followed only once it has
+// proved live (a buffer ended since bumps the epoch). Else it is looked up anew.
+inline const VMCallSite* CallSiteOf(const VMFused& f) {
+    const VMCallSite& site = f.site;
+    const CScript* script = Script_GetByIndex(f.script);
+    if (site.epoch == g_VMCodeEpoch && script == site.script && script != nullptr &&
+        script->code.get() == site.code && site.code->bytecode.get() == site.buffer &&
+        site.buffer->code == site.program && site.buffer->length == site.length &&
+        site.buffer->start == site.start) [[likely]]
+        return &site;
+    return FillCallSite(f, script);
+}
+
 // The bytecode a fused script call enters when the call instruction would enter it without
 // raising anything: the script exists and runs bytecode declaring no more arguments than
 // the call passes, the passed arguments on top are variables, and the call stays inside the
 // depth limit. Else null, and the call instruction's own handler runs (and raises).
-CCode* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
-    CScript* script = Script_GetByIndex(f.script);
-    if (script == nullptr || script->code == nullptr || script->code->bytecode == nullptr) return nullptr;
-    CCode* callee = script->code.get();
-    if (callee->argumentCount > f.argc || CompiledCall_GetDepth() >= CompiledCall_GetMaxDepth()) return nullptr;
+const VMCallSite* FusedCallee(const VMRun* run, const uint8_t* sp, const VMFused& f) {
+    const VMCallSite* site = CallSiteOf(f);
+    if (site == nullptr) return nullptr;
+    if (site->code->argumentCount > f.argc || CompiledCall_GetDepth() >= CompiledCall_GetMaxDepth()) return nullptr;
     const uint8_t* top = run->Top();
     for (int32_t i = 0; i < f.argc; ++i) {
         const uint8_t* entry = sp + 16 * static_cast<size_t>(i);
         if (entry >= top || run->TagAt(entry) != VM_TAG_ENTRY + VM_VAR) return nullptr;
     }
-    return callee;
+    return site;
 }
 
 // Bounds of a body a call may run without a frame (StraightCall): longer bodies, or ones
@@ -453,16 +512,6 @@ inline RValue RealValue(double d) {
     return false;
 }
 
-// The first fused step of callee's body when the body is a straight chain (see
-// StraightCall), else null.
-inline const VMFused* StraightBody(const CCode* callee) {
-    const VMBuffer* buffer = callee->bytecode.get();
-    const int32_t start = buffer->start;
-    if (start < 0 || start >= buffer->length || (start & 3) != 0) return nullptr;
-    const VMFused* f = VM_PrepareThreadedCode(buffer)->steps[static_cast<size_t>(start) >> 2].fused;
-    return f != nullptr && f->straightSteps != 0 ? f : nullptr;
-}
-
 // StraightCall for a body that is one fused `a op b; ret.v` (a + 1, a getter with
 // arithmetic), the commonest straight body, without StraightCall's locals and stack: its
 // locals are all unset then, so only arguments and constants can be plain reals.
@@ -499,27 +548,31 @@ struct FusedCallResult {
     uint32_t instructions;  // besides the call's own
     bool ran;
     bool entered;
+    const VMFused* entry;  // entered: the callee's first fused step, or null
 };
 
 // A fused script call, as the call instruction makes it: a straight callee runs in place
 // (the caller goes on after the call), any other gets a frame and the run switches to it.
 // Kept out of the fused loop, whose other steps are much shorter.
 [[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
-    CCode* callee = FusedCallee(run, sp, f);
-    if (callee == nullptr || sp < floor) return {sp, 0, false, false};
-    if (const VMFused* body = StraightBody(callee)) {
+    const VMCallSite* site = FusedCallee(run, sp, f);
+    if (site == nullptr || sp < floor) return {sp, 0, false, false, nullptr};
+    const VMFused* body = site->entry;
+    if (body != nullptr && body->straightSteps != 0) {
         const auto* args = reinterpret_cast<const RValue*>(sp);
         StraightResult straight;
         const bool ran = body->kind == VMFusedKind::ArithmeticReturn
                              ? OneStepCall(*body, args, f.argc, &straight)
-                             : StraightCall(callee, body, args, f.argc, &straight);
-        if (ran) return {FinishStraightCall(run, sp, f.argc, straight.value), straight.instructions, true, false};
+                             : StraightCall(site->code, body, args, f.argc, &straight);
+        if (ran)
+            return {FinishStraightCall(run, sp, f.argc, straight.value), straight.instructions, true, false,
+                    nullptr};
     }
     run->current = f.branchAt;
     run->pc = f.next;
-    PushFrame(run, sp, callee, f.argc);
+    PushFrameTo(run, sp, site->code, site->buffer, site->tables, f.argc, f.nextFused);
     run->current = run->pc;
-    return {sp, 0, true, true};
+    return {sp, 0, true, true, body};
 }
 
 // Runs fused steps back to back from the run's program counter, keeping what they use in
@@ -591,9 +644,10 @@ struct FusedCallResult {
                 sp = PushFusedValue(run, sp, value);
                 break;
             }
-            sp = PushFusedValue(run, PopFrame(run, sp), value);
+            const VMFused* resume = run->frames.back().resume;
+            sp = PushFusedValue(run, PopFrameInline(run, sp), value);
             pc = run->pc;
-            f = FusedAt(run, pc);
+            f = resume != nullptr && !Breakpoints_Any() ? resume : FusedAt(run, pc);
             c = FusedContext(run);
             continue;
         } else if (kind == VMFusedKind::CallScript) {
@@ -604,7 +658,7 @@ struct FusedCallResult {
             if (call.entered) {
                 instructions += f->instructions;
                 pc = run->pc;
-                f = FusedAt(run, pc);
+                f = Breakpoints_Any() ? nullptr : call.entry;
                 c = FusedContext(run);
                 continue;
             }
@@ -636,9 +690,10 @@ struct FusedCallResult {
                     sp = PushFusedReal(run, sp, value);
                     break;
                 }
-                sp = PushFusedReal(run, PopFrame(run, sp), value);
+                const VMFused* resume = run->frames.back().resume;
+                sp = PushFusedReal(run, PopFrameInline(run, sp), value);
                 pc = run->pc;
-                f = FusedAt(run, pc);
+                f = resume != nullptr && !Breakpoints_Any() ? resume : FusedAt(run, pc);
                 c = FusedContext(run);
                 continue;
             } else {

@@ -277,6 +277,7 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
 }  // namespace
 
 VMThreadedCacheLine g_VMThreadedCache[VM_THREADED_CACHE_LINES];
+uint64_t g_VMCodeEpoch = 1;
 
 const VMThreadedCode* VM_FindThreadedCode(const VMBuffer* buffer) {
     CacheLine& line = VM_ThreadedCacheLineOf(buffer);
@@ -316,6 +317,9 @@ const VMThreadedCode* VM_FindThreadedCode(const VMBuffer* buffer) {
 }
 
 void VM_ReleaseThreadedCode(const VMBuffer* buffer) {
+    // Every buffer that ends may have been cached by a call site, whether it made tables
+    // or shared another's.
+    ++g_VMCodeEpoch;
     auto found = Map().find(std::make_pair(buffer->code, buffer->length));
     if (found != Map().end() && found->second.owner == buffer) {
         Map().erase(found);

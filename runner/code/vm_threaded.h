@@ -12,7 +12,8 @@
 // comparison, then stored into a local, returned, tested by a branch or pushed; a local or
 // argument returned; a call of a script by index). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
-// loop runs the sequence's instructions one by one, as written. Main thread only.
+// loop runs the sequence's instructions one by one, as written. A fused call also keeps
+// the script it resolved last (VMCallSite), checked on every call. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,30 @@ enum class VMFusedKind : uint8_t {
 // The longest chain of fused steps counted in VMFused::straightSteps.
 constexpr uint32_t VM_STRAIGHT_STEPS = 16;
 
+struct CScript;
+struct VMFused;
+
+// Counts the bytecode buffers ended so far (from 1). A pointer cached from one epoch may
+// name freed memory in a later one: a cache that holds buffer or table pointers keeps the
+// epoch it was filled in and trusts them only while it is still current.
+extern uint64_t g_VMCodeEpoch;
+
+// What a fused script call resolved its script to the last time, so that the next call
+// through the same instruction checks these pointers instead of looking each one up in
+// turn: the script, its code, the code's buffer, and that buffer's program and tables.
+// Only a script running bytecode is kept. Filled and checked by the interpreter.
+struct VMCallSite {
+    uint64_t epoch = 0;  // g_VMCodeEpoch when filled; 0: empty
+    const CScript* script = nullptr;
+    CCode* code = nullptr;
+    const VMBuffer* buffer = nullptr;
+    const uint8_t* program = nullptr;
+    int32_t length = 0;
+    int32_t start = 0;  // the buffer's start when filled
+    const VMThreadedCode* tables = nullptr;
+    const VMFused* entry = nullptr;  // the fused step at start, or null
+};
+
 struct VMFused {
     VMFusedKind kind = VMFusedKind::PushReal;
     VMFusedSource leftFrom = VMFusedSource::Real;
@@ -74,6 +99,8 @@ struct VMFused {
     // by following these.
     const VMFused* nextFused = nullptr;
     const VMFused* targetFused = nullptr;
+    // CallScript: the callee found last (the tables are shared, read-only otherwise).
+    mutable VMCallSite site;
 };
 
 // One word offset of the code, decoded.

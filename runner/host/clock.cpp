@@ -1,7 +1,9 @@
 #include "host/clock.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -51,6 +53,10 @@ void Host_WaitMicros(int64_t micros) {
     // Resume after signals until the whole wait has passed.
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &request, &request) != 0) {
     }
+}
+
+void Host_SetTimerSlackMicros(int64_t micros) {
+    prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(std::max<int64_t>(0, micros)) * 1000ul, 0, 0, 0);
 }
 
 void Host_UseSteppedClock(bool on, int64_t stepPerRead) {

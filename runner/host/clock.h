@@ -8,6 +8,9 @@ int64_t Host_ClockMicros();
 // Blocks the calling thread for the given microseconds (a stepped clock advances
 // instead and records the wait).
 void Host_WaitMicros(int64_t micros);
+// How late the calling thread's timer waits may end so the system can group wake-ups
+// (0: the system's default, 50 us on Linux).
+void Host_SetTimerSlackMicros(int64_t micros);
 
 // Stepped clock for tests: time moves only when told to, by timer waits, and by
 // `stepPerRead` microseconds on every read (so a spin loop on the clock ends).

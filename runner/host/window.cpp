@@ -10,6 +10,7 @@
 
 #include "host/cursor.h"
 #include "host/display_lost.h"
+#include "host/gpu_frame_skip.h"
 #include "host/key_table.h"
 
 namespace {
@@ -140,7 +141,24 @@ void PumpKey(const SDL_KeyboardEvent& e, HostEventSink& sink) {
     }
 }
 
+// Events after which the window may show nothing, or an old picture, until a frame is
+// presented again.
+bool LosesPicture(uint8_t event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool PumpWindowEvent(const SDL_WindowEvent& e, HostEventSink& sink) {
+    if (LosesPicture(e.event)) GpuFrameSkip_PictureLost();
     switch (e.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             sink.onFocus(true);

@@ -13,17 +13,17 @@ static int32_t FindFunction(const char* name, int32_t /*kind*/) {
     return id;
 }
 
-// Binds count entries of 12 bytes starting at offset first.
+// Binds count entries of 12 bytes starting at offset first, their chains walked in groups.
 static bool BindEntries(const uint8_t* data, ImageReader& reader, OccurrenceArea& area, ChainKind kind,
                         size_t first, size_t count, std::string* error) {
+    ReferenceBinder binder(reader, area, kind, "FUNC", "function");
     for (size_t index = 0; index < count; ++index) {
         const size_t entry = first + index * 12;
         const ReferenceEntry read{static_cast<uint32_t>(index), DataFile_Word(data, entry),
                                   DataFile_Word(data, entry + 4), DataFile_Word(data, entry + 8)};
-        if (!Reference_Bind(reader, area, kind, read, FindFunction, 0, "FUNC", "function", error))
-            return false;
+        if (!binder.Bind(read, FindFunction, 0, error)) return false;
     }
-    return true;
+    return binder.Finish(error);
 }
 
 // New layout: the count, its entries and the code-locals block after them.

@@ -143,6 +143,7 @@ size_t OccurrenceArea::WalkTogether(const Chain* chains, size_t n, std::string* 
         if (chains[j].count != 0) ++live;
     }
     size_t failed = n;
+    std::string fault;
     // One step of every chain still walking per round: the rounds' loads do not wait for
     // each other. A chain after one that failed is dropped, as a walk one by one would
     // never have reached it.
@@ -151,7 +152,6 @@ size_t OccurrenceArea::WalkTogether(const Chain* chains, size_t n, std::string* 
             Cursor& c = cursors[j];
             if (c.done == chains[j].count) continue;
             const int64_t place = c.occurrence + wordShift;
-            std::string fault;
             bool ok = (place >= c.stretchBegin && place + 4 <= c.stretchEnd) ||
                       FindStretch(place, c.done, c.occurrence, &c.stretchBegin, &c.stretchEnd, &fault);
             if (ok && budget_ == 0) {

@@ -13,6 +13,11 @@ constexpr int64_t kMaxSleepMicros = 3000000;
 // the target (a nanosleep wakes up to ~100 us late under load).
 constexpr int64_t kNapMicros = 500;
 constexpr int64_t kFinalSpinMicros = 200;
+// With a scheduler resolution set the thread's timer waits have a 1 us slack instead of
+// 50 us, so naps may come closer to the target and less is spun (a spun microsecond is a
+// busy one). Under load a wait still ends tens of microseconds late (about 70 us at the
+// median with six builds running), which this spin absorbs.
+constexpr int64_t kPreciseSpinMicros = 100;
 // The host timer's limits; clock_nanosleep needs no period, so the range is wide.
 constexpr int32_t kMinPeriodMillis = 1;
 constexpr int32_t kMaxPeriodMillis = 1000000;
@@ -20,6 +25,7 @@ constexpr int32_t kMaxPeriodMillis = 1000000;
 std::atomic<int64_t> g_ClockStart{0};
 std::atomic<int32_t> g_SleepMargin{10};
 std::atomic<MessagePumpFunction> g_MessagePump{nullptr};
+std::atomic<int64_t> g_FinalSpin{kFinalSpinMicros};
 
 struct SchedulerResolution {
     bool set = false;
@@ -53,7 +59,8 @@ void Timing_Sleep(int64_t micros, bool precise) {
         if (MessagePumpFunction pump = g_MessagePump.load()) pump();
         now = Timing_Time();
         const int64_t left = end - now;
-        if (start <= now && left > kFinalSpinMicros) Host_WaitMicros(std::min(left - kFinalSpinMicros, kNapMicros));
+        const int64_t spin = g_FinalSpin.load(std::memory_order_relaxed);
+        if (start <= now && left > spin) Host_WaitMicros(std::min(left - spin, kNapMicros));
     } while (start <= now && now < end);
 }
 
@@ -64,6 +71,8 @@ void Timing_SetSchedulerResolution(int32_t millis) {
         DebugConsole_Printf("Unsetting previous scheduler resolution of %d\n", g_Resolution.period);
         g_Resolution.set = false;
         g_SleepMargin = g_Resolution.savedMargin;
+        g_FinalSpin = kFinalSpinMicros;
+        Host_SetTimerSlackMicros(0);
     }
     if (millis <= 0) return;
     const int32_t period = std::clamp(millis, kMinPeriodMillis, kMaxPeriodMillis);
@@ -72,6 +81,8 @@ void Timing_SetSchedulerResolution(int32_t millis) {
     DebugConsole_Printf("Setting scheduler resolution to %d\n", period);
     g_Resolution.savedMargin = g_SleepMargin;
     g_SleepMargin = std::min(g_SleepMargin.load(), period);
+    Host_SetTimerSlackMicros(1);
+    g_FinalSpin = kPreciseSpinMicros;
 }
 
 int32_t Timing_GetSchedulerResolution() { return g_Resolution.set ? g_Resolution.period : -1; }

@@ -20,6 +20,7 @@
 #include "graphics/window_backend.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
+#include "host/gpu_frame_skip.h"
 #include "host/gpu_gl.h"
 #include "host/message_box.h"
 #include "host/window.h"
@@ -191,8 +192,9 @@ bool InitGraphics() {
     Console_Verbose().Output("GR_D3D_Init()\n");
     const GameHeader& header = Header_Get();
     std::string where, error;
+    // A still picture is not drawn again each frame.
     std::unique_ptr<GpuDevice> device =
-        GpuDevice_CreateGL(true, header.windowWidth, header.windowHeight, &where, &error);
+        GpuFrameSkip_Wrap(GpuDevice_CreateGL(true, header.windowWidth, header.windowHeight, &where, &error));
     if (device != nullptr) {
         DebugConsole_Printf("Graphics device: %s\n", device->Describe().c_str());
     } else {

@@ -397,7 +397,10 @@ TEST_F(GcCollect, ObjectsFoundDeadAreCondemnedUntilTheSweepFreesThem) {
     std::vector<TrackedObject*> dead;
     for (int i = 0; i < 3000; ++i) dead.push_back(new TrackedObject(4001 + i));
     CWeakRef* toDead = Watch(roots, dead.back());
-    Host_UseSteppedClock(true, 1);
+    // A young sweep runs until the step's hard limit (500 microseconds with this budget):
+    // a reading of the clock every 32 objects, 100 microseconds each, ends it after about
+    // 160 objects.
+    Host_UseSteppedClock(true, 100);
     GC_SetTargetFrameTime(0);
     bool sawCondemned = false;
     while (GC_IsCollectionInProgress() || !sawCondemned) {

@@ -205,7 +205,9 @@ TEST_F(GcGeneration, AYoungObjectStoredInOneAboutToBePromotedIsRemembered) {
         }
     }
     GC_State().nextGeneration = 2;  // the next automatic collection takes generation 2
-    Host_UseSteppedClock(true, 1);
+    // Compaction runs until the step's hard limit (500 microseconds with this budget): 100
+    // microseconds a clock reading ends it after a few hundred slots.
+    Host_UseSteppedClock(true, 100);
     GC_SetTargetFrameTime(0);
     for (int step = 0; step < 10000 && GC_State().phase != GCPhase::Compact; ++step) GC_Collect(-1);
     ASSERT_EQ(GC_State().phase, GCPhase::Compact);

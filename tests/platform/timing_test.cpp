@@ -81,6 +81,26 @@ TEST_F(SteppedTiming, PreciseSleepPumpsMessagesWhileSpinning) {
     EXPECT_GT(pumped, 10);
 }
 
+// With a scheduler resolution set, naps come to within 100 us of the target; unset, 200 us.
+TEST_F(SteppedTiming, SchedulerResolutionShortensTheSpin) {
+    auto napped = [] {
+        Host_UseSteppedClock(true, 1);
+        Timing_Init();
+        Timing_Sleep(900, true);
+        int64_t sum = 0;
+        for (int i = 0; i < Host_SteppedWaitCount(); ++i) sum += Host_SteppedWait(i);
+        return sum;
+    };
+    Timing_SetSchedulerResolution(1);
+    const int64_t precise = napped();
+    Timing_SetSchedulerResolution(0);
+    const int64_t coarse = napped();
+    EXPECT_GE(precise, 900 - 100 - 20);
+    EXPECT_LE(precise, 900 - 100);
+    EXPECT_GE(coarse, 900 - 200 - 20);
+    EXPECT_LE(coarse, 900 - 200);
+}
+
 TEST_F(SteppedTiming, SchedulerResolutionLowersAndRestoresMargin) {
     EXPECT_EQ(Timing_GetSchedulerResolution(), -1);
     Timing_SetSchedulerResolution(1);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "code/member_names.h"
 #include "code/object_table.h"
@@ -254,6 +255,17 @@ std::vector<Case> Cases(const Builtins& builtins) {
                      "1\npop.v.v local:1\npushloc 0\npush.v stacktop:" +
                          std::to_string(builtins.memberV) + "\nret.v\n",
                      {}});
+    // Framed callees entered from fused calls: two call sites of one script in a pass, a
+    // framed callee feeding another with more locals (their ended locals objects differ in
+    // size), and a framed callee that calls a framed one itself.
+    cases.push_back({"framed, two call sites",
+                     vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\ncall.i 100007 1\n"),
+                     {}});
+    cases.push_back({"framed, locals of two sizes",
+                     vmtest::SumLoop("push.d 8\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\ncall.i 100018 1\n"),
+                     {}});
+    cases.push_back(
+        {"framed, calling framed", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100019 1\n"), {}});
     // A store over a local holding a string releases it through the general store.
     cases.push_back(
         {"store over string",
@@ -290,7 +302,8 @@ void AddLocalScript(int32_t index, const char* name, const std::string& text, ui
 // local outside its slots (a member of the locals object); 13 reads that local; 14 sets a
 // local, then fails; 15 reads its local before setting it; 16 returns a * 2 through two
 // locals (four straight steps); 17 pushes nine constants, then returns a (a straight body
-// deeper than a frameless call's own stack).
+// deeper than a frameless call's own stack); 18 doubles a through two locals and branches;
+// 19 returns script 7's result for a, branching on it.
 void AddLocalScripts(const Builtins& builtins) {
     AddLocalScript(6, "qvl_Script_local_inc",
                    "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n", 1);
@@ -325,6 +338,15 @@ void AddLocalScripts(const Builtins& builtins) {
     std::string deep;
     for (int i = 0; i < 9; ++i) deep += "push.d " + std::to_string(i) + "\nconv.d.v\n";
     AddLocalScript(17, "qvl_Script_local_deep", deep + "push.v argslot:0\nret.v\n", 1);
+    AddLocalScript(18, "qvl_Script_local_branch_double",
+                   "push.d 2\nconv.d.v\npop.v.v local:1\npush.v argslot:0\npushloc 1\nmul.v.v\npop.v.v "
+                   "local:0\npushloc 0\npush.v argslot:0\nset.v.v ge\nbf other\npushloc 0\nret.v\nother:\npush.v "
+                   "argslot:0\nret.v\n",
+                   2);
+    AddLocalScript(19, "qvl_Script_local_nested",
+                   "push.v argslot:0\ncall.i 100007 1\npop.v.v local:0\npushloc 0\npush.v argslot:0\nset.v.v "
+                   "gt\nbf other\npushloc 0\nret.v\nother:\npush.v argslot:0\nret.v\n",
+                   1);
 }
 
 // Registers the table's built-ins: vm_see_caller, then vm_see_locals right after it.
@@ -464,6 +486,12 @@ TEST_F(VMFusedTest, CallsWithLocalsGiveTheScriptResults) {
         {"recursion", "push.d 40\nconv.d.v\ncall.i 100010 1\nret.v\n", 820.0},
         {"four straight steps", "push.d 3\nconv.d.v\ncall.i 100016 1\nret.v\n", 6.0},
         {"deeper than its stack", "push.d 3\nconv.d.v\ncall.i 100017 1\nret.v\n", 3.0},
+        {"framed, two call sites",
+         vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\ncall.i 100007 1\n"), 40.0},
+        // s = (s + 1) * 2, eight times.
+        {"framed, locals of two sizes",
+         vmtest::SumLoop("push.d 8\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\ncall.i 100018 1\n"), 510.0},
+        {"framed, calling framed", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100019 1\n"), 20.0},
     };
     for (const Expected& e : table) {
         for (bool checked : {false, true}) {
@@ -530,6 +558,104 @@ TEST_F(VMFusedTest, CallsReuseTheLocalsObjectsOfEndedCalls) {
             EXPECT_EQ(GCObjectTable_LiveCount() - before, expected) << e.name << (checked ? " (checked)" : "");
         }
     }
+}
+
+// A call keeps the script it resolved for its next run, checking it each time: whatever
+// replaces the script, its code or the code's buffer (the new code as long as the old, so
+// new records may take the old ones' addresses), or removes it, the next call sees it. Every
+// step runs the same caller, fused and instruction by instruction.
+TEST_F(VMFusedTest, CallsSeeTheScriptTheyCallReplaced) {
+    CompiledCall_SetMaxDepth(64);
+    // a + k, kept in a local and returned after a branch (a framed callee), or straight.
+    auto framed = [](int k) {
+        return "push.v argslot:0\npush.d " + std::to_string(k) +
+               "\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\npush.v argslot:0\nset.v.v ne\nbf "
+               "other\npushloc 0\nret.v\nother:\npush.v argslot:0\nret.v\n";
+    };
+    auto straight = [](int k) {
+        return "push.v argslot:0\npush.d " + std::to_string(k) + "\nconv.d.v\nadd.v.v\npop.v.v local:0\npushloc 0\nret.v\n";
+    };
+    auto add = [](const std::string& text) {
+        CScript* script = Script_Add(0, "qvl_Script_replaced", 0);
+        script->code = MakeCode(text, "qvl_Script_replaced", 1, 1);
+        return script;
+    };
+    auto caller = MakeCode(vmtest::SumLoop("push.d 3\nconv.d.v\n", "pushloc 0\ncall.i 100000 1\n"));
+    // Records taken out of the script but kept alive: what replaces them cannot take their
+    // addresses, and their buffers do not end.
+    std::vector<std::unique_ptr<CCode>> keptCodes;
+    std::vector<std::unique_ptr<VMBuffer>> keptBuffers;
+    std::vector<std::unique_ptr<uint8_t[]>> keptPrograms;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double result;  // of three calls on 0
+        const char* error;
+    };
+    const std::vector<Step> steps = {
+        {"first", [&] { add(framed(1)); }, 3, ""},
+        {"again", [] {}, 3, ""},
+        {"script replaced", [&] { add(framed(2)); }, 6, ""},
+        {"code replaced", [&] { Script_GetByIndex(0)->code = MakeCode(framed(3), "qvl_Script_replaced", 1, 1); }, 9, ""},
+        {"buffer replaced",
+         [&] {
+             CCode* code = Script_GetByIndex(0)->code.get();
+             code->bytecode = std::move(MakeCode(framed(4), "qvl_Script_replaced", 1, 1)->bytecode);
+         },
+         12, ""},
+        {"script replaced, its code kept",
+         [&] {
+             keptCodes.push_back(std::move(Script_GetByIndex(0)->code));
+             add(framed(5));
+         },
+         15, ""},
+        {"code replaced, the old kept",
+         [&] {
+             CScript* script = Script_GetByIndex(0);
+             keptCodes.push_back(std::move(script->code));
+             script->code = MakeCode(framed(6), "qvl_Script_replaced", 1, 1);
+         },
+         18, ""},
+        {"buffer replaced, the old kept",
+         [&] {
+             CCode* code = Script_GetByIndex(0)->code.get();
+             keptBuffers.push_back(std::move(code->bytecode));
+             code->bytecode = std::move(MakeCode(framed(7), "qvl_Script_replaced", 1, 1)->bytecode);
+         },
+         21, ""},
+        {"program replaced in its buffer",
+         [&] {
+             VMBuffer* buffer = Script_GetByIndex(0)->code->bytecode.get();
+             keptCodes.push_back(MakeCode(framed(8), "qvl_Script_other", 1, 1));
+             VMBuffer* other = keptCodes.back()->bytecode.get();
+             keptPrograms.push_back(std::move(buffer->ownedCode));
+             buffer->ownedCode = std::move(other->ownedCode);
+             buffer->code = buffer->ownedCode.get();
+         },
+         24, ""},
+        {"straight body", [&] { add(straight(5)); }, 15, ""},
+        {"framed again", [&] { add(framed(6)); }, 18, ""},
+        {"script removed", [] { Script_Clear(); }, 0, "call to non-existent script"},
+        {"script back", [&] { add(framed(7)); }, 21, ""},
+        // Declaring more arguments than the call passes: the call pads them itself.
+        {"more arguments declared", [] { Script_GetByIndex(0)->code->argumentCount = 2; }, 21, ""},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (bool checked : {false, true}) {
+            const RunResult r = RunOnce(caller.get(), {}, checked);
+            const std::string name = std::string(step.name) + (checked ? " (checked)" : "");
+            if (*step.error != '\0') {
+                EXPECT_NE(r.error.find(step.error), std::string::npos) << name << ": " << r.error;
+                continue;
+            }
+            double d;
+            std::memcpy(&d, &r.bits, 8);
+            EXPECT_EQ(r.error, "") << name;
+            EXPECT_EQ(d, step.result) << name;
+        }
+    }
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
 }
 
 int g_breaks = 0;
