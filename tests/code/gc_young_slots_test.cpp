@@ -9,6 +9,8 @@
 #include "code/object_table_young.h"
 #include "gc_test_support.h"
 
+namespace gc_young_slots_test {
+
 namespace {
 
 using gctest::CollectNow;
@@ -262,3 +264,5 @@ TEST_F(GcYoungSlots, SteadyChurnKeepsTheLiveCountNearWhatIsHeld) {
 }
 
 }  // namespace
+
+}  // namespace gc_young_slots_test

@@ -8,6 +8,8 @@
 #include "host/gpu_frame_skip.h"
 #include "run/frame_loop.h"
 
+namespace gl_frame_skip_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -147,3 +149,5 @@ TEST_F(GLFrameSkipTest, ASurfaceSampledBeforeItIsRedrawnKeepsTheFrameDrawn) {
 }
 
 }  // namespace
+
+}  // namespace gl_frame_skip_test

@@ -12,6 +12,8 @@
 #include "host/gpu_fake.h"
 #include "host/gpu_frame_skip.h"
 
+namespace gpu_frame_skip_test {
+
 namespace {
 
 constexpr uint32_t kStride = 8;          // two floats a vertex
@@ -391,3 +393,5 @@ TEST(GpuFrameSkipTest, BadCallsAreRefusedAsTheDeviceRefusesThem) {
 }
 
 }  // namespace
+
+}  // namespace gpu_frame_skip_test
