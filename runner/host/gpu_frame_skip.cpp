@@ -8,7 +8,8 @@
 
 #include "host/gpu_frame_hash.h"
 
-namespace {
+// Named rather than anonymous: the device's State holds these types.
+namespace frame_skip {
 
 constexpr int32_t kStages = 8;   // texture and sampler stages the device has
 constexpr int32_t kSlots = 14;   // constant slots of each shader stage
@@ -104,7 +105,9 @@ struct TargetFrame {
     bool cleared = false, sampledUncleared = false;
 };
 
-}  // namespace
+}  // namespace frame_skip
+
+using namespace frame_skip;
 
 struct GpuFrameSkipDevice::State {
     std::unique_ptr<GpuDevice> inner;
