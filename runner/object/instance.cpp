@@ -21,7 +21,8 @@ const InstanceEngineHooks& Instance_GetEngineHooks() {
 SlotSlab& InstanceSlab() {
     // Chunks of a huge page each: a room's instances then share a few address translations.
     static SlotSlab* const slab =
-        new SlotSlab(sizeof(CInstance), SlotSlab::SlotsPerHugePage(sizeof(CInstance)));
+        new SlotSlab(SlotSlab_SpreadSlotBytes(sizeof(CInstance)),
+                     SlotSlab::SlotsPerHugePage(SlotSlab_SpreadSlotBytes(sizeof(CInstance))));
     return *slab;
 }
 

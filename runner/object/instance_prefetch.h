@@ -12,9 +12,10 @@
 #include <cstdint>
 
 #include "object/instance.h"
+#include "object/instance_slab.h"
 
-// The distance of a slot from the next; what the slab makes of sizeof(CInstance).
-constexpr uintptr_t kInstanceSlotStride = (sizeof(CInstance) + 63) / 64 * 64;
+// The distance of a slot from the next, as the instance slab makes it.
+constexpr uintptr_t kInstanceSlotStride = SlotSlab_SpreadSlotBytes(sizeof(CInstance));
 // How many slots ahead a walk reads: far enough that a memory round trip (a few hundred
 // nanoseconds) is covered by the work on the instances in between.
 constexpr uintptr_t kInstanceReadAhead = 8;
