@@ -75,16 +75,20 @@ inline CEvent* CurrentHandler(const CInstance* instance, int32_t type, int32_t s
     return object != nullptr ? object->GetEvent(type, subtype) : nullptr;
 }
 
-// A walk asks for the walk-hot fields of the instance SLinkedList::kReadAhead positions
-// ahead, so that their cache line is on its way while the instances before it run.
+// A walk asks for the fields an event pass reads (flags, creation stamp, object index) of
+// the instance SLinkedList::kReadAhead positions ahead, so that their cache lines are on
+// their way while the instances before it run.
 //
-// Asks for the walk-hot fields of ahead, an instance or null (the list's entries past its
-// end are), at the offset they have in instance. Computed on addresses as numbers: a
-// prefetch never faults, and no pointer is formed from a null one.
+// Asks for those fields of ahead, an instance or null (the list's entries past its end
+// are), at the offsets they have in instance. Computed on addresses as numbers: a prefetch
+// never faults, and no pointer is formed from a null one.
 inline void PrefetchWalkFields(const CInstance* instance, const CInstance* ahead) {
-    const uintptr_t offset =
-        reinterpret_cast<uintptr_t>(&instance->creationStamp) - reinterpret_cast<uintptr_t>(instance);
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(ahead) + offset));
+    const auto base = reinterpret_cast<uintptr_t>(instance);
+    const auto at = reinterpret_cast<uintptr_t>(ahead);
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(at + (reinterpret_cast<uintptr_t>(&instance->instanceFlags) - base)));
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(at + (reinterpret_cast<uintptr_t>(&instance->creationStamp) - base)));
 }
 
 // Where a walk stands in one object's list: the position to visit next and the list's walk

@@ -19,7 +19,10 @@ const InstanceEngineHooks& Instance_GetEngineHooks() {
 }
 
 SlotSlab& InstanceSlab() {
-    static SlotSlab* const slab = new SlotSlab(sizeof(CInstance));
+    // Chunks of a huge page each: a room's instances then share a few address translations.
+    static SlotSlab* const slab =
+        new SlotSlab(SlotSlab_SpreadSlotBytes(sizeof(CInstance)),
+                     SlotSlab::SlotsPerHugePage(SlotSlab_SpreadSlotBytes(sizeof(CInstance))));
     return *slab;
 }
 
@@ -37,11 +40,11 @@ void CInstance::operator delete(void* block) noexcept {
 
 CInstance::CInstance(float px, float py, int32_t instanceId, int32_t index, bool addToLists)
     : QBObjectBase(0, VALUE_UNSET),
-      creationStamp(PassCounter),
       x(px),
       y(py),
       xprevious(px),
       yprevious(py),
+      creationStamp(PassCounter),
       id(instanceId),
       xstart(px),
       ystart(py) {

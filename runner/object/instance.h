@@ -229,30 +229,32 @@ public:
     // ---- Fields (read and written directly by the runtime and the built-in variables) ----
     // The fields every tick reads of every instance come first, in the two cache lines
     // right after the object record (instances sit in 64-byte aligned slots, and the record
-    // is 128 bytes): the event passes' stamp, flags and object; position, previous position
-    // and motion; the list link, the path record, sprite and image animation. A tick's walks
-    // over a big room then load two adjacent lines per instance, not four or five lines
-    // spread over the whole record. (A test checks that they still fit.)
-    int64_t creationStamp = 0;                           // the pass counter when it was constructed
-    uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
-    int32_t objectIndex = -1;
+    // is 128 bytes). The first line holds exactly what the two walks over the whole room
+    // read (previous positions and image animation; motion): the list link, the path
+    // record, position, previous position, speed components, friction, gravity, image
+    // index and speed, sprite and flags, so each walk loads one line per instance. The
+    // second holds what the event passes read besides the flags (stamp, object) and the
+    // rest of motion and drawing. (A test checks that they still fit.)
+    CInstance* next = nullptr;                        // links in the room's active or deactivated list
+    std::unique_ptr<PathTimeLineState> pathTimeLine;  // null until first used
     float x = 0.0f;
     float y = 0.0f;
     float xprevious = 0.0f;
     float yprevious = 0.0f;
     float hspeed = 0.0f;
     float vspeed = 0.0f;
-    float speed = 0.0f;
-    float direction = 0.0f;  // degrees, counter-clockwise on screen
     float friction = 0.0f;
     float gravity = 0.0f;
-    float gravityDirection = 270.0f;
-    int32_t spriteIndex = -1;
-    // (second line)
-    CInstance* next = nullptr;                        // links in the room's active or deactivated list
-    std::unique_ptr<PathTimeLineState> pathTimeLine;  // null until first used
     float imageIndex = 0.0f;
     float imageSpeed = 1.0f;
+    int32_t spriteIndex = -1;
+    uint32_t instanceFlags = INSTANCE_FLAG_CONSTRUCTED;  // InstanceFlags
+    // (second line)
+    int64_t creationStamp = 0;  // the pass counter when it was constructed
+    int32_t objectIndex = -1;
+    float speed = 0.0f;
+    float direction = 0.0f;  // degrees, counter-clockwise on screen
+    float gravityDirection = 270.0f;
     float imageXScale = 1.0f;
     float imageYScale = 1.0f;
     float imageAngle = 0.0f;  // degrees

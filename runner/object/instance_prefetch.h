@@ -12,19 +12,18 @@
 #include <cstdint>
 
 #include "object/instance.h"
+#include "object/instance_slab.h"
 
-// The distance of a slot from the next; what the slab makes of sizeof(CInstance).
-constexpr uintptr_t kInstanceSlotStride = (sizeof(CInstance) + 63) / 64 * 64;
+// The distance of a slot from the next, as the instance slab makes it.
+constexpr uintptr_t kInstanceSlotStride = SlotSlab_SpreadSlotBytes(sizeof(CInstance));
 // How many slots ahead a walk reads: far enough that a memory round trip (a few hundred
 // nanoseconds) is covered by the work on the instances in between.
 constexpr uintptr_t kInstanceReadAhead = 8;
 
-// Asks for the two cache lines of hot fields (creationStamp to previous) of the slot
-// kInstanceReadAhead slots after instance.
+// Asks for the line of walk fields (next to instanceFlags, the first line of the instance's
+// fields) of the slot kInstanceReadAhead slots after instance.
 inline void Instance_PrefetchAhead(const CInstance* instance) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(instance);
-    const uintptr_t hot = reinterpret_cast<uintptr_t>(&instance->creationStamp) - base;
-    const uintptr_t ahead = base + kInstanceReadAhead * kInstanceSlotStride + hot;
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+    const uintptr_t walk = reinterpret_cast<uintptr_t>(&instance->next) - base;
+    __builtin_prefetch(reinterpret_cast<const void*>(base + kInstanceReadAhead * kInstanceSlotStride + walk));
 }

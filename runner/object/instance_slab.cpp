@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/memory_pages.h"
 #include "platform/memory_manager.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,11 +28,20 @@ size_t RoundToLines(size_t bytes) {
 
 }  // namespace
 
-SlotSlab::SlotSlab(size_t slotBytes) : slotBytes_(RoundToLines(slotBytes)) {}
+SlotSlab::SlotSlab(size_t slotBytes, int32_t slotsPerChunk)
+    : slotBytes_(RoundToLines(slotBytes)),
+      slotsPerChunk_(std::max(slotsPerChunk, 1)),
+      // A chunk of half a huge page or more is worth a whole one: the rest of the page is
+      // never touched, so it costs address space only.
+      hugePages_(ChunkBytes() >= kHostHugePageBytes / 2) {}
+
+int32_t SlotSlab::SlotsPerHugePage(size_t slotBytes) {
+    return static_cast<int32_t>(std::max<size_t>(kHostHugePageBytes / RoundToLines(slotBytes), 1));
+}
 
 SlotSlab::~SlotSlab() {
     for (Chunk& chunk : chunks_) {
-        SLAB_UNPOISON(chunk.base, slotBytes_ * kSlotsPerChunk);
+        SLAB_UNPOISON(chunk.base, ChunkBytes());
         MemoryManager::Free(chunk.base);
     }
 }
@@ -43,7 +53,7 @@ int32_t SlotSlab::ChunkOf(const void* address) const {
                                [](const char* a, const Chunk& chunk) { return a < chunk.base; });
     if (it == chunks_.begin()) return -1;
     --it;
-    if (at >= it->base + slotBytes_ * kSlotsPerChunk) return -1;
+    if (at >= it->base + ChunkBytes()) return -1;
     return static_cast<int32_t>(it - chunks_.begin());
 }
 
@@ -54,12 +64,20 @@ int32_t SlotSlab::SlotOf(int32_t chunk, const void* address) const {
 }
 
 int32_t SlotSlab::AddChunk() {
-    const size_t bytes = slotBytes_ * kSlotsPerChunk;
-    auto* base = static_cast<char*>(MemoryManager::AllocAligned(bytes, kLine, __FILE__, __LINE__, false));
+    const size_t bytes = ChunkBytes();
+    const size_t alignment = hugePages_ ? kHostHugePageBytes : kLine;
+    const size_t reserved = hugePages_ ? (bytes + alignment - 1) / alignment * alignment : bytes;
+    auto* base =
+        static_cast<char*>(MemoryManager::AllocAligned(reserved, alignment, __FILE__, __LINE__, false));
     if (base == nullptr) return -1;
+    // Declined advice leaves ordinary pages, which work the same.
+    if (hugePages_) Host_AdviseHugePages(base, reserved);
     SLAB_POISON(base, bytes);
     Chunk chunk;
     chunk.base = base;
+    const auto slots = static_cast<size_t>(slotsPerChunk_);
+    chunk.busy.assign((slots + 63) / 64, 0);
+    if (slots % 64 != 0) chunk.busy.back() = ~uint64_t{0} << (slots % 64);
     auto it = std::upper_bound(chunks_.begin(), chunks_.end(), base,
                                [](const char* a, const Chunk& c) { return a < c.base; });
     it = chunks_.insert(it, chunk);
@@ -71,13 +89,13 @@ int32_t SlotSlab::AddChunk() {
 
 void* SlotSlab::Take(int32_t index) {
     Chunk& chunk = chunks_[index];
-    for (int32_t w = 0; w < kWords; ++w) {
+    for (size_t w = 0; w < chunk.busy.size(); ++w) {
         const uint64_t free = ~chunk.busy[w];
         if (free == 0) continue;
         const int32_t bit = __builtin_ctzll(free);
         chunk.busy[w] |= uint64_t{1} << bit;
         if (chunk.used++ == 0) --emptyChunks_;
-        char* slot = chunk.base + static_cast<size_t>(w * 64 + bit) * slotBytes_;
+        char* slot = chunk.base + (w * 64 + static_cast<size_t>(bit)) * slotBytes_;
         SLAB_UNPOISON(slot, slotBytes_);
         std::memset(slot, 0, slotBytes_);
         return slot;
@@ -89,7 +107,7 @@ void* SlotSlab::Alloc() {
     std::lock_guard<std::mutex> guard(lock_);
     const auto count = static_cast<int32_t>(chunks_.size());
     int32_t index = firstWithRoom_;
-    while (index < count && chunks_[index].used == kSlotsPerChunk) ++index;
+    while (index < count && chunks_[index].used == slotsPerChunk_) ++index;
     firstWithRoom_ = index;
     if (index == count) {
         index = AddChunk();
@@ -106,7 +124,7 @@ void SlotSlab::ReleaseIfSpare(int32_t index) {
     for (int32_t i = 0; i < static_cast<int32_t>(chunks_.size()); ++i)
         if (i != index && chunks_[i].used == 0) other = i;
     const int32_t release = std::max(index, other);
-    SLAB_UNPOISON(chunks_[release].base, slotBytes_ * kSlotsPerChunk);
+    SLAB_UNPOISON(chunks_[release].base, ChunkBytes());
     MemoryManager::Free(chunks_[release].base);
     chunks_.erase(chunks_.begin() + release);
     --emptyChunks_;

@@ -1,8 +1,10 @@
 // The instance slab: slots handed out lowest first, so instances made in order lie in
 // order; freed slots reused before new ones, cleared; foreign, interior and repeated frees
-// refused; empty chunks given back but one; frees from another thread. And the instances
-// themselves: the fields a tick reads of every instance share two cache lines, and a
-// destroyed instance's slot goes to the next instance made.
+// refused; empty chunks given back but one; frees from another thread; chunks of any slot
+// count, and chunks as big as a huge page placed on one. And the instances themselves: the
+// fields the walks over a room read share one cache line, the event passes' the next,
+// instances lie an odd number of lines apart, and a destroyed instance's slot goes to the
+// next instance made.
 #include "object/instance_slab.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/memory_pages.h"
 #include "instance_test_support.h"
 #include "object/instance_commands.h"
+#include "object/instance_prefetch.h"
 #include "room/room.h"
 #include "room/room_state.h"
 
@@ -40,13 +44,13 @@ TEST(SlotSlabTest, SlotsAreWholeCacheLinesHandedOutOneAfterAnotherAcrossChunks) 
         EXPECT_EQ(slab.SlotBytes(), c.slot);
         // Two chunks and a bit: within a chunk each slot follows the previous one.
         std::vector<void*> slots;
-        for (int32_t i = 0; i < 2 * SlotSlab::kSlotsPerChunk + 3; ++i) slots.push_back(slab.Alloc());
+        for (int32_t i = 0; i < 2 * SlotSlab::kDefaultSlotsPerChunk + 3; ++i) slots.push_back(slab.Alloc());
         EXPECT_EQ(slab.ChunkCount(), 3);
-        EXPECT_EQ(slab.UsedSlots(), 2 * SlotSlab::kSlotsPerChunk + 3);
+        EXPECT_EQ(slab.UsedSlots(), 2 * SlotSlab::kDefaultSlotsPerChunk + 3);
         for (size_t i = 0; i < slots.size(); ++i) {
             ASSERT_NE(slots[i], nullptr);
             EXPECT_EQ(Address(slots[i]) % 64, 0u);
-            if (i % SlotSlab::kSlotsPerChunk != 0) {
+            if (i % SlotSlab::kDefaultSlotsPerChunk != 0) {
                 EXPECT_EQ(Address(slots[i]) - Address(slots[i - 1]), c.slot) << "slot " << i;
             }
         }
@@ -57,16 +61,16 @@ TEST(SlotSlabTest, SlotsAreWholeCacheLinesHandedOutOneAfterAnotherAcrossChunks) 
 TEST(SlotSlabTest, TheLowestFreedSlotIsReusedFirstAndComesBackCleared) {
     SlotSlab slab(100);
     std::vector<void*> slots;
-    for (int32_t i = 0; i < SlotSlab::kSlotsPerChunk + 10; ++i) slots.push_back(slab.Alloc());
+    for (int32_t i = 0; i < SlotSlab::kDefaultSlotsPerChunk + 10; ++i) slots.push_back(slab.Alloc());
     for (void* slot : slots) std::memset(slot, 0xAB, slab.SlotBytes());
     // Freed out of order, in two chunks.
-    constexpr size_t kSecond = SlotSlab::kSlotsPerChunk;  // the first slot of the second chunk
+    constexpr size_t kSecond = SlotSlab::kDefaultSlotsPerChunk;  // the first slot of the second chunk
     const size_t freed[] = {kSecond + 4, 70, 5};
     for (size_t i : freed) ASSERT_TRUE(slab.Free(slots[i]));
-    EXPECT_EQ(slab.UsedSlots(), SlotSlab::kSlotsPerChunk + 7);
+    EXPECT_EQ(slab.UsedSlots(), SlotSlab::kDefaultSlotsPerChunk + 7);
 
     // The lowest chunk first, lowest slot first, then the next chunk, then past the end.
-    const bool lowFirst = Address(slots[0]) < Address(slots[SlotSlab::kSlotsPerChunk]);
+    const bool lowFirst = Address(slots[0]) < Address(slots[SlotSlab::kDefaultSlotsPerChunk]);
     const size_t expected[] = {lowFirst ? 5 : kSecond + 4, lowFirst ? size_t{70} : size_t{5},
                                lowFirst ? kSecond + 4 : 70};
     for (size_t i = 0; i < 3; ++i) {
@@ -88,7 +92,8 @@ TEST(SlotSlabTest, FreeRefusesAddressesThatAreNotSlotsInUse) {
     int outside = 0;
     EXPECT_FALSE(slab.Free(static_cast<char*>(a) + 8)) << "interior";
     EXPECT_FALSE(slab.Free(&outside)) << "foreign";
-    EXPECT_FALSE(slab.Free(static_cast<char*>(a) + 128 * SlotSlab::kSlotsPerChunk)) << "past the chunk";
+    EXPECT_FALSE(slab.Free(static_cast<char*>(a) + 128 * SlotSlab::kDefaultSlotsPerChunk))
+        << "past the chunk";
     EXPECT_TRUE(slab.Free(a));
     EXPECT_FALSE(slab.Free(a)) << "twice";
     EXPECT_FALSE(slab.Holds(a));
@@ -101,16 +106,16 @@ TEST(SlotSlabTest, FreeRefusesAddressesThatAreNotSlotsInUse) {
 TEST(SlotSlabTest, EmptyChunksAreGivenBackButOne) {
     SlotSlab slab(64);
     std::vector<void*> slots;
-    for (int32_t i = 0; i < 4 * SlotSlab::kSlotsPerChunk; ++i) slots.push_back(slab.Alloc());
+    for (int32_t i = 0; i < 4 * SlotSlab::kDefaultSlotsPerChunk; ++i) slots.push_back(slab.Alloc());
     ASSERT_EQ(slab.ChunkCount(), 4);
     for (void* slot : slots) ASSERT_TRUE(slab.Free(slot));
     EXPECT_EQ(slab.ChunkCount(), 1) << "one empty chunk kept";
     EXPECT_EQ(slab.UsedSlots(), 0);
     // Still usable after its chunks went: a full chunk and one more slot.
     slots.clear();
-    for (int32_t i = 0; i <= SlotSlab::kSlotsPerChunk; ++i) slots.push_back(slab.Alloc());
+    for (int32_t i = 0; i <= SlotSlab::kDefaultSlotsPerChunk; ++i) slots.push_back(slab.Alloc());
     EXPECT_EQ(slab.ChunkCount(), 2);
-    EXPECT_EQ(slab.UsedSlots(), SlotSlab::kSlotsPerChunk + 1);
+    EXPECT_EQ(slab.UsedSlots(), SlotSlab::kDefaultSlotsPerChunk + 1);
     for (void* slot : slots) ASSERT_TRUE(slab.Free(slot));
 }
 
@@ -140,6 +145,59 @@ TEST(SlotSlabTest, SlotsFreedOnAnotherThreadWhileTheFirstAllocatesAreAllAccounte
     EXPECT_EQ(slab.UsedSlots(), 0);
 }
 
+TEST(SlotSlabTest, ChunksHoldTheirSlotCountEvenWhenItIsNotAWholeBitmapWord) {
+    // 100 slots: the chunk's last bitmap word has 28 bits that are no slot.
+    SlotSlab slab(64, 100);
+    EXPECT_FALSE(slab.UsesHugePages());
+    std::vector<void*> slots;
+    for (int32_t i = 0; i < 101; ++i) slots.push_back(slab.Alloc());
+    EXPECT_EQ(slab.ChunkCount(), 2) << "slot 101 starts a second chunk";
+    for (int32_t i = 1; i < 100; ++i) EXPECT_EQ(Address(slots[i]) - Address(slots[i - 1]), 64u);
+    // Past the last slot (unless the second chunk happens to start right there).
+    char* past = static_cast<char*>(slots[0]) + 100 * 64;
+    if (past != slots[100]) {
+        EXPECT_FALSE(slab.Holds(past));
+        EXPECT_FALSE(slab.Free(past)) << "past the chunk's last slot";
+    }
+    for (void* slot : slots) EXPECT_TRUE(slab.Free(slot));
+    EXPECT_EQ(slab.UsedSlots(), 0);
+}
+
+TEST(SlotSlabTest, SpreadSlotsAreAnOddNumberOfLinesAndAHugePageHoldsWholeOnes) {
+    struct Case {
+        size_t asked;
+        size_t spread;
+        int32_t perHugePage;  // of spread slots
+    } cases[] = {{1, 64, 32768},   {64, 64, 32768},  {65, 192, 10922}, {500, 576, 3640},
+                 {512, 576, 3640}, {577, 704, 2978}, {640, 704, 2978}, {3 << 20, (3 << 20) + 64, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(SlotSlab_SpreadSlotBytes(c.asked), c.spread);
+        EXPECT_EQ(SlotSlab::SlotsPerHugePage(c.spread), c.perHugePage);
+    }
+}
+
+TEST(SlotSlabTest, AChunkOfAHugePageLiesOnOneAndItsUnusedTailIsNoSlot) {
+    // 576-byte slots leave 512 bytes of the page after the last slot.
+    const int32_t perChunk = SlotSlab::SlotsPerHugePage(576);
+    SlotSlab slab(576, perChunk);
+    ASSERT_TRUE(slab.UsesHugePages());
+    std::vector<void*> slots;
+    for (int32_t i = 0; i <= perChunk; ++i) slots.push_back(slab.Alloc());
+    ASSERT_EQ(slab.ChunkCount(), 2);
+    // Chunks may come in either address order; each one starts a huge page.
+    for (void* first : {slots[0], slots[perChunk]}) EXPECT_EQ(Address(first) % kHostHugePageBytes, 0u);
+    for (int32_t i = 1; i < perChunk; ++i) ASSERT_EQ(Address(slots[i]) - Address(slots[i - 1]), 576u) << i;
+    char* tail = static_cast<char*>(slots[0]) + static_cast<size_t>(perChunk) * 576;
+    EXPECT_FALSE(slab.Holds(tail));
+    EXPECT_FALSE(slab.Free(tail)) << "the page's tail after the last slot";
+    EXPECT_EQ(slab.UsedSlots(), perChunk + 1);
+    // The last slot of the first chunk is whole and usable.
+    std::memset(slots[perChunk - 1], 0x5A, slab.SlotBytes());
+    for (void* slot : slots) EXPECT_TRUE(slab.Free(slot));
+    EXPECT_EQ(slab.ChunkCount(), 1) << "one empty chunk kept";
+}
+
 // ---- Instances in the slab ------------------------------------------------------------------
 
 using InstanceSlabTest = InstanceTest;
@@ -150,26 +208,57 @@ size_t At(const CInstance* instance, const Field& field) {
     return Address(&field) - Address(instance);
 }
 
-TEST_F(InstanceSlabTest, TheFieldsEveryTickReadsShareTwoCacheLines) {
+TEST_F(InstanceSlabTest, TheWalkFieldsShareOneCacheLineAndTheEventFieldsTheNext) {
     auto* instance = new CInstance(0, 0, 1, -1, false);
     ASSERT_TRUE(InstanceSlab().Holds(instance));
     ASSERT_EQ(Address(instance) % 64, 0u);
-    const size_t hot[] = {
-        At(instance, instance->creationStamp), At(instance, instance->instanceFlags),
-        At(instance, instance->objectIndex),   At(instance, instance->x),
-        At(instance, instance->y),             At(instance, instance->xprevious),
-        At(instance, instance->yprevious),     At(instance, instance->hspeed),
-        At(instance, instance->vspeed),        At(instance, instance->friction),
-        At(instance, instance->gravity),       At(instance, instance->spriteIndex),
-        At(instance, instance->next),          At(instance, instance->pathTimeLine),
-        At(instance, instance->imageIndex),    At(instance, instance->imageSpeed),
+    // What the previous-position and image pass and the motion pass read of every instance.
+    const size_t walk[] = {
+        At(instance, instance->next),        At(instance, instance->pathTimeLine),
+        At(instance, instance->x),           At(instance, instance->y),
+        At(instance, instance->xprevious),   At(instance, instance->yprevious),
+        At(instance, instance->hspeed),      At(instance, instance->vspeed),
+        At(instance, instance->friction),    At(instance, instance->gravity),
+        At(instance, instance->imageIndex),  At(instance, instance->imageSpeed),
+        At(instance, instance->spriteIndex), At(instance, instance->instanceFlags),
     };
-    const size_t first = At(instance, instance->creationStamp);
-    EXPECT_EQ(first % 128, 0u) << "starts a pair of lines";
-    for (size_t offset : hot) {
-        EXPECT_GE(offset, first);
-        EXPECT_LT(offset, first + 128) << "offset " << offset;
+    // What the event passes read besides the flags, and the rest of motion.
+    const size_t events[] = {
+        At(instance, instance->creationStamp),
+        At(instance, instance->objectIndex),
+        At(instance, instance->speed),
+        At(instance, instance->direction),
+        At(instance, instance->gravityDirection),
+        At(instance, instance->object),
+    };
+    const size_t line = At(instance, instance->next);
+    EXPECT_EQ(line % 64, 0u) << "starts a line";
+    for (size_t offset : walk) {
+        EXPECT_GE(offset, line);
+        EXPECT_LT(offset, line + 64) << "walk field at " << offset;
     }
+    for (size_t offset : events) {
+        EXPECT_GE(offset, line + 64);
+        EXPECT_LT(offset, line + 128) << "event field at " << offset;
+    }
+}
+
+TEST_F(InstanceSlabTest, InstancesLieAnOddNumberOfLinesApartWhereTheWalksLookAhead) {
+    EXPECT_EQ(InstanceSlab().SlotBytes(), kInstanceSlotStride) << "the walks read ahead at the slab's stride";
+    EXPECT_EQ(kInstanceSlotStride % 64, 0u);
+    EXPECT_EQ(kInstanceSlotStride / 64 % 2, 1u);
+    EXPECT_GE(kInstanceSlotStride, sizeof(CInstance));
+    ASSERT_TRUE(InstanceSlab().UsesHugePages());
+    CRoom room;
+    g_CurrentRoom = &room;
+    // Chunks start on a huge page, so every instance lies a whole number of strides into one.
+    for (int i = 0; i < 3; ++i) {
+        const CInstance* instance = room.CreateInstance(0, 0, -1);
+        EXPECT_EQ(Address(instance) % kHostHugePageBytes % kInstanceSlotStride, 0u) << i;
+    }
+    room.FreeActiveInstances();
+    g_CurrentRoom = nullptr;
+    CollectAll();
 }
 
 TEST_F(InstanceSlabTest, ADestroyedInstancesSlotGoesToTheNextInstanceMade) {

@@ -1,0 +1,14 @@
+// Hints to the system about how the process uses large blocks of its memory.
+#pragma once
+
+#include <cstddef>
+
+// The size of a huge page: the alignment and size a block needs to be backed by them.
+constexpr size_t kHostHugePageBytes = size_t{2} << 20;
+
+// Asks the system to back the whole huge pages of [address, address + bytes) with huge
+// pages, so a walk over the block needs one address translation per 2 MiB instead of one
+// per 4 KB. Only whole huge pages inside the range are advised, so no neighbouring memory
+// changes its treatment. False when the range holds no whole huge page or the system
+// declines (no huge page support); the memory then keeps working with ordinary pages.
+bool Host_AdviseHugePages(void* address, size_t bytes);

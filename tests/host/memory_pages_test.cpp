@@ -1,0 +1,102 @@
+// Huge-page advice: only the whole huge pages inside a range are advised (the system's map
+// of the process shows which areas carry the advice), and ranges that hold no whole huge
+// page, or none at all, are refused.
+#include "host/memory_pages.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// An anonymous mapping of bytes, unmapped at the end of the scope.
+class Mapping {
+public:
+    explicit Mapping(size_t bytes) : bytes_(bytes) {
+        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = at == MAP_FAILED ? nullptr : static_cast<char*>(at);
+    }
+    ~Mapping() {
+        if (base_ != nullptr) munmap(base_, bytes_);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    char* base() const { return base_; }
+
+private:
+    char* base_ = nullptr;
+    size_t bytes_;
+};
+
+char* NextHugePage(char* at) {
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    return reinterpret_cast<char*>((address + kHostHugePageBytes - 1) & ~(uintptr_t{kHostHugePageBytes} - 1));
+}
+
+// Whether the area of the process's map holding address carries huge-page advice ("hg" in
+// its VmFlags line); nothing when no area holds it.
+std::optional<bool> AdvisedAt(const void* address) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" hg") != std::string::npos;
+    }
+    return std::nullopt;
+}
+
+TEST(HostMemoryPagesTest, RangesWithoutAWholeHugePageAreRefused) {
+    Mapping mapping(3 * kHostHugePageBytes);
+    ASSERT_NE(mapping.base(), nullptr);
+    char* page = NextHugePage(mapping.base());
+    struct Case {
+        const char* what;
+        void* address;
+        size_t bytes;
+    } cases[] = {
+        {"null", nullptr, kHostHugePageBytes},
+        {"empty", page, 0},
+        {"one byte short of a page", page, kHostHugePageBytes - 1},
+        {"a page's worth straddling two pages", page + 4096, kHostHugePageBytes},
+        {"wrapping past the end of the address space", page, SIZE_MAX},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(Host_AdviseHugePages(c.address, c.bytes)) << c.what;
+    EXPECT_EQ(AdvisedAt(page), false) << "nothing was advised";
+}
+
+TEST(HostMemoryPagesTest, OnlyTheWholeHugePagesInsideTheRangeAreAdvised) {
+    Mapping mapping(5 * kHostHugePageBytes);
+    ASSERT_NE(mapping.base(), nullptr);
+    char* page = NextHugePage(mapping.base());
+    // From 4 KB before a huge page to 4 KB after the next one: that page and the next.
+    char* start = page - 4096;
+    if (start < mapping.base()) {
+        page += kHostHugePageBytes;
+        start += kHostHugePageBytes;
+    }
+    if (!Host_AdviseHugePages(start, 2 * kHostHugePageBytes + 8192))
+        GTEST_SKIP() << "the system has no huge pages to advise";
+    EXPECT_EQ(AdvisedAt(start), false) << "the part before the first whole page";
+    EXPECT_EQ(AdvisedAt(page), true);
+    EXPECT_EQ(AdvisedAt(page + 2 * kHostHugePageBytes - 1), true);
+    EXPECT_EQ(AdvisedAt(page + 2 * kHostHugePageBytes), false) << "the part after the last whole page";
+    // The memory works as before.
+    page[0] = 1;
+    page[2 * kHostHugePageBytes - 1] = 2;
+    EXPECT_EQ(page[0] + page[2 * kHostHugePageBytes - 1], 3);
+}
+
+}  // namespace
