@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace memory_pages_test {
+
 namespace {
 
 // An anonymous mapping of bytes, unmapped at the end of the scope.
@@ -100,3 +102,5 @@ TEST(HostMemoryPagesTest, OnlyTheWholeHugePagesInsideTheRangeAreAdvised) {
 }
 
 }  // namespace
+
+}  // namespace memory_pages_test
