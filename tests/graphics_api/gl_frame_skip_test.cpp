@@ -47,19 +47,6 @@ protected:
         return pixels;
     }
     static void Opaque() { Set(RS_blendenable, 0); }
-    // A quad covering (x0, y0)-(x1, y1) with the whole texture, in white.
-    static void Quad(const DeviceTexture* t, float x0, float y0, float x1, float y1) {
-        auto* v = static_cast<VertexTextured*>(
-            VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, t, VERTEX_FORMAT_TEXTURED, 6));
-        ASSERT_NE(v, nullptr);
-        const uint32_t white = 0xFFFFFFFFu;
-        v[0] = {0, 0, white, x0, y0, 0};
-        v[1] = {1, 0, white, x1, y0, 0};
-        v[2] = {1, 1, white, x1, y1, 0};
-        v[3] = {1, 1, white, x1, y1, 0};
-        v[4] = {0, 1, white, x0, y1, 0};
-        v[5] = {0, 0, white, x0, y0, 0};
-    }
 
     GpuFrameSkipDevice* skip = nullptr;
 };
