@@ -160,12 +160,9 @@ void ReleaseArgumentArea(VMRun* run, uint8_t* start, int32_t n) {
     return PopFrameInline(run, sp);
 }
 
-// Saves the caller's state in a new innermost frame and switches the run to callee (its
-// buffer and tables given), whose n arguments (argument 0 first) start at sp and are
-// locked here. resume: the caller's fused step where it goes on, or null.
-inline void PushFrameTo(VMRun* run, uint8_t* sp, CCode* callee, const VMBuffer* buffer,
-                        const VMThreadedCode* tables, int32_t n, const VMFused* resume) {
-    LockArgumentArea(run, sp, n);
+// Saves the caller's state (the run's now) in a new innermost frame, whose trace entry
+// names callee; the frame does not count in the call depth yet.
+inline VMFrame& SaveCaller(VMRun* run, const CCode* callee, const VMFused* resume) {
     VMFrame& frame = run->frames.emplace_back();
     frame.code = run->code;
     frame.buffer = run->buffer;
@@ -180,13 +177,30 @@ inline void PushFrameTo(VMRun* run, uint8_t* sp, CCode* callee, const VMBuffer* 
     frame.entered = false;
     frame.resume = resume;
     StackTrace_Push(&frame.trace, CodeName(callee), -1);
-    CompiledCall_Enter(CodeName(callee));
-    frame.entered = true;
-    run->argDistance = static_cast<size_t>(run->Top() - sp);
+    return frame;
+}
+
+// Switches the run to callee (its buffer and tables given) inside frame, its n arguments
+// (already locked) starting at args.
+inline void EnterCallee(VMRun* run, VMFrame& frame, uint8_t* args, CCode* callee, const VMBuffer* buffer,
+                        const VMThreadedCode* tables, int32_t n) {
+    run->argDistance = static_cast<size_t>(run->Top() - args);
     run->argCount = n;
     SwitchTo(run, callee, buffer, tables, nullptr, &frame.spareLocals);
     MakeArgumentsCurrent(run);
     Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+}
+
+// Saves the caller's state in a new innermost frame and switches the run to callee (its
+// buffer and tables given), whose n arguments (argument 0 first) start at sp and are
+// locked here. resume: the caller's fused step where it goes on, or null.
+inline void PushFrameTo(VMRun* run, uint8_t* sp, CCode* callee, const VMBuffer* buffer,
+                        const VMThreadedCode* tables, int32_t n, const VMFused* resume) {
+    LockArgumentArea(run, sp, n);
+    VMFrame& frame = SaveCaller(run, callee, resume);
+    CompiledCall_Enter(CodeName(callee));
+    frame.entered = true;
+    EnterCallee(run, frame, sp, callee, buffer, tables, n);
 }
 
 // PushFrameTo with callee's own buffer and tables.
@@ -272,6 +286,8 @@ struct FusedContext {
           argCount(static_cast<uint32_t>(run->argCount)),
           slots(run->locals != nullptr ? run->locals->slots : nullptr),
           slotCount(run->locals != nullptr && run->locals->slots != nullptr ? run->locals->slotCount : 0) {}
+    FusedContext(const RValue* a, uint32_t n, RValue* s, uint32_t m) : args(a), argCount(n), slots(s), slotCount(m) {}
+    FusedContext() = default;
     // The cell a fused operand names when it holds a value that pushloc or push.v argslot
     // would copy; else null.
     const RValue* Cell(VMFusedSource from, uint32_t slot) const {
@@ -540,9 +556,50 @@ uint8_t* FinishStraightCall(VMRun* run, uint8_t* sp, int32_t argc, const RValue&
     return sp;
 }
 
+// Locals a callee entered without its frame may have; one with more gets its frame at once.
+constexpr uint32_t kLazyLocals = 8;
+
+// A callee a fused call entered without writing its frame: while its fused steps run, the
+// run still shows the caller, the callee's arguments are locked and count in the call
+// depth, and its locals are these (each unset until a step stores a plain value). Nothing
+// can look at a run between two fused steps (they raise nothing and call nothing out), so
+// the frame is written (MaterialiseLazyFrame) only when the steps stop for any reason: an
+// instruction they do not cover, a further call, the message pump. A return before that
+// ends the call as its frame's end would, with nothing to undo.
+// Only active is set until a call fills the rest: the fused loop makes one each time it
+// starts.
+struct LazyFrame {
+    bool active = false;
+    CCode* code;
+    const VMBuffer* buffer;
+    const VMThreadedCode* tables;
+    uint8_t* args;  // the callee's argument area (its stack starts below it)
+    int32_t argc;
+    int32_t callerPc;        // where the caller goes on
+    const VMFused* resume;   // the caller's fused step there, or null
+    FusedContext caller;     // what the caller's steps read
+    int32_t start;           // the callee's first step's offset
+    uint32_t localCount;
+    RValue locals[kLazyLocals];
+};
+
+// Writes out the frame of the lazily entered callee: the run switches to it as a call
+// instruction would have switched, its locals object taking what the steps stored.
+[[gnu::noinline]] void MaterialiseLazyFrame(VMRun* run, LazyFrame* lazy) {
+    lazy->active = false;
+    run->pc = lazy->callerPc;
+    VMFrame& frame = SaveCaller(run, lazy->code, lazy->resume);
+    frame.entered = true;  // counted when the call was made
+    EnterCallee(run, frame, lazy->args, lazy->code, lazy->buffer, lazy->tables, lazy->argc);
+    // The steps store only values holding no reference, into slots a fresh object has.
+    if (lazy->localCount != 0)
+        std::memcpy(run->locals->slots, lazy->locals, lazy->localCount * sizeof(RValue));
+}
+
 // What a fused script call did: ran is false when the call instruction's own handler must
-// run (nothing was done); entered is true when the run switched to the callee's frame.
-// Returned by value so that the fused loop keeps its stack top in a register.
+// run (nothing was done); entered is true when the run switched to the callee, its frame
+// written or lazy (then *lazy is active). Returned by value so that the fused loop keeps
+// its stack top in a register.
 struct FusedCallResult {
     uint8_t* sp;
     uint32_t instructions;  // besides the call's own
@@ -552,9 +609,12 @@ struct FusedCallResult {
 };
 
 // A fused script call, as the call instruction makes it: a straight callee runs in place
-// (the caller goes on after the call), any other gets a frame and the run switches to it.
-// Kept out of the fused loop, whose other steps are much shorter.
-[[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor) {
+// (the caller goes on after the call); one whose body starts with a fused step and has few
+// locals is entered without its frame (*lazy, which must not be active); any other gets
+// a frame and the run switches to it. Kept out of the fused loop, whose other steps are
+// much shorter.
+[[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor,
+                                               const FusedContext& c, LazyFrame* lazy) {
     const VMCallSite* site = FusedCallee(run, sp, f);
     if (site == nullptr || sp < floor) return {sp, 0, false, false, nullptr};
     const VMFused* body = site->entry;
@@ -568,11 +628,49 @@ struct FusedCallResult {
             return {FinishStraightCall(run, sp, f.argc, straight.value), straight.instructions, true, false,
                     nullptr};
     }
+    CCode* code = site->code;
+    const uint32_t localCount = code->localCount > 0 ? code->localCount : site->buffer->localCount;
+    if (body != nullptr && localCount <= kLazyLocals) {
+        LockArgumentArea(run, sp, f.argc);
+        CompiledCall_Enter(CodeName(code));  // FusedCallee saw room for one more
+        lazy->active = true;
+        lazy->code = code;
+        lazy->buffer = site->buffer;
+        lazy->tables = site->tables;
+        lazy->args = sp;
+        lazy->argc = f.argc;
+        lazy->callerPc = f.next;
+        lazy->start = site->start;
+        lazy->resume = f.nextFused;
+        lazy->caller = c;
+        lazy->localCount = localCount;
+        for (uint32_t i = 0; i < localCount; ++i) {
+            lazy->locals[i].i64 = 0;
+            lazy->locals[i].flags = 0;
+            lazy->locals[i].kind = VALUE_UNSET;
+        }
+        return {sp, 0, true, true, body};
+    }
     run->current = f.branchAt;
     run->pc = f.next;
-    PushFrameTo(run, sp, site->code, site->buffer, site->tables, f.argc, f.nextFused);
+    PushFrameTo(run, sp, code, site->buffer, site->tables, f.argc, f.nextFused);
     run->current = run->pc;
     return {sp, 0, true, true, body};
+}
+
+// Ends the lazily entered callee's call, as its frame's end would: what its steps left on
+// the stack and its arguments are released, the call depth drops and the caller's
+// arguments and array owner are current again. Returns the caller's stack top (where the
+// callee's arguments ended).
+[[gnu::always_inline]] inline uint8_t* EndLazyFrame(VMRun* run, uint8_t* sp, LazyFrame* lazy) {
+    uint8_t* area = lazy->args;
+    if (sp != area) VM_ReleaseRange(run, sp, area);
+    ReleaseArgumentArea(run, area, lazy->argc);
+    CompiledCall_Leave();
+    lazy->active = false;
+    MakeArgumentsCurrent(run);
+    Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(run->self));
+    return area + static_cast<size_t>(lazy->argc) * sizeof(RValue);
 }
 
 // Runs fused steps back to back from the run's program counter, keeping what they use in
@@ -592,6 +690,7 @@ struct FusedCallResult {
     uint32_t branches = g_VM.branches;
     bool pump = false;
     bool returned = false;
+    LazyFrame lazy;
     // pc is always the offset where f starts: a step that cannot run leaves it there.
     while (f != nullptr) {
         const VMFusedKind kind = f->kind;
@@ -636,6 +735,13 @@ struct FusedCallResult {
             const RValue value = *cell;
             instructions += f->instructions;
             returned = true;
+            if (lazy.active) {
+                sp = PushFusedValue(run, EndLazyFrame(run, sp, &lazy), value);
+                pc = lazy.callerPc;
+                f = lazy.resume;
+                c = lazy.caller;
+                continue;
+            }
             run->pc = f->next;
             if (run->frames.empty()) {
                 run->finished = true;
@@ -651,15 +757,26 @@ struct FusedCallResult {
             c = FusedContext(run);
             continue;
         } else if (kind == VMFusedKind::CallScript) {
-            const FusedCallResult call = RunFusedCall(run, sp, *f, floor);
+            // One callee at a time goes without its frame: a callee calling on gets its own.
+            if (lazy.active) {
+                MaterialiseLazyFrame(run, &lazy);
+                c = FusedContext(run);
+            }
+            const FusedCallResult call = RunFusedCall(run, sp, *f, floor, c, &lazy);
             if (!call.ran) break;
             sp = call.sp;
             instructions += call.instructions;
             if (call.entered) {
                 instructions += f->instructions;
-                pc = run->pc;
                 f = Breakpoints_Any() ? nullptr : call.entry;
-                c = FusedContext(run);
+                if (lazy.active) {
+                    pc = lazy.start;
+                    c = FusedContext(reinterpret_cast<const RValue*>(lazy.args), static_cast<uint32_t>(lazy.argc),
+                                     lazy.locals, lazy.localCount);
+                } else {
+                    pc = run->pc;
+                    c = FusedContext(run);
+                }
                 continue;
             }
         } else {
@@ -682,6 +799,13 @@ struct FusedCallResult {
                 const double value = FusedArithmetic(f->op, left, right);
                 instructions += f->instructions;
                 returned = true;
+                if (lazy.active) {
+                    sp = PushFusedReal(run, EndLazyFrame(run, sp, &lazy), value);
+                    pc = lazy.callerPc;
+                    f = lazy.resume;
+                    c = lazy.caller;
+                    continue;
+                }
                 run->pc = f->next;
                 if (run->frames.empty()) {
                     run->finished = true;
@@ -732,6 +856,9 @@ struct FusedCallResult {
         pc = f->next;
         f = f->nextFused;
     }
+    // The steps stop inside a callee entered without its frame: the instruction loop, the
+    // pump and anything they call see the frame from here on.
+    if (lazy.active) MaterialiseLazyFrame(run, &lazy);
     *ran = instructions != 0 || returned;
     g_VM.instructions += instructions;
     g_VM.branches = branches;

@@ -126,10 +126,47 @@ void SeeLocals(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
     Value_SetReal(result, fresh ? 1.0 : 0.0);
 }
 
+std::string CellText(const RValue* v) {
+    if (v == nullptr) return "-";
+    if (Value_Kind(v) == VALUE_NUMBER) return std::to_string(v->real);
+    return "k" + std::to_string(Value_Kind(v));
+}
+
+// Everything an observer can see of the runs' frames, as text: the call depths the
+// interpreter, the compiled-call count and the script call stack give, the argument count
+// the variable access sees, then each frame the debugger's walk visits (code, offset,
+// arguments, first local).
+std::string FramesText() {
+    std::string text = "depth " + std::to_string(VM_GetCallDepth()) + " calls " +
+                       std::to_string(CompiledCall_GetDepth()) + " trace " + std::to_string(StackTrace_Depth()) +
+                       " args " + std::to_string(g_ScriptArguments.count);
+    for (const StackTraceFrame* frame = StackTrace_GetHead(); frame != nullptr; frame = frame->previous)
+        text += std::string(" <") + (frame->name != nullptr ? frame->name : "?") + ">";
+    VM_WalkFrames(
+        [](const VMFrameView& frame, void* context) {
+            std::string& out = *static_cast<std::string*>(context);
+            out += std::string(" | ") + (frame.code != nullptr ? frame.code->name : "?") + "@" +
+                   std::to_string(frame.offset) + " n" + std::to_string(frame.argCount) + " a0 " +
+                   CellText(frame.argCount > 0 ? &frame.args[0] : nullptr) + " l0 " +
+                   CellText(frame.locals != nullptr && frame.locals->slotCount > 0 ? &frame.locals->slots[0]
+                                                                                   : nullptr);
+        },
+        &text);
+    return text;
+}
+
+void SeeFrames(RValue* result, QBObjectBase*, QBObjectBase*, int, RValue*) {
+    Value_SetString(result, FramesText().c_str());
+}
+
 // The built-in indices the table's programs call.
 struct Builtins {
     int32_t seeCaller = -1;
+    int32_t seeFrames = -1;
     int32_t newObject = -1;
+    int32_t tryHook = -1;
+    int32_t tryUnhook = -1;
+    int32_t finishCatch = -1;
     int32_t memberV = -1;  // the slot id of the member name "v"
 };
 
@@ -266,6 +303,39 @@ std::vector<Case> Cases(const Builtins& builtins) {
                      {}});
     cases.push_back(
         {"framed, calling framed", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100019 1\n"), {}});
+    // Callees entered without their frame (fused steps first, then a branch or more): the
+    // frame appears once their steps stop, whatever stops them.
+    cases.push_back({"unframed entry, a raise with the stack empty",
+                     vmtest::SumLoop("push.d 3\nconv.d.v\n", "pushloc 0\ncall.i 100020 1\n"),
+                     {}});
+    cases.push_back({"unframed entry, a built-in looking at the frames",
+                     "push.d 5\nconv.d.v\ncall.i 100021 1\nret.v\n",
+                     {}});
+    cases.push_back({"unframed entry, from a callee that looked at the frames",
+                     "push.d 5\nconv.d.v\ncall.i 100021 1\npopz.v\npush.d 5\nconv.d.v\ncall.i 100021 1\nret.v\n",
+                     {}});
+    cases.push_back({"unframed entry refused, nine locals",
+                     vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100022 1\n"),
+                     {}});
+    cases.push_back({"unframed entry, a value left on the stack",
+                     vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100023 1\n"),
+                     {}});
+    cases.push_back({"unframed entry, an unread string argument",
+                     "push.s 0\nconv.s.v\npush.d 4\nconv.d.v\ncall.i 100007 2\nret.v\n",
+                     {}});
+    cases.push_back({"unframed entry, a string argument read",
+                     "push.s 0\nconv.s.v\ncall.i 100007 1\nret.v\n",
+                     {}});
+    // A try in the caller catches the raise of a callee entered without its frame.
+    cases.push_back({"unframed entry, a raise caught by the caller",
+                     "push.i -1\nconv.i.v\npush.i @catch\nconv.i.v\ncall.i " + std::to_string(builtins.tryHook) +
+                         " 2\npopz.v\npush.d 1\nconv.d.v\ncall.i 100020 1\npopz.v\ncall.i " +
+                         std::to_string(builtins.tryUnhook) +
+                         " 0\npopz.v\npush.d 1\nconv.d.v\nret.v\ncatch:\npopz.v\ncall.i " +
+                         std::to_string(builtins.tryUnhook) + " 0\npopz.v\ncall.i " +
+                         std::to_string(builtins.finishCatch) + " 0\npopz.v\npush.d 1\nconv.d.v\ncall.i 100007 "
+                         "1\nret.v\n",
+                     {}});
     // A store over a local holding a string releases it through the general store.
     cases.push_back(
         {"store over string",
@@ -347,18 +417,39 @@ void AddLocalScripts(const Builtins& builtins) {
                    "push.v argslot:0\ncall.i 100007 1\npop.v.v local:0\npushloc 0\npush.v argslot:0\nset.v.v "
                    "gt\nbf other\npushloc 0\nret.v\nother:\npush.v argslot:0\nret.v\n",
                    1);
+    // 20-22 set a local by fused steps, then: 20 pops from its empty stack (the argument
+    // below must stay out of reach); 21 returns what a built-in sees of the frames; 22
+    // branches as 7 does, with more locals than a callee entered without its frame takes.
+    // 23 returns with a value of its own still on its stack.
+    const std::string setLocal = "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\n";
+    AddLocalScript(20, "qvl_Script_lazy_pop", setLocal + "popz.v\npushloc 0\nret.v\n", 1);
+    AddLocalScript(21, "qvl_Script_lazy_frames",
+                   setLocal + "call.i " + std::to_string(builtins.seeFrames) + " 0\nret.v\n", 2);
+    AddLocalScript(22, "qvl_Script_lazy_many_locals",
+                   setLocal + "pushloc 0\npush.v argslot:0\nset.v.v gt\nbf other\npushloc 0\nret.v\nother:\npush.v "
+                              "argslot:0\nret.v\n",
+                   9);
+    AddLocalScript(23, "qvl_Script_lazy_leftover",
+                   "push.d 9\nconv.d.v\npush.v argslot:0\npush.d 0\nconv.d.v\nset.v.v ge\nbf neg\npush.v "
+                   "argslot:0\nret.v\nneg:\npush.d 0\nconv.d.v\nret.v\n",
+                   1);
 }
 
 // Registers the table's built-ins: vm_see_caller, then vm_see_locals right after it.
 Builtins RegisterBuiltins() {
     Function_Add("vm_see_caller", SeeCaller, 0);
     Function_Add("vm_see_locals", SeeLocals, 0);
+    Function_Add("vm_see_frames", SeeFrames, 0);
     Builtins b;
     int32_t seeLocals = -1;
     EXPECT_TRUE(Function_Find("vm_see_caller", &b.seeCaller));
     EXPECT_TRUE(Function_Find("vm_see_locals", &seeLocals));
     EXPECT_EQ(seeLocals, b.seeCaller + 1);
+    EXPECT_TRUE(Function_Find("vm_see_frames", &b.seeFrames));
     EXPECT_TRUE(Function_Find("@@NewObject@@", &b.newObject));
+    EXPECT_TRUE(Function_Find("@@try_hook@@", &b.tryHook));
+    EXPECT_TRUE(Function_Find("@@try_unhook@@", &b.tryUnhook));
+    EXPECT_TRUE(Function_Find("@@finish_catch@@", &b.finishCatch));
     b.memberV = Variable_GetSlotId("v");
     EXPECT_GE(b.memberV, 0);
     return b;
@@ -536,16 +627,21 @@ TEST_F(VMFusedTest, CallsReuseTheLocalsObjectsOfEndedCalls) {
     struct Expected {
         const char* name;
         std::string program;
-        int32_t objects;  // the caller's locals object and the callees'
+        int32_t objects;         // the caller's locals object and the callees'
+        int32_t checkedObjects;  // the same, instruction by instruction
     };
+    // Run instruction by instruction, every call takes a frame and its locals object. Fused,
+    // a straight body makes none, and a callee whose steps stay fused from its entry to its
+    // return (the branching one) is never given one; a recursion's calls leave their steps.
     const Expected table[] = {
-        {"straight", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100006 1\n"), 1},
-        {"branching", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\n"), 2},
+        {"straight", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100006 1\n"), 1, 2},
+        {"branching", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\n"), 1, 2},
+        {"branching, nine locals", vmtest::SumLoop("push.d 100\nconv.d.v\n", "pushloc 0\ncall.i 100022 1\n"), 2, 2},
         // Three passes down 40 calls deep: 41 frames with locals at most.
         {"recursion",
          "push.d 40\nconv.d.v\ncall.i 100010 1\npopz.v\npush.d 40\nconv.d.v\ncall.i 100010 1\npopz.v\npush.d "
          "40\nconv.d.v\ncall.i 100010 1\nret.v\n",
-         42},
+         42, 42},
     };
     for (const Expected& e : table) {
         for (bool checked : {false, true}) {
@@ -553,11 +649,33 @@ TEST_F(VMFusedTest, CallsReuseTheLocalsObjectsOfEndedCalls) {
             const int32_t before = GCObjectTable_LiveCount();
             const RunResult r = RunOnce(code.get(), {}, checked);
             EXPECT_EQ(r.error, "") << e.name;
-            // Checked runs never run a body without a frame: the straight body's call takes one.
-            const int32_t expected = checked && e.objects == 1 ? 2 : e.objects;
-            EXPECT_EQ(GCObjectTable_LiveCount() - before, expected) << e.name << (checked ? " (checked)" : "");
+            EXPECT_EQ(GCObjectTable_LiveCount() - before, checked ? e.checkedObjects : e.objects)
+                << e.name << (checked ? " (checked)" : "");
         }
     }
+}
+
+// A callee entered without its frame gets it, exactly as a call instruction makes it, once
+// its fused steps stop: a built-in it calls sees its frame, its argument and the local its
+// steps stored, and an instruction that fails names it, finding its argument locked.
+TEST_F(VMFusedTest, CalleesEnteredWithoutAFrameShowItOnceTheirStepsStop) {
+    AddCallScripts();
+    AddLocalScripts(RegisterBuiltins());
+    CompiledCall_SetMaxDepth(64);
+    auto frames = MakeCode("push.d 5\nconv.d.v\ncall.i 100021 1\nret.v\n", "vm_caller");
+    auto failing = MakeCode("push.d 5\nconv.d.v\ncall.i 100020 1\nret.v\n", "vm_caller");
+    for (bool checked : {false, true}) {
+        const char* mode = checked ? " (checked)" : "";
+        EXPECT_EQ(RunOnce(frames.get(), {}, checked).text,
+                  "depth 2 calls 2 trace 3 args 1 <vm_see_frames> <qvl_Script_lazy_frames> <vm_caller> | "
+                  "qvl_Script_lazy_frames@36 n1 a0 5.000000 l0 6.000000 | vm_caller@24 n0 a0 - l0 k" +
+                      std::to_string(VALUE_UNSET))
+            << mode;
+        EXPECT_EQ(RunOnce(failing.get(), {}, checked).error,
+                  "Bytecode error in qvl_Script_lazy_pop at 36: stack entry is not a variable")
+            << mode;
+    }
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
 }
 
 // A call keeps the script it resolved for its next run, checking it each time: whatever
@@ -661,6 +779,78 @@ TEST_F(VMFusedTest, CallsSeeTheScriptTheyCallReplaced) {
 int g_breaks = 0;
 void CountBreak(CCode*, int32_t) {
     ++g_breaks;
+}
+
+// What the message pump and the breakpoint it sets see the first time they run.
+struct Observed {
+    int32_t pumps = 0;
+    std::string pumpSaw;
+    int32_t breaks = 0;
+    std::string breakSaw;
+    uint32_t* breakAt = nullptr;  // the word the first pump sets a breakpoint on
+};
+Observed g_observed;
+
+void PumpLooksAtTheFrames() {
+    if (g_observed.pumps++ != 0) return;
+    g_observed.pumpSaw = FramesText();
+    Breakpoints_Add(g_observed.breakAt, 1, nullptr);
+    Breakpoints_Insert();
+}
+
+void BreakLooksAtTheFrames(CCode*, int32_t) {
+    if (g_observed.breaks++ == 0) g_observed.breakSaw = FramesText();
+}
+
+// The pump runs on every 4,096th branch, here inside a callee that counts its argument
+// down by fused steps alone (entered without its frame): it sees that frame as a run
+// instruction by instruction shows it, and a breakpoint it sets inside the callee stops
+// there from then on, seeing the same frames.
+TEST_F(VMFusedTest, ThePumpAndItsBreakpointSeeTheFrameOfACalleeEnteredWithoutOne) {
+    CompiledCall_SetMaxDepth(64);
+    AddLocalScript(0, "qvl_Script_count_down",
+                   "push.v argslot:0\npop.v.v local:0\ntop:\npushloc 0\npush.d 0\nconv.d.v\nset.v.v gt\nbf "
+                   "done\npushloc 0\npush.d 1\nconv.d.v\nsub.v.v\npop.v.v local:0\nb top\ndone:\npushloc 0\nret.v\n",
+                   1);
+    VMBuffer* callee = Script_GetByIndex(0)->code->bytecode.get();
+    auto* words = reinterpret_cast<uint32_t*>(callee->ownedCode.get());
+    for (int32_t i = 0; i < callee->length / 4 && g_observed.breakAt == nullptr; ++i)
+        if (VM_Slot(words[i]) == VM_SLOT_SUB) g_observed.breakAt = &words[i];
+    ASSERT_NE(g_observed.breakAt, nullptr);
+    auto caller = MakeCode("push.d 5000\nconv.d.v\ncall.i 100000 1\nret.v\n", "vm_pump_caller");
+    VM_SetMessagePump(PumpLooksAtTheFrames);
+    VM_SetBreakHook(BreakLooksAtTheFrames);
+    Observed seen[2];
+    for (bool checked : {false, true}) {
+        VM_Init();  // counts branches from 0
+        g_observed = Observed{0, "", 0, "", g_observed.breakAt};
+        const RunResult r = RunOnce(caller.get(), {}, checked);
+        Breakpoints_Remove();
+        Breakpoints_Clear();
+        EXPECT_EQ(r.error, "");
+        double d;
+        std::memcpy(&d, &r.bits, 8);
+        EXPECT_EQ(d, 0.0);
+        seen[checked] = g_observed;
+    }
+    VM_SetMessagePump(nullptr);
+    VM_SetBreakHook(nullptr);
+    // Two branches a pass: the 4,096th is the jump of pass 2,048, whose local is 2,952 then.
+    EXPECT_EQ(seen[0].pumps, 2);
+    EXPECT_EQ(seen[0].pumpSaw.rfind("depth 2 calls 2 trace 2 args 1 <qvl_Script_count_down> <vm_pump_caller> | "
+                                    "qvl_Script_count_down@",
+                                    0),
+              0u)
+        << seen[0].pumpSaw;
+    EXPECT_NE(seen[0].pumpSaw.find("n1 a0 5000.000000 l0 2952.000000 | vm_pump_caller@"), std::string::npos)
+        << seen[0].pumpSaw;
+    EXPECT_EQ(seen[0].breaks, 2952);
+    EXPECT_NE(seen[0].breakSaw.find("l0 2952.000000"), std::string::npos) << seen[0].breakSaw;
+    EXPECT_EQ(seen[0].pumps, seen[1].pumps);
+    EXPECT_EQ(seen[0].pumpSaw, seen[1].pumpSaw);
+    EXPECT_EQ(seen[0].breaks, seen[1].breaks);
+    EXPECT_EQ(seen[0].breakSaw, seen[1].breakSaw);
+    EXPECT_EQ(CompiledCall_GetDepth(), 0);
 }
 
 // A breakpoint on an instruction inside a fused sequence stops there on every pass.
