@@ -3,7 +3,7 @@
 //   two additions and one comparison each;
 // - calls: the same loop calling a one-line script (s = f(s), f(a) = a + 1) each time;
 // - calls with a local: the same with a script that keeps its sum in a local first;
-// - framed calls: the same with a script that also branches, which always takes a frame.
+// - framed calls: the same with a script that also branches, which is entered as a frame.
 // The bytecode is what a compiler of the script language would emit: variables on the
 // stack, locals by slot, arguments by slot. Counters are per loop iteration.
 #include <benchmark/benchmark.h>
@@ -132,8 +132,9 @@ void BM_VMFramedCallLoop(benchmark::State& state) {
 BENCHMARK(BM_VMFramedCallLoop)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A script with a local and a branch: f(a) { var t = a + 1; if (t > a) return t; return a }.
-// The branch keeps it from running without a frame, so this shows what entering and leaving
-// a frame costs, its locals object included.
+// The branch keeps it from running as a straight body: the call enters it as a frame would,
+// its locals, argument lock and call depth included, and writes the frame out only if its
+// fused steps stop before its return (here they never do).
 void BM_VMBranchCallLoop(benchmark::State& state) {
     RunCallLoop(state,
                 "push.v argslot:0\npush.d 1\nconv.d.v\nadd.v.v\npop.v.v local:0\n"

@@ -577,7 +577,7 @@ struct LazyFrame {
     int32_t argc;
     int32_t callerPc;        // where the caller goes on
     const VMFused* resume;   // the caller's fused step there, or null
-    FusedContext caller;     // what the caller's steps read
+    FusedContext caller;     // what the caller's steps read (set by the fused loop)
     int32_t start;           // the callee's first step's offset
     uint32_t localCount;
     RValue locals[kLazyLocals];
@@ -614,7 +614,7 @@ struct FusedCallResult {
 // a frame and the run switches to it. Kept out of the fused loop, whose other steps are
 // much shorter.
 [[gnu::noinline]] FusedCallResult RunFusedCall(VMRun* run, uint8_t* sp, const VMFused& f, const uint8_t* floor,
-                                               const FusedContext& c, LazyFrame* lazy) {
+                                               LazyFrame* lazy) {
     const VMCallSite* site = FusedCallee(run, sp, f);
     if (site == nullptr || sp < floor) return {sp, 0, false, false, nullptr};
     const VMFused* body = site->entry;
@@ -642,7 +642,6 @@ struct FusedCallResult {
         lazy->callerPc = f.next;
         lazy->start = site->start;
         lazy->resume = f.nextFused;
-        lazy->caller = c;
         lazy->localCount = localCount;
         for (uint32_t i = 0; i < localCount; ++i) {
             lazy->locals[i].i64 = 0;
@@ -656,6 +655,19 @@ struct FusedCallResult {
     PushFrameTo(run, sp, code, site->buffer, site->tables, f.argc, f.nextFused);
     run->current = run->pc;
     return {sp, 0, true, true, body};
+}
+
+// When the caller's step after a call stores the call's result into a local (s = f(a)),
+// does that store at once with value, the result (a value holding no reference), as the
+// push of the result and the step would: true when it did.
+inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue& value) {
+    if (next == nullptr || next->kind != VMFusedKind::StoreLocal || next->thenJump || next->store >= c.slotCount)
+        return false;
+    RValue* cell = &c.slots[next->store];
+    if (Value_IsCountedKind(cell->kind)) return false;
+    *cell = value;
+    cell->flags = 0;
+    return true;
 }
 
 // Ends the lazily entered callee's call, as its frame's end would: what its steps left on
@@ -736,10 +748,17 @@ struct FusedCallResult {
             instructions += f->instructions;
             returned = true;
             if (lazy.active) {
-                sp = PushFusedValue(run, EndLazyFrame(run, sp, &lazy), value);
-                pc = lazy.callerPc;
-                f = lazy.resume;
+                sp = EndLazyFrame(run, sp, &lazy);
                 c = lazy.caller;
+                f = lazy.resume;
+                if (StoreResult(f, c, value)) {
+                    instructions += f->instructions;
+                    pc = f->next;
+                    f = f->nextFused;
+                } else {
+                    sp = PushFusedValue(run, sp, value);
+                    pc = lazy.callerPc;
+                }
                 continue;
             }
             run->pc = f->next;
@@ -762,7 +781,8 @@ struct FusedCallResult {
                 MaterialiseLazyFrame(run, &lazy);
                 c = FusedContext(run);
             }
-            const FusedCallResult call = RunFusedCall(run, sp, *f, floor, c, &lazy);
+            // The caller's context stays in registers: it is not handed to the call.
+            const FusedCallResult call = RunFusedCall(run, sp, *f, floor, &lazy);
             if (!call.ran) break;
             sp = call.sp;
             instructions += call.instructions;
@@ -770,6 +790,7 @@ struct FusedCallResult {
                 instructions += f->instructions;
                 f = Breakpoints_Any() ? nullptr : call.entry;
                 if (lazy.active) {
+                    lazy.caller = c;
                     pc = lazy.start;
                     c = FusedContext(reinterpret_cast<const RValue*>(lazy.args), static_cast<uint32_t>(lazy.argc),
                                      lazy.locals, lazy.localCount);
@@ -800,10 +821,18 @@ struct FusedCallResult {
                 instructions += f->instructions;
                 returned = true;
                 if (lazy.active) {
-                    sp = PushFusedReal(run, EndLazyFrame(run, sp, &lazy), value);
-                    pc = lazy.callerPc;
-                    f = lazy.resume;
+                    sp = EndLazyFrame(run, sp, &lazy);
                     c = lazy.caller;
+                    f = lazy.resume;
+                    const RValue result = RealValue(value);
+                    if (StoreResult(f, c, result)) {
+                        instructions += f->instructions;
+                        pc = f->next;
+                        f = f->nextFused;
+                    } else {
+                        sp = PushFusedReal(run, sp, value);
+                        pc = lazy.callerPc;
+                    }
                     continue;
                 }
                 run->pc = f->next;
