@@ -326,6 +326,19 @@ std::vector<Case> Cases(const Builtins& builtins) {
     cases.push_back({"unframed entry, a string argument read",
                      "push.s 0\nconv.s.v\ncall.i 100007 1\nret.v\n",
                      {}});
+    // The result of such a callee goes straight into the local the caller stores it in,
+    // unless that local holds a string (the general store releases it) or a jump follows
+    // the store.
+    cases.push_back({"unframed entry, result stored over a string",
+                     WithLocals(kString, kReal3, "pushloc 1\ncall.i 100007 1\npop.v.v local:0\npushloc 0\nret.v\n"),
+                     {}});
+    cases.push_back({"unframed entry, result stored, then a jump",
+                     "push.d 0\nconv.d.v\npop.v.v local:0\ntop:\npushloc 0\npush.d 20\nconv.d.v\nset.v.v lt\nbf "
+                     "done\npushloc 0\ncall.i 100007 1\npop.v.v local:0\nb top\ndone:\npushloc 0\nret.v\n",
+                     {}});
+    cases.push_back({"unframed entry, result stored outside the locals",
+                     "push.d 1\nconv.d.v\ncall.i 100007 1\npop.v.v local:900\npushloc 900\nret.v\n",
+                     {}});
     // A try in the caller catches the raise of a callee entered without its frame.
     cases.push_back({"unframed entry, a raise caught by the caller",
                      "push.i -1\nconv.i.v\npush.i @catch\nconv.i.v\ncall.i " + std::to_string(builtins.tryHook) +
@@ -583,6 +596,14 @@ TEST_F(VMFusedTest, CallsWithLocalsGiveTheScriptResults) {
         {"framed, locals of two sizes",
          vmtest::SumLoop("push.d 8\nconv.d.v\n", "pushloc 0\ncall.i 100007 1\ncall.i 100018 1\n"), 510.0},
         {"framed, calling framed", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100019 1\n"), 20.0},
+        {"framed, result stored, then a jump",
+         "push.d 0\nconv.d.v\npop.v.v local:0\ntop:\npushloc 0\npush.d 20\nconv.d.v\nset.v.v lt\nbf "
+         "done\npushloc 0\ncall.i 100007 1\npop.v.v local:0\nb top\ndone:\npushloc 0\nret.v\n",
+         20.0},
+        {"framed, nine locals", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 0\ncall.i 100022 1\n"), 20.0},
+        // s = f(i) = i: the last pass gives 19.
+        {"framed, a value left on its stack", vmtest::SumLoop("push.d 20\nconv.d.v\n", "pushloc 1\ncall.i 100023 1\n"),
+         19.0},
     };
     for (const Expected& e : table) {
         for (bool checked : {false, true}) {
