@@ -659,10 +659,10 @@ struct FusedCallResult {
 
 // When the caller's step after a call stores the call's result into a local (s = f(a)),
 // does that store at once with value, the result (a value holding no reference), as the
-// push of the result and the step would: true when it did.
+// push of the result and the step would: true when it did. A jump after the store keeps
+// its own step, which comes next then.
 inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue& value) {
-    if (next == nullptr || next->kind != VMFusedKind::StoreLocal || next->thenJump || next->store >= c.slotCount)
-        return false;
+    if (next == nullptr || next->kind != VMFusedKind::StoreLocal || next->store >= c.slotCount) return false;
     RValue* cell = &c.slots[next->store];
     if (Value_IsCountedKind(cell->kind)) return false;
     *cell = value;

@@ -699,6 +699,29 @@ TEST_F(VMFusedTest, CalleesEnteredWithoutAFrameShowItOnceTheirStepsStop) {
     EXPECT_EQ(CompiledCall_GetDepth(), 0);
 }
 
+// A call's result stored into a local holding a string releases the string, as the store
+// instruction does: the string's record is shared by one value fewer after the store.
+TEST_F(VMFusedTest, AResultStoredOverAStringReleasesIt) {
+    AddCallScripts();
+    AddLocalScripts(RegisterBuiltins());
+    CompiledCall_SetMaxDepth(64);
+    auto code = MakeCode(
+        "push.v argslot:0\npop.v.v local:0\npush.d 1\nconv.d.v\ncall.i 100007 1\npop.v.v local:0\npushloc 0\nret.v\n",
+        "vm_store_over", 1);
+    for (bool checked : {false, true}) {
+        RValue text = Text("shared");
+        const int32_t before = text.str->count;
+        std::vector<RValue> args(1);
+        Value_Copy(&args[0], &text);
+        const RunResult r = RunOnce(code.get(), std::move(args), checked);
+        double d;
+        std::memcpy(&d, &r.bits, 8);
+        EXPECT_EQ(d, 2.0);
+        EXPECT_EQ(text.str->count, before) << (checked ? "checked" : "fused");
+        Value_Destroy(&text);
+    }
+}
+
 // A call keeps the script it resolved for its next run, checking it each time: whatever
 // replaces the script, its code or the code's buffer (the new code as long as the old, so
 // new records may take the old ones' addresses), or removes it, the next call sees it. Every
