@@ -775,7 +775,19 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
             f = resume != nullptr && !Breakpoints_Any() ? resume : FusedAt(run, pc);
             c = FusedContext(run);
             continue;
-        } else if (kind == VMFusedKind::CallScript) {
+        } else if (kind == VMFusedKind::CallScript || kind == VMFusedKind::PushCellCall) {
+            if (kind == VMFusedKind::PushCellCall) {
+                // The push as PushCell makes it, then the call step, without going round.
+                const RValue* cell = c.Cell(f->leftFrom, f->left);
+                if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
+                    Value_Kind(cell) == VALUE_UNSET)
+                    break;
+                sp = VM_PushEntry(run, sp, VM_VAR);
+                std::memcpy(sp, cell, sizeof(RValue));
+                instructions += f->instructions;
+                pc = f->next;
+                f = f->nextFused;
+            }
             // One callee at a time goes without its frame: a callee calling on gets its own.
             if (lazy.active) {
                 MaterialiseLazyFrame(run, &lazy);

@@ -252,6 +252,10 @@ void FuseSequences(VMThreadedCode* code, const uint8_t* bytes, int32_t length) {
         if (f.kind == VMFusedKind::CompareBranch || f.kind == VMFusedKind::Jump)
             f.targetFused = fusedAt(f.target);
     }
+    // A push right before a call makes the call itself, without a step of its own between.
+    for (VMFused& f : code->fused)
+        if (f.kind == VMFusedKind::PushCell && f.nextFused != nullptr && f.nextFused->kind == VMFusedKind::CallScript)
+            f.kind = VMFusedKind::PushCellCall;
     // A loop body's last store is followed by its jump back: the store takes it itself.
     for (VMFused& f : code->fused) {
         const VMFused* next = f.nextFused;

@@ -10,7 +10,8 @@
 // from a constant; a local or argument pushed, the top stored into a local; two locals,
 // arguments or constants combined by arithmetic or a
 // comparison, then stored into a local, returned, tested by a branch or pushed; a local or
-// argument returned; a call of a script by index). A fused step does
+// argument returned; a call of a script by index, also with its last argument pushed
+// from a local or an argument). A fused step does
 // the whole sequence at once when every value it touches is a plain real; otherwise the
 // loop runs the sequence's instructions one by one, as written. A fused call also keeps
 // the script it resolved last (VMCallSite), checked on every call. Main thread only.
@@ -43,6 +44,7 @@ enum class VMFusedKind : uint8_t {
     CompareBranch,     // a b set.v.v; bt/bf
     Jump,              // b
     CallScript,        // call.i of a script by index, its arguments already pushed
+    PushCellCall,      // pushloc a, or push.v argslot:a, then the CallScript step at next
 };
 
 // The longest chain of fused steps counted in VMFused::straightSteps.

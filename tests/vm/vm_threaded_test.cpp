@@ -57,6 +57,24 @@ TEST(VMThreaded, TablesAreMadeOnceAndSharedByBuffersOverTheSameCode) {
     EXPECT_EQ(VM_ThreadedCodeCount(), before);
 }
 
+// A local pushed right before a script call makes the call itself; the call keeps its own
+// step for code that reaches it otherwise.
+TEST(VMThreaded, APushBeforeACallMakesTheCall) {
+    auto code = MakeCode(vmtest::SumLoop("push.v argslot:0\n", "pushloc 0\ncall.i 100000 1\n"));
+    const VMThreadedCode* tables = VM_PrepareThreadedCode(code->bytecode.get());
+    // pushloc 0 (72), call.i (80), pop (88).
+    const VMFused* push = tables->steps[72 / 4].fused;
+    const VMFused* call = tables->steps[80 / 4].fused;
+    ASSERT_NE(push, nullptr);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(push->kind, VMFusedKind::PushCellCall);
+    EXPECT_EQ(push->next, 80);
+    EXPECT_EQ(push->instructions, 1u);
+    EXPECT_EQ(push->nextFused, call);
+    EXPECT_EQ(call->kind, VMFusedKind::CallScript);
+    EXPECT_EQ(push->straightSteps, 0u);
+}
+
 // The fused steps of a summing loop: where each starts, what it reads and where it ends.
 TEST(VMThreaded, SequencesAreFusedWhereTheyStart) {
     auto code = MakeCode(vmtest::SumLoop("push.v argslot:0\n", "pushloc 0\npushloc 1\nadd.v.v\n"));
