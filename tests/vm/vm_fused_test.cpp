@@ -339,6 +339,11 @@ std::vector<Case> Cases(const Builtins& builtins) {
     cases.push_back({"unframed entry, result stored outside the locals",
                      "push.d 1\nconv.d.v\ncall.i 100007 1\npop.v.v local:900\npushloc 900\nret.v\n",
                      {}});
+    // The argument of a call pushed from a local that holds a string, or nothing yet.
+    cases.push_back({"call of a string local",
+                     WithLocals(kString, kReal3, "pushloc 0\ncall.i 100007 1\npopz.v\npushloc 0\nret.v\n"),
+                     {}});
+    cases.push_back({"call of an unset local", WithLocals(kReal3, kReal4, "pushloc 5\ncall.i 100007 1\nret.v\n"), {}});
     // A try in the caller catches the raise of a callee entered without its frame.
     cases.push_back({"unframed entry, a raise caught by the caller",
                      "push.i -1\nconv.i.v\npush.i @catch\nconv.i.v\ncall.i " + std::to_string(builtins.tryHook) +
