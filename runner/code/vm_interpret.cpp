@@ -739,7 +739,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
                 break;
             }
             continue;
-        } else if (kind == VMFusedKind::CellReturn) {
+        } else if (kind == VMFusedKind::CellReturn) [[unlikely]] {
             // As pushloc or push.v argslot, then ret.v: the value is taken before the frame
             // ends, since the end gives the callee's locals object back for reuse.
             const RValue* cell = c.Cell(f->leftFrom, f->left);
@@ -775,7 +775,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
             f = resume != nullptr && !Breakpoints_Any() ? resume : FusedAt(run, pc);
             c = FusedContext(run);
             continue;
-        } else if (kind == VMFusedKind::CallScript || kind == VMFusedKind::PushCellCall) {
+        } else if (kind == VMFusedKind::CallScript || kind == VMFusedKind::PushCellCall) [[unlikely]] {
             if (kind == VMFusedKind::PushCellCall) {
                 // The push as PushCell makes it, then the call step, without going round.
                 const RValue* cell = c.Cell(f->leftFrom, f->left);
@@ -826,7 +826,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
             } else if (kind == VMFusedKind::Arithmetic) {
                 if (sp < floor) break;
                 sp = PushFusedReal(run, sp, FusedArithmetic(f->op, left, right));
-            } else if (kind == VMFusedKind::ArithmeticReturn) {
+            } else if (kind == VMFusedKind::ArithmeticReturn) [[unlikely]] {
                 // As ret.v does with the result on top: the outermost code ends with it
                 // there; a callee's frame ends, the caller gets it and goes on here.
                 const double value = FusedArithmetic(f->op, left, right);
