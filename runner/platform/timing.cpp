@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int64_t kMaxSleepMicros = 3000000;
-// Within the margin: the longest nap between message pumps.
-constexpr int64_t kNapMicros = 500;
 // The final stretch before the target is spun, not napped, because a timer wait ends
 // late. How late is learnt from the waits themselves (below); the spin covers that, and
 // never more than this cap: under heavy load a wait can end half a millisecond late, and
@@ -86,25 +84,18 @@ void Timing_Sleep(int64_t micros, bool precise) {
     const int64_t end = start + micros;
     const int64_t coarseMillis = (micros - int64_t{g_SleepMargin} * 1000) / 1000;
     if (coarseMillis > 0) TimedWait(coarseMillis * 1000);
-    // Wait out the margin while keeping the window responsive: short naps, each after a
-    // message pump, and a real spin only for the last stretch, where a nap would overshoot
-    // the target. The spin itself does not pump: a pump costs a few system calls, and the
-    // spin is shorter than a nap, so the window waits no longer between pumps than in the
-    // naps. A clock that goes backwards ends the wait as well.
-    bool spinning = false;
-    for (;;) {
-        if (!spinning) {
-            if (MessagePumpFunction pump = g_MessagePump.load()) pump();
-        }
-        const int64_t now = Timing_Time();
-        if (now < start || now >= end) return;
-        const int64_t nap = std::min(end - now - SpinMicros(), kNapMicros);
-        if (nap > 0) {
-            TimedWait(nap);
-        } else {
-            spinning = true;
-        }
-    }
+    // Wait out the margin: one nap up to the final stretch, one message pump, then a spin
+    // to the target, which a nap would overshoot. Every timer wait costs a wake-up and
+    // every pump a few system calls, so there is one of each: the pump sits just before
+    // the spin, where the events it takes are freshest for the frame that follows and its
+    // own time overlaps the spin's. A clock that goes backwards ends the wait as well.
+    int64_t now = Timing_Time();
+    const int64_t nap = end - now - SpinMicros();
+    if (start <= now && nap > 0) TimedWait(nap);
+    if (MessagePumpFunction pump = g_MessagePump.load()) pump();
+    do {
+        now = Timing_Time();
+    } while (start <= now && now < end);
 }
 
 void Timing_Wait(int64_t micros, bool precise) { Timing_Sleep(micros, precise); }

@@ -8,8 +8,8 @@ void Timing_Init();
 // Microseconds since Timing_Init, from the monotonic clock (exact for centuries).
 int64_t Timing_Time();
 // Sleeps up to 3 seconds. A precise sleep ends the timer wait early by the sleep
-// margin and waits out the rest in short naps, pumping window messages before each, then
-// spins over the last stretch (Timing_SpinMicros) without pumping.
+// margin, naps through the margin up to the last stretch (Timing_SpinMicros), pumps the
+// window messages once and spins to the target.
 void Timing_Sleep(int64_t micros, bool precise);
 // The stretch the next precise sleep spins: how late the timer waits have been ending (a
 // high quantile, learnt from every timer wait of a precise sleep), at least 10 us and at
@@ -27,7 +27,7 @@ int32_t Timing_GetSchedulerResolution();
 int32_t Timing_GetSleepMargin();
 void Timing_SetSleepMargin(int32_t millis);
 
-// The window's message pump, run before each nap of a precise sleep. The window
-// installs it; it must return at once on threads other than the main thread.
+// The window's message pump, run once in each precise sleep, just before its spin. The
+// window installs it; it must return at once on threads other than the main thread.
 using MessagePumpFunction = void (*)();
 void Timing_SetMessagePump(MessagePumpFunction pump);

@@ -37,7 +37,7 @@ TEST_F(SteppedTiming, NonPositiveSleepReturnsAtOnce) {
     EXPECT_EQ(Host_SteppedWaitCount(), 0);
 }
 
-TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsAndSpinsTheLastStretch) {
+TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsOnceAndSpinsTheLastStretch) {
     struct Case {
         int64_t micros;
         int64_t expectedTimerWait;  // 0: the whole wait lies within the margin
@@ -58,14 +58,10 @@ TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsAndSpinsTheLastStretch) {
             EXPECT_EQ(Host_SteppedWait(0), c.expectedTimerWait) << c.micros;
             first = 1;
         }
-        // Within the margin only naps of at most 500 us, never reaching into the final
-        // spin (which shrinks by at most a microsecond a wait on this exact clock); what the
-        // naps leave is spun.
-        int64_t napped = 0;
-        for (int i = first; i < Host_SteppedWaitCount(); ++i) {
-            EXPECT_LE(Host_SteppedWait(i), 500) << c.micros;
-            napped += Host_SteppedWait(i);
-        }
+        // Within the margin one nap at most, never reaching into the final spin (which
+        // shrinks by at most a microsecond a wait on this exact clock); the rest is spun.
+        EXPECT_LE(Host_SteppedWaitCount(), first + 1) << c.micros;
+        const int64_t napped = Host_SteppedWaitCount() > first ? Host_SteppedWait(first) : 0;
         const int64_t withinMargin = c.micros - c.expectedTimerWait;
         EXPECT_LE(napped, std::max<int64_t>(0, withinMargin - Timing_SpinMicros())) << c.micros;
         EXPECT_GE(napped, withinMargin - spinBefore - 50) << c.micros;
@@ -75,15 +71,15 @@ TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsAndSpinsTheLastStretch) {
     }
 }
 
-// Messages are pumped when the margin starts and after every nap, so the window never
-// waits longer than a nap between pumps; the final spin reads only the clock.
-TEST_F(SteppedTiming, PreciseSleepPumpsBeforeEachNapButNotWhileSpinning) {
+// Messages are pumped once a sleep, after the naps and just before the spin, so the
+// frame that follows sees the freshest events; the spin reads only the clock.
+TEST_F(SteppedTiming, PreciseSleepPumpsOnceJustBeforeTheSpin) {
     static std::vector<int64_t> pumps;
     struct Case {
         int64_t micros;
         int64_t lateness;
     };
-    const Case cases[] = {{1600, 0}, {1600, 120}, {100, 0}, {9000, 30}};
+    const Case cases[] = {{1600, 0}, {1600, 120}, {100, 0}, {16666, 30}, {16666, 900}};
     for (const Case& c : cases) {
         Host_UseSteppedClock(true, 1);
         Host_SetSteppedWaitLateness(c.lateness);
@@ -94,14 +90,11 @@ TEST_F(SteppedTiming, PreciseSleepPumpsBeforeEachNapButNotWhileSpinning) {
         Timing_Sleep(c.micros, true);
         const int64_t end = Timing_Time();
         Timing_SetMessagePump(nullptr);
-        ASSERT_FALSE(pumps.empty()) << c.micros;
-        // One pump to start the margin, one after each nap, none in the spin.
-        EXPECT_EQ(static_cast<int>(pumps.size()), Host_SteppedWaitCount() + 1) << c.micros;
-        EXPECT_LE(pumps.front() - start, 3) << c.micros;
-        for (size_t i = 1; i < pumps.size(); ++i) {
-            EXPECT_LE(pumps[i] - pumps[i - 1], 500 + c.lateness + 5) << c.micros << " pump " << i;
-        }
-        EXPECT_LE(end - pumps.back(), 200 + 5) << c.micros;
+        ASSERT_EQ(pumps.size(), 1u) << c.micros << " late " << c.lateness;
+        int64_t waited = 0;
+        for (int i = 0; i < Host_SteppedWaitCount(); ++i) waited += Host_SteppedWait(i) + c.lateness;
+        EXPECT_GE(pumps[0] - start, waited) << c.micros << " late " << c.lateness << ": pumped before a nap";
+        EXPECT_LE(end - pumps[0], 200 + 5) << c.micros << " late " << c.lateness;
     }
     Host_SetSteppedWaitLateness(0);
 }
