@@ -82,13 +82,17 @@ void Timing_Sleep(int64_t micros, bool precise) {
     }
     const int64_t start = Timing_Time();
     const int64_t end = start + micros;
-    const int64_t coarseMillis = (micros - int64_t{g_SleepMargin} * 1000) / 1000;
+    // A margin above a millisecond asks for the timer wait to stop short by whole
+    // milliseconds, with the rest napped. At a millisecond or less (what a scheduler
+    // resolution sets) the timer is trusted to its learnt lateness, and the one nap below
+    // is the whole wait: every timer wait is a wake-up, the costliest part of an idle frame.
+    const int32_t margin = g_SleepMargin;
+    const int64_t coarseMillis = margin > 1 ? (micros - int64_t{margin} * 1000) / 1000 : 0;
     if (coarseMillis > 0) TimedWait(coarseMillis * 1000);
-    // Wait out the margin: one nap up to the final stretch, one message pump, then a spin
-    // to the target, which a nap would overshoot. Every timer wait costs a wake-up and
-    // every pump a few system calls, so there is one of each: the pump sits just before
-    // the spin, where the events it takes are freshest for the frame that follows and its
-    // own time overlaps the spin's. A clock that goes backwards ends the wait as well.
+    // Nap up to the final stretch, pump the messages once, then spin to the target, which
+    // a nap would overshoot. The pump sits just before the spin, where the events it takes
+    // are freshest for the frame that follows and its own time overlaps the spin's. A
+    // clock that goes backwards ends the wait as well.
     int64_t now = Timing_Time();
     const int64_t nap = end - now - SpinMicros();
     if (start <= now && nap > 0) TimedWait(nap);

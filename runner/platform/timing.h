@@ -7,9 +7,10 @@
 void Timing_Init();
 // Microseconds since Timing_Init, from the monotonic clock (exact for centuries).
 int64_t Timing_Time();
-// Sleeps up to 3 seconds. A precise sleep ends the timer wait early by the sleep
-// margin, naps through the margin up to the last stretch (Timing_SpinMicros), pumps the
-// window messages once and spins to the target.
+// Sleeps up to 3 seconds. A precise sleep with a sleep margin above 1 ms ends its timer
+// wait early by the margin (in whole milliseconds) and naps through the margin; with a
+// margin of 1 ms or less it naps from the start. The nap ends at the last stretch
+// (Timing_SpinMicros); then the window messages are pumped once and the rest is spun.
 void Timing_Sleep(int64_t micros, bool precise);
 // The stretch the next precise sleep spins: how late the timer waits have been ending (a
 // high quantile, learnt from every timer wait of a precise sleep), at least 10 us and at

@@ -39,13 +39,18 @@ TEST_F(SteppedTiming, NonPositiveSleepReturnsAtOnce) {
 
 TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsOnceAndSpinsTheLastStretch) {
     struct Case {
+        int32_t margin;
         int64_t micros;
         int64_t expectedTimerWait;  // 0: the whole wait lies within the margin
     };
     // 16,666 us with a 10 ms margin: 6 ms on the timer, the rest within the margin.
     // 9,000 us with a 10 ms margin: within the margin entirely. 150 us: spun only.
-    const Case cases[] = {{16666, 6000}, {9000, 0}, {10999, 0}, {11000, 1000}, {150, 0}};
+    // A margin of 1 ms or less (a scheduler resolution's) has no whole-millisecond wait:
+    // one nap takes the sleep up to the spin.
+    const Case cases[] = {{10, 16666, 6000}, {10, 9000, 0}, {10, 10999, 0}, {10, 11000, 1000}, {10, 150, 0},
+                          {2, 16666, 14000}, {1, 16666, 0},  {0, 16666, 0}};
     for (const Case& c : cases) {
+        Timing_SetSleepMargin(c.margin);
         Host_UseSteppedClock(true, 1);
         Timing_Init();
         const int64_t spinBefore = Timing_SpinMicros();
@@ -55,12 +60,12 @@ TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsOnceAndSpinsTheLastStretch
         int first = 0;
         if (c.expectedTimerWait > 0) {
             ASSERT_GE(Host_SteppedWaitCount(), 1) << c.micros;
-            EXPECT_EQ(Host_SteppedWait(0), c.expectedTimerWait) << c.micros;
+            EXPECT_EQ(Host_SteppedWait(0), c.expectedTimerWait) << c.micros << " margin " << c.margin;
             first = 1;
         }
         // Within the margin one nap at most, never reaching into the final spin (which
         // shrinks by at most a microsecond a wait on this exact clock); the rest is spun.
-        EXPECT_LE(Host_SteppedWaitCount(), first + 1) << c.micros;
+        EXPECT_EQ(Host_SteppedWaitCount(), c.micros > 200 ? first + 1 : first) << c.micros << " margin " << c.margin;
         const int64_t napped = Host_SteppedWaitCount() > first ? Host_SteppedWait(first) : 0;
         const int64_t withinMargin = c.micros - c.expectedTimerWait;
         EXPECT_LE(napped, std::max<int64_t>(0, withinMargin - Timing_SpinMicros())) << c.micros;
@@ -131,7 +136,11 @@ TEST_F(SteppedTiming, SpinLearnsTheWakeLatenessAndKeepsTheFramePeriod) {
         int64_t worstLate = 0;
         for (int frame = 0; frame < 300; ++frame) {
             Host_AdvanceSteppedClock(kWork);
+            const int waitsBefore = Host_SteppedWaitCount();
             Timing_Sleep(kPeriod - (Timing_Time() - frameStart), true);
+            // With a resolution the 1 ms margin holds no whole-millisecond wait: one wake-up
+            // a frame. Without, the 10 ms margin splits the wait in two.
+            EXPECT_EQ(Host_SteppedWaitCount() - waitsBefore, c.resolution ? 1 : 2) << frame;
             const int64_t next = Timing_Time();
             const int64_t period = next - frameStart;
             frameStart = next;
