@@ -32,7 +32,7 @@ std::atomic<int64_t> g_ClockStart{0};
 std::atomic<int32_t> g_SleepMargin{10};
 std::atomic<MessagePumpFunction> g_MessagePump{nullptr};
 std::atomic<int64_t> g_SpinCap{kFinalSpinMicros};
-// How late a timer wait is expected to end, within [kMinSpinMicros, g_SpinCap]. Relaxed:
+// How late the final nap is expected to end, within [kMinSpinMicros, g_SpinCap]. Relaxed:
 // two threads sleeping precisely at once only blur the estimate.
 std::atomic<int64_t> g_WakeLateness{kFinalSpinMicros};
 
@@ -82,13 +82,12 @@ void Timing_Sleep(int64_t micros, bool precise) {
     }
     const int64_t start = Timing_Time();
     const int64_t end = start + micros;
-    // A margin above a millisecond asks for the timer wait to stop short by whole
-    // milliseconds, with the rest napped. At a millisecond or less (what a scheduler
-    // resolution sets) the timer is trusted to its learnt lateness, and the one nap below
-    // is the whole wait: every timer wait is a wake-up, the costliest part of an idle frame.
-    const int32_t margin = g_SleepMargin;
-    const int64_t coarseMillis = margin > 1 ? (micros - int64_t{margin} * 1000) / 1000 : 0;
-    if (coarseMillis > 0) TimedWait(coarseMillis * 1000);
+    // The timer wait stops short by the margin, in whole milliseconds; its lateness is
+    // what the margin is for. One nap then comes up to the final stretch: after the long
+    // wait the processor is seldom asleep yet, so this short one ends closer to its time,
+    // and its lateness is what the spin learns.
+    const int64_t coarseMillis = (micros - int64_t{g_SleepMargin} * 1000) / 1000;
+    if (coarseMillis > 0) Host_WaitMicros(coarseMillis * 1000);
     // Nap up to the final stretch, pump the messages once, then spin to the target, which
     // a nap would overshoot. The pump sits just before the spin, where the events it takes
     // are freshest for the frame that follows and its own time overlaps the spin's. A

@@ -7,13 +7,12 @@
 void Timing_Init();
 // Microseconds since Timing_Init, from the monotonic clock (exact for centuries).
 int64_t Timing_Time();
-// Sleeps up to 3 seconds. A precise sleep with a sleep margin above 1 ms ends its timer
-// wait early by the margin (in whole milliseconds) and naps through the margin; with a
-// margin of 1 ms or less it naps from the start. The nap ends at the last stretch
-// (Timing_SpinMicros); then the window messages are pumped once and the rest is spun.
+// Sleeps up to 3 seconds. A precise sleep ends its timer wait early by the sleep margin
+// (in whole milliseconds), naps through the margin up to the last stretch
+// (Timing_SpinMicros), pumps the window messages once and spins the rest.
 void Timing_Sleep(int64_t micros, bool precise);
-// The stretch the next precise sleep spins: how late the timer waits have been ending (a
-// high quantile, learnt from every timer wait of a precise sleep), at least 10 us and at
+// The stretch the next precise sleep spins: how late its naps have been ending (a high
+// quantile, learnt from the final nap of every precise sleep), at least 10 us and at
 // most 100 us with a scheduler resolution set (1 us timer slack), 200 us without.
 // Timing_Init starts it at the cap.
 int64_t Timing_SpinMicros();

@@ -45,10 +45,9 @@ TEST_F(SteppedTiming, PreciseSleepWaitsOnTimerThenNapsOnceAndSpinsTheLastStretch
     };
     // 16,666 us with a 10 ms margin: 6 ms on the timer, the rest within the margin.
     // 9,000 us with a 10 ms margin: within the margin entirely. 150 us: spun only.
-    // A margin of 1 ms or less (a scheduler resolution's) has no whole-millisecond wait:
-    // one nap takes the sleep up to the spin.
-    const Case cases[] = {{10, 16666, 6000}, {10, 9000, 0}, {10, 10999, 0}, {10, 11000, 1000}, {10, 150, 0},
-                          {2, 16666, 14000}, {1, 16666, 0},  {0, 16666, 0}};
+    // A scheduler resolution's 1 ms margin: 15 ms on the timer. No margin: 16 ms.
+    const Case cases[] = {{10, 16666, 6000}, {10, 9000, 0},     {10, 10999, 0},   {10, 11000, 1000},
+                          {10, 150, 0},      {1, 16666, 15000}, {0, 16666, 16000}};
     for (const Case& c : cases) {
         Timing_SetSleepMargin(c.margin);
         Host_UseSteppedClock(true, 1);
@@ -138,9 +137,8 @@ TEST_F(SteppedTiming, SpinLearnsTheWakeLatenessAndKeepsTheFramePeriod) {
             Host_AdvanceSteppedClock(kWork);
             const int waitsBefore = Host_SteppedWaitCount();
             Timing_Sleep(kPeriod - (Timing_Time() - frameStart), true);
-            // With a resolution the 1 ms margin holds no whole-millisecond wait: one wake-up
-            // a frame. Without, the 10 ms margin splits the wait in two.
-            EXPECT_EQ(Host_SteppedWaitCount() - waitsBefore, c.resolution ? 1 : 2) << frame;
+            // The timer wait and one nap: two wake-ups a frame.
+            EXPECT_EQ(Host_SteppedWaitCount() - waitsBefore, 2) << frame;
             const int64_t next = Timing_Time();
             const int64_t period = next - frameStart;
             frameStart = next;
