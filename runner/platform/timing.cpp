@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t kMaxSleepMicros = 3000000;
 // The final stretch before the target is spun, not napped, because a timer wait ends
-// late. How late is learnt from the waits themselves (below); the spin covers that, and
+// late. How late is learnt from the final naps themselves (below); the spin covers that, and
 // never more than this cap: under heavy load a wait can end half a millisecond late, and
 // spinning that long every frame would cost more than the late frame it saves.
 constexpr int64_t kFinalSpinMicros = 200;
@@ -83,9 +83,9 @@ void Timing_Sleep(int64_t micros, bool precise) {
     const int64_t start = Timing_Time();
     const int64_t end = start + micros;
     // The timer wait stops short by the margin, in whole milliseconds; its lateness is
-    // what the margin is for. One nap then comes up to the final stretch: after the long
-    // wait the processor is seldom asleep yet, so this short one ends closer to its time,
-    // and its lateness is what the spin learns.
+    // what the margin is for. One nap then comes up to the final stretch, and its lateness
+    // is what the spin learns: a short nap ends closer to its time than a long wait (one
+    // wait over the whole frame made the mean frame 1% long under load, this one does not).
     const int64_t coarseMillis = (micros - int64_t{g_SleepMargin} * 1000) / 1000;
     if (coarseMillis > 0) Host_WaitMicros(coarseMillis * 1000);
     // Nap up to the final stretch, pump the messages once, then spin to the target, which
