@@ -3,10 +3,11 @@
 
 Builds a copy of the demo's project whose only room is empty (no layers, no instances, no
 views, no physics), writes its data file with the build's mkdatafile, runs the build's runner
-on it under a fresh Xvfb display, lets it settle, then samples /proc/PID/task/*/stat over
-the measured stretch and prints the share of one core per thread (threads with the same
-name summed, e.g. a renderer's worker pool) and in all, with each thread's context switches
-a second (how often it wakes).
+on it under a fresh Xvfb display, lets it settle, then samples each thread's CPU time (the
+scheduler's nanosecond count in /proc/PID/task/*/schedstat) over the measured stretch and
+prints the share of one core per thread (threads with the same name summed, e.g. a
+renderer's worker pool) and in all, with each thread's context switches a second (how
+often it wakes).
 
     bench/idle_cpu.py [--build build/rel] [--seconds 10] [--settle 2] [--runs 1] [--room-speed N]
 
@@ -69,8 +70,19 @@ def thread_switches(pid, tid):
     return sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", status))
 
 
+def thread_cpu_seconds(pid, tid, ticks):
+    """CPU time of one thread: the scheduler's nanosecond count when the kernel keeps it,
+    else the clock ticks of /proc/PID/task/TID/stat. Ticks are samples: a thread that wakes
+    briefly between two ticks is never seen, so they under-count a mostly sleeping thread."""
+    try:
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        return ticks / TICKS
+
+
 def thread_times(pid):
-    """{tid: (name, ticks, switches)} of the process's threads."""
+    """{tid: (name, cpu seconds, switches, clock ticks)} of the process's threads."""
     out = {}
     task = f"/proc/{pid}/task"
     for tid in os.listdir(task):
@@ -84,7 +96,8 @@ def thread_times(pid):
         if m is None:
             continue
         rest = m.group(2).split()
-        out[tid] = (m.group(1), int(rest[11]) + int(rest[12]), thread_switches(pid, tid))  # utime + stime
+        ticks = int(rest[11]) + int(rest[12])  # utime + stime
+        out[tid] = (m.group(1), thread_cpu_seconds(pid, tid, ticks), thread_switches(pid, tid), ticks)
     return out
 
 
@@ -129,11 +142,12 @@ def measure(build, data_file, seconds, settle):
         xvfb.terminate()
         xvfb.wait()
     shares = {}
-    for tid, (name, ticks, switches) in after.items():
-        _, ticks0, switches0 = before.get(tid, (name, 0, 0))
+    for tid, (name, cpu, switches, ticks) in after.items():
+        _, cpu0, switches0, ticks0 = before.get(tid, (name, 0.0, 0, 0))
         key = group_name(name)
-        share, rate = shares.get(key, (0.0, 0.0))
-        shares[key] = (share + (ticks - ticks0) / TICKS / wall * 100.0, rate + (switches - switches0) / wall)
+        share, rate, tick_share = shares.get(key, (0.0, 0.0, 0.0))
+        shares[key] = (share + (cpu - cpu0) / wall * 100.0, rate + (switches - switches0) / wall,
+                       tick_share + (ticks - ticks0) / TICKS / wall * 100.0)
     return shares
 
 
@@ -154,13 +168,16 @@ def main():
         for run in range(args.runs):
             load = os.getloadavg()[0]
             shares = measure(build, data_file, args.seconds, args.settle)
-            total = sum(share for share, _ in shares.values())
-            switches = sum(rate for _, rate in shares.values())
+            total = sum(share for share, _, _ in shares.values())
+            switches = sum(rate for _, rate, _ in shares.values())
+            tick_total = sum(tick_share for _, _, tick_share in shares.values())
             print(f"run {run + 1}: {args.seconds:.0f} s, load {load:.1f} -> {os.getloadavg()[0]:.1f}, "
                   f"{os.cpu_count()} cores")
-            for name, (share, rate) in sorted(shares.items(), key=lambda kv: -kv[1][0]):
-                print(f"  {name:<28} {share:6.2f} % of a core {rate:9.0f} switches/s")
-            print(f"  {'all threads':<28} {total:6.2f} % of a core {switches:9.0f} switches/s")
+            for name, (share, rate, tick_share) in sorted(shares.items(), key=lambda kv: -kv[1][0]):
+                print(f"  {name:<28} {share:6.2f} % of a core {rate:9.0f} switches/s"
+                      f"   (clock ticks: {tick_share:5.2f} %)")
+            print(f"  {'all threads':<28} {total:6.2f} % of a core {switches:9.0f} switches/s"
+                  f"   (clock ticks: {tick_total:5.2f} %)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

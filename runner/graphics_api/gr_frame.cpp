@@ -106,7 +106,7 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
         CreateScreenTexture(f);
         VertexBuilder_Init();
         ShaderPrograms_RecreateDevice();
-        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        D3DStateManager::Forget(D3DStateManager_Get());
         DebugOverlay_Init();
         f.multisampleSupport = SupportMask(d->MaxSamples());
     }

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 
 #include "graphics_api/colour.h"
 #include "graphics_api/gr_device.h"
@@ -81,13 +83,17 @@ void ApplyConstants(D3DStateManager& m) {
     }
 }
 
-// Replaces *object with a new one made by make.
+// The kept object for desc, made (and kept) when there is none yet. A failed make is
+// reported and gives 0; nothing is kept for it, so the next Apply tries again.
 template <typename Desc, typename Make>
-void Remake(GpuHandle* object, const Desc& desc, Make make, const char* call) {
+GpuHandle Obtain(StateObjectSet<Desc>& set, const Desc& desc, Make make, const char* call,
+                 std::span<const GpuHandle> inUse) {
+    if (GpuHandle kept = set.Find(desc)) return kept;
     GpuDevice* device = GR_D3D_Device();
-    device->Release(*object);
-    *object = 0;
-    GR_CHECK((device->*make)(desc, object), call);
+    GpuHandle made = 0;
+    GR_CHECK((device->*make)(desc, &made), call);
+    if (made != 0) set.Add(device, desc, made, inUse);
+    return made;
 }
 
 void ApplyBlend(D3DStateManager& m) {
@@ -95,7 +101,8 @@ void ApplyBlend(D3DStateManager& m) {
     const GpuBlendDesc blend{
         d.blendEnable,           ColourFactor(d.srcColour), ColourFactor(d.destColour),
         AlphaFactor(d.srcAlpha), AlphaFactor(d.destAlpha),  static_cast<uint8_t>(d.writeMask & 0xF)};
-    Remake(&m.blend, blend, &GpuDevice::CreateBlendState, "GR_D3D_Device->CreateBlendState");
+    m.blend = Obtain(m.objects.blend, blend, &GpuDevice::CreateBlendState, "GR_D3D_Device->CreateBlendState",
+                     {&m.blend, 1});
     GR_D3D_Device()->SetBlendState(m.blend);
 }
 
@@ -113,8 +120,8 @@ void ApplyDepthStencil(D3DStateManager& m) {
     ds.failOp = op(d.stencilFail);
     ds.depthFailOp = op(d.stencilDepthFail);
     ds.passOp = op(d.stencilPass);
-    Remake(&m.depthStencil, ds, &GpuDevice::CreateDepthStencilState,
-           "GR_D3D_Device->CreateDepthStencilState");
+    m.depthStencil = Obtain(m.objects.depthStencil, ds, &GpuDevice::CreateDepthStencilState,
+                            "GR_D3D_Device->CreateDepthStencilState", {&m.depthStencil, 1});
     GR_D3D_Device()->SetDepthStencilState(m.depthStencil, static_cast<uint32_t>(d.stencilRef));
 }
 
@@ -123,7 +130,8 @@ void ApplyRasterizer(D3DStateManager& m) {
     GpuRasterizerDesc r;
     r.wireframe = d.fill == 1 || d.fill == 2;
     r.cull = d.cull == 1 ? 2 : d.cull == 2 ? 3 : 1;
-    Remake(&m.rasterizer, r, &GpuDevice::CreateRasterizerState, "GR_D3D_Device->CreateRasterizerState");
+    m.rasterizer = Obtain(m.objects.rasterizer, r, &GpuDevice::CreateRasterizerState,
+                          "GR_D3D_Device->CreateRasterizerState", {&m.rasterizer, 1});
     GR_D3D_Device()->SetRasterizerState(m.rasterizer);
 }
 
@@ -143,7 +151,9 @@ void ApplySamplers(D3DStateManager& m) {
         s.maxAnisotropy = d.maxAniso[stage];
         s.minLod = d.minLod[stage];
         s.maxLod = m.legacyLodLimit ? FLT_MAX : d.maxLod[stage];
-        Remake(&m.sampler[stage], s, &GpuDevice::CreateSamplerState, "GR_D3D_Device->CreateSamplerState");
+        // Every stage's sampler stays bound while another stage's is made.
+        m.sampler[stage] = Obtain(m.objects.sampler, s, &GpuDevice::CreateSamplerState,
+                                  "GR_D3D_Device->CreateSamplerState", m.sampler);
         GR_D3D_Device()->SetSampler(stage, m.sampler[stage]);
         m.dirty &= ~bit;
     }
@@ -199,16 +209,18 @@ void D3DStateManager::Apply(D3DStateManager& m, bool full) {
 
 void D3DStateManager::Release(D3DStateManager& m) {
     GpuDevice* device = GR_D3D_Device();
-    GpuHandle* objects[] = {&m.blend,        &m.rasterizer,  &m.depthStencil,  &m.matricesBuffer,
-                            &m.lightsBuffer, &m.pixelBuffer, &m.materialBuffer};
-    for (GpuHandle* h : objects) {
-        if (device != nullptr) device->Release(*h);
-        *h = 0;
+    if (device != nullptr) {
+        m.objects.ReleaseAll(device);
+        for (GpuHandle h : {m.matricesBuffer, m.lightsBuffer, m.pixelBuffer, m.materialBuffer}) device->Release(h);
     }
-    for (GpuHandle& h : m.sampler) {
-        if (device != nullptr) device->Release(h);
-        h = 0;
-    }
+    Forget(m);
+}
+
+void D3DStateManager::Forget(D3DStateManager& m) {
+    m.objects.ReleaseAll(nullptr);
+    m.blend = m.rasterizer = m.depthStencil = 0;
+    for (GpuHandle& h : m.sampler) h = 0;
+    m.matricesBuffer = m.lightsBuffer = m.pixelBuffer = m.materialBuffer = 0;
     m.dirty = 0xFFFFFFFFu;
 }
 

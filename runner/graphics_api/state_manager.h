@@ -1,13 +1,16 @@
 // The device side of the render state: a mirror of the device's state descriptions
 // (D3DStateDesc) that the render-state cache writes into, turned into blend, depth-stencil,
 // rasteriser and sampler objects and into the built-in shaders' constant buffers just
-// before each draw (D3DStateManager::Apply). Group dirty bits say what to rebuild.
+// before each draw (D3DStateManager::Apply). Group dirty bits say what to rebuild. The
+// state objects are kept by description (StateObjectCache): a description met again
+// binds the object made for it the first time.
 //
 // Main thread only; one instance.
 #pragma once
 
 #include <cstdint>
 
+#include "graphics_api/state_object_cache.h"
 #include "host/gpu.h"
 
 // Group dirty bits.
@@ -47,8 +50,10 @@ struct D3DStateDesc {
 
 struct D3DStateManager {
     uint32_t dirty = 0xFFFFFFFFu;
+    // The objects bound now; all are owned by `objects`.
     GpuHandle blend = 0, rasterizer = 0, depthStencil = 0;
     GpuHandle sampler[8] = {};
+    StateObjectCache objects;
     GpuHandle matricesBuffer = 0, lightsBuffer = 0, pixelBuffer = 0, materialBuffer = 0;
     D3DStateDesc desc, saved;
     bool stageHasTexture[8] = {};
@@ -57,8 +62,12 @@ struct D3DStateManager {
 
     // Rebuilds what is dirty; with full false the constant buffers are left dirty.
     static void Apply(D3DStateManager& m, bool full);
-    // Releases every device object (device loss, shutdown); the next Apply remakes them.
+    // Releases every device object, the kept state objects included (device loss,
+    // shutdown); the next Apply remakes what it needs.
     static void Release(D3DStateManager& m);
+    // Forgets every device object without releasing it: a new device replaced the one
+    // they were made on, so their handles mean nothing (or something else) now.
+    static void Forget(D3DStateManager& m);
     // The description's start-up values; everything but the constant buffers dirty.
     static void ResetDesc(D3DStateManager& m);
     static void SaveDesc(D3DStateManager& m);

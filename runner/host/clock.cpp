@@ -14,6 +14,7 @@ struct SteppedClock {
     std::atomic<bool> on{false};
     std::atomic<int64_t> now{0};
     std::atomic<int64_t> stepPerRead{0};
+    std::atomic<int64_t> waitLateness{0};
     std::mutex waitsLock;
     std::vector<int64_t> waits;
 };
@@ -44,7 +45,7 @@ void Host_WaitMicros(int64_t micros) {
             std::lock_guard<std::mutex> lock(stepped.waitsLock);
             stepped.waits.push_back(micros);
         }
-        stepped.now.fetch_add(micros);
+        stepped.now.fetch_add(micros + stepped.waitLateness.load(std::memory_order_relaxed));
         return;
     }
     timespec request{};
@@ -64,11 +65,14 @@ void Host_UseSteppedClock(bool on, int64_t stepPerRead) {
     std::lock_guard<std::mutex> lock(stepped.waitsLock);
     stepped.waits.clear();
     stepped.stepPerRead = stepPerRead;
+    stepped.waitLateness = 0;
     stepped.now = 0;
     stepped.on = on;
 }
 
 void Host_AdvanceSteppedClock(int64_t micros) { Stepped().now.fetch_add(micros); }
+
+void Host_SetSteppedWaitLateness(int64_t micros) { Stepped().waitLateness = std::max<int64_t>(0, micros); }
 
 int Host_SteppedWaitCount() {
     SteppedClock& stepped = Stepped();

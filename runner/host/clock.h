@@ -16,6 +16,9 @@ void Host_SetTimerSlackMicros(int64_t micros);
 // `stepPerRead` microseconds on every read (so a spin loop on the clock ends).
 void Host_UseSteppedClock(bool on, int64_t stepPerRead = 0);
 void Host_AdvanceSteppedClock(int64_t micros);
+// Makes every later timer wait on the stepped clock end this many microseconds after its
+// time, as a real timer does under load (0 when the stepped clock is switched on).
+void Host_SetSteppedWaitLateness(int64_t micros);
 // The waits made on the stepped clock since it was switched on, in order.
 int Host_SteppedWaitCount();
 int64_t Host_SteppedWait(int index);

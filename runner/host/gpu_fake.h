@@ -45,6 +45,8 @@ public:
     uint32_t BufferSize(GpuHandle buffer) const;
     // How many objects exist (made and not released).
     size_t LiveObjects() const { return objects_.size(); }
+    // Whether an object was made here and not released since.
+    bool IsLive(GpuHandle object) const { return objects_.count(object) != 0; }
 
     std::string Describe() const override { return "fake device"; }
     HResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuHandle* out) override;

@@ -7,10 +7,15 @@
 void Timing_Init();
 // Microseconds since Timing_Init, from the monotonic clock (exact for centuries).
 int64_t Timing_Time();
-// Sleeps up to 3 seconds. A precise sleep ends the timer wait early by the sleep
-// margin and waits out the rest pumping window messages: short naps, then a spin over
-// the last 200 microseconds.
+// Sleeps up to 3 seconds. A precise sleep ends its timer wait early by the sleep margin
+// (in whole milliseconds), naps through the margin up to the last stretch
+// (Timing_SpinMicros), pumps the window messages once and spins the rest.
 void Timing_Sleep(int64_t micros, bool precise);
+// The stretch the next precise sleep spins: how late its naps have been ending (a high
+// quantile, learnt from the final nap of every precise sleep), at least 10 us and at
+// most 100 us with a scheduler resolution set (1 us timer slack), 200 us without.
+// Timing_Init starts it at the cap.
+int64_t Timing_SpinMicros();
 // The entry used by the frame loop, the collector thread and the display code.
 void Timing_Wait(int64_t micros, bool precise);
 // Sets the scheduler period in milliseconds (0 or less only ends the current one).
@@ -22,7 +27,7 @@ int32_t Timing_GetSchedulerResolution();
 int32_t Timing_GetSleepMargin();
 void Timing_SetSleepMargin(int32_t millis);
 
-// The window's message pump, run during the spin of a precise sleep. The window
-// installs it; it must return at once on threads other than the main thread.
+// The window's message pump, run once in each precise sleep, just before its spin. The
+// window installs it; it must return at once on threads other than the main thread.
 using MessagePumpFunction = void (*)();
 void Timing_SetMessagePump(MessagePumpFunction pump);
