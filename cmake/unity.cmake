@@ -1,6 +1,6 @@
 # Batched compilation: each target's sources are compiled a few at a time, one compiler run
 # per batch. Most of a sanitized compile is spent parsing the same standard and project
-# headers and instantiating the same templates, once per source; a batch of eight does that
+# headers and instantiating the same templates, once per source; a batch of sixteen does that
 # once, which cuts a cold build's CPU time by more than half.
 #
 # CMake's own unity build writes absolute paths into its batch files, so a clone in another
@@ -24,7 +24,7 @@
 # for the first time, so the first build after adding one is the one to watch.
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 option(RUNNER_UNITY_BUILD "compile each target's sources in batches" ON)
-set(RUNNER_UNITY_BATCH_SIZE 8 CACHE STRING "sources per batch of the batched compilation")
+set(RUNNER_UNITY_BATCH_SIZE 16 CACHE STRING "sources per batch of the batched compilation")
 
 # runner_unity_build(TARGET...): replaces each target's own C++ sources by batch files, folder
 # by folder in name order. Generated sources and skipped ones stay as they are.

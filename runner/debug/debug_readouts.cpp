@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kReadoutNone = 0xFFFFFFFFu;
 constexpr int32_t kPageBytes = 1024;
 constexpr int32_t kGridAllCells = 400;
 
@@ -263,7 +263,7 @@ void WriteStructure(DebugWriter& out, uint32_t kind, int32_t index, int32_t star
         default:
             break;
     }
-    out.U32(kNone);
+    out.U32(kReadoutNone);
 }
 
 void ReadDataStructures(DebugWriter& out, DebugReader& in) {
@@ -291,7 +291,7 @@ void ReadBuffers(DebugWriter& out, DebugReader& in) {
         out.U32(static_cast<uint32_t>(index));
         IBuffer* buffer = Buffer_Get(index);
         if (buffer == nullptr || buffer == out.Buffer()) {
-            out.U32(kNone);
+            out.U32(kReadoutNone);
             continue;
         }
         const int64_t size = buffer->size;

@@ -19,13 +19,13 @@ struct StepState {
     uint32_t instructions = 0;
 };
 
-StepState& State() {
+StepState& Stepping() {
     static StepState state;
     return state;
 }
 
 bool StepHook(CCode* code, int32_t offset) {
-    StepState& s = State();
+    StepState& s = Stepping();
     if (++s.instructions >= DEBUG_SERVICE_INSTRUCTIONS) {
         s.instructions = 0;
         if (Debug_IsConnected() && Timing_Time() - Debug_LastServiceTime() > DEBUG_SERVICE_INTERVAL)
@@ -61,7 +61,7 @@ void BreakHook(CCode* code, int32_t offset) {
 
 const DebugInfoTable* Debug_CodeDebugInfo(const CCode* code) {
     if (code == nullptr) return nullptr;
-    StepState& s = State();
+    StepState& s = Stepping();
     const auto given = s.given.find(code);
     if (given != s.given.end()) return &given->second;
     const uint8_t* record = DebugInfo_GetCodeRecord(code->index);
@@ -74,9 +74,9 @@ const DebugInfoTable* Debug_CodeDebugInfo(const CCode* code) {
 
 void Debug_SetCodeDebugInfo(const CCode* code, const DebugInfoTable* table) {
     if (table == nullptr) {
-        State().given.erase(code);
+        Stepping().given.erase(code);
     } else {
-        State().given[code] = *table;
+        Stepping().given[code] = *table;
     }
 }
 
@@ -119,5 +119,5 @@ void Debug_HoldHere() {
 void Debug_InstallInterpreterHooks(bool on) {
     VM_SetStepHook(on ? StepHook : nullptr);
     VM_SetBreakHook(on ? BreakHook : nullptr);
-    State().instructions = 0;
+    Stepping().instructions = 0;
 }

@@ -150,7 +150,7 @@ void GetOption(GAMEPAD_ARGS) {
     Value_SetUndefined(result);
 }
 
-constexpr BuiltinRow kRows[] = {
+constexpr BuiltinRow kGamepadRows[] = {
     {"gamepad_is_supported", IsSupported, 0},
     {"gamepad_get_device_count", DeviceCount, 0},
     {"gamepad_is_connected", IsConnected, 1},
@@ -197,6 +197,6 @@ void LoadDatabase() {
 }  // namespace
 
 void Gamepad_Register() {
-    Function_AddRows(kRows);
+    Function_AddRows(kGamepadRows);
     LoadDatabase();
 }

@@ -306,7 +306,7 @@ FUNCTION_HANDLER(F_LayerGetForcedDepth) {
     Value_SetReal(result, Layer_GetForcedDrawDepth());
 }
 
-constexpr BuiltinRow kRows[] = {
+constexpr BuiltinRow kLayerRows[] = {
     {"layer_get_id", F_LayerGetId, 1},
     {"layer_get_id_at_depth", F_LayerGetIdAtDepth, 1},
     {"layer_get_depth", F_LayerGetDepth, 1},
@@ -347,7 +347,7 @@ constexpr BuiltinRow kRows[] = {
 }  // namespace
 
 void LayerFunctions_Register() {
-    Function_AddRows(kRows);
+    Function_AddRows(kLayerRows);
 }
 
 void Layer_Register() {

@@ -52,7 +52,7 @@ void Hide(VKEY_ARGS) {
     if (VirtualKeySlot* key = SlotOf(argc, args)) key->flags = static_cast<int16_t>(key->flags & ~VIRTUAL_KEY_SHOWN);
 }
 
-const BuiltinRow kRows[] = {
+const BuiltinRow kVirtualKeyRows[] = {
     {"Quib_AddVirtualKey", Add, 5},    {"virtual_key_add", Add, 5},    {"Quib_DeleteVirtualKey", Delete, 1},
     {"virtual_key_delete", Delete, 1}, {"Quib_ShowVirtualKey", Show, 1}, {"virtual_key_show", Show, 1},
     {"Quib_HideVirtualKey", Hide, 1},  {"virtual_key_hide", Hide, 1},
@@ -61,5 +61,5 @@ const BuiltinRow kRows[] = {
 }  // namespace
 
 void VirtualKey_Register() {
-    Function_AddRows(kRows);
+    Function_AddRows(kVirtualKeyRows);
 }

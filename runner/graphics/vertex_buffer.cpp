@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<std::unique_ptr<VertexBuffer>>& Table() {
+std::vector<std::unique_ptr<VertexBuffer>>& VertexBufferTable() {
     static std::vector<std::unique_ptr<VertexBuffer>> table;
     return table;
 }
@@ -37,7 +37,7 @@ void CopyToBatch(const VertexBuffer& vb, int32_t type, const DeviceTexture* text
 }  // namespace
 
 int32_t VertexBuffer_Create(uint32_t capacity) {
-    auto& table = Table();
+    auto& table = VertexBufferTable();
     if (table.empty()) table.resize(32);
     auto slot = std::find(table.begin(), table.end(), nullptr);
     if (slot == table.end()) {
@@ -53,7 +53,7 @@ int32_t VertexBuffer_Create(uint32_t capacity) {
 }
 
 VertexBuffer* VertexBuffer_Get(int32_t index) {
-    const auto& table = Table();
+    const auto& table = VertexBufferTable();
     return index >= 0 && static_cast<size_t>(index) < table.size() ? table[static_cast<size_t>(index)].get()
                                                                    : nullptr;
 }
@@ -65,7 +65,7 @@ bool VertexBuffer_Delete(int32_t index) {
         VertexBuilder_Flush();
         if (GpuDevice* device = GR_D3D_Device()) device->Release(vb->device);
     }
-    Table()[static_cast<size_t>(index)].reset();
+    VertexBufferTable()[static_cast<size_t>(index)].reset();
     return true;
 }
 
@@ -148,7 +148,7 @@ void VertexBuffer_Submit(const VertexBuffer* vb, int32_t type, const DeviceTextu
 
 void VertexBuffers_ReleaseDevice() {
     GpuDevice* device = GR_D3D_Device();
-    for (auto& vb : Table()) {
+    for (auto& vb : VertexBufferTable()) {
         if (vb == nullptr || vb->device == 0) continue;
         if (device != nullptr) device->Release(vb->device);
         vb->device = 0;
@@ -156,10 +156,10 @@ void VertexBuffers_ReleaseDevice() {
 }
 
 void VertexBuffers_FreeAll() {
-    for (size_t i = 0; i < Table().size(); ++i) VertexBuffer_Delete(static_cast<int32_t>(i));
-    Table().clear();
+    for (size_t i = 0; i < VertexBufferTable().size(); ++i) VertexBuffer_Delete(static_cast<int32_t>(i));
+    VertexBufferTable().clear();
 }
 
 int32_t VertexBuffer_TableSize() {
-    return static_cast<int32_t>(Table().size());
+    return static_cast<int32_t>(VertexBufferTable().size());
 }

@@ -37,12 +37,12 @@ struct PendingPacket {
 
 std::list<ReliablePeer> g_peers;
 std::list<PendingPacket> g_pending;
-int32_t g_nextId = 1;
+int32_t g_nextReliableId = 1;
 float g_resendSeconds = 3.0f;
 float g_ackSeconds = 1.0f;
 
 uint32_t TakeId() {
-    return static_cast<uint32_t>(g_nextId++);
+    return static_cast<uint32_t>(g_nextReliableId++);
 }
 
 // A raw datagram through the socket of a table slot: bytes sent, negative failure, -1 when
@@ -188,7 +188,7 @@ void ReliableUdp_SetIntervals(float resendSeconds, float ackSeconds) {
 void ReliableUdp_Reset() {
     g_peers.clear();
     g_pending.clear();
-    g_nextId = 1;
+    g_nextReliableId = 1;
     g_resendSeconds = 3.0f;
     g_ackSeconds = 1.0f;
 }

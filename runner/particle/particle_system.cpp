@@ -197,6 +197,10 @@ int32_t ParticleEmitter_Reserve(int32_t system, CParticleEmitter* emitter, int32
     } else {
         while (emitter->capacity < emitter->count + n) emitter->capacity += 100;
     }
-    emitter->particles.reserve(static_cast<size_t>(emitter->capacity));
+    // The list's storage at least doubles when it grows: reserving exactly the counted capacity
+    // would copy the whole list every hundred appends, quadratic in a spawn chain's length.
+    const auto wanted = static_cast<size_t>(emitter->capacity);
+    if (emitter->particles.capacity() < wanted)
+        emitter->particles.reserve(std::max(wanted, emitter->particles.capacity() * 2));
     return n;
 }

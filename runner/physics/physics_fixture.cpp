@@ -14,7 +14,7 @@ int32_t g_nextId = 1;
 
 constexpr float kConvexTolerance = -0.00001f;
 
-const char* ObjectName(const CInstance* instance) {
+const char* FixtureObjectName(const CInstance* instance) {
     return instance != nullptr && instance->object != nullptr ? instance->object->GetName() : "<undefined>";
 }
 
@@ -136,11 +136,11 @@ void CPhysicsFixture::FinalizeShape(CInstance* instance) {
     const auto n = static_cast<int32_t>(points.size());
     if (shape_->GetType() == b2Shape::e_polygon) {
         if (n <= 2) {
-            Runtime_Error("Too few vertices in polygon shape fixture for %s", ObjectName(instance));
+            Runtime_Error("Too few vertices in polygon shape fixture for %s", FixtureObjectName(instance));
             return;
         }
         if (!Physics_PolygonOk(points.data(), n)) {
-            Runtime_Error("Degenerate polygon shape fixture for %s", ObjectName(instance));
+            Runtime_Error("Degenerate polygon shape fixture for %s", FixtureObjectName(instance));
             return;
         }
         static_cast<b2PolygonShape*>(shape_.get())->Set(points.data(), n);
@@ -148,7 +148,7 @@ void CPhysicsFixture::FinalizeShape(CInstance* instance) {
         return;
     }
     if (!Physics_ChainOk(points.data(), n, chainLoop)) {
-        Runtime_Error("Degenerate chain shape fixture for %s", ObjectName(instance));
+        Runtime_Error("Degenerate chain shape fixture for %s", FixtureObjectName(instance));
         return;
     }
     auto* chain = static_cast<b2ChainShape*>(shape_.get());

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kDrawPi = 3.14159265358979f;
 // The most vertices one reservation of the batch takes, in whole quads.
 constexpr int32_t kQuadBatch = 16384 / 6 * 6;
 
@@ -149,7 +149,7 @@ void PhysicsParticle_DrawExt(const CPhysicsWorld& world, uint32_t typeMask, int6
     const TexturePageEntry& e = *frame.entry;
     const float dl = (e.targetX - frame.xOrigin) * ext.xScale, dr = dl + e.targetWidth * ext.xScale;
     const float dt = (e.targetY - frame.yOrigin) * ext.yScale, db = dt + e.targetHeight * ext.yScale;
-    const float theta = ext.angle * kPi / 180.0f;
+    const float theta = ext.angle * kDrawPi / 180.0f;
     const bool turned = std::fabs(theta) >= 0.001f;
     const float cs = std::cos(theta), sn = std::sin(theta);
     const uint32_t colour = Colour_AlphaTruncated(static_cast<float>(ext.alpha)) << 24 | (ext.colour & 0xFFFFFFu);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kHeaderBytes = 8;  // tag and length
+constexpr size_t kTraceHeaderBytes = 8;  // tag and length
 
 struct TraceStream {
     std::mutex lock;
@@ -82,7 +82,7 @@ bool MemoryTrace_Record(const char* tag, const void* data, uint32_t length) {
     TraceStream& stream = Stream();
     std::lock_guard<std::mutex> guard(stream.lock);
     if (!stream.open || tag == nullptr || (data == nullptr && length > 0)) return false;
-    const size_t size = kHeaderBytes + length;
+    const size_t size = kTraceHeaderBytes + length;
     bool ok = true;
     if (stream.buffer.size() + size > stream.capacity) ok = FlushLocked(stream);
     if (size > stream.capacity) {

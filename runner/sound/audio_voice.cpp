@@ -20,7 +20,7 @@ constexpr int32_t kFirstVoiceId = kAudioVoiceBase + 1;
 std::vector<std::unique_ptr<CNoise>> g_Voices;
 int32_t g_NextVoiceId = kFirstVoiceId;
 
-int32_t SourceState(const CNoise& voice) {
+int32_t VoiceSourceState(const CNoise& voice) {
     int32_t state = AL_INITIAL;
     alGetSourcei(voice.Source(), AL_SOURCE_STATE, &state);
     return state;
@@ -40,7 +40,7 @@ CNoise* ReuseQueueVoice(int32_t soundId) {
     if (!voice->active) return voice;
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
     if (sound == nullptr) return voice;
-    const int32_t state = SourceState(*voice);
+    const int32_t state = VoiceSourceState(*voice);
     if (!sound->IsOgg() && state != AL_PLAYING && state != AL_PAUSED) return voice;
     return nullptr;
 }
@@ -49,7 +49,7 @@ CNoise* FindReusableVoice() {
     for (auto& voice : g_Voices) {
         if (HoldsQueuedBuffers(*voice)) continue;
         if (!voice->active) return voice.get();
-        const int32_t state = SourceState(*voice);
+        const int32_t state = VoiceSourceState(*voice);
         if (!voice->streamed && (state == AL_STOPPED || state == AL_INITIAL)) {
             Audio_FreeVoice(voice.get());
             return voice.get();
@@ -163,7 +163,7 @@ bool StartVoice(cAudio_Sound& sound, CNoise* voice) {
     return started;
 }
 
-bool Enabled() {
+bool VoicesEnabled() {
     return Audio_IsRunning();
 }
 
@@ -275,7 +275,7 @@ AudioPlayParams AudioPlayParams::At(int32_t soundId, float x, float y, float z, 
 }
 
 bool AudioPlayParams::Validate() const {
-    if (!Enabled()) return true;
+    if (!VoicesEnabled()) return true;
     if (sound == nullptr) {
         DebugConsole_Printf("Error: No sound found for asset index %d\n", soundId);
         return true;
@@ -308,7 +308,7 @@ int32_t Audio_PlaySound(const AudioPlayParams& params) {
 }
 
 CNoise* Audio_AllocVoice(int32_t soundId, float priority) {
-    if (!Enabled()) return nullptr;
+    if (!VoicesEnabled()) return nullptr;
     const cAudio_Sound* sound = Audio_GetSound(soundId);
     if (sound == nullptr) return nullptr;
     if (sound->isQueue) {
@@ -340,7 +340,7 @@ CNoise* Audio_FindVoiceOfSound(int32_t soundId) {
 }
 
 void Audio_StopVoice(CNoise* voice, bool immediate) {
-    if (!Enabled() || voice == nullptr) return;
+    if (!VoicesEnabled() || voice == nullptr) return;
     if (!voice->active && !Audio_IsQueueId(voice->soundId)) return;
     if (immediate) {
         voice->stopped = true;
@@ -403,14 +403,14 @@ bool Audio_GroupIsIdle(int32_t group) {
 }
 
 void Audio_PauseVoice(CNoise* voice) {
-    if (!Enabled() || voice == nullptr || !voice->active) return;
+    if (!VoicesEnabled() || voice == nullptr || !voice->active) return;
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
     if (sound == nullptr) return;
     if (sound->IsOgg()) {
         OggAudio_PauseVoice(voice);
         return;
     }
-    if (SourceState(*voice) != AL_PLAYING) return;
+    if (VoiceSourceState(*voice) != AL_PLAYING) return;
     alSourcePause(voice->Source());
     const int32_t error = alGetError();
     if (error != AL_NO_ERROR)
@@ -418,14 +418,14 @@ void Audio_PauseVoice(CNoise* voice) {
 }
 
 void Audio_ResumeVoice(CNoise* voice) {
-    if (!Enabled() || voice == nullptr || !voice->active) return;
+    if (!VoicesEnabled() || voice == nullptr || !voice->active) return;
     const cAudio_Sound* sound = Audio_GetSound(voice->soundId);
     if (sound == nullptr) return;
     if (sound->IsOgg()) {
         OggAudio_ResumeVoice(voice);
         return;
     }
-    if (SourceState(*voice) != AL_PAUSED) return;
+    if (VoiceSourceState(*voice) != AL_PAUSED) return;
     alContextSetListenerMask(voice->listenerMask);
     alSourcePlay(voice->Source());
     const int32_t error = alGetError();
@@ -434,11 +434,11 @@ void Audio_ResumeVoice(CNoise* voice) {
 }
 
 void Audio_PauseSound(int32_t id) {
-    if (Enabled()) ForVoicesOf(id, Audio_PauseVoice);
+    if (VoicesEnabled()) ForVoicesOf(id, Audio_PauseVoice);
 }
 
 void Audio_ResumeSound(int32_t id) {
-    if (Enabled()) ForVoicesOf(id, Audio_ResumeVoice);
+    if (VoicesEnabled()) ForVoicesOf(id, Audio_ResumeVoice);
 }
 
 void Audio_PauseAll() {

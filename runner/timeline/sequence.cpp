@@ -59,13 +59,13 @@ void CSequenceInstance::ClearWeakRefs() {
 
 // ---- The sequence table --------------------------------------------------------------------
 
-static std::vector<CSequence*>& Table() {
+static std::vector<CSequence*>& SequenceTable() {
     static std::vector<CSequence*> table;
     return table;
 }
 
 int32_t Sequence_AddToTable(CSequence* sequence) {
-    std::vector<CSequence*>& t = Table();
+    std::vector<CSequence*>& t = SequenceTable();
     size_t slot = 0;
     while (slot < t.size() && t[slot] != nullptr) ++slot;
     if (slot == t.size()) t.resize(t.empty() ? 1 : t.size() * 2, nullptr);
@@ -76,7 +76,7 @@ int32_t Sequence_AddToTable(CSequence* sequence) {
 }
 
 void Sequence_RemoveFromTable(CSequence* sequence) {
-    for (CSequence*& slot : Table()) {
+    for (CSequence*& slot : SequenceTable()) {
         if (slot == nullptr || slot != sequence) continue;
         slot = nullptr;
         SequenceObject_Release(sequence);
@@ -85,13 +85,13 @@ void Sequence_RemoveFromTable(CSequence* sequence) {
 }
 
 CSequence* Sequence_Get(int32_t index) {
-    const std::vector<CSequence*>& t = Table();
+    const std::vector<CSequence*>& t = SequenceTable();
     if (index < 0 || static_cast<size_t>(index) >= t.size()) return nullptr;
     return t[static_cast<size_t>(index)];
 }
 
 int32_t Sequence_TableCapacity() {
-    return static_cast<int32_t>(Table().size());
+    return static_cast<int32_t>(SequenceTable().size());
 }
 
 bool Sequence_Exists(int32_t index) {
@@ -100,7 +100,7 @@ bool Sequence_Exists(int32_t index) {
 
 int32_t Sequence_FindByName(const char* text) {
     if (text == nullptr) return -1;
-    for (const CSequence* sequence : Table())
+    for (const CSequence* sequence : SequenceTable())
         if (sequence != nullptr && sequence->name && std::strcmp(sequence->name->c_str(), text) == 0)
             return sequence->id;
     return -1;
@@ -112,9 +112,9 @@ const char* Sequence_GetName(int32_t index) {
 }
 
 void Sequence_ResetTable() {
-    for (CSequence*& slot : Table()) {
+    for (CSequence*& slot : SequenceTable()) {
         if (slot != nullptr) SequenceObject_Release(slot);
         slot = nullptr;
     }
-    Table().clear();
+    SequenceTable().clear();
 }

@@ -55,7 +55,7 @@ bool ReadBindings(ImageCursor& c, CSequence& s) {
     return true;
 }
 
-bool Refused(ImageReader& r, std::string* error) {
+bool SequencesRefused(ImageReader& r, std::string* error) {
     Sequence_ResetTable();
     if (error != nullptr) *error = "damaged data file: " + r.Error();
     return false;
@@ -81,16 +81,16 @@ bool Sequence_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, st
     // An empty payload inside the image holds no sequences.
     if (payloadSize == 0 && !r.Failed()) return true;
     uint32_t count = 0;
-    if (!ChunkEntries_Count(r, payloadSize, &count, "sequence count")) return Refused(r, error);
+    if (!ChunkEntries_Count(r, payloadSize, &count, "sequence count")) return SequencesRefused(r, error);
     for (uint32_t i = 0; i < count; ++i) {
         r.SetContext("sequence " + std::to_string(i));
         uint32_t entry = 0;
-        if (!ChunkEntries_Offset(r, i, &entry)) return Refused(r, error);
+        if (!ChunkEntries_Offset(r, i, &entry)) return SequencesRefused(r, error);
         auto* sequence = new CSequence();
         Sequence_AddToTable(sequence);
         if (entry != 0) {
             ImageCursor c(r, entry);
-            if (!Sequence_LoadRecord(sequence, c)) return Refused(r, error);
+            if (!Sequence_LoadRecord(sequence, c)) return SequencesRefused(r, error);
         }
         sequence->id = static_cast<int32_t>(i);
         sequence->fromDataFile = true;

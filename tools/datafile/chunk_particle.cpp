@@ -3,7 +3,7 @@
 namespace datafile {
 
 // The first word of both chunks; the runner skips it.
-static constexpr uint32_t kChunkVersion = 1;
+static constexpr uint32_t kParticleChunkVersion = 1;
 
 static void WriteEmitter(ChunkWriter& c, const ParticleEmitterEntry& e) {
     c.Str(e.name).I32(e.mode).I32(e.number).I32(e.distribution).I32(e.regionShape);
@@ -34,7 +34,7 @@ static ChunkWriter& Encode(ImageBuilder& builder, const char* id,
         labels.push_back(builder.NewLabel());
         offsets.push_back(entry ? Target::At(labels.back()) : Target::None());
     }
-    c.U32(kChunkVersion).List(offsets);
+    c.U32(kParticleChunkVersion).List(offsets);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i]) continue;
         c.Mark(labels[i]);

@@ -30,7 +30,7 @@ uint32_t ProjectSprite_ReadColour(const Node& n, const char* key, uint32_t fallb
 
 namespace {
 
-constexpr int32_t kPageWidth = 1024;
+constexpr int32_t kSpritePageWidth = 1024;
 constexpr int32_t kMostSide = 1024;
 
 ProjectSprite ReadSprite(const Node& n) {
@@ -63,7 +63,7 @@ ProjectSprite ReadSprite(const Node& n) {
     return s;
 }
 
-// Places frames left to right in rows of kPageWidth; the position of each and the page size.
+// Places frames left to right in rows of kSpritePageWidth; the position of each and the page size.
 struct Placement {
     std::vector<std::pair<int32_t, int32_t>> at;  // per frame, sprite after sprite
     int32_t width = 1, height = 1;
@@ -74,7 +74,7 @@ Placement Place(const std::vector<ProjectSprite>& sprites) {
     int32_t x = 0, y = 0, row = 0;
     for (const ProjectSprite& s : sprites) {
         for (int32_t f = 0; f < s.frames; ++f) {
-            if (x + s.width > kPageWidth) x = 0, y += row, row = 0;
+            if (x + s.width > kSpritePageWidth) x = 0, y += row, row = 0;
             p.at.emplace_back(x, y);
             x += s.width;
             row = std::max(row, s.height);
