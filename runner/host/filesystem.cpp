@@ -486,7 +486,8 @@ int64_t Host_ReadStreamInPieces(FILE* stream, void* buffer, size_t size, int pie
     auto* bytes = static_cast<char*>(buffer);
     constexpr size_t kPage = 4096;
     const size_t pages = (size + kPage - 1) / kPage;
-    const size_t count = std::clamp<size_t>(pieces > 0 ? static_cast<size_t>(pieces) : 1, 1, std::max<size_t>(pages, 1));
+    const size_t count =
+        std::clamp<size_t>(pieces > 0 ? static_cast<size_t>(pieces) : 1, 1, std::max<size_t>(pages, 1));
     const size_t piece = (pages + count - 1) / count * kPage;
     // Piece i covers [i * piece, min(size, (i + 1) * piece)); the last may be short or empty.
     std::vector<int64_t> read(count, 0);

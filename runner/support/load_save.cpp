@@ -315,7 +315,8 @@ static LoadSaveBlock ReadStream(FILE* stream, int32_t* size) {
     // A large file (a data file, a long sound) is fresh memory the read faults in page by
     // page: with huge pages that is one fault per 2 MiB, and later walks over the block
     // miss the address translation cache less often.
-    if (static_cast<size_t>(length) >= kHugePageReadBytes) Host_AdviseHugePages(block.get(), static_cast<size_t>(length) + 1);
+    if (static_cast<size_t>(length) >= kHugePageReadBytes)
+        Host_AdviseHugePages(block.get(), static_cast<size_t>(length) + 1);
     // A file that shrank meanwhile gives what could be read; one that grew is cut at length.
     const int64_t read = Host_ReadStreamWhole(stream, block.get(), static_cast<size_t>(length));
     std::fclose(stream);
