@@ -218,6 +218,8 @@ void ResetLoader() {
 
 // ---- Benchmarks --------------------------------------------------------------------------------
 
+// The buffers of both reads are released untimed, as the whole load's image is: handing
+// 200 MiB back to the system costs milliseconds that are no part of reading.
 void BM_PlainRead(benchmark::State& state) {
     EnsureFile();
     for (auto _ : state) {
@@ -228,6 +230,9 @@ void BM_PlainRead(benchmark::State& state) {
         std::fclose(file);
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(buffer.get());
+        state.PauseTiming();
+        buffer.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
 }
@@ -238,6 +243,9 @@ void BM_LoaderRead(benchmark::State& state) {
         int32_t size = 0;
         LoadSaveBlock block = LoadSave_ReadWholeFile(g_path.c_str(), &size);
         benchmark::DoNotOptimize(block.get());
+        state.PauseTiming();
+        block.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <pwd.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -11,9 +12,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/dialog.h"
@@ -440,21 +444,76 @@ int64_t Host_StreamFileSize(FILE* stream) {
     return static_cast<int64_t>(info.st_size);
 }
 
-int64_t Host_ReadStreamWhole(FILE* stream, void* buffer, size_t size) {
-    if (stream == nullptr || (buffer == nullptr && size > 0)) return -1;
-    const int fd = fileno(stream);
-    auto* bytes = static_cast<char*>(buffer);
-    size_t done = 0;
-    // One call reads the whole file unless the system hands it out in parts (one call
+// Reads [begin, end) of the file open as fd into bytes + begin; returns the bytes read (fewer
+// only when the file ends first), or -1 on a read error.
+static int64_t ReadRange(int fd, char* bytes, size_t begin, size_t end) {
+    size_t done = begin;
+    // One call reads the whole range unless the system hands it out in parts (one call
     // moves at most about 2 GiB) or a signal interrupts it.
-    while (done < size) {
-        const ssize_t n = pread(fd, bytes + done, size - done, static_cast<off_t>(done));
+    while (done < end) {
+        const ssize_t n = pread(fd, bytes + done, end - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
-    return static_cast<int64_t>(done);
+    return static_cast<int64_t>(done - begin);
+}
+
+// Below this a read is not worth a second thread: starting one costs about as much as
+// copying a few hundred KB.
+static constexpr size_t kBytesPerReadPiece = size_t{16} << 20;
+// More threads than this gain little: the copy is bound by memory bandwidth by then.
+static constexpr int kMaxReadPieces = 4;
+
+// The cores this process may run on.
+static int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+int64_t Host_ReadStreamWhole(FILE* stream, void* buffer, size_t size) {
+    const size_t bySize = size / kBytesPerReadPiece;
+    const int pieces = bySize < 2 ? 1 : static_cast<int>(std::min<size_t>(bySize, kMaxReadPieces));
+    return Host_ReadStreamInPieces(stream, buffer, size, std::min(pieces, UsableCores()));
+}
+
+int64_t Host_ReadStreamInPieces(FILE* stream, void* buffer, size_t size, int pieces) {
+    if (stream == nullptr || (buffer == nullptr && size > 0)) return -1;
+    const int fd = fileno(stream);
+    auto* bytes = static_cast<char*>(buffer);
+    constexpr size_t kPage = 4096;
+    const size_t pages = (size + kPage - 1) / kPage;
+    const size_t count =
+        std::clamp<size_t>(pieces > 0 ? static_cast<size_t>(pieces) : 1, 1, std::max<size_t>(pages, 1));
+    const size_t piece = (pages + count - 1) / count * kPage;
+    // Piece i covers [i * piece, min(size, (i + 1) * piece)); the last may be short or empty.
+    std::vector<int64_t> read(count, 0);
+    auto readPiece = [&](size_t i) {
+        const size_t begin = std::min(size, i * piece);
+        read[i] = ReadRange(fd, bytes, begin, std::min(size, begin + piece));
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(readPiece, i);
+        } catch (const std::system_error&) {
+            readPiece(i);  // no thread to be had: this one reads the piece itself
+        }
+    }
+    readPiece(0);
+    for (std::thread& helper : helpers) helper.join();
+    int64_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (read[i] < 0) return -1;
+    for (size_t i = 0; i < count; ++i) {
+        total += read[i];
+        const size_t begin = std::min(size, i * piece);
+        if (static_cast<size_t>(read[i]) < std::min(size, begin + piece) - begin) break;
+    }
+    return total;
 }
 
 std::string Host_UserDataDirectory() {

@@ -62,7 +62,15 @@ int64_t Host_StreamFileSize(FILE* stream);
 // Reads up to size bytes from the start of the file open as stream straight into buffer,
 // with no stream buffer in between and without moving the stream's position. Returns the
 // bytes read (fewer only when the file is shorter), or -1 on a read error.
+// A large file is read in pieces by several threads at once (Host_ReadStreamInPieces), so
+// that copying it out of the system's file cache and mapping the fresh pages it lands in
+// use every core the process may run on.
 int64_t Host_ReadStreamWhole(FILE* stream, void* buffer, size_t size);
+// Host_ReadStreamWhole with the bytes cut into `pieces` parts of whole 4 KB pages (the
+// last one takes the rest), each read by its own thread, the calling thread reading the
+// first. The result is the same: the bytes read from the start until the first piece the
+// file ended in, or -1 when any piece met a read error.
+int64_t Host_ReadStreamInPieces(FILE* stream, void* buffer, size_t size, int pieces);
 // Test seam: forces the part-by-part walk that refuses every symbolic link, as on a kernel
 // without openat2.
 void Host_ForceBeneathWalkForTest(bool force);

@@ -1,5 +1,7 @@
 // The first pass (Code_Load).
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "code/code.h"
 #include "code/console.h"
@@ -92,6 +94,60 @@ static bool ReadChunk(const ChunkInfo& chunk, std::string* error) {
     return true;
 }
 
+namespace code_load {
+// The STRG chunk checked on a second thread while this one reads the chunks before it (the
+// variable chains above all): the two touch different memory. The strings stay out of the
+// code chunk's payload, the only bytes the pass rewrites; a file whose strings lie there
+// has them checked again in order. Joined before the pass returns.
+class StringsAhead {
+public:
+    StringsAhead() = default;
+    StringsAhead(const StringsAhead&) = delete;
+    StringsAhead& operator=(const StringsAhead&) = delete;
+    ~StringsAhead() { Join(); }
+
+    // Starts the check of chunk (the file's first STRG); nothing happens when no thread
+    // can be had, and the chunk is then read in order as any other.
+    void Start(const ChunkInfo* chunk, ImageSpan image, size_t keepOutBegin, size_t keepOutEnd) {
+        try {
+            thread_ = std::thread([=, this] {
+                ok_ = STRG_LoadOutside(image, chunk->payloadOffset, chunk->payloadSize, keepOutBegin,
+                                       keepOutEnd, &offsets_, &touched_, &error_);
+            });
+            chunk_ = chunk;
+        } catch (const std::system_error&) {
+        }
+    }
+    // Whether chunk's check ran ahead and was not left to be done in order; joins.
+    bool Took(const ChunkInfo& chunk) {
+        if (&chunk != chunk_) return false;
+        Join();
+        return !touched_;
+    }
+    // After Took: the result, the offsets handed over into *offsets.
+    bool Result(std::vector<uint32_t>* offsets, std::string* error) {
+        if (!ok_) {
+            *error = std::move(error_);
+            return false;
+        }
+        *offsets = std::move(offsets_);
+        return true;
+    }
+
+private:
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::thread thread_;
+    const ChunkInfo* chunk_ = nullptr;
+    std::vector<uint32_t> offsets_;
+    std::string error_;
+    bool ok_ = false;
+    bool touched_ = false;
+};
+}  // namespace code_load
+
 bool Code_Load(uint8_t* image, size_t size) {
     TakeImage(image, size);
     LoaderState& s = Loader_State();
@@ -110,8 +166,18 @@ bool Code_Load(uint8_t* image, size_t size) {
         s.codePayloadOffset = code->payloadOffset;
         s.codePayloadSize = code->payloadSize;
     }
+    code_load::StringsAhead strings;
+    if (const ChunkInfo* chunk = DataFile_FindChunk(s.chunks, Chunk_Id("STRG"));
+        chunk != nullptr && chunk->payloadSize > 0)
+        strings.Start(chunk, ImageSpan{image, size}, s.codePayloadOffset,
+                      s.codePayloadOffset + s.codePayloadSize);
     for (const ChunkInfo& chunk : s.chunks) {
         if (chunk.payloadSize == 0) continue;
+        if (strings.Took(chunk)) {
+            Console_Verbose().Output("ID_STRG\n");
+            if (!strings.Result(&s.stringOffsets, &error)) return Loader_Refuse(error);
+            continue;
+        }
         if (!ReadChunk(chunk, &error)) return Loader_Refuse(error);
     }
     return true;

@@ -1,6 +1,7 @@
 #include "loader/occurrence_chain.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "loader/data_file.h"
 
@@ -127,6 +128,9 @@ bool OccurrenceArea::Patch(ChainKind kind, uint32_t first, uint32_t count, int32
     return false;
 }
 
+// Chains whose first words lie within this many bytes of each other count as close together.
+static constexpr int64_t kNearBytes = 4096;
+
 template <ChainKind kind>
 size_t OccurrenceArea::WalkTogether(const Chain* chains, size_t n, std::string* error) {
     constexpr int64_t wordShift = kind == ChainKind::FunctionNew ? 0 : 4;
@@ -147,7 +151,27 @@ size_t OccurrenceArea::WalkTogether(const Chain* chains, size_t n, std::string* 
     // One step of every chain still walking per round: the rounds' loads do not wait for
     // each other. A chain after one that failed is dropped, as a walk one by one would
     // never have reached it.
+    const auto areaBegin = static_cast<int64_t>(begin_);
+    const auto areaEnd = static_cast<int64_t>(end_);
+    // Chains that start far apart step through far-apart memory: the step below is long
+    // enough that the processor would have only a few of their words on the way at once, so
+    // each round first asks for every chain's next word. Chains that start close together
+    // step through the same stretch side by side, which the processor already fetches
+    // ahead; there the extra loop would only cost time.
+    int64_t lowest = INT64_MAX;
+    int64_t highest = INT64_MIN;
+    for (size_t j = 0; j < n; ++j) {
+        lowest = std::min<int64_t>(lowest, chains[j].first);
+        highest = std::max<int64_t>(highest, chains[j].first);
+    }
+    const bool spread = n > 1 && highest - lowest > kNearBytes;
     while (live != 0) {
+        // A prefetch reads nothing into the program: each word is still checked before use.
+        for (size_t j = 0; spread && j < n; ++j) {
+            const int64_t next = cursors[j].occurrence + wordShift;
+            if (cursors[j].done != chains[j].count && next >= areaBegin && next + 4 <= areaEnd)
+                __builtin_prefetch(image_ + next, 1);
+        }
         for (size_t j = 0; j < n && j < failed; ++j) {
             Cursor& c = cursors[j];
             if (c.done == chains[j].count) continue;

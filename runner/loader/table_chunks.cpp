@@ -16,9 +16,12 @@ static bool Refused(const ImageReader& reader, std::string* error) {
     return false;
 }
 
-bool STRG_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::vector<uint32_t>* offsets,
-               std::string* error) {
+// STRG_Load, staying out of [keepOutBegin, keepOutEnd) (empty: no range to avoid).
+static bool LoadStrings(ImageSpan image, size_t payloadOffset, size_t payloadSize, size_t keepOutBegin,
+                        size_t keepOutEnd, std::vector<uint32_t>* offsets, bool* touched,
+                        std::string* error) {
     offsets->clear();
+    *touched = false;
     ImageReader reader(image, payloadOffset, payloadSize, "STRG");
     uint32_t count = 0;
     if (!ReadCount(reader, payloadSize, 4, &count)) return Refused(reader, error);
@@ -28,8 +31,19 @@ bool STRG_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::v
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = DataFile_Word(image.data, payloadOffset + 4 + size_t{i} * 4);
         const bool lengthInside = image.size >= 4 && offset <= image.size - 4;
+        // The length word's four bytes and then the NUL's one must each stay out of the range.
+        if (keepOutBegin < keepOutEnd && offset < keepOutEnd && size_t{offset} + 4 > keepOutBegin) {
+            *touched = true;
+            offsets->clear();
+            return false;
+        }
         const uint32_t length = lengthInside ? DataFile_Word(image.data, offset) : 0;
         const uint64_t end = uint64_t{offset} + 4 + length;  // where its NUL must be
+        if (lengthInside && end >= keepOutBegin && end < keepOutEnd) {
+            *touched = true;
+            offsets->clear();
+            return false;
+        }
         if (lengthInside && end < image.size && image.data[end] == 0) {
             (*offsets)[i] = offset;
             continue;
@@ -46,6 +60,17 @@ bool STRG_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::v
         return Refused(reader, error);
     }
     return true;
+}
+
+bool STRG_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::vector<uint32_t>* offsets,
+               std::string* error) {
+    bool touched = false;
+    return LoadStrings(image, payloadOffset, payloadSize, 0, 0, offsets, &touched, error);
+}
+
+bool STRG_LoadOutside(ImageSpan image, size_t payloadOffset, size_t payloadSize, size_t keepOutBegin,
+                      size_t keepOutEnd, std::vector<uint32_t>* offsets, bool* touched, std::string* error) {
+    return LoadStrings(image, payloadOffset, payloadSize, keepOutBegin, keepOutEnd, offsets, touched, error);
 }
 
 bool CodeIdList_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, const char* chunk,

@@ -18,6 +18,12 @@ constexpr uint32_t TEXTURE_PAGE_ENTRY_SIZE = 22;
 // record must lie inside the file and end in its NUL.
 bool STRG_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::vector<uint32_t>* offsets,
                std::string* error);
+// STRG_Load that reads no byte of [keepOutBegin, keepOutEnd), so it may run while another
+// thread rewrites that range. Returns false with *touched set (and *error untouched) when a
+// record's length word or NUL lies there: the chunk must then be loaded once that range is
+// done. Otherwise as STRG_Load, with *touched cleared.
+bool STRG_LoadOutside(ImageSpan image, size_t payloadOffset, size_t payloadSize, size_t keepOutBegin,
+                      size_t keepOutEnd, std::vector<uint32_t>* offsets, bool* touched, std::string* error);
 // GLOB and KWEN: a count and that many i32 code ids; with codeCount >= 0 every id must
 // name a code below it.
 bool CodeIdList_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, const char* chunk,

@@ -6,6 +6,7 @@
 
 #include "code/console.h"
 #include "host/filesystem.h"
+#include "host/memory_pages.h"
 #include "platform/job_worker.h"
 #include "platform/memory_manager.h"
 #include "support/file_access.h"
@@ -292,6 +293,9 @@ bool LoadSave_SaveFileExistsQuiet(const char* name) {
     return !path.empty() && File_Exists(path.c_str());
 }
 
+// Files from this size on are read into memory backed by huge pages where the system has them.
+static constexpr size_t kHugePageReadBytes = size_t{8} << 20;
+
 // Reads an open stream whole into a new block with a NUL after the bytes; closes it. The
 // bytes go from the file straight into the block in one read.
 static LoadSaveBlock ReadStream(FILE* stream, int32_t* size) {
@@ -308,6 +312,11 @@ static LoadSaveBlock ReadStream(FILE* stream, int32_t* size) {
         std::fclose(stream);
         return nullptr;
     }
+    // A large file (a data file, a long sound) is fresh memory the read faults in page by
+    // page: with huge pages that is one fault per 2 MiB, and later walks over the block
+    // miss the address translation cache less often.
+    if (static_cast<size_t>(length) >= kHugePageReadBytes)
+        Host_AdviseHugePages(block.get(), static_cast<size_t>(length) + 1);
     // A file that shrank meanwhile gives what could be read; one that grew is cut at length.
     const int64_t read = Host_ReadStreamWhole(stream, block.get(), static_cast<size_t>(length));
     std::fclose(stream);
