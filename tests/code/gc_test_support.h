@@ -130,6 +130,13 @@ inline void Unlink(QBObjectBase* holder, const char* name) {
     holder->AddReal(name, 0.0, 0);
 }
 
+// A bound on the steps of a collection that a test drives by hand: a step may handle only a
+// few dozen objects or slots, and the table never shrinks, so earlier tests can leave it
+// hundreds of thousands of slots long. The bound keeps a stuck collection from spinning.
+inline int StepLimitForTable() {
+    return 10000 + GCObjectTable_Capacity() / 8;
+}
+
 // A collection of generation g to completion, with the thread's batch finished.
 inline void CollectNow(int32_t g) {
     GC_Collect(g);
@@ -144,6 +151,10 @@ protected:
         TestCollector_Configure();
         GC_Collect(0);
         GC_Reset();
+        // Freed indices left on the stack by earlier tests would be handed out first, in
+        // whatever order they were freed; the tests here rely on objects made one after
+        // another taking rising indices, as the scans give them.
+        GCObjectTable_ClearFreeIndexStack();
     }
     void TearDown() override {
         Host_UseSteppedClock(false);
