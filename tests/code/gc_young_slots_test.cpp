@@ -203,13 +203,12 @@ TEST_F(GcYoungSlots, ObjectsMadeDuringACompactionOfAFullTableTakeReservedSlots) 
     GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
     GC_MarkSweep(2, 0, false);
     int steps = 0;
-    const int limit = gctest::StepLimitForTable();
-    while (GC_IsCollectionInProgress() && GC_State().phase != GCPhase::Compact && ++steps < limit)
+    while (GC_IsCollectionInProgress() && GC_State().phase != GCPhase::Compact && ++steps < 10000)
         GC_MarkSweep(2, 0, false);
     ASSERT_EQ(GC_State().phase, GCPhase::Compact) << "the compaction should span several steps";
     // Fewer new objects than the garbage left slots: the table never needs to grow.
     std::vector<TrackedObject*> madeDuring;
-    while (GC_IsCollectionInProgress() && ++steps < limit) {
+    while (GC_IsCollectionInProgress() && ++steps < 10000) {
         for (int i = 0; i < 20 && madeDuring.size() < 1500; ++i) {
             madeDuring.push_back(new TrackedObject(140000 + static_cast<int>(madeDuring.size())));
             roots.Add(madeDuring.back());
