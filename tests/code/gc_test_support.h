@@ -149,7 +149,9 @@ class GcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestCollector_Configure();
-        GC_Collect(0);
+        // Every generation: garbage an earlier test left in an older one would otherwise be
+        // freed by whichever collection of this test first reaches that generation.
+        GC_FullCollect();
         GC_Reset();
         // Freed indices left on the stack by earlier tests would be handed out first, in
         // whatever order they were freed; the tests here rely on objects made one after
