@@ -128,6 +128,9 @@ CScript* Script_Add(int32_t index, const char* name, uint32_t codeWord) {
 void Script_Clear() {
     g_scripts.scripts.clear();
     g_scripts.names.clear();
+    // The global-init records belong to the game the table came from: left behind, they
+    // would still answer lookups by code index (Code_FindByIndex) for a later game.
+    g_scripts.globalInitCodes.clear();
 }
 
 // The collector is going away and frees every static object: the records forget them.

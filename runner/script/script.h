@@ -108,5 +108,5 @@ void Script_Reset(int32_t count);
 // word at index, replacing any script there; the table grows to hold index. Returns the
 // script, or null for a negative index or a null name.
 CScript* Script_Add(int32_t index, const char* name, uint32_t codeWord);
-// Destroys every script and empties the table (count 0).
+// Destroys every script and the global-init code records and empties the table (count 0).
 void Script_Clear();

@@ -63,5 +63,4 @@ void Script_Free() {
     OutputConsole_Printf("Script_Free called with %d and global %d\n", Script_GetCount(),
                          static_cast<int32_t>(table.globalInitCodes.size()));
     Script_Clear();
-    table.globalInitCodes.clear();
 }

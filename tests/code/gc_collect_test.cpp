@@ -145,10 +145,13 @@ TEST_F(GcCollect, ADisposeMethodThatKeepsItsSelfAliveRunsOnlyOnce) {
 
 // A dispose method that makes many objects grows the object table while the dispose pass
 // walks it; each new object is linked from the disposed one and must survive it.
+// The table never shrinks, so an earlier test may have left it large: the test sizes the
+// chains so that together they need more than the free slots.
+int g_chainLength = 2000;
 void AllocateMany(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
     RecordDispose(result, self, other, argc, args);
     QBObjectBase* previous = self;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < g_chainLength; ++i) {
         QBObjectBase* made = Struct_CreateObject();
         Link(previous, "next", made);
         previous = made;
@@ -166,6 +169,8 @@ TEST_F(GcCollect, ADisposeMethodMayGrowTheObjectTable) {
         disposables.push_back(object);
     }
     const int32_t capacityBefore = GCObjectTable_Capacity();
+    const int32_t freeSlots = capacityBefore - GCObjectTable_LiveCount();
+    g_chainLength = std::max(2000, freeSlots / static_cast<int>(disposables.size()) + 1);
     CollectNow(0);
     EXPECT_EQ(DisposeCalls().size(), disposables.size());
     EXPECT_GT(GCObjectTable_Capacity(), capacityBefore);
@@ -177,7 +182,7 @@ TEST_F(GcCollect, ADisposeMethodMayGrowTheObjectTable) {
             const RValue* cell = o->FindOwnVar(next);
             o = cell != nullptr && Value_Kind(cell) == VALUE_OBJECT ? cell->obj : nullptr;
         }
-        EXPECT_EQ(length, 2001);
+        EXPECT_EQ(length, g_chainLength + 1);
     }
     CollectNow(0);
     rescued.Clear();

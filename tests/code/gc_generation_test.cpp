@@ -209,7 +209,8 @@ TEST_F(GcGeneration, AYoungObjectStoredInOneAboutToBePromotedIsRemembered) {
     // microseconds a clock reading ends it after a few hundred slots.
     Host_UseSteppedClock(true, 100);
     GC_SetTargetFrameTime(0);
-    for (int step = 0; step < 10000 && GC_State().phase != GCPhase::Compact; ++step) GC_Collect(-1);
+    const int limit = gctest::StepLimitForTable();
+    for (int step = 0; step < limit && GC_State().phase != GCPhase::Compact; ++step) GC_Collect(-1);
     ASSERT_EQ(GC_State().phase, GCPhase::Compact);
     TrackedObject* holder = live.back();  // the highest index: not reached yet
     ASSERT_GE(holder->tableIndex, GC_State().cursor);

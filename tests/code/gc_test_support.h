@@ -130,6 +130,13 @@ inline void Unlink(QBObjectBase* holder, const char* name) {
     holder->AddReal(name, 0.0, 0);
 }
 
+// A bound on the steps of a collection that a test drives by hand: a step may handle only a
+// few dozen objects or slots, and the table never shrinks, so earlier tests can leave it
+// hundreds of thousands of slots long. The bound keeps a stuck collection from spinning.
+inline int StepLimitForTable() {
+    return 10000 + GCObjectTable_Capacity() / 8;
+}
+
 // A collection of generation g to completion, with the thread's batch finished.
 inline void CollectNow(int32_t g) {
     GC_Collect(g);
@@ -142,8 +149,14 @@ class GcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestCollector_Configure();
-        GC_Collect(0);
+        // Every generation: garbage an earlier test left in an older one would otherwise be
+        // freed by whichever collection of this test first reaches that generation.
+        GC_FullCollect();
         GC_Reset();
+        // Freed indices left on the stack by earlier tests would be handed out first, in
+        // whatever order they were freed; the tests here rely on objects made one after
+        // another taking rising indices, as the scans give them.
+        GCObjectTable_ClearFreeIndexStack();
     }
     void TearDown() override {
         Host_UseSteppedClock(false);

@@ -205,7 +205,8 @@ TEST_F(GcYoungSlots, ObjectsMadeDuringACompactionOfAFullTableTakeReservedSlots) 
     int steps = 0;
     while (GC_IsCollectionInProgress() && GC_State().phase != GCPhase::Compact && ++steps < 10000)
         GC_MarkSweep(2, 0, false);
-    ASSERT_EQ(GC_State().phase, GCPhase::Compact) << "the compaction should span several steps";
+    ASSERT_EQ(GC_State().phase, GCPhase::Compact)
+        << "the compaction should span several steps; table of " << capacity << " slots";
     // Fewer new objects than the garbage left slots: the table never needs to grow.
     std::vector<TrackedObject*> madeDuring;
     while (GC_IsCollectionInProgress() && ++steps < 10000) {

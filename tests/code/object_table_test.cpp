@@ -108,6 +108,7 @@ struct TableModel {
     std::vector<uint32_t> stack;
     uint32_t hint = 0;
     uint32_t live = 0;
+    std::vector<uint32_t> touched;  // slots changed since the last check
 
     static TableModel Of(const GCObjectTable& t) {
         TableModel m;
@@ -123,6 +124,7 @@ struct TableModel {
     }
     uint32_t Take(uint32_t index) {
         taken[index] = true;
+        touched.push_back(index);
         ++live;
         hint = index;
         return index;
@@ -164,19 +166,37 @@ struct TableModel {
     }
     void Remove(uint32_t index) {
         taken[index] = false;
+        touched.push_back(index);
         Push(index);
         hint = std::min(hint, index);
         --live;
     }
 };
 
-void ExpectTableIs(const TableModel& m, int step) {
+// The slots the step changed, or with everySlot all of them: earlier tests may leave the
+// table hundreds of thousands of slots long, too many to compare after every step.
+void ExpectTableIs(TableModel& m, int step, bool everySlot) {
     const GCObjectTable& t = GCObjectTable_State();
     ASSERT_EQ(t.capacity, m.Capacity()) << "step " << step;
     ASSERT_EQ(t.liveCount, m.live) << "step " << step;
     ASSERT_EQ(t.searchHint, m.hint) << "step " << step;
-    ASSERT_EQ(std::vector<uint32_t>(t.freeIndices, t.freeIndices + t.freeCount), m.stack) << "step " << step;
+    ASSERT_EQ(t.freeCount, m.stack.size()) << "step " << step;
+    ASSERT_TRUE(std::equal(m.stack.begin(), m.stack.end(), t.freeIndices)) << "step " << step;
+    for (uint32_t i : m.touched) ASSERT_EQ(t.slots[i] != nullptr, m.taken[i]) << "step " << step << " slot " << i;
+    m.touched.clear();
+    if (!everySlot) return;
     for (uint32_t i = 0; i < t.capacity; ++i) ASSERT_EQ(t.slots[i] != nullptr, m.taken[i]) << "slot " << i;
+}
+
+// Fills the table up to a few empty slots with objects of the caller's, so that a run of
+// additions reaches a full table however large earlier tests left it.
+std::vector<QBObjectBase*> FillTableUpTo(uint32_t emptyLeft) {
+    std::vector<QBObjectBase*> fillers;
+    while (GCObjectTable_Capacity() - GCObjectTable_LiveCount() > static_cast<int32_t>(emptyLeft)) {
+        fillers.push_back(new QBObjectBase(0, VALUE_UNSET));
+        GCObjectTable_Add(fillers.back());
+    }
+    return fillers;
 }
 
 // Random runs of additions (one after another, after removals, into a full table), removals,
@@ -185,9 +205,11 @@ void ExpectTableIs(const TableModel& m, int step) {
 TEST(ObjectTable, EveryAdditionTakesTheIndexTheRulesGive) {
     std::mt19937 random(20261214);
     const auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-    TableModel model = TableModel::Of(GCObjectTable_State());
-    std::vector<QBObjectBase*> ours;
     const CollectedRange range(0, 0);
+    std::vector<QBObjectBase*> fillers = FillTableUpTo(100);
+    TableModel model = TableModel::Of(GCObjectTable_State());
+    const uint32_t capacityBefore = model.Capacity();
+    std::vector<QBObjectBase*> ours;
     uint32_t start = 0;
     uint32_t end = 0;
     int adds = 0;
@@ -216,6 +238,8 @@ TEST(ObjectTable, EveryAdditionTakesTheIndexTheRulesGive) {
             if (to < 0) continue;
             model.taken[static_cast<size_t>(object->tableIndex)] = false;
             model.taken[static_cast<size_t>(to)] = true;
+            model.touched.push_back(static_cast<uint32_t>(object->tableIndex));
+            model.touched.push_back(static_cast<uint32_t>(to));
             GCObjectTable_Move(object->tableIndex, static_cast<int32_t>(to));
             ASSERT_EQ(object->tableIndex, to);
         } else {
@@ -225,11 +249,13 @@ TEST(ObjectTable, EveryAdditionTakesTheIndexTheRulesGive) {
             g_rangeStart = static_cast<int32_t>(start);
             g_rangeEnd = static_cast<int32_t>(end);
         }
-        ExpectTableIs(model, step);
+        ExpectTableIs(model, step, step % 500 == 0);
         if (HasFatalFailure()) break;
     }
     EXPECT_GT(adds, 1500);
-    EXPECT_GT(model.Capacity(), 128u) << "the runs filled the table and grew it";
+    ExpectTableIs(model, 4000, true);
+    EXPECT_GT(model.Capacity(), capacityBefore) << "the runs filled the table and grew it";
+    for (QBObjectBase* object : fillers) ours.push_back(object);
     for (QBObjectBase* object : ours) {
         GCObjectTable_Remove(object);
         delete object;

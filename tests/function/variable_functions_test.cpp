@@ -61,7 +61,9 @@ protected:
         Error_ResetStateForTest();
         Misc_RegisterFunctions();
         Variable_FreeBuiltins();
-        Variable_AddBuiltin("x", GetX, SetX);
+        // Its own name: member names live for the whole process, and a name another test
+        // used as a struct member before it was a built-in stays a member name.
+        Variable_AddBuiltin("vft_x", GetX, SetX);
         Variable_BuiltIn_RegisterGlobals();  // the instance group ends here
         Variable_AddBuiltin("vft_level", GetLevel, SetLevel);
         VariableNames_Init(1, 0, 0);
@@ -177,12 +179,12 @@ TEST_F(VariableFunctionsTest, GlobalsByNameUseTheDeclaredSlotTheMemberMapOrTheBu
         set.Text("vft_level").Real(9);
         Number("variable_global_set", set);
         EXPECT_EQ(g_level, 9.0);
-        getX.Text("x");
+        getX.Text("vft_x");
         EXPECT_EQ(Number("variable_global_get", getX), -1000.0);
-        setX.Text("x").Real(5);
+        setX.Text("vft_x").Real(5);
         Number("variable_global_set", setX);
         EXPECT_EQ(Number("variable_global_get", getX), -1000.0);
-        EXPECT_EQ(GlobalStruct_Get()->FindOwnVar(Variable_FindBuiltinId("x")), nullptr);
+        EXPECT_EQ(GlobalStruct_Get()->FindOwnVar(Variable_FindBuiltinId("vft_x")), nullptr);
         EXPECT_EQ(Number("variable_global_exists", getX), 0.0);
     }
 }
@@ -393,12 +395,12 @@ TEST_F(VariableFunctionsTest, NumberTargetsSelectInstancesOfAnObjectOrAnId) {
 
     // Built-in instance variables go through their getters and setters.
     Args setX, getX;
-    setX.Real(100001).Text("x").Real(12);
+    setX.Real(100001).Text("vft_x").Real(12);
     Number("variable_instance_set", setX);
     EXPECT_EQ(parent->x, 12.0f);
-    getX.Real(100001).Text("x");
+    getX.Real(100001).Text("vft_x");
     EXPECT_EQ(Number("variable_instance_get", getX), 12.0);
-    EXPECT_TRUE(Exists("variable_instance_exists", Target(100001), "x"));
+    EXPECT_TRUE(Exists("variable_instance_exists", Target(100001), "vft_x"));
 
     // The entry point for compiled code writes the same way; an object index names its
     // first instance.

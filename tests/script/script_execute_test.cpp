@@ -206,6 +206,17 @@ TEST_F(ScriptExecuteTest, FreeDropsTheGlobalInitCodes) {
     EXPECT_EQ(Code_GetListCount(), listed - 2);
 }
 
+// Emptying the table for another game (a reload) must not leave the old game's global-init
+// records answering lookups by code index.
+TEST_F(ScriptExecuteTest, ClearingTheTableDropsTheGlobalInitCodes) {
+    Script_SetGlobalInitCodes({2, 3});
+    ASSERT_TRUE(Script_Prepare());
+    ASSERT_NE(Code_FindByIndex(2), nullptr);
+    Script_Clear();
+    EXPECT_EQ(Code_FindByIndex(2), nullptr);
+    EXPECT_EQ(Code_FindByIndex(3), nullptr);
+}
+
 }  // namespace
 
 }  // namespace script_execute_test
