@@ -23,7 +23,15 @@
 # A new source can also shift the later batches of its folder and bring two sources together
 # for the first time, so the first build after adding one is the one to watch.
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
-option(RUNNER_UNITY_BUILD "compile each target's sources in batches" ON)
+# Optimised builds compile each source alone: the optimiser's growth limits apply per unit, so
+# in a batch of sixteen it inlines less into the hot loops (the bytecode interpreter's
+# arithmetic ran a fifth slower batched). Batches are for the sanitizer and debug builds.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(runner_unity_default OFF)
+else()
+  set(runner_unity_default ON)
+endif()
+option(RUNNER_UNITY_BUILD "compile each target's sources in batches" ${runner_unity_default})
 set(RUNNER_UNITY_BATCH_SIZE 16 CACHE STRING "sources per batch of the batched compilation")
 
 # runner_unity_build(TARGET...): replaces each target's own C++ sources by batch files, folder
