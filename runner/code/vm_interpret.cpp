@@ -685,6 +685,25 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
     return area + static_cast<size_t>(lazy->argc) * sizeof(RValue);
 }
 
+// Ends a callee entered without a frame and gives its result to the caller: stored straight
+// into the caller's local when the caller's next step is that store, pushed otherwise.
+[[gnu::always_inline]] inline uint8_t* ReturnToLazyCaller(VMRun* run, uint8_t* sp, LazyFrame* lazy,
+                                                          const RValue& result, FusedContext* c,
+                                                          const VMFused** f, int32_t* pc,
+                                                          uint64_t* instructions) {
+    sp = EndLazyFrame(run, sp, lazy);
+    *c = lazy->caller;
+    *f = lazy->resume;
+    if (StoreResult(*f, *c, result)) {
+        *instructions += (*f)->instructions;
+        *pc = (*f)->next;
+        *f = (*f)->nextFused;
+        return sp;
+    }
+    *pc = lazy->callerPc;
+    return PushFusedValue(run, sp, result);
+}
+
 // Runs fused steps back to back from the run's program counter, keeping what they use in
 // registers, until an instruction without one, a step whose operands are not plain reals
 // (its instructions then run one by one), a call's end, or a message pump. Returns the
@@ -748,17 +767,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
             instructions += f->instructions;
             returned = true;
             if (lazy.active) {
-                sp = EndLazyFrame(run, sp, &lazy);
-                c = lazy.caller;
-                f = lazy.resume;
-                if (StoreResult(f, c, value)) {
-                    instructions += f->instructions;
-                    pc = f->next;
-                    f = f->nextFused;
-                } else {
-                    sp = PushFusedValue(run, sp, value);
-                    pc = lazy.callerPc;
-                }
+                sp = ReturnToLazyCaller(run, sp, &lazy, value, &c, &f, &pc, &instructions);
                 continue;
             }
             run->pc = f->next;
@@ -833,18 +842,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
                 instructions += f->instructions;
                 returned = true;
                 if (lazy.active) {
-                    sp = EndLazyFrame(run, sp, &lazy);
-                    c = lazy.caller;
-                    f = lazy.resume;
-                    const RValue result = RealValue(value);
-                    if (StoreResult(f, c, result)) {
-                        instructions += f->instructions;
-                        pc = f->next;
-                        f = f->nextFused;
-                    } else {
-                        sp = PushFusedReal(run, sp, value);
-                        pc = lazy.callerPc;
-                    }
+                    sp = ReturnToLazyCaller(run, sp, &lazy, RealValue(value), &c, &f, &pc, &instructions);
                     continue;
                 }
                 run->pc = f->next;
