@@ -685,6 +685,19 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
     return area + static_cast<size_t>(lazy->argc) * sizeof(RValue);
 }
 
+// Pushes the value of a step's cell operand as pushloc and push.v argslot copy a value that
+// holds no reference; false, nothing pushed, when the cell is missing, holds a counted or
+// unset value, or the stack must grow first.
+[[gnu::always_inline]] inline bool PushPlainCell(VMRun* run, uint8_t** sp, const FusedContext& c,
+                                                 const VMFused* f, const uint8_t* floor) {
+    const RValue* cell = c.Cell(f->leftFrom, f->left);
+    if (cell == nullptr || *sp < floor || Value_IsCountedKind(cell->kind) || Value_Kind(cell) == VALUE_UNSET)
+        return false;
+    *sp = VM_PushEntry(run, *sp, VM_VAR);
+    std::memcpy(*sp, cell, sizeof(RValue));
+    return true;
+}
+
 // Ends a callee entered without a frame and gives its result to the caller: stored straight
 // into the caller's local when the caller's next step is that store, pushed otherwise.
 [[gnu::always_inline]] inline uint8_t* ReturnToLazyCaller(VMRun* run, uint8_t* sp, LazyFrame* lazy,
@@ -729,13 +742,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
             if (sp < floor) break;
             sp = PushFusedReal(run, sp, f->leftReal);
         } else if (kind == VMFusedKind::PushCell) {
-            // As pushloc and push.v argslot copy a value that holds no reference.
-            const RValue* cell = c.Cell(f->leftFrom, f->left);
-            if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
-                Value_Kind(cell) == VALUE_UNSET)
-                break;
-            sp = VM_PushEntry(run, sp, VM_VAR);
-            std::memcpy(sp, cell, sizeof(RValue));
+            if (!PushPlainCell(run, &sp, c, f, floor)) break;
         } else if (kind == VMFusedKind::StoreLocal) {
             // As pop.v.v local:c moves a variable holding no reference into its slot.
             if (f->store >= c.slotCount || run->TagAt(sp) != VM_TAG_ENTRY + VM_VAR) break;
@@ -787,12 +794,7 @@ inline bool StoreResult(const VMFused* next, const FusedContext& c, const RValue
         } else if (kind == VMFusedKind::CallScript || kind == VMFusedKind::PushCellCall) [[unlikely]] {
             if (kind == VMFusedKind::PushCellCall) {
                 // The push as PushCell makes it, then the call step, without going round.
-                const RValue* cell = c.Cell(f->leftFrom, f->left);
-                if (cell == nullptr || sp < floor || Value_IsCountedKind(cell->kind) ||
-                    Value_Kind(cell) == VALUE_UNSET)
-                    break;
-                sp = VM_PushEntry(run, sp, VM_VAR);
-                std::memcpy(sp, cell, sizeof(RValue));
+                if (!PushPlainCell(run, &sp, c, f, floor)) break;
                 instructions += f->instructions;
                 pc = f->next;
                 f = f->nextFused;
