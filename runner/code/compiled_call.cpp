@@ -205,6 +205,15 @@ RValue* Builtin_CallRare(QBObjectBase* self, QBObjectBase* other, RValue* result
         Value_Assign(result, &fresh.value);
         return result;
     }
+    RValue* frame = g_BuiltinArgumentFrames.top;
+    if (argc <= BUILTIN_READABLE_ARGUMENTS && frame <= g_BuiltinArgumentFrames.last) {
+        // A counted result that is none of the arguments: the common frame, as the fast path.
+        if (const BuiltinFunction* entry = Function_GetEntry(index)) {
+            for (int i = 0; i < argc; ++i)
+                if (const RValue* source = CallerArgument(args, i)) frame[i] = *source;
+            return Builtin_CallInFrame(entry, self, other, result, argc, frame, true);
+        }
+    }
     Value_SetUndefined(result);
     const BuiltinFunction* entry = Builtin_CheckedEntry(index);
     if (entry != nullptr) CallHandlerWithOwnArray(entry, self, other, result, argc, args);

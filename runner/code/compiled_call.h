@@ -226,9 +226,10 @@ struct BuiltinArgumentFrames {
 };
 extern BuiltinArgumentFrames g_BuiltinArgumentFrames;
 
-// The forms of a built-in call kept out of line: no result wanted, the result among the
-// arguments, more arguments than a frame holds, an index outside the table, calls nested
-// deeper than the frames. Same contract as Builtin_CallByIndex.
+// The forms of a built-in call kept out of line: no result wanted, a result holding a
+// counted value (which may be among the arguments), more arguments than a frame holds, an
+// index outside the table, calls nested deeper than the frames. Same contract as
+// Builtin_CallByIndex.
 RValue* Builtin_CallRare(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, int32_t index,
                          RValue** args);
 
@@ -268,34 +269,40 @@ private:
 };
 
 // The end every fast built-in call shares: entry's handler runs on the top frame, which
-// holds its argc arguments already; result is neither null nor among them.
+// holds its argc arguments already; result is not null, and it is among them only when it
+// holds nothing counted. mayHoldCounted false says the caller has seen that it holds
+// nothing counted, so its reset releases nothing.
 inline RValue* Builtin_CallInFrame(const BuiltinFunction* entry, QBObjectBase* self, QBObjectBase* other,
-                                   RValue* result, int argc, RValue* frame) {
+                                   RValue* result, int argc, RValue* frame, bool mayHoldCounted) {
     // The frame is taken before the result is released: whatever that release runs finds
     // the arguments already in use.
     BuiltinCallScope scope(frame, argc, entry->name);
-    Value_SetUndefined(result);
+    if (mayHoldCounted) {
+        Value_SetUndefined(result);
+    } else {
+        BuiltinArguments_Clear(result, 1);  // undefined in one store, as the frame's slots
+    }
     entry->handler(result, self, other, argc, frame);
     return result;
 }
 
 inline RValue* Builtin_CallByIndex(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
                                    int32_t index, RValue** args) {
-    const BuiltinFunction* entry = Function_GetEntry(index);
     RValue* frame = g_BuiltinArgumentFrames.top;
-    // One unsigned comparison also sends a negative count to the rare path.
-    if (result == nullptr || static_cast<uint32_t>(argc) > BUILTIN_READABLE_ARGUMENTS || entry == nullptr ||
+    // Unsigned comparisons also send a negative count or index to the rare path. A result
+    // that holds nothing counted releases nothing when it is reset, so it may be among the
+    // arguments: each argument is copied before the reset, and the handler reads it as it
+    // was. Only a counted result needs the search for itself among the arguments.
+    if (result == nullptr || Value_IsCountedKind(result->kind) ||
+        static_cast<uint32_t>(argc) > BUILTIN_READABLE_ARGUMENTS ||
+        static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_FunctionTable.count) ||
         frame > g_BuiltinArgumentFrames.last)
         return Builtin_CallRare(self, other, result, argc, index, args);
     if (args != nullptr) {
         for (int i = 0; i < argc; ++i) {
-            const RValue* source = args[i];
-            if (source == result) {
-                BuiltinArguments_Clear(frame, i);
-                return Builtin_CallRare(self, other, result, argc, index, args);
-            }
-            if (source != nullptr) frame[i] = *source;  // a bit copy: the handler borrows the caller's value
+            // A bit copy: the handler borrows the caller's value; a missing one stays undefined.
+            if (const RValue* source = args[i]; source != nullptr) frame[i] = *source;
         }
     }
-    return Builtin_CallInFrame(entry, self, other, result, argc, frame);
+    return Builtin_CallInFrame(&g_FunctionTable.entries[index], self, other, result, argc, frame, false);
 }

@@ -297,13 +297,16 @@ template <typename... A>
 RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
     constexpr int kCount = static_cast<int>(sizeof...(A));
     if constexpr (kCount <= BUILTIN_READABLE_ARGUMENTS && (compiled_detail::kInFrameArgument<A> && ...)) {
-        const BuiltinFunction* entry = Function_GetEntry(fn.id);
         RValue* frame = g_BuiltinArgumentFrames.top;
-        if (out != nullptr && entry != nullptr && frame <= g_BuiltinArgumentFrames.last &&
-            !(compiled_detail::IsResult(out, a) || ...)) {
+        // A result among the arguments matters only when it holds a counted value, which its
+        // reset would release (see Builtin_CallByIndex).
+        const bool counted = out != nullptr && Value_IsCountedKind(out->kind);
+        if (out != nullptr && static_cast<uint32_t>(fn.id) < static_cast<uint32_t>(g_FunctionTable.count) &&
+            frame <= g_BuiltinArgumentFrames.last && !(counted && (compiled_detail::IsResult(out, a) || ...))) {
             [[maybe_unused]] RValue* slot = frame;
             (compiled_detail::PutInFrame(slot++, a), ...);
-            return Builtin_CallInFrame(entry, f.self, f.other, out, kCount, frame);
+            return Builtin_CallInFrame(&g_FunctionTable.entries[fn.id], f.self, f.other, out, kCount, frame,
+                                       counted);
         }
     }
     compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);

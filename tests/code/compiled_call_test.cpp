@@ -173,6 +173,9 @@ TEST_F(CompiledCallTest, BuiltinGetsBitCopiesAndItsNameWhileItRuns) {
     EXPECT_EQ(oldResult->count, 1);  // the old result was released
     EXPECT_EQ(result.real, 2.0);
     EXPECT_STREQ(CurrentBuiltinName, "outer");
+    // The frame that call used is clean again for the next one.
+    Builtin_CallByIndex(self, other, &result, 0, IdOf("cc_sum2"), nullptr);
+    EXPECT_EQ(g_log.undefinedAfterArguments, BUILTIN_READABLE_ARGUMENTS);
 
     // The name is put back when the built-in raises too.
     EXPECT_EQ(ErrorOf([&] { Builtin_CallByIndex(self, other, &result, 0, IdOf("cc_raises"), nullptr); }),
