@@ -221,9 +221,10 @@ struct TickTimes {
         calibrationCpu.push_back(calibration);
         const double slow = SlowTickMicros();
         if (slow > 0.0 && cpuEnd - cpu0 > slow)
-            std::fprintf(stderr, "slow tick: tid %ld from %.6f to %.6f, cpu %.0f us (step %.0f), wall %.0f us\n",
-                         static_cast<long>(gettid()), start, MonotonicSeconds(), cpuEnd - cpu0,
-                         cpuEnd - stepCpuStart, end - wall0);
+            std::fprintf(stderr,
+                         "slow tick %zu: tid %ld from %.6f to %.6f, cpu %.0f us (step %.0f), wall %.0f us\n",
+                         tickCpu.size() - 1, static_cast<long>(gettid()), start, MonotonicSeconds(),
+                         cpuEnd - cpu0, cpuEnd - stepCpuStart, end - wall0);
     }
 };
 

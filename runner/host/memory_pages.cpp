@@ -4,15 +4,41 @@
 
 #include <cstdint>
 
-bool Host_AdviseHugePages(void* address, size_t bytes) {
+namespace {
+
+constexpr size_t kPageBytes = 4096;
+
+// The whole pages of pageBytes (a power of two) inside [address, address + bytes), as
+// [first, end); false when there is none or the range wraps the address space.
+bool WholePagesIn(void* address, size_t bytes, size_t pageBytes, uintptr_t* first, uintptr_t* end) {
     const auto start = reinterpret_cast<uintptr_t>(address);
-    if (address == nullptr || start + bytes < start || start > UINTPTR_MAX - kHostHugePageBytes) return false;
-    const uintptr_t first = (start + kHostHugePageBytes - 1) & ~(uintptr_t{kHostHugePageBytes} - 1);
-    const uintptr_t end = (start + bytes) & ~(uintptr_t{kHostHugePageBytes} - 1);
-    if (first >= end) return false;
+    if (address == nullptr || start + bytes < start || start > UINTPTR_MAX - pageBytes) return false;
+    const uintptr_t mask = ~(uintptr_t{pageBytes} - 1);
+    *first = (start + pageBytes - 1) & mask;
+    *end = (start + bytes) & mask;
+    return *first < *end;
+}
+
+}  // namespace
+
+bool Host_AdviseHugePages(void* address, size_t bytes) {
+    uintptr_t first = 0, end = 0;
+    if (!WholePagesIn(address, bytes, kHostHugePageBytes, &first, &end)) return false;
 #if defined(MADV_HUGEPAGE)
     return madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE) == 0;
 #else
     return false;
 #endif
+}
+
+bool Host_PrefaultPages(void* address, size_t bytes) {
+    uintptr_t first = 0, end = 0;
+    if (!WholePagesIn(address, bytes, kPageBytes, &first, &end)) return false;
+    // Older C library headers lack the name; kernels before 5.14 refuse the value (EINVAL).
+#if defined(MADV_POPULATE_WRITE)
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23;
+#endif
+    return madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) == 0;
 }

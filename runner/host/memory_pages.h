@@ -12,3 +12,10 @@ constexpr size_t kHostHugePageBytes = size_t{2} << 20;
 // changes its treatment. False when the range holds no whole huge page or the system
 // declines (no huge page support); the memory then keeps working with ordinary pages.
 bool Host_AdviseHugePages(void* address, size_t bytes);
+
+// Makes the pages of [address, address + bytes) present and writable now, as a first write
+// to each would, without changing a byte of them: a thread that is not in a hurry takes
+// the page faults that a first write elsewhere would otherwise take. Only whole 4 KiB pages
+// inside the range are touched. False when the system cannot do it (the pages then fault
+// on first use, as before) or the range holds no whole page.
+bool Host_PrefaultPages(void* address, size_t bytes);

@@ -28,14 +28,18 @@ static void SetFlag(uint8_t* flag, uint8_t value) {
     std::atomic_ref<uint8_t>(*flag).store(value, std::memory_order_relaxed);
 }
 
-// The memory of the next block: the spare made ahead of need when there is one.
+// The memory of the next block: the spare made ahead of need when there is one. A block
+// made without one has its pages written in by the preparer while the pool carves it, so
+// the faults of its first writes mostly fall on that thread.
 static void* NewBlockMemory(void** spare, size_t bytes) {
     void* raw = *spare;
     *spare = nullptr;
     if (raw != nullptr) {
         if (void* block = MemoryManager_RecordRawPoolBlock(raw, bytes)) return block;
     }
-    return MemoryManager_AllocPoolBlock(bytes);
+    void* block = MemoryManager_AllocPoolBlock(bytes);
+    if (block != nullptr) PoolBlockPreparer_Prefault(block, bytes);
+    return block;
 }
 
 bool CBucketBase::AdoptSpare(void* raw, size_t bytes) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/memory_pages.h"
 #include "platform/bucket.h"
 #include "platform/memory_internal.h"
 #include "platform/thread.h"
@@ -15,9 +16,19 @@ namespace {
 constexpr size_t kPageBytes = 4096;
 // More pools than the allocator's and the untracked ones never ask at once.
 constexpr int kMaxPending = 32;
+// Blocks made without a spare whose pages wait to be written in; a newer one pushes out
+// the oldest, whose pool has carved the most of it already.
+constexpr int kMaxPrefaults = 16;
+// Pages are written in from a block's end, where its pool carves first, in steps of this.
+constexpr size_t kPrefaultStepBytes = size_t{256} << 10;
 
 struct Request {
     CBucketBase* pool;
+    size_t bytes;
+};
+
+struct Prefault {
+    unsigned char* block;
     size_t bytes;
 };
 
@@ -28,7 +39,10 @@ struct Preparer {
     std::condition_variable wake;
     Request pending[kMaxPending] = {};
     int pendingCount = 0;
+    Prefault prefaults[kMaxPrefaults] = {};
+    int prefaultCount = 0;
     std::atomic<size_t> prepared{0};
+    std::atomic<size_t> prefaulted{0};
 };
 
 Preparer& ThePreparer() {
@@ -46,15 +60,43 @@ void* MakeTouchedBlock(size_t bytes) {
     return raw;
 }
 
+// Writes in the pages of a block in use, from its end down (as its pool carves), without
+// changing its contents.
+void PrefaultBlock(const Prefault& prefault) {
+    for (size_t end = prefault.bytes; end > 0;) {
+        const size_t start = end > kPrefaultStepBytes ? end - kPrefaultStepBytes : 0;
+        if (!Host_PrefaultPages(prefault.block + start, end - start)) return;
+        end = start;
+    }
+}
+
+// Takes the newest waiting prefault, if any (lock held).
+bool TakePrefault(Preparer& p, Prefault* out) {
+    if (p.prefaultCount == 0) return false;
+    *out = p.prefaults[--p.prefaultCount];
+    return true;
+}
+
 int PreparerMain(ThreadRecord* record) {
     Preparer& p = ThePreparer();
     for (;;) {
         Request request{};
+        Prefault prefault{};
+        bool isPrefault = false;
         {
             std::unique_lock<std::mutex> hold(p.lock);
-            p.wake.wait(hold, [&p, record] { return p.pendingCount > 0 || record->stop.load(); });
+            p.wake.wait(hold, [&p, record] {
+                return p.pendingCount > 0 || p.prefaultCount > 0 || record->stop.load();
+            });
             if (record->stop.load()) return 0;
-            request = p.pending[0];
+            // A block being carved now comes before a spare for later.
+            isPrefault = TakePrefault(p, &prefault);
+            if (!isPrefault) request = p.pending[0];
+        }
+        if (isPrefault) {
+            PrefaultBlock(prefault);
+            p.prefaulted.fetch_add(1, std::memory_order_relaxed);
+            continue;
         }
         void* block = MakeTouchedBlock(request.bytes);
         if (block != nullptr) {
@@ -100,6 +142,20 @@ void PoolBlockPreparer_Request(CBucketBase* pool, size_t bytes) {
     p.wake.notify_one();
 }
 
+void PoolBlockPreparer_Prefault(void* block, size_t bytes) {
+    Preparer& p = ThePreparer();
+    std::lock_guard<std::mutex> hold(p.lock);
+    // Only a running thread takes these: the thread starts with a pool's first request for a
+    // spare, which every block made without one has already sent.
+    if (!p.started) return;
+    if (p.prefaultCount == kMaxPrefaults) {
+        std::memmove(p.prefaults, p.prefaults + 1, (kMaxPrefaults - 1) * sizeof(Prefault));
+        --p.prefaultCount;
+    }
+    p.prefaults[p.prefaultCount++] = Prefault{static_cast<unsigned char*>(block), bytes};
+    p.wake.notify_one();
+}
+
 void PoolBlockPreparer_Stop() {
     Preparer& p = ThePreparer();
     {
@@ -112,8 +168,13 @@ void PoolBlockPreparer_Stop() {
     std::lock_guard<std::mutex> hold(p.lock);
     p.started = false;
     p.pendingCount = 0;
+    p.prefaultCount = 0;
 }
 
 size_t PoolBlockPreparer_PreparedCount() {
     return ThePreparer().prepared.load(std::memory_order_relaxed);
+}
+
+size_t PoolBlockPreparer_PrefaultedCount() {
+    return ThePreparer().prefaulted.load(std::memory_order_relaxed);
 }

@@ -14,8 +14,15 @@ class CBucketBase;
 // waits). The memory counts nowhere until the pool makes a block of it. Nothing when one
 // is already on its way for the pool.
 void PoolBlockPreparer_Request(CBucketBase* pool, size_t bytes);
+// Asks for the pages of a block that a pool made without a spare (the thread was behind) to
+// be written in ahead of the pool's carving, without changing its contents (allocator lock
+// held; never waits). Since no byte changes, a block freed before the thread reaches it
+// comes to no harm. The newest blocks go first; nothing when the thread is not running.
+void PoolBlockPreparer_Prefault(void* block, size_t bytes);
 // Stops and joins the thread, dropping the requests not started; a later request starts
 // it again. Runs at exit. Must not be called with the allocator lock held.
 void PoolBlockPreparer_Stop();
 // Spares handed to pools since the process started.
 size_t PoolBlockPreparer_PreparedCount();
+// Blocks made without a spare whose pages the thread has written in.
+size_t PoolBlockPreparer_PrefaultedCount();

@@ -101,6 +101,32 @@ TEST(HostMemoryPagesTest, OnlyTheWholeHugePagesInsideTheRangeAreAdvised) {
     EXPECT_EQ(page[0] + page[2 * kHostHugePageBytes - 1], 3);
 }
 
+// Prefaulting makes every whole page of the range present without changing a byte; the
+// partial pages at its ends are left alone, and empty or wrapping ranges are refused.
+TEST(HostMemoryPagesTest, PrefaultingMakesTheWholePagesPresentAndKeepsTheirBytes) {
+    constexpr size_t kPage = 4096;
+    constexpr size_t kPages = 16;
+    Mapping mapping(kPages * kPage);
+    ASSERT_NE(mapping.base(), nullptr);
+    char* base = mapping.base();
+    base[3 * kPage + 7] = 42;  // one page written before
+    const auto present = [base](size_t page) {
+        unsigned char resident = 0;
+        return mincore(base + page * kPage, kPage, &resident) == 0 && (resident & 1) != 0;
+    };
+    EXPECT_FALSE(Host_PrefaultPages(nullptr, kPage));
+    EXPECT_FALSE(Host_PrefaultPages(base + 1, kPage - 1)) << "no whole page inside";
+    EXPECT_FALSE(Host_PrefaultPages(base, SIZE_MAX)) << "wraps the address space";
+    // From inside page 1 to inside page 12: pages 2 to 11.
+    if (!Host_PrefaultPages(base + kPage + 100, 11 * kPage))
+        GTEST_SKIP() << "the system cannot prefault pages";
+    EXPECT_FALSE(present(1));
+    for (size_t page = 2; page < 12; ++page) EXPECT_TRUE(present(page)) << "page " << page;
+    EXPECT_FALSE(present(12));
+    EXPECT_EQ(base[3 * kPage + 7], 42);
+    EXPECT_EQ(base[5 * kPage], 0);
+}
+
 }  // namespace
 
 }  // namespace memory_pages_test

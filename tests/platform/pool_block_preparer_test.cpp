@@ -55,6 +55,28 @@ TEST(PoolBlockPreparer, ThePoolsNextBlockIsMadeAheadAndCountsOnceTaken) {
     EXPECT_EQ(pool.HandedOut(), 0);
 }
 
+// A block made without a spare (the pool's first, here, with the thread already running for
+// another pool) has its pages written in by the thread while the pool carves it, and what
+// the pool wrote meanwhile stays as it was.
+TEST(PoolBlockPreparer, ABlockMadeWithoutASpareIsWrittenInBehindThePool) {
+    static CBucket<96, 65536, false> starter;
+    void* first = starter.Alloc(false);  // the thread runs from here on
+    ASSERT_TRUE(WaitForSpare(starter));
+    const size_t before = PoolBlockPreparer_PrefaultedCount();
+    static CBucket<96, 65536, false> pool;
+    auto* element = static_cast<unsigned char*>(pool.Alloc(false));
+    ASSERT_NE(element, nullptr);
+    std::memset(element, 0x3C, 96);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (PoolBlockPreparer_PrefaultedCount() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(PoolBlockPreparer_PrefaultedCount(), before);
+    for (int i = 0; i < 96; ++i) ASSERT_EQ(element[i], 0x3C) << "byte " << i;
+    EXPECT_TRUE(pool.Validate());
+    ASSERT_TRUE(pool.Free(element));
+    ASSERT_TRUE(starter.Free(first));
+}
+
 // Stopping the thread drops what it has not started; a later block asks it to start again.
 TEST(PoolBlockPreparer, StopsAndStartsAgainOnTheNextRequest) {
     static CBucket<128, 8192, false> pool;  // 63 elements a block
