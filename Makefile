@@ -37,6 +37,7 @@ bench: deps
 	cmake -S . -B build/bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DRUNNER_BUILD_TESTS=OFF -DRUNNER_BUILD_BENCH=ON
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== bench/idle_cpu.py"; python3 bench/idle_cpu.py --build build/bench --runs 3
 
 clean:
 	rm -rf build

@@ -11,7 +11,8 @@ often it wakes).
 
     bench/idle_cpu.py [--build build/rel] [--seconds 10] [--settle 2] [--runs 1] [--room-speed N]
 
-Not part of `make test`: it measures, it does not check.
+Part of `make bench`, not of `make test`: it measures and prints whether the whole stays
+under the goal (3 % of a core), and never fails a build.
 """
 import argparse
 import json
@@ -26,6 +27,8 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TICKS = os.sysconf("SC_CLK_TCK")
+# What a runner whose game does nothing may keep busy, in all its threads together.
+GOAL_PERCENT = 3.0
 
 
 def empty_room_project(work, speed):
@@ -178,6 +181,7 @@ def main():
                       f"   (clock ticks: {tick_share:5.2f} %)")
             print(f"  {'all threads':<28} {total:6.2f} % of a core {switches:9.0f} switches/s"
                   f"   (clock ticks: {tick_total:5.2f} %)")
+            print(f"  goal: under {GOAL_PERCENT:.0f} % of a core: {'met' if total < GOAL_PERCENT else 'NOT met'}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
