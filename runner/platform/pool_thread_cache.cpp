@@ -57,8 +57,9 @@ bool PoolThreadCache::Activate() {
     PoolElement* entries = entries_;
     for (int slot = 0; slot < kMemoryPoolCount; ++slot) {
         lists_[slot].limit = kLimits[slot];
+        lists_[slot].maxLimit = kLimits[slot] * kGrowthFactor;
         lists_[slot].entries = entries;
-        entries += kLimits[slot];
+        entries += lists_[slot].maxLimit;
     }
     next_ = g_LiveCaches;
     if (next_ != nullptr) next_->prev_ = this;
@@ -83,6 +84,14 @@ void PoolThreadCache::GiveBack(int slot, PoolElement* elements, int32_t count) {
     MemoryManager_Pool(slot).GiveFree(elements, count);
 }
 
+bool PoolThreadCache::NoteTrip(List& list, Trip trip) {
+    const bool turned = list.lastTrip != Trip::None && list.lastTrip != trip;
+    list.lastTrip = trip;
+    if (!turned || list.limit >= list.maxLimit) return false;
+    list.limit = std::min(list.maxLimit, list.limit * 2);
+    return true;
+}
+
 void* PoolThreadCache::PopSlow(int slot) {
     CBucketBase& pool = MemoryManager_Pool(slot);
     if (!Activate()) {
@@ -90,6 +99,7 @@ void* PoolThreadCache::PopSlow(int slot) {
         return pool.AllocUnderLock(false);
     }
     List& list = lists_[slot];
+    NoteTrip(list, Trip::Refill);
     {
         RecursiveLockGuard guard(MemoryManager_Lock());
         const int32_t count = list.count.load(std::memory_order_relaxed);
@@ -121,7 +131,9 @@ void PoolThreadCache::PushSlow(int slot, const PoolElement& freed) {
         return;
     }
     List& list = lists_[slot];
-    if (list.count.load(std::memory_order_relaxed) >= list.limit) Drain(slot, list.limit / 2);
+    // A list that has just grown has room again; otherwise half of it goes back.
+    if (list.count.load(std::memory_order_relaxed) >= list.limit && !NoteTrip(list, Trip::Drain))
+        Drain(slot, list.limit / 2);
     Push(slot, freed);
 }
 
@@ -150,6 +162,7 @@ void PoolThreadCache::Retire() {
         GiveBack(slot, list.entries, list.count.load(std::memory_order_relaxed));
         list.count.store(0, std::memory_order_relaxed);
         list.limit = 0;
+        list.maxLimit = 0;
     }
     if (prev_ != nullptr)
         prev_->next_ = next_;

@@ -64,15 +64,20 @@ public:
     static int64_t CachedCount(int slot);
 
 private:
-    // Elements each thread may keep per pool: fewer of the large ones, so that a thread
-    // holds at most 16 KiB of free memory per pool up to 512 bytes and 48 to 256 KiB per
-    // larger pool (8 elements at least, so that a refill or drain, which moves half a
+    // Elements each thread may keep per pool at first: fewer of the large ones, so that a
+    // thread holds at most 16 KiB of free memory per pool up to 512 bytes and 48 to 256 KiB
+    // per larger pool (8 elements at least, so that a refill or drain, which moves half a
     // list, amortises its lock; about 1.1 MiB in all).
     static constexpr int32_t kLimits[kMemoryPoolCount] = {256, 256, 256, 256, 128, 64, 32, 64, 64, 32,
                                                           32,  16,  16,  8,   8,   8,  8,  8,  8};
+    // A list that keeps going back and forth between refills and drains (a thread that
+    // allocates, then frees, more than it holds) doubles its limit, up to this many times
+    // the first: its batches then move under the lock as seldom as its pattern allows,
+    // while threads that never do so keep to the first limits.
+    static constexpr int32_t kGrowthFactor = 4;
     static constexpr int32_t kEntries = [] {
         int32_t total = 0;
-        for (int32_t limit : kLimits) total += limit;
+        for (int32_t limit : kLimits) total += limit * kGrowthFactor;
         return total;
     }();
     static_assert(kLimits[kMemoryPoolCount - 1] >= 2, "a batch is half a list");
@@ -81,11 +86,16 @@ private:
     static constexpr uintptr_t kElsewhereTag = 1;
     enum class State : uint8_t { Unused, Active, Retired };
 
+    // The last trip a list made to its shared pool.
+    enum class Trip : uint8_t { None, Refill, Drain };
+
     struct List {
         // Written only by the owning thread; atomic because the statistics read it.
         std::atomic<int32_t> count{0};
         int32_t limit = 0;               // 0 until the cache is in use, and again once retired
-        PoolElement* entries = nullptr;  // this list's part of entries_
+        int32_t maxLimit = 0;            // what limit may grow to
+        Trip lastTrip = Trip::None;
+        PoolElement* entries = nullptr;  // this list's part of entries_, maxLimit entries
     };
 
     static uint8_t ExpectedFlag(uintptr_t tagged) {
@@ -106,6 +116,9 @@ private:
     void FreeOthers(int slot, void* element, uint8_t* inUse);
     [[noreturn]] static void TakenTwice(void* element);
     bool Activate();
+    // Notes a trip of the list to its shared pool; a trip the other way than the last one
+    // doubles its limit (up to maxLimit). True when the limit grew.
+    static bool NoteTrip(List& list, Trip trip);
     void Drain(int slot, int32_t count);
     static void GiveBack(int slot, PoolElement* elements, int32_t count);
 

@@ -24,6 +24,7 @@
 #include "platform/memory_internal.h"
 #include "platform/memory_stats.h"
 #include "platform/pool_index.h"
+#include "platform/pool_thread_cache.h"
 
 namespace memory_manager_test {
 
@@ -721,6 +722,50 @@ TEST_F(MemoryManagerTest, ThreadCacheGoesBackToThePoolWhenTheThreadEnds) {
     EXPECT_EQ(pool32.FreeCount(), sharedBefore);
     EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes);
     EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
+}
+
+// A thread that allocates, then frees, more than its cache holds grows that cache, so its
+// bursts stop going through the shared pool; a thread that only frees what others made
+// keeps the first limit (256 elements of 64 bytes).
+TEST_F(MemoryManagerTest, AThreadCacheGrowsOnlyForAThreadThatTurnsBetweenRefillsAndDrains) {
+    constexpr int kSlot = 3;  // 64-byte elements
+    constexpr size_t kSize = 64;
+    constexpr int kBurst = 600;
+    const auto cachedNow = [] {
+        RecursiveLockGuard guard(MemoryManager_Lock());
+        return PoolThreadCache::CachedCount(kSlot);
+    };
+    const auto runAndMeasure = [&](auto body) {
+        const int64_t before = cachedNow();
+        std::promise<void> done;
+        std::promise<void> finish;
+        std::thread worker([&] {
+            body();
+            done.set_value();
+            finish.get_future().wait();
+        });
+        done.get_future().wait();
+        const int64_t held = cachedNow() - before;
+        finish.set_value();
+        worker.join();
+        return held;
+    };
+    const int64_t turning = runAndMeasure([&] {
+        std::vector<void*> blocks(kBurst);
+        for (int round = 0; round < 3; ++round) {
+            for (void*& block : blocks) block = MemoryManager::Alloc(kSize, kFile, __LINE__, false);
+            for (void* block : blocks) MemoryManager::Free(block);
+        }
+    });
+    EXPECT_GE(turning, kBurst) << "the whole burst stays in the thread's cache";
+
+    std::vector<void*> others(kBurst);
+    for (void*& block : others) block = MemoryManager::Alloc(kSize, kFile, __LINE__, false);
+    const int64_t freeing = runAndMeasure([&] {
+        for (void* block : others) MemoryManager::Free(block);
+    });
+    EXPECT_GT(freeing, 0);
+    EXPECT_LE(freeing, 256) << "a thread that never refills keeps the first limit";
 }
 
 // Frees a block from a thread-local destructor that runs after the thread's cache has
