@@ -11,6 +11,7 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -55,17 +56,11 @@ private:
     };
 
     void Evict(GpuDevice* device, std::span<const GpuHandle> inUse) {
-        std::vector<Entry> kept;
-        for (const Entry& e : entries_) {
-            bool used = false;
-            for (GpuHandle h : inUse) used = used || h == e.object;
-            if (used) {
-                kept.push_back(e);
-            } else if (device != nullptr) {
-                device->Release(e.object);
-            }
-        }
-        entries_ = std::move(kept);
+        std::erase_if(entries_, [&](const Entry& e) {
+            if (std::ranges::find(inUse, e.object) != inUse.end()) return false;
+            if (device != nullptr) device->Release(e.object);
+            return true;
+        });
     }
 
     std::vector<Entry> entries_;

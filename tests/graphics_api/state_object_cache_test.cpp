@@ -66,8 +66,8 @@ TEST(StateObjectCacheTest, EachFieldKeysItsOwnObjectAndTheBaseIsFoundAgain) {
         {true, 0, 0},   {true, 1, 0},   {true, 2, 1},   {true, 3, 1},   {true, 4, 1},   {true, 4, 2},
         {true, 5, Bits(1.0f)}, {true, 6, Bits(4.0f)}, {true, 7, Bits(0.5f)}, {true, 8, 4},
     };
-    std::set<GpuHandle> made;
-    for (const Change& c : changes) {
+    // Applies one change, and puts the base state back.
+    const auto apply = [&m](const Change& c) {
         if (c.sampler) {
             GR_D3D_ApplySamplerState(0, c.index, c.value);
             m.dirty |= D3DSM_SAMPLER0;
@@ -75,6 +75,15 @@ TEST(StateObjectCacheTest, EachFieldKeysItsOwnObjectAndTheBaseIsFoundAgain) {
             GR_D3D_ApplyRenderState(c.index, c.value);
         }
         D3DStateManager::Apply(m, false);
+    };
+    const auto restore = [&m, &baseDesc] {
+        m.desc = baseDesc;
+        m.dirty |= D3DSM_ALL_BUT_CONSTANTS;
+        D3DStateManager::Apply(m, false);
+    };
+    std::set<GpuHandle> made;
+    for (const Change& c : changes) {
+        apply(c);
         const Bound changed = Current(m);
         EXPECT_FALSE(changed == base) << "state " << c.index << (c.sampler ? " (sampler)" : "");
         for (GpuHandle h : {changed.blend, changed.depthStencil, changed.rasterizer, changed.sampler0}) {
@@ -82,9 +91,7 @@ TEST(StateObjectCacheTest, EachFieldKeysItsOwnObjectAndTheBaseIsFoundAgain) {
                 EXPECT_TRUE(made.insert(h).second) << "state " << c.index << ": an object of another change";
             }
         }
-        m.desc = baseDesc;
-        m.dirty |= D3DSM_ALL_BUT_CONSTANTS;
-        D3DStateManager::Apply(m, false);
+        restore();
         EXPECT_TRUE(Current(m) == base) << "state " << c.index;
     }
     EXPECT_EQ(made.size(), std::size(changes));
@@ -92,16 +99,8 @@ TEST(StateObjectCacheTest, EachFieldKeysItsOwnObjectAndTheBaseIsFoundAgain) {
     // Walking the same changes again finds every object: nothing made, nothing released.
     gpu.device->calls.clear();
     for (const Change& c : changes) {
-        if (c.sampler) {
-            GR_D3D_ApplySamplerState(0, c.index, c.value);
-            m.dirty |= D3DSM_SAMPLER0;
-        } else {
-            GR_D3D_ApplyRenderState(c.index, c.value);
-        }
-        D3DStateManager::Apply(m, false);
-        m.desc = baseDesc;
-        m.dirty |= D3DSM_ALL_BUT_CONSTANTS;
-        D3DStateManager::Apply(m, false);
+        apply(c);
+        restore();
     }
     for (const char* call : {"CreateBlendState", "CreateDepthStencilState", "CreateRasterizerState",
                              "CreateSamplerState", "Release"})
