@@ -18,14 +18,30 @@ runner_target_defaults(game_runner)
 target_link_libraries(game_runner PRIVATE runner_core qvl_game)
 
 if(TARGET mkdatafile)
-  set(GAME_DATA_FILE ${CMAKE_BINARY_DIR}/generated/game/game.win)
+  set(GAME_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated/game)
+  set(GAME_DATA_FILE ${GAME_GENERATED_DIR}/game.win)
+  set(GAME_ASSET_HEADER ${GAME_GENERATED_DIR}/game_assets.h)
+  # The world: the project file, the tables and rooms it includes, the shader sources; the
+  # files that the world's generators write at build time are added to GAME_WORLD_DEPENDS by
+  # the files included here.
+  file(GLOB_RECURSE GAME_WORLD_FILES CONFIGURE_DEPENDS ${GAME_SOURCE_DIR}/world/*.json
+       ${GAME_SOURCE_DIR}/shaders/*)
+  set(GAME_WORLD_DEPENDS ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def ${GAME_WORLD_FILES})
   add_custom_command(
     OUTPUT ${GAME_DATA_FILE}
-    COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${CMAKE_BINARY_DIR}/generated/game --name game.win
-    DEPENDS mkdatafile ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def
-            ${GAME_SOURCE_DIR}/shaders/passthrough.vsh ${GAME_SOURCE_DIR}/shaders/passthrough.fsh
+    COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${GAME_GENERATED_DIR} --name game.win
+    DEPENDS mkdatafile ${GAME_WORLD_DEPENDS}
     COMMENT "Writing the game's data file")
-  add_custom_target(game_data ALL DEPENDS ${GAME_DATA_FILE})
+  # Constants for the assets whose index the game does not fix (game code names them through
+  # this header, never by a literal index).
+  add_custom_command(
+    OUTPUT ${GAME_ASSET_HEADER}
+    COMMAND mkdatafile gen-header ${GAME_SOURCE_DIR}/project.json -o ${GAME_ASSET_HEADER} --namespace game_asset
+    DEPENDS mkdatafile ${GAME_WORLD_DEPENDS}
+    COMMENT "Writing the game's asset indices")
+  add_custom_target(game_data ALL DEPENDS ${GAME_DATA_FILE} ${GAME_ASSET_HEADER})
+  target_include_directories(qvl_game PUBLIC ${GAME_GENERATED_DIR})
+  add_dependencies(qvl_game game_data)
   foreach(target test_gamecode bench_game_script)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE qvl_game)

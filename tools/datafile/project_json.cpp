@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "datafile/project_functions.h"
+#include "datafile/project_json_include.h"
 #include "datafile/project_json_node.h"
 #include "datafile/project_json_settings.h"
 
@@ -489,6 +490,7 @@ bool Project_ParseJson(std::string_view json, const std::string& sourceName, con
                        const std::optional<std::string>& functionListPath, Project* out, std::string* error) {
     try {
         JsonPtr root = ParseJsonText(json, sourceName);
+        Project_ResolveIncludes(root.get(), baseDir);
         std::optional<std::string> listPath = functionListPath;
         if (!listPath) listPath = FunctionListKey(root.get(), sourceName, baseDir);
         if (!listPath) {

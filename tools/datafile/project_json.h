@@ -5,6 +5,7 @@
 // compiled-function list the project is given, and its position there is its code index.
 // Errors name the JSON path of the value at fault ("rooms[0].layers[1].instances[2].object").
 //
+// A project may keep its tables in files of their own (project_json_include.h).
 // Top-level keys (all optional but "rooms"; unknown keys are refused so typos do not pass):
 //   "functions":  path of the compiled-function list, relative to the project file
 //   "header":     format_version, debugger_off, config_name, game_name, display_name, game_id,
