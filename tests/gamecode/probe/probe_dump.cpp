@@ -1,0 +1,81 @@
+#include "probe_dump.h"
+
+#include <json-c/json.h>
+
+#include "code/compiled_support.h"
+#include "code/variable_access.h"
+#include "object/instance.h"
+#include "object/instance_commands.h"
+#include "room/layer.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "support/json_convert.h"
+
+namespace {
+
+std::string MemberValues(const ProbeDumpItem& item) {
+    std::string json = "[";
+    for (int32_t n = 0;; ++n) {
+        CInstance* instance = Instance_Find(nullptr, nullptr, item.objectIndex, n);
+        if (instance == nullptr) break;
+        Local value;
+        if (n > 0) json += ",";
+        json += Object_GetVar(instance, item.id, ARRAY_NO_INDEX, &value.v) ? Json_ValueToText(&value.v, false)
+                                                                           : "null";
+    }
+    return json + "]";
+}
+
+bool Tilemap(const ProbeDumpItem& item, std::string* json, std::string* error) {
+    CLayer* layer = g_CurrentRoom != nullptr ? Layer_GetFromName(g_CurrentRoom, item.name.c_str()) : nullptr;
+    if (layer == nullptr) {
+        *error = "the room has no layer \"" + item.name + "\"";
+        return false;
+    }
+    const CLayerElement* map = layer->elements.first;
+    while (map != nullptr && map->kind != LAYER_ELEMENT_TILEMAP) map = map->next;
+    if (map == nullptr) {
+        *error = "layer \"" + item.name + "\" has no tilemap";
+        return false;
+    }
+    *json = "{\"width\":" + std::to_string(map->width) + ",\"height\":" + std::to_string(map->height) +
+            ",\"cells\":[";
+    const int64_t cells = map->cells != nullptr ? int64_t{map->width} * map->height : 0;
+    for (int64_t i = 0; i < cells; ++i) {
+        if (i > 0) *json += ",";
+        *json += std::to_string(map->cells[i]);
+    }
+    *json += "]}";
+    return true;
+}
+
+}  // namespace
+
+std::string ProbeJson_String(const std::string& text) {
+    json_object* string = json_object_new_string_len(text.data(), static_cast<int>(text.size()));
+    std::string json = json_object_to_json_string_ext(string, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
+    json_object_put(string);
+    return json;
+}
+
+bool ProbeDump_Value(const ProbeDumpItem& item, std::string* json, std::string* error) {
+    switch (item.kind) {
+        case ProbeDumpKind::Room:
+            *json = std::to_string(g_CurrentRoomIndex);
+            return true;
+        case ProbeDumpKind::Global: {
+            Local value;
+            *json = Variable_GetGlobalValue(item.id, &value.v) ? Json_ValueToText(&value.v, false) : "null";
+            return true;
+        }
+        case ProbeDumpKind::Member:
+            *json = MemberValues(item);
+            return true;
+        case ProbeDumpKind::Count:
+            *json = std::to_string(Instance_Number(item.objectIndex));
+            return true;
+        case ProbeDumpKind::Tilemap:
+            return Tilemap(item, json, error);
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+// Screenshots of the probe: the frame as the present shows it, written as a PNG, and one
+// pixel of such a PNG read back for the checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes the screen texture (the whole frame drawn so far, which the present copies to the
+// window) to path as an RGBA PNG with every alpha 255, as screen_save does; *width and
+// *height get its size. False with *error without a graphics device, for a screen format
+// other than 8-bit RGBA, or when the file cannot be written.
+bool ProbeShot_Write(const std::string& path, int32_t* width, int32_t* height, std::string* error);
+
+// The pixel (x, y) of the PNG at path as 0xRRGGBBAA. False with *error when the file
+// cannot be read or decoded, or the pixel lies outside the image.
+bool ProbeShot_ReadPixel(const std::string& path, int32_t x, int32_t y, uint32_t* rgba, std::string* error);

@@ -1,0 +1,76 @@
+#!/bin/sh
+# Runs game_probe with a probe script and checks the run against the expectations the script
+# holds in its comment lines:
+#   # expect: JSON      a record line the run must write, exactly (in the order given)
+#   # exit: N           the exit code (0 when not given)
+#   # error: TEXT       text the run's output must hold (an error's message)
+#   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
+# A run expected to exit with 0 must also report no error and no script error.
+#
+#   world_check.sh <device text> <game_probe> <script> <runner arguments...>
+#
+# The run happens in an empty folder of its own with its own save area (XDG_DATA_HOME), since
+# the runner moves the '@' files of its working directory at start; the output must name the
+# expected graphics device.
+set -u
+device=$1
+probe=$2
+script=$3
+shift 3
+case "$script" in /*) ;; *) script="$(pwd)/$script" ;; esac
+case "$probe" in /*) ;; *) probe="$(pwd)/$probe" ;; esac
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/data"
+log="$work/output.log"
+records="$work/records.jsonl"
+: >"$records"
+(cd "$work" && XDG_DATA_HOME="$work/data" exec "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+code=$?
+
+status=0
+fail() {
+    echo "$1"
+    status=1
+}
+
+expected_code=$(sed -n 's/^# exit: *//p' "$script" | tail -n 1)
+[ -n "$expected_code" ] || expected_code=0
+[ "$code" -eq "$expected_code" ] || fail "exit code $code, expected $expected_code"
+
+grep -qF "$device" "$log" || fail "the output does not name the graphics device '$device'"
+
+# Each expected record in turn, each after the one before.
+line=0
+sed -n 's/^# expect: *//p' "$script" >"$work/expected"
+while IFS= read -r record; do
+    found=$(tail -n +"$((line + 1))" "$records" | grep -nxF -- "$record" | head -n 1 | cut -d: -f1)
+    if [ -z "$found" ]; then
+        fail "missing or out of order: $record"
+    else
+        line=$((line + found))
+    fi
+done <"$work/expected"
+
+sed -n 's/^# error: *//p' "$script" >"$work/errors"
+while IFS= read -r text; do
+    grep -qF -- "$text" "$log" || fail "the output does not hold: $text"
+done <"$work/errors"
+
+sed -n 's/^# pixel: *//p' "$script" >"$work/pixels"
+while read -r file x y colour; do
+    got=$("$probe" --pixel "$work/$file" "$x" "$y" 2>&1)
+    [ "$got" = "$(echo "$colour" | tr 'A-F' 'a-f')" ] || fail "pixel ($x, $y) of $file: $got, expected $colour"
+done <"$work/pixels"
+
+if [ "$expected_code" -eq 0 ] && grep -q "ERROR!!!\|game_probe:\|script error" "$log"; then
+    fail "the run reported an error"
+fi
+
+if [ "$status" -ne 0 ]; then
+    echo "---- output"
+    cat "$log"
+    echo "---- records"
+    cat "$records"
+fi
+exit "$status"
