@@ -5,7 +5,8 @@
 #   # exit: N           the exit code (0 when not given)
 #   # error: TEXT       text the run's output must hold (an error's message)
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
-# A run expected to exit with 0 must also report no error and no script error.
+# A run expected to exit with 0 must also report no error and no script error; the graphics
+# device must be the expected one unless the script expects an error.
 #
 #   world_check.sh <device text> <game_probe> <script> <runner arguments...>
 #
@@ -38,7 +39,10 @@ expected_code=$(sed -n 's/^# exit: *//p' "$script" | tail -n 1)
 [ -n "$expected_code" ] || expected_code=0
 [ "$code" -eq "$expected_code" ] || fail "exit code $code, expected $expected_code"
 
-grep -qF "$device" "$log" || fail "the output does not name the graphics device '$device'"
+# A run expected to fail may stop before the graphics start (a script that does not parse).
+if ! grep -q "^# error:" "$script"; then
+    grep -qF "$device" "$log" || fail "the output does not name the graphics device '$device'"
+fi
 
 # Each expected record in turn, each after the one before.
 line=0

@@ -131,10 +131,12 @@ private:
 }  // namespace
 
 int32_t Probe_FindGlobal(const std::string& name) {
+    // The global-name list says which names are globals; a global is read and written by the
+    // slot id its name was bound to.
     const int32_t count = VariableNames_GetGlobalCount();
     for (int32_t i = 0; i < count; ++i) {
         const char* global = VariableNames_GetGlobalName(i);
-        if (global != nullptr && name == global) return i;
+        if (global != nullptr && name == global) return Variable_FindSlotId(global);
     }
     return -1;
 }
