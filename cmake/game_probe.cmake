@@ -1,7 +1,9 @@
 # game_probe: game_runner's runner and compiled game driven by a probe script of
 # frame-numbered actions (tests/gamecode/probe/), and the world checks that run it: one CTest
-# test per tests/gamecode/world/*.probe script, offscreen and, where xvfb-run exists, in a
-# window. A test tool only: game_runner never links it.
+# test per tests/gamecode/world/*.probe script offscreen and, where xvfb-run exists, one in a
+# window for each script that expects no error (a failing script fails in the probe's own
+# code, which no display changes; the windowed runs go one at a time and cost the most).
+# A test tool only: game_runner never links it.
 # Included at the end of cmake/game.cmake.
 set(GAME_PROBE_DIR ${PROJECT_SOURCE_DIR}/tests/gamecode/probe)
 
@@ -31,7 +33,8 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
              COMMAND ${WORLD_CHECK} "(EGL surfaceless)" $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
     set_tests_properties(GameProbe.${name}.Offscreen PROPERTIES LABELS gamecode TIMEOUT 180
       ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4")
-    if(RUNNER_XVFB_RUN)
+    file(STRINGS ${script} expected_errors REGEX "^# error:")
+    if(RUNNER_XVFB_RUN AND NOT expected_errors)
       add_test(NAME GameProbe.${name}.InAWindow
                COMMAND ${RUNNER_XVFB_RUN} -a ${WORLD_CHECK} "(SDL window)" $<TARGET_FILE:game_probe> ${script}
                        -game ${GAME_DATA_FILE})

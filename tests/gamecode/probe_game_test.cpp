@@ -3,10 +3,10 @@
 // a written PNG.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "game_test_support.h"
@@ -67,9 +67,11 @@ TEST_F(GameTest, ProbeNamesTheGameLacksAreRefusedNamingTheLine) {
         {"room r_Nowhere", "line 2: unknown room \"r_Nowhere\""},
         {"room 9999", "line 2: unknown room \"9999\""},
         {"create o_Nothing 0 0 0", "line 2: unknown object \"o_Nothing\""},
-        {"create o_Block 0 0 0 {\"no_such_member_here\":1}", "line 2: unknown member \"no_such_member_here\""},
+        {"create o_Block 0 0 0 {\"no_such_member_here\":1}",
+         "line 2: unknown member \"no_such_member_here\""},
         {"call qvl_Script_no_such_script", "line 2: unknown trace name \"qvl_Script_no_such_script\""},
-        {"call qvl_Object_o_Controller_main_Create_0", "\"qvl_Object_o_Controller_main_Create_0\" is not a script"},
+        {"call qvl_Object_o_Controller_main_Create_0",
+         "\"qvl_Object_o_Controller_main_Create_0\" is not a script"},
         {"set NO_SUCH_GLOBAL 1", "line 2: unknown global \"NO_SUCH_GLOBAL\""},
         // A member name is not a global.
         {"set players_list 1", "line 2: unknown global \"players_list\""},
@@ -105,7 +107,8 @@ TEST_F(GameTest, ProbeDumpsReadTheRunningRoom) {
     Variable_SetGlobalValue(gv::TIME_PLAYED.id, &played.v);
 
     ProbeScript script = Parse(
-        "1 dump room TIME_PLAYED tilemap:TILES_BG tilemap:tiles_bg tilemap:Instances tilemap:Nowhere\n1 end 0\n");
+        "1 dump room TIME_PLAYED tilemap:TILES_BG tilemap:tiles_bg tilemap:Instances tilemap:Nowhere\n1 end "
+        "0\n");
     std::string error;
     ASSERT_TRUE(ProbeScript_Bind(&script, &error)) << error;
     const std::vector<ProbeDumpItem>& d = script.actions[0].dumps;
@@ -131,8 +134,8 @@ TEST_F(GameTest, ProbeDumpsReadTheRunningRoom) {
 }
 
 TEST(ProbeShot, PixelsOfAWrittenPngReadBackAsRgba) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("probe_shot_" + std::to_string(::getpid()) + ".png");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("probe_shot_" + std::to_string(::getpid()) + ".png");
     // 2 x 2: red, green / blue, half-transparent white.
     const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
     const std::vector<uint8_t> png = Png_EncodeRGBA(pixels, 2, 2);

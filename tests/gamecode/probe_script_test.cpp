@@ -102,7 +102,8 @@ TEST(ProbeScriptParse, CallArgumentsSplitWhereEachJsonValueEnds) {
 }
 
 TEST(ProbeScriptParse, CommentsBlankLinesAndCarriageReturnsAreSkipped) {
-    const ProbeScript script = Parse("# a comment\r\n\r\n   \n  # indented comment\n\t7 dump room \r\n9 end 0");
+    const ProbeScript script =
+        Parse("# a comment\r\n\r\n   \n  # indented comment\n\t7 dump room \r\n9 end 0");
     ASSERT_EQ(script.actions.size(), 2u);
     EXPECT_EQ(script.actions[0].line, 5);
     EXPECT_EQ(script.actions[0].frame, 7);

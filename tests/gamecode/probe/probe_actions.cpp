@@ -18,7 +18,8 @@
 
 namespace {
 
-void Record(std::ostream& out, int64_t frame, const char* kind, const std::string& what, const std::string& tail) {
+void Record(std::ostream& out, int64_t frame, const char* kind, const std::string& what,
+            const std::string& tail) {
     out << "{\"frame\":" << frame << ",\"" << kind << "\":" << ProbeJson_String(what) << tail << "}\n";
     out.flush();
 }

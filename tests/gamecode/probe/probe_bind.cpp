@@ -90,7 +90,8 @@ public:
                     if (!Global(a, item.name, &item.id)) return false;
                     break;
                 case ProbeDumpKind::Member:
-                    if (!Object(a, item.object, &item.objectIndex) || !Member(a, item.name, &item.id)) return false;
+                    if (!Object(a, item.object, &item.objectIndex) || !Member(a, item.name, &item.id))
+                        return false;
                     break;
                 case ProbeDumpKind::Count:
                     if (!Object(a, item.object, &item.objectIndex)) return false;

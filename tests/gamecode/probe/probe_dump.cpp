@@ -53,7 +53,8 @@ bool Tilemap(const ProbeDumpItem& item, std::string* json, std::string* error) {
 
 std::string ProbeJson_String(const std::string& text) {
     json_object* string = json_object_new_string_len(text.data(), static_cast<int>(text.size()));
-    std::string json = json_object_to_json_string_ext(string, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
+    std::string json =
+        json_object_to_json_string_ext(string, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
     json_object_put(string);
     return json;
 }

@@ -19,8 +19,8 @@ namespace {
 struct ProbeState {
     ProbeScript script;
     std::ostream* out = nullptr;
-    size_t next = 0;     // the next action to run
-    int64_t frame = 0;   // ticks completed
+    size_t next = 0;    // the next action to run
+    int64_t frame = 0;  // ticks completed
     bool failed = false;
     bool ended = false;  // the end action ran
 };
@@ -118,8 +118,8 @@ int ProbeRun_Finish(int runnerExit) {
     if (s.failed) return kProbeFailed;
     if (s.ended) return runnerExit;
     const ProbeAction& next = s.script.actions[s.next];
-    Fail("the run stopped after frame " + std::to_string(s.frame) + ", before line " + std::to_string(next.line) +
-         " (frame " + std::to_string(next.frame) + ")" +
+    Fail("the run stopped after frame " + std::to_string(s.frame) + ", before line " +
+         std::to_string(next.line) + " (frame " + std::to_string(next.frame) + ")" +
          (runnerExit != 0 ? "; the runner's exit code was " + std::to_string(runnerExit) : ""));
     return runnerExit != 0 ? runnerExit : kProbeFailed;
 }

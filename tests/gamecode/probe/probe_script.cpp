@@ -116,7 +116,8 @@ public:
         const size_t n = json_object_array_length(parsed.json);
         for (size_t i = 0; i < n; ++i) {
             json_object* element = json_object_array_get_idx(parsed.json, i);
-            if (!json_object_is_type(element, json_type_int) && !json_object_is_type(element, json_type_double))
+            if (!json_object_is_type(element, json_type_int) &&
+                !json_object_is_type(element, json_type_double))
                 return Fail(bad);
             const double v = json_object_get_double(element);
             if (!(v >= low && v <= high) || (whole && v != std::floor(v))) return Fail(bad);
@@ -222,7 +223,8 @@ public:
                 a->number = static_cast<int32_t>(n);
                 if (!NumberArray(rest, "pad axes", -1, 1, false, &a->axes)) return false;
                 if (!NumberArray(rest, "pad buttons", 0, 1, false, &a->buttons)) return false;
-                if (!Trim(rest).empty() && !NumberArray(rest, "pad hats", 0, 15, true, &a->hats)) return false;
+                if (!Trim(rest).empty() && !NumberArray(rest, "pad hats", 0, 15, true, &a->hats))
+                    return false;
                 return End(rest);
             case ProbeActionKind::Create: {
                 if (!Name(NextWord(rest), "object", &a->name)) return false;

@@ -46,8 +46,8 @@ struct ProbeAction {
     // room: the name (empty when given by index); create: the object; call: the trace
     // name; set: the global; shot: the file.
     std::string name;
-    int32_t number = 0;  // room: its index when given by one; key: the code; pad: the slot; end: the code
-    bool down = false;   // key
+    int32_t number = 0;   // room: its index when given by one; key: the code; pad: the slot; end: the code
+    bool down = false;    // key
     double x = 0, y = 0;  // create
     int32_t depth = 0;    // create
     // JSON texts, each checked to be one JSON value: create's vars (none or one object),

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/gr_screen_read.h"
-#include "graphics_api/device_texture.h"
 #include "image/image_png.h"
 #include "support/png_write.h"
 
