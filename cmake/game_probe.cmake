@@ -30,18 +30,17 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
   foreach(script ${WORLD_PROBES})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME GameProbe.${name}.Offscreen
-             COMMAND ${WORLD_CHECK} "(EGL surfaceless)" $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
+             COMMAND ${WORLD_CHECK} offscreen $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
     set_tests_properties(GameProbe.${name}.Offscreen PROPERTIES LABELS gamecode TIMEOUT 180
-      ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4")
+      ENVIRONMENT "LP_NUM_THREADS=4")
     file(STRINGS ${script} expected_errors REGEX "^# error:")
     if(RUNNER_XVFB_RUN AND NOT expected_errors)
       add_test(NAME GameProbe.${name}.InAWindow
-               COMMAND ${RUNNER_XVFB_RUN} -a ${WORLD_CHECK} "(SDL window)" $<TARGET_FILE:game_probe> ${script}
-                       -game ${GAME_DATA_FILE})
+               COMMAND ${WORLD_CHECK} window $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
       # Alone, as the game's other windowed runs: a loaded machine has been seen not to bring
       # the virtual display up in time.
       set_tests_properties(GameProbe.${name}.InAWindow PROPERTIES LABELS gamecode TIMEOUT 180 RUN_SERIAL TRUE
-        ENVIRONMENT "SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
+        ENVIRONMENT "LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
     endif()
   endforeach()
 endif()

@@ -6,18 +6,27 @@
 #   # error: TEXT       text the run's output must hold (an error's message)
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
 # A run expected to exit with 0 must also report no error and no script error; the graphics
-# device must be the expected one unless the script expects an error.
+# device must be the one the mode gives unless the script expects an error.
 #
-#   world_check.sh <device text> <game_probe> <script> <runner arguments...>
+#   world_check.sh offscreen|window <game_probe> <script> <runner arguments...>
 #
-# The run happens in an empty folder of its own with its own save area (XDG_DATA_HOME), since
-# the runner moves the '@' files of its working directory at start; the output must name the
-# expected graphics device.
+# offscreen: no display, so the runner draws on EGL surfaceless; window: in an SDL window on
+# a virtual display of xvfb-run. The run happens in an empty folder of its own with its own
+# save area (XDG_DATA_HOME), since the runner moves the '@' files of its working directory at
+# start.
 set -u
-device=$1
+mode=$1
 probe=$2
 script=$3
 shift 3
+case "$mode" in
+offscreen) device="(EGL surfaceless)" ;;
+window) device="(SDL window)" ;;
+*)
+    echo "usage: world_check.sh offscreen|window <game_probe> <script> <runner arguments...>"
+    exit 2
+    ;;
+esac
 case "$script" in /*) ;; *) script="$(pwd)/$script" ;; esac
 case "$probe" in /*) ;; *) probe="$(pwd)/$probe" ;; esac
 work=$(mktemp -d)
@@ -26,7 +35,12 @@ mkdir -p "$work/data"
 log="$work/output.log"
 records="$work/records.jsonl"
 : >"$records"
-(cd "$work" && XDG_DATA_HOME="$work/data" exec "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=
+if [ "$mode" = offscreen ]; then
+    (cd "$work" && exec env DISPLAY= WAYLAND_DISPLAY= "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+else
+    (cd "$work" && exec xvfb-run -a "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+fi
 code=$?
 
 status=0

@@ -116,7 +116,7 @@ int ProbeRun_Finish(int runnerExit) {
     Runner_SetPassHook(nullptr);
     Run_SetTickHook(nullptr);
     if (s.failed) return kProbeFailed;
-    if (s.ended) return runnerExit;
+    if (s.ended || s.next >= s.script.actions.size()) return runnerExit;
     const ProbeAction& next = s.script.actions[s.next];
     Fail("the run stopped after frame " + std::to_string(s.frame) + ", before line " +
          std::to_string(next.line) + " (frame " + std::to_string(next.frame) + ")" +

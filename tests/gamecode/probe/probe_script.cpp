@@ -2,6 +2,7 @@
 
 #include <json-c/json.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>

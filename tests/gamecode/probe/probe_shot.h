@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// Writes the screen texture (the whole frame drawn so far, which the present copies to the
-// window) to path as an RGBA PNG with every alpha 255, as screen_save does; *width and
+// Writes the screen texture (the frame the tick drew, which the present copies to the
+// window; the virtual keys and the debug overlay are drawn onto it later in the frame and are
+// not in it) to path as an RGBA PNG with every alpha 255, as screen_save does; *width and
 // *height get its size. False with *error without a graphics device, for a screen format
 // other than 8-bit RGBA, or when the file cannot be written.
 bool ProbeShot_Write(const std::string& path, int32_t* width, int32_t* height, std::string* error);
