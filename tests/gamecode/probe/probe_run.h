@@ -1,7 +1,9 @@
 // The probe's hold on a runner run. Two seams of the runner carry it: the pass hook (once
 // the start-up has started the game) binds the script's names and puts the scripted pads in
 // place, and the tick hook wraps the ordinary tick, counting frames and running each frame's
-// actions after its tick. A failure stops the main loop and is reported on stderr.
+// actions after its tick. A failure stops the main loop and is reported on stderr. The probe
+// puts its tick hook back after every tick, so a game that installs a replacement tick of its
+// own (a rollback session) cannot run under it.
 #pragma once
 
 #include <ostream>
