@@ -30,7 +30,7 @@ TEST(ProbeScriptParse, EveryActionWithItsArguments) {
         "5 create o_Block 0 0 7\n"
         "6 call qvl_Script_size\n"
         "7 set GAME_MODE {\"a\":[1,2]}\n"
-        "8 dump room count:o_Block tilemap:TILES_BG o_Player.hp GAME_MODE\n"
+        "8 dump room count:o_Block tilemap:TILES_BG o_Player.hp GAME_MODE clock\n"
         "9 shot shots/room_30.png\n"
         "9 end 3\n");
     const std::vector<ProbeAction>& a = script.actions;
@@ -72,7 +72,7 @@ TEST(ProbeScriptParse, EveryActionWithItsArguments) {
     EXPECT_EQ(a[9].name, "GAME_MODE");
     EXPECT_EQ(a[9].json, (std::vector<std::string>{"{\"a\":[1,2]}"}));
 
-    ASSERT_EQ(a[10].dumps.size(), 5u);
+    ASSERT_EQ(a[10].dumps.size(), 6u);
     const std::vector<ProbeDumpItem>& d = a[10].dumps;
     EXPECT_EQ(d[0].kind, ProbeDumpKind::Room);
     EXPECT_EQ(d[1].kind, ProbeDumpKind::Count);
@@ -85,6 +85,7 @@ TEST(ProbeScriptParse, EveryActionWithItsArguments) {
     EXPECT_EQ(d[3].name, "hp");
     EXPECT_EQ(d[4].kind, ProbeDumpKind::Global);
     EXPECT_EQ(d[4].name, "GAME_MODE");
+    EXPECT_EQ(d[5].kind, ProbeDumpKind::Clock);
 
     EXPECT_EQ(a[11].kind, ProbeActionKind::Shot);
     EXPECT_EQ(a[11].name, "shots/room_30.png");

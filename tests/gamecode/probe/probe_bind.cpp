@@ -97,6 +97,7 @@ public:
                     if (!Object(a, item.object, &item.objectIndex)) return false;
                     break;
                 case ProbeDumpKind::Room:
+                case ProbeDumpKind::Clock:
                 case ProbeDumpKind::Tilemap:  // layers belong to the room the frame runs in
                     break;
             }

@@ -2,6 +2,8 @@
 
 #include <json-c/json.h>
 
+#include <chrono>
+
 #include "code/compiled_support.h"
 #include "code/variable_access.h"
 #include "object/instance.h"
@@ -12,6 +14,9 @@
 #include "support/json_convert.h"
 
 namespace {
+
+// Taken while the process initialises, before main: the origin of the clock dump.
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
 std::string MemberValues(const ProbeDumpItem& item) {
     std::string json = "[";
@@ -77,6 +82,11 @@ bool ProbeDump_Value(const ProbeDumpItem& item, std::string* json, std::string* 
             return true;
         case ProbeDumpKind::Tilemap:
             return Tilemap(item, json, error);
+        case ProbeDumpKind::Clock:
+            *json = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - g_processStart)
+                                       .count());
+            return true;
     }
     return true;
 }

@@ -171,8 +171,8 @@ public:
 
     bool DumpItem(std::string_view word, ProbeDumpItem* item) {
         item->text = std::string(word);
-        if (word == "room") {
-            item->kind = ProbeDumpKind::Room;
+        if (word == "room" || word == "clock") {
+            item->kind = word == "room" ? ProbeDumpKind::Room : ProbeDumpKind::Clock;
             return true;
         }
         for (const auto& [prefix, kind] : {std::pair{std::string_view("count:"), ProbeDumpKind::Count},

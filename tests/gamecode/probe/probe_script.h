@@ -13,7 +13,8 @@
 //                               is recorded
 //   set GLOBAL VALUE            a global variable := a JSON value
 //   dump ITEM...                records each item: `room`, a global's name, `Object.member`
-//                               (one value per instance), `count:Object`, `tilemap:LAYER`
+//                               (one value per instance), `count:Object`, `tilemap:LAYER`,
+//                               `clock` (microseconds since the process started)
 //   shot FILE                   the frame as shown, as a PNG in the run's folder
 //   end CODE                    ends the game with that exit code; the last action
 // Names are checked against the loaded game by ProbeScript_Bind (probe_bind.h).
@@ -26,7 +27,8 @@
 #include "code/script_ref.h"
 
 enum class ProbeActionKind { Room, Key, Pad, Create, Call, Set, Dump, Shot, End };
-enum class ProbeDumpKind { Room, Global, Member, Count, Tilemap };
+// Clock: microseconds since the probe process started its code (start-up timings).
+enum class ProbeDumpKind { Room, Global, Member, Count, Tilemap, Clock };
 
 // One item of a dump action.
 struct ProbeDumpItem {
