@@ -14,7 +14,8 @@ constexpr std::uintmax_t kMaxSourceBytes = 16u << 20;
 
 int LineAt(const std::string& text, size_t offset) {
     offset = std::min(offset, text.size());
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 + static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 }  // namespace
@@ -22,7 +23,8 @@ int LineAt(const std::string& text, size_t offset) {
 JsonPtr Json_ReadFile(const std::filesystem::path& path, const std::string& name) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec)) throw ContentError(name + ": cannot read the file");
+    if (ec || !std::filesystem::is_regular_file(path, ec))
+        throw ContentError(name + ": cannot read the file");
     if (size > kMaxSourceBytes) throw ContentError(name + ": the file is larger than 16 MiB");
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -41,7 +43,8 @@ JsonPtr Json_ReadFile(const std::filesystem::path& path, const std::string& name
     }
     const size_t rest = text.find_first_not_of(" \t\r\n", end);
     if (rest != std::string::npos)
-        throw ContentError(name + ": line " + std::to_string(LineAt(text, rest)) + ": text after the JSON value");
+        throw ContentError(name + ": line " + std::to_string(LineAt(text, rest)) +
+                           ": text after the JSON value");
     return value;
 }
 

@@ -57,23 +57,26 @@ bool ContentPack_Build(const std::filesystem::path& source, std::string* packed,
         return false;
     }
     if (payload.size() > kMaxPayloadBytes) {
-        *error = "the content's payload is " + std::to_string(payload.size()) + " bytes, above the limit of " +
-                 std::to_string(kMaxPayloadBytes) + " (256 KiB)";
+        *error = "the content's payload is " + std::to_string(payload.size()) +
+                 " bytes, above the limit of " + std::to_string(kMaxPayloadBytes) + " (256 KiB)";
         return false;
     }
     *packed = ContentPack_Encode(payload);
     return true;
 }
 
+bool ContentPack_CheckName(const std::string& name, std::string* error) {
+    if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+        name.find('\0') == std::string::npos)
+        return true;
+    *error = "the file name \"" + name + "\" would leave the output folder; give a plain file name";
+    return false;
+}
+
 bool ContentPack_Write(const std::filesystem::path& folder, const std::string& name, const std::string& text,
                        std::string* error) {
     namespace fs = std::filesystem;
-    const fs::path file(name);
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos || file.has_root_path()) {
-        *error = "the file name \"" + name + "\" would leave the output folder; give a plain file name";
-        return false;
-    }
+    if (!ContentPack_CheckName(name, error)) return false;
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {

@@ -22,8 +22,12 @@ std::string ContentPack_Encode(const std::string& payload);
 // content is faulty or its payload is larger than kMaxPayloadBytes.
 bool ContentPack_Build(const std::filesystem::path& source, std::string* packed, std::string* error);
 
-// Writes text as folder/name, creating folder when needed. name must be one plain file name:
-// a name that would put the file anywhere but directly in folder is refused. The file is
+// True when name is one plain file name, which puts a file directly in its folder: not empty,
+// not "." or "..", without "/". False with *error otherwise.
+bool ContentPack_CheckName(const std::string& name, std::string* error);
+
+// Writes text as folder/name, creating folder when needed; a name that is not plain is
+// refused. The file is
 // written under a temporary name and then renamed, so a link standing at folder/name is
 // replaced, never followed.
 bool ContentPack_Write(const std::filesystem::path& folder, const std::string& name, const std::string& text,

@@ -14,7 +14,7 @@ namespace {
 // Rules on a text beyond being a string.
 enum TextRule : unsigned {
     kAnyText = 0,
-    kNoQuoting = 1,  // rewritten by the game in a layout that escapes neither " nor backslash
+    kNoQuoting = 1,    // rewritten by the game in a layout that escapes neither " nor backslash
     kTagsChecked = 2,  // a dialogue line: its tags must be well formed
     kNoTags = 4,       // put into dialogue lines in place of a tag: may hold none
 };
@@ -41,7 +41,8 @@ struct At {
     bool Has(const char* key) const { return json_object_object_get_ex(v, key, nullptr); }
     std::string_view Text(unsigned rules = kAnyText) const {
         if (!Is(json_type_string)) Fail("must be a text");
-        const std::string_view text(json_object_get_string(v), static_cast<size_t>(json_object_get_string_len(v)));
+        const std::string_view text(json_object_get_string(v),
+                                    static_cast<size_t>(json_object_get_string_len(v)));
         if (rules & kNoQuoting) {
             const std::string bad = ContentText_BadQuoting(text);
             if (!bad.empty()) Fail("holds " + bad + ", which the game's record files cannot carry");
@@ -52,7 +53,8 @@ struct At {
         }
         if (rules & kNoTags) {
             const std::string tag = ContentText_AnyTag(text);
-            if (!tag.empty()) Fail("holds the tag " + tag + "; this text is put in place of tags and may hold none");
+            if (!tag.empty())
+                Fail("holds the tag " + tag + "; this text is put in place of tags and may hold none");
         }
         return text;
     }
@@ -101,8 +103,8 @@ void CheckLayout(const At& at) {
 }
 
 const std::initializer_list<std::string_view> kItemKinds = {
-    "SWORD",  "DAGGER", "AXE",      "HAMMER",  "PROJECTILE", "BOW",    "CON-FOOD",
-    "CON-POTION", "SHIELD", "KEY-ITEM", "CLOAK", "AMULET",  "NONE"};
+    "SWORD",      "DAGGER", "AXE",      "HAMMER", "PROJECTILE", "BOW", "CON-FOOD",
+    "CON-POTION", "SHIELD", "KEY-ITEM", "CLOAK",  "AMULET",     "NONE"};
 
 }  // namespace
 
@@ -155,7 +157,8 @@ void CheckArtifact(const Record& r) {
         (void)value;
         bool language = false;
         for (const char* l : kLanguages) language = language || std::string_view(key) == l;
-        if (!language) at.Fail(std::string("member ") + key + " is no language; write ENG, ESP, FRA and JAP only");
+        if (!language)
+            at.Fail(std::string("member ") + key + " is no language; write ENG, ESP, FRA and JAP only");
     }
     for (const char* language : kLanguages) {
         const At section = at.Member(language);

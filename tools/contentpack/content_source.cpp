@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -29,10 +30,11 @@ JsonPtr ReadObjectFile(const std::filesystem::path& folder, const std::string& n
 
 // A record id of an array table: a whole number written plainly ("7", not "07" or "7.0").
 int NumericId(const std::string& file, const std::string& id) {
-    const bool plain = !id.empty() && id.size() <= 6 && std::all_of(id.begin(), id.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    }) && (id == "0" || id[0] != '0');
-    if (!plain) throw ContentError(file + ": record " + id + ": the id must be a whole number such as 0 or 17");
+    const bool plain = !id.empty() && id.size() <= 6 &&
+                       std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                       (id == "0" || id[0] != '0');
+    if (!plain)
+        throw ContentError(file + ": record " + id + ": the id must be a whole number such as 0 or 17");
     return std::stoi(id);
 }
 
@@ -41,26 +43,26 @@ int NumericId(const std::string& file, const std::string& id) {
 JsonPtr ArrayTable(const std::filesystem::path& folder, const std::string& name, int count,
                    void (*check)(const Record&)) {
     const JsonPtr file = ReadObjectFile(folder, name);
-    const auto members = Members(file.get());
-    std::vector<json_object*> slots(members.size(), nullptr);
-    for (const auto& [id, value] : members) {
+    std::map<int, json_object*> byId;
+    for (const auto& [id, value] : Members(file.get())) {
         const int index = NumericId(name, id);
         if (count > 0 && index >= count)
             throw ContentError(name + ": record " + id + ": ids run from 0 to " + std::to_string(count - 1) +
                                "; the game never reads this one");
-        if (index >= static_cast<int>(slots.size()))
-            throw ContentError(name + ": record " + std::to_string(slots.size()) +
-                               ": missing (ids run from 0 without gaps)");
         check(Record{value, name, id});
-        slots[static_cast<size_t>(index)] = value;
+        byId[index] = value;
     }
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (!slots[i]) throw ContentError(name + ": record " + std::to_string(i) + ": missing (ids run from 0 without gaps)");
-    if (count > 0 && static_cast<int>(slots.size()) != count)
-        throw ContentError(name + ": record " + std::to_string(slots.size()) + ": missing (the game reads ids 0 to " +
-                           std::to_string(count - 1) + ")");
-    JsonPtr table(json_object_new_array_ext(static_cast<int>(slots.size())));
-    for (json_object* record : slots) json_object_array_add(table.get(), json_object_get(record));
+    const int size = count > 0 ? count : (byId.empty() ? 0 : byId.rbegin()->first + 1);
+    JsonPtr table(json_object_new_array_ext(size));
+    for (int i = 0; i < size; ++i) {
+        const auto found = byId.find(i);
+        if (found == byId.end())
+            throw ContentError(name + ": record " + std::to_string(i) + ": missing (" +
+                               (count > 0 ? "the game reads every id from 0 to " + std::to_string(count - 1)
+                                          : std::string("ids run from 0 without gaps")) +
+                               ")");
+        json_object_array_add(table.get(), json_object_get(found->second));
+    }
     return table;
 }
 
@@ -71,7 +73,8 @@ JsonPtr QuestTable(const std::filesystem::path& folder) {
     for (const auto& [id, value] : Members(file.get())) {
         const int index = NumericId(name, id);
         if (index >= kQuestCount)
-            throw ContentError(name + ": record " + id + ": quest ids run from 0 to 99; the game never reads this one");
+            throw ContentError(name + ": record " + id +
+                               ": quest ids run from 0 to 99; the game never reads this one");
         (void)value;
     }
     JsonPtr table(json_object_new_object());
@@ -87,7 +90,8 @@ JsonPtr QuestTable(const std::filesystem::path& folder) {
 }
 
 // A table the game looks up by name (text ids, choice ids): ids become file names.
-JsonPtr NamedTable(const std::filesystem::path& folder, const std::string& name, void (*check)(const Record&)) {
+JsonPtr NamedTable(const std::filesystem::path& folder, const std::string& name,
+                   void (*check)(const Record&)) {
     JsonPtr file = ReadObjectFile(folder, name);
     for (const auto& [id, value] : Members(file.get())) {
         if (!ContentText_IsId(id))
@@ -108,7 +112,8 @@ JsonPtr CommonTexts(const std::filesystem::path& folder) {
         std::vector<std::string> keys;
         for (const auto& [key, value] : Members(file.get())) {
             if (!ContentText_IsId(key))
-                throw ContentError(name + ": record \"" + key + "\": text keys may hold only A-Z, a-z, 0-9 and _");
+                throw ContentError(name + ": record \"" + key +
+                                   "\": text keys may hold only A-Z, a-z, 0-9 and _");
             if (!json_object_is_type(value, json_type_string))
                 throw ContentError(name + ": record " + key + ": the text must be a JSON string");
             keys.push_back(key);
@@ -120,13 +125,16 @@ JsonPtr CommonTexts(const std::filesystem::path& folder) {
             // The game shows a placeholder for a key its language lacks: every language
             // must hold the keys of the first.
             std::vector<std::string> missing, extra;
-            std::set_difference(firstKeys.begin(), firstKeys.end(), keys.begin(), keys.end(), std::back_inserter(missing));
-            std::set_difference(keys.begin(), keys.end(), firstKeys.begin(), firstKeys.end(), std::back_inserter(extra));
+            std::set_difference(firstKeys.begin(), firstKeys.end(), keys.begin(), keys.end(),
+                                std::back_inserter(missing));
+            std::set_difference(keys.begin(), keys.end(), firstKeys.begin(), firstKeys.end(),
+                                std::back_inserter(extra));
             if (!missing.empty())
                 throw ContentError(name + ": record " + missing[0] + ": missing (common/" + kLanguages[0] +
                                    ".json has it)");
             if (!extra.empty())
-                throw ContentError(name + ": record " + extra[0] + ": not in common/" + kLanguages[0] + ".json");
+                throw ContentError(name + ": record " + extra[0] + ": not in common/" + kLanguages[0] +
+                                   ".json");
         }
         json_object_object_add(table.get(), language, json_object_get(file.get()));
     }
@@ -137,7 +145,9 @@ JsonPtr CommonTexts(const std::filesystem::path& folder) {
 
 std::string ContentSource_ReadPayload(const std::filesystem::path& folder) {
     JsonPtr payload(json_object_new_object());
-    const auto add = [&](const char* key, JsonPtr table) { json_object_object_add(payload.get(), key, table.release()); };
+    const auto add = [&](const char* key, JsonPtr table) {
+        json_object_object_add(payload.get(), key, table.release());
+    };
     add("data_text", NamedTable(folder, "dialogues.json", CheckDialogue));
     add("data_choices", NamedTable(folder, "choices.json", CheckChoiceList));
     add("data_enemies", ArrayTable(folder, "enemies.json", 0, CheckEnemy));

@@ -15,7 +15,9 @@ struct TagKind {
 
 constexpr TagKind kTags[] = {{"<EVENT", kLastEventFlag, "event flag"}, {"<ITEM", kLastItemId, "item id"}};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A short quote of the text from at, enough to find the tag in the source.
 std::string Quote(std::string_view text, size_t at) {
@@ -27,7 +29,8 @@ std::string Quote(std::string_view text, size_t at) {
 // Empty when the tag opening at `at` is well formed.
 std::string CheckTag(std::string_view text, size_t at, const TagKind& tag) {
     size_t i = at + tag.opening.size();
-    const std::string form = "write \"" + std::string(tag.opening) + " n>\" with one blank and a whole number";
+    const std::string form =
+        "write \"" + std::string(tag.opening) + " n>\" with one blank and a whole number";
     if (i >= text.size() || text[i] != ' ') return "malformed tag " + Quote(text, at) + ": " + form;
     ++i;
     const size_t digits = i;

@@ -41,9 +41,12 @@ int main(int argc, char** argv) {
     }
     if (!source || !out) return Usage("a source folder and -o OUT_DIR are needed");
 
+    const std::string fileName = name.value_or(contentpack::kContentFileName);
     std::string packed, error;
-    if (!contentpack::ContentPack_Build(*source, &packed, &error) ||
-        !contentpack::ContentPack_Write(*out, name.value_or(contentpack::kContentFileName), packed, &error)) {
+    // The name is checked first: a refused name needs no packing.
+    if (!contentpack::ContentPack_CheckName(fileName, &error) ||
+        !contentpack::ContentPack_Build(*source, &packed, &error) ||
+        !contentpack::ContentPack_Write(*out, fileName, packed, &error)) {
         std::cerr << "mkcontent: " << error << "\n";
         return kExitFailure;
     }
