@@ -102,10 +102,6 @@ void CheckLayout(const At& at) {
     }
 }
 
-const std::initializer_list<std::string_view> kItemKinds = {
-    "SWORD",      "DAGGER", "AXE",      "HAMMER", "PROJECTILE", "BOW", "CON-FOOD",
-    "CON-POTION", "SHIELD", "KEY-ITEM", "CLOAK",  "AMULET",     "NONE"};
-
 }  // namespace
 
 void CheckItem(const Record& r) {
@@ -117,7 +113,9 @@ void CheckItem(const Record& r) {
     at.Member("THROWABLE");
     at.Member("TYPE").Text();
     at.Member("SFX").Text();
-    at.Member("KIND").OneOf(kItemKinds);
+    // Any other name would silently read as no kind.
+    at.Member("KIND").OneOf({"SWORD", "DAGGER", "AXE", "HAMMER", "PROJECTILE", "BOW", "CON-FOOD",
+                             "CON-POTION", "SHIELD", "KEY-ITEM", "CLOAK", "AMULET", "NONE"});
     Numbers(at, {"TIER", "PRICE_BUY", "PRICE_SELL", "STR", "DEF", "CON", "LCK", "STA", "SPD"});
     Numbers(at.Member("HEAL"), {"HP", "STA", "STAT"});
     Numbers(at.Member("BOOST_STAT"), {"STR", "DEF", "CON", "LCK"});
