@@ -108,8 +108,9 @@ TEST_F(BuiltContent, ItemsAreIds0To241EachWithEveryGroup) {
             EXPECT_TRUE(IsString(Get(item, text))) << where << "." << text;
         for (const char* any : {"SPECIAL", "THROWABLE"})
             EXPECT_NE(Get(item, any), nullptr) << where << "." << any;
-        // A tier of 0 would make the item need no XP to level and divide its stats oddly.
-        EXPECT_GE(json_object_get_double(Get(item, "TIER")), 1) << where;
+        // The weapon-level rules divide by 6 - tier, and an item of tier 0 would level with no XP.
+        const double tier = json_object_get_double(Get(item, "TIER"));
+        EXPECT_TRUE(tier >= 1 && tier <= 5) << where << " has tier " << tier;
     }
 }
 
