@@ -200,7 +200,7 @@ const std::vector<Refusal> kRefusals = {
     {"PayloadAbove256KiB",
      [](const ContentCopy& c) {
          c.EditJson("dialogues.json", [](json_object* d) {
-             SetString(LineText(d, "DIALOG_A0_06", 0), "ENG", std::string(40000, 'a'));
+             SetString(LineText(d, "DIALOG_A0_06", 0), "ENG", std::string(300000, 'a'));
          });
      },
      {"above the limit of 262144"}},
