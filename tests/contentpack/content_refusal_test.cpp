@@ -194,6 +194,11 @@ const std::vector<Refusal> kRefusals = {
          });
      },
      {"enemies.json", "record 2", "DROPS.0.ITEM"}},
+    {"KeyStandingTwice",
+     [](const ContentCopy& c) {
+         c.EditText("common/ENG.json", "\"UI_YES\": \"Yes\",", "\"UI_YES\": \"Yes\", \"UI_YES\": \"Aye\",");
+     },
+     {"common/ENG.json", "line ", "\"UI_YES\"", "stands twice"}},
     {"BrokenJson",
      [](const ContentCopy& c) { c.EditText("artifacts.json", "\"3\": {", "\"3\" {"); },
      {"artifacts.json", "line "}},

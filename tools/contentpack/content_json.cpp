@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string_view>
+#include <vector>
 
 namespace contentpack {
 
@@ -16,6 +19,36 @@ int LineAt(const std::string& text, size_t offset) {
     offset = std::min(offset, text.size());
     return 1 + static_cast<int>(
                    std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// The offset of the first key that stands twice in one object of text, a JSON text the parser
+// has accepted; npos when there is none. The parser keeps the last of two equal keys without a
+// word, so a copied record whose id was not changed would silently replace the first.
+size_t FirstRepeatedKey(const std::string& text) {
+    struct Level {
+        bool object;
+        std::set<std::string_view> keys;
+    };
+    std::vector<Level> levels;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{' || c == '[') {
+            levels.push_back(Level{c == '{', {}});
+        } else if (c == '}' || c == ']') {
+            if (!levels.empty()) levels.pop_back();
+        } else if (c == '"') {
+            const size_t start = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            const size_t next = text.find_first_not_of(" \t\r\n", i + 1);
+            const bool isKey =
+                !levels.empty() && levels.back().object && next != std::string::npos && text[next] == ':';
+            if (isKey &&
+                !levels.back().keys.insert(std::string_view(text).substr(start, i - start + 1)).second)
+                return start;
+        }
+    }
+    return std::string::npos;
 }
 
 }  // namespace
@@ -45,6 +78,13 @@ JsonPtr Json_ReadFile(const std::filesystem::path& path, const std::string& name
     if (rest != std::string::npos)
         throw ContentError(name + ": line " + std::to_string(LineAt(text, rest)) +
                            ": text after the JSON value");
+    const size_t repeated = FirstRepeatedKey(text);
+    if (repeated != std::string::npos) {
+        const size_t close = text.find('"', repeated + 1);
+        throw ContentError(name + ": line " + std::to_string(LineAt(text, repeated)) + ": the key " +
+                           text.substr(repeated, close - repeated + 1) +
+                           " stands twice in one object; the second would replace the first");
+    }
     return value;
 }
 
