@@ -40,6 +40,7 @@ if(TARGET mkdatafile)
     DEPENDS mkdatafile ${GAME_WORLD_DEPENDS}
     COMMENT "Writing the game's asset indices")
   add_custom_target(game_data ALL DEPENDS ${GAME_DATA_FILE} ${GAME_ASSET_HEADER})
+  include(${CMAKE_CURRENT_LIST_DIR}/game_content.cmake)
   target_include_directories(qvl_game PUBLIC ${GAME_GENERATED_DIR})
   add_dependencies(qvl_game game_data)
   foreach(target test_gamecode bench_game_script)
