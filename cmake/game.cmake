@@ -26,6 +26,8 @@ if(TARGET mkdatafile)
   # the files included here.
   file(GLOB_RECURSE GAME_WORLD_FILES CONFIGURE_DEPENDS ${GAME_SOURCE_DIR}/world/*.json
        ${GAME_SOURCE_DIR}/shaders/*)
+  # The content source is packed into its own file (game_content.cmake), not the data file.
+  list(FILTER GAME_WORLD_FILES EXCLUDE REGEX "/world/content/")
   set(GAME_WORLD_DEPENDS ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def ${GAME_WORLD_FILES})
   add_custom_command(
     OUTPUT ${GAME_DATA_FILE}
