@@ -38,6 +38,7 @@ bench: deps
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/idle_cpu.py"; python3 bench/idle_cpu.py --build build/bench --runs 3
+	@echo "== bench/world_start.py"; python3 bench/world_start.py
 
 clean:
 	rm -rf build

@@ -8,12 +8,15 @@ set(CONTENTPACK_DIR ${PROJECT_SOURCE_DIR}/tools/contentpack)
 add_library(contentpack STATIC ${CONTENTPACK_DIR}/content_json.cpp ${CONTENTPACK_DIR}/content_records.cpp
             ${CONTENTPACK_DIR}/content_source.cpp ${CONTENTPACK_DIR}/content_text.cpp
             ${CONTENTPACK_DIR}/content_pack.cpp)
-target_compile_options(contentpack PRIVATE ${RUNNER_WARNINGS})
+# GCC 12 reports false overlap warnings inside libstdc++'s inlined string code at -O3, and
+# the packer builds strings freely.
+set(CONTENTPACK_WARNINGS ${RUNNER_WARNINGS} -Wno-restrict)
+target_compile_options(contentpack PRIVATE ${CONTENTPACK_WARNINGS})
 # The substitution alphabets live in game/content_alphabet.h, shared with the game's import.
 target_include_directories(contentpack PUBLIC ${PROJECT_SOURCE_DIR}/tools ${GAME_SOURCE_DIR})
 target_link_libraries(contentpack PUBLIC PkgConfig::JSONC)
 add_executable(mkcontent ${CONTENTPACK_DIR}/mkcontent.cpp)
-target_compile_options(mkcontent PRIVATE ${RUNNER_WARNINGS})
+target_compile_options(mkcontent PRIVATE ${CONTENTPACK_WARNINGS})
 target_link_libraries(mkcontent PRIVATE contentpack)
 
 # Every file of the source is a dependency, so an edited text repacks the file.

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Start-up time of the game on its full world against the two-room world it grew from.
+
+Builds a release game_probe (the game runner driven by a probe script) and the game's data
+files, then times, offscreen, from process start to the end of room 1's first frame: the
+probe dumps the room and its clock (microseconds since the process started) after every
+frame, and the first frame whose room is 1 gives the figure. The reference is the game's
+project as it stood with two rooms (bench/world_start/two_room_project.json), built by the
+same mkdatafile against today's function list. Runs alternate between the two worlds.
+
+    bench/world_start.py [--build build/bench-world] [--runs 9]
+
+Part of `make bench`, not of `make test`: it prints the medians, their ratio and whether the
+goal (the full world within 1.5 times the two-room world) is met, and never fails a build.
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+GOAL_RATIO = 1.5
+FRAMES = 40
+
+
+def build(build_dir):
+    subprocess.run(["cmake", "-S", REPO, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DRUNNER_BUILD_TESTS=ON", "-DRUNNER_BUILD_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "game_probe", "game_data"], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def two_room_world(build_dir, work):
+    """The two-room project beside links to the game's function list and shaders."""
+    project_dir = os.path.join(work, "two_rooms")
+    os.makedirs(project_dir)
+    for name in ("names.def", "shaders"):
+        os.symlink(os.path.join(REPO, "game", name), os.path.join(project_dir, name))
+    project = os.path.join(project_dir, "project.json")
+    with open(os.path.join(REPO, "bench", "world_start", "two_room_project.json")) as src, open(project, "w") as dst:
+        dst.write(src.read())
+    out = os.path.join(work, "two_rooms_out")
+    subprocess.run([os.path.join(build_dir, "mkdatafile"), "build", project, "-o", out, "--name", "game.win"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(out, "game.win")
+
+
+def probe_script(work):
+    path = os.path.join(work, "start.probe")
+    with open(path, "w") as f:
+        for frame in range(1, FRAMES + 1):
+            f.write(f"{frame} dump room clock\n")
+        f.write(f"{FRAMES} end 0\n")
+    return path
+
+
+def first_frame_of_room_1(build_dir, data_file, script, work):
+    """Microseconds from process start to the end of room 1's first frame."""
+    run_dir = tempfile.mkdtemp(dir=work)
+    records = os.path.join(run_dir, "records.jsonl")
+    env = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER="", SDL_AUDIODRIVER="dummy",
+               XDG_DATA_HOME=os.path.join(run_dir, "data"))
+    result = subprocess.run([os.path.join(build_dir, "game_probe"), "--script", script, "--out", records,
+                             "-game", data_file], cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        sys.exit(f"world_start: the probe ended with {result.returncode}:\n{result.stderr[-2000:]}")
+    frames = {}
+    with open(records) as f:
+        for line in f:
+            record = json.loads(line)
+            frames.setdefault(record["frame"], {})[record["dump"]] = record["value"]
+    for frame in sorted(frames):
+        if frames[frame].get("room") == 1:
+            return frames[frame]["clock"]
+    sys.exit(f"world_start: room 1 was not reached within {FRAMES} frames")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build", "bench-world"))
+    parser.add_argument("--runs", type=int, default=9)
+    args = parser.parse_args()
+    build(args.build)
+    full = os.path.join(args.build, "generated", "game", "game.win")
+    with tempfile.TemporaryDirectory() as work:
+        reference = two_room_world(args.build, work)
+        script = probe_script(work)
+        times = {"full world": [], "two-room world": []}
+        for _ in range(args.runs):
+            times["full world"].append(first_frame_of_room_1(args.build, full, script, work))
+            times["two-room world"].append(first_frame_of_room_1(args.build, reference, script, work))
+    medians = {name: statistics.median(values) / 1000.0 for name, values in times.items()}
+    for name, values in times.items():
+        print(f"{name:15s} median {medians[name]:8.1f} ms  (fastest {min(values) / 1000.0:.1f}, "
+              f"slowest {max(values) / 1000.0:.1f}; {len(values)} runs)")
+    ratio = medians["full world"] / medians["two-room world"]
+    verdict = "met" if ratio <= GOAL_RATIO else "NOT met"
+    print(f"process start to room 1's first frame: full / two-room = {ratio:.2f} (goal <= {GOAL_RATIO}): {verdict}")
+
+
+if __name__ == "__main__":
+    main()
