@@ -34,13 +34,16 @@ TEST(ProjectFontRangesTest, Utf8CharacterFiles) {
         std::vector<int32_t> characters;  // empty with an error
         bool ok;
     } kCases[] = {
-        {"BA\nAé\r\n", {'A', 'B', 0xE9}, true},           // line breaks out, each character once, sorted
+        {"BA\nAé\r\n", {'A', 'B', 0xE9}, true},                // line breaks out, each character once, sorted
         {"\xE6\xBC\xA2\xE3\x81\x82", {0x3042, 0x6F22}, true},  // three-byte characters
-        {"\xF0\x9F\x98\x80x", {'x'}, true},                // above U+FFFF: no 16-bit glyph record
+        {"\xF0\x9F\x98\x80x", {'x'}, true},                    // above U+FFFF: no 16-bit glyph record
         {"", {}, true},
-        {"a\xC3", {}, false},          // cut off in a character
-        {"\xE6\xBC" "A", {}, false},   // a continuation byte missing
-        {"\xFF", {}, false},           // no UTF-8 lead byte
+        {"a\xC3", {}, false},  // cut off in a character
+        {"\xE6\xBC"
+         "A",
+         {},
+         false},              // a continuation byte missing
+        {"\xFF", {}, false},  // no UTF-8 lead byte
     };
     for (const auto& c : kCases) {
         std::vector<int32_t> out;
@@ -65,8 +68,8 @@ protected:
     datafile::ProjectFont Read(const std::string& json) {
         datafile::Project project;
         std::string error;
-        EXPECT_TRUE(datafile::Project_ParseJsonWithFunctions(R"({"rooms": [{"name": "r"}], "fonts": [)" + json + "]}",
-                                                             "game.json", {}, &project, &error))
+        EXPECT_TRUE(datafile::Project_ParseJsonWithFunctions(
+            R"({"rooms": [{"name": "r"}], "fonts": [)" + json + "]}", "game.json", {}, &project, &error))
             << error;
         return project.fonts.empty() ? datafile::ProjectFont{} : project.fonts[0];
     }
@@ -81,15 +84,16 @@ TEST_F(ProjectFontRangesFileTest, RangeRangesAndFileMakeOneSortedSetWithoutDupli
     std::vector<uint32_t> page;
     int32_t w = 0, h = 0;
     const datafile::FontEntry e = datafile::ProjectFont_Rasterise(font, dir_.string(), 0, &page, &w, &h);
-    EXPECT_EQ(Characters(e), (std::vector<uint16_t>{'0', '1', 'A', 'B', 'C', 'D', 'E', 'F', 'Z', 0xE9, 0x2026}));
+    EXPECT_EQ(Characters(e),
+              (std::vector<uint16_t>{'0', '1', 'A', 'B', 'C', 'D', 'E', 'F', 'Z', 0xE9, 0x2026}));
     EXPECT_EQ(e.rangeStart, uint32_t{'0'});
     EXPECT_EQ(e.rangeEnd, 0x2026u);
     EXPECT_EQ(w, 256) << "a small set keeps the narrow page";
 }
 
 TEST_F(ProjectFontRangesFileTest, ALargeSetGetsAWiderPageThatStaysAboutSquare) {
-    const datafile::ProjectFont font =
-        Read(std::string(R"({"name": "f", "file": ")") + kDejaVu + R"(", "size": 24, "first": 32, "last": 1279})");
+    const datafile::ProjectFont font = Read(std::string(R"({"name": "f", "file": ")") + kDejaVu +
+                                            R"(", "size": 24, "first": 32, "last": 1279})");
     std::vector<uint32_t> page;
     int32_t w = 0, h = 0;
     datafile::ProjectFont_Rasterise(font, "", 0, &page, &w, &h);
@@ -103,16 +107,17 @@ TEST_F(ProjectFontRangesFileTest, BadRangesAndMissingOrDamagedFilesAreRefused) {
         datafile::Project project;
         std::string error;
         EXPECT_FALSE(datafile::Project_ParseJsonWithFunctions(
-            std::string(R"({"rooms": [{"name": "r"}], "fonts": [{"name": "f", "file": "x.ttf", "ranges": )") + ranges +
-                "}]}",
+            std::string(R"({"rooms": [{"name": "r"}], "fonts": [{"name": "f", "file": "x.ttf", "ranges": )") +
+                ranges + "}]}",
             "game.json", {}, &project, &error))
             << ranges;
     }
     std::vector<uint32_t> page;
     int32_t w = 0, h = 0;
-    datafile::ProjectFont font = Read(std::string(R"({"name": "f", "file": ")") + kDejaVu +
-                                      R"(", "characters": "missing.txt"})");
-    EXPECT_THROW(datafile::ProjectFont_Rasterise(font, dir_.string(), 0, &page, &w, &h), datafile::BuildError);
+    datafile::ProjectFont font =
+        Read(std::string(R"({"name": "f", "file": ")") + kDejaVu + R"(", "characters": "missing.txt"})");
+    EXPECT_THROW(datafile::ProjectFont_Rasterise(font, dir_.string(), 0, &page, &w, &h),
+                 datafile::BuildError);
     std::ofstream(dir_ / "bad.txt") << "ok\xC3";
     font.characters = "bad.txt";
     try {

@@ -101,7 +101,8 @@ TEST(ProjectStreamTest, BuildCopiesTheStreamBesideTheDataFileAndRefusesOtherFile
 }
 
 TEST(ProjectStreamTest, ABuiltStreamMustAlreadyBeBesideTheDataFileAndIsNotCopied) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("project_built_stream_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("project_built_stream_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "out");
     std::ofstream(dir / "functions.def") << "QVL_FUNCTION(qvl_Object_o_Step_0)\n";
@@ -128,8 +129,8 @@ TEST(ProjectStreamTest, OnlyAStreamCanBeBuilt) {
     datafile::Project project;
     std::string error;
     const std::string text = std::string("{") + kGame + R"(, "sounds": [{"name": "blip", "built": true}]})";
-    EXPECT_FALSE(datafile::Project_ParseJsonWithFunctions(text, "game.json", {"qvl_Object_o_Step_0"}, &project,
-                                                          &error));
+    EXPECT_FALSE(datafile::Project_ParseJsonWithFunctions(text, "game.json", {"qvl_Object_o_Step_0"},
+                                                          &project, &error));
     EXPECT_NE(error.find("only a stream can be built"), std::string::npos) << error;
 }
 

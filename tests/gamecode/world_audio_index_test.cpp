@@ -27,9 +27,9 @@ struct FixedSound {
     Kind kind;
 };
 constexpr FixedSound kFixedSounds[] = {
-    {1, "msc_limbo_intro", Kind::Music},   // the intro room's song
-    {2, "snd_banner", Kind::Effect},       // the act banner
-    {3, "msc_boss_tutorial", Kind::Music}, // the tutorial boss's music (its length is the fight's limit)
+    {1, "msc_limbo_intro", Kind::Music},    // the intro room's song
+    {2, "snd_banner", Kind::Effect},        // the act banner
+    {3, "msc_boss_tutorial", Kind::Music},  // the tutorial boss's music (its length is the fight's limit)
     {4, "snd_shrine_charge", Kind::Effect},
     {5, "snd_noise_off", Kind::Effect},  // the ambience-off request: an asset, not a track
     {6, "snd_music_off", Kind::Effect},  // the music-off request
@@ -78,8 +78,9 @@ constexpr int32_t kHighestFixed = 86;
 
 const cAudio_Sound* Sound(int32_t index) {
     const auto& sounds = Audio_AssetSounds();
-    return index >= 0 && index < static_cast<int32_t>(sounds.size()) ? sounds[static_cast<size_t>(index)].get()
-                                                                      : nullptr;
+    return index >= 0 && index < static_cast<int32_t>(sounds.size())
+               ? sounds[static_cast<size_t>(index)].get()
+               : nullptr;
 }
 
 class WorldAudioTest : public GameTest {
@@ -127,7 +128,8 @@ TEST_F(WorldAudioTest, SoundFamiliesFoundByNameAreComplete) {
     // random variant for bounces, candles and squeaks.
     std::vector<std::string> names = {"snd_water_splash", "snd_Null"};
     for (const char* floor : {"gravel", "tiles", "wood"})
-        for (int n = 1; n <= 6; ++n) names.push_back(std::string("snd_footsteps_") + floor + "_0" + std::to_string(n));
+        for (int n = 1; n <= 6; ++n)
+            names.push_back(std::string("snd_footsteps_") + floor + "_0" + std::to_string(n));
     for (int n = 1; n <= 6; ++n) names.push_back("snd_boing_0" + std::to_string(n));
     for (int n = 0; n <= 2; ++n) names.push_back("snd_break_candle_0" + std::to_string(n));
     for (int n = 0; n <= 4; ++n) names.push_back("snd_squeak_0" + std::to_string(n));

@@ -39,8 +39,8 @@ constexpr struct {
 constexpr uint32_t kLatinSamples[] = {U'A', U'z', U'0', U'?', U'ñ', U'¿', U'¡', U'é', U'ç', U'Œ', U'œ', U'…'};
 // Japanese: kana, the prolonged sound mark, punctuation, full-width forms, everyday kanji
 // and one of the less common set, and ASCII for numbers and names.
-constexpr uint32_t kJapaneseSamples[] = {U'あ', U'ん', U'ア', U'ヴ', U'ー', U'、', U'。', U'「',
-                                         U'々', U'！', U'剣', U'壺', U'A', U'7'};
+constexpr uint32_t kJapaneseSamples[] = {U'あ', U'ん', U'ア', U'ヴ', U'ー', U'、', U'。',
+                                         U'「', U'々', U'！', U'剣', U'壺', U'A',  U'7'};
 
 bool HasGlyph(const CFontKW& font, uint32_t c) {
     const auto at = std::lower_bound(font.glyphs.begin(), font.glyphs.end(), c,
@@ -60,10 +60,12 @@ TEST_F(GameTest, FontsCoverTheCharactersOfTheirLanguages) {
         }
         EXPECT_EQ(name.rfind("__", 0), std::string::npos) << f.index << " is a placeholder: " << name;
         if (f.script == Script::Latin) {
-            for (const uint32_t c : kLatinSamples) EXPECT_TRUE(HasGlyph(*font, c)) << name << " lacks U+" << std::hex << c;
+            for (const uint32_t c : kLatinSamples)
+                EXPECT_TRUE(HasGlyph(*font, c)) << name << " lacks U+" << std::hex << c;
             EXPECT_FALSE(HasGlyph(*font, U'あ')) << name << " is a Latin-script font";
         } else {
-            for (const uint32_t c : kJapaneseSamples) EXPECT_TRUE(HasGlyph(*font, c)) << name << " lacks U+" << std::hex << c;
+            for (const uint32_t c : kJapaneseSamples)
+                EXPECT_TRUE(HasGlyph(*font, c)) << name << " lacks U+" << std::hex << c;
         }
         EXPECT_TRUE(Font_GlyphsSorted(font->glyphs)) << name;
     }
@@ -118,15 +120,31 @@ const std::vector<FixedShader>& FixedShaders() {
         {16, "sh_bright_sat", {{"u_brightness", 1}, {"u_saturation", 1}}, {}},
         {17, "sh_lut", {{"strength", 1}}, {"lut_tex"}},
         {18, "sh_blur_box", {{"size", 3}}, {}},
-        {19, "sh_palette", {{"u_Original", 1}, {"u_Offset", 1}, {"u_Color", 3}, {"u_Blend", 1}}, {"sm_Palette"}},
+        {19,
+         "sh_palette",
+         {{"u_Original", 1}, {"u_Offset", 1}, {"u_Color", 3}, {"u_Blend", 1}},
+         {"sm_Palette"}},
         {20, "sh_corrupted_background", {{"uResolution", 2}, {"uGlobalTime", 1}}, {}},
         {21,
          "sh_glitch",
-         {{"lineSpeed", 1},   {"lineShift", 1},    {"lineResolution", 1},   {"lineVertShift", 1},
-          {"lineDrift", 1},   {"jumbleSpeed", 1},  {"jumbleShift", 1},      {"jumbleResolution", 1},
-          {"jumbleness", 1},  {"dispersion", 1},   {"channelShift", 1},     {"noiseLevel", 1},
-          {"shakiness", 1},   {"rngSeed", 1},      {"intensity", 1},        {"time", 1},
-          {"resolution", 2},  {"randomValues", 3}},
+         {{"lineSpeed", 1},
+          {"lineShift", 1},
+          {"lineResolution", 1},
+          {"lineVertShift", 1},
+          {"lineDrift", 1},
+          {"jumbleSpeed", 1},
+          {"jumbleShift", 1},
+          {"jumbleResolution", 1},
+          {"jumbleness", 1},
+          {"dispersion", 1},
+          {"channelShift", 1},
+          {"noiseLevel", 1},
+          {"shakiness", 1},
+          {"rngSeed", 1},
+          {"intensity", 1},
+          {"time", 1},
+          {"resolution", 2},
+          {"randomValues", 3}},
          {"noiseTexture"}},
         {22, "sh_fov_light", {{"u_posX", 1}, {"u_posY", 1}, {"u_rad", 1}}, {}},
         {23, "sh_fov_blur", {{"u_size", 3}}, {}},
@@ -219,15 +237,24 @@ TEST_F(GameTest, SoundWrapperFunctionsAreDeclaredWithTheirArgumentCounts) {
         int32_t firstArgument;  // type of the first argument, 0 for none
         int32_t result;
     } kFunctions[] = {
-        {"FMODKWS_Util_Handshake", 0, 0, kText},     {"FMODKWS_Sys_Create", 0, 0, kNumber},
-        {"FMODKWS_Sys_Initialize", 1, kNumber, kNumber}, {"FMODKWS_Chan_CreateChannel", 0, 0, kNumber},
-        {"FMODKWS_Chan_Set_Volume", 2, kNumber, kNumber}, {"FMODKWS_Chan_Get_Volume", 1, kNumber, kNumber},
-        {"FMODKWS_Chan_Set_Pitch", 2, kNumber, kNumber}, {"FMODKWS_Chan_Get_Pitch", 1, kNumber, kNumber},
-        {"FMODKWS_Effect_Create", 1, kNumber, kNumber},  {"FMODKWS_Chan_Add_Effect", 3, kNumber, kNumber},
-        {"FMODKWS_Chan_Remove_Effect", 2, kNumber, kNumber}, {"FMODKWS_Snd_LoadStream", 1, kText, kNumber},
-        {"FMODKWS_Snd_PlaySound", 2, kNumber, kNumber},  {"FMODKWS_Snd_Set_LoopMode", 3, kNumber, kNumber},
-        {"FMODKWS_Chan_StopChannel", 1, kNumber, kNumber}, {"FMODKWS_Chan_RemoveChannel", 1, kNumber, kNumber},
-        {"FMODKWS_Snd_Unload", 1, kNumber, kNumber},     {"FMODKWS_Sys_Close", 0, 0, kNumber},
+        {"FMODKWS_Util_Handshake", 0, 0, kText},
+        {"FMODKWS_Sys_Create", 0, 0, kNumber},
+        {"FMODKWS_Sys_Initialize", 1, kNumber, kNumber},
+        {"FMODKWS_Chan_CreateChannel", 0, 0, kNumber},
+        {"FMODKWS_Chan_Set_Volume", 2, kNumber, kNumber},
+        {"FMODKWS_Chan_Get_Volume", 1, kNumber, kNumber},
+        {"FMODKWS_Chan_Set_Pitch", 2, kNumber, kNumber},
+        {"FMODKWS_Chan_Get_Pitch", 1, kNumber, kNumber},
+        {"FMODKWS_Effect_Create", 1, kNumber, kNumber},
+        {"FMODKWS_Chan_Add_Effect", 3, kNumber, kNumber},
+        {"FMODKWS_Chan_Remove_Effect", 2, kNumber, kNumber},
+        {"FMODKWS_Snd_LoadStream", 1, kText, kNumber},
+        {"FMODKWS_Snd_PlaySound", 2, kNumber, kNumber},
+        {"FMODKWS_Snd_Set_LoopMode", 3, kNumber, kNumber},
+        {"FMODKWS_Chan_StopChannel", 1, kNumber, kNumber},
+        {"FMODKWS_Chan_RemoveChannel", 1, kNumber, kNumber},
+        {"FMODKWS_Snd_Unload", 1, kNumber, kNumber},
+        {"FMODKWS_Sys_Close", 0, 0, kNumber},
     };
     const int32_t package = Extension_FindByName("FMODKWS");
     ASSERT_GE(package, 0);

@@ -159,7 +159,7 @@ bool ProjectFont_Utf8Characters(const std::string& text, std::vector<int32_t>* o
     std::set<int32_t> set;
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<uint8_t>(text[i]);
-        const int extra = lead < 0x80 ? 0
+        const int extra = lead < 0x80             ? 0
                           : (lead & 0xE0) == 0xC0 ? 1
                           : (lead & 0xF0) == 0xE0 ? 2
                           : (lead & 0xF8) == 0xF0 ? 3

@@ -113,7 +113,8 @@ bool ProjectSounds_CopyStreams(const std::vector<ProjectSound>& sounds, const st
         }
         if (!IsOggFile(from)) {
             *error = "sound \"" + sound.name + "\": " + from.string() +
-                     (sound.built ? " was not built as an Ogg file beside the data file" : " is not a readable Ogg file");
+                     (sound.built ? " was not built as an Ogg file beside the data file"
+                                  : " is not a readable Ogg file");
             return false;
         }
         if (sound.built) continue;

@@ -141,7 +141,8 @@ int WriteTone(char** argv) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "tone") return WriteTone(argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_test_ogg <folder>\n       make_test_ogg tone FILE HZ MILLISECONDS\n");
+        std::fprintf(stderr,
+                     "usage: make_test_ogg <folder>\n       make_test_ogg tone FILE HZ MILLISECONDS\n");
         return 2;
     }
     const std::string folder = argv[1];
