@@ -133,6 +133,10 @@ TEST_F(WorldAudioTest, SoundFamiliesFoundByNameAreComplete) {
     for (int n = 1; n <= 6; ++n) names.push_back("snd_boing_0" + std::to_string(n));
     for (int n = 0; n <= 2; ++n) names.push_back("snd_break_candle_0" + std::to_string(n));
     for (int n = 0; n <= 4; ++n) names.push_back("snd_squeak_0" + std::to_string(n));
+    // The attack and use sounds that item records name (an unknown name falls back to 44).
+    for (const char* name : {"snd_atk_sword", "snd_atk_dagger", "snd_atk_axe", "snd_atk_hammer",
+                             "snd_atk_throw", "snd_atk_bow", "snd_eat", "snd_drink", "snd_shield_up"})
+        names.push_back(name);
     for (const std::string& name : names) {
         const int32_t index = Find(name);
         ASSERT_GT(index, kHighestFixed) << name << " must come after the fixed indices";
