@@ -1,6 +1,7 @@
-// Writes the Ogg Vorbis files that the sound tests and benchmarks decode, encoded here with
-// libvorbisenc so no binary fixture is checked in. Kept out of every process that links the
-// decoder: the encoder's library and the decoder's share symbol names.
+// Writes the Ogg Vorbis files that the sound tests and benchmarks decode, and the game's
+// music and ambience tracks, encoded here with libvorbisenc so no binary file is checked
+// in. Kept out of every process that links the decoder: the encoder's library and the
+// decoder's share symbol names.
 //
 //   make_test_ogg <folder>
 //     mono_44100.ogg    44,100 frames of a 440 Hz tone, mono, 44.1 kHz, a page per packet
