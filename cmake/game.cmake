@@ -29,6 +29,7 @@ if(TARGET mkdatafile)
   # The content source is packed into its own file (game_content.cmake), not the data file.
   list(FILTER GAME_WORLD_FILES EXCLUDE REGEX "/world/content/")
   set(GAME_WORLD_DEPENDS ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def ${GAME_WORLD_FILES})
+  include(${CMAKE_CURRENT_LIST_DIR}/game_world_audio.cmake)
   add_custom_command(
     OUTPUT ${GAME_DATA_FILE}
     COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${GAME_GENERATED_DIR} --name game.win

@@ -99,7 +99,40 @@ TEST(ProjectStreamTest, BuildCopiesTheStreamBesideTheDataFileAndRefusesOtherFile
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(err), {}).find("is not a readable Ogg file"),
               std::string::npos);
 }
+
+TEST(ProjectStreamTest, ABuiltStreamMustAlreadyBeBesideTheDataFileAndIsNotCopied) {
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("project_built_stream_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    std::ofstream(dir / "functions.def") << "QVL_FUNCTION(qvl_Object_o_Step_0)\n";
+    std::ofstream(dir / "game.json")
+        << std::string(R"({"functions": "functions.def", )") + kGame +
+               R"(, "sounds": [{"name": "music", "stream": "theme.ogg", "built": true}]})";
+    const std::string build =
+        "build '" + (dir / "game.json").string() + "' -o '" + (dir / "out").string() + "'";
+    // Nothing in the project's folder is looked at: the build has not written the track yet.
+    std::ofstream(dir / "theme.ogg", std::ios::binary) << "OggS in the wrong place";
+    EXPECT_EQ(Mkdatafile(dir, build), 1);
+    std::ifstream err(dir / "err.txt");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(err), {}).find("was not built as an Ogg file"),
+              std::string::npos);
+    std::ofstream(dir / "out" / "theme.ogg", std::ios::binary) << "OggS as the build wrote it";
+    ASSERT_EQ(Mkdatafile(dir, build), 0);
+    std::ifstream kept(dir / "out" / "theme.ogg", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "OggS as the build wrote it");
+    fs::remove_all(dir);
+}
 #endif
+
+TEST(ProjectStreamTest, OnlyAStreamCanBeBuilt) {
+    datafile::Project project;
+    std::string error;
+    const std::string text = std::string("{") + kGame + R"(, "sounds": [{"name": "blip", "built": true}]})";
+    EXPECT_FALSE(datafile::Project_ParseJsonWithFunctions(text, "game.json", {"qvl_Object_o_Step_0"},
+                                                          &project, &error));
+    EXPECT_NE(error.find("only a stream can be built"), std::string::npos) << error;
+}
 
 }  // namespace
 

@@ -252,6 +252,8 @@ protected:
         // it is emptied here.
         project.shaders.clear();
         Shader_FreeAll();
+        // The world's own sounds give way to these cases, so their indices are 0 to 5.
+        project.sounds.clear();
         for (const char* name : {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
             project.sounds.push_back({name, 440.0f, 10, 1.0f, ""});
         if (!datafile::Project_BuildImage(project, &image, &error)) ADD_FAILURE() << error;

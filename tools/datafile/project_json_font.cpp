@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -33,7 +35,7 @@ int32_t Ceil26(FT_Pos v) {
 }
 
 ProjectFont ReadFont(const Node& n) {
-    n.ExpectObject({"name", "file", "size", "bold", "italic", "first", "last"});
+    n.ExpectObject({"name", "file", "size", "bold", "italic", "first", "last", "ranges", "characters"});
     ProjectFont f;
     f.name = AssetName(n);
     f.file = n.Require("file").Text();
@@ -44,7 +46,51 @@ ProjectFont ReadFont(const Node& n) {
     if (auto v = n.Get("first")) f.first = static_cast<int32_t>(v->Integer(0, 65535));
     if (auto v = n.Get("last")) f.last = static_cast<int32_t>(v->Integer(0, 65535));
     if (f.last < f.first) n.Fail("\"last\" is below \"first\"");
+    if (auto ranges = n.Get("ranges")) {
+        for (const Node& r : ranges->Elements()) {
+            const std::vector<Node> ends = r.Elements();
+            if (ends.size() != 2) r.Fail("a range is [first, last]");
+            const auto first = static_cast<int32_t>(ends[0].Integer(0, 65535));
+            const auto last = static_cast<int32_t>(ends[1].Integer(0, 65535));
+            if (last < first) r.Fail("the range ends below its start");
+            f.ranges.emplace_back(first, last);
+        }
+    }
+    if (auto characters = n.Get("characters")) f.characters = characters->Text();
     return f;
+}
+
+std::string FullPath(const std::string& file, const std::string& baseDir) {
+    const std::filesystem::path path(file);
+    return (path.is_absolute() || baseDir.empty() ? path : std::filesystem::path(baseDir) / path).string();
+}
+
+// Every character the font asks for, ascending and each once.
+std::vector<int32_t> CharacterSet(const ProjectFont& font, const std::string& baseDir) {
+    std::set<int32_t> set;
+    for (int32_t c = font.first; c <= font.last; ++c) set.insert(c);
+    for (const auto& [first, last] : font.ranges)
+        for (int32_t c = first; c <= last; ++c) set.insert(c);
+    if (!font.characters.empty()) {
+        const std::string path = FullPath(font.characters, baseDir);
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw BuildError("font \"" + font.name + "\": cannot read " + path);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<int32_t> listed;
+        std::string error;
+        if (!ProjectFont_Utf8Characters(text, &listed, &error))
+            throw BuildError("font \"" + font.name + "\": " + path + ": " + error);
+        set.insert(listed.begin(), listed.end());
+    }
+    return {set.begin(), set.end()};
+}
+
+// The page width for glyphs of the given total area: 256 unless the page would grow much
+// taller than wide (a large character set), then the power of two that keeps it about square.
+int32_t PageWidth(int64_t area) {
+    int32_t width = kPageWidth;
+    while (width < 4096 && int64_t{width} * width < area) width *= 2;
+    return width;
 }
 
 // One rendered glyph before it is placed on the page.
@@ -109,11 +155,39 @@ std::vector<ProjectFont> ProjectFonts_Read(const Node& n) {
     return fonts;
 }
 
+bool ProjectFont_Utf8Characters(const std::string& text, std::vector<int32_t>* out, std::string* error) {
+    std::set<int32_t> set;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const int extra = lead < 0x80             ? 0
+                          : (lead & 0xE0) == 0xC0 ? 1
+                          : (lead & 0xF0) == 0xE0 ? 2
+                          : (lead & 0xF8) == 0xF0 ? 3
+                                                  : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
+            *error = "byte " + std::to_string(i) + " is not UTF-8";
+            return false;
+        }
+        int32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            if ((next & 0xC0) != 0x80) {
+                *error = "byte " + std::to_string(i + static_cast<size_t>(k)) + " is not UTF-8";
+                return false;
+            }
+            c = c << 6 | (next & 0x3F);
+        }
+        i += static_cast<size_t>(extra) + 1;
+        if (c != '\n' && c != '\r' && c <= 0xFFFF) set.insert(c);
+    }
+    out->assign(set.begin(), set.end());
+    return true;
+}
+
 FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& baseDir, int16_t pageIndex,
                                 std::vector<uint32_t>* page, int32_t* pageWidth, int32_t* pageHeight) {
-    const std::filesystem::path path(font.file);
-    const std::string full =
-        (path.is_absolute() || baseDir.empty() ? path : std::filesystem::path(baseDir) / path).string();
+    const std::string full = FullPath(font.file, baseDir);
+    const std::vector<int32_t> characters = CharacterSet(font, baseDir);
     FT_Library rawLibrary = nullptr;
     if (FT_Init_FreeType(&rawLibrary) != 0) throw BuildError("FreeType could not start");
     const Library library(rawLibrary);
@@ -126,21 +200,24 @@ FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& base
         throw BuildError("font \"" + font.name + "\": " + full + " has no Unicode characters at this size");
     const int32_t ascender = Ceil26(face->size->metrics.ascender);
     std::vector<Rendered> glyphs;
-    for (int32_t c = font.first; c <= font.last; ++c) {
+    int64_t area = 0;
+    for (const int32_t c : characters) {
         // Characters the face lacks get no record (the space always does).
         if (c != 32 && FT_Get_Char_Index(face.get(), static_cast<FT_ULong>(c)) == 0) continue;
         glyphs.push_back(Render(face.get(), static_cast<uint32_t>(c), ascender));
+        area += int64_t{glyphs.back().glyph.width + kPadding} * (glyphs.back().glyph.height + kPadding);
     }
+    const int32_t width = PageWidth(area);
     // Rows of glyph boxes, left to right.
     int32_t x = kPadding, y = kPadding, row = 0;
     for (Rendered& g : glyphs) {
-        if (x + g.glyph.width + kPadding > kPageWidth) x = kPadding, y += row + kPadding, row = 0;
+        if (x + g.glyph.width + kPadding > width) x = kPadding, y += row + kPadding, row = 0;
         g.glyph.x = static_cast<int16_t>(x);
         g.glyph.y = static_cast<int16_t>(y);
         x += g.glyph.width + kPadding;
         row = std::max<int32_t>(row, g.glyph.height);
     }
-    *pageWidth = kPageWidth;
+    *pageWidth = width;
     *pageHeight = std::max(1, y + row + kPadding);
     if (*pageHeight > kMostPageHeight)
         throw BuildError("font \"" + font.name + "\" does not fit on one page");
@@ -151,8 +228,8 @@ FontEntry ProjectFont_Rasterise(const ProjectFont& font, const std::string& base
     e.size = font.size;
     e.bold = font.bold;
     e.italic = font.italic;
-    e.rangeStart = static_cast<uint32_t>(font.first);
-    e.rangeEnd = static_cast<uint32_t>(font.last);
+    e.rangeStart = static_cast<uint32_t>(characters.front());
+    e.rangeEnd = static_cast<uint32_t>(characters.back());
     e.ascender = ascender;
     for (Rendered& g : glyphs) {
         for (int32_t by = 0; by < g.bitmapRows; ++by)

@@ -4,13 +4,20 @@
 // and written as the FONT chunk.
 //
 //   "fonts": [{"name", "file" (relative to the project file, or absolute), "size" (points,
-//              default 12), "bold", "italic", "first" (default 32), "last" (default 127)}]
+//              default 12), "bold", "italic", "first" (default 32), "last" (default 127),
+//              "ranges": [[first, last], ...] (more characters), "characters": a UTF-8 text
+//              file (relative like "file") whose every character is added, line breaks
+//              excepted}]
 //
-// A font's index is its position in the array.
+// The glyphs are the characters from "first" to "last" together with those of "ranges" and
+// "characters", each once; characters the face lacks are left out. A font's index is its
+// position in the array. The page is 256 pixels wide, or wider for a large character set so
+// that it stays about square.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/chunk_font.h"
@@ -26,7 +33,14 @@ struct ProjectFont {
     float size = 12.0f;
     bool bold = false, italic = false;
     int32_t first = 32, last = 127;
+    std::vector<std::pair<int32_t, int32_t>> ranges;  // further [first, last] ranges
+    std::string characters;                           // a file of further characters
 };
+
+// The characters of a UTF-8 text, each once, ascending; line breaks, carriage returns and
+// characters above U+FFFF (glyph records hold 16 bits) are left out. False with *error at
+// the first byte that is not UTF-8.
+bool ProjectFont_Utf8Characters(const std::string& text, std::vector<int32_t>* out, std::string* error);
 
 // Reads the "fonts" array n.
 std::vector<ProjectFont> ProjectFonts_Read(const Node& n);

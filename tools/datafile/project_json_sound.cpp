@@ -16,7 +16,7 @@ constexpr uint32_t kToneRate = 44100;
 constexpr int32_t kStreamedKind = 1;
 
 ProjectSound ReadSound(const Node& n) {
-    n.ExpectObject({"name", "tone_hz", "length_ms", "volume", "stream"});
+    n.ExpectObject({"name", "tone_hz", "length_ms", "volume", "stream", "built"});
     ProjectSound sound;
     sound.name = AssetName(n);
     ReadFloat(n, "tone_hz", &sound.toneHz);
@@ -26,6 +26,8 @@ ProjectSound ReadSound(const Node& n) {
         sound.stream = stream->Text();
         if (std::filesystem::path(sound.stream).filename().empty()) stream->Fail("a stream names a file");
     }
+    ReadBool(n, "built", &sound.built);
+    if (sound.built && sound.stream.empty()) n.Require("built").Fail("only a stream can be built");
     return sound;
 }
 
@@ -87,24 +89,35 @@ std::string ProjectSound_StreamFileName(const ProjectSound& sound) {
     return std::filesystem::path(sound.stream).filename().string();
 }
 
+namespace {
+
+bool IsOggFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in && in.read(magic, 4) && std::string(magic, 4) == "OggS";
+}
+
+}  // namespace
+
 bool ProjectSounds_CopyStreams(const std::vector<ProjectSound>& sounds, const std::string& baseDir,
                                const std::string& outDir, std::string* error) {
     namespace fs = std::filesystem;
     std::set<std::string> written;
     for (const ProjectSound& sound : sounds) {
         if (sound.stream.empty()) continue;
-        const fs::path from = fs::path(baseDir) / sound.stream;
         const std::string name = ProjectSound_StreamFileName(sound);
+        const fs::path from = sound.built ? fs::path(outDir) / name : fs::path(baseDir) / sound.stream;
         if (!written.insert(name).second) {
             *error = "sound \"" + sound.name + "\": another stream is also called " + name;
             return false;
         }
-        std::ifstream in(from, std::ios::binary);
-        char magic[4] = {};
-        if (!in || !in.read(magic, 4) || std::string(magic, 4) != "OggS") {
-            *error = "sound \"" + sound.name + "\": " + from.string() + " is not a readable Ogg file";
+        if (!IsOggFile(from)) {
+            *error = "sound \"" + sound.name + "\": " + from.string() +
+                     (sound.built ? " was not built as an Ogg file beside the data file"
+                                  : " is not a readable Ogg file");
             return false;
         }
+        if (sound.built) continue;
         std::error_code failed;
         fs::create_directories(outDir, failed);
         fs::copy_file(from, fs::path(outDir) / name, fs::copy_options::overwrite_existing, failed);
