@@ -65,7 +65,8 @@ std::string ProjectImage_ResolveGenerated(const std::string& file, const std::st
     const std::filesystem::path rel = std::filesystem::path(name).lexically_normal();
     if (name.empty() || rel.is_absolute() || rel.empty() || *rel.begin() == "..")
         throw BuildError("generated image file \"" + name + "\" leaves the assets folder");
-    return (std::filesystem::path(folder) / rel).string();
+    // Absolute, so that the project's folder (the base of its other file names) does not apply.
+    return (std::filesystem::absolute(folder) / rel).string();
 }
 
 }  // namespace datafile

@@ -24,7 +24,8 @@ ProjectImage ProjectImage_ReadPng(const std::string& path);
 // The path of a project's image file: file as it is when absolute, else relative to baseDir.
 // A generated file name is refused (it must have been resolved by ProjectImage_ResolveGenerated).
 std::string ProjectImage_Path(const std::string& file, const std::string& baseDir);
-// Resolves a generated file name ("generated:NAME") to NAME inside folder; any other name is
+// Resolves a generated file name ("generated:NAME") to NAME inside folder (made absolute, the
+// folder taken from the working folder); any other name is
 // returned as it is. Throws BuildError when the name is generated and folder is empty, or NAME
 // leaves the folder.
 std::string ProjectImage_ResolveGenerated(const std::string& file, const std::string& folder);
