@@ -3,11 +3,19 @@
 # "generated:FILE"; mkdatafile reads them from GAME_WORLD_ART_DIR (its --assets option), and
 # the data file is rewritten when the art changes. Included by cmake/game.cmake before the
 # data-file command.
+# The drawing is a library of its own, so that its tests (tests/worldart) check the same code.
 file(GLOB WORLD_ART_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/worldart/*.cpp)
-add_executable(make_world_art ${WORLD_ART_SOURCES})
+list(FILTER WORLD_ART_SOURCES EXCLUDE REGEX "/make_world_art\\.cpp$")
+add_library(worldart STATIC ${WORLD_ART_SOURCES})
+target_compile_options(worldart PRIVATE ${RUNNER_WARNINGS})
+target_include_directories(worldart PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(worldart PUBLIC datafile_writer)
+add_executable(make_world_art ${PROJECT_SOURCE_DIR}/tools/worldart/make_world_art.cpp)
 target_compile_options(make_world_art PRIVATE ${RUNNER_WARNINGS})
-target_include_directories(make_world_art PRIVATE ${PROJECT_SOURCE_DIR}/tools)
-target_link_libraries(make_world_art PRIVATE datafile_writer)
+target_link_libraries(make_world_art PRIVATE worldart)
+if(TARGET test_worldart)
+  target_link_libraries(test_worldart PRIVATE worldart)
+endif()
 
 set(GAME_WORLD_ART_DIR ${GAME_GENERATED_DIR}/art)
 # Every file make_world_art writes (tools/worldart/make_world_art.cpp lists them).

@@ -11,7 +11,7 @@ constexpr uint32_t kHair = Rgba(92, 58, 44);
 constexpr uint32_t kTrousers = Rgba(64, 52, 56);
 constexpr uint32_t kBoots = Rgba(44, 32, 30);
 constexpr uint32_t kEye = Rgba(24, 20, 28);
-constexpr uint32_t kOutline = Rgba(18, 14, 22);
+constexpr uint32_t kFigureOutline = Rgba(18, 14, 22);
 
 // A leg two pixels thick from the hip to the foot, with a boot.
 void Leg(Canvas& c, int32_t hx, int32_t hy, int32_t fx, int32_t fy, uint32_t shade) {
@@ -61,7 +61,7 @@ Canvas Figure_Draw(const FigurePose& p) {
     c.Line(sx, sy, hx, hy, kCloakColours[0]);
     c.Line(sx - 1, sy + 1, hx - 1, hy, kCloakColours[1]);
     c.Rect(hx - 1, hy, 2, 2, kSkin);
-    c.Outline(kOutline);
+    c.Outline(kFigureOutline);
     if (p.mirrored) {
         Canvas m(kFigureSide, kFigureSide);
         for (int32_t y = 0; y < kFigureSide; ++y)
