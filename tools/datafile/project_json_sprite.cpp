@@ -150,6 +150,10 @@ ProjectSpriteFrames ProjectSprite_Frames(const ProjectSprite& s, const std::stri
     }
     const std::string path = ProjectImage_Path(s.file, baseDir);
     const ProjectImage image = ProjectImage_ReadPng(path);
+    if (!s.sizeGiven && image.width % s.frames != 0)
+        throw BuildError("sprite \"" + s.name + "\": image file " + path + " (" +
+                         std::to_string(image.width) + " pixels wide) is not one row of " +
+                         std::to_string(s.frames) + " frames");
     out.width = s.sizeGiven ? s.width : image.width / s.frames;
     out.height = s.sizeGiven ? s.height : image.height;
     const std::string cells = std::to_string(out.width) + " x " + std::to_string(out.height);
