@@ -174,6 +174,31 @@ TEST_F(ImageFileTest, FramesSpillOntoFurtherPagesOfAtMost1024Pixels) {
     }
 }
 
+TEST_F(ImageFileTest, FramesOnPagesOfTheirOwnFillTheWholePage) {
+    // Shaders sample these frames as whole textures: each must be its page, nothing beside it.
+    datafile::Project project;
+    std::string error;
+    ASSERT_TRUE(Parse(R"({"rooms": [{"name": "r0"}], "sprites": [
+        {"name": "spr_a", "width": 8, "height": 8},
+        {"name": "spr_table", "width": 256, "height": 16, "frames": 3, "own_pages": true},
+        {"name": "spr_b", "width": 8, "height": 8}]})",
+                      &project, &error))
+        << error;
+    datafile::ImageBuilder builder;
+    datafile::ProjectPageSet pages;
+    datafile::ProjectSprites_Encode(builder, project.sprites, &pages);
+    ASSERT_EQ(pages.pages.size(), 4u) << "one shared page and three of the table's own";
+    ASSERT_EQ(pages.entries.size(), 5u);
+    EXPECT_EQ(pages.entries[0].texturePage, 0);
+    EXPECT_EQ(pages.entries[4].texturePage, 0) << "spr_b shares spr_a's page";
+    for (size_t f = 1; f <= 3; ++f) {
+        const datafile::TexturePageItem& e = pages.entries[f];
+        EXPECT_EQ(e.texturePage, static_cast<int16_t>(f));
+        EXPECT_EQ((std::vector<int32_t>{e.sourceX, e.sourceY, pages.pages[f].width, pages.pages[f].height}),
+                  (std::vector<int32_t>{0, 0, 256, 16}));
+    }
+}
+
 TEST_F(ImageFileTest, FileFramesLandOnThePagesAsDrawn) {
     Grid("cells.png", 4, 1, 520, 300);  // one frame a row, three rows a page
     datafile::Project project;

@@ -3,11 +3,14 @@
 // autotiler's layout (seven tiles a row, the alternative tile 42 further). The numbers are
 // written here from the game's own rules, not read from the project, so that the project and
 // this check cannot share a mistake.
+#include <set>
 #include <string>
+#include <vector>
 
 #include "background/background.h"
 #include "game_test_support.h"
 #include "sprite/sprite.h"
+#include "sprite/texture_table.h"
 
 namespace world_sprites_index_test {
 
@@ -157,6 +160,27 @@ TEST_F(WorldSpritesIndexTest, SheetsAndMapsHoldTheirCells) {
     EXPECT_EQ(map->height % 4, 0);
     EXPECT_GT(map->width / 4, 38);
     EXPECT_GT(map->height / 4, 32);
+}
+
+TEST_F(WorldSpritesIndexTest, ShaderTablesAreWholeTextures) {
+    // The grading pass and the palette shader sample sprite_get_texture of these frames as a
+    // whole: each frame must be a texture of its own, nothing else on it.
+    for (int32_t index : {68, 107}) {
+        const CSprite* s = Sprite_Get(index);
+        ASSERT_NE(s, nullptr);
+        std::set<int32_t> textures;
+        for (int32_t f = 0; f < s->frameCount; ++f) {
+            SCOPED_TRACE(std::to_string(index) + " frame " + std::to_string(f));
+            const auto* e = reinterpret_cast<const TexturePageEntry*>(s->GetPageEntry(f));
+            ASSERT_NE(e, nullptr);
+            const TextureEntry* t = Texture_GetRecord(e->texturePage);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ((std::vector<int32_t>{e->sourceX, e->sourceY, t->width, t->height}),
+                      (std::vector<int32_t>{0, 0, s->width, s->height}));
+            textures.insert(e->texturePage);
+        }
+        EXPECT_EQ(textures.size(), static_cast<size_t>(s->frameCount));
+    }
 }
 
 TEST_F(WorldSpritesIndexTest, PlayerMasksKeepTheFeetWhereTheyAre) {

@@ -36,7 +36,7 @@ constexpr int32_t kMostSide = 1024;
 
 ProjectSprite ReadSprite(const Node& n) {
     n.ExpectObject({"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour",
-                    "colour2", "skeleton", "vector", "file"});
+                    "colour2", "skeleton", "vector", "file", "own_pages"});
     ProjectSprite s;
     s.name = AssetName(n);
     if (auto v = n.Get("width")) s.width = static_cast<int32_t>(v->Integer(1, kMostSide)), s.sizeGiven = true;
@@ -50,6 +50,7 @@ ProjectSprite ReadSprite(const Node& n) {
         if (s.pattern != "ball" && s.pattern != "checker" && s.pattern != "solid")
             p->Fail("is not \"ball\", \"checker\" or \"solid\"");
     }
+    ReadBool(n, "own_pages", &s.ownPages);
     s.colour = ProjectSprite_ReadColour(n, "colour", s.colour);
     s.colour2 = ProjectSprite_ReadColour(n, "colour2", s.colour2);
     if (auto k = n.Get("skeleton")) {
@@ -74,32 +75,43 @@ ProjectSprite ReadSprite(const Node& n) {
 }
 
 // Places frames left to right in rows on pages of at most kSpritePageSide a side, a new page
-// when the next row would not fit; the page and position of each frame and each page's size.
+// when the next row would not fit; a frame that wants a page of its own gets one of its size.
+// The page and position of each frame and each page's size.
 struct SpriteSpot {
     int32_t page = 0, x = 0, y = 0;
+};
+struct SpriteFrameSize {
+    int32_t width = 0, height = 0;
+    bool ownPage = false;
 };
 struct Placement {
     std::vector<SpriteSpot> at;                          // per frame, sprite after sprite
     std::vector<std::pair<int32_t, int32_t>> pageSizes;  // width, height
 };
 
-Placement Place(const std::vector<std::pair<int32_t, int32_t>>& frameSizes) {
+Placement Place(const std::vector<SpriteFrameSize>& frames) {
     Placement p;
-    p.pageSizes.emplace_back(1, 1);
-    int32_t x = 0, y = 0, row = 0;
-    for (const auto& [w, h] : frameSizes) {
-        if (x + w > kSpritePageSide) x = 0, y += row, row = 0;
-        if (y + h > kSpritePageSide && (x > 0 || y > 0)) {
+    int32_t shared = -1, x = 0, y = 0, row = 0;  // the page frames are packed onto, and where
+    for (const SpriteFrameSize& f : frames) {
+        if (f.ownPage) {
+            p.at.push_back({static_cast<int32_t>(p.pageSizes.size()), 0, 0});
+            p.pageSizes.emplace_back(f.width, f.height);
+            continue;
+        }
+        if (x + f.width > kSpritePageSide) x = 0, y += row, row = 0;
+        if (shared < 0 || (y + f.height > kSpritePageSide && (x > 0 || y > 0))) {
             x = 0, y = 0, row = 0;
+            shared = static_cast<int32_t>(p.pageSizes.size());
             p.pageSizes.emplace_back(1, 1);
         }
-        p.at.push_back({static_cast<int32_t>(p.pageSizes.size()) - 1, x, y});
-        x += w;
-        row = std::max(row, h);
-        auto& size = p.pageSizes.back();
+        p.at.push_back({shared, x, y});
+        x += f.width;
+        row = std::max(row, f.height);
+        auto& size = p.pageSizes[static_cast<size_t>(shared)];
         size.first = std::max(size.first, x);
         size.second = std::max(size.second, y + row);
     }
+    if (p.pageSizes.empty()) p.pageSizes.emplace_back(1, 1);
     return p;
 }
 
@@ -227,11 +239,11 @@ void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprit
                            ProjectPageSet* pages, const std::string& baseDir) {
     const auto firstPage = static_cast<int32_t>(pages->pages.size());
     std::vector<ProjectSpriteFrames> art;
-    std::vector<std::pair<int32_t, int32_t>> frameSizes;
+    std::vector<SpriteFrameSize> frameSizes;
     for (const ProjectSprite& s : sprites) {
         art.push_back(ProjectSprite_Frames(s, baseDir));
         for (size_t f = 0; f < art.back().frames.size(); ++f)
-            frameSizes.emplace_back(art.back().width, art.back().height);
+            frameSizes.push_back({art.back().width, art.back().height, s.ownPages});
     }
     const Placement place = Place(frameSizes);
     std::vector<std::vector<uint32_t>> pagePixels;

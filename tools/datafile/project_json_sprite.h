@@ -11,6 +11,8 @@
 //                        cells of width x height read left to right, then row by row, so a
 //                        strip or a grid; without "width" and "height" the image is one row of
 //                        "frames" cells. Its bounding box is the frames' opaque pixels.
+//                "own_pages": each frame on a texture page of its own, exactly its size (for
+//                             frames that shaders sample as whole textures; default false),
 //                "skeleton": {"json", "atlas"} (files beside the project: a skeleton sprite
 //                whose one atlas page is its drawn frame),
 //                "vector": artwork of a vector sprite (project_json_vector.h)}]
@@ -41,6 +43,7 @@ struct ProjectSprite {
     std::optional<VectorDataDef> vector;      // artwork of a vector sprite
     std::string file;                         // PNG of the frames (empty: the pattern)
     bool sizeGiven = false;                   // "width" or "height" was given
+    bool ownPages = false;                    // each frame alone on a page of its size
 };
 
 // The colour under key of n ("0xBBGGRR" text or a number), or fallback when absent.
