@@ -1,5 +1,5 @@
-// The sprites of a project, with art the writer draws itself so no image is checked in. All
-// frames go onto one texture page (a "fioq" image embedded in TXTR), each frame a TPAG item
+// The sprites of a project, with art the writer draws itself or reads from PNG files. The
+// frames go onto texture pages ("fioq" images embedded in TXTR), each frame a TPAG item
 // (both written with the project's other pages, project_pages.h);
 // SPRT entries use the plain layout with precise masks from the frames' alpha.
 //
@@ -53,17 +53,19 @@ std::vector<ProjectSprite> ProjectSprites_Read(const Node& n);
 // The frame's pixels (width x height words, red in the low byte, rows from the top) of a
 // pattern sprite.
 std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& sprite, int32_t frame);
-// The sprite as written: a file sprite gets its frame size from its image and its frames cut
-// from it (files relative to baseDir); a pattern sprite is drawn. Throws BuildError when the
-// image cannot be read or does not hold the frames.
+// A sprite's frames as written, each width x height pixels.
 struct ProjectSpriteFrames {
     int32_t width = 0, height = 0;
     std::vector<std::vector<uint32_t>> frames;
 };
+// The sprite as written: a file sprite gets its frame size from its image and its frames cut
+// from it (files relative to baseDir); a pattern sprite is drawn. Throws BuildError when the
+// image cannot be read or does not hold the frames.
 ProjectSpriteFrames ProjectSprite_Frames(const ProjectSprite& sprite, const std::string& baseDir);
 // Resolves the sprites' generated file names against folder (project_image_file.h).
 void ProjectSprites_ResolveGenerated(std::vector<ProjectSprite>* sprites, const std::string& folder);
-// Appends the SPRT chunk and adds the frames' page (its last page) and entries to pages.
+// Appends the SPRT chunk and adds the frames' pages (after those already there) and entries
+// to pages.
 // Skeleton files are read relative to baseDir.
 void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites,
                            ProjectPageSet* pages, const std::string& baseDir = "");
