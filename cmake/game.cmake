@@ -30,9 +30,11 @@ if(TARGET mkdatafile)
   list(FILTER GAME_WORLD_FILES EXCLUDE REGEX "/world/content/")
   set(GAME_WORLD_DEPENDS ${GAME_SOURCE_DIR}/project.json ${GAME_SOURCE_DIR}/names.def ${GAME_WORLD_FILES})
   include(${CMAKE_CURRENT_LIST_DIR}/game_world_audio.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/game_world_art.cmake)
   add_custom_command(
     OUTPUT ${GAME_DATA_FILE}
     COMMAND mkdatafile build ${GAME_SOURCE_DIR}/project.json -o ${GAME_GENERATED_DIR} --name game.win
+            --assets ${GAME_WORLD_ART_DIR}
     DEPENDS mkdatafile ${GAME_WORLD_DEPENDS}
     COMMENT "Writing the game's data file")
   # Constants for the assets whose index the game does not fix (game code names them through

@@ -246,6 +246,9 @@ protected:
             ADD_FAILURE() << error;
             return image;
         }
+        // The world's art is drawn by the build, as for the game's own data file.
+        datafile::ProjectSprites_ResolveGenerated(&project.sprites, GAME_WORLD_ART_DIR);
+        datafile::ProjectTileSets_ResolveGenerated(&project.tileSets, GAME_WORLD_ART_DIR);
         // The shader table is left out: writing it is most of the build's time, and the
         // tests' shader query stands in for it. A data file without shaders leaves the
         // table as the last one loaded had it, whose names lay in that file's freed image:

@@ -1,6 +1,8 @@
 // mkdatafile: the data-file tool.
-//   mkdatafile build PROJECT.json -o DIR [--functions LIST] [--name FILE]
-//       writes DIR/data.win (or DIR/FILE) from a JSON project description
+//   mkdatafile build PROJECT.json -o DIR [--functions LIST] [--name FILE] [--assets DIR]
+//       writes DIR/data.win (or DIR/FILE) from a JSON project description; images named
+//       "generated:NAME" are read from the --assets folder (where the build's generators
+//       wrote them)
 //   mkdatafile gen-header PROJECT.json -o HEADER [--functions LIST] [--namespace NAME]
 //       writes the asset indices for compiled code as a C++ header
 //   mkdatafile dump FILE [--chunks]
@@ -29,7 +31,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: mkdatafile build PROJECT.json -o DIR [--functions LIST] [--name FILE]\n"
+    "usage: mkdatafile build PROJECT.json -o DIR [--functions LIST] [--name FILE] [--assets DIR]\n"
     "       mkdatafile gen-header PROJECT.json -o HEADER [--functions LIST] [--namespace NAME]\n"
     "       mkdatafile dump FILE [--chunks]\n";
 
@@ -82,11 +84,16 @@ int Usage(const std::string& message) {
 int Build(const std::vector<std::string>& args) {
     Arguments a;
     std::string error;
-    if (!ParseArguments(args, {"-o", "--functions", "--name"}, {}, &a, &error)) return Usage(error);
+    if (!ParseArguments(args, {"-o", "--functions", "--name", "--assets"}, {}, &a, &error))
+        return Usage(error);
     if (a.positional.size() != 1 || !Value(a, "-o")) return Usage("build needs PROJECT.json and -o DIR");
     datafile::Project project;
     if (!datafile::Project_Load(a.positional[0], Value(a, "--functions"), &project, &error))
         return Fail(error);
+    if (auto assets = Value(a, "--assets")) {
+        datafile::ProjectSprites_ResolveGenerated(&project.sprites, *assets);
+        datafile::ProjectTileSets_ResolveGenerated(&project.tileSets, *assets);
+    }
     std::vector<uint8_t> image;
     std::vector<datafile::ProjectPageFile> pageFiles;
     if (!datafile::Project_BuildImage(project, &image, &pageFiles, &error))
@@ -94,7 +101,8 @@ int Build(const std::vector<std::string>& args) {
     const std::string path = *Value(a, "-o") + "/" + Value(a, "--name").value_or("data.win");
     if (!datafile::Project_WriteFile(image, path, &error)) return Fail(error);
     for (const datafile::ProjectPageFile& page : pageFiles)
-        if (!datafile::Project_WriteFile(page.bytes, *Value(a, "-o") + "/" + page.path, &error)) return Fail(error);
+        if (!datafile::Project_WriteFile(page.bytes, *Value(a, "-o") + "/" + page.path, &error))
+            return Fail(error);
     // Streamed sounds are played from files beside the data file.
     const std::string baseDir = std::filesystem::path(a.positional[0]).parent_path().string();
     if (!datafile::ProjectSounds_CopyStreams(project.sounds, baseDir, *Value(a, "-o"), &error))

@@ -232,7 +232,7 @@ bool Project_BuildImage(const Project& project, std::vector<uint8_t>* image, std
         if (!project.sounds.empty()) ProjectSounds_Encode(builder, project.sounds);
         ProjectPageSet pages;
         if (!project.sprites.empty()) ProjectSprites_Encode(builder, project.sprites, &pages, project.baseDir);
-        if (!project.tileSets.empty()) ProjectTileSets_Encode(builder, project.tileSets, &pages);
+        if (!project.tileSets.empty()) ProjectTileSets_Encode(builder, project.tileSets, &pages, project.baseDir);
         const FontChunk fonts =
             ProjectFonts_Prepare(builder, project.fonts, project.header.formatVersion, &pages, project.baseDir);
         if (!project.shaders.empty() && !ProjectShaders_Encode(builder, project.shaders, project.baseDir, error))

@@ -52,6 +52,14 @@ std::string Project_GenerateHeader(const Project& project, const std::string& na
     for (size_t i = 0; i < project.sounds.size(); ++i)
         Constant(out, "sound_" + project.sounds[i].name, static_cast<int64_t>(i));
     Constant(out, "kSoundCount", static_cast<int64_t>(project.sounds.size()));
+    out << "\n// Sprites.\n";
+    for (size_t i = 0; i < project.sprites.size(); ++i)
+        Constant(out, "sprite_" + project.sprites[i].name, static_cast<int64_t>(i));
+    Constant(out, "kSpriteCount", static_cast<int64_t>(project.sprites.size()));
+    out << "\n// Tile sets.\n";
+    for (size_t i = 0; i < project.tileSets.size(); ++i)
+        Constant(out, "tileset_" + project.tileSets[i].name, static_cast<int64_t>(i));
+    Constant(out, "kTileSetCount", static_cast<int64_t>(project.tileSets.size()));
     out << "\n// Scripts (a script reference is 100000 + the index).\n";
     for (size_t i = 0; i < project.scripts.size(); ++i)
         Constant(out, "script_" + project.scripts[i].name, static_cast<int64_t>(i));

@@ -10,6 +10,7 @@
 #include "datafile/chunk_sprite.h"
 #include "datafile/chunk_texture.h"
 #include "datafile/page_encoder.h"
+#include "datafile/project_image_file.h"
 #include "datafile/project_json_vector.h"
 
 namespace datafile {
@@ -30,16 +31,17 @@ uint32_t ProjectSprite_ReadColour(const Node& n, const char* key, uint32_t fallb
 
 namespace {
 
-constexpr int32_t kSpritePageWidth = 1024;
+constexpr int32_t kSpritePageSide = 1024;
 constexpr int32_t kMostSide = 1024;
 
 ProjectSprite ReadSprite(const Node& n) {
     n.ExpectObject({"name", "width", "height", "frames", "origin_x", "origin_y", "pattern", "colour",
-                    "colour2", "skeleton", "vector"});
+                    "colour2", "skeleton", "vector", "file", "own_pages"});
     ProjectSprite s;
     s.name = AssetName(n);
-    if (auto v = n.Get("width")) s.width = static_cast<int32_t>(v->Integer(1, kMostSide));
-    if (auto v = n.Get("height")) s.height = static_cast<int32_t>(v->Integer(1, kMostSide));
+    if (auto v = n.Get("width")) s.width = static_cast<int32_t>(v->Integer(1, kMostSide)), s.sizeGiven = true;
+    if (auto v = n.Get("height"))
+        s.height = static_cast<int32_t>(v->Integer(1, kMostSide)), s.sizeGiven = true;
     if (auto v = n.Get("frames")) s.frames = static_cast<int32_t>(v->Integer(1, 64));
     ReadInt(n, "origin_x", &s.originX);
     ReadInt(n, "origin_y", &s.originY);
@@ -48,6 +50,7 @@ ProjectSprite ReadSprite(const Node& n) {
         if (s.pattern != "ball" && s.pattern != "checker" && s.pattern != "solid")
             p->Fail("is not \"ball\", \"checker\" or \"solid\"");
     }
+    ReadBool(n, "own_pages", &s.ownPages);
     s.colour = ProjectSprite_ReadColour(n, "colour", s.colour);
     s.colour2 = ProjectSprite_ReadColour(n, "colour2", s.colour2);
     if (auto k = n.Get("skeleton")) {
@@ -56,6 +59,14 @@ ProjectSprite ReadSprite(const Node& n) {
         if (auto a = k->Get("atlas")) s.skeletonAtlas = a->Text();
         if (s.skeletonJson.empty() || s.skeletonAtlas.empty()) k->Fail("needs \"json\" and \"atlas\" files");
     }
+    if (auto f = n.Get("file")) {
+        s.file = f->Text();
+        if (s.file.empty()) f->Fail("is empty");
+        if (n.Get("pattern")) f->Fail("a sprite is drawn from a file or a pattern, not both");
+        if (!s.skeletonJson.empty()) f->Fail("a skeleton sprite's frames are not read from a file");
+        if (n.Get("width").has_value() != n.Get("height").has_value())
+            f->Fail("a file sprite gives both \"width\" and \"height\" or neither");
+    }
     if (auto v = n.Get("vector")) {
         if (!s.skeletonJson.empty()) v->Fail("a sprite is a skeleton or a vector sprite, not both");
         s.vector = ProjectVector_Read(*v);
@@ -63,26 +74,44 @@ ProjectSprite ReadSprite(const Node& n) {
     return s;
 }
 
-// Places frames left to right in rows of kSpritePageWidth; the position of each and the page size.
+// Places frames left to right in rows on pages of at most kSpritePageSide a side, a new page
+// when the next row would not fit; a frame that wants a page of its own gets one of its size.
+// The page and position of each frame and each page's size.
+struct SpriteSpot {
+    int32_t page = 0, x = 0, y = 0;
+};
+struct SpriteFrameSize {
+    int32_t width = 0, height = 0;
+    bool ownPage = false;
+};
 struct Placement {
-    std::vector<std::pair<int32_t, int32_t>> at;  // per frame, sprite after sprite
-    int32_t width = 1, height = 1;
+    std::vector<SpriteSpot> at;                          // per frame, sprite after sprite
+    std::vector<std::pair<int32_t, int32_t>> pageSizes;  // width, height
 };
 
-Placement Place(const std::vector<ProjectSprite>& sprites) {
+Placement Place(const std::vector<SpriteFrameSize>& frames) {
     Placement p;
-    int32_t x = 0, y = 0, row = 0;
-    for (const ProjectSprite& s : sprites) {
-        for (int32_t f = 0; f < s.frames; ++f) {
-            if (x + s.width > kSpritePageWidth) x = 0, y += row, row = 0;
-            p.at.emplace_back(x, y);
-            x += s.width;
-            row = std::max(row, s.height);
-            p.width = std::max(p.width, x);
-            p.height = std::max(p.height, y + row);
+    int32_t shared = -1, x = 0, y = 0, row = 0;  // the page frames are packed onto, and where
+    for (const SpriteFrameSize& f : frames) {
+        if (f.ownPage) {
+            p.at.push_back({static_cast<int32_t>(p.pageSizes.size()), 0, 0});
+            p.pageSizes.emplace_back(f.width, f.height);
+            continue;
         }
+        if (x + f.width > kSpritePageSide) x = 0, y += row, row = 0;
+        if (shared < 0 || (y + f.height > kSpritePageSide && (x > 0 || y > 0))) {
+            x = 0, y = 0, row = 0;
+            shared = static_cast<int32_t>(p.pageSizes.size());
+            p.pageSizes.emplace_back(1, 1);
+        }
+        p.at.push_back({shared, x, y});
+        x += f.width;
+        row = std::max(row, f.height);
+        auto& size = p.pageSizes[static_cast<size_t>(shared)];
+        size.first = std::max(size.first, x);
+        size.second = std::max(size.second, y + row);
     }
-    if (p.height > 65535) throw BuildError("the sprites do not fit on one texture page");
+    if (p.pageSizes.empty()) p.pageSizes.emplace_back(1, 1);
     return p;
 }
 
@@ -124,7 +153,63 @@ std::vector<uint32_t> ProjectSprite_Frame(const ProjectSprite& s, int32_t frame)
     return px;
 }
 
+ProjectSpriteFrames ProjectSprite_Frames(const ProjectSprite& s, const std::string& baseDir) {
+    ProjectSpriteFrames out;
+    if (s.file.empty()) {
+        out.width = s.width, out.height = s.height;
+        for (int32_t f = 0; f < s.frames; ++f) out.frames.push_back(ProjectSprite_Frame(s, f));
+        return out;
+    }
+    const std::string path = ProjectImage_Path(s.file, baseDir);
+    const ProjectImage image = ProjectImage_ReadPng(path);
+    if (!s.sizeGiven && image.width % s.frames != 0)
+        throw BuildError("sprite \"" + s.name + "\": image file " + path + " (" +
+                         std::to_string(image.width) + " pixels wide) is not one row of " +
+                         std::to_string(s.frames) + " frames");
+    out.width = s.sizeGiven ? s.width : image.width / s.frames;
+    out.height = s.sizeGiven ? s.height : image.height;
+    const std::string cells = std::to_string(out.width) + " x " + std::to_string(out.height);
+    if (out.width < 1 || out.width > kMostSide || out.height > kMostSide || image.width % out.width != 0 ||
+        image.height % out.height != 0)
+        throw BuildError("sprite \"" + s.name + "\": image file " + path + " (" +
+                         std::to_string(image.width) + " x " + std::to_string(image.height) +
+                         ") is not made of " + cells + " frames");
+    const int32_t columns = image.width / out.width;
+    if (columns * (image.height / out.height) < s.frames)
+        throw BuildError("sprite \"" + s.name + "\": image file " + path + " holds fewer than " +
+                         std::to_string(s.frames) + " frames of " + cells);
+    for (int32_t f = 0; f < s.frames; ++f) {
+        const int32_t left = f % columns * out.width, top = f / columns * out.height;
+        std::vector<uint32_t> px(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+        for (int32_t y = 0; y < out.height; ++y)
+            std::copy_n(image.pixels.begin() + (static_cast<ptrdiff_t>(top + y) * image.width + left),
+                        out.width, px.begin() + static_cast<ptrdiff_t>(y) * out.width);
+        out.frames.push_back(std::move(px));
+    }
+    return out;
+}
+
+void ProjectSprites_ResolveGenerated(std::vector<ProjectSprite>* sprites, const std::string& folder) {
+    for (ProjectSprite& s : *sprites)
+        if (!s.file.empty()) s.file = ProjectImage_ResolveGenerated(s.file, folder);
+}
+
 namespace {
+
+// The smallest box around the opaque pixels of every frame (the whole frame when none is).
+void SpriteOpaqueBox(const ProjectSpriteFrames& art, SpriteEntry* e) {
+    int32_t left = art.width, top = art.height, right = -1, bottom = -1;
+    for (const std::vector<uint32_t>& frame : art.frames)
+        for (int32_t y = 0; y < art.height; ++y)
+            for (int32_t x = 0; x < art.width; ++x)
+                if ((frame[static_cast<size_t>(y) * static_cast<size_t>(art.width) +
+                           static_cast<size_t>(x)] >>
+                     24) != 0)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+    if (right < 0) return;  // nothing opaque: the box stays the whole frame
+    e->bboxLeft = left, e->bboxTop = top, e->bboxRight = right, e->bboxBottom = bottom;
+}
 
 std::string ReadProjectFile(const std::string& baseDir, const std::string& file) {
     const std::filesystem::path path(file);
@@ -152,39 +237,53 @@ void MakeSkeleton(SpriteEntry* e, const ProjectSprite& s, const std::string& bas
 
 void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprite>& sprites,
                            ProjectPageSet* pages, const std::string& baseDir) {
-    const auto pageIndex = static_cast<int16_t>(pages->pages.size());
-    const Placement place = Place(sprites);
-    std::vector<uint32_t> page(static_cast<size_t>(place.width) * static_cast<size_t>(place.height), 0);
+    const auto firstPage = static_cast<int32_t>(pages->pages.size());
+    std::vector<ProjectSpriteFrames> art;
+    std::vector<SpriteFrameSize> frameSizes;
+    for (const ProjectSprite& s : sprites) {
+        art.push_back(ProjectSprite_Frames(s, baseDir));
+        for (size_t f = 0; f < art.back().frames.size(); ++f)
+            frameSizes.push_back({art.back().width, art.back().height, s.ownPages});
+    }
+    const Placement place = Place(frameSizes);
+    std::vector<std::vector<uint32_t>> pagePixels;
+    for (const auto& [w, h] : place.pageSizes)
+        pagePixels.emplace_back(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
     std::vector<TexturePageItem> items;
     SpriteChunk chunk;
     size_t k = 0;
-    for (const ProjectSprite& s : sprites) {
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const ProjectSprite& s = sprites[i];
+        const ProjectSpriteFrames& a = art[i];
         SpriteEntry e;
         e.name = s.name;
-        e.width = s.width, e.height = s.height;
-        e.bboxRight = s.width - 1, e.bboxBottom = s.height - 1;
+        e.width = a.width, e.height = a.height;
+        e.bboxRight = a.width - 1, e.bboxBottom = a.height - 1;
+        if (!s.file.empty()) SpriteOpaqueBox(a, &e);
         e.bboxMode = 1;
         e.xOrigin = s.originX, e.yOrigin = s.originY;
-        for (int32_t f = 0; f < s.frames; ++f, ++k) {
-            const auto [px, py] = place.at[k];
-            const std::vector<uint32_t> pixels = ProjectSprite_Frame(s, f);
-            std::vector<uint8_t> mask(static_cast<size_t>((s.width + 7) / 8) * static_cast<size_t>(s.height));
-            for (int32_t y = 0; y < s.height; ++y) {
-                for (int32_t x = 0; x < s.width; ++x) {
-                    const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) +
+        const size_t rowBytes = static_cast<size_t>((a.width + 7) / 8);
+        for (const std::vector<uint32_t>& pixels : a.frames) {
+            const SpriteSpot spot = place.at[k++];
+            const int32_t pageWidth = place.pageSizes[static_cast<size_t>(spot.page)].first;
+            std::vector<uint32_t>& page = pagePixels[static_cast<size_t>(spot.page)];
+            std::vector<uint8_t> mask(rowBytes * static_cast<size_t>(a.height));
+            for (int32_t y = 0; y < a.height; ++y) {
+                for (int32_t x = 0; x < a.width; ++x) {
+                    const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(a.width) +
                                               static_cast<size_t>(x)];
-                    page[static_cast<size_t>(py + y) * static_cast<size_t>(place.width) +
-                         static_cast<size_t>(px + x)] = p;
+                    page[static_cast<size_t>(spot.y + y) * static_cast<size_t>(pageWidth) +
+                         static_cast<size_t>(spot.x + x)] = p;
                     if ((p >> 24) != 0)
-                        mask[static_cast<size_t>(y) * static_cast<size_t>((s.width + 7) / 8) +
-                             static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80u >> (x % 8));
+                        mask[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x / 8)] |=
+                            static_cast<uint8_t>(0x80u >> (x % 8));
                 }
             }
             TexturePageItem item;
-            item.texturePage = pageIndex;
-            item.sourceX = static_cast<int16_t>(px), item.sourceY = static_cast<int16_t>(py);
-            item.sourceWidth = item.targetWidth = item.frameWidth = static_cast<int16_t>(s.width);
-            item.sourceHeight = item.targetHeight = item.frameHeight = static_cast<int16_t>(s.height);
+            item.texturePage = static_cast<int16_t>(firstPage + spot.page);
+            item.sourceX = static_cast<int16_t>(spot.x), item.sourceY = static_cast<int16_t>(spot.y);
+            item.sourceWidth = item.targetWidth = item.frameWidth = static_cast<int16_t>(a.width);
+            item.sourceHeight = item.targetHeight = item.frameHeight = static_cast<int16_t>(a.height);
             item.at = builder.NewLabel();
             e.frames.push_back(Target::At(item.at));
             e.masks.push_back(std::move(mask));
@@ -205,12 +304,14 @@ void ProjectSprites_Encode(ImageBuilder& builder, const std::vector<ProjectSprit
     }
     Sprite_Encode(builder, chunk);
     pages->entries.insert(pages->entries.end(), items.begin(), items.end());
-    TexturePage texture;
-    texture.width = place.width;
-    texture.height = place.height;
-    texture.image = PageEncoder_Qoif(page.data(), static_cast<uint16_t>(place.width),
-                                     static_cast<uint16_t>(place.height));
-    pages->pages.push_back(std::move(texture));
+    for (size_t p = 0; p < place.pageSizes.size(); ++p) {
+        TexturePage texture;
+        texture.width = place.pageSizes[p].first;
+        texture.height = place.pageSizes[p].second;
+        texture.image = PageEncoder_Qoif(pagePixels[p].data(), static_cast<uint16_t>(texture.width),
+                                         static_cast<uint16_t>(texture.height));
+        pages->pages.push_back(std::move(texture));
+    }
 }
 
 }  // namespace datafile

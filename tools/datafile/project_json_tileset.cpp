@@ -3,6 +3,7 @@
 #include "datafile/chunk_background.h"
 #include "datafile/chunk_texture.h"
 #include "datafile/page_encoder.h"
+#include "datafile/project_image_file.h"
 #include "datafile/project_json_sprite.h"
 
 namespace datafile {
@@ -12,14 +13,20 @@ namespace {
 constexpr int32_t kMostSide = 2048;
 
 ProjectTileSet ReadTileSet(const Node& n) {
-    n.ExpectObject({"name", "tile_width", "tile_height", "border", "columns", "count", "colour", "colour2"});
+    n.ExpectObject(
+        {"name", "tile_width", "tile_height", "border", "columns", "count", "colour", "colour2", "file"});
     ProjectTileSet t;
     t.name = AssetName(n);
     if (auto v = n.Get("tile_width")) t.tileWidth = static_cast<int32_t>(v->Integer(1, 256));
     if (auto v = n.Get("tile_height")) t.tileHeight = static_cast<int32_t>(v->Integer(1, 256));
     if (auto v = n.Get("border")) t.border = static_cast<int32_t>(v->Integer(0, 16));
-    if (auto v = n.Get("columns")) t.columns = static_cast<int32_t>(v->Integer(1, 64));
-    if (auto v = n.Get("count")) t.count = static_cast<int32_t>(v->Integer(1, 4096));
+    if (auto v = n.Get("columns")) t.columns = static_cast<int32_t>(v->Integer(1, 64)), t.columnsGiven = true;
+    if (auto v = n.Get("count")) t.count = static_cast<int32_t>(v->Integer(1, 4096)), t.countGiven = true;
+    if (auto f = n.Get("file")) {
+        t.file = f->Text();
+        if (t.file.empty()) f->Fail("is empty");
+        return t;  // its size is checked against its image when it is read
+    }
     t.colour = ProjectSprite_ReadColour(n, "colour", t.colour);
     t.colour2 = ProjectSprite_ReadColour(n, "colour2", t.colour2);
     const int32_t rows = (t.count + t.columns - 1) / t.columns;
@@ -71,12 +78,42 @@ std::vector<uint32_t> ProjectTileSet_Image(const ProjectTileSet& s, int32_t* wid
     return image;
 }
 
+std::vector<uint32_t> ProjectTileSet_Load(ProjectTileSet* s, const std::string& baseDir, int32_t* width,
+                                          int32_t* height) {
+    if (s->file.empty()) return ProjectTileSet_Image(*s, width, height);
+    const std::string path = ProjectImage_Path(s->file, baseDir);
+    ProjectImage image = ProjectImage_ReadPng(path);
+    const int32_t cellW = s->tileWidth + 2 * s->border, cellH = s->tileHeight + 2 * s->border;
+    const auto fail = [&](const std::string& why) {
+        throw BuildError("tile set \"" + s->name + "\": image file " + path + " (" +
+                         std::to_string(image.width) + " x " + std::to_string(image.height) + ") " + why);
+    };
+    if (image.height % cellH != 0) fail("is not made of rows of " + std::to_string(cellH) + "-pixel cells");
+    if (!s->columnsGiven) {
+        if (image.width % cellW != 0) fail("is not made of " + std::to_string(cellW) + "-pixel cells");
+        s->columns = image.width / cellW;
+    }
+    if (s->columns * cellW != image.width)
+        fail("is not " + std::to_string(s->columns) + " cells of " + std::to_string(cellW) + " pixels wide");
+    const int32_t cells = s->columns * (image.height / cellH);
+    if (!s->countGiven) s->count = cells;
+    if (s->count > cells) fail("holds fewer than " + std::to_string(s->count) + " tiles");
+    *width = image.width;
+    *height = image.height;
+    return std::move(image.pixels);
+}
+
+void ProjectTileSets_ResolveGenerated(std::vector<ProjectTileSet>* sets, const std::string& folder) {
+    for (ProjectTileSet& s : *sets)
+        if (!s.file.empty()) s.file = ProjectImage_ResolveGenerated(s.file, folder);
+}
+
 void ProjectTileSets_Encode(ImageBuilder& builder, const std::vector<ProjectTileSet>& sets,
-                            ProjectPageSet* pages) {
+                            ProjectPageSet* pages, const std::string& baseDir) {
     BackgroundChunk chunk;
-    for (const ProjectTileSet& s : sets) {
+    for (ProjectTileSet s : sets) {
         int32_t w = 0, h = 0;
-        const std::vector<uint32_t> image = ProjectTileSet_Image(s, &w, &h);
+        const std::vector<uint32_t> image = ProjectTileSet_Load(&s, baseDir, &w, &h);
         TexturePageItem item;
         item.texturePage = static_cast<int16_t>(pages->pages.size());
         item.sourceWidth = item.targetWidth = item.frameWidth = static_cast<int16_t>(w);
