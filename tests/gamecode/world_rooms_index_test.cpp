@@ -136,7 +136,9 @@ TEST_F(WorldRoomsTest, EveryRoomIsSetUpAlike) {
         EXPECT_TRUE(view.enabled);
         EXPECT_EQ(view.viewWidth, 384.0f);
         EXPECT_EQ(view.viewHeight, 216.0f);
-        EXPECT_GT(view.portWidth, 0);
+        // The application surface is the view's size, as the camera controller restores it.
+        EXPECT_EQ(view.portWidth, 384);
+        EXPECT_EQ(view.portHeight, 216);
         for (int32_t v = 1; v < ROOM_VIEW_COUNT; ++v) EXPECT_FALSE(room->views[v].enabled) << "view " << v;
 
         // The background tile layer: a tilemap over the whole room in 16-pixel cells.
