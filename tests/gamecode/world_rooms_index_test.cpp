@@ -184,7 +184,11 @@ TEST_F(WorldRoomsTest, ViewZeroShowsThroughOneCameraInEveryRoom) {
     ASSERT_NE(g_CurrentRoom, nullptr);
     const int32_t camera = g_CurrentRoom->views[0].cameraId;
     ASSERT_GE(camera, 0);
-    for (int32_t i : {2, 30, 4, 37, 5, 1, 29}) {
+    // Every room after the first, then one again, coming from another room.
+    std::vector<int32_t> rooms;
+    for (int32_t i = 2; i < kRoomCount; ++i) rooms.push_back(i);
+    rooms.push_back(30);
+    for (int32_t i : rooms) {
         SwitchRoom(i);
         ASSERT_EQ(g_CurrentRoomIndex, i);
         EXPECT_EQ(g_CurrentRoom->views[0].cameraId, camera) << kRooms[i];
