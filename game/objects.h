@@ -1,8 +1,9 @@
-// The game's objects by their index in the data file's object table (game/project.json
-// lists them in this order; a test checks each index against the object's name there).
-// Indices the game leaves empty for objects not built yet are filled in the data file by
-// objects without events, so the indices of the built ones stay where the game's code
-// expects them.
+// The game's objects that its code names, by their index in the data file's object table
+// (game/world/objects.json lists the table in index order; the world's index test checks
+// each index against the object's name in the built data file). The table is dense: an
+// index whose object is not built yet holds an object without events, so the indices of
+// the built ones stay where the game's code expects them. Objects whose index the game
+// does not fix are named through the generated game_assets.h instead.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,9 @@ namespace obj {
 
 constexpr double o_setter_alarm = 0;           // a delayed scripted event
 constexpr double init = 1;                     // the start-up object "__init__"
-constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built
+constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built yet
 constexpr double o_Controller_main = 34;       // persistent; only its Create event is built
-constexpr double o_GUI_HUD = 37;               // not in the data file yet
-constexpr double o_Block_Water = 117;          // not in the data file yet
+constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
+constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 
 }  // namespace obj

@@ -65,16 +65,13 @@ TEST_F(GameTest, ObjectIndicesNameTheirObjects) {
     } kObjects[] = {{obj::o_setter_alarm, "o_setter_alarm"},
                     {obj::init, "__init__"},
                     {obj::o_Controller_cutscenes, "o_Controller_cutscenes"},
-                    {obj::o_Controller_main, "o_Controller_main"}};
+                    {obj::o_Controller_main, "o_Controller_main"},
+                    {obj::o_GUI_HUD, "o_GUI_HUD"},
+                    {obj::o_Block_Water, "o_Block_Water"}};
     for (const auto& o : kObjects) {
         Local name;
         CallBuiltin("object_get_name", name, o.index);
         EXPECT_EQ(Text(name.v), o.name) << o.index;
-    }
-    for (double missing : {obj::o_GUI_HUD, obj::o_Block_Water}) {
-        Local exists;
-        CallBuiltin("object_exists", exists, missing);
-        EXPECT_FALSE(exists.Truthy()) << missing << " is not built: its index must stay free";
     }
 }
 

@@ -34,6 +34,8 @@ public:
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
         if (auto objects = root.Get("objects")) ReadObjects(*objects);
+        // Tile sets before rooms, so tilemaps may name theirs.
+        if (auto t = root.Get("tilesets")) out_->tileSets = ProjectTileSets_Read(*t);
         ReadRooms(root.Require("rooms"));
         ReadRoomOrder(root.Get("room_order"));
         if (auto p = root.Get("paths")) out_->paths = ProjectPaths_Read(*p);
@@ -41,7 +43,6 @@ public:
         if (auto s = root.Get("sequences")) out_->sequences = ProjectSequences_Read(*s);
         if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
         if (auto s = root.Get("sprites")) out_->sprites = ProjectSprites_Read(*s);
-        if (auto t = root.Get("tilesets")) out_->tileSets = ProjectTileSets_Read(*t);
         if (auto f = root.Get("fonts")) out_->fonts = ProjectFonts_Read(*f);
         if (auto s = root.Get("shaders")) out_->shaders = ProjectShaders_Read(*s);
         if (auto e = root.Get("effects")) out_->effects = ProjectEffects_Read(*e);
@@ -304,11 +305,20 @@ private:
         }
         return layer;
     }
-    // {"tile_set", "width", "height", "cells": width x height cell values, row after row}.
-    static void ReadTilemap(const Node& n, LayerTilesDef* t) {
+    // {"tile_set" (index, or the name of a tile set of the project), "width", "height",
+    //  "cells": width x height cell values, row after row}.
+    void ReadTilemap(const Node& n, LayerTilesDef* t) const {
         n.ExpectObject({"tile_set", "width", "height", "cells"});
-        t->tileSet =
-            static_cast<int32_t>(n.Require("tile_set").Integer(0, std::numeric_limits<int32_t>::max()));
+        const Node set = n.Require("tile_set");
+        if (set.IsString()) {
+            const std::vector<ProjectTileSet>& sets = out_->tileSets;
+            auto it = std::find_if(sets.begin(), sets.end(),
+                                   [&](const ProjectTileSet& s) { return s.name == set.Text(); });
+            if (it == sets.end()) set.Fail("no tile set named \"" + set.Text() + "\"");
+            t->tileSet = static_cast<int32_t>(it - sets.begin());
+        } else {
+            t->tileSet = static_cast<int32_t>(set.Integer(0, std::numeric_limits<int32_t>::max()));
+        }
         t->widthCells = static_cast<uint32_t>(n.Require("width").Integer(1, 4096));
         t->heightCells = static_cast<uint32_t>(n.Require("height").Integer(1, 4096));
         const Node cells = n.Require("cells");

@@ -1,0 +1,65 @@
+// A tilemap names its tile set by index or by the tile set's name, so rooms kept in files of
+// their own need not know the order of the tile-set table; a name that no tile set bears is
+// refused with the JSON path of the tilemap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafile/project_json.h"
+
+namespace project_tilemap_test {
+
+namespace {
+
+using datafile::Project;
+
+std::string Game(const std::string& tileSet) {
+    return R"({
+  "tilesets": [{"name": "ts_first"}, {"name": "ts_second"}, {"name": "ts_third"}],
+  "rooms": [{"name": "rm", "layers": [
+    {"name": "TILES", "type": "tiles",
+     "tilemap": {"tile_set": )" +
+           tileSet + R"(, "width": 2, "height": 1, "cells": [1, 0]}}]}]
+})";
+}
+
+bool Parse(const std::string& json, Project* project, std::string* error) {
+    return datafile::Project_ParseJsonWithFunctions(json, "game.json", {}, project, error);
+}
+
+TEST(ProjectTilemap, TileSetByNameOrIndex) {
+    struct Case {
+        const char* tileSet;
+        int32_t index;
+    } cases[] = {{R"("ts_first")", 0}, {R"("ts_third")", 2}, {"1", 1}};
+    for (const Case& c : cases) {
+        Project project;
+        std::string error;
+        ASSERT_TRUE(Parse(Game(c.tileSet), &project, &error)) << c.tileSet << ": " << error;
+        ASSERT_EQ(project.rooms.size(), 1u);
+        ASSERT_EQ(project.rooms[0].layers.size(), 1u);
+        EXPECT_EQ(project.rooms[0].layers[0].tiles.tileSet, c.index) << c.tileSet;
+    }
+}
+
+TEST(ProjectTilemap, RefusesATileSetThatIsNotThere) {
+    struct Case {
+        const char* tileSet;
+        const char* message;
+    } cases[] = {
+        {R"("ts_missing")", "rooms[0].layers[0].tilemap.tile_set: no tile set named \"ts_missing\""},
+        {R"("TS_FIRST")", "no tile set named \"TS_FIRST\""},
+        {"-1", "rooms[0].layers[0].tilemap.tile_set"},
+    };
+    for (const Case& c : cases) {
+        Project project;
+        std::string error;
+        EXPECT_FALSE(Parse(Game(c.tileSet), &project, &error)) << c.tileSet;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.tileSet << " gave: " << error;
+    }
+}
+
+}  // namespace
+
+}  // namespace project_tilemap_test
