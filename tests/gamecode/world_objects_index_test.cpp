@@ -10,6 +10,7 @@
 #include "game_test_support.h"
 #include "object/object_record.h"
 #include "object/object_table.h"
+#include "sprite/sprite.h"
 
 namespace world_objects_index_test {
 
@@ -317,5 +318,25 @@ TEST_F(WorldObjectsTest, ParentsAndPersistence) {
 }
 
 }  // namespace
+
+// The solid blocks collide over one whole 16-pixel cell: the rooms' floors are laid on that grid
+// and the player's wall tests meet them there. The plain block and its barrier and limit are not
+// drawn (the room's tiles show the ground).
+TEST_F(WorldObjectsTest, BlocksFillOneGridCell) {
+    for (const char* name : {"o_Block", "o_Block_Barrier", "o_Block_Fake", "o_Block_Limit"}) {
+        const CObjectKW* record = Record(name);
+        ASSERT_NE(record, nullptr) << name;
+        const CSprite* sprite = Sprite_Get(record->spriteIndex);
+        ASSERT_NE(sprite, nullptr) << name << " has no sprite (" << record->spriteIndex << " of " << Sprite_GetCount() << "), so no collision box";
+        EXPECT_EQ(sprite->width, 16) << name;
+        EXPECT_EQ(sprite->height, 16) << name;
+        EXPECT_EQ(sprite->xOrigin, 0) << name;
+        EXPECT_EQ(sprite->yOrigin, 0) << name;
+        EXPECT_EQ(sprite->bbox.left, 0.0f) << name;
+        EXPECT_EQ(sprite->bbox.bottom, 15.0f) << name;
+    }
+    for (const char* name : {"o_Block", "o_Block_Barrier", "o_Block_Limit"})
+        EXPECT_EQ(Record(name)->flags & OBJECT_DEF_VISIBLE, 0u) << name;
+}
 
 }  // namespace world_objects_index_test

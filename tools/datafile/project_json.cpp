@@ -32,17 +32,17 @@ public:
                            "tags", "languages", "fonts"});
         if (auto h = root.Get("header")) ProjectSettings_ReadHeader(*h, &out_->header);
         if (auto o = root.Get("options")) ProjectSettings_ReadOptions(*o, &out_->options);
+        // Sprites before objects and tile sets before rooms, so that these may name theirs.
+        if (auto s = root.Get("sprites")) out_->sprites = ProjectSprites_Read(*s);
+        if (auto t = root.Get("tilesets")) out_->tileSets = ProjectTileSets_Read(*t);
         if (auto objects = root.Get("objects")) ReadObjectNames(*objects);
         if (auto objects = root.Get("objects")) ReadObjects(*objects);
-        // Tile sets before rooms, so tilemaps may name theirs.
-        if (auto t = root.Get("tilesets")) out_->tileSets = ProjectTileSets_Read(*t);
         ReadRooms(root.Require("rooms"));
         ReadRoomOrder(root.Get("room_order"));
         if (auto p = root.Get("paths")) out_->paths = ProjectPaths_Read(*p);
         if (auto c = root.Get("curves")) out_->curves = ProjectCurves_Read(*c);
         if (auto s = root.Get("sequences")) out_->sequences = ProjectSequences_Read(*s);
         if (auto s = root.Get("sounds")) out_->sounds = ProjectSounds_Read(*s);
-        if (auto s = root.Get("sprites")) out_->sprites = ProjectSprites_Read(*s);
         if (auto f = root.Get("fonts")) out_->fonts = ProjectFonts_Read(*f);
         if (auto s = root.Get("shaders")) out_->shaders = ProjectShaders_Read(*s);
         if (auto e = root.Get("effects")) out_->effects = ProjectEffects_Read(*e);
@@ -99,6 +99,17 @@ private:
             out_->objects.emplace_back().name = name;
         }
     }
+    // An asset named by its index (lowest the least index taken; -1 stands for none), or by
+    // the name of an asset of the project's table.
+    template <typename Asset>
+    static int32_t AssetRef(const Node& n, const std::vector<Asset>& table, const char* kind, int32_t lowest) {
+        if (!n.IsString()) return static_cast<int32_t>(n.Integer(lowest, std::numeric_limits<int32_t>::max()));
+        const std::string name = n.Text();
+        auto it = std::find_if(table.begin(), table.end(), [&](const Asset& a) { return a.name == name; });
+        if (it == table.end()) n.Fail(std::string("no ") + kind + " named \"" + name + "\"");
+        return static_cast<int32_t>(it - table.begin());
+    }
+
     void ReadObjects(const Node& n) {
         const std::vector<Node> elements = n.Elements();
         for (size_t i = 0; i < elements.size(); ++i) ReadObject(elements[i], &out_->objects[i]);
@@ -108,14 +119,14 @@ private:
     void ReadObject(const Node& n, ProjectObject* o) {
         n.ExpectObject({"name", "sprite", "visible", "solid", "persistent", "managed", "physics", "depth",
                         "parent", "mask", "events"});
-        ReadInt(n, "sprite", &o->sprite);
+        if (auto v = n.Get("sprite")) o->sprite = AssetRef(*v, out_->sprites, "sprite", -1);
         ReadBool(n, "visible", &o->visible);
         ReadBool(n, "solid", &o->solid);
         ReadBool(n, "persistent", &o->persistent);
         ReadBool(n, "managed", &o->managed);
         ReadBool(n, "physics", &o->physics);
         ReadInt(n, "depth", &o->depth);
-        ReadInt(n, "mask", &o->maskIndex);
+        if (auto v = n.Get("mask")) o->maskIndex = AssetRef(*v, out_->sprites, "sprite", -1);
         if (auto p = n.Get("parent")) o->parentIndex = ObjectRef(*p);
         if (auto events = n.Get("events")) {
             std::set<std::pair<int32_t, int32_t>> seen;
@@ -309,16 +320,7 @@ private:
     //  "cells": width x height cell values, row after row}.
     void ReadTilemap(const Node& n, LayerTilesDef* t) const {
         n.ExpectObject({"tile_set", "width", "height", "cells"});
-        const Node set = n.Require("tile_set");
-        if (set.IsString()) {
-            const std::vector<ProjectTileSet>& sets = out_->tileSets;
-            auto it = std::find_if(sets.begin(), sets.end(),
-                                   [&](const ProjectTileSet& s) { return s.name == set.Text(); });
-            if (it == sets.end()) set.Fail("no tile set named \"" + set.Text() + "\"");
-            t->tileSet = static_cast<int32_t>(it - sets.begin());
-        } else {
-            t->tileSet = static_cast<int32_t>(set.Integer(0, std::numeric_limits<int32_t>::max()));
-        }
+        t->tileSet = AssetRef(n.Require("tile_set"), out_->tileSets, "tile set", 0);
         t->widthCells = static_cast<uint32_t>(n.Require("width").Integer(1, 4096));
         t->heightCells = static_cast<uint32_t>(n.Require("height").Integer(1, 4096));
         const Node cells = n.Require("cells");

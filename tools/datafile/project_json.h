@@ -13,7 +13,8 @@
 //                 window {width, height, flags: number or {name: bool}}
 //   "options":    flags (number or {name: bool} over the defaults), scale, window_colour,
 //                 value_a, value_b, option_string, count_c, constants {name: text}
-//   "objects":    [{name, sprite, visible, solid, persistent, managed, depth, parent, mask,
+//   "objects":    [{name, sprite (index or name), visible, solid, persistent, managed, depth, parent,
+//                   mask (index or name),
 //                   events [{type, subtype, code}]}]
 //   "rooms":      [{name, caption, width, height, speed, persistent, colour, show_colour,
 //                   creation_code, views_enabled, views [...], layers [{name, id, type, depth,

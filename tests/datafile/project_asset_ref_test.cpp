@@ -1,6 +1,6 @@
-// A tilemap names its tile set by index or by the tile set's name, so rooms kept in files of
-// their own need not know the order of the tile-set table; a name that no tile set bears is
-// refused with the JSON path of the tilemap.
+// A tilemap names its tile set, and an object its sprite and mask, by index or by the asset's
+// name, so rooms and objects kept in files of their own need not know the order of the asset
+// tables; a name that no asset bears is refused with the JSON path of the reference.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "datafile/project_json.h"
 
-namespace project_tilemap_test {
+namespace project_asset_ref_test {
 
 namespace {
 
@@ -60,6 +60,34 @@ TEST(ProjectTilemap, RefusesATileSetThatIsNotThere) {
     }
 }
 
+std::string Objects(const std::string& sprite, const std::string& mask) {
+    return R"({"sprites": [{"name": "s_one"}, {"name": "s_two"}],
+  "objects": [{"name": "o_a", "sprite": )" +
+           sprite + R"(, "mask": )" + mask + R"(}], "rooms": [{"name": "rm"}]})";
+}
+
+TEST(ProjectAssetRef, ObjectSpriteAndMaskByNameOrIndex) {
+    struct Case {
+        const char* sprite;
+        const char* mask;
+        int32_t spriteIndex, maskIndex;
+    } cases[] = {{R"("s_two")", R"("s_one")", 1, 0}, {"0", "-1", 0, -1}, {"-1", R"("s_two")", -1, 1}};
+    for (const Case& c : cases) {
+        Project project;
+        std::string error;
+        ASSERT_TRUE(Parse(Objects(c.sprite, c.mask), &project, &error)) << c.sprite << ": " << error;
+        ASSERT_EQ(project.objects.size(), 1u);
+        EXPECT_EQ(project.objects[0].sprite, c.spriteIndex) << c.sprite;
+        EXPECT_EQ(project.objects[0].maskIndex, c.maskIndex) << c.mask;
+    }
+    Project project;
+    std::string error;
+    EXPECT_FALSE(Parse(Objects(R"("s_three")", "-1"), &project, &error));
+    EXPECT_NE(error.find("objects[0].sprite: no sprite named \"s_three\""), std::string::npos) << error;
+    EXPECT_FALSE(Parse(Objects("0", R"("S_ONE")"), &project, &error));
+    EXPECT_NE(error.find("objects[0].mask: no sprite named \"S_ONE\""), std::string::npos) << error;
+}
+
 }  // namespace
 
-}  // namespace project_tilemap_test
+}  // namespace project_asset_ref_test
