@@ -16,9 +16,12 @@
 #include "function/function_platform.h"
 #include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
+#include "graphics/splash_image.h"
 #include "graphics/view_ports.h"
 #include "graphics/window_backend.h"
 #include "graphics_api/gr_frame.h"
+#include "graphics_api/render_state.h"
+#include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_frame_skip.h"
 #include "host/gpu_gl.h"
@@ -30,12 +33,15 @@
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
+#include "object/instance.h"
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "platform/installed_services.h"
 #include "platform/job_worker.h"
 #include "platform/memory_manager.h"
 #include "platform/thread.h"
+#include "platform/time_source.h"
 #include "platform/timing.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -92,7 +98,31 @@ static bool GameEndRequested() {
     return RoomChangeCode == -100;
 }
 
+// What an instance's image animation reads of the timing model: the header's runtime
+// choice, the current room's speed and the game time source's rate.
+static double CurrentRoomSpeed() {
+    return g_CurrentRoom != nullptr ? static_cast<double>(g_CurrentRoom->speed) : 0.0;
+}
+
+static double GameFrameRate() {
+    return TimeSource_GetFPS(&GameTimeSource);
+}
+
+static void InstallInstanceTiming() {
+    InstanceEngineHooks hooks = Instance_GetEngineHooks();
+    hooks.newerTimingModel = Header_IsNewerRuntime;
+    hooks.roomSpeed = CurrentRoomSpeed;
+    hooks.gameFrameRate = GameFrameRate;
+    Instance_SetEngineHooks(hooks);
+}
+
 void Startup_InstallServices() {
+    InstalledServices_Note(__func__);
+    InstallInstanceTiming();
+    // The audio engine's queued work runs wherever the pending lists are brought up to date.
+    Run_SetAudioQueuedWorkHandler(Audio_PollStreams);
+    Shader_InstallTableQuery();
+
     FrameServices frame;
     frame.addRootTime = TimeSource_AddRootTime;
     frame.tick = Run_Tick;
@@ -188,6 +218,16 @@ static void ResetDisplayService() {
     GR_D3D_HandleResize(w, h);
 }
 
+// The window procedure's view of the display: whether full screen is on or wanted, and
+// Alt+Enter's request to switch it.
+static void InstallWindowDisplayHooks() {
+    WindowProcHooks hooks = WindowProc_GetHooks();
+    hooks.isFullscreen = [] { return HostWindow_Exists() && HostWindow_IsFullscreen(); };
+    hooks.fullscreenWanted = [] { return Display_GetRequests().fullscreen; };
+    hooks.setFullscreen = Display_RequestFullscreen;
+    WindowProc_SetHooks(hooks);
+}
+
 bool InitGraphics() {
     Console_Verbose().Output("GR_D3D_Init()\n");
     const GameHeader& header = Header_Get();
@@ -207,11 +247,15 @@ bool InitGraphics() {
     frame.startFrame = StartFrameService;
     frame.endFrame = EndFrameService;
     frame.resetDisplay = ResetDisplayService;
+    frame.applyPendingWindowSize = Window_ApplyPendingSize;
     Frame_SetServices(frame);
+    InstallWindowDisplayHooks();
+    Splash_InstallImage();
     // The draw pass (a pass installed before, such as a test's, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
     if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
+    tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");

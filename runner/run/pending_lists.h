@@ -71,3 +71,6 @@ using ParticleSystemMoveHandler = void (*)(int32_t systemIndex);
 using AudioQueuedWorkHandler = void (*)();
 void Run_SetParticleSystemMoveHandler(ParticleSystemMoveHandler handler);
 void Run_SetAudioQueuedWorkHandler(AudioQueuedWorkHandler handler);
+// The handlers installed now.
+ParticleSystemMoveHandler Run_GetParticleSystemMoveHandler();
+AudioQueuedWorkHandler Run_GetAudioQueuedWorkHandler();

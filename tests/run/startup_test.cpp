@@ -130,11 +130,11 @@ protected:
         // test that read an older game's header leaves the console in that game's mode.
         Console_SetNewerRuntime(true);
         Window_ResetState();
-        Runner_SetPassHook(RecordPass);
+        Runner_SetPassHookForTest(RecordPass);
         framesBefore_ = g_FrameCount;
     }
     void TearDown() override {
-        Runner_SetPassHook(nullptr);
+        Runner_SetPassHookForTest(nullptr);
         g_CommandLineOptions = CommandLineOptions{};
         Frame_SetServices({});
         ErrorReport_SetServices({});
