@@ -131,7 +131,7 @@ void EndStep(StepContext&) {
 }
 
 void Particles(StepContext&) {
-    // Particle systems: none yet.
+    // The particle systems' update (installed by the particle system).
     CallService(g_stepServices.particlesUpdate);
 }
 
