@@ -27,6 +27,7 @@
 #include "host/gpu_gl.h"
 #include "host/message_box.h"
 #include "host/window.h"
+#include "image/builtin_images.h"
 #include "io/high_score.h"
 #include "io/input_state.h"
 #include "io/virtual_keys_draw.h"
@@ -157,7 +158,7 @@ static bool EarlyInitSteps() {
     // Small blocks come from the pools from here on; everything made before is a tracked
     // system block, which the allocator still recognises and frees.
     MemoryManager::Enable();
-    // The table of images built into the executable: the sprite subsystem has none yet.
+    EmbeddedImages_Init(kBuiltinImageTable, kBuiltinImageTableSize);
 
     // The clock runs for the whole process: a relaunch keeps it, so no reading taken
     // earlier ever lies in the future.
@@ -332,7 +333,8 @@ static void OpenFrame() {
     Particle_InstallServices();
     Console_Verbose().Output("Debug Init Remote Interface\n");
     StartDebugger();
-    Console_Verbose().Output("VM Init\n");  // the interpreter needs no start-up of its own yet
+    Console_Verbose().Output("VM Init\n");
+    VM_Init();
     Console_Verbose().Output("Create Load Form\n");
 }
 
@@ -356,7 +358,6 @@ static void DoTheWork() {
     OutputConsole_Printf("Run_Start\n");
     Startup_State().gameStarted = true;
     Run_Start();
-    // The audio system status event ("audio_system_status"): not posted yet.
 }
 
 static void StartupSteps() {
@@ -376,8 +377,10 @@ static void StartupSteps() {
     }
     OpenFrame();
     DoTheWork();
-    // Not built: the start-up report of skeleton texts the readers refused (each refusal is
-    // logged as it happens, but no count is kept for a "Spine Errors Detected" error).
+    // Skeleton texts refused while loading were each logged; together they stop the game.
+    if (Skeleton_LoadErrorCount() > 0)
+        Runtime_Error("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                      Skeleton_LoadErrorCount(), Skeleton_LastLoadError().c_str());
 }
 
 void InitRunner() {

@@ -55,6 +55,7 @@
 #include "run/runner_globals.h"
 #include "run/tick.h"
 #include "sprite/sprite.h"
+#include "variable/global_variables.h"
 #include "room_flow_reset.h"
 #include "../sound/audio_engine_fixture.h"
 #include "run/window_proc.h"
@@ -757,9 +758,12 @@ TEST_F(RoomFlowTest, RoomMovesRecordTheChangeOrRefuseIt) {
         SCOPED_TRACE(c.what);
         RoomChangeCode = c.pending;
         g_CurrentRoomIndex = c.current;
+        g_TransitionKind = 3;
         Error_SetRaised(false);
         c.request();
         EXPECT_EQ(RoomChangeCode, c.expected);
+        // A move that goes ahead starts without a transition.
+        if (c.expected >= 0) EXPECT_EQ(g_TransitionKind, 0);
         if (c.message != nullptr) {
             const bool raised = Error_WasRaised();
             const bool logged = Console().find(c.message) != std::string::npos;
@@ -770,6 +774,7 @@ TEST_F(RoomFlowTest, RoomMovesRecordTheChangeOrRefuseIt) {
     }
     Error_SetTrapped(false);
     RoomChangeCode = -1;
+    g_TransitionKind = 0;
 }
 
 TEST_F(RoomFlowTest, AMissingRoomIsNeverRecordedWhenTheErrorIsCaught) {
