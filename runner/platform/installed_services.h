@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-// Notes that the named installer ran (a repeat is noted once).
+// Notes that the named installer ran (a repeat is noted once). The name must outlive the
+// record: installers pass their __func__.
 void InstalledServices_Note(const char* installer);
 // True when the named installer ran since the record was last emptied.
 bool InstalledServices_Has(const std::string& installer);
 // The installers noted, in the order they first ran.
-const std::vector<std::string>& InstalledServices_List();
+std::vector<std::string> InstalledServices_List();
 // Empties the record (each pass of the restart loop starts one).
 void InstalledServices_Clear();

@@ -763,7 +763,9 @@ TEST_F(RoomFlowTest, RoomMovesRecordTheChangeOrRefuseIt) {
         c.request();
         EXPECT_EQ(RoomChangeCode, c.expected);
         // A move that goes ahead starts without a transition.
-        if (c.expected >= 0) EXPECT_EQ(g_TransitionKind, 0);
+        if (c.expected >= 0) {
+            EXPECT_EQ(g_TransitionKind, 0);
+        }
         if (c.message != nullptr) {
             const bool raised = Error_WasRaised();
             const bool logged = Console().find(c.message) != std::string::npos;
