@@ -252,11 +252,13 @@ bool InitGraphics() {
     Frame_SetServices(frame);
     InstallWindowDisplayHooks();
     Splash_InstallImage();
-    // The draw pass (a pass installed before, such as a test's, stays).
+    // The draw pass, the texture loads and the render-state commit (an entry installed
+    // before, such as a test's marks of the tick, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
     if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
-    tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
+    if (tick.commitRenderState == nullptr)
+        tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");
