@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../host/scoped_env.h"
+#include "runner_pass_reset.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/error_report.h"
@@ -212,23 +213,8 @@ protected:
         CompiledCode_SetGame([](CompiledCodeInfo*) {});
     }
     void TearDown() override {
-        Runner_SetPassHookForTest(nullptr);
         CompiledCode_SetGame(nullptr);
-        g_CommandLineOptions = CommandLineOptions{};
-        Frame_SetServices({});
-        ErrorReport_SetServices({});
-        Timing_SetMessagePump(nullptr);
-        Script_SetGameEndCheck(nullptr);
-        CrashReport_Remove();  // "-headless" installed the crash handler in this process
-        Error_SetVariableNamesLoaded(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        LoadSave_Reset();
-        IniOptions_Reset();
-        Header_Reset();
-        Options_ResetProcess();
-        Console_SetNewerRuntime(true);
-        RoomChangeCode = -1;
+        RunnerPass_ResetProcessState();
         fs::current_path(savedCwd_);
         fs::remove_all(dir_);
     }
