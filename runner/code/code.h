@@ -205,7 +205,8 @@ void Code_SetPendingError(const char* text);
 bool Code_RaisePendingError();
 
 // Shutdown: the code table and its records are freed and the descriptor dropped, so a
-// relaunch starts from an empty loader. (Path and timeline tables do not exist yet.)
+// relaunch starts from an empty loader. (The path and timeline tables are freed by their
+// own shutdown steps.)
 void Code_Shutdown();
 
 // ---- Inline details ------------------------------------------------------------------------

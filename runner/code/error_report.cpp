@@ -12,6 +12,7 @@
 #include "code/stack_trace.h"
 #include "code/struct_text.h"
 #include "code/vm_run.h"
+#include "platform/installed_services.h"
 #include "run/command_line.h"
 
 // Members of the exception struct: enumerable, configurable and writable.
@@ -23,6 +24,7 @@ static constexpr uint32_t kHiddenMemberFlags = VALUE_FLAG_CONFIGURABLE | VALUE_F
 static ErrorReportServices s_services;
 
 void ErrorReport_SetServices(const ErrorReportServices& services) {
+    InstalledServices_Note(__func__);
     s_services = services;
     Event_SetObjectNameSource(services.objectName);
 }

@@ -12,6 +12,7 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "object/object_record.h"
+#include "platform/installed_services.h"
 #include "variable/builtin_variable.h"
 
 static QBObjectBase* s_accessedObject = nullptr;
@@ -51,6 +52,7 @@ void Variable_SetNotFound(bool notFound) {
 }
 
 void Variable_SetStaticObjectHook(StaticObjectHook hook) {
+    InstalledServices_Note(__func__);
     s_staticObjectHook = hook;
 }
 

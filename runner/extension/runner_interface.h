@@ -2,9 +2,7 @@
 // library through its initialisation export, as (address of the table, 792). It is a
 // binary interface: 99 pointer-sized entries whose order, count and C calling convention
 // are fixed, because libraries index it by position. Entry 31 is null; entries 54 and 55
-// are addresses of runner variables. Services the runner does not have yet (the sprite
-// downloads, entries 36 to 38) are entries that do nothing, give a neutral result (0 or
-// null) and say so once on the debug console.
+// are addresses of runner variables.
 //
 // Entries may be called from a library's own threads; only the ones whose services are
 // thread-safe may be: the async posts, the buffer copies (entries 51 and 52, under the
@@ -142,8 +140,8 @@ void RunnerInterface_AsyncCallbacks(void* out[4]);
 
 // What the header reader tells the table: the header's option flag 0x10000 (entry 97).
 void RunnerInterface_SetHeaderFlag(bool set);
-// The counter HTTP and similar requests take their ids from (entry 55); kept here until
-// the networking layer owns it.
+// The request-id counter libraries read through entry 55 (the runner's own HTTP requests
+// number themselves in the networking layer).
 int32_t* RunnerInterface_AsyncRequestCounter();
 // The caption of the message box of entry 2 (the game's name).
 void RunnerInterface_SetGameName(const char* name);

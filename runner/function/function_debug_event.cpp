@@ -12,16 +12,20 @@
 #include "code/struct.h"
 #include "code/value.h"
 #include "debug/debug_messages.h"
+#include "font/font_table.h"
 #include "function/function_event.h"
 #include "graphics/surface.h"
+#include "host/system.h"
 #include "particle/particle_system.h"
 #include "particle/particle_types.h"
+#include "path/mp_grid.h"
 #include "path/path_table.h"
 #include "platform/memory_manager.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
 #include "run/command_line.h"
+#include "sound/audio_emitter.h"
 #include "sprite/sprite.h"
 #include "support/ds_grid.h"
 #include "support/ds_priority.h"
@@ -86,6 +90,19 @@ RegistryCounts Registry(const char* prefix) {
     return c;
 }
 
+// The emitter table's live (active) emitters, the highest index of one, and its length.
+RegistryCounts AudioEmitterCounts() {
+    RegistryCounts c{"audioEmitter", 0, -1, 0};
+    const std::vector<std::unique_ptr<CEmitter>>& table = Audio_Emitters();
+    c.length = static_cast<int32_t>(table.size());
+    for (int32_t i = 0; i < c.length; ++i) {
+        if (!Audio_EmitterExists(i)) continue;
+        ++c.count;
+        c.highest = i;
+    }
+    return c;
+}
+
 void ResourceCounts(QBObjectBase* report, bool quiet) {
     const RegistryCounts ds[] = {
         Registry<DsTables_CountLists>("list"),          Registry<DsTables_CountMaps>("map"),
@@ -93,15 +110,14 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
         Registry<DsTables_CountPriorities>("priority"), Registry<DsTables_CountStacks>("stack"),
     };
     for (const RegistryCounts& c : ds) AddCounts(report, c, false);
-    // Motion-planning grids, audio emitters and fonts: those systems do not exist in this
-    // runner yet, so none can be live.
-    const RegistryCounts mpGrid{"mpGrid", 0, -1, 0};
+    const RegistryCounts mpGrid = Registry<MPGrid_CountLive>("mpGrid");
     AddCounts(report, mpGrid, false);
     const RegistryCounts buffers = Registry<Buffer_CountLive>("buffer");
     AddCounts(report, buffers, false);
     const int32_t surfaces = GR_Surface_Count();
     AddCounts(report, {"surface", surfaces, 0, 0}, true);
-    AddCounts(report, {"audioEmitter", 0, -1, 0}, false);
+    const RegistryCounts emitters = AudioEmitterCounts();
+    AddCounts(report, emitters, false);
     const RegistryCounts partSystems = Registry<ParticleSystem_CountLive>("partSystem");
     const RegistryCounts partEmitters{"partEmitter", ParticleEmitter_LiveCount(), -1, 0};
     const RegistryCounts partTypes = Registry<ParticleType_CountLive>("partType");
@@ -111,7 +127,7 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
     const int32_t timeSources = TimeSource_Count();
     const int32_t sprites = Sprite_CountLive();
     const int32_t paths = Path_Count();
-    const int32_t fonts = 0;
+    const int32_t fonts = Font_Count();
     const int32_t rooms = Room_CountPresent();
     const int32_t timeLines = TimeLine_Count();
     AddCounts(report, {"timeSource", timeSources, 0, 0}, true);
@@ -130,7 +146,7 @@ void ResourceCounts(QBObjectBase* report, bool quiet) {
     DebugConsole_Printf("MP Grids: %d\n", mpGrid.count);
     DebugConsole_Printf("Buffers: %d\n", buffers.count);
     DebugConsole_Printf("Surfaces: %d\n", surfaces);
-    DebugConsole_Printf("Audio Emitters: %d\n", 0);
+    DebugConsole_Printf("Audio Emitters: %d\n", emitters.count);
     DebugConsole_Printf("Particle Systems: %d\n", partSystems.count);
     DebugConsole_Printf("Particle Emitters: %d\n", partEmitters.count);
     DebugConsole_Printf("Particle Types: %d\n", partTypes.count);
@@ -173,8 +189,7 @@ void RunCommand(const char* command, bool quiet, QBObjectBase* report) {
     } else if (StartsWith(command, "ResourceCounts")) {
         ResourceCounts(report, quiet);
     } else if (StartsWith(command, "GetUsedMem")) {
-        // The process's private bytes: the host layer has no reader for them yet.
-        report->AddInt64("usedMem", -1, kMemberFlags);
+        report->AddInt64("usedMem", Host_ProcessPrivateBytes().value_or(-1), kMemberFlags);
     }
 }
 

@@ -65,11 +65,14 @@ FUNCTION_HANDLER(F_WindowSetColour) {
     Window_SetColour(Builtin_UInt32(argc, args, 0));
 }
 
-FUNCTION_HANDLER(F_WindowSetFullscreen) {
-    const bool on = Builtin_Bool(argc, args, 0);
+void Display_RequestFullscreen(bool on) {
     if (on == g_requests.fullscreen) return;
     g_requests.fullscreen = on;
     g_DisplayResetCountdown = kDisplayResetFrames;
+}
+
+FUNCTION_HANDLER(F_WindowSetFullscreen) {
+    Display_RequestFullscreen(Builtin_Bool(argc, args, 0));
 }
 
 FUNCTION_HANDLER(F_WindowGetFullscreen) {

@@ -22,6 +22,9 @@ void Display_ResetRequests();
 // A display of this size stands in for the real one (tests and headless runs); 0 x 0
 // goes back to asking the host.
 void Display_SetSizeOverride(int32_t width, int32_t height);
+// Asks for full screen on or off (window_set_fullscreen, Alt+Enter): a change starts the
+// display reset countdown.
+void Display_RequestFullscreen(bool on);
 
 // display_get_width (), display_get_height (): the display's size in pixels; 0 when neither
 // the override nor the host can say.

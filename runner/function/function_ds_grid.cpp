@@ -6,6 +6,7 @@
 #include "code/script_error.h"
 #include "function/function_ds_stack_handlers.h"
 #include "function/function_registry.h"
+#include "platform/installed_services.h"
 #include "support/ds_grid.h"
 
 static CDS_Grid* GridArg(int argc, RValue* args, int i, int32_t* index = nullptr) {
@@ -104,6 +105,7 @@ DS_BUILTIN(DsGrid_GetUnchecked) {
 }
 
 void DsGrid_InstallAccessors(bool checksOn) {
+    InstalledServices_Note(__func__);
     Function_Replace("ds_grid_set", checksOn ? F_DsGridSet : DsGrid_SetUnchecked);
     Function_Replace("ds_grid_get", checksOn ? F_DsGridGet : DsGrid_GetUnchecked);
 }

@@ -6,6 +6,7 @@
 #include "function/function_value_array.h"
 #include "graphics/app_surface.h"
 #include "host/window.h"
+#include "platform/installed_services.h"
 
 namespace {
 
@@ -134,7 +135,12 @@ constexpr BuiltinRow kRows[] = {
 }  // namespace
 
 void GuiSize_SetHooks(const GuiSizeHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_hooks = hooks;
+}
+
+const GuiSizeHooks& GuiSize_GetHooks() {
+    return g_hooks;
 }
 
 const GuiSettings& GuiSize_Get() {

@@ -25,9 +25,12 @@ struct GuiSizeHooks {
     bool (*drawingGui)() = nullptr;
     void (*setupGuiView)() = nullptr;
     bool (*appSurfaceSize)(int32_t* width, int32_t* height) = nullptr;  // false: none
+    // Null: the window's own client size. Tests give a fixed size in its place, since the
+    // window's is the desktop's business.
     void (*clientSize)(int32_t* width, int32_t* height) = nullptr;
 };
 void GuiSize_SetHooks(const GuiSizeHooks& hooks);
+const GuiSizeHooks& GuiSize_GetHooks();
 
 // The GUI settings the draw pass keeps (graphics/draw_gui.h).
 const GuiSettings& GuiSize_Get();

@@ -11,6 +11,7 @@
 #include "networking/qb_socket.h"
 #include "networking/socket_connect.h"
 #include "networking/socket_table.h"
+#include "platform/installed_services.h"
 #include "platform/mutex.h"
 #include "run/tick.h"
 
@@ -327,6 +328,7 @@ void Network_Register() {
 }
 
 void Network_InstallServices(bool networkDebug) {
+    InstalledServices_Note(__func__);
     Network_SetDebug(networkDebug);
     StepServices step = Run_GetStepServices();
     step.networkUpdate = Network_Update;

@@ -19,6 +19,7 @@
 #include "host/os_info.h"
 #include "networking/async_event.h"
 #include "option/header.h"
+#include "platform/installed_services.h"
 #include "platform/timing.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
@@ -323,6 +324,7 @@ bool PauseEvent_IsActive() {
 }
 
 void PauseEvent_Install() {
+    InstalledServices_Note(__func__);
     g_pause = {};
     WindowProcHooks hooks = WindowProc_GetHooks();
     hooks.pauseRequest = PauseEvent_Request;

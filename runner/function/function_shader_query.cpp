@@ -4,13 +4,19 @@
 #include "code/value.h"
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
+#include "platform/installed_services.h"
 
 namespace {
 ShaderTableQuery g_query;
 }
 
 void ShaderQuery_Install(const ShaderTableQuery& query) {
+    InstalledServices_Note(__func__);
     g_query = query;
+}
+
+const ShaderTableQuery& ShaderQuery_Get() {
+    return g_query;
 }
 
 void ShaderQueryFunctions_Register() {

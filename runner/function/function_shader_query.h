@@ -17,6 +17,7 @@ struct ShaderTableQuery {
 
 // Installs the query (a query with null members makes the table empty again).
 void ShaderQuery_Install(const ShaderTableQuery& query);
+const ShaderTableQuery& ShaderQuery_Get();
 
 // Registers shaders_are_supported and shader_is_compiled.
 void ShaderQueryFunctions_Register();

@@ -16,6 +16,7 @@
 #include "font/font_table.h"
 #include "graphics/surface_read.h"
 #include "graphics_api/vertex_builder.h"
+#include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_bitmap.h"
 #include "sprite/sprite_file.h"
@@ -49,6 +50,26 @@ int32_t FrameTexture(const CSprite& sprite, int32_t frame) {
 
 enum class Residency { Missing, Vector, Skeleton, Done };
 
+// A skeleton sprite's atlas pages, each prefetched (its group's status brought up to date)
+// or flushed; a sprite whose skeleton texts were refused has none.
+void ResideSkeletonPages(const CSprite& sprite, int32_t index, bool prefetch, const char* name) {
+    const CSkeletonSprite* skeleton = sprite.skeleton.get();
+    if (skeleton == nullptr || !skeleton->IsValid()) {
+        DebugConsole_Printf("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        return;
+    }
+    for (int32_t page = 0; page < skeleton->PageCount(); ++page) {
+        const int32_t id = skeleton->GetPageTexture(page);
+        if (id == -1) {
+            DebugConsole_Printf("%s: spine sprite atlas texture not valid (sprite id %d)\n", name, index);
+        } else if (prefetch) {
+            TextureGroup_UpdateStatus(TextureLoad_PrepareNow(id));
+        } else {
+            TextureLoad_Flush(id);
+        }
+    }
+}
+
 // Prefetches or flushes one sprite's frames, logging with the built-in's name.
 Residency Reside(int32_t index, bool prefetch, const char* name) {
     const CSprite* sprite = Sprite_Get(index);
@@ -61,8 +82,7 @@ Residency Reside(int32_t index, bool prefetch, const char* name) {
         return Residency::Vector;
     }
     if (sprite->kind == SPRITE_KIND_SKELETON) {
-        // Skeleton data is not loaded by this runner yet: every skeleton sprite lacks it.
-        DebugConsole_Printf("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        ResideSkeletonPages(*sprite, index, prefetch, name);
         return Residency::Skeleton;
     }
     int32_t group = -1;

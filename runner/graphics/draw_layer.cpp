@@ -14,6 +14,7 @@
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "object/object_record.h"
+#include "platform/installed_services.h"
 #include "room/camera.h"
 #include "room/layer_script.h"
 #include "room/room.h"
@@ -168,11 +169,21 @@ void Layer_DrawInstanceContent(CInstance* instance) {
 }
 
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
+    InstalledServices_Note(__func__);
     g_particleHook = hook;
 }
 
 void Layer_SetSequenceDrawHook(LayerElementDrawHook hook) {
+    InstalledServices_Note(__func__);
     g_sequenceHook = hook;
+}
+
+LayerElementDrawHook Layer_GetParticleSystemDrawHook() {
+    return g_particleHook;
+}
+
+LayerElementDrawHook Layer_GetSequenceDrawHook() {
+    return g_sequenceHook;
 }
 
 void Layer_SetShader(int32_t shader) {

@@ -52,3 +52,5 @@ void Draw_SetDepth(float depth);
 using LayerElementDrawHook = void (*)(const ViewRect& view, CLayer* layer, CLayerElement* element);
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook);
 void Layer_SetSequenceDrawHook(LayerElementDrawHook hook);
+LayerElementDrawHook Layer_GetParticleSystemDrawHook();
+LayerElementDrawHook Layer_GetSequenceDrawHook();

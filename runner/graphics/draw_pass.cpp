@@ -21,6 +21,7 @@
 #include "object/object_record.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "platform/installed_services.h"
 #include "room/camera.h"
 #include "room/layer_script.h"
 #include "room/room.h"
@@ -168,6 +169,7 @@ bool Draw_PreDrawEvent(const ViewRect& view, int32_t type, int32_t subtype, bool
 }
 
 void Draw_InstallHooks() {
+    InstalledServices_Note(__func__);
     static const SurfaceGuiHooks stackHooks{
         [] { return GUI_Settings().drawing; },
         [] { GUI_ResetView(Window_GetGameWidth(), Window_GetGameHeight()); },

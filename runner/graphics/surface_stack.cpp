@@ -10,6 +10,7 @@
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "option/header.h"
+#include "platform/installed_services.h"
 #include "room/camera.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
@@ -200,5 +201,10 @@ void SurfaceStack_Clear() {
 }
 
 void SurfaceStack_SetGuiHooks(const SurfaceGuiHooks* hooks) {
+    InstalledServices_Note(__func__);
     g_hooks = hooks != nullptr ? *hooks : SurfaceGuiHooks{};
+}
+
+const SurfaceGuiHooks& SurfaceStack_GetGuiHooks() {
+    return g_hooks;
 }

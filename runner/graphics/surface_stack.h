@@ -41,3 +41,4 @@ struct SurfaceGuiHooks {
 };
 // Installs the hooks (null: none).
 void SurfaceStack_SetGuiHooks(const SurfaceGuiHooks* hooks);
+const SurfaceGuiHooks& SurfaceStack_GetGuiHooks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "function/function_display.h"
+#include "graphics_api/gr_frame.h"
 #include "host/display.h"
 #include "host/window.h"
 #include "run/command_line.h"
@@ -209,6 +210,15 @@ void Window_ApplyFullscreen(bool on) {
     int32_t width = b.pendingWidth > 0 ? b.pendingWidth : b.savedWidth;
     int32_t height = b.pendingHeight > 0 ? b.pendingHeight : b.savedHeight;
     if (width > 0 && height > 0) HostWindow_SetClientSize(width, height);
+}
+
+void Window_ApplyPendingSize() {
+    const WindowState& s = Window_State();
+    if (!s.resized || s.newWidth <= 0 || s.newHeight <= 0) return;
+    if (FullscreenRequested() || (HostWindow_Exists() && HostWindow_IsFullscreen())) return;
+    // The host keeps the client area's top-left corner when it resizes.
+    if (HostWindow_Exists()) HostWindow_SetClientSize(s.newWidth, s.newHeight);
+    GR_D3D_SetScreenSize(s.newWidth, s.newHeight);
 }
 
 void Window_ResetBackend() {

@@ -58,5 +58,9 @@ void Window_KeepOnScreen();
 // window back its saved windowed size.
 void Window_ApplyFullscreen(bool on);
 
+// While the resize countdown runs: the window takes the client size the user gave it and
+// the screen follows; nothing while full screen is asked for or on, or without a new size.
+void Window_ApplyPendingSize();
+
 // Back to the state before any window (tests).
 void Window_ResetBackend();

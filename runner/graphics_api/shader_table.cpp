@@ -5,6 +5,7 @@
 #include "code/console.h"
 #include "function/function_shader_query.h"
 #include "graphics_api/shader_program.h"
+#include "platform/installed_services.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ struct StageBlobs {
 }  // namespace
 
 // shader_is_compiled reads the table through this query; an emptied table reads as empty.
-static void InstallShaderQuery() {
+void Shader_InstallTableQuery() {
+    InstalledServices_Note(__func__);
     ShaderTableQuery query;
     query.count = Shader_Count;
     query.compiled = [](int32_t index) {
@@ -131,7 +133,7 @@ bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std:
             s->hasError = true;
         }
     }
-    InstallShaderQuery();
+    Shader_InstallTableQuery();
     return true;
 }
 

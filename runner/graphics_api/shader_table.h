@@ -35,6 +35,8 @@ struct CShader {
 // The SHDR reader (the loader's reader form): replaces the table. false with *error for a
 // damaged chunk (an offset, count or text outside the data file).
 bool Shader_Load(ImageSpan image, size_t payloadOffset, size_t payloadSize, std::string* error);
+// Lets shader_is_compiled read the shader table (start-up, and again by each load).
+void Shader_InstallTableQuery();
 // The shader at index, or null.
 CShader* Shader_Get(int32_t index);
 bool Shader_Exists(int32_t index);

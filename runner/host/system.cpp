@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 int Host_ProcessorCount() {
@@ -23,6 +24,18 @@ std::optional<std::string> Host_GetEnv(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return std::string(value);
+}
+
+std::optional<int64_t> Host_ProcessPrivateBytes() {
+    // statm: total, resident and shared pages first.
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return std::nullopt;
+    long long total = 0, resident = 0, shared = 0;
+    const int read = std::fscanf(statm, "%lld %lld %lld", &total, &resident, &shared);
+    std::fclose(statm);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (read != 3 || page <= 0 || resident < shared) return std::nullopt;
+    return static_cast<int64_t>(resident - shared) * page;
 }
 
 int Host_ProcessId() {

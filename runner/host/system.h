@@ -1,6 +1,7 @@
 // Facts about the machine and the process environment.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,9 @@ int Host_ProcessorCount();
 std::optional<std::string> Host_GetEnv(const char* name);
 // The process id.
 int Host_ProcessId();
+// The bytes of memory the process holds for itself alone (resident pages not shared with
+// other processes), or nothing when the system cannot say.
+std::optional<int64_t> Host_ProcessPrivateBytes();
 // Full path of the running executable, or nothing when the system cannot say.
 std::optional<std::string> Host_ExecutablePath();
 // True when a desktop could show windows to someone: a display is named and SDL's video

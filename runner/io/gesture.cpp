@@ -113,7 +113,7 @@ void Gesture_Reset() {
     g_objectsWithGestures = -1;
 }
 
-void Gesture_SetDpiQuery(GestureDpiQuery query) {
+void Gesture_SetDpiQueryForTest(GestureDpiQuery query) {
     g_dpiQuery = query;
 }
 

@@ -65,6 +65,8 @@ void Gesture_Step();
 void Gesture_Reset();
 
 // Where the display's dots per inch come from: true with both values, false when the
-// display cannot say (96 is used then). Null restores the display's own query.
+// display cannot say (96 is used then). The runner always asks the display; tests put a
+// fixed density in its place so gesture distances do not depend on the machine. Null
+// restores the display's own query.
 using GestureDpiQuery = bool (*)(float* dpiX, float* dpiY);
-void Gesture_SetDpiQuery(GestureDpiQuery query);
+void Gesture_SetDpiQueryForTest(GestureDpiQuery query);

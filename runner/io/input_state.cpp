@@ -8,6 +8,7 @@
 #include "io/input_playback.h"
 #include "io/input_save.h"
 #include "io/virtual_keys.h"
+#include "platform/installed_services.h"
 #include "run/command_line.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
@@ -201,11 +202,11 @@ void IO_Shutdown() {
     // No virtual key table is held.
 }
 
-void IO_SetShiftSideQuery(ShiftSideQuery query) {
+void IO_SetShiftSideQueryForTest(ShiftSideQuery query) {
     g_shiftSide = query;
 }
 
-void IO_SetCursorQuery(CursorQuery query) {
+void IO_SetCursorQueryForTest(CursorQuery query) {
     g_cursor = query;
 }
 
@@ -258,6 +259,7 @@ void Input_FillStepServices(StepServices& services) {
 }
 
 void Input_InstallServices() {
+    InstalledServices_Note(__func__);
     IO_Init();
     // "-nodirectinput" leaves only the fixed slots, which have no back end here.
     Gamepad_Start(g_CommandLineOptions.directInput ? HostJoystick_OpenSdl() : nullptr);

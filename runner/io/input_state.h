@@ -112,13 +112,16 @@ void IO_OnPointer(int32_t device, int32_t x, int32_t y, bool down);
 void IO_ClearKeys();
 
 // Where the input step learns which Shift key is down (the window reports only the shared
-// one): true when that side (left true) is down. Null restores the system keyboard's answer.
+// one): true when that side (left true) is down. The runner asks the system keyboard; tests
+// answer in its place, since the real keyboard's state is not theirs to set. Null restores
+// the system keyboard's answer.
 using ShiftSideQuery = bool (*)(bool left);
-void IO_SetShiftSideQuery(ShiftSideQuery query);
+void IO_SetShiftSideQueryForTest(ShiftSideQuery query);
 // Where the input step reads the cursor's screen position: true with (x, y) filled, false
-// when there is none to read (the last position stays). Null restores the system's answer.
+// when there is none to read (the last position stays). Tests only, like the Shift query:
+// the real cursor belongs to the desktop. Null restores the system's answer.
 using CursorQuery = bool (*)(int32_t* x, int32_t* y);
-void IO_SetCursorQuery(CursorQuery query);
+void IO_SetCursorQueryForTest(CursorQuery query);
 
 // ---- Module operations -------------------------------------------------------------------
 // Start-up: both copies cleared, the key map identity, the take-back flag set, and the

@@ -137,6 +137,28 @@ static bool CheckRoomOrder() {
     return true;
 }
 
+// Every sprite frame must name one of the TPAG chunk's texture-page entries: a frame that
+// points anywhere else in the file would be drawn from whatever bytes lie there.
+static bool CheckSpriteFrameEntries() {
+    const LoaderState& s = Loader_State();
+    std::vector<uint32_t> entries = s.texturePageEntries;
+    std::sort(entries.begin(), entries.end());
+    for (int32_t i = 0; i < Sprite_GetCount(); ++i) {
+        const CSprite* sprite = Sprite_Get(i);
+        if (sprite == nullptr) continue;
+        for (size_t f = 0; f < sprite->pageEntries.size(); ++f) {
+            const uint8_t* entry = sprite->pageEntries[f];
+            if (entry == nullptr || entry < s.image || entry >= s.image + s.size) continue;
+            const auto offset = static_cast<uint32_t>(entry - s.image);
+            if (std::binary_search(entries.begin(), entries.end(), offset)) continue;
+            return Loader_RefuseDamaged("SPRT: frame " + std::to_string(f) + " of sprite \"" +
+                                        (sprite->name != nullptr ? sprite->name : "") + "\" names offset " +
+                                        std::to_string(offset) + ", which is no texture page entry of the TPAG chunk");
+        }
+    }
+    return true;
+}
+
 // Binds the compiled code's variable and function references by name.
 static bool BindCompiledCode() {
     if (CompiledCode_GetInfo() == nullptr) return true;
@@ -171,6 +193,6 @@ bool LoadGameData() {
     EmbeddedImages_FindFallback();
     Font_InitSDFShader();
     Script_SetGlobalInitCodes(s.globalScripts);
-    if (!CheckRoomOrder() || !BindCompiledCode()) return false;
+    if (!CheckRoomOrder() || !CheckSpriteFrameEntries() || !BindCompiledCode()) return false;
     return walked;
 }

@@ -8,6 +8,7 @@
 #include "debug/profiler.h"
 #include "object/instance.h"
 #include "object/skeleton_collision_hooks.h"
+#include "platform/installed_services.h"
 #include "sprite/sprite.h"
 
 // Deleted or destroy pending: such an instance collides with nothing.
@@ -30,6 +31,7 @@ static void Refresh(CInstance* in) {
 static SkeletonCollisionHooks g_skeletonHooks;
 
 void Collision_SetSkeletonHooks(const SkeletonCollisionHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_skeletonHooks = hooks;
 }
 

@@ -7,10 +7,12 @@
 #include "object/instance_map.h"
 #include "object/instance_slab.h"
 #include "object/object_record.h"
+#include "platform/installed_services.h"
 
 static InstanceEngineHooks g_hooks;
 
 void Instance_SetEngineHooks(const InstanceEngineHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_hooks = hooks;
 }
 

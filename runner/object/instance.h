@@ -321,11 +321,12 @@ inline void CInstance::SetPosition(float newX, float newY) {
 // the object table and the collector's sets, then is deleted.
 void Instance_Destroy(CInstance* instance);
 
-// Engine services an instance calls in systems that do not exist yet: skeleton animation,
-// sequences and the timing model. A null entry means the system has nothing for the
-// instance (no skeleton state, no sequence, the older timing model, no room). Each system
-// installs its entries when it is built; the pending lists, the collision tree and the
-// physics world are called directly.
+// Engine services an instance calls in the systems above it: skeleton animation, sequences
+// and the timing model. The start-up installs every entry (skeleton, sequence and timing);
+// a null entry means the system has nothing for the instance (no skeleton state, no
+// sequence, the older timing model, no room), which lets unit tests of instances run
+// without those systems. The pending lists, the collision tree and the physics world are
+// called directly.
 struct InstanceEngineHooks {
     // CSkeletonInstance::GetAnimationFrames of the current animation on track 0.
     int32_t (*skeletonAnimationFrames)(CSkeletonInstance* skeleton, const CSprite* sprite) = nullptr;
@@ -352,9 +353,5 @@ void Instance_SetEngineHooks(const InstanceEngineHooks& hooks);
 const InstanceEngineHooks& Instance_GetEngineHooks();
 
 // The depth tiles are drawn at on an object's behalf: an instance's depth, else the
-// runner's default depth.
+// current drawing depth (the layer being drawn, or the forced depth).
 float Object_GetDepth(QBObjectBase* object);
-// The runner's default depth for objects that are not instances (owned by the layer
-// system once it exists; 0 until something sets it).
-float Object_DefaultDepth();
-void Object_SetDefaultDepth(float depth);

@@ -7,13 +7,19 @@
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance.h"
+#include "platform/installed_services.h"
 #include "platform/time_source.h"
 #include "sprite/sprite.h"
 
 static SequenceAnimationHooks g_sequenceHooks;
 
 void Instance_SetSequenceAnimationHooks(const SequenceAnimationHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_sequenceHooks = hooks;
+}
+
+const SequenceAnimationHooks& Instance_GetSequenceAnimationHooks() {
+    return g_sequenceHooks;
 }
 
 static bool NewerTimingModel() {

@@ -55,6 +55,7 @@ struct SequenceAnimationHooks {
 };
 // Installs the hooks (a copy is kept); an empty table removes them.
 void Instance_SetSequenceAnimationHooks(const SequenceAnimationHooks& hooks);
+const SequenceAnimationHooks& Instance_GetSequenceAnimationHooks();
 
 // Applies a loop mode to a playhead moved by move: wrap (floating remainder into
 // 0..length), ping-pong (reflected at the ends, *direction reversed) or stop (clamped to an

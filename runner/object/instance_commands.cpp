@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/installed_services.h"
 #include "room/layer.h"
 
 void Stdout_Printf(const char* format, ...) {
@@ -21,5 +22,6 @@ static void DestroyLayerInstance(CInstance* instance) {
 }
 
 void InstanceCommands_Install() {
+    InstalledServices_Note(__func__);
     Layer_SetInstanceDestroyer(DestroyLayerInstance);
 }

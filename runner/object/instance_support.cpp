@@ -7,6 +7,7 @@
 #include "buffer/buffer.h"
 #include "code/value.h"
 #include "code/var_hash_map.h"
+#include "graphics/draw_state.h"
 #include "object/instance.h"
 #include "object/object_record.h"
 #include "physics/physics_world.h"
@@ -14,20 +15,11 @@
 #include "run/pending_lists.h"
 #include "sprite/sprite.h"
 
-static float g_defaultDepth = 0.0f;
-
-float Object_DefaultDepth() {
-    return g_defaultDepth;
-}
-
-void Object_SetDefaultDepth(float depth) {
-    g_defaultDepth = depth;
-}
-
 float Object_GetDepth(QBObjectBase* object) {
     if (object != nullptr && object->objectKind == OBJECT_KIND_INSTANCE)
         return static_cast<CInstance*>(object)->depth;
-    return g_defaultDepth;
+    // The draw pass keeps the depth of the layer it draws (or the forced depth) here.
+    return Draw_State().depth;
 }
 
 // ---- Image index and count -------------------------------------------------------------

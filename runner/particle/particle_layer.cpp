@@ -9,6 +9,7 @@
 #include "particle/particle_system.h"
 #include "particle/particle_update.h"
 #include "room/layer.h"
+#include "room/layer_target.h"
 #include "room/layer_pool.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -93,7 +94,7 @@ CLayerElement* PlaceNewElement(int32_t layerId) {
 }  // namespace
 
 CRoom* Particle_TargetRoom() {
-    return g_CurrentRoom;
+    return Layer_GetTargetRoom();
 }
 
 int32_t ParticleSystem_New(int32_t layerId, bool persistent, CLayerElement* element) {

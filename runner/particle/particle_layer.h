@@ -38,5 +38,5 @@ int32_t ParticleSystem_GetLayer(int32_t system);
 // Room end and room start (layer runtime only).
 void ParticleSystem_RoomEnd();
 void ParticleSystem_RoomStart();
-// The room the layer built-ins act on (the current room).
+// The room the layer built-ins act on (layer_set_target_room's, else the current room).
 CRoom* Particle_TargetRoom();

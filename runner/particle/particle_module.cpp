@@ -9,10 +9,12 @@
 #include "particle/particle_system.h"
 #include "particle/particle_types.h"
 #include "particle/particle_update.h"
+#include "platform/installed_services.h"
 #include "run/pending_lists.h"
 #include "run/tick.h"
 
 void Particle_InstallServices() {
+    InstalledServices_Note(__func__);
     ParticleTypes_FreeAll();
     ParticleSystem_DestroyAll();
     Effect_Reset();

@@ -9,6 +9,7 @@
 
 #include "code/script_error.h"
 #include "code/value.h"
+#include "graphics/draw_shapes.h"
 #include "object/collision_shape.h"
 #include "object/instance.h"
 #include "sprite/sprite.h"
@@ -182,24 +183,18 @@ void MPGrid_ToDsGrid(int32_t id, int32_t dsGrid) {
 
 // ---- Drawing ----------------------------------------------------------------------------
 
-static MPGridRectangleDrawer g_rectangleDrawer = nullptr;
-
-void MPGrid_SetRectangleDrawer(MPGridRectangleDrawer drawer) {
-    g_rectangleDrawer = drawer;
-}
-
 void MPGrid_Draw(int32_t id) {
     const CGrid* grid = MPGrid_Get(id);
-    // Rectangle drawing belongs to the graphics system; without it nothing is drawn.
-    if (grid == nullptr || g_rectangleDrawer == nullptr) return;
+    if (grid == nullptr) return;
     for (int32_t c = 0; c < grid->Columns(); ++c) {
         for (int32_t r = 0; r < grid->Rows(); ++r) {
             const auto x1 = static_cast<float>(int64_t{grid->Left()} + int64_t{c} * grid->CellWidth());
             const auto y1 = static_cast<float>(int64_t{grid->Top()} + int64_t{r} * grid->CellHeight());
             const uint32_t colour =
                 grid->GetCell(c, r) == MP_CELL_BLOCKED ? MP_GRID_COLOUR_BLOCKED : MP_GRID_COLOUR_FREE;
-            g_rectangleDrawer(x1, y1, x1 + static_cast<float>(grid->CellWidth()),
-                              y1 + static_cast<float>(grid->CellHeight()), colour);
+            GR_Draw_Rectangle_Colour(x1, y1, x1 + static_cast<float>(grid->CellWidth()),
+                                     y1 + static_cast<float>(grid->CellHeight()), colour, colour, colour, colour,
+                                     false);
         }
     }
 }

@@ -102,11 +102,8 @@ void MPGrid_FreeAll();
 // raises "Error, grid sizes do not match (mp_grid_to_ds_grid) ".
 void MPGrid_ToDsGrid(int32_t id, int32_t dsGrid);
 
-// Draws a filled rectangle from (x1, y1) to (x2, y2) in one colour (0xBBGGRR) at the draw
-// alpha. Installed by the drawing system; until then mp_grid_draw draws nothing.
-using MPGridRectangleDrawer = void (*)(float x1, float y1, float x2, float y2, uint32_t colour);
-void MPGrid_SetRectangleDrawer(MPGridRectangleDrawer drawer);
-// Draws every cell of the grid as a rectangle in its state's colour, column by column.
+// Draws every cell of the grid as a filled rectangle in its state's colour (blocked red,
+// free half green) at the draw alpha, column by column.
 void MPGrid_Draw(int32_t id);
 
 // ---- Shared with the planners -----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "host/system.h"
+#include "platform/installed_services.h"
 
 namespace {
 std::atomic<bool> g_Validating{true};
@@ -18,4 +19,7 @@ void Runtime_SetValidationMode(bool validating) {
 
 bool Runtime_IsValidating() { return g_Validating; }
 
-void Runtime_SetValidationSwapHook(ValidationSwapFunction hook) { g_SwapHook = hook; }
+void Runtime_SetValidationSwapHook(ValidationSwapFunction hook) {
+    InstalledServices_Note(__func__);
+    g_SwapHook = hook;
+}

@@ -5,6 +5,7 @@
 
 #include "code/stack_trace.h"
 #include "host/crash_handler.h"
+#include "platform/installed_services.h"
 #include "run/command_line.h"
 #include "support/load_save.h"
 
@@ -256,6 +257,7 @@ bool CrashReport_Install(bool full, const char* dumpDirectory) {
 }
 
 bool CrashReport_InstallFromCommandLine() {
+    InstalledServices_Note(__func__);
     const CommandLineOptions& options = g_CommandLineOptions;
     if (!options.minidump) return false;
     return CrashReport_Install(options.fullMinidump,

@@ -10,6 +10,7 @@
 #include "code/temp_arena.h"
 #include "debug/profiler.h"
 #include "option/header.h"
+#include "platform/installed_services.h"
 #include "platform/job_worker.h"
 #include "platform/mutex.h"
 #include "platform/time_source.h"
@@ -66,6 +67,7 @@ constexpr int32_t kParkedPerClockRead = 8;
 }  // namespace
 
 void Frame_SetServices(const FrameServices& services) {
+    InstalledServices_Note(__func__);
     g_services = services;
 }
 

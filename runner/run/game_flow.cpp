@@ -11,6 +11,7 @@
 #include "debug/profiler.h"
 #include "graphics/draw_state.h"
 #include "graphics/effect_manager.h"
+#include "graphics/text.h"
 #include "graphics_api/render_state.h"
 #include "io/gamepad_poll.h"
 #include "io/save_game.h"
@@ -32,6 +33,7 @@
 #include "run/tick.h"
 #include "run/window_proc.h"
 #include "script/extension_run.h"
+#include "sound/audio_voice.h"
 #include "variable/global_variables.h"
 
 std::vector<std::unique_ptr<CRoom>> g_LiveRooms;
@@ -135,8 +137,13 @@ bool HandleRoomChange() {
 
 // The game-end teardown after the extensions' finalisation succeeded.
 static void EndGameState() {
-    // The cursor, every voice, the draw state and the render-state cache: none of those
-    // systems exists yet.
+    // Nothing of the ended game carries into a restart: the cursor is the arrow again, no
+    // voice plays on (stopped at once: a fade would be heard in the next game), and drawing
+    // starts from the default colour, alpha, font and render states.
+    Window_SetCursor(0);
+    Audio_StopAll(true);
+    GR_ResetDrawState();
+    RenderStateCache::Reset(RenderState_Cache());
     Collision_ResetTree();
     Effects_FreeAll();
     GC_Collect(4);

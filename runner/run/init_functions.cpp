@@ -36,8 +36,8 @@
 #include "sound/audio_builtins.h"
 #include "video/video_builtins.h"
 
-// One group: its log line and its registrars in order. A group whose registrars are not
-// built yet logs its line and registers nothing, so the groups that exist keep the order.
+// One group: its log line and its registrars in order. A group without registrars
+// ("Action..") logs its line and registers nothing.
 namespace {
 using Registrar = void (*)();
 struct FunctionGroup {

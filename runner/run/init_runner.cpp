@@ -16,26 +16,33 @@
 #include "function/function_platform.h"
 #include "graphics/draw_pass.h"
 #include "graphics/draw_state.h"
+#include "graphics/splash_image.h"
 #include "graphics/view_ports.h"
 #include "graphics/window_backend.h"
 #include "graphics_api/gr_frame.h"
+#include "graphics_api/render_state.h"
+#include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
 #include "host/gpu_frame_skip.h"
 #include "host/gpu_gl.h"
 #include "host/message_box.h"
 #include "host/window.h"
+#include "image/builtin_images.h"
 #include "io/high_score.h"
 #include "io/input_state.h"
 #include "io/virtual_keys_draw.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "loader/runner_load_game.h"
+#include "object/instance.h"
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "platform/installed_services.h"
 #include "platform/job_worker.h"
 #include "platform/memory_manager.h"
 #include "platform/thread.h"
+#include "platform/time_source.h"
 #include "platform/timing.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -92,7 +99,31 @@ static bool GameEndRequested() {
     return RoomChangeCode == -100;
 }
 
+// What an instance's image animation reads of the timing model: the header's runtime
+// choice, the current room's speed and the game time source's rate.
+static double CurrentRoomSpeed() {
+    return g_CurrentRoom != nullptr ? static_cast<double>(g_CurrentRoom->speed) : 0.0;
+}
+
+static double GameFrameRate() {
+    return TimeSource_GetFPS(&GameTimeSource);
+}
+
+static void InstallInstanceTiming() {
+    InstanceEngineHooks hooks = Instance_GetEngineHooks();
+    hooks.newerTimingModel = Header_IsNewerRuntime;
+    hooks.roomSpeed = CurrentRoomSpeed;
+    hooks.gameFrameRate = GameFrameRate;
+    Instance_SetEngineHooks(hooks);
+}
+
 void Startup_InstallServices() {
+    InstalledServices_Note(__func__);
+    InstallInstanceTiming();
+    // The audio engine's queued work runs wherever the pending lists are brought up to date.
+    Run_SetAudioQueuedWorkHandler(Audio_PollStreams);
+    Shader_InstallTableQuery();
+
     FrameServices frame;
     frame.addRootTime = TimeSource_AddRootTime;
     frame.tick = Run_Tick;
@@ -127,7 +158,7 @@ static bool EarlyInitSteps() {
     // Small blocks come from the pools from here on; everything made before is a tracked
     // system block, which the allocator still recognises and frees.
     MemoryManager::Enable();
-    // The table of images built into the executable: the sprite subsystem has none yet.
+    EmbeddedImages_Init(kBuiltinImageTable, kBuiltinImageTableSize);
 
     // The clock runs for the whole process: a relaunch keeps it, so no reading taken
     // earlier ever lies in the future.
@@ -188,6 +219,16 @@ static void ResetDisplayService() {
     GR_D3D_HandleResize(w, h);
 }
 
+// The window procedure's view of the display: whether full screen is on or wanted, and
+// Alt+Enter's request to switch it.
+static void InstallWindowDisplayHooks() {
+    WindowProcHooks hooks = WindowProc_GetHooks();
+    hooks.isFullscreen = [] { return HostWindow_Exists() && HostWindow_IsFullscreen(); };
+    hooks.fullscreenWanted = [] { return Display_GetRequests().fullscreen; };
+    hooks.setFullscreen = Display_RequestFullscreen;
+    WindowProc_SetHooks(hooks);
+}
+
 bool InitGraphics() {
     Console_Verbose().Output("GR_D3D_Init()\n");
     const GameHeader& header = Header_Get();
@@ -207,11 +248,17 @@ bool InitGraphics() {
     frame.startFrame = StartFrameService;
     frame.endFrame = EndFrameService;
     frame.resetDisplay = ResetDisplayService;
+    frame.applyPendingWindowSize = Window_ApplyPendingSize;
     Frame_SetServices(frame);
-    // The draw pass (a pass installed before, such as a test's, stays).
+    InstallWindowDisplayHooks();
+    Splash_InstallImage();
+    // The draw pass, the texture loads and the render-state commit (an entry installed
+    // before, such as a test's marks of the tick, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
     if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
+    if (tick.commitRenderState == nullptr)
+        tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
     Console_Verbose().Output("Sprite_InitTextures()\n");
@@ -288,7 +335,8 @@ static void OpenFrame() {
     Particle_InstallServices();
     Console_Verbose().Output("Debug Init Remote Interface\n");
     StartDebugger();
-    Console_Verbose().Output("VM Init\n");  // the interpreter needs no start-up of its own yet
+    Console_Verbose().Output("VM Init\n");
+    VM_Init();
     Console_Verbose().Output("Create Load Form\n");
 }
 
@@ -312,7 +360,6 @@ static void DoTheWork() {
     OutputConsole_Printf("Run_Start\n");
     Startup_State().gameStarted = true;
     Run_Start();
-    // The audio system status event ("audio_system_status"): not posted yet.
 }
 
 static void StartupSteps() {
@@ -332,8 +379,10 @@ static void StartupSteps() {
     }
     OpenFrame();
     DoTheWork();
-    // Not built: the start-up report of skeleton texts the readers refused (each refusal is
-    // logged as it happens, but no count is kept for a "Spine Errors Detected" error).
+    // Skeleton texts refused while loading were each logged; together they stop the game.
+    if (Skeleton_LoadErrorCount() > 0)
+        Runtime_Error("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                      Skeleton_LoadErrorCount(), Skeleton_LastLoadError().c_str());
 }
 
 void InitRunner() {

@@ -5,6 +5,7 @@
 
 #include "debug/profiler.h"
 #include "object/instance.h"
+#include "platform/installed_services.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -114,9 +115,19 @@ void Run_ClearPendingLists() {
 }
 
 void Run_SetParticleSystemMoveHandler(ParticleSystemMoveHandler handler) {
+    InstalledServices_Note(__func__);
     g_particleMoveHandler = handler;
 }
 
 void Run_SetAudioQueuedWorkHandler(AudioQueuedWorkHandler handler) {
+    InstalledServices_Note(__func__);
     g_audioQueuedWork = handler;
+}
+
+ParticleSystemMoveHandler Run_GetParticleSystemMoveHandler() {
+    return g_particleMoveHandler;
+}
+
+AudioQueuedWorkHandler Run_GetAudioQueuedWorkHandler() {
+    return g_audioQueuedWork;
 }

@@ -65,9 +65,13 @@ void Run_ClearPendingLists();
 // activation-change list, unconditionally (room end).
 void Run_FlushActivationChanges();
 
-// Services of systems that are wired in later: re-placing a particle system's layer
-// element at its depth, and the audio engine's queued work. Null: nothing to do.
+// Services of the particle and audio systems, installed at start-up: re-placing a particle
+// system's layer element at its depth, and the audio engine's queued work. Null: nothing
+// to do.
 using ParticleSystemMoveHandler = void (*)(int32_t systemIndex);
 using AudioQueuedWorkHandler = void (*)();
 void Run_SetParticleSystemMoveHandler(ParticleSystemMoveHandler handler);
 void Run_SetAudioQueuedWorkHandler(AudioQueuedWorkHandler handler);
+// The handlers installed now.
+ParticleSystemMoveHandler Run_GetParticleSystemMoveHandler();
+AudioQueuedWorkHandler Run_GetAudioQueuedWorkHandler();

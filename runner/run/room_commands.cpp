@@ -10,6 +10,7 @@
 #include "loader/loader_state.h"
 #include "room/room_state.h"
 #include "room/room_table.h"
+#include "variable/global_variables.h"
 
 // The game-end scripts run at most once per run; while they run, game_end is ignored.
 static bool s_endScriptsDone = false;
@@ -25,7 +26,7 @@ void Room_Goto(int32_t room) {
         DebugConsole_Printf("Unable to change room when exiting the game\n");
         return;
     }
-    // transition_kind := 0: the room-transition variable does not exist yet.
+    g_TransitionKind = 0;
     // The index is checked before it is stored: a script that catches the error must
     // never leave a change to a room that does not exist pending.
     if (!Room_Exists(room)) {

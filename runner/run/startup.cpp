@@ -8,6 +8,7 @@
 #include "code/gc.h"
 #include "host/filesystem.h"
 #include "host/system.h"
+#include "platform/installed_services.h"
 #include "platform/timing.h"
 #include "run/command_line.h"
 #include "run/crash_report.h"
@@ -56,7 +57,7 @@ int64_t Runner_GetStartTime() {
     return Startup_State().startTime;
 }
 
-void Runner_SetPassHook(void (*hook)(int32_t pass)) {
+void Runner_SetPassHookForTest(void (*hook)(int32_t pass)) {
     Startup_State().passHook = hook;
 }
 
@@ -104,6 +105,8 @@ static bool RunPass() {
     StartupState& state = Startup_State();
     state.relaunch = false;
     ++state.passes;
+    // Each pass installs its services afresh; the record shows this pass's installers only.
+    InstalledServices_Clear();
     if (std::optional<std::string> path = DefaultGamePath()) g_CommandLineOptions.gamePath = std::move(path);
     ParseCommandLine(JoinedCommandLine(state.args).c_str());
     CrashReport_InstallFromCommandLine();

@@ -54,6 +54,7 @@ int32_t Runner_PassCount();
 // Seconds since 1970 taken right after the data file was read (0 before).
 int64_t Runner_GetStartTime();
 
-// Test seam: called once per pass of the restart loop, after InitRunner and before the
-// main loop, with the pass number (1 for the first). Null removes it.
-void Runner_SetPassHook(void (*hook)(int32_t pass));
+// Test seam: called once per pass of the restart loop, after InitRunner and before the main
+// loop, with the pass number (1 for the first). Null removes it. The runner never sets it;
+// tests look at each pass of the real start-up from inside through it.
+void Runner_SetPassHookForTest(void (*hook)(int32_t pass));

@@ -11,12 +11,12 @@
 #include "object/instance_motion.h"
 #include "object/instance_prefetch.h"
 #include "physics/physics_world.h"
+#include "platform/installed_services.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/pending_lists.h"
 #include "run/step_events.h"
 #include "run/tick.h"
-#include "sound/audio_main.h"
 #include "timeline/timeline_step.h"
 #include "timesource/time_source.h"
 
@@ -131,7 +131,7 @@ void EndStep(StepContext&) {
 }
 
 void Particles(StepContext&) {
-    // Particle systems: none yet.
+    // The particle systems' update (installed by the particle system).
     CallService(g_stepServices.particlesUpdate);
 }
 
@@ -156,6 +156,7 @@ constexpr Phase kPhases[] = {
 }  // namespace
 
 void Run_SetStepServices(const StepServices& services) {
+    InstalledServices_Note(__func__);
     g_stepServices = services;
 }
 
@@ -173,8 +174,8 @@ void Run_Step() {
     step.room->UpdateLayers();
     for (const Phase& phase : kPhases) {
         phase.run(step);
-        // Streams serviced by the main thread keep their buffers filled through long steps.
-        Audio_PollStreams();
+        // The pending lists bring the audio engine's queued work with them, so streams the
+        // main thread services stay filled through long steps.
         if (phase.processLists) UpdateActiveLists();
         if (RoomChangeCode != -1) return;
     }

@@ -6,6 +6,7 @@
 #include "code/gc.h"
 #include "io/save_game.h"
 #include "option/options.h"
+#include "platform/installed_services.h"
 #include "platform/timing.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -34,6 +35,7 @@ TickServices g_tickServices;
 }  // namespace
 
 void Run_SetTickServices(const TickServices& services) {
+    InstalledServices_Note(__func__);
     g_tickServices = services;
 }
 

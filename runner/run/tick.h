@@ -57,8 +57,11 @@ void Rollback_SetConfirmedFrame(int64_t frame);
 int32_t Rollback_IsActive();
 void Rollback_SetActive(int32_t active);
 
-// ---- Hooks of systems that are wired in later (null: absent, nothing runs) ---------------
-// Per-step work of systems that do not exist yet, called at their point in the step.
+// ---- Services of the systems around the step and the tick --------------------------------
+// The start-up installs every entry (the wiring test checks it); a null entry does nothing,
+// so a unit test runs the step with only the systems it sets up.
+// Per-step work of the sequence, network, input and particle systems, each called at its
+// point in the step.
 struct StepServices {
     void (*beginStepSequences)() = nullptr;  // running sequences' begin-step event
     void (*networkUpdate)() = nullptr;       // network events
@@ -74,7 +77,8 @@ struct StepServices {
 void Run_SetStepServices(const StepServices& services);
 const StepServices& Run_GetStepServices();
 
-// Work of the tick done by systems that do not exist yet (null: absent).
+// Work of the tick done by the graphics, input, texture and video systems (null: nothing
+// runs; windowActive null reads the window's own focus).
 struct TickServices {
     void (*commitRenderState)() = nullptr;
     void (*inputUpdate)() = nullptr;   // input update and the pause event

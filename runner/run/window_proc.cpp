@@ -13,6 +13,7 @@
 #include "io/input_state.h"
 #include "option/header.h"
 #include "option/options.h"
+#include "platform/installed_services.h"
 #include "run/command_line.h"
 #include "run/frame_loop.h"
 #include "support/load_save.h"
@@ -203,7 +204,6 @@ void Sink::onSize(int32_t kind, int32_t width, int32_t height) {
     WindowState& s = Window_State();
     if (s.sizing || IsFullscreen()) return;
     if (kind != HOST_SIZE_RESTORED && kind != HOST_SIZE_MAXIMIZED) return;
-    if (g_hooks.swapChainResizing != nullptr && g_hooks.swapChainResizing()) return;
     if (s.firstSizeMark) {
         s.firstSizeMark = false;
         return;
@@ -226,6 +226,7 @@ Sink& TheSink() {
 }  // namespace
 
 void WindowProc_SetHooks(const WindowProcHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_hooks = hooks;
 }
 
@@ -409,7 +410,12 @@ void Window_SetMaxHeight(int32_t value) {
 static WindowIconHooks g_iconHooks;
 
 void Window_SetIconHooks(const WindowIconHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_iconHooks = hooks;
+}
+
+const WindowIconHooks& Window_GetIconHooks() {
+    return g_iconHooks;
 }
 
 bool Window_LoadIcon() {
@@ -487,7 +493,12 @@ SplashArea Splash_Fit(int32_t displayWidth, int32_t displayHeight, int32_t image
 }
 
 void Splash_SetHooks(const SplashHooks& hooks) {
+    InstalledServices_Note(__func__);
     g_splashHooks = hooks;
+}
+
+const SplashHooks& Splash_GetHooks() {
+    return g_splashHooks;
 }
 
 bool Splash_Draw(int32_t frame) {

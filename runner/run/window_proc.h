@@ -54,7 +54,6 @@ struct WindowProcHooks {
     bool (*isFullscreen)() = nullptr;
     bool (*fullscreenWanted)() = nullptr;  // the display is meant to be full screen
     void (*setFullscreen)(bool on) = nullptr;
-    bool (*swapChainResizing)() = nullptr;
 };
 
 // The window's state as the procedure keeps it.
@@ -152,6 +151,7 @@ struct WindowIconHooks {
     bool (*load)(std::vector<uint8_t>* pixels, int32_t* width, int32_t* height) = nullptr;
 };
 void Window_SetIconHooks(const WindowIconHooks& hooks);
+const WindowIconHooks& Window_GetIconHooks();
 // Loads the icon and gives it to the window (Window_Create does this). A missing icon
 // writes "Unable to load icon\n" and "Unable to load small icon\n" on the output console;
 // an image of a bad size or byte count writes "Unable to load icon\n" and the reason on the
@@ -206,6 +206,7 @@ struct SplashHooks {
     void (*release)() = nullptr;  // frees the image bytes and the texture
 };
 void Splash_SetHooks(const SplashHooks& hooks);
+const SplashHooks& Splash_GetHooks();
 // Draws splash frame `frame` (0 and up; from the second frame drawn in the process on it
 // holds the display 500 ms); -1 releases the splash. False when there is no splash.
 bool Splash_Draw(int32_t frame);

@@ -6,6 +6,7 @@
 
 #include "object/instance.h"
 #include "object/skeleton_collision_hooks.h"
+#include "platform/installed_services.h"
 #include "skeleton/skeleton_instance.h"
 #include "sprite/sprite.h"
 
@@ -74,6 +75,7 @@ bool CollidesInstance(CInstance* in, CInstance* other) {
 }  // namespace
 
 void Skeleton_InstallCollisionHooks() {
+    InstalledServices_Note(__func__);
     SkeletonCollisionHooks hooks;
     hooks.bounds = Bounds;
     hooks.collidesShape = CollidesShape;

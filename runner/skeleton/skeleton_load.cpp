@@ -57,7 +57,35 @@ void Free(CSkeletonInstance* s) {
 
 }  // namespace
 
+namespace {
+
+struct LoadErrors {
+    int32_t count = 0;
+    std::string last;
+};
+
+LoadErrors& Errors() {
+    static LoadErrors errors;
+    return errors;
+}
+
+}  // namespace
+
+void Skeleton_NoteLoadError(const std::string& message) {
+    ++Errors().count;
+    Errors().last = message;
+}
+
+int32_t Skeleton_LoadErrorCount() {
+    return Errors().count;
+}
+
+const std::string& Skeleton_LastLoadError() {
+    return Errors().last;
+}
+
 void Skeleton_Init() {
+    Errors() = LoadErrors{};
     InstanceEngineHooks hooks = Instance_GetEngineHooks();
     hooks.skeletonAnimationFrames = AnimationFrames;
     hooks.skeletonScalePosition = ScalePosition;

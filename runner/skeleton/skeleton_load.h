@@ -15,5 +15,12 @@ bool Skeleton_LoadSpriteBlock(CSprite* sprite, const uint8_t* block, size_t avai
 // Builds a skeleton sprite from "<name>.atlas" and "<name>.json" beside path; false when
 // the files cannot be read or are refused.
 bool Skeleton_LoadSpriteFiles(CSprite* sprite, const char* path);
-// Installs the skeleton entries of the instance engine hooks and turns y-down on.
+// Installs the skeleton entries of the instance engine hooks and turns y-down on; the count
+// of refused skeleton texts starts again at 0.
 void Skeleton_Init();
+
+// Skeleton texts refused while the game loaded: how many, and the last one's message. The
+// start-up reports them together once the game has started.
+void Skeleton_NoteLoadError(const std::string& message);
+int32_t Skeleton_LoadErrorCount();
+const std::string& Skeleton_LastLoadError();

@@ -165,9 +165,15 @@ bool CSkeletonSprite::LoadFromBlock(const uint8_t* block, size_t available, cons
     Skeleton_Unscramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
     Skeleton_Unscramble(reinterpret_cast<uint8_t*>(atlasText.data()), atlasText.size());
     Skeleton_SetPendingPages(std::move(pages), std::move(sizes));
-    if (!LoadFromTexts(json, atlasText, ""))
-        Console_Debug().Output("Skeleton sprite %s: %s\n", sprite.name != nullptr ? sprite.name : "",
-                               error.c_str());
+    if (!LoadFromTexts(json, atlasText, "")) {
+        // The sprite stays without skeleton data; the start-up reports every such refusal.
+        error = "Spine Error Detected: " + std::string(sprite.name != nullptr ? sprite.name : "") + " - " + error +
+                "\n";
+        const std::string bar(77, '!');
+        OutputConsole_Printf("%s\n%s\n%s%s\n%s\n", bar.c_str(), bar.c_str(), error.c_str(), bar.c_str(),
+                             bar.c_str());
+        Skeleton_NoteLoadError(error);
+    }
     return true;
 }
 

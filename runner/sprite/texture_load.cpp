@@ -3,6 +3,7 @@
 #include "code/console.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
+#include "platform/installed_services.h"
 #include "sprite/embedded_images.h"
 #include "sprite/texture_table.h"
 
@@ -32,7 +33,12 @@ bool Borrow(TextureEntry* entry, int32_t fallback, bool reportTrue) {
 }  // namespace
 
 void Texture_SetLoadHooks(const TextureLoadHooks* hooks) {
+    InstalledServices_Note(__func__);
     g_hooks = hooks != nullptr ? *hooks : TextureLoadHooks{};
+}
+
+const TextureLoadHooks& Texture_GetLoadHooks() {
+    return g_hooks;
 }
 
 void TextureLoad_GroupUnloaded(int32_t group) {

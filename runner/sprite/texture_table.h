@@ -78,6 +78,7 @@ struct TextureLoadHooks {
 };
 // Installs the manager's hooks (null: the defaults above).
 void Texture_SetLoadHooks(const TextureLoadHooks* hooks);
+const TextureLoadHooks& Texture_GetLoadHooks();
 
 // ---- Table and records ----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "support/ds_async_service.h"
 
 #include "networking/async_event.h"
+#include "platform/installed_services.h"
 #include "support/ds_common.h"
 #include "support/ds_map.h"
 #include "support/ds_registry.h"
@@ -25,6 +26,7 @@ static void AddString(int32_t map, const char* key, const char* value) {
 }
 
 void DsMap_InstallAsyncService() {
+    InstalledServices_Note(__func__);
     static AsyncMapService service;
     service.dsMutex = DsMutex_Get();
     service.create = CreateMap;

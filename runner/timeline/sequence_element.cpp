@@ -1,6 +1,7 @@
 #include "timeline/sequence_element.h"
 
 #include "graphics/draw_layer.h"
+#include "platform/installed_services.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -60,6 +61,7 @@ void SequenceElement_FreeRuntime(CLayerElement* element) {
 }
 
 void SequencePlayback_InstallServices() {
+    InstalledServices_Note(__func__);
     StepServices step = Run_GetStepServices();
     step.beginStepSequences = StepBegin;
     step.stepSequences = StepSequences;

@@ -5,6 +5,7 @@
 
 #include "object/instance.h"
 #include "object/instance_animation.h"
+#include "platform/installed_services.h"
 #include "room/layer.h"
 #include "room/room_state.h"
 #include "timeline/sequence.h"
@@ -58,9 +59,22 @@ void QueueCrossed(const CSequence* s, int32_t elementId, double fps, float speed
     Sequence_QueueCrossedMessages(s, elementId, fps, speed, move, previous, head);
 }
 
+// Where a sprite made from a sequence starts: the first key of its sprite-frames track.
+bool FirstFramePosition(const CSequence* s, float* position) {
+    const auto* frames = FramesOf(s);
+    if (frames == nullptr || frames->GetKeyCount() == 0) return false;
+    *position = frames->Key(0)->frame;
+    return true;
+}
+
 }  // namespace
 
 void SequenceSpriteHooks_Install() {
+    InstalledServices_Note(__func__);
+    InstanceEngineHooks engine = Instance_GetEngineHooks();
+    engine.sequenceFirstFramePosition = FirstFramePosition;
+    Instance_SetEngineHooks(engine);
+
     SequenceAnimationHooks hooks;
     hooks.timing = Timing;
     hooks.frameKeyCount = FrameKeyCount;

@@ -23,6 +23,7 @@
 #include "run/frame_loop.h"
 #include "run/tick.h"
 #include "run/window_proc.h"
+#include "sound/audio_bus.h"
 #include "support/file_support.h"
 #include "support/load_save.h"
 #include "variable/global_variables.h"
@@ -240,6 +241,20 @@ bool SV_ErrorLast(CInstance*, int32_t, RValue* value) {
 bool GV_ApplicationSurface(CInstance*, int32_t, RValue* out) {
     return ReturnNumber(out, AppSurface_GetId());
 }
+// The main bus of the running audio engine; undefined while no engine runs.
+bool GV_AudioBusMain(CInstance*, int32_t, RValue* out) {
+    AudioBusManager* buses = AudioBusManager_Get();
+    AudioBus* main = buses != nullptr ? buses->MainBus() : nullptr;
+    Value_Destroy(out);
+    if (main == nullptr) {
+        Value_SetUndefined(out);
+        return true;
+    }
+    out->obj = main;
+    out->flags = 0;
+    out->kind = VALUE_OBJECT;
+    return true;
+}
 bool GV_FontTexturePageSize(CInstance*, int32_t, RValue* out) {
     Value_InitInt64(out, g_FontTexturePageSize);
     return true;
@@ -329,6 +344,7 @@ constexpr GlobalVariableDef kTail[] = {
     {"error_last", GV_ErrorLast, SV_ErrorLast},
     {"application_surface", GV_ApplicationSurface, nullptr},
     {"font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize},
+    {"audio_bus_main", GV_AudioBusMain, nullptr},
 };
 
 }  // namespace
@@ -351,8 +367,7 @@ std::span<const GlobalVariableDef> GlobalVariables_Tail() {
 }
 
 void Variable_RegisterGlobalVariables() {
-    // The group's order, which gives the ids. Not registered because nothing keeps its
-    // value: audio_bus_main (no audio engine).
+    // The group's order, which gives the ids.
     for (auto group : {GlobalVariables_Relative(), GlobalVariables_ScriptArguments(), GlobalVariables_Fixed(),
                        GlobalVariables_RoomHead(), GlobalVariables_Game(), GlobalVariables_RoomBody(),
                        GlobalVariables_Input(), GlobalVariables_Tail(), GlobalVariables_Os()})

@@ -9,9 +9,8 @@
 #include "code/value_convert.h"
 #include "variable/instance_variables_internal.h"
 
-// The group's names in registration order. Names without a definition below belong to
-// systems that do not exist yet (the display) and are skipped until they
-// do; the ids of the others follow their order here.
+// The group's names in registration order; the ids follow this order. Every name has a
+// definition in one of the groups.
 static constexpr const char* kOrder[] = {
     "x",
     "y",

@@ -11,6 +11,5 @@
 #pragma once
 
 // Registers the group's variables in the group's fixed order (so every run gives every
-// name the same id). Variables whose systems do not exist yet are left out; they join in
-// their place of the order when those systems are built.
+// name the same id).
 void Variable_RegisterInstanceVariables();

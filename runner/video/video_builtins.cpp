@@ -12,6 +12,7 @@
 #include "function/function_math_args.h"
 #include "function/function_registry.h"
 #include "function/function_value_array.h"
+#include "platform/installed_services.h"
 #include "run/tick.h"
 #include "support/load_save.h"
 #include "video/video_player.h"
@@ -194,6 +195,7 @@ void Video_Register() {
 }
 
 void Video_InstallTick() {
+    InstalledServices_Note(__func__);
     TickServices tick = Run_GetTickServices();
     tick.videoTick = Video_Tick;
     Run_SetTickServices(tick);

@@ -48,7 +48,7 @@ VideoSurfaceOps& Ops() {
 
 }  // namespace
 
-void VideoSurface_Install(const VideoSurfaceOps& ops) {
+void VideoSurface_SetOpsForTest(const VideoSurfaceOps& ops) {
     Ops() = WithDefaults(ops);
 }
 

@@ -1,6 +1,6 @@
 // Where video_draw puts the frame: a small interface over the image the game draws the video
 // with. By default the frame is a surface (its id is what video_draw hands out, for the
-// surface built-ins); tests install their own images. Main thread only.
+// surface built-ins); tests put their own images in its place. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,9 @@ struct VideoSurfaceOps {
     bool (*upload)(int32_t id, const uint8_t* rgba, int32_t width, int32_t height) = nullptr;
 };
 
-// Installs the operations (a copy is kept); null members take the surface defaults.
-void VideoSurface_Install(const VideoSurfaceOps& ops);
+// Replaces the operations (a copy is kept); null members take the surface defaults. The
+// runner always draws into surfaces; tests give their own images to see each frame arrive
+// without a graphics device.
+void VideoSurface_SetOpsForTest(const VideoSurfaceOps& ops);
 // The operations in use.
 const VideoSurfaceOps& VideoSurface_Ops();

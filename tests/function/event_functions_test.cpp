@@ -12,24 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "../sound/audio_engine_fixture.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/gc.h"
 #include "code/script_error.h"
 #include "code/value.h"
 #include "code/value_convert.h"
+#include "font/font_table.h"
 #include "networking/async_event.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance_test_support.h"
 #include "object/object_event.h"
 #include "object/object_table.h"
+#include "path/mp_grid.h"
 #include "platform/time_source.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/command_line.h"
 #include "run/room_world_support.h"
 #include "run/step_events.h"
+#include "sound/audio_emitter.h"
 
 namespace event_functions_test {
 
@@ -376,6 +380,38 @@ TEST_F(DebugEventTest, ResourceCountsFillTheStructAndPrintOnlyWhenNotQuiet) {
     g_CurrentRoom = nullptr;
     EXPECT_FALSE(Run("ResourceCounts", true)->HasVar("instanceCount")) << "no room, no instance count";
     g_CurrentRoom = room_.get();
+}
+
+// Motion-planning grids and audio emitters give their live count, highest live index and
+// table length; fonts their count; GetUsedMem the process's own bytes.
+TEST_F(DebugEventTest, ResourceCountsCountGridsEmittersAndFontsAndUsedMemIsReal) {
+    SoundTest_UseManualOutput();  // emitters exist only while audio runs
+    Audio_Start();
+    MPGrid_FreeAll();
+    const int32_t first = MPGrid_Create(0, 0, 2, 2, 8, 8);
+    const int32_t second = MPGrid_Create(0, 0, 2, 2, 8, 8);
+    MPGrid_Destroy(first);
+    Audio_EmitterCreate();
+    const int32_t e1 = Audio_EmitterCreate();
+    const int32_t e2 = Audio_EmitterCreate();
+    Audio_EmitterFree(e2);
+    QBObjectBase* counts = Run("ResourceCounts", true);
+    auto Int = [&](const char* name) { return Value_GetInt32(counts->FindVarRefByName(name)); };
+    EXPECT_EQ(Int("mpGridCount"), 1);
+    EXPECT_EQ(Int("mpGridMaxIndex"), second);
+    EXPECT_EQ(Int("mpGridArrayAllocatedSize"), 2);
+    EXPECT_EQ(Int("audioEmitterCount"), 2);
+    EXPECT_EQ(Int("audioEmitterMaxIndex"), e1);
+    EXPECT_GE(Int("audioEmitterArrayAllocatedSize"), e2 + 1);
+    EXPECT_EQ(Int("fontCount"), Font_Count());
+    Audio_Shutdown();
+    HostAudio_UseManualOutput(false, HostAudioFormat{});
+    MPGrid_FreeAll();
+
+    QBObjectBase* memory = Run("GetUsedMem", true);
+    const RValue* used = memory->FindVarRefByName("usedMem");
+    ASSERT_NE(used, nullptr);
+    EXPECT_GT(Value_GetReal(used), 0.0) << "read from the system, not the -1 of an unreadable figure";
 }
 
 TEST_F(DebugEventTest, RowsAreListedInTheMiscellaneousTablesOrder) {

@@ -1,10 +1,9 @@
 // The motion-planning built-ins: their rows in registrar order, the grid handlers' argument
 // and id rules, blocking by the instances an object argument selects, the copy into a
-// ds_grid, drawing, and the planner handlers' path and self checks.
+// ds_grid, and the planner handlers' path and self checks.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "collision_scene.h"
@@ -80,10 +79,8 @@ protected:
         MPGrid_FreeAll();
         Path_FreeAll();
         MP_ResetPotentialSettings();
-        MPGrid_SetRectangleDrawer(nullptr);
     }
     void TearDown() override {
-        MPGrid_SetRectangleDrawer(nullptr);
         MPGrid_FreeAll();
         Path_FreeAll();
         MP_ResetPotentialSettings();
@@ -174,23 +171,6 @@ TEST_F(MPFunctionsTest, GridCopiesIntoADsGrid) {
             EXPECT_EQ(ds->Cell(x, y)->real, x == 2 && y == 1 ? -1.0 : 0.0) << x << "," << y;
         }
     }
-}
-
-// The rectangles mp_grid_draw hands to the drawer: x1, y1, x2, y2, colour.
-std::vector<std::tuple<float, float, float, float, uint32_t>> g_drawn;
-void RecordRectangle(float x1, float y1, float x2, float y2, uint32_t colour) {
-    g_drawn.emplace_back(x1, y1, x2, y2, colour);
-}
-
-TEST_F(MPFunctionsTest, GridDrawsEveryCellInItsStateColour) {
-    const double grid = Call(F_MPGridCreate, {100, 50, 2, 2, 10, 20});
-    Do(F_MPGridAddCell, {grid, 1, 0});
-    g_drawn.clear();
-    MPGrid_SetRectangleDrawer(RecordRectangle);
-    Do(F_MPGridDraw, {grid});
-    using R = std::tuple<float, float, float, float, uint32_t>;
-    EXPECT_EQ(g_drawn, (std::vector<R>{R{100, 50, 110, 70, 0x8000}, R{100, 70, 110, 90, 0x8000},
-                                       R{110, 50, 120, 70, 0xFF}, R{110, 70, 120, 90, 0x8000}}));
 }
 
 TEST_F(MPFunctionsTest, AddInstancesFollowsTheObjectArgument) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../skeleton/skeleton_fixture.h"
 #include "../gpu_fake_support.h"
 #include "../header_test_support.h"
 #include "builtin_call_support.h"
@@ -23,6 +24,7 @@
 #include "object/object_record.h"
 #include "object/object_table.h"
 #include "script/script.h"
+#include "skeleton/skeleton_sprite.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
@@ -387,6 +389,40 @@ TEST_F(SpriteBuiltinsTest, PrefetchAndFlushMakeAndReleaseDeviceTextures) {
     EXPECT_EQ(Call("sprite_flush", {Num(0)}).real, 0);
     EXPECT_FALSE(OnDevice(first));
     EXPECT_TRUE(OnDevice(last));
+}
+
+// A skeleton sprite's atlas pages are prefetched and flushed; one without skeleton data, or
+// a page without a texture, is only reported.
+TEST_F(SpriteBuiltinsTest, SkeletonSpritesPrefetchAndFlushTheirAtlasPages) {
+    BitmapSprite(0);
+    const int32_t page = entries_[0].texturePage;
+    Sprite(1, "spr_hero");
+    CSprite* hero = Sprite_Get(1);
+    hero->kind = SPRITE_KIND_SKELETON;
+    Console_BeginCapture();
+    EXPECT_EQ(Call("sprite_prefetch", {Num(1)}).real, -1);
+    EXPECT_NE(Console_EndCapture().find("sprite_prefetch: spine sprite does not have skeleton (sprite id 1)"),
+              std::string::npos);
+
+    // The atlas's one page draws with the bitmap sprite's texture.
+    Skeleton_SetPendingPages({SkeletonPageHook{nullptr, page, true}}, {256, 128});
+    hero->skeleton.reset(new CSkeletonSprite());
+    ASSERT_TRUE(hero->skeleton->LoadFromTexts(SkFixture_Text("hero.json"), SkFixture_Text("hero.atlas"), ""))
+        << hero->skeleton->error;
+    ASSERT_EQ(hero->skeleton->GetPageTexture(0), page);
+    EXPECT_EQ(Call("sprite_prefetch", {Num(1)}).real, -1) << "the result stays -1 for skeleton sprites";
+    EXPECT_TRUE(OnDevice(page));
+    EXPECT_EQ(Call("sprite_flush", {Num(1)}).real, -1);
+    EXPECT_FALSE(OnDevice(page));
+
+    Skeleton_SetPendingPages({SkeletonPageHook{}}, {256, 128});
+    hero->skeleton.reset(new CSkeletonSprite());
+    ASSERT_TRUE(hero->skeleton->LoadFromTexts(SkFixture_Text("hero.json"), SkFixture_Text("hero.atlas"), ""));
+    Console_BeginCapture();
+    Call("sprite_flush", {Num(1)});
+    EXPECT_NE(Console_EndCapture().find("sprite_flush: spine sprite atlas texture not valid (sprite id 1)"),
+              std::string::npos);
+    hero->skeleton.reset();
 }
 
 TEST_F(SpriteBuiltinsTest, NineSliceStructsAttachDetachAndRefuseOtherValues) {

@@ -112,7 +112,7 @@ protected:
         WindowProc_SetHooks(hooks);
         IO_Init();
         IO_SetWindowVisible(true);
-        Gesture_SetDpiQuery(FixedDpi);
+        Gesture_SetDpiQueryForTest(FixedDpi);
         g_Seen.clear();
         g_Step = 0;
         // A 64 x 64 box from the instance's position.
@@ -120,7 +120,7 @@ protected:
     }
     void TearDown() override {
         Gesture_Reset();
-        Gesture_SetDpiQuery(nullptr);
+        Gesture_SetDpiQueryForTest(nullptr);
         WindowProc_SetHooks(WindowProcHooks{});
         Window_ResetState();
         IO_SetWindowVisible(true);
@@ -526,7 +526,7 @@ TEST_F(GestureTest, InchThresholdsAtNinetySixDotsPerInch) {
     Boxed(0, 220, 170);  // under the pinch's midpoint (250, 200)
     const GestureDpiQuery queries[] = {FixedDpi, [](float*, float*) { return false; }};
     for (GestureDpiQuery query : queries) {
-        Gesture_SetDpiQuery(query);
+        Gesture_SetDpiQueryForTest(query);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (query == FixedDpi ? ", display 96 dpi" : ", no display dpi"));
             Gesture_Reset();

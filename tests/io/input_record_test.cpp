@@ -114,9 +114,9 @@ protected:
         WindowProcHooks hooks;
         Input_FillWindowHooks(hooks);
         WindowProc_SetHooks(hooks);
-        IO_SetShiftSideQuery([](bool) { return false; });
+        IO_SetShiftSideQueryForTest([](bool) { return false; });
         g_cursorSteps = 0;
-        IO_SetCursorQuery([](int32_t* x, int32_t* y) {
+        IO_SetCursorQueryForTest([](int32_t* x, int32_t* y) {
             ++g_cursorSteps;
             *x = 100 + g_cursorSteps;
             *y = 200 - g_cursorSteps;
@@ -126,8 +126,8 @@ protected:
     void TearDown() override {
         IO_Shutdown();
         g_CommandLineOptions = saved_;
-        IO_SetShiftSideQuery(nullptr);
-        IO_SetCursorQuery(nullptr);
+        IO_SetShiftSideQueryForTest(nullptr);
+        IO_SetCursorQueryForTest(nullptr);
         WindowProc_SetHooks(WindowProcHooks{});
         Window_ResetState();
         IO_Init();

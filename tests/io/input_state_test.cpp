@@ -58,7 +58,7 @@ protected:
         g_CurrentRoom = nullptr;
     }
     void TearDown() override {
-        IO_SetShiftSideQuery(nullptr);
+        IO_SetShiftSideQueryForTest(nullptr);
         g_CurrentRoom = nullptr;
         IO_SetClientSize(0, 0);
         WindowProc_SetHooks(WindowProcHooks{});
@@ -168,7 +168,7 @@ bool ShiftSide(bool left) {
 }
 
 TEST_F(InputStateTest, ShiftSidesFollowTheSystemWhileTheSharedShiftIsHeld) {
-    IO_SetShiftSideQuery(ShiftSide);
+    IO_SetShiftSideQueryForTest(ShiftSide);
     g_RightShiftDown = false;
     g_LeftShiftDown = true;
     IO_Update();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/chunk_sprite.h"
 #include "datafile/page_encoder.h"
 #include "loader_test_support.h"
 #include "sprite/embedded_images.h"
@@ -131,6 +132,31 @@ TEST_F(LoaderTest, EntryNamingNoPageIsRefused) {
             << Loader_GetError();
         EXPECT_NE(Loader_GetError().find(" names page " + std::to_string(page) + " of 1"), std::string::npos);
         EXPECT_EQ(Texture_GetCount(), 0) << "a refused chunk makes no texture";
+    }
+}
+
+// A sprite frame must name a TPAG entry; one naming any other bytes of the file is refused
+// with the sprite, the frame and the offset.
+TEST_F(LoaderTest, SpriteFrameNamingNoPageEntryIsRefused) {
+    for (int32_t addend : {0, 4}) {
+        SCOPED_TRACE(addend);
+        std::vector<uint8_t> bytes = loadtest::MinimalFile([&](datafile::ImageBuilder& b) {
+            const datafile::Label entry = b.NewLabel();
+            datafile::SpriteEntry sprite;
+            sprite.name = "spr_frames";
+            sprite.frames = {datafile::Target::At(entry), datafile::Target::At(entry, addend)};
+            datafile::Sprite_Encode(b, datafile::SpriteChunk{{sprite}});
+            datafile::Tpag_Encode(b, {Item(0, entry)});
+        });
+        ASSERT_TRUE(FirstPass(bytes)) << Loader_GetError();
+        if (addend == 0) {
+            EXPECT_TRUE(LoadGameData()) << Loader_GetError();
+            continue;
+        }
+        EXPECT_FALSE(LoadGameData());
+        EXPECT_NE(Loader_GetError().find("damaged data file: SPRT: frame 1 of sprite \"spr_frames\" names offset "),
+                  std::string::npos)
+            << Loader_GetError();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "code/struct.h"
 #include "instance_test_support.h"
+#include "graphics/draw_state.h"
 #include "run/pending_lists.h"
 
 namespace instance_test {
@@ -147,14 +148,15 @@ TEST_F(InstanceTest, TheImageNumberIsTheFrameCountOrTheSkeletonTracksLengthInFra
     EXPECT_EQ(inst->GetImageNumber(), 80.0f) << "newer model, speed type 1: the game's frame rate";
 }
 
-TEST_F(InstanceTest, ObjectDepthIsAnInstancesDepthElseTheDefault) {
+TEST_F(InstanceTest, ObjectDepthIsAnInstancesDepthElseTheCurrentDrawingDepth) {
     auto* inst = new CInstance(0, 0, 1, -1, false);
     inst->depth = -250.0f;
-    Object_SetDefaultDepth(7.0f);
+    const float saved = Draw_State().depth;
+    Draw_State().depth = 7.0f;  // the layer being drawn
     EXPECT_EQ(Object_GetDepth(inst), -250.0f);
     EXPECT_EQ(Object_GetDepth(Struct_CreateObject()), 7.0f);
     EXPECT_EQ(Object_GetDepth(nullptr), 7.0f);
-    Object_SetDefaultDepth(0.0f);
+    Draw_State().depth = saved;
 }
 
 TEST_F(InstanceTest, LinkingEntersTheOwnListAndTheRecursiveListsOfEveryAncestor) {

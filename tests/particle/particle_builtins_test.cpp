@@ -7,6 +7,8 @@
 #include "particle/particle_effects.h"
 #include "particle_test_support.h"
 #include "platform/time_source.h"
+#include "room/layer_target.h"
+#include "room/room_table.h"
 #include "run/frame_loop.h"
 
 namespace particle_builtins_test {
@@ -127,6 +129,26 @@ TEST_F(ParticleBuiltinTest, SystemsFindLayersByNameAndFollowRoomChangesWhenPersi
     EXPECT_EQ(LayerOf(static_cast<int32_t>(kept)), deep);
     Call("part_system_clear", {kept});
     EXPECT_EQ(LayerOf(static_cast<int32_t>(kept))->depth, 0);
+}
+
+// Layers are looked up in the room the layer built-ins act on: a layer of another target
+// room is found, but the system is drawn in the current room at depth 0.
+TEST_F(ParticleBuiltinTest, SystemsFindLayersInTheLayerBuiltinsTargetRoom) {
+    Layer_Create(g_CurrentRoom, 40, "Effects");
+    const int32_t other = Room_Add();
+    ASSERT_GE(other, 0);
+    const CLayer* far = Layer_Create(Room_Find(other), 70, "Far");
+    Layer_SetTargetRoomIndex(other);
+    Args effects;
+    effects.Text("Effects");
+    EXPECT_EQ(Run("part_system_create_layer", effects), -1) << "the current room's layer is not the target's";
+    Args byId;
+    byId.Real(far->id);
+    const double placed = Run("part_system_create_layer", byId);
+    ASSERT_GE(placed, 0);
+    EXPECT_EQ(LayerOf(static_cast<int32_t>(placed))->depth, 0) << "drawn in the current room";
+    Layer_SetTargetRoomIndex(-1);
+    Room_ResetTable();
 }
 
 TEST_F(ParticleBuiltinTest, EffectsAtGameSpeedSixtyHalveSpeedsAndDoubleLives) {

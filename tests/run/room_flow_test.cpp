@@ -55,7 +55,12 @@
 #include "run/runner_globals.h"
 #include "run/tick.h"
 #include "sprite/sprite.h"
+#include "variable/global_variables.h"
 #include "room_flow_reset.h"
+#include "../sound/audio_engine_fixture.h"
+#include "run/window_proc.h"
+#include "sound/audio_sound.h"
+#include "sound/audio_voice.h"
 
 namespace room_flow_test {
 
@@ -637,6 +642,46 @@ TEST_F(RoomFlowTest, GameRestartEndsTheGameAndStartsItAgainWithGameStart) {
     EXPECT_EQ(g_PersistentCount, 0);
 }
 
+TEST_F(RoomFlowTest, GameRestartStopsEveryVoiceAndStartsDrawingAndTheCursorAfresh) {
+    SoundTest_UseManualOutput();
+    Audio_Start();
+    ASSERT_TRUE(Audio_IsRunning());
+    // A looping sound of constant samples, playing when the game restarts.
+    std::vector<float> samples(4800, 0.5f);
+    auto sound = std::make_unique<cAudio_Sound>();
+    sound->name = "loop";
+    uint32_t buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO_FLOAT32, samples.data(), static_cast<int32_t>(samples.size() * 4), 48000);
+    sound->alBuffer = static_cast<int32_t>(buffer);
+    Audio_AssetSounds().push_back(std::move(sound));
+    const auto soundId = static_cast<int32_t>(Audio_AssetSounds().size()) - 1;
+
+    LoadStandardRooms();
+    StartGame();
+    const int32_t voice = Audio_PlaySound(AudioPlayParams::Plain(soundId, 1.0f, true));
+    ASSERT_NE(Audio_FindVoice(voice), nullptr);
+    GR_Draw_Set_Colour(0x0000FF);
+    GR_Draw_Set_Alpha(0.25f);
+    Window_SetCursor(3);
+    RenderStateCache& cache = RenderState_Cache();
+    RenderStateCache::SetRenderState(cache, RS_cullmode, 3);
+
+    Game_Restart();
+    EXPECT_FALSE(HandleRoomChange());
+    const CNoise* after = Audio_FindVoice(voice);
+    EXPECT_TRUE(after == nullptr || !after->active) << "the voice of the ended game plays on";
+    EXPECT_EQ(Draw_State().colour, DrawState{}.colour);
+    EXPECT_EQ(Draw_State().alpha, DrawState{}.alpha);
+    EXPECT_EQ(Window_GetCursor(), 0);
+    RenderStateCache fresh;
+    RenderStateCache::Reset(fresh);
+    EXPECT_EQ(RenderStateCache::GetRenderState(cache, RS_cullmode), RenderStateCache::GetRenderState(fresh, RS_cullmode));
+
+    Audio_Shutdown();  // frees the sound too
+    HostAudio_UseManualOutput(false, HostAudioFormat{});
+}
+
 TEST_F(RoomFlowTest, GameEndStopsTheFrameAndRunEndFreesEveryRoom) {
     LoadStandardRooms(/*room1Persistent=*/true);
     StartGame();
@@ -713,9 +758,14 @@ TEST_F(RoomFlowTest, RoomMovesRecordTheChangeOrRefuseIt) {
         SCOPED_TRACE(c.what);
         RoomChangeCode = c.pending;
         g_CurrentRoomIndex = c.current;
+        g_TransitionKind = 3;
         Error_SetRaised(false);
         c.request();
         EXPECT_EQ(RoomChangeCode, c.expected);
+        // A move that goes ahead starts without a transition.
+        if (c.expected >= 0) {
+            EXPECT_EQ(g_TransitionKind, 0);
+        }
         if (c.message != nullptr) {
             const bool raised = Error_WasRaised();
             const bool logged = Console().find(c.message) != std::string::npos;
@@ -726,6 +776,7 @@ TEST_F(RoomFlowTest, RoomMovesRecordTheChangeOrRefuseIt) {
     }
     Error_SetTrapped(false);
     RoomChangeCode = -1;
+    g_TransitionKind = 0;
 }
 
 TEST_F(RoomFlowTest, AMissingRoomIsNeverRecordedWhenTheErrorIsCaught) {

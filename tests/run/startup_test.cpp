@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../host/scoped_env.h"
+#include "runner_pass_reset.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/error_report.h"
@@ -130,26 +131,11 @@ protected:
         // test that read an older game's header leaves the console in that game's mode.
         Console_SetNewerRuntime(true);
         Window_ResetState();
-        Runner_SetPassHook(RecordPass);
+        Runner_SetPassHookForTest(RecordPass);
         framesBefore_ = g_FrameCount;
     }
     void TearDown() override {
-        Runner_SetPassHook(nullptr);
-        g_CommandLineOptions = CommandLineOptions{};
-        Frame_SetServices({});
-        ErrorReport_SetServices({});
-        Timing_SetMessagePump(nullptr);
-        Script_SetGameEndCheck(nullptr);
-        CrashReport_Remove();  // "-headless" installed the crash handler in this process
-        Error_SetVariableNamesLoaded(true);
-        GC_SetHeadless(false);
-        GC_SetAutomatic(true);
-        LoadSave_Reset();
-        IniOptions_Reset();
-        Header_Reset();
-        Options_ResetProcess();
-        Console_SetNewerRuntime(true);
-        RoomChangeCode = -1;
+        RunnerPass_ResetProcessState();
         fs::current_path(savedCwd_);
         fs::remove_all(dir_);
     }

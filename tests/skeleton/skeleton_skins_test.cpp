@@ -7,6 +7,7 @@
 #include "code/gc.h"
 #include "code/object_container.h"
 #include "code/ptr_hash_map.h"
+#include "skeleton/skeleton_load.h"
 #include "skeleton/skeleton_scramble.h"
 #include "skeleton/skeleton_skin.h"
 #include "skeleton_test_support.h"
@@ -207,13 +208,27 @@ TEST_F(SkeletonTest, TheSkeletonBlockUnscramblesItsTextsAndTakesPagesFromTheFram
     EXPECT_TRUE(none.LoadFromBlock(other.data(), other.size(), s, &error));
     EXPECT_FALSE(none.IsValid());
     // Texts the runtime refuses leave the data invalid, with the message kept.
+    // Each refusal is counted for the start-up's report, its message naming the sprite.
+    Skeleton_Init();
     const std::vector<uint8_t> bad = Block(3, "{", SkFixture_Text("hero.atlas"));
+    s.name = "spr_hero";
     CSkeletonSprite refused;
     Console_BeginCapture();
     EXPECT_TRUE(refused.LoadFromBlock(bad.data(), bad.size(), s, &error));
-    Console_EndCapture();
+    const std::string printed = Console_EndCapture();
     EXPECT_FALSE(refused.IsValid());
     EXPECT_NE(refused.error.find("not JSON"), std::string::npos);
+    EXPECT_EQ(refused.error.rfind("Spine Error Detected: spr_hero - ", 0), 0u) << refused.error;
+    EXPECT_NE(printed.find(std::string(77, '!') + "\n" + refused.error), std::string::npos) << printed;
+    CSkeletonSprite again;
+    Console_BeginCapture();
+    again.LoadFromBlock(bad.data(), bad.size(), s, &error);
+    Console_EndCapture();
+    EXPECT_EQ(Skeleton_LoadErrorCount(), 2);
+    EXPECT_EQ(Skeleton_LastLoadError(), again.error);
+    Skeleton_Init();
+    EXPECT_EQ(Skeleton_LoadErrorCount(), 0) << "a new start-up counts afresh";
+    s.name = nullptr;
 }
 
 }  // namespace

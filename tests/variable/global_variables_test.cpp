@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../sound/audio_engine_fixture.h"
 #include "code/array.h"
 #include "code/console.h"
 #include "code/script_error.h"
@@ -15,6 +16,7 @@
 #include "room/room_state.h"
 #include "run/frame_loop.h"
 #include "run/window_proc.h"
+#include "sound/audio_bus.h"
 #include "variable/builtin_variable.h"
 #include "variable/global_variables.h"
 
@@ -91,7 +93,7 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
         "background_color",      "background_alpha", "view_enabled", "view_camera",
         "cursor_sprite",         "caption_health",   "fps",          "fps_real",
         "current_second",        "event_type",       "error_last",   "application_surface",
-        "font_texture_page_size"};
+        "font_texture_page_size", "audio_bus_main"};
     int32_t previous = -1;
     for (const char* name : ordered) {
         const int32_t id = Variable_FindBuiltinId(name);
@@ -101,12 +103,33 @@ TEST_F(GlobalVariablesTest, TheGroupRegistersInItsOrderAfterTheInstanceGroup) {
     // The platform layer's names follow the group's own, then the rollback group ends the
     // table with its six.
     EXPECT_EQ(Variable_FindBuiltinId("os_type"), previous + 1)
-        << "font_texture_page_size is the group's last own name";
+        << "audio_bus_main is the group's last own name";
     const char* platform[] = {"os_device", "os_version", "os_browser", "browser_width", "browser_height"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Variable_FindBuiltinId(platform[i]), previous + 2 + i) << platform[i];
     EXPECT_EQ(Variable_FindBuiltinId("rollback_current_frame"), previous + 7);
     EXPECT_EQ(Variable_FindBuiltinId("rollback_api_server"), Variable_GetBuiltinCount() - 1);
+}
+
+// audio_bus_main is the running engine's main bus as an object (undefined with no engine),
+// and scripts cannot replace it.
+TEST_F(GlobalVariablesTest, AudioBusMainReadsTheRunningEnginesMainBus) {
+    const int32_t id = Variable_FindBuiltinId("audio_bus_main");
+    RValue out{};
+    ASSERT_TRUE(Variable_GetBuiltin(nullptr, id, ARRAY_NO_INDEX, &out));
+    EXPECT_EQ(out.kind, VALUE_UNDEFINED) << "no audio engine runs";
+    SoundTest_UseManualOutput();
+    Audio_Start();
+    ASSERT_NE(AudioBusManager_Get(), nullptr);
+    ASSERT_TRUE(Variable_GetBuiltin(nullptr, id, ARRAY_NO_INDEX, &out));
+    EXPECT_EQ(out.kind, VALUE_OBJECT);
+    EXPECT_EQ(out.obj, AudioBusManager_Get()->MainBus());
+    RValue number{};
+    Value_InitReal(&number, 1.0);
+    EXPECT_FALSE(Variable_SetBuiltin(nullptr, id, ARRAY_NO_INDEX, &number)) << "read-only";
+    Value_Free(&out);
+    Audio_Shutdown();
+    HostAudio_UseManualOutput(false, HostAudioFormat{});
 }
 
 // fps_real reads the last frame's real rate, 1,000,000 over the microseconds the frame took

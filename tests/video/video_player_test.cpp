@@ -57,7 +57,7 @@ protected:
             return std::make_unique<FakeSession>(&script_, listener);
         });
         g_images = {};
-        VideoSurface_Install(FakeSurfaceOps());
+        VideoSurface_SetOpsForTest(FakeSurfaceOps());
         videotest::InstallEventRecorder();
         script_.streams.frameWidth = 4;
         script_.streams.frameHeight = 2;
@@ -68,7 +68,7 @@ protected:
     void TearDown() override {
         VideoDraw_Reset();
         Video_Shutdown();
-        VideoSurface_Install({});
+        VideoSurface_SetOpsForTest({});
         HostVideo_SetFactory({});
         videotest::UninstallEventRecorder();
         Exception_Reset();

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         GLDeviceTest::SetUp();
         GR_Surface_Reset();
-        VideoSurface_Install({});
+        VideoSurface_SetOpsForTest({});
     }
     void TearDown() override {
         GR_Surface_Reset();
