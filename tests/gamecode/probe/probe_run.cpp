@@ -108,12 +108,12 @@ void ProbeRun_Install(ProbeScript script, std::ostream* out) {
     s = ProbeState{};
     s.script = std::move(script);
     s.out = out;
-    Runner_SetPassHook(ProbePass);
+    Runner_SetPassHookForTest(ProbePass);
 }
 
 int ProbeRun_Finish(int runnerExit) {
     ProbeState& s = State();
-    Runner_SetPassHook(nullptr);
+    Runner_SetPassHookForTest(nullptr);
     Run_SetTickHook(nullptr);
     if (s.failed) return kProbeFailed;
     if (s.ended || s.next >= s.script.actions.size()) return runnerExit;
