@@ -115,3 +115,12 @@ if(RUNNER_BUILD_FUZZ AND TARGET game_data)
   add_dependencies(game_files_fuzz game_data)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/game_probe.cmake)
+
+# Two builds of the world, each from its sources into a folder of its own, write the same bytes.
+if(RUNNER_BUILD_TESTS AND TARGET game_data)
+  add_test(NAME GameWorld.TwoBuildsAreIdentical
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/gamecode/world_reproducible.sh $<TARGET_FILE:mkdatafile>
+                   $<TARGET_FILE:make_world_art> $<TARGET_FILE:mkcontent> $<TARGET_FILE:make_test_ogg>
+                   ${GAME_SOURCE_DIR}/project.json ${GAME_CONTENT_SOURCE_DIR} ${GAME_GENERATED_DIR}/tracks.txt)
+  set_tests_properties(GameWorld.TwoBuildsAreIdentical PROPERTIES LABELS gamecode TIMEOUT 300)
+endif()

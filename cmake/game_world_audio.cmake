@@ -12,6 +12,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GAME_SOUNDS_JSO
 file(READ ${GAME_SOUNDS_JSON} game_sounds_text)
 string(JSON game_sound_count LENGTH "${game_sounds_text}")
 set(GAME_STREAM_FILES "")
+# The same list as text, "FILE HZ MILLISECONDS" a line, for the check that rebuilds the world.
+set(GAME_TRACK_LIST "")
 if(game_sound_count GREATER 0)
   math(EXPR game_sound_last "${game_sound_count} - 1")
   foreach(i RANGE ${game_sound_last})
@@ -41,9 +43,11 @@ if(game_sound_count GREATER 0)
       DEPENDS make_test_ogg ${GAME_SOUNDS_JSON}
       COMMENT "Encoding the game's track ${stream_name}")
     list(APPEND GAME_STREAM_FILES ${out})
+    string(APPEND GAME_TRACK_LIST "${stream_name} ${hz} ${ms}\n")
   endforeach()
 endif()
 list(APPEND GAME_WORLD_DEPENDS ${GAME_STREAM_FILES})
+file(CONFIGURE OUTPUT ${GAME_GENERATED_DIR}/tracks.txt CONTENT "${GAME_TRACK_LIST}")
 
 # The fonts are rasterised from Debian's font packages; their licences travel with the game.
 file(GLOB GAME_FONT_LICENCES CONFIGURE_DEPENDS ${GAME_SOURCE_DIR}/world/fonts/*.txt)
