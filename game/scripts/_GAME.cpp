@@ -180,28 +180,48 @@ void WriteWhole(CompiledFrame& f, const RValue& path, const RValue& value) {
 }
 
 // json := the parsed text of the file at path; false (an error line naming what, nothing
-// assigned) when the text does not parse.
-bool ParseFile(CompiledFrame& f, const RValue& path, const RValue& what, Local& json) {
-    Local file;
+// assigned) when the text is longer than limit bytes or does not parse. The lines are
+// gathered here rather than joined one by one, and reading stops at the limit: a file of
+// a million keys would otherwise hold the game for most of a minute.
+bool ParseFile(CompiledFrame& f, const RValue& path, const RValue& what, Local& json, size_t limit) {
+    Local file, atEnd, line, text, zero(0.0);
     Builtin(f, bi::file_text_open_read, &file.v, path);
-    try {
-        ScriptTryScope scope;
-        Script(f, qvl_Script_file_to_json, &json.v, file);
-    } catch (QBQVLException& e) {
-        Local why;
-        Value_SetString(&why.v, e.what());
+    std::string whole;
+    bool tooLong = false;
+    if (!Value_Less(&file.v, &zero.v)) {
+        for (;;) {
+            Builtin(f, bi::file_text_eof, &atEnd.v, file);
+            if (atEnd.Truthy()) break;
+            Builtin(f, bi::file_text_readln, &line.v, file);
+            if (Value_Kind(&line.v) == VALUE_STRING) whole += line.v.str->text;
+            if (whole.size() > limit) {
+                tooLong = true;
+                break;
+            }
+        }
         Builtin(f, bi::file_text_close, nullptr, file);
-        Script(f, qvl_Script_log_error, nullptr, "File", what, "refused:", why);
-        return false;
     }
-    Builtin(f, bi::file_text_close, nullptr, file);
-    return true;
+    Local why;
+    if (tooLong) {
+        Value_SetString(&why.v, ("longer than " + std::to_string(limit) + " bytes").c_str());
+    } else {
+        Value_SetString(&text.v, whole.c_str());
+        try {
+            ScriptTryScope scope;
+            Builtin(f, bi::json_parse, &json.v, text);
+            return true;
+        } catch (QBQVLException& e) {
+            Value_SetString(&why.v, e.what());
+        }
+    }
+    Script(f, qvl_Script_log_error, nullptr, "File", what, "refused:", why);
+    return false;
 }
 
 // ParseFile after a file left half-replaced by an earlier save has been recovered.
-bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& json) {
-    SaveFile_Recover(f, path);
-    return ParseFile(f, path, what, json);
+bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& json, size_t limit) {
+    SaveFile_Recover(f, path, limit);
+    return ParseFile(f, path, what, json, limit);
 }
 
 // The kind as a whole number: 0 to 7 by value, any other value -1.
@@ -222,7 +242,7 @@ int32_t SlotDocument(int32_t kind) {
 bool ReadSlotDocument(CompiledFrame& f, int32_t kind, const RValue& slot, const RValue& sub, Local& json) {
     Local folder, name, path, kindValue(static_cast<double>(kind));
     FilePath(f, kindValue, slot, sub, folder, name, path, false);
-    if (!ReadWhole(f, path, name, json)) return false;
+    if (!ReadWhole(f, path, name, json, SAVE_FILE_MOST_BYTES)) return false;
     std::string why;
     if (!SaveDocument_Check(f, kind, json, &why)) {
         Local text;
@@ -236,7 +256,7 @@ bool ReadSlotDocument(CompiledFrame& f, int32_t kind, const RValue& slot, const 
 
 }  // namespace
 
-void SaveFile_Recover(CompiledFrame& f, const RValue& path) {
+void SaveFile_Recover(CompiledFrame& f, const RValue& path, size_t limit) {
     Local exists, temp, tmp(".tmp"), json, record;
     Value_SetBool(&record.v, false);
     Builtin(f, bi::file_exists, &exists.v, path);
@@ -244,7 +264,7 @@ void SaveFile_Recover(CompiledFrame& f, const RValue& path) {
     Add(temp, path, tmp);
     Builtin(f, bi::file_exists, &exists.v, temp);
     if (!exists.Truthy()) return;
-    if (ParseFile(f, temp, temp, json)) Builtin(f, bi::is_struct, &record.v, json);
+    if (ParseFile(f, temp, temp, json, limit)) Builtin(f, bi::is_struct, &record.v, json);
     if (!record.Truthy()) {
         Script(f, qvl_Script_log_warning, nullptr, "Ignoring the damaged", temp);
         return;
@@ -363,7 +383,8 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     }
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
     f.line(4);
-    if (!ReadWhole(f, path, name, json)) return result;
+    if (!ReadWhole(f, path, name, json, kind == 4 ? SAVE_SETTINGS_MOST_BYTES : SAVE_FILE_MOST_BYTES))
+        return result;
     // Text that parses but is no record (a list, a number) has no members to read: asking
     // for one would end the game with a script error.
     Local record;
@@ -422,7 +443,7 @@ RValue* qvl_Script_game_load_controls(QVL_PARAMS) {
     f.line(1);
     Script(f, qvl_Script_log_write, nullptr, "Keymaps.json file found!");
     f.line(2);
-    if (!ReadWhole(f, path, path, json)) return result;
+    if (!ReadWhole(f, path, path, json, SAVE_FILE_MOST_BYTES)) return result;
     Builtin(f, bi::is_struct, &is_struct.v, json);
     if (!is_struct.Truthy()) {
         Script(f, qvl_Script_log_error, nullptr, "File", path, "refused: no record");

@@ -236,7 +236,7 @@ RValue* qvl_Script_default_set_settings(QVL_PARAMS) {
     Builtin(f, bi::display_reset, nullptr, off, true);
     Builtin(f, bi::window_set_colour, nullptr, 1967879.0);
     f.line(7);
-    SaveFile_Recover(f, Local("Settings.zoz"));
+    SaveFile_Recover(f, Local("Settings.zoz"), SAVE_SETTINGS_MOST_BYTES);
     Builtin(f, bi::file_exists, &file_exists.v, "Settings.zoz");
     if (file_exists.Truthy()) {
         Script(f, qvl_Script_game_load_file, nullptr, 4.0, undefined, undefined);

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "game_files_support.h"
 #include "host/filesystem.h"
+#include "save_files.h"
 
 namespace settings_survival_test {
 
@@ -158,6 +161,35 @@ TEST_F(SettingsSurvivalTest, MembersWithNoJsonFormAreWrittenAsNull) {
     Start();
     EXPECT_EQ(Real({"GAME", "music_vol"}), 0.75);
     EXPECT_EQ(Real({"GAME", "sfx_vol"}), 0.55);
+}
+
+TEST_F(SettingsSurvivalTest, AHugeSettingsFileIsRefusedUnreadAndReplaced) {
+    // Half a million keys, on one line and one a line: refused at the size bound (a
+    // line naming the file) without the time a parse of them all would take, and the file
+    // written back with the defaults. A file just under the bound is read as usual.
+    for (const char* separator : {",", ",\n"}) {
+        std::string text = "{\"Volume_SFX\": 0.13";
+        for (int i = 0; i < 500000; ++i) text += separator + std::string("\"k") + std::to_string(i) + "\": 1";
+        WriteSaveFile("Settings.zoz", text + "}");
+        (void)LogLines();
+        const auto start = std::chrono::steady_clock::now();
+        Start();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_EQ(Real({"GAME", "sfx_vol"}), 0.55);
+        bool refused = false;
+        for (const std::string& line : LogLines())
+            refused |= line.find("refused: longer than 16384 bytes") != std::string::npos;
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(SavedRecord("Settings.zoz"));
+    }
+    std::string text = "{\"Volume_SFX\": 0.13";
+    while (text.size() < SAVE_SETTINGS_MOST_BYTES - 100)
+        text += ",\n\"padding" + std::to_string(text.size()) + "\": 1";
+    WriteSaveFile("Settings.zoz", text + "}");
+    Start();
+    EXPECT_EQ(Real({"GAME", "sfx_vol"}), 0.13);
 }
 
 }  // namespace
