@@ -3,9 +3,10 @@
 // settings, and 5, the persistent flags). Files are written whole: the file layer writes a
 // new file and renames it over the old one in one step, so a kill mid-save leaves the old
 // file or the new one.
-// Loaded files are untrusted: a text that does not parse is refused with an error line and
-// nothing assigned; a settings value of the wrong kind or out of range keeps the member's
-// current value with a warning line.
+// Loaded files are untrusted: a text longer than its bound or that does not parse is
+// refused with an error line and nothing assigned; a settings value of the wrong kind or out
+// of range keeps the member's current value with a warning line, and a key the file lacks
+// keeps it silently.
 #include <cmath>
 
 #include "controls_layouts.h"
