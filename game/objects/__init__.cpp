@@ -13,6 +13,7 @@
 // other events and the cutscene controller's are not built.
 #include "objects.h"
 #include "qvl.h"
+#include "save_files.h"
 
 namespace {
 
@@ -190,6 +191,7 @@ RValue* qvl_Object___init___Alarm_0(QVL_PARAMS) {
     f.line(1);
     Builtin(f, bi::window_center, nullptr);
     f.line(2);
+    SaveFile_Recover(f, Local("Keymaps.json"), SAVE_FILE_MOST_BYTES);
     Builtin(f, bi::file_exists, &exists.v, "Keymaps.json");
     if (exists.Truthy())
         Script(f, qvl_Script_game_load_controls, nullptr);

@@ -1,15 +1,18 @@
 // Script asset _GAME, its settings and save-file part: the settings lookup by path, the
 // save kinds' names, and saving and loading the kinds kept outside the save slots (4, the
-// settings, and 5, the persistent flags). Files are written whole to a temporary file that
-// then takes the file's name, so a crash mid-save leaves the old file or the new one.
-// Loaded files are untrusted: a text that does not parse is refused with an error line and
-// nothing assigned; a settings value of the wrong kind or out of range keeps the member's
-// current value with a warning line.
+// settings, and 5, the persistent flags). Files are written whole: the file layer writes a
+// new file and renames it over the old one in one step, so a kill mid-save leaves the old
+// file or the new one.
+// Loaded files are untrusted: a text longer than its bound or that does not parse is
+// refused with an error line and nothing assigned; a settings value of the wrong kind or out
+// of range keeps the member's current value with a warning line, and a key the file lacks
+// keeps it silently.
 #include <cmath>
 
 #include "controls_layouts.h"
 #include "qvl.h"
 #include "save_documents.h"
+#include "save_files.h"
 
 RValue* qvl_GlobalScript__GAME(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__GAME", self, other, result, argc, args, 0);
@@ -137,10 +140,8 @@ bool IsNumber(const RValue& v) {
 }
 
 // True when a loaded value may replace the member: a bool member takes a bool or the number
-// 0 or 1, a number member a finite number within its range; undefined (a missing key) is
-// taken as it is.
+// 0 or 1, a number member a finite number within its range.
 bool Acceptable(const SettingsKey& k, const RValue& v) {
-    if (IsUndefined(v)) return true;
     if (k.isBool) {
         if (Value_Kind(&v) == VALUE_BOOL) return true;
         return IsNumber(v) && (Value_AsReal(&v) == 0 || Value_AsReal(&v) == 1);
@@ -170,37 +171,58 @@ bool IsSharedKind(const RValue& kind) {
     return Value_EqualsInt(&kind, 4) || Value_EqualsInt(&kind, 5);
 }
 
-// Writes the value's JSON text to path whole: to path + ".tmp" first, which then replaces
-// path (the runtime's rename never overwrites, so the old file is deleted just before).
-// False (with an error line) when the new file could not take the name.
-bool WriteWhole(CompiledFrame& f, const RValue& path, const RValue& value) {
-    Local temp, tmp(".tmp"), renamed;
-    Add(temp, path, tmp);
-    Script(f, qvl_Script_json_to_file, nullptr, temp, value);
-    Builtin(f, bi::file_delete, nullptr, path);
-    Builtin(f, bi::file_rename, &renamed.v, temp, path);
-    if (renamed.Truthy()) return true;
-    Script(f, qvl_Script_log_error, nullptr, "Could not replace", path);
-    return false;
+// Writes the value's JSON text to path whole. The file layer writes a new file beside the
+// old one, flushes it to disk and renames it over the old one in one step, so a kill or a
+// power cut at any moment leaves the old file or the new one, never neither. (A temporary
+// of our own, the old file deleted and the temporary renamed would leave a moment with no
+// file at all.)
+void WriteWhole(CompiledFrame& f, const RValue& path, const RValue& value) {
+    Script(f, qvl_Script_json_to_file, nullptr, path, value);
 }
 
 // json := the parsed text of the file at path; false (an error line naming what, nothing
-// assigned) when the text does not parse.
-bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& json) {
-    Local file;
+// assigned) when the text is longer than limit bytes or does not parse. The lines are
+// gathered here rather than joined one by one, and reading stops at the limit: a file of
+// a million keys would otherwise hold the game for most of a minute.
+bool ParseFile(CompiledFrame& f, const RValue& path, const RValue& what, Local& json, size_t limit) {
+    Local file, atEnd, line, text, zero(0.0);
     Builtin(f, bi::file_text_open_read, &file.v, path);
-    try {
-        ScriptTryScope scope;
-        Script(f, qvl_Script_file_to_json, &json.v, file);
-    } catch (QBQVLException& e) {
-        Local why;
-        Value_SetString(&why.v, e.what());
+    std::string whole;
+    bool tooLong = false;
+    if (!Value_Less(&file.v, &zero.v)) {
+        for (;;) {
+            Builtin(f, bi::file_text_eof, &atEnd.v, file);
+            if (atEnd.Truthy()) break;
+            Builtin(f, bi::file_text_readln, &line.v, file);
+            if (Value_Kind(&line.v) == VALUE_STRING) whole += line.v.str->text;
+            if (whole.size() > limit) {
+                tooLong = true;
+                break;
+            }
+        }
         Builtin(f, bi::file_text_close, nullptr, file);
-        Script(f, qvl_Script_log_error, nullptr, "File", what, "refused:", why);
-        return false;
     }
-    Builtin(f, bi::file_text_close, nullptr, file);
-    return true;
+    Local why;
+    if (tooLong) {
+        Value_SetString(&why.v, ("longer than " + std::to_string(limit) + " bytes").c_str());
+    } else {
+        Value_SetString(&text.v, whole.c_str());
+        try {
+            ScriptTryScope scope;
+            Builtin(f, bi::json_parse, &json.v, text);
+            return true;
+        } catch (QBQVLException& e) {
+            Value_SetString(&why.v, e.what());
+        }
+    }
+    Script(f, qvl_Script_log_error, nullptr, "File", what, "refused:", why);
+    return false;
+}
+
+// ParseFile after a file left half-replaced by an earlier save has been recovered.
+bool ReadWhole(CompiledFrame& f, const RValue& path, const RValue& what, Local& json, size_t limit) {
+    SaveFile_Recover(f, path, limit);
+    return ParseFile(f, path, what, json, limit);
 }
 
 // The kind as a whole number: 0 to 7 by value, any other value -1.
@@ -221,7 +243,7 @@ int32_t SlotDocument(int32_t kind) {
 bool ReadSlotDocument(CompiledFrame& f, int32_t kind, const RValue& slot, const RValue& sub, Local& json) {
     Local folder, name, path, kindValue(static_cast<double>(kind));
     FilePath(f, kindValue, slot, sub, folder, name, path, false);
-    if (!ReadWhole(f, path, name, json)) return false;
+    if (!ReadWhole(f, path, name, json, SAVE_FILE_MOST_BYTES)) return false;
     std::string why;
     if (!SaveDocument_Check(f, kind, json, &why)) {
         Local text;
@@ -232,6 +254,27 @@ bool ReadSlotDocument(CompiledFrame& f, int32_t kind, const RValue& slot, const 
     Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
     return true;
 }
+
+}  // namespace
+
+void SaveFile_Recover(CompiledFrame& f, const RValue& path, size_t limit) {
+    Local exists, temp, tmp(".tmp"), json, record;
+    Value_SetBool(&record.v, false);
+    Builtin(f, bi::file_exists, &exists.v, path);
+    if (exists.Truthy()) return;
+    Add(temp, path, tmp);
+    Builtin(f, bi::file_exists, &exists.v, temp);
+    if (!exists.Truthy()) return;
+    if (ParseFile(f, temp, temp, json, limit)) Builtin(f, bi::is_struct, &record.v, json);
+    if (!record.Truthy()) {
+        Script(f, qvl_Script_log_warning, nullptr, "Ignoring the damaged", temp);
+        return;
+    }
+    Builtin(f, bi::file_rename, nullptr, temp, path);
+    Script(f, qvl_Script_log_write, nullptr, "Recovered", path, "from", temp);
+}
+
+namespace {
 
 // "File <name> loaded!" / "File <name> saved!".
 void LogDone(CompiledFrame& f, const RValue& name, const char* done) {
@@ -293,7 +336,7 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     }
     f.line(6);
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, IsSharedKind(f.arg(0)));
-    if (!WriteWhole(f, path, doc)) return result;
+    WriteWhole(f, path, doc);
     f.line(7);
     LogDone(f, name, " saved!");
     return result;
@@ -341,7 +384,8 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
     }
     FilePath(f, f.arg(0), f.arg(1), f.arg(2), folder, name, path, true);
     f.line(4);
-    if (!ReadWhole(f, path, name, json)) return result;
+    if (!ReadWhole(f, path, name, json, kind == 4 ? SAVE_SETTINGS_MOST_BYTES : SAVE_FILE_MOST_BYTES))
+        return result;
     // Text that parses but is no record (a list, a number) has no members to read: asking
     // for one would end the game with a script error.
     Local record;
@@ -357,6 +401,10 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
         for (const SettingsKey& k : kSettingsKeys) {
             Value_SetString(&key.v, k.key);
             Builtin(f, bi::variable_struct_get, &value.v, json, key);
+            // A key the file lacks (a file of an older version, or one edited by hand)
+            // keeps the member's default: taking undefined would end the game at the
+            // first use of the member and write "undefined" into the next save.
+            if (IsUndefined(value)) continue;
             if (!Acceptable(k, value)) {
                 Script(f, qvl_Script_log_warning, nullptr, "Ignoring the value of", key, "in", name);
                 continue;
@@ -396,7 +444,7 @@ RValue* qvl_Script_game_load_controls(QVL_PARAMS) {
     f.line(1);
     Script(f, qvl_Script_log_write, nullptr, "Keymaps.json file found!");
     f.line(2);
-    if (!ReadWhole(f, path, path, json)) return result;
+    if (!ReadWhole(f, path, path, json, SAVE_FILE_MOST_BYTES)) return result;
     Builtin(f, bi::is_struct, &is_struct.v, json);
     if (!is_struct.Truthy()) {
         Script(f, qvl_Script_log_error, nullptr, "File", path, "refused: no record");

@@ -2,6 +2,7 @@
 // and default_set_settings, which builds the record with its defaults, probes the shader
 // groups, applies "Settings.zoz" when it exists and writes it back.
 #include "qvl.h"
+#include "save_files.h"
 
 namespace {
 
@@ -235,6 +236,7 @@ RValue* qvl_Script_default_set_settings(QVL_PARAMS) {
     Builtin(f, bi::display_reset, nullptr, off, true);
     Builtin(f, bi::window_set_colour, nullptr, 1967879.0);
     f.line(7);
+    SaveFile_Recover(f, Local("Settings.zoz"), SAVE_SETTINGS_MOST_BYTES);
     Builtin(f, bi::file_exists, &file_exists.v, "Settings.zoz");
     if (file_exists.Truthy()) {
         Script(f, qvl_Script_game_load_file, nullptr, 4.0, undefined, undefined);

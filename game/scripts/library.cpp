@@ -1,5 +1,7 @@
 // Library scripts the game's other scripts lean on: the index of a value in an array and the
 // member names of a struct.
+#include <cmath>
+
 #include "qvl.h"
 
 // array_find_index_by_value(array, value): the first index whose element equals value (the
@@ -88,6 +90,11 @@ void MemberText(CompiledFrame& f, const RValue& value, int32_t depth, Local& out
             Add(out, out, piece);
         }
         Add(out, out, close);
+    } else if (IsUndefined(value) || Value_Kind(&value) == VALUE_NULL ||
+               (Value_Kind(&value) == VALUE_NUMBER && !std::isfinite(Value_AsReal(&value)))) {
+        // string() gives "undefined", "nan" or "inf" here, which no JSON reader takes back:
+        // one such member would make the whole file unreadable.
+        Value_SetString(&out.v, "null");
     } else {
         Builtin(f, bi::string, &out.v, value);
     }

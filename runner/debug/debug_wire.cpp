@@ -1,5 +1,6 @@
 #include "debug/debug_wire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,16 @@ void DebugWriter::Raw(const void* bytes, size_t length) {
     if (static_cast<int64_t>(buffer_->position) + static_cast<int64_t>(length) > DEBUG_REPLY_LIMIT) {
         ok_ = false;
         return;
+    }
+    // The reply block grows by doubling: grown to the exact end of each write, a reply of
+    // a megabyte would copy itself thousands of times while the game waits.
+    const int64_t end = static_cast<int64_t>(buffer_->position) + static_cast<int64_t>(length);
+    if (end > buffer_->size) {
+        const int64_t doubled =
+            std::min<int64_t>(std::max<int64_t>(end, int64_t{buffer_->size} * 2), DEBUG_REPLY_LIMIT);
+        const int32_t keep = buffer_->used;
+        buffer_->Resize(static_cast<int32_t>(doubled));
+        buffer_->used = keep;
     }
     const auto count = static_cast<int32_t>(length);
     if (buffer_->WriteBytes(bytes, 1, count) != count) ok_ = false;

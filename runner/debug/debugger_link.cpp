@@ -1,8 +1,11 @@
 #include "debug/debugger_link.h"
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "code/console.h"
 #include "debug/debug_breakpoints.h"
@@ -23,8 +26,6 @@
 
 namespace {
 
-// Microseconds the sender waits for room in the socket before giving up on the peer.
-constexpr int kSendWaitMs = 2000;
 // The hold loop's pause between two services.
 constexpr int64_t kHoldSleepMicros = 1000;
 // Mouse button that picks instances while held (the left one).
@@ -36,8 +37,15 @@ struct ServiceThread {
     bool terminate = false;
 };
 
+// Reply bytes the socket has not taken yet, for one client, oldest first.
+struct Outgoing {
+    qbSocket* client = nullptr;
+    std::deque<uint8_t> bytes;
+};
+
 struct LinkState {
     std::unique_ptr<qbServer> server;
+    std::vector<Outgoing> outgoing;
     bool connected = false;
     bool quitRequested = false;
     bool breakpointsSuspended = false;
@@ -60,11 +68,57 @@ LinkState& Link() {
     return state;
 }
 
+Outgoing* OutgoingOf(qbSocket* client) {
+    for (Outgoing& o : Link().outgoing)
+        if (o.client == client) return &o;
+    return nullptr;
+}
+
+void ForgetOutgoing(qbSocket* client) {
+    std::vector<Outgoing>& all = Link().outgoing;
+    std::erase_if(all, [client](const Outgoing& o) { return o.client == client; });
+}
+
+// Hands the socket what it takes of the queue without waiting. False when the peer is gone.
+bool Flush(Outgoing& o) {
+    uint8_t chunk[16384];
+    while (!o.bytes.empty()) {
+        const size_t n = std::min(o.bytes.size(), sizeof chunk);
+        std::copy_n(o.bytes.begin(), n, chunk);
+        const int64_t sent = o.client->Write(chunk, n);
+        if (sent > 0) {
+            o.bytes.erase(o.bytes.begin(), o.bytes.begin() + sent);
+            continue;
+        }
+        return sent < 0 && HostSocket_ErrorKind(HostSocket_LastError()) == HostSocketError::WouldBlock;
+    }
+    return true;
+}
+
+// A client that leaves more replies unread than the bound is dropped: it holds memory the
+// game needs, and waiting for it would stop the game.
+void Drop(qbSocket* client, size_t unread) {
+    OutputConsole_Printf("Debugger: the client left %zu bytes of replies unread; dropping it\n", unread);
+    client->dropRequested = true;
+    ForgetOutgoing(client);
+}
+
+void FlushAll() {
+    std::vector<qbSocket*> gone;
+    for (Outgoing& o : Link().outgoing)
+        if (!Flush(o)) gone.push_back(o.client);
+    for (qbSocket* client : gone) {
+        client->dropRequested = true;
+        ForgetOutgoing(client);
+    }
+}
+
 // Removes the break words, services the server, puts them back: requests read and patch
-// clean code.
+// clean code. Replies still queued go out first, then those of the new requests.
 void ServiceServer() {
     LinkState& link = Link();
     if (link.server == nullptr) return;
+    FlushAll();
     VM_RemoveBreakpoints();
     link.server->Process();
     VM_InsertBreakpoints();
@@ -236,6 +290,7 @@ int Debug_WaitWhilePaused() {
         PickInstance();
         link.lastServiceTime = Timing_Time();
         Window_ProcessMessages();
+        FlushAll();
         link.server->Process();
         if (link.step.mode >= 0) return 1;
         Timing_Sleep(kHoldSleepMicros, false);
@@ -340,23 +395,38 @@ void Debug_OnLinkConnected(qbSocket*) {
     DebuggerDestroyIPSocket();
 }
 
-void Debug_OnLinkDisconnected(qbSocket*) {
+void Debug_OnLinkDisconnected(qbSocket* client) {
+    ForgetOutgoing(client);
     Debug_ClearBreakpoints();
     Debug_SetPaused(false);
     Debug_Connected(false);
 }
 
 bool Debug_SendBytes(qbSocket* client, const uint8_t* bytes, size_t length) {
-    size_t sent = 0;
-    while (sent < length) {
-        const int64_t n = client->Write(bytes + sent, length - sent);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-            continue;
-        }
-        if (HostSocket_Poll(client->sock, HOST_POLL_WRITE, kSendWaitMs) <= 0) return false;
+    if (client == nullptr || client->dropRequested) return false;
+    LinkState& link = Link();
+    Outgoing* o = OutgoingOf(client);
+    if (o == nullptr) {
+        link.outgoing.push_back(Outgoing{client, {}});
+        o = &link.outgoing.back();
+    }
+    o->bytes.insert(o->bytes.end(), bytes, bytes + length);
+    if (!Flush(*o)) {
+        client->dropRequested = true;
+        ForgetOutgoing(client);
+        return false;
+    }
+    if (o->bytes.size() > DEBUG_SEND_QUEUE_LIMIT) {
+        Drop(client, o->bytes.size());
+        return false;
     }
     return true;
+}
+
+size_t Debug_UnsentBytes() {
+    size_t total = 0;
+    for (const Outgoing& o : Link().outgoing) total += o.bytes.size();
+    return total;
 }
 
 void Debug_ResetLink() {

@@ -28,6 +28,10 @@ constexpr const char* DEBUG_DEFAULT_ADDRESS = "127.0.0.1";
 // Microseconds between two pings, and between two services by the interpreter.
 constexpr int64_t DEBUG_PING_INTERVAL = 500000;
 constexpr int64_t DEBUG_SERVICE_INTERVAL = 500000;
+// Bytes of replies a client may leave unread (beyond what its socket holds) before the link
+// drops it: a debugger that asks and never reads must cost the game neither time nor
+// unbounded memory.
+constexpr size_t DEBUG_SEND_QUEUE_LIMIT = size_t{4} << 20;
 // Frame-rate samples kept between two status reads (newer runtime).
 constexpr int32_t DEBUG_FRAME_SAMPLES = 128;
 
@@ -94,8 +98,12 @@ DebugFrameRate& Debug_FrameRate();
 // Called by the debug server: the handshake completed, the connection went away.
 void Debug_OnLinkConnected(qbSocket* client);
 void Debug_OnLinkDisconnected(qbSocket* client);
-// Sends every byte (waiting for room up to two seconds); false when the peer is gone.
+// Queues the bytes for the client and hands the socket what it takes now, never waiting:
+// the rest goes out at the next services of the link. A client whose unread replies pass
+// DEBUG_SEND_QUEUE_LIMIT is dropped (a log line). False when the client is gone or dropped.
 bool Debug_SendBytes(qbSocket* client, const uint8_t* bytes, size_t length);
+// Reply bytes queued for clients and not yet taken by their sockets.
+size_t Debug_UnsentBytes();
 
 // Back to the state before any debugger (tests and shutdown): the server stopped, the
 // queue and capture emptied, every flag cleared.

@@ -45,6 +45,10 @@ struct DeviceTexture {
     mutable bool deviceHasMips = false;  // the device texture has a mip chain
     mutable bool multisampled = false;   // a render target drawn through a multisampled twin
     mutable bool needsResolve = false;   // the twin was drawn into since the last resolve
+    // A decoded page's bytes charged against the pages' budget while it is on the device,
+    // and whether the budget has refused it (said once, not at every bind).
+    mutable size_t budgetBytes = 0;
+    mutable bool budgetRefused = false;
     // CPU copy: width x height pixels of the format's size (ordinary textures).
     std::unique_ptr<uint8_t[]> pixels;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images

@@ -129,9 +129,9 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
 // which the device holds in its place (so it cannot be drawn into or read back).
 bool CreateFromBlocks(const DeviceTexture* texture, BlockFormat format) {
     if (texture->pixels == nullptr) return false;
-    const std::unique_ptr<uint32_t[]> decoded =
-        BlockImage_Decode(format, texture->pixels.get(), CpuCopyBytes(texture->format, texture->width, texture->height),
-                          texture->width, texture->height);
+    const std::unique_ptr<uint32_t[]> decoded = BlockImage_Decode(
+        format, texture->pixels.get(), CpuCopyBytes(texture->format, texture->width, texture->height),
+        texture->width, texture->height);
     return decoded != nullptr && CreateOnDevice(texture, decoded.get(), MIP_MODE_ANY);
 }
 
@@ -140,7 +140,8 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     if (device == nullptr) return false;
     GpuTextureDesc desc;
     // Pages are handed over as 8-bit RGBA whatever their stored format.
-    if (texture->page == nullptr && !IsBlockFormat(texture->format) && !DeviceFormat(texture->format, &desc.format))
+    if (texture->page == nullptr && !IsBlockFormat(texture->format) &&
+        !DeviceFormat(texture->format, &desc.format))
         return false;
     desc.width = texture->width;
     desc.height = texture->height;
@@ -162,7 +163,25 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     return true;
 }
 
+size_t g_pageBytes = 0;
+size_t g_pageBudget = GR_TEXTURE_PAGE_BUDGET;
+
+// True when width x height decoded pixels fit what the budget has left; else a line (once
+// for the texture) and false. Checked on the size the page's header gives, before decoding.
+bool PageFitsBudget(const DeviceTexture* texture) {
+    const size_t bytes = size_t(texture->width) * size_t(texture->height) * 4u;
+    if (bytes <= g_pageBudget && g_pageBytes <= g_pageBudget - bytes) return true;
+    if (!texture->budgetRefused) {
+        OutputConsole_Printf(
+            "Texture page of %d x %d not loaded: decoded pages would pass their budget of %zu MiB\n",
+            texture->width, texture->height, g_pageBudget >> 20);
+        texture->budgetRefused = true;
+    }
+    return false;
+}
+
 bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
+    if (!PageFitsBudget(texture)) return false;
     PagePixels decoded;
     if (!TexturePage_DecodePixels(texture->page, texture->pageSize,
                                   (texture->flags & DEVICE_TEXTURE_UNSCALED) == 0, &decoded))
@@ -171,9 +190,15 @@ bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
     auto* record = const_cast<DeviceTexture*>(texture);
     record->width = decoded.width;
     record->height = decoded.height;
-    if (decoded.format == 11)
-        return CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data(), mipMode);
-    return CreateOnDevice(texture, decoded.pixels, mipMode);
+    const bool made =
+        decoded.format == 11
+            ? CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data(), mipMode)
+            : CreateOnDevice(texture, decoded.pixels, mipMode);
+    if (made) {
+        texture->budgetBytes = size_t(decoded.width) * size_t(decoded.height) * 4u;
+        g_pageBytes += texture->budgetBytes;
+    }
+    return made;
 }
 
 // Block-compressed data are copied whole: blocks cannot be cut to a smaller image or given a
@@ -306,7 +331,8 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode) {
     return CreateOnDevice(texture, texture->pixels.get(), mipMode);
 }
 
-bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width, int32_t height) {
+bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width,
+                                  int32_t height) {
     if (texture == nullptr || pixels == nullptr || width <= 0 || height <= 0) return false;
     if (width > kDeviceMaxTextureSize || height > kDeviceMaxTextureSize) return false;
     if (texture->handle != 0) GR_Texture_ReleaseDevice(texture);
@@ -341,6 +367,17 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
     if (g_deviceReport != nullptr) g_deviceReport(*texture, false);
     if (GpuDevice* device = GR_D3D_Device()) device->Release(texture->handle);
     texture->handle = 0;
+    g_pageBytes -= std::min(g_pageBytes, texture->budgetBytes);
+    texture->budgetBytes = 0;
+    texture->budgetRefused = false;
+}
+
+size_t GR_Texture_PageBytes() {
+    return g_pageBytes;
+}
+
+void GR_Texture_SetPageBudgetForTest(size_t bytes) {
+    g_pageBudget = bytes != 0 ? bytes : GR_TEXTURE_PAGE_BUDGET;
 }
 
 void GR_Texture_SetDeviceReport(TextureDeviceReportFn report) {

@@ -57,9 +57,18 @@ bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipM
 // Makes the device texture of a pending page from pixels decoded elsewhere (8-bit RGBA,
 // width x height, which become the record's size); the page stays for a later re-make.
 // False without a device or for a size the device cannot make.
-bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width, int32_t height);
+bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width,
+                                  int32_t height);
 // Releases the device texture; the record keeps its pixels or page, so it can be made again.
 void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
+// Bytes of decoded texture pages on the device together may not pass: a page that would
+// is not made (a line says so, once) and draws as no texture until others are released.
+constexpr size_t GR_TEXTURE_PAGE_BUDGET = size_t{2} << 30;
+// Bytes of decoded pages now on the device.
+size_t GR_Texture_PageBytes();
+// Test seam: another budget (0: GR_TEXTURE_PAGE_BUDGET again), so a test can fill it with
+// small pages instead of gigabytes.
+void GR_Texture_SetPageBudgetForTest(size_t bytes);
 // Told when a texture's device objects are made (made true) and when they are released
 // (made false); null tells nobody. The texture debug messages listen here.
 using TextureDeviceReportFn = void (*)(const DeviceTexture& texture, bool made);

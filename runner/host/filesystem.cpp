@@ -382,6 +382,17 @@ static bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+static std::atomic<HostFileFaultHook> g_FaultHook{nullptr};
+
+void Host_SetFileFaultHookForTest(HostFileFaultHook hook) {
+    g_FaultHook.store(hook);
+}
+
+// Tells the test's hook (when one is set) that the step named point comes next.
+static void FaultPoint(const char* point) {
+    if (HostFileFaultHook hook = g_FaultHook.load()) hook(point);
+}
+
 bool Host_WriteFileBeneath(const char* root, const char* relative, const void* data, size_t size) {
     std::vector<std::string> parts;
     if (!SplitRelative(relative, &parts) || parts.empty() || (data == nullptr && size > 0)) return false;
@@ -402,14 +413,25 @@ bool Host_WriteFileBeneath(const char* root, const char* relative, const void* d
     ScopedFd file(
         openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.fd < 0) return false;
+    FaultPoint("write-data");
     const bool written = WriteAll(file.fd, data, size);
+    // The bytes reach the disk before the new file takes the name: a rename is journalled
+    // ahead of data still in the page cache, so a power cut could leave the name on an
+    // empty file where the old one was whole.
+    FaultPoint("write-sync");
+    const bool synced = written && fsync(file.fd) == 0;
+    FaultPoint("write-close");
     const bool closed = close(file.Release()) == 0;
     // The rename replaces a link at the name itself, never what it points at.
-    if (written && closed) {
+    if (synced && closed) {
         struct stat info;
         const bool isFolder =
             fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-        if (!isFolder && renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0) return true;
+        FaultPoint("write-rename");
+        if (!isFolder && renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0) {
+            (void)fsync(folder.fd);  // the new name itself made durable
+            return true;
+        }
     }
     (void)unlinkat(folder.fd, temporary.c_str(), 0);
     return false;
@@ -427,6 +449,7 @@ bool Host_DeleteFileBeneath(const char* root, const char* relative) {
     struct stat info;
     if (fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
         return false;
+    FaultPoint("delete");
     return unlinkat(folder.fd, name.c_str(), 0) == 0;
 }
 
@@ -617,6 +640,7 @@ int Host_RenameBeneath(const char* root, const char* oldRelative, const char* ne
     ScopedFd from(OpenParentBeneath(root, oldRelative, &oldName));
     ScopedFd to(OpenParentBeneath(root, newRelative, &newName));
     if (from.fd < 0 || to.fd < 0) return -1;
+    FaultPoint("rename");
     if (renameat2(from.fd, oldName.c_str(), to.fd, newName.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
     // A file system without no-replace renames: check, then rename.

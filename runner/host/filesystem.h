@@ -49,9 +49,17 @@ bool Host_IsRegularFileBeneath(const char* root, const char* relative, bool case
 // Creates every missing folder of relativeDirectory beneath root (an empty text: the root
 // itself must exist). True when the folder exists afterwards.
 bool Host_MakeDirectoriesBeneath(const char* root, const char* relativeDirectory);
-// Replaces the file with size bytes: written to a new file beside it, then renamed over
-// it, so a failed write leaves the old file whole. True when written.
+// Replaces the file with size bytes: written to a new file beside it and flushed to disk,
+// then renamed over it in one step, so a failed write, a kill or a power cut at any moment
+// leaves the old file whole or the new one. True when written.
 bool Host_WriteFileBeneath(const char* root, const char* relative, const void* data, size_t size);
+// Test seam: a function told the name of each step of the writes, deletes and renames
+// beneath a root just before the step runs ("write-data", "write-sync", "write-close",
+// "write-rename", "delete", "rename"). Only tests set it: a test that kills a child process
+// at each step in turn proves that no moment of a save loses the last complete file, which
+// no timing-based kill can reach reliably. Null removes it.
+using HostFileFaultHook = void (*)(const char* point);
+void Host_SetFileFaultHookForTest(HostFileFaultHook hook);
 // Deletes a regular file (or a link itself, never its target) beneath root; true when done.
 bool Host_DeleteFileBeneath(const char* root, const char* relative);
 // Opens any regular file as a C stream (links followed); null on failure, and for

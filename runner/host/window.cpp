@@ -59,6 +59,11 @@ bool StartVideo(std::string* error) {
         if (error != nullptr) *error = SDL_GetError();
         return false;
     }
+    // A lost X display ends the game at once, the same way whenever it is lost: while the
+    // window and its GL context are being made as much as later (Xlib's own end would run
+    // static destructors, and the GL driver can crash on a connection gone mid-call).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) HostDisplay_EndWhenLost();
     return true;
 }
 
@@ -244,6 +249,12 @@ bool Dispatch(const SDL_Event& e, HostEventSink& sink) {
 
 }  // namespace
 
+static void (*g_BeforeCreateForTest)() = nullptr;
+
+void HostWindow_SetBeforeCreateHookForTest(void (*hook)()) {
+    g_BeforeCreateForTest = hook;
+}
+
 bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
     WindowState& s = State();
     if (s.window != nullptr) {
@@ -251,6 +262,7 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
         return false;
     }
     if (!StartVideo(error)) return false;
+    if (g_BeforeCreateForTest != nullptr) g_BeforeCreateForTest();
     const int x = desc.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.x;
     const int y = desc.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.y;
     const int w = desc.width > 0 ? desc.width : 1;
@@ -269,9 +281,6 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
     }
     s.videoOwned = true;
     s.mainThread = std::this_thread::get_id();
-    // A lost X display ends the game at once (Xlib's own end would run static destructors).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) HostDisplay_EndWhenLost();
     SDL_StartTextInput();
     return true;
 }

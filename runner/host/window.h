@@ -61,6 +61,10 @@ struct HostWindowDesc {
 
 // Makes the window (one at a time). False with *error when SDL cannot.
 bool HostWindow_Create(const HostWindowDesc& desc, std::string* error);
+// Test seam: a function called once video has started and just before the window is made
+// (null: none). Only tests set it, to take the display away at that very moment, which a
+// timed kill of the display server hits only now and then.
+void HostWindow_SetBeforeCreateHookForTest(void (*hook)());
 // Destroys the window (nothing when there is none).
 void HostWindow_Destroy();
 // True while the window exists.

@@ -1,5 +1,6 @@
 #include "image/image_jpeg.h"
 
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,18 @@ struct ReturningError {
     jmp_buf jump;
 };
 
-void ErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<ReturningError*>(info->err)->jump, 1); }
+void ErrorExit(j_common_ptr info) {
+    longjmp(reinterpret_cast<ReturningError*>(info->err)->jump, 1);
+}
 void NoMessage(j_common_ptr) {}
+
+// Called by the library as it works through the data: a progressive image may hold any
+// number of scans, each costing a pass over the whole image, so an image past the scan
+// limit is given up (the library's documentation asks this of decoders of outside data).
+void CountScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > JPEG_MAX_SCANS) ErrorExit(info);
+}
 
 // The memory source: the whole block is offered at once.
 const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
@@ -65,22 +76,27 @@ void ConvertRow(const JSAMPLE* in, int components, uint32_t width, uint8_t* out)
 
 // Header to last row. Only plain locals live across the jump point: the pixel and row
 // blocks are the caller's.
+// With no pixel block (pixels null) only the header is read.
 bool Decode(jpeg_decompress_struct* info, ReturningError* error, jpeg_source_mgr* src, const uint8_t* data,
             size_t size, std::unique_ptr<uint32_t[]>* pixels, std::vector<JSAMPLE>* row) {
     if (setjmp(error->jump)) return false;
+    jpeg_progress_mgr* progress = info->progress;  // creating the decompressor clears it
     jpeg_create_decompress(info);
+    info->progress = progress;
     SetMemorySource(info, src, data, size);
     int header = JPEG_HEADER_TABLES_ONLY;
-    for (int tries = 0; header == JPEG_HEADER_TABLES_ONLY && tries < 64; ++tries) header = jpeg_read_header(info, FALSE);
+    for (int tries = 0; header == JPEG_HEADER_TABLES_ONLY && tries < 64; ++tries)
+        header = jpeg_read_header(info, FALSE);
     if (header != JPEG_HEADER_OK) return false;
-    if (!Image_SizeAllowed(info->image_width, info->image_height)) return false;
+    if (pixels == nullptr) return true;
+    if (!Image_OutsideSizeAllowed(info->image_width, info->image_height)) return false;
     // Grey and colour images come out of the library as RGBA rows, straight into the block.
     const bool direct = info->num_components == 1 || info->num_components == 3;
     if (direct) info->out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(info);
     const uint32_t w = info->output_width, h = info->output_height;
     const int components = info->output_components;
-    if (!Image_SizeAllowed(w, h) || (direct && components != 4)) return false;
+    if (!Image_OutsideSizeAllowed(w, h) || (direct && components != 4)) return false;
     pixels->reset(direct ? new uint32_t[size_t(w) * h] : new uint32_t[size_t(w) * h]());
     if (!direct) row->resize(size_t(w) * size_t(components));
     while (info->output_scanline < h) {
@@ -96,6 +112,25 @@ bool Decode(jpeg_decompress_struct* info, ReturningError* error, jpeg_source_mgr
 
 }  // namespace
 
+bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
+    *width = *height = -1;
+    if (data == nullptr || size == 0) return false;
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof info);
+    ReturningError error;
+    info.err = jpeg_std_error(&error.base);
+    error.base.error_exit = ErrorExit;
+    error.base.output_message = NoMessage;
+    jpeg_source_mgr src;
+    const bool ok = Decode(&info, &error, &src, data, size, nullptr, nullptr);
+    const uint32_t w = info.image_width, h = info.image_height;
+    jpeg_destroy_decompress(&info);
+    if (!ok || w > INT32_MAX || h > INT32_MAX) return false;
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    return true;
+}
+
 std::unique_ptr<uint32_t[]> ReadJPEG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
     if (data == nullptr || size == 0) return nullptr;
     jpeg_decompress_struct info;
@@ -104,6 +139,9 @@ std::unique_ptr<uint32_t[]> ReadJPEG(const uint8_t* data, size_t size, int32_t* 
     info.err = jpeg_std_error(&error.base);
     error.base.error_exit = ErrorExit;
     error.base.output_message = NoMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = CountScans;
+    info.progress = &progress;
     jpeg_source_mgr src;
     std::unique_ptr<uint32_t[]> pixels;
     std::vector<JSAMPLE> row;

@@ -18,3 +18,13 @@ inline bool Image_SizeAllowed(int64_t width, int64_t height) {
 inline size_t Image_PixelBytes(int64_t width, int64_t height) {
     return static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
 }
+
+// The most pixels of one image from outside the data file (a file or download a script
+// loads, an image inside a vector sprite): 64 million, 256 MiB of pixels. A few bytes of
+// header can claim a side of 16384 each way, a gigabyte before a row is read.
+constexpr int64_t kImageMaxOutsidePixels = int64_t{1} << 26;
+
+// True when width x height is allowed and within the outside-image pixel cap.
+inline bool Image_OutsideSizeAllowed(int64_t width, int64_t height) {
+    return Image_SizeAllowed(width, height) && width * height <= kImageMaxOutsidePixels;
+}

@@ -140,12 +140,23 @@ void qbServer::AcceptClients() {
             if (ready[i] != 0) AcceptOne();
             continue;
         }
+        // A debugger the link has dropped (gone, or leaving its replies unread) goes through
+        // the disconnect, so the game it held runs on.
+        const auto debuggerDropped = [socket] {
+            return socket->isDebugLink && socket->dropRequested && socket->state == CLIENT_CONNECTED;
+        };
+        if (debuggerDropped()) {
+            Disconnect(socket);
+            continue;
+        }
         if (ready[i] == 0) {
             if (TimedOut(socket, now)) Disconnect(socket);
             continue;
         }
         const bool read = socket->ProcessReceived(this);
-        if (socket->dropRequested) {
+        if (debuggerDropped()) {
+            Disconnect(socket);
+        } else if (socket->dropRequested) {
             Reject(socket);
         } else if (!read || TimedOut(socket, now)) {
             Disconnect(socket);

@@ -72,13 +72,33 @@ void SkSkin::AddSkin(const SkSkin& other) {
     for (const auto& [key, attachment] : other.attachments) attachments[key] = attachment;
 }
 
+void SkSkeletonData::AddBone(SkBoneData bone) {
+    bone.index = static_cast<int32_t>(bones.size());
+    if (boneIndex_.size() == bones.size()) boneIndex_.emplace(bone.name, bone.index);
+    bones.push_back(std::move(bone));
+}
+
+void SkSkeletonData::AddSlot(SkSlotData slot) {
+    slot.index = static_cast<int32_t>(slots.size());
+    if (slotIndex_.size() == slots.size()) slotIndex_.emplace(slot.name, slot.index);
+    slots.push_back(std::move(slot));
+}
+
 int32_t SkSkeletonData::FindBone(const std::string& name) const {
+    if (boneIndex_.size() == bones.size()) {
+        const auto it = boneIndex_.find(name);
+        return it != boneIndex_.end() ? it->second : -1;
+    }
     for (const SkBoneData& b : bones)
         if (b.name == name) return b.index;
     return -1;
 }
 
 int32_t SkSkeletonData::FindSlot(const std::string& name) const {
+    if (slotIndex_.size() == slots.size()) {
+        const auto it = slotIndex_.find(name);
+        return it != slotIndex_.end() ? it->second : -1;
+    }
     for (const SkSlotData& s : slots)
         if (s.name == name) return s.index;
     return -1;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct SkAtlas;
@@ -91,7 +92,9 @@ struct SkAttachment {
     // linked meshes: the mesh whose deform keys also move this one (null: its own keys)
     const SkAttachment* timelineParent = nullptr;
 
-    const SkAttachment* TimelineAttachment() const { return timelineParent != nullptr ? timelineParent : this; }
+    const SkAttachment* TimelineAttachment() const {
+        return timelineParent != nullptr ? timelineParent : this;
+    }
 };
 
 // Recomputes a region attachment's corner offsets and uvs from its fields and region.
@@ -168,7 +171,7 @@ struct SkTimeline {
     int32_t target = 0;  // bone, slot or constraint index
     int32_t valueCount = 1;
     const SkAttachment* attachment = nullptr;  // deform timelines: the mesh they move
-    std::vector<SkKey> keys;  // ordered by time
+    std::vector<SkKey> keys;                   // ordered by time
 };
 
 struct SkAnimation {
@@ -234,6 +237,10 @@ struct SkSkeletonData {
     std::vector<SkTransformConstraintData> transformConstraints;
     std::vector<SkPathConstraintData> pathConstraints;
 
+    // Appends a bone or slot (its index its position) and indexes it by name, so that
+    // finding a bone or slot by name costs the same however many there are.
+    void AddBone(SkBoneData bone);
+    void AddSlot(SkSlotData slot);
     int32_t FindBone(const std::string& name) const;
     int32_t FindSlot(const std::string& name) const;
     SkSkin* FindSkin(const std::string& name) const;
@@ -242,4 +249,9 @@ struct SkSkeletonData {
     int32_t FindIkConstraint(const std::string& name) const;
     int32_t FindTransformConstraint(const std::string& name) const;
     int32_t FindPathConstraint(const std::string& name) const;
+
+private:
+    // Name to index of the bones and slots added through AddBone and AddSlot (records
+    // pushed straight into the lists are found by a walk instead).
+    std::unordered_map<std::string, int32_t> boneIndex_, slotIndex_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "skeleton/sk_atlas.h"
 
@@ -108,6 +109,7 @@ public:
     void Read(json_object* root) {
         if (!json_object_is_type(root, json_type_object)) Fail("the skeleton text is not a JSON object");
         Bones(Array(root, "bones"));
+        NumberBones();
         Slots(Array(root, "slots"));
         IkConstraints(Array(root, "ik"));
         TransformConstraints(Array(root, "transform"));
@@ -122,6 +124,8 @@ private:
     void Bones(json_object* bones) {
         if (bones == nullptr) return;
         const size_t n = json_object_array_length(bones);
+        if (n > SK_MAX_BONES)
+            Fail(std::to_string(n) + " bones; a skeleton may have " + std::to_string(SK_MAX_BONES));
         for (size_t i = 0; i < n; ++i) {
             json_object* b = json_object_array_get_idx(bones, i);
             SkBoneData bone;
@@ -157,8 +161,42 @@ private:
                 bone.transformMode = SK_TRANSFORM_NO_SCALE_OR_REFLECTION;
             else
                 Fail("bone \"" + bone.name + "\" has an unknown transform mode: " + mode);
-            data_->bones.push_back(bone);
+            data_->AddBone(std::move(bone));
         }
+    }
+
+    // Numbers the bones depth first, so that "a is b or above it" is one comparison of the
+    // spans (a chain of bones would make walking up from b cost its length each time).
+    void NumberBones() {
+        const size_t n = data_->bones.size();
+        std::vector<std::vector<int32_t>> children(n);
+        for (size_t i = 1; i < n; ++i)
+            children[static_cast<size_t>(data_->bones[i].parent)].push_back(static_cast<int32_t>(i));
+        spanFirst_.assign(n, 0);
+        spanLast_.assign(n, 0);
+        int32_t next = 0;
+        std::vector<std::pair<int32_t, size_t>> stack;  // bone, next child to visit
+        if (n > 0) stack.emplace_back(0, 0);
+        if (n > 0) spanFirst_[0] = next++;
+        while (!stack.empty()) {
+            auto& [bone, child] = stack.back();
+            const std::vector<int32_t>& list = children[static_cast<size_t>(bone)];
+            if (child < list.size()) {
+                const int32_t c = list[child++];
+                spanFirst_[static_cast<size_t>(c)] = next++;
+                stack.emplace_back(c, 0);
+            } else {
+                spanLast_[static_cast<size_t>(bone)] = next - 1;
+                stack.pop_back();
+            }
+        }
+    }
+
+    // True when above is below itself or one of its ancestors: below's number lies within
+    // above's span.
+    bool IsAtOrAbove(int32_t above, int32_t below) const {
+        const auto a = static_cast<size_t>(above), b = static_cast<size_t>(below);
+        return spanFirst_[a] <= spanFirst_[b] && spanFirst_[b] <= spanLast_[a];
     }
 
     void Slots(json_object* slots) {
@@ -185,7 +223,7 @@ private:
                              : blend == "multiply" ? SK_BLEND_MULTIPLY
                              : blend == "screen"   ? SK_BLEND_SCREEN
                                                    : SK_BLEND_NORMAL;
-            data_->slots.push_back(slot);
+            data_->AddSlot(std::move(slot));
         }
     }
 
@@ -195,15 +233,15 @@ private:
         json_object* list = Array(c, "bones");
         const size_t n = list != nullptr ? json_object_array_length(list) : 0;
         std::vector<int32_t> bones;
+        std::unordered_set<int32_t> named;
         for (size_t i = 0; i < n; ++i) {
             json_object* e = json_object_array_get_idx(list, i);
-            if (!json_object_is_type(e, json_type_string)) Fail("constraint \"" + name + "\" names a bone badly");
+            if (!json_object_is_type(e, json_type_string))
+                Fail("constraint \"" + name + "\" names a bone badly");
             const int32_t bone = data_->FindBone(json_object_get_string(e));
             if (bone < 0) Fail("constraint \"" + name + "\" names a bone that does not exist");
-            if (std::find(bones.begin(), bones.end(), bone) != bones.end())
-                Fail("constraint \"" + name + "\" names a bone twice");
-            for (int32_t up = target; up >= 0; up = data_->bones[static_cast<size_t>(up)].parent)
-                if (up == bone) Fail("constraint \"" + name + "\" moves its own target");
+            if (!named.insert(bone).second) Fail("constraint \"" + name + "\" names a bone twice");
+            if (IsAtOrAbove(bone, target)) Fail("constraint \"" + name + "\" moves its own target");
             bones.push_back(bone);
         }
         return bones;
@@ -221,11 +259,13 @@ private:
             json_object* c = json_object_array_get_idx(list, i);
             SkIkConstraintData ik;
             ik.name = String(c, "name", "");
-            if (ik.name.empty() || data_->FindIkConstraint(ik.name) >= 0) Fail("an IK constraint has no unique name");
+            if (ik.name.empty() || data_->FindIkConstraint(ik.name) >= 0)
+                Fail("an IK constraint has no unique name");
             ik.order = Int(c, "order", 0);
             ik.target = ConstraintTarget(c, ik.name);
             ik.bones = ConstrainedBones(c, ik.name, ik.target);
-            if (ik.bones.empty() || ik.bones.size() > 2) Fail("IK constraint \"" + ik.name + "\" needs one or two bones");
+            if (ik.bones.empty() || ik.bones.size() > 2)
+                Fail("IK constraint \"" + ik.name + "\" needs one or two bones");
             if (ik.bones.size() == 2 && data_->bones[static_cast<size_t>(ik.bones[1])].parent != ik.bones[0])
                 Fail("IK constraint \"" + ik.name + "\": the second bone is not the first one's child");
             ik.mix = Float(c, "mix", 1);
@@ -267,13 +307,15 @@ private:
             json_object* c = json_object_array_get_idx(list, i);
             SkPathConstraintData p;
             p.name = String(c, "name", "");
-            if (p.name.empty() || data_->FindPathConstraint(p.name) >= 0) Fail("a path constraint has no unique name");
+            if (p.name.empty() || data_->FindPathConstraint(p.name) >= 0)
+                Fail("a path constraint has no unique name");
             p.order = Int(c, "order", 0);
             p.target = data_->FindSlot(String(c, "target", ""));
             if (p.target < 0) Fail("path constraint \"" + p.name + "\" has no target slot");
             p.bones = ConstrainedBones(c, p.name, data_->slots[static_cast<size_t>(p.target)].bone);
             p.positionMode = Choice(c, "positionMode", {"fixed", "percent"}, SK_POSITION_PERCENT);
-            p.spacingMode = Choice(c, "spacingMode", {"length", "fixed", "percent", "proportional"}, SK_SPACING_LENGTH);
+            p.spacingMode =
+                Choice(c, "spacingMode", {"length", "fixed", "percent", "proportional"}, SK_SPACING_LENGTH);
             p.rotateMode = Choice(c, "rotateMode", {"tangent", "chain", "chainScale"}, SK_ROTATE_TANGENT);
             p.offsetRotation = Float(c, "rotation", 0);
             p.position = Float(c, "position", 0);
@@ -286,7 +328,8 @@ private:
     }
 
     // The index of a key's text among the choices (absent: fallback).
-    int32_t Choice(json_object* o, const char* key, std::initializer_list<const char*> choices, int32_t fallback) {
+    int32_t Choice(json_object* o, const char* key, std::initializer_list<const char*> choices,
+                   int32_t fallback) {
         if (!Has(o, key)) return fallback;
         const std::string text = String(o, key, "");
         int32_t i = 0;
@@ -312,7 +355,8 @@ private:
     bool Bool(json_object* o, const char* key, bool fallback) {
         json_object* v = Get(o, key);
         if (v == nullptr) return fallback;
-        if (!json_object_is_type(v, json_type_boolean)) Fail(std::string("\"") + key + "\" is not true or false");
+        if (!json_object_is_type(v, json_type_boolean))
+            Fail(std::string("\"") + key + "\" is not true or false");
         return json_object_get_boolean(v) != 0;
     }
 
@@ -637,10 +681,15 @@ private:
             const int32_t index = data_->FindTransformConstraint(name);
             if (index < 0) Fail(std::string("animation transform constraint not found: ") + name);
             SkTimeline line = Keys(keys, SK_TIMELINE_TRANSFORM, index,
-                                   {{"mixRotate", 1}, {"mixX", 1}, {"mixY", 1}, {"mixScaleX", 1}, {"mixScaleY", 1},
+                                   {{"mixRotate", 1},
+                                    {"mixX", 1},
+                                    {"mixY", 1},
+                                    {"mixScaleX", 1},
+                                    {"mixScaleY", 1},
                                     {"mixShearY", 1}},
                                    &anim->duration);
-            for (size_t i = 0; i < line.keys.size(); ++i) TransformMixes(json_object_array_get_idx(keys, i), line.keys[i].values);
+            for (size_t i = 0; i < line.keys.size(); ++i)
+                TransformMixes(json_object_array_get_idx(keys, i), line.keys[i].values);
             anim->timelines.push_back(std::move(line));
         }
     }
@@ -656,14 +705,17 @@ private:
                 const std::string t = type;
                 float& d = anim->duration;
                 if (t == "position") {
-                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_PATH_POSITION, index, {{"value", c.position}}, &d));
+                    anim->timelines.push_back(
+                        Keys(keys, SK_TIMELINE_PATH_POSITION, index, {{"value", c.position}}, &d));
                 } else if (t == "spacing") {
-                    anim->timelines.push_back(Keys(keys, SK_TIMELINE_PATH_SPACING, index, {{"value", c.spacing}}, &d));
+                    anim->timelines.push_back(
+                        Keys(keys, SK_TIMELINE_PATH_SPACING, index, {{"value", c.spacing}}, &d));
                 } else if (t == "mix") {
-                    SkTimeline line =
-                        Keys(keys, SK_TIMELINE_PATH_MIX, index, {{"mixRotate", 1}, {"mixX", 1}, {"mixY", 1}}, &d);
+                    SkTimeline line = Keys(keys, SK_TIMELINE_PATH_MIX, index,
+                                           {{"mixRotate", 1}, {"mixX", 1}, {"mixY", 1}}, &d);
                     for (size_t i = 0; i < line.keys.size(); ++i)
-                        if (!Has(json_object_array_get_idx(keys, i), "mixY")) line.keys[i].values[2] = line.keys[i].values[1];
+                        if (!Has(json_object_array_get_idx(keys, i), "mixY"))
+                            line.keys[i].values[2] = line.keys[i].values[1];
                     anim->timelines.push_back(std::move(line));
                 } else {
                     Fail("unknown path timeline: " + t);
@@ -681,7 +733,8 @@ private:
             json_object_object_foreach(slots, slotName, attachments) {
                 const int32_t slot = data_->FindSlot(slotName);
                 if (slot < 0) Fail(std::string("animation slot not found: ") + slotName);
-                if (!json_object_is_type(attachments, json_type_object)) Fail("deform attachments are not an object");
+                if (!json_object_is_type(attachments, json_type_object))
+                    Fail("deform attachments are not an object");
                 json_object_object_foreach(attachments, attachmentName, timelines) {
                     const SkAttachment* a = skin->Get(slot, attachmentName);
                     if (a == nullptr || a->type == SK_ATTACHMENT_REGION || a->type == SK_ATTACHMENT_POINT)
@@ -786,6 +839,7 @@ private:
     const SkAtlas* atlas_;
     SkSkeletonData* data_;
     std::vector<PendingLink> links_;
+    std::vector<int32_t> spanFirst_, spanLast_;  // NumberBones: each bone's number, its subtree's last
 };
 
 }  // namespace

@@ -11,6 +11,10 @@
 
 struct SkAtlas;
 
+// Bones a skeleton may have: far above any drawn character, low enough that a text of
+// hostile size cannot make the loader or each frame's posing take long.
+constexpr size_t SK_MAX_BONES = 10000;
+
 // The skeleton data of the text, or null with a message in error.
 std::unique_ptr<SkSkeletonData> SkJson_ReadSkeletonData(const char* text, size_t size, const SkAtlas* atlas,
                                                         std::string* error);

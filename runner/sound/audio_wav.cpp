@@ -1,7 +1,9 @@
 #include "sound/audio_wav.h"
 
 #include <cstring>
+#include <string>
 
+#include "code/console.h"
 #include "sound/al.h"
 
 namespace {
@@ -61,12 +63,29 @@ bool WAV_Parse(const uint8_t* image, uint64_t size, WavInfo* info, const char** 
     return Fail(error, "no data chunk");
 }
 
-uint32_t WAV_Load(const uint8_t* image, uint64_t size) {
+uint32_t WAV_Load(const uint8_t* image, uint64_t size, const char* name) {
     WavInfo info;
-    if (!WAV_Parse(image, size, &info)) return 0;
-    if (info.dataSize > 0x7fffffffu) return 0;
-    return Audio_CreateALBuffer(info.data, static_cast<int32_t>(info.dataSize), info.channels,
-                                info.bitsPerSample, static_cast<float>(info.sampleRate));
+    const char* why = nullptr;
+    uint32_t id = 0;
+    std::string detail;
+    if (!WAV_Parse(image, size, &info, &why)) {
+        // why says it
+    } else if (info.channels != 1 && info.channels != 2) {
+        detail = std::to_string(info.channels) + " channels (1 or 2 play)";
+    } else if (info.bitsPerSample != 8 && info.bitsPerSample != 16) {
+        detail = std::to_string(info.bitsPerSample) + " bits a sample (8 or 16 play)";
+    } else if (info.dataSize > 0x7fffffffu) {
+        why = "more than 2 GiB of samples";
+    } else {
+        id = Audio_CreateALBuffer(info.data, static_cast<int32_t>(info.dataSize), info.channels,
+                                  info.bitsPerSample, static_cast<float>(info.sampleRate));
+        if (id == 0) why = "the samples are not whole frames";
+    }
+    if (id == 0) {
+        OutputConsole_Printf("Sound \"%s\": WAV refused: %s\n", name != nullptr ? name : "",
+                             why != nullptr ? why : detail.c_str());
+    }
+    return id;
 }
 
 uint32_t Audio_CreateALBuffer(const void* data, int32_t bytes, int32_t channels, int32_t bitsPerSample,

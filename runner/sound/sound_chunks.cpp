@@ -184,7 +184,7 @@ void Audio_PrepareSound(cAudio_Sound* sound, int32_t group) {
         if (sound->decodeOnLoad) sound->alBuffer = static_cast<int32_t>(DecompressOgg(nullptr, sound));
         return;
     }
-    sound->alBuffer = static_cast<int32_t>(WAV_Load(bytes, size));
+    sound->alBuffer = static_cast<int32_t>(WAV_Load(bytes, size, sound->name.c_str()));
 }
 
 void Audio_Prepare() {

@@ -8,6 +8,7 @@
 
 #include "image/image_gif.h"
 #include "image/image_jpeg.h"
+#include "image/image_limits.h"
 #include "image/image_png.h"
 #include "object/instance.h"
 #include "room/room.h"
@@ -141,8 +142,8 @@ bool LoadDecoded(CSprite& sprite, PixelDecoder decode, const uint8_t* bytes, siz
     int32_t w = 0, h = 0;
     const std::unique_ptr<uint32_t[]> pixels = bytes != nullptr ? decode(bytes, size, &w, &h) : nullptr;
     if (pixels == nullptr) return false;
-    return sprite.LoadFromPixels(pixels.get(), w, h, o.frames, o.precise, o.removeBackground, o.smooth, o.xOrigin,
-                                 o.yOrigin, o.keepAlpha);
+    return sprite.LoadFromPixels(pixels.get(), w, h, o.frames, o.precise, o.removeBackground, o.smooth,
+                                 o.xOrigin, o.yOrigin, o.keepAlpha);
 }
 
 }  // namespace
@@ -156,6 +157,10 @@ SpriteImageKind SpriteImage_Kind(const uint8_t* b, size_t n) {
 }
 
 bool CSprite::LoadFromPNG(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
+    // The size the header claims is checked before the decoder makes a block for it.
+    int32_t w = 0, h = 0;
+    if (bytes == nullptr || !PNG_GetSize(bytes, size, &w, &h) || !Image_OutsideSizeAllowed(w, h))
+        return false;
     PngDecoder decoder(bytes, size);
     if (bytes == nullptr || !ReadPNG(&decoder)) return false;
     return LoadFromPixels(decoder.pixels.get(), decoder.width, decoder.height, o.frames, o.precise,
@@ -167,6 +172,10 @@ bool CSprite::LoadFromJPEG(const uint8_t* bytes, size_t size, const SpriteLoadOp
 }
 
 bool CSprite::LoadFromGIF(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
+    // The logical screen's size, the pixels the decoder makes, checked on the header.
+    if (bytes == nullptr || size < 10 ||
+        !Image_OutsideSizeAllowed(bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8))
+        return false;
     return LoadDecoded(*this, ReadGIF, bytes, size, o);
 }
 

@@ -104,6 +104,33 @@ bool DecodeBitmap(const VectorItem& item, const std::vector<uint8_t>& tables, st
     }
 }
 
+// The size an embedded image's own header gives (a GIF's logical screen), read without
+// decoding it: the item's width and height are the artwork's word, which a hostile file
+// can set to 1 x 1 over a huge image. False when the header cannot be read.
+bool HeaderSize(const VectorItem& item, const std::vector<uint8_t>& tables, int32_t* w, int32_t* h) {
+    switch (item.bitmapKind) {
+        case 0: {
+            std::vector<uint8_t> whole(tables);
+            whole.insert(whole.end(), item.data.begin(), item.data.end());
+            return JPEG_GetSize(whole.data(), whole.size(), w, h);
+        }
+        case 1:
+        case 2:
+            return JPEG_GetSize(item.data.data(), item.data.size(), w, h);
+        case 3:
+            return PNG_GetSize(item.data.data(), item.data.size(), w, h);
+        case 4:
+            if (item.data.size() < 10) return false;
+            *w = item.data[6] | item.data[7] << 8;
+            *h = item.data[8] | item.data[9] << 8;
+            return true;
+        default:  // raw pixels: the item's size is the data's own
+            *w = item.width;
+            *h = item.height;
+            return true;
+    }
+}
+
 // Whether pixels more texture pixels fit the artwork's budget (taken from it when they do).
 bool Budget(int64_t* left, int64_t pixels) {
     if (pixels > *left) return false;
@@ -114,8 +141,12 @@ bool Budget(int64_t* left, int64_t pixels) {
 void MakeTextures(VectorData& v) {
     int64_t left = VECTOR_MOST_TEXTURE_PIXELS;
     for (VectorItem& item : v.items) {
+        // The image's real size is charged, and an image that is not the size the item
+        // says is refused before it is decoded (it would be refused after anyway).
+        int32_t realWidth = 0, realHeight = 0;
         if (item.type == VECTOR_ITEM_BITMAP && v.formatVersion < 8 && item.width > 0 && item.height > 0 &&
-            Budget(&left, int64_t{item.width} * item.height)) {
+            HeaderSize(item, v.jpegTables, &realWidth, &realHeight) && realWidth == item.width &&
+            realHeight == item.height && Budget(&left, int64_t{realWidth} * realHeight)) {
             std::vector<uint8_t> rgba;
             if (DecodeBitmap(item, v.jpegTables, &rgba)) {
                 item.textureId = MakeTexture(item.width, item.height, rgba.data());

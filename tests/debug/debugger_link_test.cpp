@@ -7,6 +7,8 @@
 #include <string>
 
 #include "../header_test_support.h"
+#include "buffer/buffer.h"
+#include "buffer/buffer_table.h"
 #include "code/console.h"
 #include "debug/debug_messages.h"
 #include "debug/debug_packet.h"
@@ -285,6 +287,65 @@ TEST_F(DebuggerLinkTest, TheServiceThreadAnswersWhileTheMainThreadIsBlocked) {
     // Without the thread nobody answers.
     ASSERT_TRUE(client.Send(15));
     EXPECT_TRUE(client.Quiet(100000));
+}
+
+// A request of command 16 for count pages of a buffer: a reply of about a KiB a page.
+std::vector<uint8_t> PagesRequest(int32_t buffer, int32_t count) {
+    Bytes request;
+    request.S32(count);
+    for (int32_t i = 0; i < count; ++i) request.S32(buffer).U32(0);
+    return request.data;
+}
+
+TEST_F(DebuggerLinkTest, AClientThatNeverReadsCostsNoFrameAndIsDroppedPastTheBound) {
+    // The client asks for half a MiB a request and reads nothing. Once the sockets are full,
+    // replies queue in the game; no service may wait for the client, and the queue past
+    // its bound drops the client with a log line while the game runs on.
+    const int32_t buffer = Buffer_Create(1024, BUFFER_FIXED, 1);
+    Client client;
+    Connect(&client);
+    Console_BeginCapture();
+    int64_t slowest = 0;
+    size_t mostQueued = 0;
+    for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
+        ASSERT_TRUE(client.Send(16, PagesRequest(buffer, 500)));
+        const int64_t start = Timing_Time();
+        Debug_Tick();
+        slowest = std::max(slowest, Timing_Time() - start);
+        mostQueued = std::max(mostQueued, Debug_UnsentBytes());
+    }
+    const std::string log = Console_EndCapture();
+    EXPECT_FALSE(Debug_IsConnected());
+    EXPECT_LT(slowest, 250000) << "a service waited for the client";
+    EXPECT_GT(mostQueued, 0u);
+    EXPECT_LE(mostQueued, DEBUG_SEND_QUEUE_LIMIT + 600000);
+    EXPECT_EQ(Debug_UnsentBytes(), 0u);
+    EXPECT_NE(log.find("replies unread; dropping it"), std::string::npos) << log;
+    Buffer_Free(buffer);
+}
+
+TEST_F(DebuggerLinkTest, RepliesQueuedForASlowReaderArriveWholeAndInOrder) {
+    const int32_t buffer = Buffer_Create(1024, BUFFER_FIXED, 1);
+    Client client;
+    Connect(&client);
+    // Three large replies and a small one asked before the client reads anything.
+    for (int32_t count : {900, 1000, 1100}) {
+        ASSERT_TRUE(client.Send(16, PagesRequest(buffer, count)));
+        for (int i = 0; i < 5; ++i) Debug_Tick();
+    }
+    ASSERT_TRUE(client.Send(15));
+    for (int i = 0; i < 5; ++i) Debug_Tick();
+    Reply reply({});
+    for (uint32_t count : {900u, 1000u, 1100u}) {
+        ASSERT_TRUE(client.ReadReply(&reply));
+        EXPECT_EQ(reply.U32(), 16u);
+        EXPECT_EQ(reply.U32(), count);
+    }
+    ASSERT_TRUE(client.ReadReply(&reply));
+    EXPECT_EQ(reply.U32(), 15u);
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(Debug_UnsentBytes(), 0u);
+    Buffer_Free(buffer);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(SettingsTest, FileValuesReplaceTheDefaultsAndAreWrittenBack) {
     EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", value)), -1);
 }
 
-TEST_F(SettingsTest, MissingKeyGivesUndefinedAndBadValuesKeepTheDefault) {
+TEST_F(SettingsTest, MissingKeyAndBadValuesKeepTheDefault) {
     std::string text = kFirstStartSettings;
     text.erase(text.find("\t\"FOV\": 1,\n"), 11);
     text.replace(text.find("\"Screen_Size\": 5"), 16, "\"Screen_Size\": 1e300");
@@ -198,7 +198,7 @@ TEST_F(SettingsTest, MissingKeyGivesUndefinedAndBadValuesKeepTheDefault) {
     text.replace(text.find("\"GUI\": 1"), 8, "\"GUI\": [1]");
     WriteSaveFile("Settings.zoz", text);
     DefaultSettings();
-    EXPECT_TRUE(IsUndefined(*Path(*std::make_unique<Local>(), "Settings", {"VISUAL", "SHADERS", "fov"})));
+    EXPECT_EQ(Real({"VISUAL", "SHADERS", "fov"}), 1);
     EXPECT_EQ(Real({"VISUAL", "screen_size"}), 5);
     EXPECT_EQ(Real({"GAME", "music_vol"}), 0.75);
     EXPECT_EQ(Real({"DEBUG", "SHOW", "gui"}), 1);

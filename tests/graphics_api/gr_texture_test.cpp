@@ -115,6 +115,41 @@ TEST(GrTexture, PagesAreMadeOnTheDeviceAtFirstBindOnlyAndMadeAgainAfterARelease)
     EXPECT_EQ(TexturePage_CreateDecoder(junk.data(), junk.size(), &info, true), nullptr);
 }
 
+TEST(GrTexture, DecodedPagesShareOneBudgetAndAPagePastItIsNotMade) {
+    FakeGpuScope gpu;
+    const std::vector<uint32_t> px(64 * 64, 0xFF00FF00u);
+    const std::vector<uint8_t> page = PageEncoder_Qoif(px.data(), 64, 64);
+    GR_Texture_SetPageBudgetForTest(2 * 64 * 64 * 4 + 100);  // room for two pages
+    const size_t before = GR_Texture_PageBytes();
+    TextureInfo info;
+    DeviceTexture* t[3];
+    for (auto*& texture : t) {
+        texture = TexturePage_CreateDecoder(page.data(), page.size(), &info, false);
+        ASSERT_NE(texture, nullptr);
+    }
+    Console_BeginCapture();
+    for (auto* texture : t) GR_D3D_SetTexture(0, texture);
+    GR_D3D_SetTexture(0, t[2]);  // bound again: refused again, said once
+    const std::string log = Console_EndCapture();
+    EXPECT_NE(t[0]->handle, 0u);
+    EXPECT_NE(t[1]->handle, 0u);
+    EXPECT_EQ(t[2]->handle, 0u) << "the third page passes the budget";
+    EXPECT_EQ(GR_Texture_PageBytes() - before, size_t{2} * 64 * 64 * 4);
+    const std::string line = "Texture page of 64 x 64 not loaded: decoded pages would pass their budget";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "said once: " << log;
+    // A page released gives its bytes back, and the refused one is made at its next bind.
+    GR_D3D_SetTexture(0, nullptr);
+    GR_Texture_ReleaseDevice(t[0]);
+    GR_D3D_SetTexture(0, t[2]);
+    EXPECT_NE(t[2]->handle, 0u);
+    EXPECT_EQ(GR_Texture_PageBytes() - before, size_t{2} * 64 * 64 * 4);
+    GR_D3D_SetTexture(0, nullptr);
+    for (auto* texture : t) GR_Texture_Delete(texture);
+    EXPECT_EQ(GR_Texture_PageBytes(), before);
+    GR_Texture_SetPageBudgetForTest(0);
+}
+
 TEST(GrTexture, DamagedPageBindsAsNoTexture) {
     FakeGpuScope gpu;
     const std::vector<uint32_t> px(6, 1);

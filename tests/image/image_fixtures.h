@@ -30,8 +30,8 @@ inline std::vector<uint8_t> Fixture_Png(int width, int height, int colourType, i
             o->insert(o->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
     png_write_info(png, info);
@@ -44,13 +44,16 @@ inline std::vector<uint8_t> Fixture_Png(int width, int height, int colourType, i
 // An RGBA PNG of 32-bit pixels (red in the low byte).
 inline std::vector<uint8_t> Fixture_PngRgba(int width, int height, const std::vector<uint32_t>& pixels) {
     std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(size_t(width) * 4));
-    for (int y = 0; y < height; ++y) std::memcpy(rows[y].data(), &pixels[size_t(y) * width], size_t(width) * 4);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(rows[y].data(), &pixels[size_t(y) * width], size_t(width) * 4);
     return Fixture_Png(width, height, PNG_COLOR_TYPE_RGBA, 8, rows);
 }
 
 // A JPEG of 1, 3 or 4 components; samples holds width x height x components bytes.
-inline std::vector<uint8_t> Fixture_Jpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                         int quality = 100) {
+// progressive: the library's usual progressive scans instead of one.
+inline std::vector<uint8_t> Fixture_Jpeg(int width, int height, int components,
+                                         const std::vector<uint8_t>& samples, int quality = 100,
+                                         bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -64,6 +67,7 @@ inline std::vector<uint8_t> Fixture_Jpeg(int width, int height, int components, 
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPLE*>(&samples[size_t(c.next_scanline) * width * components]);
@@ -80,20 +84,22 @@ inline std::vector<uint8_t> Fixture_Jpeg(int width, int height, int components, 
 // carry its own (larger) table, and transparent >= 0 writes a graphics-control block.
 inline std::vector<uint8_t> Fixture_Gif(int width, int height, const std::vector<GifColorType>& colours,
                                         const std::vector<uint8_t>& raster, int transparent = -1,
-                                        const std::vector<GifColorType>& frameColours = {}, bool withImage = true) {
+                                        const std::vector<GifColorType>& frameColours = {},
+                                        bool withImage = true) {
     std::vector<uint8_t> out;
     int error = 0;
-    GifFileType* gif = EGifOpen(&out,
-                                [](GifFileType* g, const GifByteType* data, int n) {
-                                    auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
-                                    o->insert(o->end(), data, data + n);
-                                    return n;
-                                },
-                                &error);
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* g, const GifByteType* data, int n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(g->UserData);
+            o->insert(o->end(), data, data + n);
+            return n;
+        },
+        &error);
     ColorMapObject* global = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
-    ColorMapObject* local = frameColours.empty()
-                                ? nullptr
-                                : GifMakeMapObject(static_cast<int>(frameColours.size()), frameColours.data());
+    ColorMapObject* local =
+        frameColours.empty() ? nullptr
+                             : GifMakeMapObject(static_cast<int>(frameColours.size()), frameColours.data());
     EGifPutScreenDesc(gif, width, height, 8, 0, global);
     if (transparent >= 0) {
         GifByteType block[4] = {1, 0, 0, static_cast<GifByteType>(transparent)};

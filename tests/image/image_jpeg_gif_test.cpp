@@ -11,7 +11,9 @@ namespace image_jpeg_gif_test {
 
 namespace {
 
-uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
+uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    return r | g << 8 | b << 16 | a << 24;
+}
 
 TEST(ImageJpeg, GreyRgbAndCmykBecomeFourBytesPerPixel) {
     const int w = 8, h = 8;
@@ -33,7 +35,7 @@ TEST(ImageJpeg, GreyRgbAndCmykBecomeFourBytesPerPixel) {
         for (int i = 0; i < w * h; ++i) {
             const uint8_t* p = reinterpret_cast<const uint8_t*>(&pixels[i]);
             for (int k = 0; k < 4; ++k) {
-                const int want = c.components == 1 ? (k < 3 ? c.sample[0] : 255)
+                const int want = c.components == 1   ? (k < 3 ? c.sample[0] : 255)
                                  : c.components == 3 ? (k < 3 ? c.sample[k] : 255)
                                                      : c.sample[k];
                 ASSERT_NEAR(p[k], want, 2) << "pixel " << i << " byte " << k;
@@ -68,6 +70,52 @@ TEST(ImageJpeg, DamagedDataReturnsInsteadOfEndingTheProcess) {
     ASSERT_NE(partial, nullptr);
     EXPECT_EQ(w, 64);
     EXPECT_EQ(h, 64);
+}
+
+// The offset of the last marker 0xFF code in the image (its start), or 0.
+size_t LastMarker(const std::vector<uint8_t>& jpeg, uint8_t code) {
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == code) at = i;
+    return at;
+}
+
+TEST(ImageJpeg, HeadersClaimingTooManyPixelsAndEndlessScansAreRefusedCheaply) {
+    std::vector<uint8_t> samples(16 * 16 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 5);
+    int32_t w = 0, h = 0;
+    // A small image whose frame header claims sides whose product passes the cap: refused
+    // on the header, before the library or we allocate a row. One side of 16384 with a
+    // small other side stays allowed.
+    const struct {
+        int width, height;
+        bool decoded;
+    } kSizes[] = {{16384, 16384, false}, {8193, 8193, false}, {16384, 16, true}};
+    for (const auto& c : kSizes) {
+        std::vector<uint8_t> claimed = Fixture_Jpeg(16, 16, 3, samples, 90);
+        const size_t frame = LastMarker(claimed, 0xC0);
+        ASSERT_GT(frame, 0u);
+        claimed[frame + 5] = static_cast<uint8_t>(c.height >> 8);
+        claimed[frame + 6] = static_cast<uint8_t>(c.height);
+        claimed[frame + 7] = static_cast<uint8_t>(c.width >> 8);
+        claimed[frame + 8] = static_cast<uint8_t>(c.width);
+        auto pixels = ReadJPEG(claimed.data(), claimed.size(), &w, &h);
+        EXPECT_EQ(pixels != nullptr, c.decoded) << c.width << " x " << c.height;
+    }
+    // A progressive image decodes; the same with its last scan repeated past the scan limit
+    // (each a pass over the whole image) is given up.
+    const std::vector<uint8_t> progressive = Fixture_Jpeg(16, 16, 3, samples, 90, true);
+    ASSERT_NE(ReadJPEG(progressive.data(), progressive.size(), &w, &h), nullptr);
+    const size_t lastScan = LastMarker(progressive, 0xDA);
+    const size_t end = LastMarker(progressive, 0xD9);
+    ASSERT_GT(lastScan, 0u);
+    ASSERT_GT(end, lastScan);
+    std::vector<uint8_t> endless(progressive.begin(), progressive.begin() + static_cast<std::ptrdiff_t>(end));
+    for (int i = 0; i < JPEG_MAX_SCANS; ++i)
+        endless.insert(endless.end(), progressive.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                       progressive.begin() + static_cast<std::ptrdiff_t>(end));
+    endless.insert(endless.end(), {0xFF, 0xD9});
+    EXPECT_EQ(ReadJPEG(endless.data(), endless.size(), &w, &h), nullptr);
 }
 
 TEST(ImageGif, TransparentIndexGivesAlphaZeroExactlyWhereTheRasterHoldsIt) {

@@ -2,6 +2,7 @@
 // they refuse.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include "skeleton_fixture.h"
@@ -150,6 +151,52 @@ TEST(SkJsonReader, RefusesTextsWithBadNamesIndicesAndCounts) {
         EXPECT_EQ(SkJson_ReadSkeletonData(c.text.data(), c.text.size(), f.atlas.get(), &error), nullptr);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// A chain of count bones, each the child of the one before, with long names that differ
+// only at their ends; a transform constraint moves every bone but the root towards it.
+std::string BoneChain(size_t count) {
+    const std::string prefix(150, 'b');
+    const auto name = [&prefix](size_t i) { return "\"" + prefix + std::to_string(i) + "\""; };
+    std::string text = "{\"bones\":[{\"name\":" + name(0) + "}";
+    for (size_t i = 1; i < count; ++i) text += ",{\"name\":" + name(i) + ",\"parent\":" + name(i - 1) + "}";
+    text += "],\"transform\":[{\"name\":\"t\",\"target\":" + name(0) + ",\"bones\":[";
+    for (size_t i = 1; i < count; ++i) text += (i > 1 ? "," : "") + name(i);
+    return text + "]}]}";
+}
+
+TEST(SkJsonReader, BoneLookupsStayLinearUpToTheCapAndPastItTheTextIsRefused) {
+    SkFixture f;
+    ASSERT_NE(f.atlas, nullptr);
+    // Each bone's name is looked up when it is added, as its child's parent and in the
+    // constraint: a walk of the bones for each lookup made this chain take many seconds.
+    const std::string chain = BoneChain(SK_MAX_BONES);
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    auto data = SkJson_ReadSkeletonData(chain.data(), chain.size(), f.atlas.get(), &error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(data, nullptr) << error;
+    EXPECT_LT(seconds, 1.0);
+    ASSERT_EQ(data->bones.size(), SK_MAX_BONES);
+    EXPECT_EQ(data->bones.back().parent, static_cast<int32_t>(SK_MAX_BONES) - 2);
+    EXPECT_EQ(data->FindBone(std::string(150, 'b') + "9999"), 9999);
+    EXPECT_EQ(data->transformConstraints.at(0).bones.size(), SK_MAX_BONES - 1);
+
+    const std::string tooMany = BoneChain(SK_MAX_BONES + 1);
+    EXPECT_EQ(SkJson_ReadSkeletonData(tooMany.data(), tooMany.size(), f.atlas.get(), &error), nullptr);
+    EXPECT_NE(error.find("10001 bones; a skeleton may have 10000"), std::string::npos) << error;
+
+    // The constraint's own checks still hold with the spans: the target's ancestors and
+    // the target itself are refused.
+    const std::string deep = R"({"bones":[{"name":"r"},{"name":"a","parent":"r"},{"name":"b","parent":"a"},)"
+                             R"({"name":"c","parent":"r"}],"transform":[{"name":"t","target":"b","bones":)";
+    for (const char* list : {R"(["c","a"])", R"(["b"])", R"(["r"])"}) {
+        const std::string text = deep + list + "}]}";
+        EXPECT_EQ(SkJson_ReadSkeletonData(text.data(), text.size(), f.atlas.get(), &error), nullptr) << list;
+        EXPECT_NE(error.find("moves its own target"), std::string::npos) << error;
+    }
+    const std::string fine = deep + R"(["c"]}]})";
+    EXPECT_NE(SkJson_ReadSkeletonData(fine.data(), fine.size(), f.atlas.get(), &error), nullptr) << error;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "code/console.h"
 #include "datafile/wav_writer.h"
 #include "sound_test_support.h"
 
@@ -124,7 +125,7 @@ TEST_F(WavLoadTest, BuffersGetTheFormatOfTheImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> image = MakeWav(c.spec);
-        const uint32_t id = WAV_Load(image.data(), image.size());
+        const uint32_t id = WAV_Load(image.data(), image.size(), "snd_test");
         if (c.bits == 0) {
             EXPECT_EQ(id, 0u);
             continue;
@@ -144,9 +145,34 @@ TEST_F(WavLoadTest, DataThatIsNotWholeFramesIsRefusedWithoutLeakingABuffer) {
     WavSpec odd = Pcm16Mono(3);
     odd.samples.push_back(7);  // 7 bytes of 16-bit samples, padded in the image
     const std::vector<uint8_t> image = MakeWav(odd);
-    EXPECT_EQ(WAV_Load(image.data(), image.size()), 0u);
+    EXPECT_EQ(WAV_Load(image.data(), image.size(), "snd_test"), 0u);
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
     EXPECT_EQ(context_->bufferHead, nullptr) << "the refused buffer is deleted";
+}
+
+TEST_F(WavLoadTest, RefusalsSayWhichSoundAndWhy) {
+    const std::vector<uint8_t> good = MakeWav(Pcm16Mono(4));
+    WavSpec bits24 = Pcm16Mono(4);
+    bits24.bitsPerSample = 24;
+    bits24.samples.assign(12, 0);
+    WavSpec odd = Pcm16Mono(3);
+    odd.samples.push_back(7);
+    const struct {
+        std::vector<uint8_t> image;
+        const char* why;
+    } kCases[] = {
+        {Put32At(good, 40, 9), "chunk larger than the image"},            // the data size lies
+        {Put32At(good, 16, 0xFFFFFFF0u), "chunk larger than the image"},  // the fmt size lies
+        {MakeWav(bits24), "24 bits a sample"},
+        {MakeWav(odd), "not whole frames"},
+    };
+    for (const auto& c : kCases) {
+        Console_BeginCapture();
+        EXPECT_EQ(WAV_Load(c.image.data(), c.image.size(), "snd_door"), 0u) << c.why;
+        const std::string log = Console_EndCapture();
+        EXPECT_NE(log.find("Sound \"snd_door\": WAV refused: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+    }
 }
 
 }  // namespace

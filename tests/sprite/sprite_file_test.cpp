@@ -4,6 +4,9 @@
 // the completion of a download (its result map, the decoded frames, the placeholder).
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,10 +14,10 @@
 #include <vector>
 
 #include "../gpu_fake_support.h"
-#include "../image/image_fixtures.h"
-#include "../skeleton/skeleton_fixture.h"
 #include "../graphics/builtin_call.h"
 #include "../header_test_support.h"
+#include "../image/image_fixtures.h"
+#include "../skeleton/skeleton_fixture.h"
 #include "code/console.h"
 #include "datafile/vector_writer.h"
 #include "function/function_registry.h"
@@ -186,6 +189,56 @@ TEST_F(SpriteFileTest, RefusedAndDamagedFilesGiveMinusOneAndLeaveTheTableAsItWas
     // After the refusals the next sprite takes the next slot.
     Bundle("ok.png", png);
     EXPECT_EQ(Add("ok.png", 1), 2);
+}
+
+// The largest block allocated while the sanitizer's hook is installed (the sanitizers
+// offer the hook; without them that check is left out).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+std::atomic<size_t> g_largestBlock{0};
+void NoteBlock(const volatile void*, size_t size) {
+    size_t seen = g_largestBlock.load();
+    while (size > seen && !g_largestBlock.compare_exchange_weak(seen, size)) {
+    }
+}
+void NoteFree(const volatile void*) {}
+
+// The image with its header's size replaced (and, for a PNG, the header's check sum made
+// right again, so only the size is a lie).
+std::vector<uint8_t> ClaimSize(std::vector<uint8_t> image, uint32_t width, uint32_t height) {
+    if (image.size() > 30 && image[1] == 'P') {
+        for (int i = 0; i < 4; ++i) {
+            image[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+            image[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+        }
+        const uLong crc = crc32(0, image.data() + 12, 17);
+        for (int i = 0; i < 4; ++i) image[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    } else {
+        image[6] = static_cast<uint8_t>(width), image[7] = static_cast<uint8_t>(width >> 8);
+        image[8] = static_cast<uint8_t>(height), image[9] = static_cast<uint8_t>(height >> 8);
+    }
+    return image;
+}
+
+TEST_F(SpriteFileTest, ImagesWhoseHeadersClaimTooManyPixelsAreRefusedBeforeAnyBlockIsMade) {
+    // 9000 x 9000: each side is allowed, the pixels pass the cap on an outside image.
+    const std::vector<uint8_t> png = Fixture_PngRgba(16, 16, Strip(16, 16));
+    const std::vector<uint8_t> gif =
+        Fixture_Gif(16, 16, {{0, 0, 0}, {255, 255, 255}}, std::vector<uint8_t>(256, 1));
+    Bundle("huge.png", ClaimSize(png, 9000, 9000));
+    Bundle("huge.gif", ClaimSize(gif, 9000, 9000));
+    const bool hooked = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                        __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree) != 0;
+    g_largestBlock = 0;
+    const int32_t huge = Add("huge.png", 1), hugeGif = Add("huge.gif", 1);
+    const size_t largest = g_largestBlock;
+    if (hooked) __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_EQ(huge, -1);
+    EXPECT_EQ(hugeGif, -1);
+    if (hooked) {
+        EXPECT_LT(largest, size_t{16} << 20) << "a block for the claimed pixels was made";
+    }
 }
 
 TEST_F(SpriteFileTest, AFrameCountPastTheStripWidthGivesOneColumnFrames) {

@@ -3,6 +3,8 @@
 // refusing the chunk.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "datafile/chunk_sprite.h"
 #include "datafile/chunk_texture.h"
 #include "datafile/vector_writer.h"
+#include "image/image_fixtures.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 #include "sprite/vector_data.h"
@@ -162,6 +165,69 @@ TEST_F(VectorSpriteTest, GradientsGetTheirOwnTexturesFreedWithTheSprite) {
     Sprite_Get(0)->Clear();
     EXPECT_EQ(Texture_GetRecord(linearId), nullptr);
     EXPECT_EQ(Texture_GetRecord(radialId), nullptr);
+}
+
+// A bitmap item over an embedded baseline JPEG of 16 x 16 pixels whose frame header is
+// made to claim width x height, said by the item to be itemWidth x itemHeight.
+datafile::VectorItemDef JpegItem(int32_t id, int width, int height, int32_t itemWidth, int32_t itemHeight) {
+    std::vector<uint8_t> samples(16 * 16 * 3, 90);
+    std::vector<uint8_t> jpeg = Fixture_Jpeg(16, 16, 3, samples, 90);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8), jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8), jpeg[i + 8] = static_cast<uint8_t>(width);
+            break;
+        }
+    }
+    datafile::VectorItemDef item;
+    item.type = 2;
+    item.id = id;
+    item.bitmapKind = 1;
+    item.width = itemWidth;
+    item.height = itemHeight;
+    item.data = jpeg;
+    return item;
+}
+
+// The largest block allocated while the sanitizer's hook is installed (the sanitizers
+// offer the hook; without them the check is left out).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+std::atomic<size_t> g_largestBlock{0};
+void NoteBlock(const volatile void*, size_t size) {
+    size_t seen = g_largestBlock.load();
+    while (size > seen && !g_largestBlock.compare_exchange_weak(seen, size)) {
+    }
+}
+void NoteFree(const volatile void*) {}
+
+TEST_F(VectorSpriteTest, EmbeddedImagesAreChargedTheSizeTheirHeadersGiveAndRefusedBeforeDecoding) {
+    // Item 1 says 1 x 1 over an image of 8192 x 8192 (256 MiB of pixels): refused on its
+    // header, not decoded. Item 2 is what it says and gets its texture.
+    datafile::VectorDataDef art = datafile::Vector_Square(4, 0);
+    art.items.push_back(JpegItem(1, 8192, 8192, 1, 1));
+    art.items.push_back(JpegItem(2, 16, 16, 16, 16));
+    std::string error;
+    const ChunkImage image = Build(Vector(art, 1));
+    const bool hooked = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                        __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree) != 0;
+    g_largestBlock = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool loaded = Load(image, &error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const size_t largest = g_largestBlock;
+    if (hooked) __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_LT(seconds, 0.5) << "the lying image was decoded";
+    if (hooked) {
+        EXPECT_LT(largest, size_t{16} << 20) << "a block for the lying image's pixels was made";
+    }
+    const auto& items = Sprite_Get(0)->vector->items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].textureId, -1);
+    ASSERT_GE(items[2].textureId, 0);
+    EXPECT_EQ(Texture_GetRecord(items[2].textureId)->width, 16);
 }
 
 }  // namespace
