@@ -74,6 +74,14 @@ void ConvertRow(const JSAMPLE* in, int components, uint32_t width, uint8_t* out)
     std::memcpy(out, in, size_t(width) * 4u);
 }
 
+// A decompressor record whose errors return to Decode's jump point and print nothing.
+void PrepareQuietErrors(jpeg_decompress_struct* info, ReturningError* error) {
+    std::memset(info, 0, sizeof *info);
+    info->err = jpeg_std_error(&error->base);
+    error->base.error_exit = ErrorExit;
+    error->base.output_message = NoMessage;
+}
+
 // Header to last row. Only plain locals live across the jump point: the pixel and row
 // blocks are the caller's.
 // With no pixel block (pixels null) only the header is read.
@@ -116,11 +124,8 @@ bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* hei
     *width = *height = -1;
     if (data == nullptr || size == 0) return false;
     jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
     ReturningError error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = ErrorExit;
-    error.base.output_message = NoMessage;
+    PrepareQuietErrors(&info, &error);
     jpeg_source_mgr src;
     const bool ok = Decode(&info, &error, &src, data, size, nullptr, nullptr);
     const uint32_t w = info.image_width, h = info.image_height;
@@ -134,11 +139,8 @@ bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* hei
 std::unique_ptr<uint32_t[]> ReadJPEG(const uint8_t* data, size_t size, int32_t* width, int32_t* height) {
     if (data == nullptr || size == 0) return nullptr;
     jpeg_decompress_struct info;
-    std::memset(&info, 0, sizeof info);
     ReturningError error;
-    info.err = jpeg_std_error(&error.base);
-    error.base.error_exit = ErrorExit;
-    error.base.output_message = NoMessage;
+    PrepareQuietErrors(&info, &error);
     jpeg_progress_mgr progress{};
     progress.progress_monitor = CountScans;
     info.progress = &progress;

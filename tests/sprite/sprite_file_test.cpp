@@ -17,6 +17,7 @@
 #include "../graphics/builtin_call.h"
 #include "../header_test_support.h"
 #include "../image/image_fixtures.h"
+#include "../largest_block_support.h"
 #include "../skeleton/skeleton_fixture.h"
 #include "code/console.h"
 #include "datafile/vector_writer.h"
@@ -191,19 +192,6 @@ TEST_F(SpriteFileTest, RefusedAndDamagedFilesGiveMinusOneAndLeaveTheTableAsItWas
     EXPECT_EQ(Add("ok.png", 1), 2);
 }
 
-// The largest block allocated while the sanitizer's hook is installed (the sanitizers
-// offer the hook; without them that check is left out).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*))
-    __attribute__((weak));
-std::atomic<size_t> g_largestBlock{0};
-void NoteBlock(const volatile void*, size_t size) {
-    size_t seen = g_largestBlock.load();
-    while (size > seen && !g_largestBlock.compare_exchange_weak(seen, size)) {
-    }
-}
-void NoteFree(const volatile void*) {}
-
 // The image with its header's size replaced (and, for a PNG, the header's check sum made
 // right again, so only the size is a lie).
 std::vector<uint8_t> ClaimSize(std::vector<uint8_t> image, uint32_t width, uint32_t height) {
@@ -228,15 +216,13 @@ TEST_F(SpriteFileTest, ImagesWhoseHeadersClaimTooManyPixelsAreRefusedBeforeAnyBl
         Fixture_Gif(16, 16, {{0, 0, 0}, {255, 255, 255}}, std::vector<uint8_t>(256, 1));
     Bundle("huge.png", ClaimSize(png, 9000, 9000));
     Bundle("huge.gif", ClaimSize(gif, 9000, 9000));
-    const bool hooked = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                        __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree) != 0;
-    g_largestBlock = 0;
+    testsupport::LargestBlockWatch watch;
     const int32_t huge = Add("huge.png", 1), hugeGif = Add("huge.gif", 1);
-    const size_t largest = g_largestBlock;
-    if (hooked) __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    watch.Stop();
+    const size_t largest = watch.LargestBlock();
     EXPECT_EQ(huge, -1);
     EXPECT_EQ(hugeGif, -1);
-    if (hooked) {
+    if (watch.Hooked()) {
         EXPECT_LT(largest, size_t{16} << 20) << "a block for the claimed pixels was made";
     }
 }

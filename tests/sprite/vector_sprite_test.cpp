@@ -11,6 +11,7 @@
 #include "../chunk_image_support.h"
 #include "../gpu_fake_support.h"
 #include "../header_test_support.h"
+#include "../largest_block_support.h"
 #include "datafile/chunk_sprite.h"
 #include "datafile/chunk_texture.h"
 #include "datafile/vector_writer.h"
@@ -189,19 +190,6 @@ datafile::VectorItemDef JpegItem(int32_t id, int width, int height, int32_t item
     return item;
 }
 
-// The largest block allocated while the sanitizer's hook is installed (the sanitizers
-// offer the hook; without them the check is left out).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*))
-    __attribute__((weak));
-std::atomic<size_t> g_largestBlock{0};
-void NoteBlock(const volatile void*, size_t size) {
-    size_t seen = g_largestBlock.load();
-    while (size > seen && !g_largestBlock.compare_exchange_weak(seen, size)) {
-    }
-}
-void NoteFree(const volatile void*) {}
-
 TEST_F(VectorSpriteTest, EmbeddedImagesAreChargedTheSizeTheirHeadersGiveAndRefusedBeforeDecoding) {
     // Item 1 says 1 x 1 over an image of 8192 x 8192 (256 MiB of pixels): refused on its
     // header, not decoded. Item 2 is what it says and gets its texture.
@@ -210,17 +198,15 @@ TEST_F(VectorSpriteTest, EmbeddedImagesAreChargedTheSizeTheirHeadersGiveAndRefus
     art.items.push_back(JpegItem(2, 16, 16, 16, 16));
     std::string error;
     const ChunkImage image = Build(Vector(art, 1));
-    const bool hooked = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                        __sanitizer_install_malloc_and_free_hooks(NoteBlock, NoteFree) != 0;
-    g_largestBlock = 0;
+    testsupport::LargestBlockWatch watch;
     const auto start = std::chrono::steady_clock::now();
     const bool loaded = Load(image, &error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const size_t largest = g_largestBlock;
-    if (hooked) __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    watch.Stop();
+    const size_t largest = watch.LargestBlock();
     ASSERT_TRUE(loaded) << error;
     EXPECT_LT(seconds, 0.5) << "the lying image was decoded";
-    if (hooked) {
+    if (watch.Hooked()) {
         EXPECT_LT(largest, size_t{16} << 20) << "a block for the lying image's pixels was made";
     }
     const auto& items = Sprite_Get(0)->vector->items;
