@@ -5,6 +5,7 @@
 #include "code/console.h"
 #include "code/value.h"
 #include "skeleton/sk_json.h"
+#include "skeleton/skeleton_load.h"
 #include "skeleton/skeleton_scramble.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
