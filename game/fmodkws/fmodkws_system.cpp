@@ -93,7 +93,8 @@ bool LoopsAgain(const Channel& channel) {
 bool Refill(Channel& channel) {
     if (channel.ended) return false;
     if (channel.count > 0) {
-        std::memmove(channel.frames.data(), channel.frames.data() + 2 * (channel.count - 1), 2 * sizeof(float));
+        std::memmove(channel.frames.data(), channel.frames.data() + 2 * (channel.count - 1),
+                     2 * sizeof(float));
         channel.position -= channel.count - 1;
         channel.count = 1;
     }
@@ -179,7 +180,8 @@ bool Fmodkws_Create() {
 bool Fmodkws_Initialize(double maxChannels) {
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        if (!g_state.created || !std::isfinite(maxChannels) || maxChannels < 1 || maxChannels > 256) return false;
+        if (!g_state.created || !std::isfinite(maxChannels) || maxChannels < 1 || maxChannels > 256)
+            return false;
         g_state.maxChannels = static_cast<int>(maxChannels);
         g_state.initialized = true;
         if (g_state.device != 0) return true;
