@@ -275,6 +275,19 @@ TEST_F(ImageFileTest, ImagesThatDoNotHoldTheAssetAreRefusedByName) {
     Grid("six.png", 3, 2, 4, 4);  // 12 x 8
     Write("text.png", "not an image at all");
     Write("cut.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    // The project with one asset in the table named reads, and its image build fails with message.
+    const auto refusedAtBuild = [&](const char* table, const std::string& asset, const std::string& message) {
+        SCOPED_TRACE(asset);
+        datafile::Project project;
+        std::string error;
+        ASSERT_TRUE(Parse(std::string(R"({"rooms": [{"name": "r0"}], ")") + table + "\": [" + asset + "]}",
+                          &project, &error))
+            << error;
+        project.baseDir = dir_.string();
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(datafile::Project_BuildImage(project, &bytes, &error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    };
     const struct {
         std::string sprite, message;
     } sprites[] = {
@@ -287,17 +300,7 @@ TEST_F(ImageFileTest, ImagesThatDoNotHoldTheAssetAreRefusedByName) {
          "is not made of 5 x 4 frames"},
         {R"({"name": "a", "file": "six.png", "frames": 5})", "is not one row of 5 frames"},
     };
-    for (const auto& c : sprites) {
-        SCOPED_TRACE(c.sprite);
-        datafile::Project project;
-        std::string error;
-        ASSERT_TRUE(Parse(R"({"rooms": [{"name": "r0"}], "sprites": [)" + c.sprite + "]}", &project, &error))
-            << error;
-        project.baseDir = dir_.string();
-        std::vector<uint8_t> bytes;
-        EXPECT_FALSE(datafile::Project_BuildImage(project, &bytes, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
+    for (const auto& c : sprites) refusedAtBuild("sprites", c.sprite, c.message);
     const struct {
         std::string set, message;
     } sets[] = {
@@ -309,17 +312,7 @@ TEST_F(ImageFileTest, ImagesThatDoNotHoldTheAssetAreRefusedByName) {
         {R"({"name": "t", "file": "six.png", "tile_width": 4, "tile_height": 4, "count": 7})",
          "holds fewer than 7 tiles"},
     };
-    for (const auto& c : sets) {
-        SCOPED_TRACE(c.set);
-        datafile::Project project;
-        std::string error;
-        ASSERT_TRUE(Parse(R"({"rooms": [{"name": "r0"}], "tilesets": [)" + c.set + "]}", &project, &error))
-            << error;
-        project.baseDir = dir_.string();
-        std::vector<uint8_t> bytes;
-        EXPECT_FALSE(datafile::Project_BuildImage(project, &bytes, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
+    for (const auto& c : sets) refusedAtBuild("tilesets", c.set, c.message);
     // Members that cannot go together are refused while reading.
     for (const char* sprite :
          {R"({"name": "a", "file": "x.png", "pattern": "ball"})",
