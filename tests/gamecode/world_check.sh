@@ -38,10 +38,19 @@ records="$work/records.jsonl"
 export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=
 if [ "$mode" = offscreen ]; then
     (cd "$work" && exec env DISPLAY= WAYLAND_DISPLAY= "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+    code=$?
 else
-    (cd "$work" && exec xvfb-run -a "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+    # A loaded machine has been seen not to bring the virtual display up in time, and the
+    # runner then draws on EGL surfaceless: such a run says nothing of the window, so it is
+    # made again (up to three runs), each from an empty record file.
+    for attempt in 1 2 3; do
+        : >"$records"
+        (cd "$work" && exec xvfb-run -a "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+        code=$?
+        grep -qF "(EGL surfaceless)" "$log" || break
+        echo "attempt $attempt: the virtual display did not come up; the run fell back to EGL surfaceless"
+    done
 fi
-code=$?
 
 status=0
 fail() {
