@@ -317,9 +317,15 @@ TEST_F(DebuggerLinkTest, AClientThatNeverReadsCostsNoFrameAndIsDroppedPastTheBou
     const std::string log = Console_EndCapture();
     EXPECT_FALSE(Debug_IsConnected());
     EXPECT_LT(slowest, 250000) << "a service waited for the client";
-    EXPECT_GT(mostQueued, 0u);
     EXPECT_LE(mostQueued, DEBUG_SEND_QUEUE_LIMIT + 600000);
     EXPECT_EQ(Debug_UnsentBytes(), 0u);
+    // The queue can pass its bound within one tick (large socket buffers take several
+    // requests at once), so the drop's own line is where the queued amount is read.
+    const size_t at = log.find("the client left ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t unread = std::stoull(log.substr(at + 16));
+    EXPECT_GT(unread, DEBUG_SEND_QUEUE_LIMIT);
+    EXPECT_LE(unread, DEBUG_SEND_QUEUE_LIMIT + 600000);
     EXPECT_NE(log.find("replies unread; dropping it"), std::string::npos) << log;
     Buffer_Free(buffer);
 }
