@@ -36,8 +36,9 @@ RValue* qvl_Script_font_get(QVL_PARAMS) {
         Default(f, 1, SetBool(jap, Value_Equals(&prefix.v, &japanese.v)));
     }
     f.line(2);
+    // By number equality; a text matches no role, whatever it reads.
     RoleFonts fonts = kOrdinaryText;
-    for (int32_t role = 1; role <= 4; ++role) {
+    for (int32_t role = 1; role <= 4 && Value_Kind(&f.arg(0)) != VALUE_STRING; ++role) {
         if (Value_EqualsInt(&f.arg(0), role)) {
             fonts = kRoleFonts[role - 1];
             break;

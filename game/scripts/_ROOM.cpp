@@ -28,7 +28,8 @@ constexpr GrassColours kDefaultGrass = {3309375, 2575408};  // 0 and every other
 }  // namespace
 
 // room_set_grass_particle_color(set = 0): grass_color := a new [first, second] of the set;
-// 1 to 3 by number equality, anything else the default green. A new array each time, so an
+// 1 to 3 by number equality (a text is no number, whatever it reads), anything else the
+// default green. A new array each time, so an
 // array another object kept from an earlier call keeps its colours.
 RValue* qvl_Script_room_set_grass_particle_color(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_room_set_grass_particle_color", self, other, result, argc, args, 1);
@@ -36,7 +37,7 @@ RValue* qvl_Script_room_set_grass_particle_color(QVL_PARAMS) {
     Default(f, 0, zero);
     f.line(1);
     GrassColours chosen = kDefaultGrass;
-    for (int32_t set = 1; set <= 3; ++set) {
+    for (int32_t set = 1; set <= 3 && Value_Kind(&f.arg(0)) != VALUE_STRING; ++set) {
         if (Value_EqualsInt(&f.arg(0), set)) {
             chosen = kGrassSets[set - 1];
             break;
