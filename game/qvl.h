@@ -180,5 +180,6 @@ inline RValue* ReturnBool(CompiledFrame& f, bool b) {
 template <typename... A>
 RValue* Extension(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
     compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-    return Extension_CallFromCode(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
+    return Extension_CallFromCode(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id,
+                                  pack.Pointers());
 }

@@ -82,7 +82,8 @@ void FitScreenSize(CompiledFrame& f, Local& size) {
     Local displayWidth, displayHeight, settings, visual;
     Builtin(f, bi::display_get_width, &displayWidth.v);
     Builtin(f, bi::display_get_height, &displayHeight.v);
-    const double fitsWide = std::floor(displayWidth.Real() / 384), fitsHigh = std::floor(displayHeight.Real() / 216);
+    const double fitsWide = std::floor(displayWidth.Real() / 384),
+                 fitsHigh = std::floor(displayHeight.Real() / 216);
     const bool displayKnown = fitsWide > 0 && fitsHigh > 0;
     const double largest = displayKnown ? std::min(fitsWide, fitsHigh) : 1;
     if (IsNumber(size.v)) {
@@ -154,7 +155,8 @@ RValue* qvl_Object___init___Other_2(QVL_PARAMS) {
     f.line(14);
     Script(f, qvl_Script_default_set_settings, nullptr);
     f.line(15);
-    Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_main, -1000.0, undefined);
+    Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_main, -1000.0,
+           undefined);
     Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_cutscenes, -1000.0,
            undefined);
     return result;

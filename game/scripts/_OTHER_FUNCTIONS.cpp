@@ -24,7 +24,8 @@ RValue* qvl_Script_draw_text_fixed(QVL_PARAMS) {
     f.line(2);
     try {
         ScriptTryScope scope;
-        Builtin(f, bi::draw_text_transformed, nullptr, f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4), f.arg(5));
+        Builtin(f, bi::draw_text_transformed, nullptr, f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4),
+                f.arg(5));
     } catch (QBQVLException& e) {
         f.line(3);
         Builtin(f, bi::json_stringify, &error.v, e.value());

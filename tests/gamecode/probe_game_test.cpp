@@ -173,7 +173,8 @@ TEST(ProbeShot, PixelsOfAColourAroundTheCentreAreCounted) {
     // 6 x 4 (centre (3, 2)), black but for red at the centre, at (2, 1) and in the corner (0, 0).
     std::vector<uint8_t> pixels(6 * 4 * 4, 0);
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    for (const auto& [x, y] : {std::pair{3, 2}, std::pair{2, 1}, std::pair{0, 0}}) pixels[(y * 6 + x) * 4] = 255;
+    for (const auto& [x, y] : {std::pair{3, 2}, std::pair{2, 1}, std::pair{0, 0}})
+        pixels[(y * 6 + x) * 4] = 255;
     const std::vector<uint8_t> png = Png_EncodeRGBA(pixels.data(), 6, 4);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
 

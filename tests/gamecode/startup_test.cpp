@@ -80,7 +80,8 @@ protected:
     static std::vector<double> Numbers(const RValue& array) {
         std::vector<double> numbers;
         if (Value_Kind(&array) != VALUE_ARRAY) return numbers;
-        for (int32_t i = 0; i < array.arr->length; ++i) numbers.push_back(Value_AsReal(&array.arr->elements[i]));
+        for (int32_t i = 0; i < array.arr->length; ++i)
+            numbers.push_back(Value_AsReal(&array.arr->elements[i]));
         return numbers;
     }
     // The start-up object's Step event run once, as the object.
@@ -229,7 +230,7 @@ TEST_F(StartupTest, StepKeepsTheWindowAtAScreenSizeTheDisplayTakes) {
         int32_t width, height;
         double kept;
     } kCases[] = {
-        {3, 1152, 648, 3}, {1, 384, 216, 1},    {5, 1920, 1080, 5},  {2.5, 1920, 1080, 5},
+        {3, 1152, 648, 3},  {1, 384, 216, 1},    {5, 1920, 1080, 5}, {2.5, 1920, 1080, 5},
         {0, 1920, 1080, 5}, {-2, 1920, 1080, 5}, {6, 1920, 1080, 5},
     };
     for (const auto& c : kCases) {
@@ -328,7 +329,8 @@ protected:
         Shader_FreeAll();
         // The world's own sounds give way to these cases, so their indices are 0 to 5.
         project.sounds.clear();
-        for (const char* name : {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
+        for (const char* name :
+             {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
             project.sounds.push_back({name, 440.0f, 10, 1.0f, ""});
         if (!datafile::Project_BuildImage(project, &image, &error)) ADD_FAILURE() << error;
         return image;

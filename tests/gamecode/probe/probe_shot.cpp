@@ -50,7 +50,8 @@ uint32_t Rgba(uint32_t word) {
 
 // Reads the PNG at path into bytes (which the decoder reads from, so they outlive it) and
 // decodes it; null with *error when it cannot.
-std::unique_ptr<PngDecoder> DecodePng(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
+std::unique_ptr<PngDecoder> DecodePng(const std::string& path, std::vector<uint8_t>& bytes,
+                                      std::string* error) {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (!in.good() && !in.eof()) {
