@@ -77,7 +77,7 @@ bool IsNumber(const RValue& v) {
 // multiple of 384 x 216 that fits the display. Any other value (a settings file edited by
 // hand or from another machine) becomes that largest multiple, and the settings keep it, so
 // the file written next and the settings menu see the size the window has. Without a known
-// display size only the lower bound holds.
+// display size any whole number from 1 stands and any other value becomes 1.
 void FitScreenSize(CompiledFrame& f, Local& size) {
     Local displayWidth, displayHeight, settings, visual;
     Builtin(f, bi::display_get_width, &displayWidth.v);

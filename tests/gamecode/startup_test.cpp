@@ -138,7 +138,7 @@ TEST_F(StartupTest, GameStartBuildsTheGlobalsAndControllersOnce) {
     std::vector<std::string> lines = LogLines();
     EXPECT_GE(Find(lines, "Error! FMODKWS was not loaded prorperly."), 0);
     EXPECT_LT(Find(lines, "Success! FMODKWS"), 0);
-    // The data file has no sound assets: the four track lists exist and are empty.
+    // With the audio engine off no sound asset is listed: the four track lists exist, empty.
     for (const char* list : {"__SongList", "__SongLoad", "__NoiseList", "__NoiseLoad"}) {
         Local size;
         CallBuiltin("ds_list_size", size, *GetGlobal(list, v));
