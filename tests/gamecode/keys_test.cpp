@@ -53,6 +53,16 @@ protected:
         return Result{kind, kind == VALUE_UNDEFINED ? 0.0 : Value_AsReal(&out.v), out.Truthy()};
     }
     static double Real(const Result& r) { return r.real; }
+    // What key_press raised (empty when it raised nothing).
+    static std::string ErrorOf(double action, double state) {
+        try {
+            Local out;
+            Call(qvl_Script_key_press, out, action, state);
+        } catch (const QBQVLException& e) {
+            return e.what();
+        }
+        return "";
+    }
 };
 
 TEST_F(KeysTest, ActionCodesReadTheirLayoutMembers) {
@@ -89,6 +99,21 @@ TEST_F(KeysTest, PressAndHoldOnTheKeyboard) {
     Call(qvl_Script_key_get_hold, same, 16.0);
     EXPECT_TRUE(same.Truthy());
     for (double state : {2.0, 3.0}) EXPECT_EQ(Press(6.0, state).kind, VALUE_UNDEFINED) << state;
+}
+
+TEST_F(KeysTest, ALayoutItCannotReadIsAScriptError) {
+    for (double layout : {12.0, -1.0}) {
+        UseLayout(layout);
+        EXPECT_NE(ErrorOf(6, 0).find("index out of bounds"), std::string::npos) << layout;
+    }
+    // A layout whose action member holds nothing gives the device query no code to read.
+    UseLayout(0);
+    Local layout, nothing;
+    Path(layout, "Controls", {"keyboard_qwerty_arrows"});
+    Object_SetVar(layout.v.obj, Variable_FindSlotId("jump"), ARRAY_NO_INDEX, &nothing.v);
+    for (double state : {0.0, 1.0})
+        EXPECT_NE(ErrorOf(6, state).find("incorrect type (undefined)"), std::string::npos) << state;
+    EXPECT_EQ(ErrorOf(6, 2), "") << "RELEASE reads no device";
 }
 
 TEST_F(KeysTest, StateNames) {
