@@ -31,34 +31,6 @@ RValue* qvl_Script_struct_keys(QVL_PARAMS) {
     return Builtin(f, bi::variable_struct_get_names, result, f.arg(0));
 }
 
-// wrap(value, bound_a, bound_b = 0): value brought between the two bounds (in either order):
-// above the larger it becomes value mod the larger, below the smaller it becomes the larger
-// minus its absolute value, until it lies between them or cannot be compared.
-RValue* qvl_Script_wrap(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_wrap", self, other, result, argc, args, 3);
-    Local zero(0.0);
-    Default(f, 2, zero);
-    Local value, hi, lo, magnitude;
-    f.line(1);
-    const bool aIsHigher = Value_Greater(&f.arg(1), &f.arg(2));
-    hi = aIsHigher ? f.arg(1) : f.arg(2);
-    lo = aIsHigher ? f.arg(2) : f.arg(1);
-    value = f.arg(0);
-    for (;;) {
-        f.line(2);
-        if (Value_Greater(&value.v, &hi.v)) {
-            Value_ModAssign(&value.v, &hi.v);
-        } else if (Value_Less(&value.v, &lo.v)) {
-            Builtin(f, bi::abs, &magnitude.v, value);
-            Sub(value, hi, magnitude);
-        } else {
-            break;
-        }
-    }
-    f.line(3);
-    return Return(f, value);
-}
-
 namespace {
 
 // "\t" repeated n times.
