@@ -68,11 +68,13 @@ struct SpriteRect {
     float bottom = 0.0f;
 };
 
-// Nine-slice settings: a managed struct (kind 20) that scripts may hold and share
-// between sprites. Its script properties and mesh cache come with sprite drawing.
+// Nine-slice settings: a managed struct (kind 20, class "NineSlice") that scripts may
+// hold and share between sprites, and change through its properties
+// (sprite/nineslice_properties.h).
 class CNineSliceData : public QBObjectBase {
 public:
-    // A registered struct: margins 0, not enabled, every tile mode stretch.
+    // A registered struct with its script properties: margins 0, not enabled, every tile
+    // mode stretch.
     CNineSliceData();
 
     void Free(bool keepMap) override;
