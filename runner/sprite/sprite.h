@@ -162,6 +162,11 @@ public:
     // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
     // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
     const uint8_t* GetPageEntry(int32_t frame) const;
+    // Where frame's pixels lie inside the frame (left, top, right, bottom): a vector frame's
+    // bounds, a page entry's cropped target rectangle (right and bottom exclusive), or the
+    // extent of a frame bitmap's visible pixels (inclusive); all 0 for a frame outside
+    // 0 .. frame count - 1, a skeleton sprite, or a frame with none of these.
+    SpriteRect GetFrameRect(int32_t frame) const;
     // ---- Drawing (sprite/sprite_draw.cpp) ---------------------------------------------
     // Colours are 24-bit (the top byte is ignored), alpha 0..1, angles in degrees. A frame
     // that cannot be drawn writes its error line on the debug console.
