@@ -98,8 +98,9 @@ void TileModeSet(RValue*, QBObjectBase* self, QBObjectBase*, int, RValue* args) 
     for (int32_t i = 0; i < kModeCount; ++i) {
         int32_t mode = Value_GetInt32(Array_GetElementPtr(array, i));
         if (mode < NINE_SLICE_STRETCH || mode > NINE_SLICE_HIDE) {
-            DebugConsole_Printf("Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n",
-                                mode);
+            DebugConsole_Printf(
+                "Invalid mode (%d) passed to tilemode property in nineslice, defaulting to stretch mode\n",
+                mode);
             mode = NINE_SLICE_STRETCH;
         }
         data->tileModes[i] = mode;

@@ -392,6 +392,9 @@ bool Sprite_SetTableLength(int32_t count);
 void Sprite_Put(int32_t index, CSprite* sprite, const char* name);
 // Deletes every sprite and name and empties the table (before the chunks are read).
 void Sprite_ResetTable();
+// The start-up's graphics step: every sprite whose frames are bitmaps gets a texture and
+// an own page entry per frame (frames that are the data file's entries are left alone).
+void Sprite_InitTextures();
 // Frees every sprite at shutdown (as Sprite_ResetTable).
 void Sprite_FreeAll();
 

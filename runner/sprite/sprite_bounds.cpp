@@ -43,17 +43,21 @@ void CSprite::UpdateBoundsFromBitmaps() {
 SpriteRect CSprite::GetFrameRect(int32_t frame) const {
     if (frame < 0 || frame >= frameCount) return SpriteRect{};
     if (kind == SPRITE_KIND_VECTOR) {
-        if (vector == nullptr || static_cast<size_t>(frame) >= vector->timeline.frames.size()) return SpriteRect{};
-        const float* b = vector->timeline.frames[static_cast<size_t>(frame)].bounds;  // min x, max x, min y, max y
+        if (vector == nullptr || static_cast<size_t>(frame) >= vector->timeline.frames.size())
+            return SpriteRect{};
+        const float* b =
+            vector->timeline.frames[static_cast<size_t>(frame)].bounds;  // min x, max x, min y, max y
         return SpriteRect{b[0], b[2], b[1], b[3]};
     }
     // A skeleton's entries are its atlas pages, not frames.
     if (kind == SPRITE_KIND_SKELETON) return SpriteRect{};
-    if (static_cast<size_t>(frame) < pageEntries.size() && pageEntries[static_cast<size_t>(frame)] != nullptr) {
+    if (static_cast<size_t>(frame) < pageEntries.size() &&
+        pageEntries[static_cast<size_t>(frame)] != nullptr) {
         TexturePageEntry e;
         std::memcpy(&e, pageEntries[static_cast<size_t>(frame)], sizeof e);
         return SpriteRect{static_cast<float>(e.targetX), static_cast<float>(e.targetY),
-                          static_cast<float>(e.targetX + e.targetWidth), static_cast<float>(e.targetY + e.targetHeight)};
+                          static_cast<float>(e.targetX + e.targetWidth),
+                          static_cast<float>(e.targetY + e.targetHeight)};
     }
     if (static_cast<size_t>(frame) < frameBitmaps.size()) {
         const BitmapBounds b = frameBitmaps[static_cast<size_t>(frame)].GetBounds();

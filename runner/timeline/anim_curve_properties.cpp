@@ -39,7 +39,8 @@ void ListOut(RValue* result, const std::vector<T*>& objects, int64_t index) {
     if (index != kWhole) {
         const auto count = static_cast<int32_t>(objects.size());
         if (index < 0 || index >= count) {
-            Runtime_Error("Trying to access entry %d in an array with %d elements", static_cast<int32_t>(index), count);
+            Runtime_Error("Trying to access entry %d in an array with %d elements",
+                          static_cast<int32_t>(index), count);
             return;
         }
     }
@@ -89,7 +90,8 @@ SETTER(CurveChannelsSet) {
         return;
     }
     std::vector<CAnimCurveChannel*> channels;
-    if (!ListIn(&args[0], OBJECT_KIND_ANIM_CURVE_CHANNEL, "channels", "an animation curve channel", &channels))
+    if (!ListIn(&args[0], OBJECT_KIND_ANIM_CURVE_CHANNEL, "channels", "an animation curve channel",
+                &channels))
         return;
     CAnimCurve* curve = Curve(self);
     curve->channels = std::move(channels);
@@ -147,7 +149,8 @@ SETTER(ChannelPointsSet) {
 constexpr ObjectPropertySpec kChannelProperties[] = {
     {"name", ChannelNameGet, ChannelNameSet},
     {"type", ChannelIntGet<&CAnimCurveChannel::type>, ChannelIntSet<&CAnimCurveChannel::type>},
-    {"iterations", ChannelIntGet<&CAnimCurveChannel::iterations>, ChannelIntSet<&CAnimCurveChannel::iterations>},
+    {"iterations", ChannelIntGet<&CAnimCurveChannel::iterations>,
+     ChannelIntSet<&CAnimCurveChannel::iterations>},
     {"points", ChannelPointsGet, ChannelPointsSet},
 };
 

@@ -374,10 +374,10 @@ TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
         uint32_t kind;
         uint32_t flags;
     };
-    const Expect expected[] = {{"add_string", VALUE_STRING, 7}, {"add_value", VALUE_STRING, 6},
-                               {"add_int", VALUE_NUMBER, 1},    {"add_real", VALUE_NUMBER, 2},
-                               {"add_object", VALUE_OBJECT, 4}, {"add_int64", VALUE_INT64, 0},
-                               {"add_bool", VALUE_BOOL, 3},     {"add_pointer", VALUE_PTR, 5},
+    const Expect expected[] = {{"add_string", VALUE_STRING, 7},      {"add_value", VALUE_STRING, 6},
+                               {"add_int", VALUE_NUMBER, 1},         {"add_real", VALUE_NUMBER, 2},
+                               {"add_object", VALUE_OBJECT, 4},      {"add_int64", VALUE_INT64, 0},
+                               {"add_bool", VALUE_BOOL, 3},          {"add_pointer", VALUE_PTR, 5},
                                {"add_pointer_unowned", VALUE_PTR, 1}};
     for (const Expect& e : expected) {
         const RValue* cell = object->FindOwnVar(Id(e.name));

@@ -124,10 +124,13 @@ TEST_F(SpriteFontTest, ProportionalVectorGlyphsTakeTheFramesBoundsNotTheirPageEn
     s->kind = SPRITE_KIND_VECTOR;
     s->vector.reset(new VectorData());
     s->vector->timeline.frames.resize(2);
-    const float bounds[2][4] = {{1.5f, 7.9f, 0.0f, 12.0f}, {-2.0f, 3.0f, 0.0f, 12.0f}};  // min x, max x, min y, max y
-    for (size_t i = 0; i < 2; ++i) std::memcpy(s->vector->timeline.frames[i].bounds, bounds[i], sizeof bounds[i]);
+    const float bounds[2][4] = {{1.5f, 7.9f, 0.0f, 12.0f},
+                                {-2.0f, 3.0f, 0.0f, 12.0f}};  // min x, max x, min y, max y
+    for (size_t i = 0; i < 2; ++i)
+        std::memcpy(s->vector->timeline.frames[i].bounds, bounds[i], sizeof bounds[i]);
     // Widths 6.4 and 5 plus the separation 2, truncated; offsets -1.5 and 2 truncated.
-    ExpectGlyphs(*Font_MakeFromSprite(sprite.index, "AB", true, 2), {{' ', 2, 8, 0}, {'A', 0, 8, -1}, {'B', 1, 7, 2}});
+    ExpectGlyphs(*Font_MakeFromSprite(sprite.index, "AB", true, 2),
+                 {{' ', 2, 8, 0}, {'A', 0, 8, -1}, {'B', 1, 7, 2}});
 }
 
 TEST_F(SpriteFontTest, AddAndReplaceFillSlotsAndRefuseSpritesWithoutFrames) {

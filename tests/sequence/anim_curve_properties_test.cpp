@@ -62,7 +62,9 @@ protected:
     }
     std::string Text(QBObjectBase* object, const char* name) {
         RValue v = Get(object, name);
-        std::string text = Value_Kind(&v) != VALUE_STRING ? "<not a string>" : v.str != nullptr && v.str->text != nullptr ? v.str->text : "";
+        std::string text = Value_Kind(&v) != VALUE_STRING               ? "<not a string>"
+                           : v.str != nullptr && v.str->text != nullptr ? v.str->text
+                                                                        : "";
         Value_Free(&v);
         return text;
     }
@@ -143,10 +145,12 @@ TEST_F(AnimCurvePropertiesTest, ListsReadWholeAsNewArraysOrByCheckedIndex) {
     for (const char* name : {"name", "type", "iterations"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ErrorOf([&] { Get(first, name, 0); }), "trying to index a property which is not an array");
-        EXPECT_EQ(ErrorOf([&] { Set(first, name, Num(1), 0); }), "trying to index a property which is not an array");
+        EXPECT_EQ(ErrorOf([&] { Set(first, name, Num(1), 0); }),
+                  "trying to index a property which is not an array");
     }
     CCurvePoint* point = NewPoint(0.5, 1);
-    EXPECT_EQ(ErrorOf([&] { Set(point, "posx", Num(1), 0); }), "trying to index a property which is not an array");
+    EXPECT_EQ(ErrorOf([&] { Set(point, "posx", Num(1), 0); }),
+              "trying to index a property which is not an array");
     EXPECT_EQ(ErrorOf([&] { Get(curve, "name", 0); }), "trying to index a property which is not an array");
 }
 
@@ -160,11 +164,15 @@ TEST_F(AnimCurvePropertiesTest, WholeListWritesRefuseBadEntriesAndKeepTheOldList
     const std::vector<CCurvePoint*> points = {p0, p1};
     const std::vector<CAnimCurveChannel*> channels = {channel};
 
-    EXPECT_EQ(ErrorOf([&] { Set(channel, "points", List({Obj(p0), Num(3)})); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Set(channel, "points", List({Obj(p0), Num(3)}));
+              }),
               "Entry 1 in array passed to points property is not a point");
     EXPECT_EQ(ErrorOf([&] { Set(channel, "points", List({Obj(channel)})); }),
               "Entry 0 in array passed to points property is not a point");
-    EXPECT_EQ(ErrorOf([&] { Set(curve, "channels", List({Obj(channel), Obj(p0)})); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Set(curve, "channels", List({Obj(channel), Obj(p0)}));
+              }),
               "Entry 1 in array passed to channels property is not an animation curve channel");
     EXPECT_EQ(ErrorOf([&] { Set(channel, "points", Obj(p0), 0); }),
               "Can't currently set an individual element of the points property");

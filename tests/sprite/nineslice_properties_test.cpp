@@ -125,11 +125,14 @@ TEST_F(NineSlicePropertiesTest, TileModeRefusals) {
     const std::vector<int32_t> kept = {1, 2, 3, 4, 0};
     for (int32_t index : {5, -1, 100}) {
         SCOPED_TRACE(index);
-        const std::string expected = "trying to access index " + std::to_string(index) + " from an array with 5 elements";
+        const std::string expected =
+            "trying to access index " + std::to_string(index) + " from an array with 5 elements";
         EXPECT_EQ(ErrorOf([&] { Get("tilemode", index); }), expected);
         EXPECT_EQ(ErrorOf([&] { Set("tilemode", Num(1), index); }), expected);
     }
-    EXPECT_EQ(ErrorOf([&] { Set("tilemode", Reals({1, 1, 1, 1})); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  Set("tilemode", Reals({1, 1, 1, 1}));
+              }),
               "Array passed to tilemode property is too small - should have 5 elements");
     // An array that claims elements but has no element block.
     RValue hollow = Reals({});

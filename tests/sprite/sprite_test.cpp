@@ -1,6 +1,6 @@
 // Sprites: the table's lookups and life cycle, the record's defaults, the scaled box
-// with and without nine-slice data, where each kind of frame has its pixels, and the
-// nine-slice struct's life.
+// with and without nine-slice data, where each kind of frame has its pixels, the start-up's
+// texture step, and the nine-slice struct's life.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -146,14 +146,10 @@ TEST_F(SpriteTest, AFramesRectComesFromItsPageEntryBitmapOrVectorBounds) {
         int32_t frame;
         SpriteRect expected;
     } cases[] = {
-        {"page entry", paged, 0, {3, 2, 8, 9}},
-        {"null entry", paged, 1, {}},
-        {"past the frames", paged, 2, {}},
-        {"negative frame", paged, -1, {}},
-        {"bitmap", drawn, 0, {2, 1, 6, 4}},
-        {"vector", vector, 0, {-1.5f, 2.0f, 9.0f, 4.25f}},
-        {"vector past its frames", vector, 1, {}},
-        {"skeleton", skeleton, 0, {}},
+        {"page entry", paged, 0, {3, 2, 8, 9}},    {"null entry", paged, 1, {}},
+        {"past the frames", paged, 2, {}},         {"negative frame", paged, -1, {}},
+        {"bitmap", drawn, 0, {2, 1, 6, 4}},        {"vector", vector, 0, {-1.5f, 2.0f, 9.0f, 4.25f}},
+        {"vector past its frames", vector, 1, {}}, {"skeleton", skeleton, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,6 +159,38 @@ TEST_F(SpriteTest, AFramesRectComesFromItsPageEntryBitmapOrVectorBounds) {
         EXPECT_EQ(r.right, c.expected.right);
         EXPECT_EQ(r.bottom, c.expected.bottom);
     }
+}
+
+TEST_F(SpriteTest, TheStartUpTextureStepMakesTexturesAndEntriesForBitmapFramesOnly) {
+    CSprite* drawn = Sprite_Get(Sprite_AddEmpty());
+    const std::vector<uint32_t> pixels(3 * 2, 0xFF00FF00u);
+    for (int i = 0; i < 2; ++i)
+        drawn->frameBitmaps.push_back(CBitmap32::FromPixels(pixels.data(), 3, 2, false, false, true));
+    drawn->frameCount = 2;
+    TexturePageEntry fileEntry{};
+    CSprite* fromFile = Sprite_Get(Sprite_AddEmpty());
+    fromFile->pageEntries = {reinterpret_cast<const uint8_t*>(&fileEntry)};
+    fromFile->frameCount = 1;
+    Sprite_Delete(Sprite_AddEmpty());  // an empty slot is passed over
+
+    Sprite_InitTextures();
+    ASSERT_EQ(drawn->textures.size(), 2u);
+    ASSERT_EQ(drawn->pageEntries.size(), 2u);
+    EXPECT_TRUE(drawn->ownsPageEntries);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(Texture_GetRecord(drawn->textures[i]), nullptr);
+        TexturePageEntry e;
+        std::memcpy(&e, drawn->pageEntries[i], sizeof e);
+        EXPECT_EQ(e.texturePage, drawn->textures[i]);
+        EXPECT_EQ(e.boundingWidth, 3);
+        EXPECT_EQ(e.targetHeight, 2);
+    }
+    EXPECT_EQ(fromFile->pageEntries[0], reinterpret_cast<const uint8_t*>(&fileEntry))
+        << "the file's entry stays";
+    EXPECT_TRUE(fromFile->textures.empty());
+    EXPECT_FALSE(fromFile->ownsPageEntries);
+    drawn->FreeTextures();
 }
 
 TEST_F(SpriteTest, TheNineSliceBoxKeepsTheMarginsAndStretchesTheCentre) {
