@@ -1,6 +1,8 @@
 #include "timeline/anim_curve_properties.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "code/argument_check.h"
