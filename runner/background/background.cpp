@@ -6,6 +6,8 @@
 
 #include "option/header.h"
 #include "sprite/sprite_quad.h"
+#include "sprite/texture_draw.h"
+#include "sprite/texture_table.h"
 
 namespace {
 
@@ -25,8 +27,66 @@ BackgroundTable& Table() {
 
 }  // namespace
 
+CBackground::~CBackground() {
+    Clear();
+}
+
 void CBackground::Clear() {
-    *this = CBackground{};
+    bitmap.reset();
+    width = height = 0;
+    transparent = smooth = preload = false;
+    pageEntry = nullptr;
+    std::memset(ownEntry, 0, sizeof ownEntry);
+    ownsEntry = false;
+    FreeTexture();
+    tileWidth = tileHeight = borderX = borderY = tileColumns = 0;
+    framesPerTile = tileCount = 0;
+    frameTime = 0;
+    tileIds = nullptr;
+}
+
+void CBackground::FreeTexture() {
+    if (textureId >= 0) Texture_Free(textureId);
+    textureId = -1;
+}
+
+void CBackground::CreateTexture() {
+    FreeTexture();
+    textureId = Texture_CreateFromBitmap(bitmap.get());
+    if (preload && textureId >= 0) Texture_Prefetch(textureId);
+}
+
+void CBackground::CreatePageEntry() {
+    if (pageEntry != nullptr && !ownsEntry) return;
+    pageEntry = nullptr;
+    ownsEntry = false;
+    std::memset(ownEntry, 0, sizeof ownEntry);
+    if (bitmap == nullptr) return;
+    TexturePageEntry e{};
+    e.sourceWidth = e.targetWidth = e.boundingWidth = static_cast<int16_t>(bitmap->GetWidth());
+    e.sourceHeight = e.targetHeight = e.boundingHeight = static_cast<int16_t>(bitmap->GetHeight());
+    e.texturePage = static_cast<int16_t>(textureId);
+    std::memcpy(ownEntry, &e, sizeof ownEntry);
+    pageEntry = ownEntry;
+    ownsEntry = true;
+    width = bitmap->GetWidth();
+    height = bitmap->GetHeight();
+}
+
+bool CBackground::DrawGeneral(float left, float top, float w, float h, float x, float y, float xscale,
+                              float yscale, float angle, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                              uint32_t colour4, float alpha) const {
+    const float radians = angle * 3.1415927f / 180.0f;
+    if (pageEntry != nullptr) {
+        return TPE_DrawGeneral(reinterpret_cast<const TexturePageEntry*>(pageEntry), left, top, w, h, x, y,
+                               xscale, yscale, radians, colour1, colour2, colour3, colour4, alpha);
+    }
+    return Texture_DrawGeneral(textureId, left, top, w, h, x, y, xscale, yscale, radians, colour1, colour2,
+                               colour3, colour4, alpha);
+}
+
+CBackground::Texture CBackground::GetTexture() const {
+    return pageEntry != nullptr ? Texture{pageEntry, -1} : Texture{nullptr, textureId};
 }
 
 int32_t CBackground::TileId(int32_t tile, int32_t frame) const {
@@ -134,6 +194,14 @@ void Background_ResetTable() {
 
 void Background_FreeAll() {
     Background_ResetTable();
+}
+
+void Background_InitTextures() {
+    for (const std::unique_ptr<CBackground>& background : Table().records) {
+        if (background == nullptr) continue;
+        background->CreateTexture();
+        background->CreatePageEntry();
+    }
 }
 
 static bool Refused(ImageReader& r, std::string* error) {

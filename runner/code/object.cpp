@@ -283,6 +283,15 @@ void QBObjectBase::AddBool(const char* name, bool value, uint32_t valueFlags) {
     Object_AddMade(this, name, made, valueFlags);
 }
 
+void QBObjectBase::AddPointer(const char* name, void* pointer, uint32_t valueFlags) {
+    RValue made{};
+    made.ptr = pointer;
+    made.kind = VALUE_PTR;
+    // The caller keeps the pointed object: a member released with the owned flag would
+    // delete it as if it were the value's own.
+    Object_AddMade(this, name, made, valueFlags & ~static_cast<uint32_t>(VALUE_FLAG_OWNED));
+}
+
 void QBObjectBase::SetPrototype(QBObjectBase* proto) {
     prototype = proto;
     GC_WriteBarrier(this, proto);

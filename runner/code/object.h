@@ -176,6 +176,9 @@ struct QBObjectBase : CInstanceBase {
     void AddObject(const char* name, QBObjectBase* object, uint32_t valueFlags);
     void AddInt64(const char* name, int64_t value, uint32_t valueFlags);
     void AddBool(const char* name, bool value, uint32_t valueFlags);
+    // A pointer value (kind ptr) that never owns what it points at: the owned flag is
+    // dropped from valueFlags, so releasing the member never deletes the pointer.
+    void AddPointer(const char* name, void* pointer, uint32_t valueFlags);
 
     // Sets the prototype pointer, with the write barrier (this as holder).
     void SetPrototype(QBObjectBase* proto);

@@ -29,13 +29,23 @@ std::string Consecutive(int32_t sprite, int32_t first) {
     return text;
 }
 
-// The advance and box offset of glyph j: the frame's own width when proportional.
+// The advance and box offset of glyph j: the width of the frame's pixels when
+// proportional (a vector frame's bounds, else its page entry's cropped rectangle).
 void Metrics(const CSprite& s, int32_t j, bool proportional, int32_t separation, FontGlyph* g) {
+    const bool vector = s.kind == SPRITE_KIND_VECTOR;
     const uint8_t* bytes = s.kind == SPRITE_KIND_BITMAP ? s.GetPageEntry(j) : nullptr;
-    if (j < s.frameCount && proportional && bytes != nullptr) {
-        TexturePageEntry e;
-        std::memcpy(&e, bytes, sizeof e);
-        const float left = e.targetX, right = static_cast<float>(e.targetX + e.targetWidth);
+    if (j < s.frameCount && proportional && (vector || bytes != nullptr)) {
+        float left = 0.0f, right = 0.0f;
+        if (vector) {
+            const SpriteRect rect = s.GetFrameRect(j);
+            left = rect.left;
+            right = rect.right;
+        } else {
+            TexturePageEntry e;
+            std::memcpy(&e, bytes, sizeof e);
+            left = e.targetX;
+            right = static_cast<float>(e.targetX + e.targetWidth);
+        }
         g->shift = static_cast<int16_t>(std::trunc(right - left + static_cast<float>(separation)));
         g->offset = static_cast<int16_t>(std::trunc(-left));
         return;

@@ -32,8 +32,8 @@ const CBackground* TextureQueryTileSet(int argc, RValue* args) {
 FUNCTION_HANDLER(F_TilesetGetTexture) {
     const CBackground* set = TextureQueryTileSet(argc, args);
     if (set == nullptr) return;
-    TextureRef_SetResult(result,
-                         set->pageEntry != nullptr ? TextureRef_FromEntry(set->pageEntry) : set->textureId);
+    const CBackground::Texture texture = set->GetTexture();
+    TextureRef_SetResult(result, texture.entry != nullptr ? TextureRef_FromEntry(texture.entry) : texture.id);
 }
 
 FUNCTION_HANDLER(F_TilesetGetUVs) {

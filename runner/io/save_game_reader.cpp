@@ -2,7 +2,10 @@
 // the cameras, the live rooms (the running world is replaced) and the input record.
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
+#include "code/gc.h"
+#include "code/object_container.h"
 #include "code/value_serialise.h"
 #include "graphics/draw_room.h"
 #include "graphics_api/device_texture.h"
@@ -15,6 +18,7 @@
 #include "object/object_table.h"
 #include "option/header.h"
 #include "room/camera.h"
+#include "room/layer.h"
 #include "room/layer_saved_io.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -50,6 +54,35 @@ bool ReadHeader(IBuffer* buffer, int32_t* currentRoom) {
     return r.ok();
 }
 
+// Instances the live rooms hold in their lists: those rooms release them when dropped.
+std::unordered_set<const CInstance*> InstancesOfLiveRooms() {
+    std::unordered_set<const CInstance*> held;
+    for (const std::unique_ptr<CRoom>& room : g_LiveRooms) {
+        if (room == nullptr) continue;
+        for (const InstanceList* list : {&room->activeList, &room->deactivatedList})
+            for (const CInstance* i = list->first; i != nullptr; i = i->next) held.insert(i);
+    }
+    return held;
+}
+
+// Empties the instance-id map. What the running room's lists held has left it already; an
+// instance still in it is in no list of that room and would keep its id alive in the
+// loaded world. One that another live room holds goes when that room is dropped below;
+// any other is released here as a room releases its instances.
+void EmptyInstanceMap(CRoom* running) {
+    const std::unordered_set<const CInstance*> held = InstancesOfLiveRooms();
+    for (CInstance* instance : Instance_TakeAll()) {
+        if (held.contains(instance)) continue;
+        if (running != nullptr) Layer_RemoveInstance(running, instance);
+        instance->ReleaseParts();
+        if (GC_IsOn()) {
+            GCContainer_Remove(instance);
+        } else {
+            Instance_Destroy(instance);
+        }
+    }
+}
+
 // The running room's instances are freed (no event runs: the world is being replaced, not
 // played), then the room itself is dropped as the current room. Every object's instance
 // lists are emptied first, all at once: the instances then leave no list one by one.
@@ -59,6 +92,7 @@ void FreeRunningRoom() {
         g_CurrentRoom->FreeActiveInstances();
         g_CurrentRoom->FreeDeactivatedInstances();
     }
+    EmptyInstanceMap(g_CurrentRoom);
     g_CurrentRoom = nullptr;
     // Destroyed instances awaiting removal went with their room.
     g_InstanceDeletedCount = 0;

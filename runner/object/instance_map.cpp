@@ -107,6 +107,22 @@ int32_t Instance_GetMapCount() {
     return Map().count;
 }
 
+std::vector<CInstance*> Instance_TakeAll() {
+    std::vector<CInstance*> taken;
+    taken.reserve(static_cast<size_t>(Map().count));
+    for (uint32_t b = kInstanceBuckets; b-- > 0;) {
+        Bucket& bucket = Map().buckets[b];
+        while (bucket.head != nullptr) {
+            InstanceNode* node = bucket.head;
+            Unlink(bucket, node);
+            node->instance->idMapNode = nullptr;
+            taken.push_back(node->instance);
+            std::unique_ptr<InstanceNode> freed(node);
+        }
+    }
+    return taken;
+}
+
 void Instance_DeleteAll() {
     for (uint32_t b = kInstanceBuckets; b-- > 0;) {
         Bucket& bucket = Map().buckets[b];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 
@@ -17,6 +18,9 @@ bool Instance_Unregister(CInstance* instance);
 CInstance* Instance_FindById(int32_t id);
 // Number of instances in the map.
 int32_t Instance_GetMapCount();
+// Empties the map: every instance is taken out (none deleted) and returned, chain by chain
+// from the last bucket to the first. A saved-game load starts its world from here.
+std::vector<CInstance*> Instance_TakeAll();
 // Shutdown: every instance in the map is taken out and deleted, chain by chain from the
 // last bucket to the first.
 void Instance_DeleteAll();

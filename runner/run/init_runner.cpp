@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "background/background.h"
 #include "code/console.h"
 #include "code/crc32.h"
 #include "code/error_report.h"
@@ -62,6 +63,7 @@
 #include "script/script_execute.h"
 #include "skeleton/skeleton_load.h"
 #include "sound/audio_main.h"
+#include "sprite/sprite.h"
 #include "sprite/texture_load_manager.h"
 #include "support/file_support.h"
 #include "timeline/sequence_element.h"
@@ -261,7 +263,9 @@ bool InitGraphics() {
         tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
     Run_SetTickServices(tick);
     Console_Verbose().Output("Background_InitTextures()\n");
+    Background_InitTextures();
     Console_Verbose().Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "code/gc.h"
 #include "code/gc_roots.h"
 #include "code/value.h"
+#include "sprite/nineslice_properties.h"
 #include "timeline/sequence.h"
 #include "timeline/sequence_base.h"
 
@@ -17,7 +18,7 @@
 
 CNineSliceData::CNineSliceData() : QBObjectBase(0, VALUE_UNSET) {
     Object_Register(this, OBJECT_KIND_NINE_SLICE);
-    className = "NineSlice";
+    NineSliceProperties_Setup(this);
 }
 
 void CNineSliceData::Free(bool keepMap) {

@@ -68,11 +68,13 @@ struct SpriteRect {
     float bottom = 0.0f;
 };
 
-// Nine-slice settings: a managed struct (kind 20) that scripts may hold and share
-// between sprites. Its script properties and mesh cache come with sprite drawing.
+// Nine-slice settings: a managed struct (kind 20, class "NineSlice") that scripts may
+// hold and share between sprites, and change through its properties
+// (sprite/nineslice_properties.h).
 class CNineSliceData : public QBObjectBase {
 public:
-    // A registered struct: margins 0, not enabled, every tile mode stretch.
+    // A registered struct with its script properties: margins 0, not enabled, every tile
+    // mode stretch.
     CNineSliceData();
 
     void Free(bool keepMap) override;
@@ -160,6 +162,11 @@ public:
     // The 22-byte texture-page entry of frame (wrapped into the frames held), or null for
     // a vector sprite, a sprite without frames or entries, or a frame stored as offset 0.
     const uint8_t* GetPageEntry(int32_t frame) const;
+    // Where frame's pixels lie inside the frame (left, top, right, bottom): a vector frame's
+    // bounds, a page entry's cropped target rectangle (right and bottom exclusive), or the
+    // extent of a frame bitmap's visible pixels (inclusive); all 0 for a frame outside
+    // 0 .. frame count - 1, a skeleton sprite, or a frame with none of these.
+    SpriteRect GetFrameRect(int32_t frame) const;
     // ---- Drawing (sprite/sprite_draw.cpp) ---------------------------------------------
     // Colours are 24-bit (the top byte is ignored), alpha 0..1, angles in degrees. A frame
     // that cannot be drawn writes its error line on the debug console.
@@ -385,6 +392,9 @@ bool Sprite_SetTableLength(int32_t count);
 void Sprite_Put(int32_t index, CSprite* sprite, const char* name);
 // Deletes every sprite and name and empties the table (before the chunks are read).
 void Sprite_ResetTable();
+// The start-up's graphics step: every sprite whose frames are bitmaps gets a texture and
+// an own page entry per frame (frames that are the data file's entries are left alone).
+void Sprite_InitTextures();
 // Frees every sprite at shutdown (as Sprite_ResetTable).
 void Sprite_FreeAll();
 

@@ -1,7 +1,9 @@
 #include "sprite/sprite.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "sprite/texture_table.h"
 #include "sprite/vector_data.h"
 
 void CSprite::SetBoundingBox(float left, float top, float right, float bottom) {
@@ -36,4 +38,30 @@ void CSprite::UpdateBoundsFromBitmaps() {
                            std::max(box.bottom, b.bottom)};
     }
     bbox = SpriteRect{box.left, box.top, box.right, box.bottom};
+}
+
+SpriteRect CSprite::GetFrameRect(int32_t frame) const {
+    if (frame < 0 || frame >= frameCount) return SpriteRect{};
+    if (kind == SPRITE_KIND_VECTOR) {
+        if (vector == nullptr || static_cast<size_t>(frame) >= vector->timeline.frames.size())
+            return SpriteRect{};
+        const float* b =
+            vector->timeline.frames[static_cast<size_t>(frame)].bounds;  // min x, max x, min y, max y
+        return SpriteRect{b[0], b[2], b[1], b[3]};
+    }
+    // A skeleton's entries are its atlas pages, not frames.
+    if (kind == SPRITE_KIND_SKELETON) return SpriteRect{};
+    if (static_cast<size_t>(frame) < pageEntries.size() &&
+        pageEntries[static_cast<size_t>(frame)] != nullptr) {
+        TexturePageEntry e;
+        std::memcpy(&e, pageEntries[static_cast<size_t>(frame)], sizeof e);
+        return SpriteRect{static_cast<float>(e.targetX), static_cast<float>(e.targetY),
+                          static_cast<float>(e.targetX + e.targetWidth),
+                          static_cast<float>(e.targetY + e.targetHeight)};
+    }
+    if (static_cast<size_t>(frame) < frameBitmaps.size()) {
+        const BitmapBounds b = frameBitmaps[static_cast<size_t>(frame)].GetBounds();
+        return SpriteRect{b.left, b.top, b.right, b.bottom};
+    }
+    return SpriteRect{};
 }

@@ -142,6 +142,16 @@ void Sprite_ResetTable() {
     t.byHash.clear();
 }
 
+void Sprite_InitTextures() {
+    SpriteTable& t = Table();
+    for (uint64_t i = 0; i < t.sprites.length; ++i) {
+        CSprite* sprite = t.sprites.Get(i);
+        if (sprite == nullptr) continue;
+        sprite->CreateTextures();
+        sprite->CopyPageEntries();
+    }
+}
+
 void Sprite_FreeAll() {
     Sprite_ResetTable();
 }

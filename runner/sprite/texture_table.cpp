@@ -9,7 +9,7 @@
 #include "sprite/texture_load.h"
 
 namespace {
-std::vector<std::unique_ptr<TextureEntry>>& Table() {
+std::vector<std::unique_ptr<TextureEntry>>& TextureSlots() {
     static std::vector<std::unique_ptr<TextureEntry>> table;
     return table;
 }
@@ -31,7 +31,7 @@ void TakeDeviceSizes(TextureEntry& entry, DeviceTexture* texture) {
 // A new id holding the texture with the given image size; the texture learns its id.
 int32_t Register(DeviceTexture* texture, int32_t width, int32_t height) {
     const int32_t id = Texture_AllocSlot();
-    TextureEntry& entry = *Table()[static_cast<size_t>(id)];
+    TextureEntry& entry = *TextureSlots()[static_cast<size_t>(id)];
     texture->id = id;
     TakeDeviceSizes(entry, texture);
     entry.width = static_cast<int16_t>(width);
@@ -43,7 +43,7 @@ int32_t Register(DeviceTexture* texture, int32_t width, int32_t height) {
 int32_t Texture_AllocSlot() {
     // Slots are never reused: a freed id a script still holds names nothing rather than
     // whichever texture would come next.
-    std::vector<std::unique_ptr<TextureEntry>>& table = Table();
+    std::vector<std::unique_ptr<TextureEntry>>& table = TextureSlots();
     table.push_back(std::make_unique<TextureEntry>());
     table.back()->inUse = true;
     return static_cast<int32_t>(table.size()) - 1;
@@ -55,7 +55,7 @@ int32_t Texture_CreateFromPage(const uint8_t* data, size_t size, bool scaled) {
     DeviceTexture* texture = data != nullptr ? TexturePage_CreateDecoder(data, size, &info, scaled) : nullptr;
     if (texture != nullptr) return Register(texture, info.width, info.height);
     const int32_t id = Texture_AllocSlot();
-    TextureEntry& entry = *Table()[static_cast<size_t>(id)];
+    TextureEntry& entry = *TextureSlots()[static_cast<size_t>(id)];
     entry.width = entry.height = 1;
     entry.deviceWidth = entry.deviceHeight = 1;
     entry.texelWidth = entry.texelHeight = 1.0f;
@@ -65,7 +65,7 @@ int32_t Texture_CreateFromPage(const uint8_t* data, size_t size, bool scaled) {
 int32_t Texture_CreateFromDevice(DeviceTexture* texture, int32_t width, int32_t height) {
     if (texture == nullptr) return -1;
     const int32_t id = Register(texture, width, height);
-    TextureEntry& entry = *Table()[static_cast<size_t>(id)];
+    TextureEntry& entry = *TextureSlots()[static_cast<size_t>(id)];
     entry.texelWidth = Reciprocal(width);
     entry.texelHeight = Reciprocal(height);
     return id;
@@ -128,14 +128,14 @@ void Texture_SetSurfaceDepthBuffers(bool on) {
 }
 
 TextureEntry* Texture_GetRecord(int32_t id) {
-    std::vector<std::unique_ptr<TextureEntry>>& table = Table();
+    std::vector<std::unique_ptr<TextureEntry>>& table = TextureSlots();
     if (id < 0 || static_cast<size_t>(id) >= table.size() || !table[static_cast<size_t>(id)]->inUse)
         return nullptr;
     return table[static_cast<size_t>(id)].get();
 }
 
 int32_t Texture_GetCount() {
-    return static_cast<int32_t>(Table().size());
+    return static_cast<int32_t>(TextureSlots().size());
 }
 
 void Texture_Free(int32_t id) {
@@ -143,7 +143,7 @@ void Texture_Free(int32_t id) {
     if (entry == nullptr) return;
     if (!entry->borrowed && entry->deviceTexture != nullptr) {
         // Entries drawing with this texture in its place must not keep a freed pointer.
-        for (const std::unique_ptr<TextureEntry>& other : Table()) {
+        for (const std::unique_ptr<TextureEntry>& other : TextureSlots()) {
             if (other->borrowed && other->deviceTexture == entry->deviceTexture) {
                 other->deviceTexture = nullptr;
                 other->borrowed = false;
@@ -157,10 +157,10 @@ void Texture_Free(int32_t id) {
 }
 
 void Texture_FreeAll() {
-    for (size_t i = 0; i < Table().size(); ++i) Texture_Free(static_cast<int32_t>(i));
-    Table().clear();
+    for (size_t i = 0; i < TextureSlots().size(); ++i) Texture_Free(static_cast<int32_t>(i));
+    TextureSlots().clear();
 }
 
 void Texture_FreeTable() {
-    Table().clear();
+    TextureSlots().clear();
 }

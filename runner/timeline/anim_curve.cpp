@@ -8,19 +8,20 @@
 #include "code/console.h"
 #include "code/gc.h"
 #include "timeline/anim_curve_manager.h"
+#include "timeline/anim_curve_properties.h"
 
 // ---- Points -------------------------------------------------------------------------------
 
 CCurvePoint::CCurvePoint() {
     objectKind = OBJECT_KIND_CURVE_POINT;
-    className = "CurvePoint";
+    CurvePointProperties_Setup(this);
 }
 
 // ---- Channels -----------------------------------------------------------------------------
 
 CAnimCurveChannel::CAnimCurveChannel() {
     objectKind = OBJECT_KIND_ANIM_CURVE_CHANNEL;
-    className = "AnimationCurveChannel";
+    AnimCurveChannelProperties_Setup(this);
 }
 
 void CAnimCurveChannel::AppendPoint(CCurvePoint* point) {
@@ -213,7 +214,7 @@ float CAnimCurveChannel::Evaluate(float position) {
 
 CAnimCurve::CAnimCurve() {
     objectKind = OBJECT_KIND_ANIM_CURVE;
-    className = "AnimationCurve";
+    AnimCurveProperties_Setup(this);
 }
 
 void CAnimCurve::AppendChannel(CAnimCurveChannel* channel) {

@@ -4,6 +4,7 @@
 // otherwise) and setters leave everything alone.
 #include <array>
 
+#include "background/background.h"
 #include "code/console.h"
 #include "code/script_error.h"
 #include "code/value.h"
@@ -289,10 +290,12 @@ bool SV_BackgroundBlend(CInstance*, int32_t index, RValue* value) {
         slot->blend = static_cast<uint32_t>(Variable_RoundToInt32(d));
     return true;
 }
-// The size of the slot's background asset. The runner keeps no background assets (the
-// legacy background chunk is not read), so no index names one and the size reads 0.
-bool GV_BackgroundSize(CInstance*, int32_t, RValue* out) {
-    Variable_ReturnNumber(out, 0.0);
+// The size of the background the slot names; 0 when it names none, also with no room.
+template <int32_t (CBackground::*Size)() const>
+bool GV_BackgroundSize(CInstance*, int32_t index, RValue* out) {
+    const RoomBackground* slot = Background(index);
+    const CBackground* background = slot != nullptr ? Background_Get(slot->index) : nullptr;
+    Variable_ReturnNumber(out, background != nullptr ? (background->*Size)() : 0);
     return true;
 }
 
@@ -323,8 +326,8 @@ constexpr GlobalVariableDef kRoomBody[] = {
     {"background_index", GV_BackgroundIndex, SV_BackgroundIndex},
     {"background_x", GV_BackgroundFloat<&RoomBackground::x>, SV_BackgroundFloat<&RoomBackground::x>},
     {"background_y", GV_BackgroundFloat<&RoomBackground::y>, SV_BackgroundFloat<&RoomBackground::y>},
-    {"background_width", GV_BackgroundSize, nullptr},
-    {"background_height", GV_BackgroundSize, nullptr},
+    {"background_width", GV_BackgroundSize<&CBackground::GetWidth>, nullptr},
+    {"background_height", GV_BackgroundSize<&CBackground::GetHeight>, nullptr},
     {"background_htiled", GV_BackgroundFlag<&RoomBackground::tileHorizontally>,
      SV_BackgroundFlag<&RoomBackground::tileHorizontally>},
     {"background_vtiled", GV_BackgroundFlag<&RoomBackground::tileVertically>,

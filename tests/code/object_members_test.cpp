@@ -364,16 +364,21 @@ TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
     object->AddObject("add_object", child, 4);
     object->AddInt64("add_int64", INT64_C(1) << 40, 0);
     object->AddBool("add_bool", true, 3);
+    int pointed = 0;
+    object->AddPointer("add_pointer", &pointed, 5);
+    // An owned flag would make releasing the member delete a stack variable.
+    object->AddPointer("add_pointer_unowned", &pointed, VALUE_FLAG_OWNED | 1);
 
     struct Expect {
         const char* name;
         uint32_t kind;
         uint32_t flags;
     };
-    const Expect expected[] = {{"add_string", VALUE_STRING, 7}, {"add_value", VALUE_STRING, 6},
-                               {"add_int", VALUE_NUMBER, 1},    {"add_real", VALUE_NUMBER, 2},
-                               {"add_object", VALUE_OBJECT, 4}, {"add_int64", VALUE_INT64, 0},
-                               {"add_bool", VALUE_BOOL, 3}};
+    const Expect expected[] = {{"add_string", VALUE_STRING, 7},      {"add_value", VALUE_STRING, 6},
+                               {"add_int", VALUE_NUMBER, 1},         {"add_real", VALUE_NUMBER, 2},
+                               {"add_object", VALUE_OBJECT, 4},      {"add_int64", VALUE_INT64, 0},
+                               {"add_bool", VALUE_BOOL, 3},          {"add_pointer", VALUE_PTR, 5},
+                               {"add_pointer_unowned", VALUE_PTR, 1}};
     for (const Expect& e : expected) {
         const RValue* cell = object->FindOwnVar(Id(e.name));
         ASSERT_NE(cell, nullptr) << e.name;
@@ -385,6 +390,7 @@ TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
     EXPECT_EQ(object->FindOwnVar(Id("add_int64"))->i64, INT64_C(1) << 40);
     EXPECT_EQ(object->FindOwnVar(Id("add_bool"))->real, 1.0);
     EXPECT_EQ(object->FindOwnVar(Id("add_object"))->obj, child);
+    EXPECT_EQ(object->FindOwnVar(Id("add_pointer"))->ptr, &pointed);
     EXPECT_EQ(text.str->count, 2) << "AddValue takes a reference";
     EXPECT_EQ(object->FindOwnVar(Id("add_value"))->str, text.str);
 
@@ -393,6 +399,8 @@ TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
     EXPECT_STREQ(object->FindOwnVar(Id("add_string"))->str->text, "hello");
     object->AddInt("add_value", 1, 0);
     EXPECT_EQ(text.str->count, 1) << "overwriting a member releases what it held";
+    object->AddInt("add_pointer_unowned", 2, 0);  // releases the pointer member: nothing deleted
+    EXPECT_EQ(pointed, 0);
     Value_Destroy(&text);
 }
 

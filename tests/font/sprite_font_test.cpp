@@ -1,6 +1,7 @@
 // Fonts made from sprites: glyphs from the characters in frame order with an added space,
-// proportional widths from the frames' page entries, the add and replace paths and their
-// built-ins' refusals, and (on the real GL device) a line drawn with the frames.
+// proportional widths from the frames' page entries (a vector sprite's from its frame
+// bounds), the add and replace paths and their built-ins' refusals, and (on the real GL
+// device) a line drawn with the frames.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "graphics/text.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
+#include "sprite/vector_data.h"
 
 namespace sprite_font_test {
 
@@ -114,6 +116,21 @@ TEST_F(SpriteFontTest, GlyphsFollowTheFramesWithASpaceAsWideAsTheWidest) {
     const EntrySprite five({{0, 4}, {0, 6}, {0, 5}, {0, 9}, {0, 9}});
     ExpectGlyphs(*Font_MakeFromSprite(five.index, "ABC", true, 0),
                  {{' ', 3, 6, 0}, {'A', 0, 4, 0}, {'B', 1, 6, 0}, {'C', 2, 5, 0}});
+}
+
+TEST_F(SpriteFontTest, ProportionalVectorGlyphsTakeTheFramesBoundsNotTheirPageEntries) {
+    const EntrySprite sprite({{0, 9}, {0, 9}});
+    CSprite* s = Sprite_Get(sprite.index);
+    s->kind = SPRITE_KIND_VECTOR;
+    s->vector.reset(new VectorData());
+    s->vector->timeline.frames.resize(2);
+    const float bounds[2][4] = {{1.5f, 7.9f, 0.0f, 12.0f},
+                                {-2.0f, 3.0f, 0.0f, 12.0f}};  // min x, max x, min y, max y
+    for (size_t i = 0; i < 2; ++i)
+        std::memcpy(s->vector->timeline.frames[i].bounds, bounds[i], sizeof bounds[i]);
+    // Widths 6.4 and 5 plus the separation 2, truncated; offsets -1.5 and 2 truncated.
+    ExpectGlyphs(*Font_MakeFromSprite(sprite.index, "AB", true, 2),
+                 {{' ', 2, 8, 0}, {'A', 0, 8, -1}, {'B', 1, 7, 2}});
 }
 
 TEST_F(SpriteFontTest, AddAndReplaceFillSlotsAndRefuseSpritesWithoutFrames) {

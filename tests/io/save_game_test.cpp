@@ -1,11 +1,14 @@
 // Saved games: a save-then-load round trip restores the world (compared as a digest of
-// everything the state holds), the load waits for the tick, and a damaged, cut-short or
-// foreign state is refused with the running world exactly as it was.
+// everything the state holds), the load waits for the tick and starts from an empty
+// instance-id map, and a damaged, cut-short or foreign state is refused with the running
+// world exactly as it was.
 #include <random>
 
 #include <unistd.h>
 #include <filesystem>
+#include "code/gc_roots.h"
 #include "code/script_error.h"
+#include "code/weak_ref.h"
 #include "graphics/app_surface.h"
 #include "graphics/surface.h"
 #include "io/input_state.h"
@@ -143,6 +146,38 @@ TEST_F(SaveGameTest, LoadedRunningRoomIsWiredIntoTheEngine) {
     }
     // The view's camera is the view slot's camera again.
     EXPECT_EQ(CameraManager().GetViewSlot(2), CameraManager().GetCamera(g_CurrentRoom->views[1].cameraId));
+}
+
+TEST_F(SaveGameTest, TheLoadEmptiesTheInstanceIdMapAndReleasesInstancesNoRoomHolds) {
+    BuildWorld();
+    const int32_t index = SaveToNewBuffer();
+    // An instance in the map but in no room's list, and one the kept room holds that is in
+    // the map as well: the first is released by the load, the second goes with its room.
+    auto* orphan = new CInstance(5, 5, 777777, 0, false);
+    GCContainer_Add(orphan);
+    Instance_Register(orphan);
+    CWeakRef* watch = WeakRef_Create(orphan);
+    GCRoots_Register(watch);
+    CInstance* kept = g_LiveRooms[0]->activeList.first;
+    ASSERT_NE(kept, nullptr);
+    Instance_Register(kept);
+    ASSERT_EQ(Instance_FindById(777777), orphan);
+
+    ASSERT_TRUE(LoadGame_FromBuffer(index));
+    ASSERT_TRUE(LoadGame_Apply());
+    EXPECT_EQ(Instance_FindById(777777), nullptr);
+    int32_t running = 0;
+    for (const InstanceList* list : {&g_CurrentRoom->activeList, &g_CurrentRoom->deactivatedList}) {
+        for (const CInstance* i = list->first; i != nullptr; i = i->next) {
+            EXPECT_EQ(Instance_FindById(i->id), i);
+            ++running;
+        }
+    }
+    EXPECT_EQ(Instance_GetMapCount(), running) << "the running room's instances and nothing else";
+    GC_Collect(4);
+    GC_WaitForThread();
+    EXPECT_EQ(watch->GetTarget(), nullptr) << "nothing holds the released instance";
+    GCRoots_Unregister(watch);
 }
 
 TEST_F(SaveGameTest, FileRoundTripGoesThroughTheSaveAreaAndFreesItsBuffer) {

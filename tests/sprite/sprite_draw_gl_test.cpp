@@ -1,10 +1,15 @@
 // Sprite drawing on the real GL device, read back pixel by pixel: frame selection, origin,
-// scale and rotation, nine-slice columns (stretched, squeezed, mirrored), the stretched
-// draw's origin, tiling over the view, culling, and the error line of a missing frame.
+// scale and rotation, nine-slice columns (stretched, squeezed, mirrored, changed through the
+// struct's script properties), the stretched draw's origin, tiling over the view, culling,
+// and the error line of a missing frame.
 #include <cstring>
 #include <vector>
 
+#include "code/array.h"
 #include "code/console.h"
+#include "code/member_names.h"
+#include "code/value.h"
+#include "code/variable_access.h"
 #include "code/script_error.h"
 #include "graphics/draw_sprite.h"
 #include "graphics/draw_state.h"
@@ -186,6 +191,34 @@ TEST_F(SpriteDrawGLTest, NineSliceColumnsStretchSqueezeAndMirror) {
     EXPECT_EQ(At(p, 0, 31), kRed);
     EXPECT_EQ(At(p, 31, 31), kYellow) << "24 + 8 drawn, nothing stretched";
     EXPECT_EQ(At(p, 32, 31), kBlack);
+}
+
+TEST_F(SpriteDrawGLTest, NineSliceSettingsWrittenByScriptChangeTheDraw) {
+    CSprite* s = Make({4}, 32, 4);
+    auto* n = new CNineSliceData();
+    s->SetNineSlice(n);
+    const auto write = [n](const char* name, double value, int32_t index = ARRAY_NO_INDEX) {
+        RValue v{};
+        Value_SetReal(&v, value);
+        Object_SetVar(n, Variable_GetSlotId(name), index, &v);
+    };
+    s->DrawStretched(0, 0, 0, 64, 4, 0xFFFFFF, 1.0f);  // switched off: the whole frame doubled
+    write("left", 8);
+    write("right", 8);
+    write("enabled", 1);
+    s->DrawStretched(0, 0, 10, 64, 4, 0xFFFFFF, 1.0f);
+    write("tilemode", NINE_SLICE_HIDE, 4);  // the centre is left out
+    s->DrawStretched(0, 0, 20, 64, 4, 0xFFFFFF, 1.0f);
+    const auto p = Read();
+    EXPECT_EQ(At(p, 15, 1), kRed);
+    EXPECT_EQ(At(p, 16, 1), kGreen);
+    EXPECT_EQ(At(p, 8, 11), kGreen) << "the left column ends after 8 pixels";
+    EXPECT_EQ(At(p, 7, 11), kRed);
+    EXPECT_EQ(At(p, 55, 11), kGreen);
+    EXPECT_EQ(At(p, 56, 11), kBlue);
+    EXPECT_EQ(At(p, 7, 21), kRed);
+    EXPECT_EQ(At(p, 30, 21), kBlack) << "hidden centre";
+    EXPECT_EQ(At(p, 56, 21), kBlue);
 }
 
 TEST_F(SpriteDrawGLTest, MirroringANineSliceKeepsTheTriangleWinding) {

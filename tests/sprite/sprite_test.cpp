@@ -1,6 +1,10 @@
 // Sprites: the table's lookups and life cycle, the record's defaults, the scaled box
-// with and without nine-slice data, and the nine-slice struct's life.
+// with and without nine-slice data, where each kind of frame has its pixels, the start-up's
+// texture step, and the nine-slice struct's life.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "../collector_test_support.h"
 #include "code/gc.h"
@@ -8,6 +12,8 @@
 #include "code/weak_ref.h"
 #include "host/clock.h"
 #include "sprite/sprite.h"
+#include "sprite/texture_table.h"
+#include "sprite/vector_data.h"
 
 namespace sprite_test {
 
@@ -105,6 +111,86 @@ TEST_F(SpriteTest, ThePlainBoxIsScaledAroundTheOrigin) {
         {"mirrored and put in order", {0, 0, 31, 31}, 0, -2, 1, false, {-64, -16, 0, 16}},
     };
     ExpectBoxes(s, cases, std::size(cases));
+}
+
+TEST_F(SpriteTest, AFramesRectComesFromItsPageEntryBitmapOrVectorBounds) {
+    // Page entries: the cropped target rectangle; a null entry has none.
+    TexturePageEntry entry{};
+    entry.targetX = 3, entry.targetY = 2, entry.targetWidth = 5, entry.targetHeight = 7;
+    CSprite* paged = Sprite_Get(Sprite_AddEmpty());
+    paged->pageEntries = {reinterpret_cast<const uint8_t*>(&entry), nullptr};
+    paged->frameCount = 2;
+    // Bitmaps: the visible pixels, inclusive.
+    CSprite* drawn = Sprite_Get(Sprite_AddEmpty());
+    std::vector<uint32_t> pixels(8 * 6, 0);
+    pixels[1 * 8 + 2] = pixels[4 * 8 + 6] = 0xFF0000FFu;
+    drawn->frameBitmaps.push_back(CBitmap32::FromPixels(pixels.data(), 8, 6, false, false, true));
+    drawn->frameCount = 1;
+    // Vector frames: their bounds (min x, max x, min y, max y).
+    CSprite* vector = Sprite_Get(Sprite_AddEmpty());
+    vector->kind = SPRITE_KIND_VECTOR;
+    vector->vector.reset(new VectorData());
+    vector->vector->timeline.frames.resize(1);
+    const float bounds[4] = {-1.5f, 9.0f, 2.0f, 4.25f};
+    std::memcpy(vector->vector->timeline.frames[0].bounds, bounds, sizeof bounds);
+    vector->frameCount = 1;
+    // A skeleton's entries are atlas pages, not frames.
+    CSprite* skeleton = Sprite_Get(Sprite_AddEmpty());
+    skeleton->kind = SPRITE_KIND_SKELETON;
+    skeleton->pageEntries = {reinterpret_cast<const uint8_t*>(&entry)};
+    skeleton->frameCount = SPRITE_SKELETON_FRAME_COUNT;
+
+    const struct {
+        const char* what;
+        const CSprite* sprite;
+        int32_t frame;
+        SpriteRect expected;
+    } cases[] = {
+        {"page entry", paged, 0, {3, 2, 8, 9}},    {"null entry", paged, 1, {}},
+        {"past the frames", paged, 2, {}},         {"negative frame", paged, -1, {}},
+        {"bitmap", drawn, 0, {2, 1, 6, 4}},        {"vector", vector, 0, {-1.5f, 2.0f, 9.0f, 4.25f}},
+        {"vector past its frames", vector, 1, {}}, {"skeleton", skeleton, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SpriteRect r = c.sprite->GetFrameRect(c.frame);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+TEST_F(SpriteTest, TheStartUpTextureStepMakesTexturesAndEntriesForBitmapFramesOnly) {
+    CSprite* drawn = Sprite_Get(Sprite_AddEmpty());
+    const std::vector<uint32_t> pixels(3 * 2, 0xFF00FF00u);
+    for (int i = 0; i < 2; ++i)
+        drawn->frameBitmaps.push_back(CBitmap32::FromPixels(pixels.data(), 3, 2, false, false, true));
+    drawn->frameCount = 2;
+    TexturePageEntry fileEntry{};
+    CSprite* fromFile = Sprite_Get(Sprite_AddEmpty());
+    fromFile->pageEntries = {reinterpret_cast<const uint8_t*>(&fileEntry)};
+    fromFile->frameCount = 1;
+    Sprite_Delete(Sprite_AddEmpty());  // an empty slot is passed over
+
+    Sprite_InitTextures();
+    ASSERT_EQ(drawn->textures.size(), 2u);
+    ASSERT_EQ(drawn->pageEntries.size(), 2u);
+    EXPECT_TRUE(drawn->ownsPageEntries);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(Texture_GetRecord(drawn->textures[i]), nullptr);
+        TexturePageEntry e;
+        std::memcpy(&e, drawn->pageEntries[i], sizeof e);
+        EXPECT_EQ(e.texturePage, drawn->textures[i]);
+        EXPECT_EQ(e.boundingWidth, 3);
+        EXPECT_EQ(e.targetHeight, 2);
+    }
+    EXPECT_EQ(fromFile->pageEntries[0], reinterpret_cast<const uint8_t*>(&fileEntry))
+        << "the file's entry stays";
+    EXPECT_TRUE(fromFile->textures.empty());
+    EXPECT_FALSE(fromFile->ownsPageEntries);
+    drawn->FreeTextures();
 }
 
 TEST_F(SpriteTest, TheNineSliceBoxKeepsTheMarginsAndStretchesTheCentre) {

@@ -3,10 +3,12 @@
 // view and background slots, the colour's unsigned reading, the caption and score values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../sound/audio_engine_fixture.h"
+#include "background/background.h"
 #include "code/array.h"
 #include "code/console.h"
 #include "code/script_error.h"
@@ -214,6 +216,26 @@ TEST_F(GlobalVariablesTest, RoomFieldsViewsAndBackgroundsReadAndWriteTheCurrentR
     EXPECT_EQ(ReadText("room_caption"), "Level one");
     EXPECT_TRUE(Write("room_caption", Number(5)));
     EXPECT_EQ(ReadText("room_caption"), "") << "a value that is not a string leaves no caption";
+}
+
+TEST_F(GlobalVariablesTest, BackgroundSizesAreThoseOfTheBackgroundTheSlotNames) {
+    Background_ResetTable();
+    auto wide = std::make_unique<CBackground>();
+    wide->width = 48;
+    wide->height = 20;
+    Background_Add(nullptr, "bg_gone");
+    const int32_t index = Background_Add(std::move(wide), "bg_wide");
+    EnterRoom(0);
+    EXPECT_TRUE(Write("background_index", Number(index), 2));
+    EXPECT_EQ(Read("background_width", 2), 48);
+    EXPECT_EQ(Read("background_height", 2), 20);
+    EXPECT_EQ(Read("background_width", 3), 0) << "slot 3 names background 0, an empty slot";
+    EXPECT_TRUE(Write("background_index", Number(7), 2));
+    EXPECT_EQ(Read("background_height", 2), 0) << "past the table";
+    EXPECT_TRUE(Write("background_index", Number(-1), 2));
+    EXPECT_EQ(Read("background_width", 2), 0);
+    EXPECT_FALSE(Write("background_width", Number(5), 2)) << "read-only";
+    Background_ResetTable();
 }
 
 TEST_F(GlobalVariablesTest, RoomSpeedRefusesZeroAndTransitionsStayOff) {
