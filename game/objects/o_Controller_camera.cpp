@@ -78,13 +78,16 @@ void NewPair(CompiledFrame& f, const SlotRef& var, const RValue& size) {
     Member_Set(f.self, var, pair);
 }
 
-// The screenshot is given up: one error line naming the room and why, and the mode ends.
+// The screenshot is given up: one error line naming the room, its size and the surface
+// error's own message, and the mode ends.
 void RefuseShot(CompiledFrame& f, QBQVLException& e) {
-    Local message, room, name;
-    Object_GetVar(e.value().obj, mv::longMessage.id, ARRAY_NO_INDEX, &message.v);
+    Local message, room, name, width, height;
+    Object_GetVar(e.value().obj, mv::message.id, ARRAY_NO_INDEX, &message.v);
     BuiltinGlobal_Get(mv::room, room);
     Builtin(f, bi::room_get_name, &name.v, room);
-    Script(f, qvl_Script_log_error, nullptr, "Screenshot of room", name,
+    BuiltinGlobal_Get(mv::room_width, width);
+    BuiltinGlobal_Get(mv::room_height, height);
+    Script(f, qvl_Script_log_error, nullptr, "Screenshot of room", name, width, "x", height,
            "refused, the room is larger than the largest surface:", message);
     SetBoolVar(f.self, mv::screenshot_mode, false);
 }

@@ -4,8 +4,12 @@
 // no surface can hold; and the camera scripts that steer and query it.
 #include <cmath>
 
+#include "../gpu_fake_support.h"
+#include "../png_read_support.h"
 #include "game_assets.h"
 #include "game_room_support.h"
+#include "graphics/app_surface.h"
+#include "graphics/surface.h"
 #include "io/input_state.h"
 #include "objects.h"
 #include "room/camera.h"
@@ -454,10 +458,60 @@ TEST_F(CameraTest, AScreenshotOfARoomTooLargeForASurfaceIsRefused) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(" [!] ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("larger than the largest surface"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("20000 x 648 refused, the room is larger than the largest surface: Invalid surface"),
+              std::string::npos)
+        << lines[0];
     // The next step follows again.
     Step();
     EXPECT_EQ(View("width"), 384);
+}
+
+TEST_F(CameraTest, TheCaptureSavesTheWholeRoomAndGoesBack) {
+    FakeGpuScope gpu(384, 216);
+    ASSERT_TRUE(AppSurface_Prepare(384, 216));
+    const int32_t roomIndex = g_CurrentRoomIndex;
+    g_CurrentRoomIndex = 30;  // the shot is named after the room
+    room_->width = 800;
+    room_->height = 400;
+    QBObjectBase* camera = MakeCamera(400, 200);
+    SetFlag(camera, "screenshot_mode", true);
+    Step();
+    ASSERT_TRUE(AppSurface_Prepare(384, 216));  // the next frame's start applies the resize
+    int32_t w = 0, h = 0;
+    AppSurface_GetSize(&w, &h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 400);
+    Step();  // the alarm fires before the Step of the same frame
+    EXPECT_FALSE(Flag(camera, "screenshot_mode"));
+    EXPECT_EQ(View("width"), 384) << "the Step follows again";
+    const PngImage shot = ReadPng(dir_ / "save" / "screenshots" / "r_Rodezere_C_00.png");
+    EXPECT_EQ(shot.width, 800u);
+    EXPECT_EQ(shot.height, 400u);
+    ASSERT_TRUE(AppSurface_Prepare(384, 216));
+    AppSurface_GetSize(&w, &h);
+    EXPECT_EQ(w, 384);
+    EXPECT_EQ(h, 216);
+    EXPECT_TRUE(LogLines().empty());
+
+    // A device whose largest surface is below the room's size refuses the capture itself.
+    std::filesystem::remove_all(dir_ / "save" / "screenshots");
+    gpu.device->maxTextureSize = 512;
+    SetFlag(camera, "screenshot_mode", true);
+    Step();
+    ASSERT_TRUE(AppSurface_Prepare(384, 216));
+    Step();
+    EXPECT_FALSE(Flag(camera, "screenshot_mode"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "save" / "screenshots" / "r_Rodezere_C_00.png"));
+    ASSERT_TRUE(AppSurface_Prepare(384, 216));
+    AppSurface_GetSize(&w, &h);
+    EXPECT_EQ(w, 384) << "the application surface goes back to the game's picture";
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("larger than the largest surface"), std::string::npos) << lines[0];
+
+    GR_Surface_Reset();
+    AppSurface_ResetFrameState();
+    g_CurrentRoomIndex = roomIndex;
 }
 
 TEST_F(CameraTest, GettersReadTheMainControllersCopies) {
