@@ -96,7 +96,8 @@ void RefuseShot(CompiledFrame& f, QBQVLException& e) {
 // y move part of the way there. Nothing moves while the player is in state 7 or 8.
 void FollowPlayer(CompiledFrame& f, QBObjectBase* player) {
     Local screenRatio, one(1.0), up, down;
-    if (Value_Equals(Member_Get(f.self, mv::screen_ratio, screenRatio), &one.v)) SetReal(f.self, mv::vw_spd, 0.66);
+    if (Value_Equals(Member_Get(f.self, mv::screen_ratio, screenRatio), &one.v))
+        SetReal(f.self, mv::vw_spd, 0.66);
     Local state;
     Member_Get(player, mv::state, state);
     if (Value_EqualsInt(&state.v, 7) || Value_EqualsInt(&state.v, 8)) return;
@@ -230,7 +231,8 @@ RValue* qvl_Object_o_Controller_camera_Step_0(QVL_PARAMS) {
             SetReal(f.self, mv::camera_swing_t, t);
             Local sine;
             Builtin(f, bi::dsin, &sine.v, t);
-            swing = Real(setting, mv::camera_swing_yoff) + Real(setting, mv::camera_swing_amplitude) * sine.Real();
+            swing = Real(setting, mv::camera_swing_yoff) +
+                    Real(setting, mv::camera_swing_amplitude) * sine.Real();
         }
     }
     f.line(10);

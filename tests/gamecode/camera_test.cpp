@@ -51,7 +51,9 @@ protected:
         CallBuiltin("instance_create_depth", made, x, y, 0.0, object);
         return Instance_Of(made.v);
     }
-    QBObjectBase* MakeCamera(double x = 0, double y = 0) { return camera_ = Make(obj::o_Controller_camera, x, y); }
+    QBObjectBase* MakeCamera(double x = 0, double y = 0) {
+        return camera_ = Make(obj::o_Controller_camera, x, y);
+    }
     // A player figure (a child of the player's base object) standing at (x, y), facing right,
     // in state 0 and not falling.
     QBObjectBase* MakePlayer(double x, double y) {
@@ -159,7 +161,8 @@ TEST_F(CameraTest, ZoomStepsTowardItsTarget) {
         ratios.push_back(Real(camera, "screen_ratio"));
     }
     EXPECT_NEAR(ratios[3], 1.4, 1e-9);
-    for (int i = 4; i < 7; ++i) EXPECT_NEAR(ratios[i], 1.5, 1e-9) << "reached on step 5 and kept, step " << i + 1;
+    for (int i = 4; i < 7; ++i)
+        EXPECT_NEAR(ratios[i], 1.5, 1e-9) << "reached on step 5 and kept, step " << i + 1;
     // The view takes the size of the zoom at the start of each step.
     EXPECT_NEAR(View("width"), 384 * 1.5, 1e-3);
     EXPECT_NEAR(View("height"), 216 * 1.5, 1e-3);
@@ -238,7 +241,8 @@ TEST_F(CameraTest, CameraSetNeedsAControllerOnlyForItsDefaults) {
     Local out;
     AsCaller(qvl_Script_camera_set, out, false, 1.0, 2.0, 3.0, 4.0, 5.0);
     EXPECT_EQ(out.Real(), -4) << "all six given and no controller: noone";
-    EXPECT_THROW(AsCaller(qvl_Script_camera_set, out, false), QBQVLException) << "a default needs the controller";
+    EXPECT_THROW(AsCaller(qvl_Script_camera_set, out, false), QBQVLException)
+        << "a default needs the controller";
 
     QBObjectBase* camera = MakeCamera(10, 20);
     Set(camera, "vw_spd", 3);
@@ -274,7 +278,8 @@ TEST_F(CameraTest, FollowingThePlayerLooksAheadWithinTheTargetLimits) {
         Set(player, "state", c.state);
         Set(player, "yspd", c.yspd);
         Step();
-        EXPECT_DOUBLE_EQ(Real(camera, "yTo"), c.yTo) << c.up << c.down << " state " << c.state << " yspd " << c.yspd;
+        EXPECT_DOUBLE_EQ(Real(camera, "yTo"), c.yTo)
+            << c.up << c.down << " state " << c.state << " yspd " << c.yspd;
     }
     IO_Clear();
 
@@ -458,8 +463,9 @@ TEST_F(CameraTest, AScreenshotOfARoomTooLargeForASurfaceIsRefused) {
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(" [!] ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("20000 x 648 refused, the room is larger than the largest surface: Invalid surface"),
-              std::string::npos)
+    EXPECT_NE(
+        lines[0].find("20000 x 648 refused, the room is larger than the largest surface: Invalid surface"),
+        std::string::npos)
         << lines[0];
     // The next step follows again.
     Step();
