@@ -17,7 +17,7 @@ namespace {
 // The game's picture at zoom 1; the view is this times screen_ratio.
 constexpr double kBaseWidth = 384;
 constexpr double kBaseHeight = 216;
-// Far planes of the view and projection matrices.
+// How far before the picture the view matrix's eye stands, and the projection's far plane.
 constexpr double kEyeDistance = 1000;
 constexpr double kFarPlane = 32000;
 // What a room screenshot's surface is cleared to (red 7, green 7, blue 30) before the room.
