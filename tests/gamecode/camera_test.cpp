@@ -10,6 +10,7 @@
 #include "game_room_support.h"
 #include "graphics/app_surface.h"
 #include "graphics/surface.h"
+#include "io/gamepad.h"
 #include "io/input_state.h"
 #include "objects.h"
 #include "room/camera.h"
@@ -213,6 +214,23 @@ TEST_F(CameraTest, ShakeDecaysToNothingAndStaysInItsBox) {
         EXPECT_EQ(View("x"), 576);
         EXPECT_EQ(View("y"), 216);
     }
+}
+
+TEST_F(CameraTest, TheRumbleFollowsTheShakeWhileGamepadsAreOn) {
+    Gamepad_SetCount(4);
+    QBObjectBase* camera = MakeCamera(768, 324);
+    Set(camera, "shake", 0.5);
+    Step();
+    EXPECT_EQ(Gamepad_Slot(0)->VibrationLeft(), 0) << "gamepads off: no rumble";
+    Local on;
+    SetGlobal("GP_ENABLE", SetBool(on, true).v);
+    Step();
+    EXPECT_FLOAT_EQ(Gamepad_Slot(0)->VibrationLeft(), static_cast<float>(0.5 * 0.9 * 0.9 * 0.75));
+    EXPECT_FLOAT_EQ(Gamepad_Slot(0)->VibrationRight(), static_cast<float>(0.5 * 0.9 * 0.9 * 0.75));
+    for (int step = 3; step <= 45; ++step) Step();
+    EXPECT_EQ(Real(camera, "shake"), 0);
+    EXPECT_EQ(Gamepad_Slot(0)->VibrationLeft(), 0) << "stopped on the step the shake ends";
+    Gamepad_Shutdown();
 }
 
 TEST_F(CameraTest, WithoutAPlayerTheViewGlidesToThePoint) {
