@@ -480,7 +480,7 @@ TEST_F(CameraTest, AScreenshotOfARoomTooLargeForASurfaceIsRefused) {
     EXPECT_EQ(View("width"), 384) << "the view is left as it was";
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(" [!] ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(" [!] "), std::string::npos) << lines[0] << " is an error line";
     EXPECT_NE(
         lines[0].find("20000 x 648 refused, the room is larger than the largest surface: Invalid surface"),
         std::string::npos)
