@@ -1,13 +1,15 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
-// plain text draw every loading, menu and HUD text goes through. Not built: the rest of the
-// asset (shadowed, outlined and information texts, shader passes, small pictures, key
-// glyphs, random numbers, common texts and the other small helpers) with their bindings.
+// plain text draw every loading, menu and HUD text goes through, and rand (the camera's shake
+// draws with it). Not built: the rest of the asset (shadowed, outlined and information texts,
+// shader passes, small pictures, key glyphs, irand, common texts and the other small helpers)
+// with their bindings.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__OTHER_FUNCTIONS", self, other, result, argc, args, 0);
     f.line(1);
     BindMethod(gv::draw_text_fixed, qvl_Script_draw_text_fixed);
+    BindMethod(gv::rand, qvl_Script_rand);
     return result;
 }
 
@@ -34,4 +36,14 @@ RValue* qvl_Script_draw_text_fixed(QVL_PARAMS) {
         Builtin(f, bi::instance_deactivate_object, nullptr, id);
     }
     return result;
+}
+
+// rand(a, b = 0): a real in [min(a, b), max(a, b)), drawn with the runner's generator.
+RValue* qvl_Script_rand(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_rand", self, other, result, argc, args, 2);
+    f.line(1);
+    Default(f, 1, Local(0.0));
+    f.line(2);
+    if (Value_Greater(&f.arg(1), &f.arg(0))) return Builtin(f, bi::random_range, result, f.arg(0), f.arg(1));
+    return Builtin(f, bi::random_range, result, f.arg(1), f.arg(0));
 }

@@ -17,6 +17,7 @@
 #include "code/object_prototype.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
+#include "function/function_camera.h"
 #include "game.h"
 #include "qvl.h"
 #include "variable/builtin_variable.h"
@@ -35,6 +36,7 @@ protected:
         Exception_Reset();
         Game_ResetNameRecords();
         Variable_BuiltIn_Init();  // as the runner's start does, before the names bind
+        Camera_Register();        // likewise registered at early start-up, before the groups
         CompiledCode_SetGame(Game_CompiledCodeInit);
         ASSERT_NE(CompiledCode_Load(), nullptr);
         std::vector<uint8_t> bytes = DataFile();
