@@ -12,9 +12,12 @@ namespace obj {
 
 constexpr double o_setter_alarm = 0;           // a delayed scripted event
 constexpr double init = 1;                     // the start-up object "__init__"
+constexpr double o_Controller_camera = 8;      // persistent: moves the view
+constexpr double o_rm_camera_view = 9;         // a camera zone placed in a room
 constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built yet
 constexpr double o_Controller_main = 34;       // persistent; only its Create event is built
 constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
+constexpr double parent_Player = 127;          // the player's base object; not built yet
 
 }  // namespace obj
