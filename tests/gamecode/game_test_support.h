@@ -17,6 +17,7 @@
 #include "code/object_prototype.h"
 #include "code/script_error.h"
 #include "code/script_exception.h"
+#include "function/function_camera.h"
 #include "game.h"
 #include "qvl.h"
 #include "variable/builtin_variable.h"
@@ -35,6 +36,9 @@ protected:
         Exception_Reset();
         Game_ResetNameRecords();
         Variable_BuiltIn_Init();  // as the runner's start does, before the names bind
+        // The camera and view built-ins are registered by the runner's early start, apart
+        // from the function groups the test binary already has.
+        if (int32_t id = -1; !Function_Find("camera_get_view_x", &id)) Camera_Register();
         CompiledCode_SetGame(Game_CompiledCodeInit);
         ASSERT_NE(CompiledCode_Load(), nullptr);
         std::vector<uint8_t> bytes = DataFile();
