@@ -100,7 +100,8 @@ void BuiltinGlobal_Set(const SlotRef& var, double value) {
 // CustomFonts(UI_HIT, UI_HUD, UI_SCORE, UI_CLASSIC, UI_KEYS, UI_LVL) constructor: the
 // game's sprite fonts.
 RValue* qvl_Script_CustomFonts(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_CustomFonts", self, other, result, argc, args, 6, sr::qvl_Script_CustomFonts.id);
+    CompiledFrame f("qvl_Script_CustomFonts", self, other, result, argc, args, 6,
+                    sr::qvl_Script_CustomFonts.id);
     const SlotRef* const members[6] = {&mv::UI_HIT,     &mv::UI_HUD,  &mv::UI_SCORE,
                                        &mv::UI_CLASSIC, &mv::UI_KEYS, &mv::UI_LVL};
     f.line(1);
@@ -111,8 +112,8 @@ RValue* qvl_Script_CustomFonts(QVL_PARAMS) {
 // Create.
 RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Controller_main_Create_0", self, other, result, argc, args, 0);
-    Local yes, no, list, grid, undefined, stats, item, slots, fonts[6], glyphs, record, state, made, x, y, pos,
-        systems[3];
+    Local yes, no, list, grid, undefined, stats, item, slots, fonts[6], glyphs, record, state, made, x, y,
+        pos, systems[3];
     Value_SetBool(&yes.v, true);
     Value_SetBool(&no.v, false);
     f.line(1);
@@ -142,9 +143,11 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     f.line(4);
     for (int i = 0; i < 6; ++i) {
         Value_SetString(&glyphs.v, kFonts[i].glyphs);
-        Builtin(f, bi::font_add_sprite_ext, &fonts[i].v, kFonts[i].sprite, glyphs, true, kFonts[i].separation);
+        Builtin(f, bi::font_add_sprite_ext, &fonts[i].v, kFonts[i].sprite, glyphs, true,
+                kFonts[i].separation);
     }
-    NewStruct(f, &record.v, sr::qvl_Script_CustomFonts, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4], fonts[5]);
+    NewStruct(f, &record.v, sr::qvl_Script_CustomFonts, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4],
+              fonts[5]);
     Member_Set(f.self, mv::CUSTOM_FONTS, record);
     f.line(5);
     NewStruct(f, &state.v, sr::qvl_Script_AutotileRoom);

@@ -229,7 +229,8 @@ RValue* qvl_Script_autotile_layer_get_tilemap_sprite(QVL_PARAMS) {
     offset = Value_Greater(&draw.v, &threshold.v) ? 0.0 : 4.0;
     f.line(2);
     NewArray(f, &sprite.v, offset, 0.0);
-    Element_Set(sprite, 1, Local(Value_EqualsInt(&f.arg(0), static_cast<int32_t>(kTilesetSecondRow)) ? 1.0 : 0.0));
+    Element_Set(sprite, 1,
+                Local(Value_EqualsInt(&f.arg(0), static_cast<int32_t>(kTilesetSecondRow)) ? 1.0 : 0.0));
     return Return(f, sprite);
 }
 
@@ -240,7 +241,8 @@ RValue* qvl_Script_AutotileLayerTable(QVL_PARAMS) {
                     sr::qvl_Script_AutotileLayerTable.id);
     Local array, empty, entry0, entry1;
     f.line(1);
-    NewArray(f, &array.v, "TILES_MAIN", "TILES_FG_DECORATION", "TILES_BG_DECORATION", "TILES_BG", "TILES_BG_BACK");
+    NewArray(f, &array.v, "TILES_MAIN", "TILES_FG_DECORATION", "TILES_BG_DECORATION", "TILES_BG",
+             "TILES_BG_BACK");
     Member_Set(f.self, mv::name, array);
     NewArray(f, &array.v, -50.0, -100.0, 0.0, 50.0, 75.0);
     Member_Set(f.self, mv::depth, array);
@@ -269,7 +271,8 @@ RValue* qvl_Script_AutotileLayerTable(QVL_PARAMS) {
 // AutotileRoom() constructor: autotiling on, a 24 x 13 grid of alternative-tile rates, the
 // layer table, and no tile work started (timer -1).
 RValue* qvl_Script_AutotileRoom(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_AutotileRoom", self, other, result, argc, args, 0, sr::qvl_Script_AutotileRoom.id);
+    CompiledFrame f("qvl_Script_AutotileRoom", self, other, result, argc, args, 0,
+                    sr::qvl_Script_AutotileRoom.id);
     Local yes, grid, layers;
     f.line(1);
     Value_SetBool(&yes.v, true);

@@ -32,7 +32,8 @@ RValue* qvl_Script_ds_list_fill(QVL_PARAMS) {
     f.line(1);
     Builtin(f, bi::ds_list_create, &list.v);
     f.line(2);
-    for (int32_t i = 0; Value_GreaterInt(&f.arg(0), i); ++i) Builtin(f, bi::ds_list_set, nullptr, list, i, f.arg(1));
+    for (int32_t i = 0; Value_GreaterInt(&f.arg(0), i); ++i)
+        Builtin(f, bi::ds_list_set, nullptr, list, i, f.arg(1));
     f.line(3);
     return Return(f, list);
 }
