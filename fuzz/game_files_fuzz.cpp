@@ -125,8 +125,9 @@ unsigned GameFilesFuzz_Run(const uint8_t* data, size_t size, const std::filesyst
     }
     const std::string log = Console_EndCapture();
     unsigned reached = 0;
-    if (log.find("\n [!] ") != std::string::npos || log.rfind(" [!] ", 0) == 0) reached |= kGameFilesRefused;
-    if (log.find(" /!\\ ") != std::string::npos) reached |= kGameFilesWarned;
+    // A log line's separator follows its timestamp "<time>".
+    if (log.find("> [!] ") != std::string::npos) reached |= kGameFilesRefused;
+    if (log.find("> /!\\ ") != std::string::npos) reached |= kGameFilesWarned;
     if (which == 0) {
         CheckSettings();
         reached |= kGameFilesSettings;

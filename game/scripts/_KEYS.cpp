@@ -1,5 +1,13 @@
 // Script asset _KEYS: named actions read from the keyboard or gamepad 0 under the key
 // layout the settings choose.
+//
+// A stick axis standing for an action is read in that action's own direction: the runner
+// gives the left stick positive to the right and downward, so "left" and "up" read it
+// negated. Read raw, a stick pushed left would hold "left" at a negative value (false to
+// every truth test) and press it when pushed right, and a stick layout could never walk
+// left or look up.
+#include <cstring>
+
 #include "qvl.h"
 
 namespace {
@@ -10,9 +18,9 @@ struct ActionName {
     const char* member;
 };
 constexpr ActionName kActions[] = {
-    {1, "left"},      {2, "right"},     {3, "up"},       {4, "down"},       {5, "attack"},
-    {6, "jump"},      {7, "special"},   {8, "action"},   {9, "switch_l"},   {10, "switch_r"},
-    {13, "use_item"}, {14, "start"},    {15, "select"},  {16, "confirm"},   {17, "cancel"},
+    {1, "left"},      {2, "right"},   {3, "up"},      {4, "down"},     {5, "attack"},
+    {6, "jump"},      {7, "special"}, {8, "action"},  {9, "switch_l"}, {10, "switch_r"},
+    {13, "use_item"}, {14, "start"},  {15, "select"}, {16, "confirm"}, {17, "cancel"},
 };
 
 // Codes are compared as values, so 3.0 and an integer 3 name the same action.
@@ -25,6 +33,16 @@ const char* MemberOf(const RValue& action) {
 // The left stick's two axes, which stand for actions in gamepad layouts.
 bool IsStickAxis(const RValue& code) {
     return Value_EqualsInt(&code, 32785) || Value_EqualsInt(&code, 32786);
+}
+
+// The stick's deflection towards the action a layout member names, 0 when it points the
+// other way or rests: from 0 to 1 once the pad's dead zone is taken off.
+double StickToward(CompiledFrame& f, const char* member, const RValue& code) {
+    Local axis;
+    Builtin(f, bi::gamepad_axis_value, &axis.v, 0.0, code);
+    const bool negated = std::strcmp(member, "left") == 0 || std::strcmp(member, "up") == 0;
+    const double toward = negated ? -axis.Real() : axis.Real();
+    return toward > 0 ? toward : 0.0;
 }
 
 // Settings.DEVICE.keymapping as it is now.
@@ -65,35 +83,44 @@ RValue* qvl_Script_key_press(QVL_PARAMS) {
     Global_Get(gv::Keymaps, keymaps);
     Element_Get(keymaps.v, Value_AsInt32(&keymapping.v), layoutName);
     f.line(3);
+    const char* const memberName = MemberOf(f.arg(0));
     Local member;
-    Value_SetString(&member.v, MemberOf(f.arg(0)));
+    Value_SetString(&member.v, memberName);
     f.line(4);
     Global_Get(gv::Controls, controls);
     Builtin(f, bi::variable_struct_get, &layout.v, controls, layoutName);
     Builtin(f, bi::variable_struct_get, &code.v, layout, member);
-    Value_SetUndefined(result);
+    Local answer;
+    Value_SetUndefined(&answer.v);  // for RELEASE, MASH and any other state
     if (Value_EqualsInt(&f.arg(1), 0)) {
         f.line(5);
-        if (!UsesGamepad()) return Builtin(f, bi::keyboard_check_pressed, result, code);
-        if (!IsStickAxis(code)) return Builtin(f, bi::gamepad_button_check_pressed, result, 0.0, code);
-        Local axis, moved;
-        Builtin(f, bi::gamepad_axis_value, &axis.v, 0.0, code);
-        Global_Get(gv::__gp_axisl_moved, moved);
-        Value_SetBool(result, axis.Truthy() && !moved.Truthy());
-        return result;
-    }
-    if (Value_EqualsInt(&f.arg(1), 1)) {
+        if (!UsesGamepad()) {
+            Builtin(f, bi::keyboard_check_pressed, &answer.v, code);
+        } else if (!IsStickAxis(code)) {
+            Builtin(f, bi::gamepad_button_check_pressed, &answer.v, 0.0, code);
+        } else {
+            // Beyond half-way now, and not already out at the end of the step before (the
+            // main controller's flag), so one push presses once. A flag not yet recorded
+            // (before the controller's first step) says the stick was not out.
+            const bool beyond = StickToward(f, memberName, code.v) > 0.5;
+            Local moved;
+            Global_Get(gv::__gp_axisl_moved, moved);
+            const bool wasOut = !IsUndefined(moved.v) && moved.Truthy();
+            SetBool(answer, beyond && !wasOut);
+        }
+    } else if (Value_EqualsInt(&f.arg(1), 1)) {
         f.line(6);
         if (!UsesGamepad()) {
             Local held;
             Builtin(f, bi::keyboard_check, &held.v, code);
-            Value_SetBool(result, held.Truthy());
-            return result;
+            SetBool(answer, held.Truthy());
+        } else if (IsStickAxis(code)) {
+            answer = StickToward(f, memberName, code.v);
+        } else {
+            Builtin(f, bi::gamepad_button_check, &answer.v, 0.0, code);
         }
-        if (IsStickAxis(code)) return Builtin(f, bi::gamepad_axis_value, result, 0.0, code);
-        return Builtin(f, bi::gamepad_button_check, result, 0.0, code);
     }
-    return result;
+    return Return(f, answer.v);
 }
 
 // key_get_pressed(action): key_press(action, PRESS).

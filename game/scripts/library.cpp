@@ -1,35 +1,8 @@
-// Library scripts the game's other scripts lean on: the index of a value in an array and the
-// member names of a struct.
+// Library scripts without their asset yet: the game's JSON writer and the whole-file readers
+// the settings, key mapping and save files are read back with.
 #include <cmath>
 
 #include "qvl.h"
-
-// array_find_index_by_value(array, value): the first index whose element equals value (the
-// runtime's value equality), -1 when none does.
-RValue* qvl_Script_array_find_index_by_value(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_array_find_index_by_value", self, other, result, argc, args, 2);
-    Local length, element;
-    f.line(1);
-    Builtin(f, bi::array_length, &length.v, f.arg(0));
-    for (int32_t i = 0; i < static_cast<int32_t>(length.Real()); ++i) {
-        f.line(2);
-        Element_Get(f.argRef(0), i, element);
-        if (Value_Equals(&element.v, &f.arg(1))) {
-            Value_SetReal(result, i);
-            return result;
-        }
-    }
-    f.line(3);
-    Value_SetReal(result, -1);
-    return result;
-}
-
-// struct_keys(struct): the array of the struct's member names.
-RValue* qvl_Script_struct_keys(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_struct_keys", self, other, result, argc, args, 1);
-    f.line(1);
-    return Builtin(f, bi::variable_struct_get_names, result, f.arg(0));
-}
 
 namespace {
 

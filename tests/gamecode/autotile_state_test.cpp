@@ -2,6 +2,8 @@
 // scripts that configure it for a room: tile sets per slot (arrays with a caught error),
 // decoration presets (with their grass generators), alternative rates, the layer and tilemap
 // of a slot, and the platforms' tile-set offset.
+#include <sstream>
+
 #include "game_assets.h"
 #include "game_room_support.h"
 #include "objects.h"
@@ -144,9 +146,8 @@ TEST_F(AutotileStateTest, TileSetsBySlotOrByArrays) {
         const std::string text = Console_EndCapture();
         Console_BeginCapture();
         size_t errors = 0;
-        for (size_t at = text.find("\n [!] "); at != std::string::npos; at = text.find("\n [!] ", at + 1))
-            ++errors;
-        errors += text.rfind(" [!] ", 0) == 0 ? 1 : 0;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) errors += IsError(line) ? 1 : 0;
         EXPECT_EQ(errors, c.errors) << text;
         EXPECT_EQ(text.find("index out of bounds") != std::string::npos, c.errors > 0) << text;
     }
@@ -187,7 +188,7 @@ TEST_F(AutotileStateTest, DecorationPresetsFillTheEntryAndMakeAGrassGenerator) {
             EXPECT_EQ(Deco(1).first, std::vector<double>{99}) << c.preset;
             EXPECT_EQ(Count(grass), before) << c.preset;
             ASSERT_EQ(lines.size(), 1u) << c.preset;
-            EXPECT_EQ(lines[0].rfind(" [!] ", 0), 0u) << lines[0];
+            EXPECT_TRUE(IsError(lines[0])) << lines[0];
             EXPECT_NE(lines[0].find("Cannot find preset named " + Text(Local(c.preset).v)), std::string::npos)
                 << lines[0];
         }

@@ -108,7 +108,7 @@ TEST_F(ControlsTest, DamagedFilesAreRefusedOrKeepTheDefaults) {
         (void)LogLines();
         Call(qvl_Script_game_load_controls, out);
         int errors = 0;
-        for (const std::string& line : LogLines()) errors += line.rfind(" [!] ", 0) == 0 ? 1 : 0;
+        for (const std::string& line : LogLines()) errors += IsError(line) ? 1 : 0;
         EXPECT_EQ(errors, 1) << text;
         ExpectDefaultCodes();
     }
@@ -130,7 +130,7 @@ TEST_F(ControlsTest, DamagedFilesAreRefusedOrKeepTheDefaults) {
     Path(bogus, "Controls", {"bogus"});
     EXPECT_TRUE(IsUndefined(bogus.v) || Value_Kind(&bogus.v) == VALUE_UNSET);
     int warnings = 0;
-    for (const std::string& line : LogLines()) warnings += line.rfind(" /!\\ ", 0) == 0 ? 1 : 0;
+    for (const std::string& line : LogLines()) warnings += IsWarning(line) ? 1 : 0;
     EXPECT_EQ(warnings, 14 + 15);  // 14 actions of keyboard_custom, 15 of the non-record layout
 }
 

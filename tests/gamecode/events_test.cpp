@@ -70,8 +70,7 @@ TEST_F(EventsTest, TheTableMatchesTolerantlyInOrderAndReportsUnknownIds) {
         Call(qvl_Script_event_start, result, c.id, undefined);
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), 1u) << c.id;
-        EXPECT_EQ(lines[0].rfind(" /!\\ ", 0), 0u) << lines[0];
-        EXPECT_TRUE(lines[0].ends_with(std::string("> ") + c.line)) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(std::string("> /!\\ ") + c.line)) << lines[0];
         EXPECT_TRUE(IsUndefined(result.v));
     }
 }

@@ -32,7 +32,7 @@ protected:
     }
     static int ErrorLines() {
         int n = 0;
-        for (const std::string& line : LogLines()) n += line.rfind(" [!] ", 0) == 0 ? 1 : 0;
+        for (const std::string& line : LogLines()) n += IsError(line) ? 1 : 0;
         return n;
     }
     static double EventFlag(int act, int index) {

@@ -57,17 +57,19 @@ protected:
 
     // The locale the system reports (LC_ALL overrides the rest, so it is the one set).
     static void SetLocale(const char* locale) { ::setenv("LC_ALL", locale, 1); }
-    // The game's log lines written since the last call (information lines begin with the
-    // time "<", warnings " /!\ ", errors " [!] "; the runner's own lines are left out).
+    // The game's log lines written since the last call (each begins with its timestamp
+    // "<time>"; the runner's own lines are left out).
     static std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
         std::istringstream in(Console_EndCapture());
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("<", 0) == 0 || line.rfind(" /!\\ ", 0) == 0 || line.rfind(" [!] ", 0) == 0)
-                lines.push_back(line);
+            if (line.rfind("<", 0) == 0) lines.push_back(line);
         Console_BeginCapture();
         return lines;
     }
+    // A warning or error line of the game's log: its separator follows the timestamp.
+    static bool IsWarning(const std::string& line) { return line.find("> /!\\ ") != std::string::npos; }
+    static bool IsError(const std::string& line) { return line.find("> [!] ") != std::string::npos; }
     // A file of the save area, whole (nothing when it does not exist).
     std::optional<std::string> SaveFile(const std::string& name) const {
         std::ifstream in(dir_ / "save" / name, std::ios::binary);

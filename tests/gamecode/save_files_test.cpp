@@ -310,7 +310,7 @@ TEST_F(SaveFilesTest, DamagedDocumentsAreRefusedWhole) {
         Load(2);
         EXPECT_EQ(Value_AsReal(GetGlobal("HUD_slot_selected", v)), 77) << c.what;
         int errors = 0;
-        for (const std::string& line : LogLines()) errors += line.rfind(" [!] ", 0) == 0 ? 1 : 0;
+        for (const std::string& line : LogLines()) errors += IsError(line) ? 1 : 0;
         EXPECT_EQ(errors, 1) << c.what;
     }
     // The good file loads.

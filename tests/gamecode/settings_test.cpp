@@ -203,7 +203,7 @@ TEST_F(SettingsTest, MissingKeyAndBadValuesKeepTheDefault) {
     EXPECT_EQ(Real({"GAME", "music_vol"}), 0.75);
     EXPECT_EQ(Real({"DEBUG", "SHOW", "gui"}), 1);
     int warnings = 0;
-    for (const std::string& line : LogLines()) warnings += line.rfind(" /!\\ ", 0) == 0 ? 1 : 0;
+    for (const std::string& line : LogLines()) warnings += IsWarning(line) ? 1 : 0;
     EXPECT_EQ(warnings, 3);
 }
 
@@ -215,7 +215,7 @@ TEST_F(SettingsTest, DamagedFileIsRefusedAndReplaced) {
         DefaultSettings();
         EXPECT_EQ(Real({"GAME", "language"}), 0) << text;  // nothing of the damaged file assigned
         int errors = 0;
-        for (const std::string& line : LogLines()) errors += line.rfind(" [!] ", 0) == 0 ? 1 : 0;
+        for (const std::string& line : LogLines()) errors += IsError(line) ? 1 : 0;
         EXPECT_EQ(errors, 1) << text;
         EXPECT_EQ(SaveFile("Settings.zoz"), OnDisk(kFirstStartSettings)) << text;
     }

@@ -1,0 +1,77 @@
+// Script asset _LOGGER_SCRIPTS: the game's log. A line is the timestamp "<time>", the
+// writer's separator (" " information, " /!\ " warning, " [!] " error) and the values as
+// text, one blank between two of them. The line goes to the developer console with its log
+// type (3, 2, 1), which keeps and colours it, and to the debug output, which is where a
+// line is still seen when no console instance exists.
+#include "qvl.h"
+
+RValue* qvl_GlobalScript__LOGGER_SCRIPTS(QVL_PARAMS) {
+    CompiledFrame f("qvl_GlobalScript__LOGGER_SCRIPTS", self, other, result, argc, args, 0);
+    f.line(1);
+    BindMethod(gv::log_write, qvl_Script_log_write);
+    BindMethod(gv::log_warning, qvl_Script_log_warning);
+    BindMethod(gv::log_error, qvl_Script_log_error);
+    BindMethod(gv::log_get_timestamp, qvl_Script_log_get_timestamp);
+    return result;
+}
+
+namespace {
+
+// The frame's arguments as one log line after the timestamp and separator, handed to the
+// console as log type `type` and written to the debug output.
+void WriteLine(CompiledFrame& f, const char* separator, int64_t type) {
+    Local line, text, blank(" "), logType;
+    f.line(1);
+    Script(f, qvl_Script_log_get_timestamp, &line.v);
+    Local sep;
+    Value_SetString(&sep.v, separator);
+    Add(line, line, sep);
+    for (int i = 0; i < f.argCount(); ++i) {
+        f.line(2);
+        Builtin(f, bi::string, &text.v, f.arg(i));
+        Add(line, line, text);
+        if (i < f.argCount() - 1) Add(line, line, blank);
+    }
+    f.line(3);
+    Value_SetInt64(&logType.v, type);
+    Script(f, qvl_Script_console_write_log, nullptr, line, logType);
+    Builtin(f, bi::show_debug_message, nullptr, line);
+}
+
+}  // namespace
+
+// log_write(values...): one information line (log type 3).
+RValue* qvl_Script_log_write(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_log_write", self, other, result, argc, args, 0);
+    WriteLine(f, " ", 3);
+    return result;
+}
+
+// log_warning(values...): one warning line (log type 2).
+RValue* qvl_Script_log_warning(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_log_warning", self, other, result, argc, args, 0);
+    WriteLine(f, " /!\\ ", 2);
+    return result;
+}
+
+// log_error(values...): one error line (log type 1).
+RValue* qvl_Script_log_error(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_log_error", self, other, result, argc, args, 0);
+    WriteLine(f, " [!] ", 1);
+    return result;
+}
+
+// log_get_timestamp(): "<" + the time of day as the user's locale writes it + ">", its first
+// "." made a ":" (only the first: a locale writing 14.03.22 gives <14:03.22>).
+RValue* qvl_Script_log_get_timestamp(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_log_get_timestamp", self, other, result, argc, args, 0);
+    Local now, time, dot("."), colon(":"), open("<"), close(">");
+    f.line(1);
+    Builtin(f, bi::date_current_datetime, &now.v);
+    Builtin(f, bi::date_time_string, &time.v, now);
+    f.line(2);
+    Builtin(f, bi::string_replace, &time.v, time, dot, colon);
+    f.line(3);
+    Add(time, open, time);
+    return Return(f, Add(time, time, close));
+}
