@@ -8,6 +8,7 @@
 #define QVL_FUNCTION(name)
 #define QVL_GLOBAL(name)
 #define QVL_MEMBER(name)
+#define QVL_EXTENSION(name)
 #define QVL_BUILTIN(name) SlotRef name{#name, -1};
 namespace bi {
 #include "names.def"
@@ -28,6 +29,13 @@ namespace mv {
 }
 #undef QVL_MEMBER
 #define QVL_MEMBER(name)
+#undef QVL_EXTENSION
+#define QVL_EXTENSION(name) SlotRef name{#name, -1};
+namespace xf {
+#include "names.def"
+}
+#undef QVL_EXTENSION
+#define QVL_EXTENSION(name)
 
 namespace {
 
@@ -82,14 +90,21 @@ constexpr int32_t kGlobalCount = 0
 #define QVL_GLOBAL(name)
     ;
 
-// The function references: the built-ins, then the scripts by name (a reference without a
-// name, of a top-level body, is skipped by the binding and stays -1).
+// The function references: the built-ins, the extension functions (bound by name like the
+// built-ins, so a data file whose extensions lack one is refused at load), then the scripts
+// by name (a reference without a name, of a top-level body, is skipped by the binding and
+// stays -1).
 SlotRef* g_builtins[] = {
 #undef QVL_BUILTIN
 #define QVL_BUILTIN(name) &bi::name,
 #include "names.def"
 #undef QVL_BUILTIN
 #define QVL_BUILTIN(name)
+#undef QVL_EXTENSION
+#define QVL_EXTENSION(name) &xf::name,
+#include "names.def"
+#undef QVL_EXTENSION
+#define QVL_EXTENSION(name)
 #undef QVL_FUNCTION
 #define QVL_FUNCTION(name) &sr::name,
 #include "names.def"
@@ -103,6 +118,7 @@ SlotRef* g_builtins[] = {
 #undef QVL_GLOBAL
 #undef QVL_MEMBER
 #undef QVL_BUILTIN
+#undef QVL_EXTENSION
 
 void Game_CompiledCodeInit(CompiledCodeInfo* info) {
     const int32_t variableCount = static_cast<int32_t>(std::size(g_variables) - 1);

@@ -7,6 +7,8 @@
 //   sr::name  a compiled function's script: its function id (100000 + script index) for
 //             `new` on a constructor, bound at load by the script's name (-1 for top-level
 //             bodies, which have no script)
+//   xf::name  a function of a native extension (id 500000 and up), called with
+//             Extension(f, xf::name, out, args...)
 // and the small helpers that keep one script statement to one or two lines of C++.
 //
 //     RValue* qvl_Script_example(QVL_PARAMS) {
@@ -35,6 +37,7 @@
 #define QVL_FUNCTION(name)
 #define QVL_GLOBAL(name)
 #define QVL_MEMBER(name)
+#define QVL_EXTENSION(name)
 #define QVL_BUILTIN(name) extern SlotRef name;
 namespace bi {
 #include "names.def"
@@ -55,6 +58,13 @@ namespace mv {
 }
 #undef QVL_MEMBER
 #define QVL_MEMBER(name)
+#undef QVL_EXTENSION
+#define QVL_EXTENSION(name) extern SlotRef name;
+namespace xf {
+#include "names.def"
+}
+#undef QVL_EXTENSION
+#define QVL_EXTENSION(name)
 #undef QVL_FUNCTION
 #define QVL_FUNCTION(name) extern SlotRef name;
 namespace sr {
@@ -70,6 +80,7 @@ namespace sr {
 #undef QVL_GLOBAL
 #undef QVL_MEMBER
 #undef QVL_BUILTIN
+#undef QVL_EXTENSION
 
 // ---- Helpers ---------------------------------------------------------------------------------
 
@@ -161,4 +172,14 @@ inline void MemberElement_Set(QBObjectBase* object, const SlotRef& var, int32_t 
 inline RValue* ReturnBool(CompiledFrame& f, bool b) {
     if (f.result != nullptr) Value_SetBool(f.result, b);
     return f.result;
+}
+
+// Extension function fn (an xf:: record) with the frame's self and other: out := its result.
+// A library that is missing, lacks the function or declares another argument count answers
+// the real 0 and does nothing, so the game goes on without it.
+template <typename... A>
+RValue* Extension(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
+    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
+    return Extension_CallFromCode(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id,
+                                  pack.Pointers());
 }

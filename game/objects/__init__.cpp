@@ -1,16 +1,19 @@
 // __init__: the start-up object, placed in the first room. Game Start clears the last run's
-// data, builds the default settings and creates the two persistent controllers; Room Start
-// builds the key layouts and arms the alarms; alarm 1 (third step) reads the settings and
-// persistent flags back and writes the settings; alarm 0 (fifth step) reads or writes the
-// controls file, moves on to the next room and destroys the object. While it lives it keeps
-// the window at the size the settings ask for.
+// data, unpacks the content, starts the music wrapper with its channels and streams, builds
+// the default settings and creates the two persistent controllers; Room Start builds the key
+// layouts and arms the alarms; alarm 1 (third step) reads the settings and persistent flags
+// back and writes the settings; alarm 0 (fifth step) reads or writes the controls file,
+// moves on to the next room and destroys the object. While it lives it keeps the window at
+// the size the settings ask for and draws "Now Loading...".
 //
-// Not built yet, each left out where its step stands: the content import (step 6 of Game
-// Start), the grass colours of the room script (step 8's call), the FMOD wrapper extension
-// (steps 9 to 13 run as the game runs when the wrapper's library is missing: every call
-// answers 0) and the loading text (the font roles and the fixed-size text of the HUD
-// library). Of the controllers it creates, the main controller has its Create event; its
-// other events and the cutscene controller's are not built.
+// Of the controllers it creates, the main controller has its Create event; its other events
+// and the cutscene controller's are not built. The content import it calls is not built yet
+// (it writes nothing).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fmodkws_handshake.h"
 #include "objects.h"
 #include "qvl.h"
 #include "save_files.h"
@@ -26,14 +29,18 @@ RValue* InWorkingDirectory(Local& out, const char* name) {
     return &out.v;
 }
 
-// The wrapper's answer to any call while its library is missing.
-constexpr double kMissingWrapperAnswer = 0;
+// True when the wrapper's handshake answer is the text agreed with its library: a missing
+// library answers 0, one of another build another text.
+bool IsAgreedHandshake(const RValue& answer) {
+    return Value_Kind(&answer) == VALUE_STRING && answer.str != nullptr && answer.str->text != nullptr &&
+           std::strcmp(answer.str->text, kFmodkwsHandshake) == 0;
+}
 
 // Appends the music and noise assets of audio group 0 to their lists by name: "msc_" without
 // "msc_ns_" is music, "msc_ns_" is noise, anything else is skipped; each gets the stream
-// handle the wrapper gave for working_directory + name + ".ogg".
+// handle the wrapper gives for working_directory + name + ".ogg".
 void SortTracks(CompiledFrame& f) {
-    Local assets, count, asset, name, music, noise, list, loads, handle(kMissingWrapperAnswer);
+    Local assets, count, asset, name, music, noise, list, loads, path, ogg(".ogg"), handle;
     Builtin(f, bi::audio_group_get_assets, &assets.v, 0.0);
     Builtin(f, bi::array_length, &count.v, assets);
     const int32_t n = Value_AsInt32(&count.v);
@@ -52,8 +59,41 @@ void SortTracks(CompiledFrame& f) {
             continue;
         }
         Builtin(f, bi::ds_list_add, nullptr, list, asset);
+        InWorkingDirectory(path, "");
+        Add(path, path, name);
+        Add(path, path, ogg);
+        Extension(f, xf::FMODKWS_Snd_LoadStream, &handle.v, path);
         Builtin(f, bi::ds_list_add, nullptr, loads, handle);
     }
+}
+
+// True for a value that is a number (of any of the runtime's number kinds).
+bool IsNumber(const RValue& v) {
+    const uint32_t kind = Value_Kind(&v);
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64;
+}
+
+// The settings' screen size as the window can take it: a whole number from 1 to the largest
+// multiple of 384 x 216 that fits the display. Any other value (a settings file edited by
+// hand or from another machine) becomes that largest multiple, and the settings keep it, so
+// the file written next and the settings menu see the size the window has. Without a known
+// display size any whole number from 1 stands and any other value becomes 1.
+void FitScreenSize(CompiledFrame& f, Local& size) {
+    Local displayWidth, displayHeight, settings, visual;
+    Builtin(f, bi::display_get_width, &displayWidth.v);
+    Builtin(f, bi::display_get_height, &displayHeight.v);
+    const double fitsWide = std::floor(displayWidth.Real() / 384),
+                 fitsHigh = std::floor(displayHeight.Real() / 216);
+    const bool displayKnown = fitsWide > 0 && fitsHigh > 0;
+    const double largest = displayKnown ? std::min(fitsWide, fitsHigh) : 1;
+    if (IsNumber(size.v)) {
+        const double s = size.Real();
+        if (s == std::floor(s) && s >= 1 && (!displayKnown || s <= largest)) return;
+    }
+    size = largest;
+    Global_Get(gv::Settings, settings);
+    Member_Get(Struct_Of(settings), mv::VISUAL, visual);
+    Member_Set(Struct_Of(visual), mv::screen_size, size);
 }
 
 }  // namespace
@@ -61,7 +101,7 @@ void SortTracks(CompiledFrame& f) {
 // Game Start.
 RValue* qvl_Object___init___Other_2(QVL_PARAMS) {
     CompiledFrame f("qvl_Object___init___Other_2", self, other, result, argc, args, 0);
-    Local timer, undefined, path, exists, grass, channels, effects, list, noone(-4.0);
+    Local timer, undefined, path, exists, grass, handshake, channels, effects, channel, list, noone(-4.0);
     f.line(1);
     Builtin(f, bi::get_timer, &timer.v);
     Builtin(f, bi::random_set_seed, nullptr, timer);
@@ -73,26 +113,35 @@ RValue* qvl_Object___init___Other_2(QVL_PARAMS) {
     Builtin(f, bi::directory_exists, &exists.v, *InWorkingDirectory(path, "DATA/"));
     if (exists.Truthy()) Builtin(f, bi::directory_destroy, nullptr, path);
     f.line(5);
+    // Kept on purpose: persistent flags never survive a restart, so a normal start always
+    // begins from the default persistent flags.
     Builtin(f, bi::file_exists, &exists.v, *InWorkingDirectory(path, "PFlags.zoz"));
     if (exists.Truthy()) Builtin(f, bi::file_delete, nullptr, path);
-    // Step 6, the content import into "DATA/", is not built.
+    f.line(6);
+    Script(f, qvl_Script_import_data_external, nullptr);
     f.line(7);
     Global_Set(gv::SAVE_FILE, Local(-1.0));
     f.line(8);
     NewArray(f, &grass.v, 0.0, 0.0);
     Global_Set(gv::grass_color, grass);
-    // The room script that picks the grass colours (called here with 0) is not built.
+    Script(f, qvl_Script_room_set_grass_particle_color, nullptr, 0.0);
     f.line(9);
-    // The wrapper's handshake: with its library missing the answer is 0, never the agreed
-    // text, so the start-up logs the error line and goes on; the wrapper's other calls of
-    // steps 10 and 11 do nothing and give 0.
-    Script(f, qvl_Script_log_error, nullptr, "Error! FMODKWS was not loaded prorperly.");
+    Extension(f, xf::FMODKWS_Util_Handshake, &handshake.v);
+    if (IsAgreedHandshake(handshake.v))
+        Script(f, qvl_Script_log_write, nullptr, "Success! FMODKWS has been loaded.");
+    else
+        Script(f, qvl_Script_log_error, nullptr, "Error! FMODKWS was not loaded prorperly.");
+    f.line(10);
+    Extension(f, xf::FMODKWS_Sys_Create, nullptr);
+    Extension(f, xf::FMODKWS_Sys_Initialize, nullptr, 8.0);
     f.line(11);
     NewArray(f, &channels.v);
     NewArray(f, &effects.v);
     for (int32_t i = 0; i < 5; ++i) {
-        Element_Set(channels, i, Local(kMissingWrapperAnswer));
+        Extension(f, xf::FMODKWS_Chan_CreateChannel, &channel.v);
+        Element_Set(channels, i, channel);
         Element_Set(effects, i, noone);
+        Extension(f, xf::FMODKWS_Chan_Set_Volume, nullptr, channel, 0.0);
     }
     Global_Set(gv::__AudioChannel, channels);
     Global_Set(gv::__AudioEffect, effects);
@@ -106,7 +155,8 @@ RValue* qvl_Object___init___Other_2(QVL_PARAMS) {
     f.line(14);
     Script(f, qvl_Script_default_set_settings, nullptr);
     f.line(15);
-    Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_main, -1000.0, undefined);
+    Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_main, -1000.0,
+           undefined);
     Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_cutscenes, -1000.0,
            undefined);
     return result;
@@ -130,12 +180,14 @@ RValue* qvl_Object___init___Other_4(QVL_PARAMS) {
     return result;
 }
 
-// Step: the window at 384 x 216 times the settings' screen size.
+// Step: the window at 384 x 216 times the settings' screen size (a size the display cannot
+// take made one it can); a window the user resized is set back.
 RValue* qvl_Object___init___Step_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object___init___Step_0", self, other, result, argc, args, 0);
     Local size, w, h, width, height;
     f.line(1);
     Script(f, qvl_Script_game_get_settings, &size.v, "VISUAL", "screen_size");
+    FitScreenSize(f, size);
     Mul(w, Local(384.0), size);
     Mul(h, Local(216.0), size);
     f.line(2);
@@ -146,16 +198,20 @@ RValue* qvl_Object___init___Step_0(QVL_PARAMS) {
     return result;
 }
 
-// Draw: the drawing state of the loading text (the text itself needs the font roles and the
-// fixed-size text of the HUD library, not built yet).
+// Draw: "Now Loading..." centred on the game area, in the ordinary text font.
 RValue* qvl_Object___init___Draw_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object___init___Draw_0", self, other, result, argc, args, 0);
+    Local font;
     f.line(1);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
     Builtin(f, bi::draw_set_halign, nullptr, 1.0);
     Builtin(f, bi::draw_set_valign, nullptr, 1.0);
     Builtin(f, bi::draw_set_colour, nullptr, 16761538.0);
-    // Steps 2 and 3, the font of role 0 and "Now Loading..." at (192, 108), are not built.
+    f.line(2);
+    Script(f, qvl_Script_font_get, &font.v, 0.0);
+    Builtin(f, bi::draw_set_font, nullptr, font);
+    f.line(3);
+    Script(f, qvl_Script_draw_text_fixed, nullptr, 192.0, 108.0, "Now Loading...");
     return result;
 }
 

@@ -17,7 +17,7 @@ namespace {
 // The game's picture at zoom 1; the view is this times screen_ratio.
 constexpr double kBaseWidth = 384;
 constexpr double kBaseHeight = 216;
-// Far planes of the view and projection matrices.
+// How far before the picture the view matrix's eye stands, and the projection's far plane.
 constexpr double kEyeDistance = 1000;
 constexpr double kFarPlane = 32000;
 // What a room screenshot's surface is cleared to (red 7, green 7, blue 30) before the room.
@@ -78,13 +78,16 @@ void NewPair(CompiledFrame& f, const SlotRef& var, const RValue& size) {
     Member_Set(f.self, var, pair);
 }
 
-// The screenshot is given up: one error line naming the room and why, and the mode ends.
+// The screenshot is given up: one error line naming the room, its size and the surface
+// error's own message, and the mode ends.
 void RefuseShot(CompiledFrame& f, QBQVLException& e) {
-    Local message, room, name;
-    Object_GetVar(e.value().obj, mv::longMessage.id, ARRAY_NO_INDEX, &message.v);
+    Local message, room, name, width, height;
+    Object_GetVar(e.value().obj, mv::message.id, ARRAY_NO_INDEX, &message.v);
     BuiltinGlobal_Get(mv::room, room);
     Builtin(f, bi::room_get_name, &name.v, room);
-    Script(f, qvl_Script_log_error, nullptr, "Screenshot of room", name,
+    BuiltinGlobal_Get(mv::room_width, width);
+    BuiltinGlobal_Get(mv::room_height, height);
+    Script(f, qvl_Script_log_error, nullptr, "Screenshot of room", name, width, "x", height,
            "refused, the room is larger than the largest surface:", message);
     SetBoolVar(f.self, mv::screenshot_mode, false);
 }
@@ -93,7 +96,8 @@ void RefuseShot(CompiledFrame& f, QBQVLException& e) {
 // y move part of the way there. Nothing moves while the player is in state 7 or 8.
 void FollowPlayer(CompiledFrame& f, QBObjectBase* player) {
     Local screenRatio, one(1.0), up, down;
-    if (Value_Equals(Member_Get(f.self, mv::screen_ratio, screenRatio), &one.v)) SetReal(f.self, mv::vw_spd, 0.66);
+    if (Value_Equals(Member_Get(f.self, mv::screen_ratio, screenRatio), &one.v))
+        SetReal(f.self, mv::vw_spd, 0.66);
     Local state;
     Member_Get(player, mv::state, state);
     if (Value_EqualsInt(&state.v, 7) || Value_EqualsInt(&state.v, 8)) return;
@@ -227,7 +231,8 @@ RValue* qvl_Object_o_Controller_camera_Step_0(QVL_PARAMS) {
             SetReal(f.self, mv::camera_swing_t, t);
             Local sine;
             Builtin(f, bi::dsin, &sine.v, t);
-            swing = Real(setting, mv::camera_swing_yoff) + Real(setting, mv::camera_swing_amplitude) * sine.Real();
+            swing = Real(setting, mv::camera_swing_yoff) +
+                    Real(setting, mv::camera_swing_amplitude) * sine.Real();
         }
     }
     f.line(10);

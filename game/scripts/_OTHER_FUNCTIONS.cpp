@@ -1,16 +1,43 @@
-// Script asset _OTHER_FUNCTIONS: the drawing library and the small general functions the
-// whole game uses. Built so far: `rand` (the camera's shake draws with it), `ds_list_fill`
-// (the main controller's HUD slots) and `layer_tilemap_get_id_fixed` (the autotile layers);
-// the drawing functions, irand, the common texts and the rest of the asset are not built,
-// and the top-level body binds only what exists.
+// Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
+// plain text draw every loading, menu and HUD text goes through, rand (the camera's shake
+// draws with it), ds_list_fill (the main controller's HUD slots) and
+// layer_tilemap_get_id_fixed (the autotile layers). Not built: the rest of the asset
+// (shadowed, outlined and information texts, shader passes, small pictures, key glyphs, irand,
+// common texts and the other small helpers) with their bindings.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__OTHER_FUNCTIONS", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::draw_text_fixed, qvl_Script_draw_text_fixed);
     BindMethod(gv::rand, qvl_Script_rand);
     BindMethod(gv::layer_tilemap_get_id_fixed, qvl_Script_layer_tilemap_get_id_fixed);
     BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
+    return result;
+}
+
+// draw_text_fixed(x, y, text, xscale = 1, yscale = 1, angle = 0): the text in the current
+// font, alignment, colour and alpha. A script error of the draw is logged and the drawing
+// instance deactivated instead of stopping the game: one bad text must not end a run.
+RValue* qvl_Script_draw_text_fixed(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_draw_text_fixed", self, other, result, argc, args, 6);
+    Local one(1.0), zero(0.0), error, id;
+    f.line(1);
+    Default(f, 3, one);
+    Default(f, 4, one);
+    Default(f, 5, zero);
+    f.line(2);
+    try {
+        ScriptTryScope scope;
+        Builtin(f, bi::draw_text_transformed, nullptr, f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4),
+                f.arg(5));
+    } catch (QBQVLException& e) {
+        f.line(3);
+        Builtin(f, bi::json_stringify, &error.v, e.value());
+        Script(f, qvl_Script_log_error, nullptr, "TRYING TO DRAW A TEXT THAT DOESN'T EXIST: \n", error);
+        Member_Get(f.self, mv::id, id);
+        Builtin(f, bi::instance_deactivate_object, nullptr, id);
+    }
     return result;
 }
 

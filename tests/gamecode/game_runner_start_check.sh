@@ -1,7 +1,8 @@
 #!/bin/sh
 # Plays the game's first room in the built runner until the start-up object has done its
 # work, then stops the runner. Passes when the output names the expected graphics device and
-# then holds the start-up's log lines in order, and the settings and controls files were
+# then holds the start-up's log lines in order (the music wrapper's library lies beside the
+# data file, so its handshake succeeds), and the settings and controls files were
 # written to the save area.
 #
 #   game_runner_start_check.sh <device text> <command and arguments...>
@@ -39,7 +40,7 @@ wait "$pid" 2>/dev/null
 
 status=0
 rest=$(cat "$log")
-for text in "$device" "Error! FMODKWS was not loaded prorperly." "CONTROLLER_MAIN object created!" \
+for text in "$device" "Success! FMODKWS has been loaded." "CONTROLLER_MAIN object created!" \
     "Setting up GAME_MODE to 100." "Reseting temporal flags and events..." \
     "Entering main loop." "Checking connected devices..." \
     "Everything seems fine on game startup!" "Proceeding to start the game..."; do

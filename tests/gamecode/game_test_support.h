@@ -36,9 +36,7 @@ protected:
         Exception_Reset();
         Game_ResetNameRecords();
         Variable_BuiltIn_Init();  // as the runner's start does, before the names bind
-        // The camera and view built-ins are registered by the runner's early start, apart
-        // from the function groups the test binary already has.
-        if (int32_t id = -1; !Function_Find("camera_get_view_x", &id)) Camera_Register();
+        Camera_Register();        // likewise registered at early start-up, before the groups
         CompiledCode_SetGame(Game_CompiledCodeInit);
         ASSERT_NE(CompiledCode_Load(), nullptr);
         std::vector<uint8_t> bytes = DataFile();

@@ -167,6 +167,38 @@ TEST(ProbeShot, PixelsOfAWrittenPngReadBackAsRgba) {
     EXPECT_NE(error.find("could not read"), std::string::npos) << error;
 }
 
+TEST(ProbeShot, PixelsOfAColourAroundTheCentreAreCounted) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("probe_near_" + std::to_string(::getpid()) + ".png");
+    // 6 x 4 (centre (3, 2)), black but for red at the centre, at (2, 1) and in the corner (0, 0).
+    std::vector<uint8_t> pixels(6 * 4 * 4, 0);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    for (const auto& [x, y] : {std::pair{3, 2}, std::pair{2, 1}, std::pair{0, 0}})
+        pixels[(y * 6 + x) * 4] = 255;
+    const std::vector<uint8_t> png = Png_EncodeRGBA(pixels.data(), 6, 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+
+    const struct {
+        int32_t radius;
+        int64_t red, black;
+    } kCases[] = {{0, 1, 0}, {1, 2, 7}, {3, 3, 21}, {50, 3, 21}};
+    for (const auto& c : kCases) {
+        int64_t count = -1;
+        std::string error;
+        ASSERT_TRUE(ProbeShot_CountNearCentre(path.string(), c.radius, 0xff0000ffu, &count, &error)) << error;
+        EXPECT_EQ(count, c.red) << c.radius;
+        ASSERT_TRUE(ProbeShot_CountNearCentre(path.string(), c.radius, 0x000000ffu, &count, &error)) << error;
+        EXPECT_EQ(count, c.black) << c.radius;
+    }
+    int64_t count = 0;
+    std::string error;
+    EXPECT_FALSE(ProbeShot_CountNearCentre(path.string(), -1, 0xff0000ffu, &count, &error));
+    EXPECT_EQ(error, "the radius -1 is negative");
+    std::filesystem::remove(path);
+    EXPECT_FALSE(ProbeShot_CountNearCentre(path.string(), 1, 0xff0000ffu, &count, &error));
+    EXPECT_NE(error.find("could not read"), std::string::npos) << error;
+}
+
 }  // namespace
 
 }  // namespace probe_game_test

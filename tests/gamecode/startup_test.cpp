@@ -1,16 +1,27 @@
 // The start-up object of the data file in its room: Game Start (last run's data cleared,
-// settings, controllers), Room Start (key layouts, temporary flags, alarms), alarm 1 in the
-// third step (settings and persistent flags read back, gamepad survey, "--gamepad", the
-// settings written) and alarm 0 in the fifth (controls file, next room, gone).
+// grass colours, the music wrapper with and without its library, settings, controllers),
+// Room Start (key layouts, temporary flags, alarms), the Step keeping the window at the
+// settings' screen size, alarm 1 in the third step (settings and persistent flags read back,
+// gamepad survey, "--gamepad", the settings written) and alarm 0 in the fifth (controls file,
+// next room, gone).
+#include <SDL.h>
+
+#include <algorithm>
 #include <fstream>
+#include <set>
+
+#include "../host/scoped_env.h"
 
 #include "datafile/project_build.h"
 #include "datafile/project_json.h"
+#include "extension/dll_function.h"
+#include "extension/extension_load.h"
 #include "game_room_support.h"
 #include "graphics/window_backend.h"
 #include "graphics_api/shader_table.h"
 #include "host/audio_output.h"
 #include "host/joystick.h"
+#include "host/window.h"
 #include "io/gamepad.h"
 #include "io/gamepad_poll.h"
 #include "objects.h"
@@ -65,6 +76,27 @@ protected:
             if (lines[i].find(text) != std::string::npos) return i;
         return -1;
     }
+    // The numbers of an array value, in order (empty for anything else).
+    static std::vector<double> Numbers(const RValue& array) {
+        std::vector<double> numbers;
+        if (Value_Kind(&array) != VALUE_ARRAY) return numbers;
+        for (int32_t i = 0; i < array.arr->length; ++i)
+            numbers.push_back(Value_AsReal(&array.arr->elements[i]));
+        return numbers;
+    }
+    // The start-up object's Step event run once, as the object.
+    static void StepEvent() {
+        QBObjectBase* self = Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(obj::init));
+        ASSERT_NE(self, nullptr);
+        qvl_Object___init___Step_0(self, self, nullptr, 0, nullptr);
+    }
+    // Settings.VISUAL.screen_size := value.
+    static void SetScreenSize(const RValue& value) {
+        Local visual;
+        Path(visual, "Settings", {"VISUAL"});
+        ASSERT_EQ(Value_Kind(&visual.v), VALUE_OBJECT);
+        Object_SetVar(visual.v.obj, Variable_FindSlotId("screen_size"), ARRAY_NO_INDEX, &value);
+    }
     HostScriptedPads pads_;
     int32_t savedRoom_ = -1;
 };
@@ -97,17 +129,16 @@ TEST_F(StartupTest, GameStartBuildsTheGlobalsAndControllersOnce) {
     Local v;
     // SAVE_FILE is -1 until the main controller, created last, starts game mode 100.
     EXPECT_EQ(Value_AsReal(GetGlobal("SAVE_FILE", v)), 99);
-    GetGlobal("grass_color", v);
-    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
-    EXPECT_EQ(v.v.arr->length, 2);
-    GetGlobal("__AudioEffect", v);
-    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
-    ASSERT_EQ(v.v.arr->length, 5);
-    EXPECT_EQ(Value_AsReal(&v.v.arr->elements[4]), -4);
-    GetGlobal("__AudioChannel", v);
-    ASSERT_EQ(Value_Kind(&v.v), VALUE_ARRAY);
-    EXPECT_EQ(v.v.arr->length, 5);
-    // The data file has no sound assets: the four track lists exist and are empty.
+    // The grass colours of set 0, the default green.
+    EXPECT_EQ(Numbers(*GetGlobal("grass_color", v)), (std::vector<double>{3309375, 2575408}));
+    EXPECT_EQ(Numbers(*GetGlobal("__AudioEffect", v)), (std::vector<double>{-4, -4, -4, -4, -4}));
+    // Without the wrapper's library every channel handle is the real 0 its calls answer, and
+    // the start-up goes on (the controllers below exist).
+    EXPECT_EQ(Numbers(*GetGlobal("__AudioChannel", v)), (std::vector<double>{0, 0, 0, 0, 0}));
+    std::vector<std::string> lines = LogLines();
+    EXPECT_GE(Find(lines, "Error! FMODKWS was not loaded prorperly."), 0);
+    EXPECT_LT(Find(lines, "Success! FMODKWS"), 0);
+    // With the audio engine off no sound asset is listed: the four track lists exist, empty.
     for (const char* list : {"__SongList", "__SongLoad", "__NoiseList", "__NoiseLoad"}) {
         Local size;
         CallBuiltin("ds_list_size", size, *GetGlobal(list, v));
@@ -189,33 +220,74 @@ TEST_F(StartupTest, SecondStartReadsTheFilesBack) {
     EXPECT_EQ(v.Real(), 0);
 }
 
-TEST_F(StartupTest, StepKeepsTheWindowAtTheSettingsScreenSize) {
+TEST_F(StartupTest, StepKeepsTheWindowAtAScreenSizeTheDisplayTakes) {
     CommandLine("game.exe");
     StartRoom();
-    Local settings, visual;
-    Path(visual, "Settings", {"VISUAL"});
-    ASSERT_EQ(Value_Kind(&visual.v), VALUE_OBJECT);
+    // The display is 1920 x 1080: five multiples of 384 x 216 fit it. A size that is not a
+    // whole number from 1 to 5 becomes 5, and the settings keep what the window got.
     const struct {
-        double screenSize;  // set before the step; < 0 leaves it as it is
+        double screenSize;
         int32_t width, height;
-    } kSteps[] = {
-        {3, 1152, 648},
-        {2.5, 960, 540},
-        // Step 3: alarm 1 reads the settings file back (screen size 5 on the 1080-pixel
-        // display) before the Step event runs.
-        {-1, 1920, 1080},
+        double kept;
+    } kCases[] = {
+        {3, 1152, 648, 3},  {1, 384, 216, 1},    {5, 1920, 1080, 5}, {2.5, 1920, 1080, 5},
+        {0, 1920, 1080, 5}, {-2, 1920, 1080, 5}, {6, 1920, 1080, 5},
     };
-    for (const auto& s : kSteps) {
-        if (s.screenSize >= 0) {
-            Local size(s.screenSize);
-            Object_SetVar(visual.v.obj, Variable_FindSlotId("screen_size"), ARRAY_NO_INDEX, &size.v);
-        }
-        Step();
+    for (const auto& c : kCases) {
+        SetScreenSize(Local(c.screenSize));
+        StepEvent();
         int32_t width = 0, height = 0;
         Window_GetPendingSize(&width, &height);
-        EXPECT_EQ(width, s.width) << s.screenSize;
-        EXPECT_EQ(height, s.height) << s.screenSize;
+        EXPECT_EQ(width, c.width) << c.screenSize;
+        EXPECT_EQ(height, c.height) << c.screenSize;
+        Local kept;
+        EXPECT_EQ(Value_AsReal(Path(kept, "Settings", {"VISUAL", "screen_size"})), c.kept) << c.screenSize;
     }
+    // Values that are no number at all take the largest size too.
+    Local text, undefined;
+    Value_SetString(&text.v, "3");
+    Value_SetUndefined(&undefined.v);
+    for (const RValue* value : {&text.v, &undefined.v}) {
+        SetScreenSize(Local(2.0));
+        StepEvent();
+        SetScreenSize(*value);
+        StepEvent();
+        int32_t width = 0, height = 0;
+        Window_GetPendingSize(&width, &height);
+        EXPECT_EQ(width, 1920);
+        EXPECT_EQ(height, 1080);
+    }
+}
+
+TEST_F(StartupTest, AWindowTheUserResizedIsSetBack) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
+    ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+    HostWindowDesc desc;
+    desc.width = 640;
+    desc.height = 360;
+    desc.resizable = true;
+    std::string error;
+    ASSERT_TRUE(HostWindow_Create(desc, &error)) << error;
+    struct Destroy {
+        ~Destroy() {
+            HostWindow_Destroy();
+            Window_ResetBackend();
+        }
+    } destroy;
+    CommandLine("game.exe");
+    StartRoom();
+    SetScreenSize(Local(3.0));
+    const auto clientSize = [] {
+        int32_t w = 0, h = 0;
+        HostWindow_ClientSize(&w, &h);
+        return std::pair{w, h};
+    };
+    StepEvent();
+    EXPECT_EQ(clientSize(), (std::pair{1152, 648}));
+    HostWindow_SetClientSize(900, 500);  // the user drags the window's edge
+    ASSERT_EQ(clientSize(), (std::pair{900, 500}));
+    StepEvent();
+    EXPECT_EQ(clientSize(), (std::pair{1152, 648}));
 }
 
 // The game's data file with sound assets in audio group 0: Game Start sorts them into the
@@ -257,7 +329,8 @@ protected:
         Shader_FreeAll();
         // The world's own sounds give way to these cases, so their indices are 0 to 5.
         project.sounds.clear();
-        for (const char* name : {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
+        for (const char* name :
+             {"msc_forest", "msc_ns_rain", "snd_hit", "amb_msc_cave", "msc_ns_wind", "msc"})
             project.sounds.push_back({name, 440.0f, 10, 1.0f, ""});
         if (!datafile::Project_BuildImage(project, &image, &error)) ADD_FAILURE() << error;
         return image;
@@ -282,6 +355,93 @@ TEST_F(StartupSoundsTest, GameStartSortsMusicAndNoiseByName) {
     // Without the wrapper's library every stream handle is 0, one for each listed asset.
     EXPECT_EQ(Items("__SongLoad"), (std::vector<double>{0, 0}));
     EXPECT_EQ(Items("__NoiseLoad"), (std::vector<double>{0, 0}));
+}
+
+// The start-up with the music wrapper's library in the game's folder and the world's own
+// sounds, whose tracks the world's build writes beside the library: the handshake matches,
+// every channel and every stream is the library's own.
+class StartupWithWrapperTest : public StartupTest {
+protected:
+    void SetUp() override {
+        // The runner loads the game's libraries with the data file, from the game's folder.
+        const std::filesystem::path library = std::filesystem::absolute(FMODKWS_LIBRARY_DIR);
+        DLL_SetGameFolder((library.string() + "/").c_str());
+        StartupTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The streams are opened from the working directory, the test's own folder.
+        for (const auto& entry : std::filesystem::directory_iterator(library))
+            if (entry.path().extension() == ".ogg")
+                std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
+        HostAudioFormat format;
+        format.frequency = 48000;
+        format.channels = 2;
+        HostAudio_UseManualOutput(true, format);
+        Audio_Start();
+        ASSERT_TRUE(Audio_IsRunning());
+    }
+    void TearDown() override {
+        // The library's own audio device closes before the library goes.
+        if (!HasFatalFailure()) Wrapper("FMODKWS_Sys_Close");
+        Audio_Shutdown();
+        HostAudio_UseManualOutput(false, HostAudioFormat{});
+        StartupTest::TearDown();
+        Extension_Unload();
+        DLL_SetGameFolder("");
+    }
+    // The numbers of a list global, in order.
+    static std::vector<double> Items(const char* global) {
+        Local list, size, item;
+        GetGlobal(global, list);
+        CallBuiltin("ds_list_size", size, list);
+        std::vector<double> items;
+        for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
+            CallBuiltin("ds_list_find_value", item, list, static_cast<double>(i));
+            items.push_back(item.Real());
+        }
+        return items;
+    }
+    // The wrapper's answer to one call by name, through its extension function.
+    template <typename... A>
+    static double Wrapper(const char* name, A&&... a) {
+        Local out;
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
+        Extension_CallFromCode(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), id, pack.Pointers());
+        return out.Real();
+    }
+
+    ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};
+};
+
+TEST_F(StartupWithWrapperTest, TheHandshakeMatchesAndTheWorldsTracksAreStreamed) {
+    CommandLine("game.exe");
+    StartRoom();
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_GE(Find(lines, "Success! FMODKWS has been loaded."), 0);
+    EXPECT_LT(Find(lines, "Error! FMODKWS"), 0);
+
+    // The world's music assets in their order, and its one noise asset, which "msc_" alone
+    // would have made music too.
+    EXPECT_EQ(Items("__SongList"), (std::vector<double>{1, 3, 7, 8, 9, 36, 78}));
+    EXPECT_EQ(Items("__NoiseList"), (std::vector<double>{86}));
+    // Every track was opened: one handle of its own per asset.
+    std::vector<double> loads = Items("__SongLoad");
+    const std::vector<double> noise = Items("__NoiseLoad");
+    loads.insert(loads.end(), noise.begin(), noise.end());
+    EXPECT_EQ(loads.size(), 8u);
+    EXPECT_EQ(std::set<double>(loads.begin(), loads.end()).size(), loads.size());
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), 0.0), 0);
+
+    // Five channels of the library's own, each silent until a track starts on it.
+    Local v;
+    const std::vector<double> channels = Numbers(*GetGlobal("__AudioChannel", v));
+    ASSERT_EQ(channels.size(), 5u);
+    EXPECT_EQ(std::set<double>(channels.begin(), channels.end()).size(), 5u);
+    for (double channel : channels) {
+        EXPECT_NE(channel, 0);
+        EXPECT_EQ(Wrapper("FMODKWS_Chan_Get_Volume", channel), 0) << channel;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #   # exit: N           the exit code (0 when not given)
 #   # error: TEXT       text the run's output must hold (an error's message)
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
+#   # near-centre: FILE R RRGGBBAA  the shot FILE has that colour within R pixels of its
+#                       centre (for what is centred on a window whose size the mode decides)
+#   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
+#   # file: NAME TEXT   the save-area file NAME holds TEXT
+#   # args: ARGUMENTS   more arguments for the runner (the command line the game reads)
 # A run expected to exit with 0 must also report no error and no script error; the graphics
 # device must be the one the mode gives unless the script expects an error.
 #
@@ -29,6 +34,9 @@ window) device="(SDL window)" ;;
 esac
 case "$script" in /*) ;; *) script="$(pwd)/$script" ;; esac
 case "$probe" in /*) ;; *) probe="$(pwd)/$probe" ;; esac
+# The script's own runner arguments, split at blanks.
+# shellcheck disable=SC2046
+set -- "$@" $(sed -n 's/^# args: *//p' "$script" | tail -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
@@ -79,6 +87,28 @@ while IFS= read -r record; do
     fi
 done <"$work/expected"
 
+# Each expected log text in turn, each on a later output line than the one before.
+line=0
+sed -n 's/^# log: *//p' "$script" >"$work/logs"
+while IFS= read -r text; do
+    found=$(tail -n +"$((line + 1))" "$log" | grep -nF -- "$text" | head -n 1 | cut -d: -f1)
+    if [ -z "$found" ]; then
+        fail "log line missing or out of order: $text"
+    else
+        line=$((line + found))
+    fi
+done <"$work/logs"
+
+sed -n 's/^# file: *//p' "$script" >"$work/files"
+while read -r name text; do
+    saved=$(find "$work/data" -type f -name "$name" | head -n 1)
+    if [ -z "$saved" ]; then
+        fail "no file $name in the save area"
+    else
+        grep -qF -- "$text" "$saved" || fail "$name does not hold: $text"
+    fi
+done <"$work/files"
+
 sed -n 's/^# error: *//p' "$script" >"$work/errors"
 while IFS= read -r text; do
     grep -qF -- "$text" "$log" || fail "the output does not hold: $text"
@@ -89,6 +119,15 @@ while read -r file x y colour; do
     got=$("$probe" --pixel "$work/$file" "$x" "$y" 2>&1)
     [ "$got" = "$(echo "$colour" | tr 'A-F' 'a-f')" ] || fail "pixel ($x, $y) of $file: $got, expected $colour"
 done <"$work/pixels"
+
+sed -n 's/^# near-centre: *//p' "$script" >"$work/near"
+while read -r file radius colour; do
+    got=$("$probe" --near-centre "$work/$file" "$radius" "$colour" 2>&1)
+    case "$got" in
+    '' | *[!0-9]*) fail "$file near its centre: $got" ;;
+    0) fail "$file has no $colour within $radius pixels of its centre" ;;
+    esac
+done <"$work/near"
 
 if [ "$expected_code" -eq 0 ] && grep -q "ERROR!!!\|game_probe:\|script error" "$log"; then
     fail "the run reported an error"

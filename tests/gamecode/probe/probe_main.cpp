@@ -4,6 +4,8 @@
 //       runs the game with the script (probe_script.h); records go to --out, else stdout
 //   game_probe --pixel PNG X Y
 //       prints the pixel (X, Y) of a PNG as RRGGBBAA in hex (the checks read shots so)
+//   game_probe --near-centre PNG RADIUS RRGGBBAA
+//       prints how many pixels of that colour lie within RADIUS of the PNG's centre
 //
 // A test tool: game_runner never links it.
 #include <cstdio>
@@ -26,7 +28,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: game_probe --script FILE [--out FILE] RUNNER_ARGUMENTS...\n"
-                 "       game_probe --pixel PNG X Y\n");
+                 "       game_probe --pixel PNG X Y\n"
+                 "       game_probe --near-centre PNG RADIUS RRGGBBAA\n");
     return kProbeFailed;
 }
 
@@ -50,11 +53,35 @@ int Pixel(const std::string& path, const std::string& xText, const std::string& 
     return 0;
 }
 
+int NearCentre(const std::string& path, const std::string& radiusText, const std::string& colourText) {
+    int32_t radius = 0;
+    uint32_t rgba = 0;
+    try {
+        size_t radiusEnd = 0, colourEnd = 0;
+        radius = std::stoi(radiusText, &radiusEnd);
+        const unsigned long colour = std::stoul(colourText, &colourEnd, 16);
+        if (radiusEnd != radiusText.size() || colourEnd != colourText.size() || colourText.size() != 8)
+            return Usage();
+        rgba = static_cast<uint32_t>(colour);
+    } catch (const std::exception&) {
+        return Usage();
+    }
+    int64_t count = 0;
+    std::string error;
+    if (!ProbeShot_CountNearCentre(path, radius, rgba, &count, &error)) {
+        std::fprintf(stderr, "game_probe: %s\n", error.c_str());
+        return kProbeFailed;
+    }
+    std::printf("%lld\n", static_cast<long long>(count));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "--pixel") return Pixel(args[1], args[2], args[3]);
+    if (args.size() == 4 && args[0] == "--near-centre") return NearCentre(args[1], args[2], args[3]);
 
     std::string scriptPath, outPath;
     std::vector<char*> runnerArgs = {argv[0]};

@@ -1,5 +1,5 @@
 // Screenshots of the probe: the frame as the present shows it, written as a PNG, and one
-// pixel of such a PNG read back for the checks.
+// pixel of such a PNG, or the pixels of a colour around its centre, read back for the checks.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,10 @@ bool ProbeShot_Write(const std::string& path, int32_t* width, int32_t* height, s
 // The pixel (x, y) of the PNG at path as 0xRRGGBBAA. False with *error when the file
 // cannot be read or decoded, or the pixel lies outside the image.
 bool ProbeShot_ReadPixel(const std::string& path, int32_t x, int32_t y, uint32_t* rgba, std::string* error);
+
+// The number of pixels of colour rgba (0xRRGGBBAA) in the square of side 2 * radius + 1
+// around the centre (width / 2, height / 2) of the PNG at path, cut to the image: what a
+// picture centred on the window shows, whatever the window's size. False with *error when
+// the file cannot be read or decoded, or the radius is negative.
+bool ProbeShot_CountNearCentre(const std::string& path, int32_t radius, uint32_t rgba, int64_t* count,
+                               std::string* error);
