@@ -132,6 +132,7 @@ protected:
         Exception_Reset();
         Game_ResetNameRecords();
         Variable_BuiltIn_Init();
+        Camera_Register();
         CompiledCode_SetGame(Game_CompiledCodeInit);
         ASSERT_NE(CompiledCode_Load(), nullptr);
     }
