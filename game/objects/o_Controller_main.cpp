@@ -2,14 +2,19 @@
 // Its instance variables hold the state the whole game shares; other objects reach them
 // through the object.
 //
-// Create builds what the game's records need: the common strings, the player list, the
-// enemy cache, the experience table, then the new-game globals, game mode 100 and player
-// record 1, and the room and check counters. Not built yet, each left out where its step
-// stands: the content tables and the HUD slots (step 3: items, artifacts, quests, skills,
-// particle types, which need the content import), the sprite fonts (step 4), the autotiling
-// state (step 5), the camera and lighting controllers (steps 7 and 8), the mouse position
-// (step 12), the particle systems (step 14) and the cursor (step 17). Its other events
-// (Step, the room events, Game End, Draw, the user events) are not built either.
+// Create builds, in order: the content tables and the HUD slots, the player list and enemy
+// cache, the particle list and the experience table; the six sprite fonts and their record;
+// the autotiling state; the room state; the camera controller (then user event 0, so the
+// camera size exists from the first step) and the illumination controller; the new-game
+// globals, game mode 100 and player record 1; the mouse position, music channels, the three
+// particle systems, the check counters and the cursor. User event 0 copies the camera
+// controller's camera, view size and view position into the controller.
+//
+// The content tables come from their assets' scripts, whose record reading is not built yet
+// (every entry is -4, no record), and the common strings come from the content import, not
+// built either. Its other events (Step, the room events, Game End, Draw, user event 1) are
+// not built.
+#include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
 
@@ -52,12 +57,63 @@ void SetCounter(const SlotRef& member, QBObjectBase* self, double factor, double
     Member_Set(self, member, value);
 }
 
+// self.member := the result of a script called with no arguments.
+void SetFromScript(CompiledFrame& f, const SlotRef& member, CompiledFunction script) {
+    Local value;
+    Script(f, script, &value.v);
+    Member_Set(f.self, member, value);
+}
+
+// A sprite font of CustomFonts: its sprite asset, glyphs in frame order (UTF-8), and
+// separation; all of them are proportional.
+struct SpriteFont {
+    double sprite;
+    const char* glyphs;
+    double separation;
+};
+// In member order of CustomFonts. UI_KEYS: four arrows, four diagonal arrows (U+2B69 before
+// U+2B68, as the sheet's frames are), then + z x s i.
+constexpr SpriteFont kFonts[6] = {
+    {126, "0123456789mis!", 0},
+    {127, "0123456789/x%", 1},
+    {132, "0123456789x", 1},
+    {128, "0123456789", 1},
+    {130, "\u2190\u2192\u2191\u2193\u2B66\u2B67\u2B69\u2B68+zxsi", 1},
+    {131, "12345", 1},
+};
+
+// The sprite the runner draws as the mouse cursor.
+constexpr double kCursorSprite = 141;
+
+// The game's base picture, which the camera's zoom factor scales.
+constexpr double kBaseWidth = 384;
+constexpr double kBaseHeight = 216;
+
+// A built-in global variable := value (the runner's setter; cursor_sprite and the like).
+void BuiltinGlobal_Set(const SlotRef& var, double value) {
+    Local v(value);
+    Variable_SetBuiltin(nullptr, var.id, ARRAY_NO_INDEX, &v.v);
+}
+
 }  // namespace
+
+// CustomFonts(UI_HIT, UI_HUD, UI_SCORE, UI_CLASSIC, UI_KEYS, UI_LVL) constructor: the
+// game's sprite fonts.
+RValue* qvl_Script_CustomFonts(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_CustomFonts", self, other, result, argc, args, 6,
+                    sr::qvl_Script_CustomFonts.id);
+    const SlotRef* const members[6] = {&mv::UI_HIT,     &mv::UI_HUD,  &mv::UI_SCORE,
+                                       &mv::UI_CLASSIC, &mv::UI_KEYS, &mv::UI_LVL};
+    f.line(1);
+    for (int i = 0; i < 6; ++i) Member_Set(f.self, *members[i], f.arg(i));
+    return result;
+}
 
 // Create.
 RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Controller_main_Create_0", self, other, result, argc, args, 0);
-    Local yes, no, list, grid, undefined, stats;
+    Local yes, no, list, grid, undefined, stats, item, slots, fonts[6], glyphs, record, state, made, x, y,
+        pos, systems[3];
     Value_SetBool(&yes.v, true);
     Value_SetBool(&no.v, false);
     f.line(1);
@@ -66,16 +122,46 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     f.line(2);
     Script(f, qvl_Script_log_write, nullptr, "CONTROLLER_MAIN object created!");
     f.line(3);
+    SetFromScript(f, mv::items_list, qvl_Script_item_set_list);
+    SetFromScript(f, mv::artifacts_list, qvl_Script_artifact_init);
     LoadCommonStrings(f);
+    Script(f, qvl_Script_item_get_data, &item.v, 0.0);
+    Script(f, qvl_Script_ds_list_fill, &slots.v, 4.0, item);
+    Member_Set(f.self, mv::items_in_hud, slots);
+    Script(f, qvl_Script_item_get_data, &item.v, 0.0);
+    Script(f, qvl_Script_ds_list_fill, &slots.v, 3.0, item);
+    Member_Set(f.self, mv::equips_in_hud, slots);
     Builtin(f, bi::ds_list_create, &list.v);
     Member_Set(f.self, mv::players_list, list);
+    SetFromScript(f, mv::quests_list, qvl_Script_quests_set_list);
+    SetFromScript(f, mv::skills_list, qvl_Script_skills_set_list);
     Builtin(f, bi::ds_list_create, &list.v);
     Member_Set(f.self, mv::enemy_list, list);
+    SetFromScript(f, mv::particles_list, qvl_Script_particles_set_list);
     Script(f, qvl_Script_init_set_player_xp, &grid.v, undefined);
     Member_Set(f.self, mv::player_xp_grid, grid);
+    f.line(4);
+    for (int i = 0; i < 6; ++i) {
+        Value_SetString(&glyphs.v, kFonts[i].glyphs);
+        Builtin(f, bi::font_add_sprite_ext, &fonts[i].v, kFonts[i].sprite, glyphs, true,
+                kFonts[i].separation);
+    }
+    NewStruct(f, &record.v, sr::qvl_Script_CustomFonts, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4],
+              fonts[5]);
+    Member_Set(f.self, mv::CUSTOM_FONTS, record);
+    f.line(5);
+    NewStruct(f, &state.v, sr::qvl_Script_AutotileRoom);
+    Member_Set(f.self, mv::room_autotile, state);
     f.line(6);
     Member_Set(f.self, mv::ROOM_PREVIOUS, Local(-4.0));
     Member_Set(f.self, mv::ROOM_IS_MENU, yes);
+    f.line(7);
+    Builtin(f, bi::instance_create_depth, &made.v, 0.0, 0.0, 0.0,
+            static_cast<double>(game_asset::object_o_Controller_camera));
+    Builtin(f, bi::event_user, nullptr, 0.0);
+    f.line(8);
+    Builtin(f, bi::instance_create_depth, &made.v, 0.0, 0.0, 0.0,
+            static_cast<double>(game_asset::object_o_Controller_illumination));
     f.line(9);
     Script(f, qvl_Script_default_set_file, nullptr);
     f.line(10);
@@ -83,9 +169,22 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     f.line(11);
     NewStartingStats(f, stats);
     Script(f, qvl_Script_game_set_player, nullptr, 1.0, "Devariv", stats);
+    f.line(12);
+    Builtin(f, bi::window_mouse_get_x, &x.v);
+    Builtin(f, bi::window_mouse_get_y, &y.v);
+    NewArray(f, &pos.v, x, y);
+    Member_Set(f.self, mv::MOUSE_POS, pos);
     f.line(13);
     Member_Set(f.self, mv::AUDIOCH_NEXT, Local(0.0));
     Member_Set(f.self, mv::NOISECH_NEXT, Local(2.0));
+    f.line(14);
+    const SlotRef* const systemMembers[3] = {&mv::P_SYSTEM_FG, &mv::P_SYSTEM, &mv::P_SYSTEM_BG};
+    constexpr double kSystemDepths[3] = {-500, -5, -5};
+    for (int i = 0; i < 3; ++i) {
+        Builtin(f, bi::part_system_create, &systems[i].v);
+        Member_Set(f.self, *systemMembers[i], systems[i]);
+    }
+    for (int i = 0; i < 3; ++i) Builtin(f, bi::part_system_depth, nullptr, systems[i], kSystemDepths[i]);
     f.line(15);
     Member_Set(f.self, mv::map_lock_position, no);
     f.line(16);
@@ -95,5 +194,31 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     Member_Set(f.self, mv::varcheck_deactivate, yes);
     SetCounter(mv::varcheck_map_discover_t, f.self, 0, 4);
     SetCounter(mv::varcheck_pp_overlay_t, f.self, 0, 6);
+    f.line(17);
+    Builtin(f, bi::window_set_cursor, nullptr, -1.0);
+    BuiltinGlobal_Set(mv::cursor_sprite, kCursorSprite);
+    return result;
+}
+
+// User event 0: the camera controller's camera, its view size (the base picture times its
+// zoom factor) and view position; nothing while no camera controller exists.
+RValue* qvl_Object_o_Controller_main_Other_10(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_10", self, other, result, argc, args, 0);
+    const int32_t camera = game_asset::object_o_Controller_camera;
+    Local exists, id, ratio, size, view;
+    f.line(1);
+    Builtin(f, bi::instance_exists, &exists.v, static_cast<double>(camera));
+    if (!exists.Truthy()) return result;
+    Target_Get(camera, mv::camera_id, id);
+    Member_Set(f.self, mv::CAMERA, id);
+    f.line(2);
+    Target_Get(camera, mv::screen_ratio, ratio);
+    Member_Set(f.self, mv::CAMERA_W, Mul(size, ratio, Local(kBaseWidth)));
+    Member_Set(f.self, mv::CAMERA_H, Mul(size, ratio, Local(kBaseHeight)));
+    f.line(3);
+    Builtin(f, bi::camera_get_view_x, &view.v, id);
+    Member_Set(f.self, mv::VW_X, view);
+    Builtin(f, bi::camera_get_view_y, &view.v, id);
+    Member_Set(f.self, mv::VW_Y, view);
     return result;
 }

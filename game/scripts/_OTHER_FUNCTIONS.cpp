@@ -1,8 +1,9 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
-// plain text draw every loading, menu and HUD text goes through, and rand (the camera's shake
-// draws with it). Not built: the rest of the asset (shadowed, outlined and information texts,
-// shader passes, small pictures, key glyphs, irand, common texts and the other small helpers)
-// with their bindings.
+// plain text draw every loading, menu and HUD text goes through, rand (the camera's shake
+// draws with it), ds_list_fill (the main controller's HUD slots) and
+// layer_tilemap_get_id_fixed (the autotile layers). Not built: the rest of the asset
+// (shadowed, outlined and information texts, shader passes, small pictures, key glyphs, irand,
+// common texts and the other small helpers) with their bindings.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
@@ -10,6 +11,8 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     f.line(1);
     BindMethod(gv::draw_text_fixed, qvl_Script_draw_text_fixed);
     BindMethod(gv::rand, qvl_Script_rand);
+    BindMethod(gv::layer_tilemap_get_id_fixed, qvl_Script_layer_tilemap_get_id_fixed);
+    BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
     return result;
 }
 
@@ -46,4 +49,37 @@ RValue* qvl_Script_rand(QVL_PARAMS) {
     f.line(2);
     if (Value_Greater(&f.arg(1), &f.arg(0))) return Builtin(f, bi::random_range, result, f.arg(0), f.arg(1));
     return Builtin(f, bi::random_range, result, f.arg(1), f.arg(0));
+}
+
+// ds_list_fill(size, value): a new list holding the value size times (none for a size that
+// is not a number above 0).
+RValue* qvl_Script_ds_list_fill(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_ds_list_fill", self, other, result, argc, args, 2);
+    Local list;
+    f.line(1);
+    Builtin(f, bi::ds_list_create, &list.v);
+    f.line(2);
+    for (int32_t i = 0; Value_GreaterInt(&f.arg(0), i); ++i)
+        Builtin(f, bi::ds_list_set, nullptr, list, i, f.arg(1));
+    f.line(3);
+    return Return(f, list);
+}
+
+// layer_tilemap_get_id_fixed(layer): the first tilemap element of the layer (id or name) in
+// the layer's own order, or -1 (also for a layer that does not exist).
+RValue* qvl_Script_layer_tilemap_get_id_fixed(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_layer_tilemap_get_id_fixed", self, other, result, argc, args, 1);
+    constexpr int32_t kTilemapElement = 5;
+    Local elements, count, element, kind;
+    f.line(1);
+    Builtin(f, bi::layer_get_all_elements, &elements.v, f.arg(0));
+    Builtin(f, bi::array_length, &count.v, elements);
+    f.line(2);
+    for (int32_t i = 0; Value_GreaterInt(&count.v, i); ++i) {
+        Element_Get(elements, i, element);
+        Builtin(f, bi::layer_get_element_type, &kind.v, element);
+        if (Value_EqualsInt(&kind.v, kTilemapElement)) return Return(f, element);
+    }
+    f.line(3);
+    return Return(f, Local(-1.0));
 }

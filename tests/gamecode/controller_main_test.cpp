@@ -1,11 +1,18 @@
 // The main controller of the data file created in a room, as the start-up object creates it
-// once the settings exist: its Create builds the shared state (common strings, player list,
-// enemy cache, experience table), starts game mode 100, makes player record 1 and sets the
-// room and check counters from the room speed.
+// once the settings exist: its Create builds the shared state (content tables, HUD slots,
+// common strings, player list, enemy cache, particle list, experience table, sprite fonts),
+// creates the camera and illumination controllers and the particle systems, starts game mode
+// 100, makes player record 1, sets the room and check counters from the room speed and the
+// cursor; its user event 0 copies the camera controller's camera size and position.
 #include <fstream>
+#include <set>
 
+#include "font/font.h"
+#include "font/font_table.h"
+#include "game_assets.h"
 #include "game_room_support.h"
 #include "objects.h"
+#include "particle/particle_system.h"
 
 namespace controller_main_test {
 
@@ -78,7 +85,8 @@ TEST_F(ControllerMainTest, CreateBuildsTheRecordsAndStartsModeHundred) {
     const struct {
         const char* stat;
         double value;
-    } kStats[] = {{"HP", 550}, {"STA", 200}, {"STR", 20}, {"DEF", 10}, {"CON", 33}, {"LCK", 10}, {"SPD", 115}};
+    } kStats[] = {{"HP", 550}, {"STA", 200}, {"STR", 20}, {"DEF", 10},
+                  {"CON", 33}, {"LCK", 10},  {"SPD", 115}};
     for (const auto& s : kStats) {
         EXPECT_EQ(Member(record, {"BASE", s.stat}, v).Real(), s.value) << s.stat;
         EXPECT_EQ(Member(record, {"TOTAL", s.stat}, v).Real(), s.value) << s.stat;
@@ -132,7 +140,8 @@ TEST_F(ControllerMainTest, CheckCountersFollowTheRoomSpeed) {
 
 TEST_F(ControllerMainTest, CommonStringsComeFromTheContentFolder) {
     std::filesystem::create_directories(dir_ / "DATA");
-    std::ofstream(dir_ / "DATA" / "data_common_text") << "{\n  \"yes\": {\"ENG\": \"Yes\"},\n  \"no\": \"No\"\n}\n";
+    std::ofstream(dir_ / "DATA" / "data_common_text")
+        << "{\n  \"yes\": {\"ENG\": \"Yes\"},\n  \"no\": \"No\"\n}\n";
     QBObjectBase* controller = Create();
     ASSERT_NE(controller, nullptr);
     Local strings, value, key("no");
@@ -142,6 +151,137 @@ TEST_F(ControllerMainTest, CommonStringsComeFromTheContentFolder) {
     EXPECT_EQ(Text(value.v), "No");
     for (const std::string& line : LogLines())
         EXPECT_EQ(line.find("Common strings not loaded"), std::string::npos) << line;
+}
+
+// Until the content import is built every record is missing: each table holds -4 (no
+// record) for each id, and the HUD slots hold item 0's entry.
+TEST_F(ControllerMainTest, ContentTablesHoldTheMissingRecordMarkForEveryId) {
+    QBObjectBase* controller = Create();
+    ASSERT_NE(controller, nullptr);
+    const struct {
+        const char* table;
+        double size;
+    } kLists[] = {{"items_list", 242},
+                  {"quests_list", 100},
+                  {"skills_list", 12},
+                  {"items_in_hud", 4},
+                  {"equips_in_hud", 3}};
+    for (const auto& t : kLists) {
+        Local list, size, entry;
+        Var(controller, t.table, list);
+        CallBuiltin("ds_list_size", size, list);
+        ASSERT_EQ(size.Real(), t.size) << t.table;
+        for (double i = 0; i < t.size; ++i) {
+            CallBuiltin("ds_list_find_value", entry, list, i);
+            ASSERT_EQ(entry.Real(), -4) << t.table << " " << i;
+        }
+    }
+    Local artifacts;
+    Var(controller, "artifacts_list", artifacts);
+    ASSERT_EQ(Value_Kind(&artifacts.v), VALUE_ARRAY);
+    ASSERT_EQ(artifacts.v.arr->length, 24);
+    for (int32_t i = 0; i < 24; ++i) EXPECT_EQ(Value_AsReal(&artifacts.v.arr->elements[i]), -4) << i;
+
+    // The particle list: -4 where a type (none built yet) or no type stands, 0 where the list
+    // grew over positions it never wrote.
+    Local particles, size, entry;
+    Var(controller, "particles_list", particles);
+    CallBuiltin("ds_list_size", size, particles);
+    ASSERT_EQ(size.Real(), 31);
+    for (int32_t i = 0; i < 31; ++i) {
+        const bool unwritten = (i >= 16 && i <= 19) || (i >= 25 && i <= 29);
+        CallBuiltin("ds_list_find_value", entry, particles, static_cast<double>(i));
+        EXPECT_EQ(entry.Real(), unwritten ? 0 : -4) << i;
+    }
+}
+
+TEST_F(ControllerMainTest, SpriteFontsTakeTheSheetsFramesInGlyphOrder) {
+    QBObjectBase* controller = Create();
+    ASSERT_NE(controller, nullptr);
+    Local fonts;
+    Var(controller, "CUSTOM_FONTS", fonts);
+    // A glyph of each font and the frame it must draw (UI_KEYS: U+2B69 is frame 6, U+2B68
+    // frame 7, as the key sheet is drawn).
+    const struct {
+        const char* member;
+        uint32_t character;
+        int16_t frame;
+    } kGlyphs[] = {
+        {"UI_HIT", '!', 13},    {"UI_HUD", '%', 12},    {"UI_SCORE", 'x', 10},  {"UI_CLASSIC", '9', 9},
+        {"UI_KEYS", 0x2190, 0}, {"UI_KEYS", 0x2B66, 4}, {"UI_KEYS", 0x2B69, 6}, {"UI_KEYS", 0x2B68, 7},
+        {"UI_KEYS", '+', 8},    {"UI_KEYS", 'i', 12},   {"UI_LVL", '5', 4},
+    };
+    std::set<int32_t> indices;
+    for (const auto& g : kGlyphs) {
+        Local font;
+        Member(fonts, {g.member}, font);
+        const int32_t index = Value_AsInt32(&font.v);
+        indices.insert(index);
+        CFontKW* record = Font_ByIndex(index);
+        ASSERT_NE(record, nullptr) << g.member;
+        const FontGlyph* glyph = record->GetGlyph(g.character);
+        ASSERT_NE(glyph, nullptr) << g.member << " " << g.character;
+        EXPECT_EQ(glyph->width, g.frame) << g.member << " " << g.character;  // a sprite glyph's frame
+    }
+    EXPECT_EQ(indices.size(), 6u);
+}
+
+TEST_F(ControllerMainTest, CreateMakesTheControllersParticleSystemsAndCursor) {
+    QBObjectBase* controller = Create();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(Count(game_asset::object_o_Controller_camera), 1);
+    EXPECT_EQ(Count(game_asset::object_o_Controller_illumination), 1);
+
+    const struct {
+        const char* member;
+        float depth;
+    } kSystems[] = {{"P_SYSTEM_FG", -500}, {"P_SYSTEM", -5}, {"P_SYSTEM_BG", -5}};
+    std::set<double> ids;
+    for (const auto& s : kSystems) {
+        const double id = Real(controller, s.member);
+        ids.insert(id);
+        const CParticleSystem* system = ParticleSystem_Get(static_cast<int32_t>(id));
+        ASSERT_NE(system, nullptr) << s.member;
+        EXPECT_EQ(system->depth, s.depth) << s.member;
+    }
+    EXPECT_EQ(ids.size(), 3u);
+
+    Local cursor, x, y, position;
+    Variable_GetBuiltin(nullptr, Variable_FindBuiltinId("cursor_sprite"), ARRAY_NO_INDEX, &cursor.v);
+    EXPECT_EQ(cursor.Real(), 141);
+    CallBuiltin("window_mouse_get_x", x);
+    CallBuiltin("window_mouse_get_y", y);
+    Var(controller, "MOUSE_POS", position);
+    ASSERT_EQ(Value_Kind(&position.v), VALUE_ARRAY);
+    ASSERT_EQ(position.v.arr->length, 2);
+    EXPECT_EQ(Value_AsReal(&position.v.arr->elements[0]), x.Real());
+    EXPECT_EQ(Value_AsReal(&position.v.arr->elements[1]), y.Real());
+}
+
+TEST_F(ControllerMainTest, UserEventZeroCopiesTheCameraSizeAndPosition) {
+    QBObjectBase* controller = Create();
+    ASSERT_NE(controller, nullptr);
+    Local camera, made, ratio(2.0);
+    CallBuiltin("camera_create_view", camera, 32.0, 48.0, 384.0, 216.0);
+    CallBuiltin("instance_find", made, static_cast<double>(game_asset::object_o_Controller_camera), 0.0);
+    QBObjectBase* cameraController = Instance_Of(made.v);
+    ASSERT_NE(cameraController, nullptr);
+    Object_SetVar(cameraController, Variable_FindSlotId("camera_id"), ARRAY_NO_INDEX, &camera.v);
+    Object_SetVar(cameraController, Variable_FindSlotId("screen_ratio"), ARRAY_NO_INDEX, &ratio.v);
+    Local out;
+    qvl_Object_o_Controller_main_Other_10(controller, controller, &out.v, 0, nullptr);
+    EXPECT_EQ(Real(controller, "CAMERA"), camera.Real());
+    EXPECT_EQ(Real(controller, "CAMERA_W"), 768);
+    EXPECT_EQ(Real(controller, "CAMERA_H"), 432);
+    EXPECT_EQ(Real(controller, "VW_X"), 32);
+    EXPECT_EQ(Real(controller, "VW_Y"), 48);
+
+    // Without a camera controller the values stay as they were.
+    CallBuiltin("instance_destroy", out, made);
+    room_->RemoveMarkedInstances(false);
+    qvl_Object_o_Controller_main_Other_10(controller, controller, &out.v, 0, nullptr);
+    EXPECT_EQ(Real(controller, "CAMERA_W"), 768);
+    EXPECT_EQ(Real(controller, "VW_X"), 32);
 }
 
 }  // namespace
