@@ -179,14 +179,16 @@ TEST_F(WorldRoomsTest, EveryRoomIsSetUpAlike) {
 // The camera controller keeps the camera id it read at its creation: view 0 of every room
 // must show through that same camera, whichever room the game came from.
 TEST_F(WorldRoomsTest, ViewZeroShowsThroughOneCameraInEveryRoom) {
+    // The game's own start: the start-up room's Game Start creates the persistent controllers
+    // every room's set-up object talks to.
     Object_BuildEventLists();
-    StartRoom(1, true);
+    StartRoom(0, true);
     ASSERT_NE(g_CurrentRoom, nullptr);
     const int32_t camera = g_CurrentRoom->views[0].cameraId;
     ASSERT_GE(camera, 0);
     // Every room after the first, then one again, coming from another room.
     std::vector<int32_t> rooms;
-    for (int32_t i = 2; i < kRoomCount; ++i) rooms.push_back(i);
+    for (int32_t i = 1; i < kRoomCount; ++i) rooms.push_back(i);
     rooms.push_back(30);
     for (int32_t i : rooms) {
         SwitchRoom(i);
