@@ -4,9 +4,12 @@
 Builds a release game_probe (the game runner driven by a probe script) and the game's data
 files, then times, offscreen, from process start to the end of room 1's first frame: the
 probe dumps the room and its clock (microseconds since the process started) after every
-frame, and the first frame whose room is 1 gives the figure. The reference is the game's
-project as it stood with two rooms (bench/world_start/two_room_project.json), built by the
-same mkdatafile against today's function list. Runs alternate between the two worlds.
+frame, and the first frame whose room is 1 gives the figure. The reference is today's game
+with only its first two rooms (the start-up room and room 1): the same code, tables and
+assets, built by the same mkdatafile, so the ratio is what the world's rooms cost at start-up.
+(A reference frozen at an older project cannot run today's game code: the controllers the
+start-up creates need the objects, scripts and sprites the game has now.) Runs alternate
+between the two worlds.
 
     bench/world_start.py [--build build/bench-world] [--runs 9]
 
@@ -34,17 +37,34 @@ def build(build_dir):
 
 
 def two_room_world(build_dir, work):
-    """The two-room project beside links to the game's function list and shaders."""
+    """Today's game project with its first two rooms, beside links to the rest of game/."""
+    game = os.path.join(REPO, "game")
     project_dir = os.path.join(work, "two_rooms")
     os.makedirs(project_dir)
-    for name in ("names.def", "shaders"):
-        os.symlink(os.path.join(REPO, "game", name), os.path.join(project_dir, name))
+    for name in os.listdir(game):
+        if name not in ("project.json", "world"):
+            os.symlink(os.path.join(game, name), os.path.join(project_dir, name))
+    world = os.path.join(project_dir, "world")
+    os.makedirs(world)
+    for name in os.listdir(os.path.join(game, "world")):
+        if name != "rooms.json":
+            os.symlink(os.path.join(game, "world", name), os.path.join(world, name))
+    with open(os.path.join(game, "world", "rooms.json")) as f:
+        rooms = json.load(f)
+    with open(os.path.join(world, "rooms.json"), "w") as f:
+        json.dump(rooms[:2], f)
     project = os.path.join(project_dir, "project.json")
-    with open(os.path.join(REPO, "bench", "world_start", "two_room_project.json")) as src, open(project, "w") as dst:
-        dst.write(src.read())
+    os.symlink(os.path.join(game, "project.json"), project)
     out = os.path.join(work, "two_rooms_out")
-    subprocess.run([os.path.join(build_dir, "mkdatafile"), "build", project, "-o", out, "--name", "game.win"],
-                   check=True, stdout=subprocess.DEVNULL)
+    art = os.path.join(build_dir, "generated", "game", "art")
+    subprocess.run([os.path.join(build_dir, "mkdatafile"), "build", project, "-o", out, "--name", "game.win",
+                    "--assets", art], check=True, stdout=subprocess.DEVNULL)
+    # The game's own folder holds its wrapper library and streams; the reference runs beside
+    # the same files.
+    full = os.path.join(build_dir, "generated", "game")
+    for name in os.listdir(full):
+        if name != "game.win" and not os.path.exists(os.path.join(out, name)):
+            os.symlink(os.path.join(full, name), os.path.join(out, name))
     return os.path.join(out, "game.win")
 
 

@@ -1,0 +1,14 @@
+// o_Platform: a one-way platform the autotiler paints a row of platform tiles for. Its Create,
+// Step and drop-through (Alarm 1) are not built yet.
+#include "qvl.h"
+
+// Pre-Create: the presets after the parent's; a room's creation code may override them.
+RValue* qvl_Object_o_Platform_PreCreate_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Platform_PreCreate_0", self, other, result, argc, args, 0);
+    Local b;
+    f.line(1);
+    Builtin(f, bi::event_inherited, nullptr);
+    f.line(2);
+    Member_Set(f.self, mv::create_tile, SetBool(b, true));
+    return result;
+}

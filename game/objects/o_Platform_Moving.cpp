@@ -1,0 +1,15 @@
+// o_Platform_Moving: a moving platform: it draws itself, so the autotiler paints nothing for it.
+// Its movement is not built yet.
+#include "qvl.h"
+
+// Pre-Create: the presets after the parent's; a room's creation code may override them.
+RValue* qvl_Object_o_Platform_Moving_PreCreate_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Platform_Moving_PreCreate_0", self, other, result, argc, args, 0);
+    Local b;
+    f.line(1);
+    Builtin(f, bi::event_inherited, nullptr);
+    f.line(2);
+    Member_Set(f.self, mv::create_tile, SetBool(b, false));
+    Member_Set(f.self, mv::DRAW_TILE, SetBool(b, false));
+    return result;
+}
