@@ -7,6 +7,7 @@
 
 #include "code/gc.h"
 #include "host/filesystem.h"
+#include "host/stop_signals.h"
 #include "host/system.h"
 #include "platform/installed_services.h"
 #include "platform/timing.h"
@@ -137,6 +138,8 @@ int RunnerMain(int argc, char** argv) {
     StartupState& state = Startup_State();
     state.passes = 0;
     RunnerGlobals_Init();
+    // Ctrl+C, kill and a closed terminal end the game the way its window's close button does.
+    HostStopSignals_Enable();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
         if (argv != nullptr && argv[i] != nullptr) args.emplace_back(argv[i]);

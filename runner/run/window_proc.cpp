@@ -9,6 +9,7 @@
 #include "host/clock.h"
 #include "host/cursor.h"
 #include "host/key_table.h"
+#include "host/stop_signals.h"
 #include "host/window_icon.h"
 #include "io/input_state.h"
 #include "option/header.h"
@@ -339,6 +340,14 @@ void Window_ProcessMessages() {
     // The dialogs are windows of another process (host/dialog.h): no event in this queue
     // belongs to a dialog, so every one goes to the window procedure.
     HostWindow_PumpEvents(TheSink());
+    // A stop signal closes the game as the close button does. It waits while no game runs
+    // (start-up, the game's end): the start of the game would clear a quit taken earlier.
+    if (g_Running) {
+        if (const int32_t signalNumber = HostStopSignals_Take(); signalNumber != 0) {
+            DebugConsole_Printf("%s received: closing the game\n", HostStopSignals_Name(signalNumber));
+            OnClose();
+        }
+    }
     WindowState& s = Window_State();
     if (s.quitPosted) {
         s.quitPosted = false;
