@@ -38,6 +38,7 @@
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "particle/particle_module.h"
 #include "platform/installed_services.h"
 #include "platform/job_worker.h"
 #include "platform/memory_manager.h"
@@ -51,7 +52,6 @@
 #include "run/frame_loop.h"
 #include "run/pending_lists.h"
 #include "run/room_commands.h"
-#include "particle/particle_module.h"
 #include "run/room_flow.h"
 #include "run/runner_icon.h"
 #include "run/startup.h"
@@ -256,7 +256,8 @@ bool InitGraphics() {
     // before, such as a test's marks of the tick, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
-    if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
+    if (tick.textureLoadUpdate == nullptr)
+        tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
     if (tick.commitRenderState == nullptr)
         tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
     Run_SetTickServices(tick);
@@ -304,7 +305,7 @@ static bool LoadAndOpen() {
     Error_SetVariableNamesLoaded(true);
     Console_Verbose().Output("Create Window\n");
     Window_SetIconHooks(WindowIconHooks{RunnerIcon_Load});
-    Window_Create(Header_Get().windowWidth, Header_Get().windowHeight);
+    if (!Window_Create(Header_Get().windowWidth, Header_Get().windowHeight)) return false;
     Console_Verbose().Output("Init Graphics\n");
     return InitGraphics();
 }
@@ -381,8 +382,10 @@ static void StartupSteps() {
     DoTheWork();
     // Skeleton texts refused while loading were each logged; together they stop the game.
     if (Skeleton_LoadErrorCount() > 0)
-        Runtime_Error("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                      Skeleton_LoadErrorCount(), Skeleton_LastLoadError().c_str());
+        Runtime_Error(
+            "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further "
+            "errors",
+            Skeleton_LoadErrorCount(), Skeleton_LastLoadError().c_str());
 }
 
 void InitRunner() {

@@ -1,6 +1,7 @@
 #include "run/window_proc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "code/console.h"
 #include "code/gc.h"
@@ -284,7 +285,13 @@ WindowFit Window_FitToScreen(int32_t width, int32_t height, uint32_t windowFlags
     return {std::max(width, 1), std::max(height, 1)};
 }
 
-void Window_Create(int32_t width, int32_t height) {
+bool Window_Create(int32_t width, int32_t height) {
+    const HostDisplayKind display = HostWindow_DisplayKind();
+    // Said once, where a person starting the game looks: a game started from a shell with no
+    // display runs on unseen, which is wanted on a server and a surprise everywhere else.
+    if (display == HostDisplayKind::None && !g_CommandLineOptions.headless)
+        std::fputs("No display (DISPLAY and WAYLAND_DISPLAY are not set): the game runs without a window.\n",
+                   stderr);
     const GameHeader& header = Header_Get();
     uint32_t flags = header.windowFlags;
     int32_t screenW = 0;
@@ -316,9 +323,17 @@ void Window_Create(int32_t width, int32_t height) {
     if (g_CommandLineOptions.wallpaper) desc.x = desc.y = 0;
     std::string error;
     if (!HostWindow_Create(desc, &error)) {
+        // The display asked for is not there (a wrong DISPLAY, a server that went away, an
+        // SSH session without forwarding): a game running unseen would look like a hang.
+        if (display == HostDisplayKind::Named && !g_CommandLineOptions.headless) {
+            std::fprintf(stderr,
+                         "Cannot open the game's window: the display \"%s\" cannot be reached (%s).\n",
+                         HostWindow_DisplayName().c_str(), error.c_str());
+            return false;
+        }
         OutputConsole_Printf("Failed to create mainwindow\n");
         DebugConsole_Printf("%s\n", error.c_str());
-        return;
+        return true;
     }
     // The window's own first size report: it only clears the first-size mark.
     TheSink().onSize(HOST_SIZE_RESTORED, fit.width, fit.height);
@@ -329,6 +344,7 @@ void Window_Create(int32_t width, int32_t height) {
     HostCursor_Set(Window_CursorIndexForKind(s.cursorKind));
     ApplySizeLimits();
     // The gamepad records are set up by the gamepad code with the input services.
+    return true;
 }
 
 void Window_Destroy() {

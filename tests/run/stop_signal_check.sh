@@ -3,7 +3,8 @@
 # with signals once its main loop runs:
 #  - one SIGTERM closes the game as the window's close button does: the close line, the
 #    game's end, exit code 0;
-#  - SIGINT twice ends it at once with the shell's code for SIGINT (130) and one line.
+#  - a second signal ends it at once with the shell's code for that signal and one line
+#    (SIGINT then SIGTERM: the same signal sent twice in a row may reach the process once).
 # The demo ends by itself after three seconds; a run that ended before the signal reached
 # it proves nothing and is tried again (up to three times).
 set -u
@@ -86,5 +87,5 @@ check() {
 status=0
 check "one SIGTERM" 0 "Entering main loop." "SIGTERM received: closing the game" "###game_end###254" \
     -- TERM || status=1
-check "two SIGINTs" 130 "Entering main loop." "SIGINT again: the game ends at once." -- INT INT || status=1
+check "SIGINT then SIGTERM" 143 "Entering main loop." "SIGTERM again: the game ends at once." -- INT TERM || status=1
 exit $status
