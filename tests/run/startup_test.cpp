@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../host/scoped_env.h"
-#include "runner_pass_reset.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/error_report.h"
@@ -32,6 +31,7 @@
 #include "run/frame_loop.h"
 #include "run/startup.h"
 #include "run/window_proc.h"
+#include "runner_pass_reset.h"
 #include "script/script_execute.h"
 #include "support/load_save.h"
 #include "variable/builtin_variable.h"
@@ -203,6 +203,8 @@ TEST_F(StartupTest, StartupFailuresEndWithExitCodeOne) {
     const std::string missing = (dir_ / "none.win").string();
     const fs::path damaged = dir_ / "damaged.win";
     WriteFile(damaged, {'F', 'O', 'R', 'M', 0xFF, 0, 0, 0, 'G', 'E', 'N'});
+    const fs::path picture = dir_ / "picture.win";  // any other kind of file
+    WriteFile(picture, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     struct Case {
         std::string path;
         std::string message;
@@ -213,6 +215,7 @@ TEST_F(StartupTest, StartupFailuresEndWithExitCodeOne) {
     const Case cases[] = {
         {missing, "Unable to find game!!: " + missing},
         {damaged.string(), "Error attempting to load wad file with unexpected size"},
+        {picture.string(), "not a data file: " + picture.string()},
         {unplayable.string(), "Failed to load the game"},
     };
     for (const Case& c : cases) {
