@@ -272,12 +272,35 @@ TEST_F(StartupTest, MainLoopRunsFramesUntilTheWindowCloses) {
     EXPECT_FALSE(g_Running);
 }
 
-TEST_F(StartupTest, AtFilesOfTheWorkingDirectoryMoveBeforeAnythingElse) {
-    WriteFile(dir_ / "saves@first", {'x'});
+// The '@' files of the game's folder move, each logged; those of the folder the runner was
+// started from (a home folder, say) stay where they are. Once per process: the relaunched
+// game's folder is left alone.
+TEST_F(StartupTest, AtFilesOfTheGamesFolderMoveAndNoneOfTheStartingFolder) {
+    const fs::path start = dir_ / "home";
+    const fs::path folder = dir_ / "game";
+    const fs::path other = dir_ / "other";
+    for (const fs::path& f : {start, folder, other}) fs::create_directories(f);
+    WriteFile(start / "alice@example.com.txt", {'x'});
+    WriteFile(folder / "saves@first", {'y'});
+    WriteFile(other / "keep@me", {'z'});
+    WriteFile(folder / "a.win", GameFile("Game A"));
+    WriteFile(other / "b.win", GameFile("Game B"));
+    fs::current_path(start);
     std::string printed;
-    EXPECT_EQ(Run({"runner", "-game", (dir_ / "none.win").string(), "-headless"}, &printed), 1);
-    EXPECT_TRUE(fs::is_regular_file(dir_ / "saves" / "first"));
-    EXPECT_FALSE(fs::exists(dir_ / "saves@first"));
+    EXPECT_EQ(Run({"runner", "-game", (folder / "a.win").string(), "-headless", "-exit",
+                   (other / "b.win").string()},
+                  &printed),
+              0)
+        << printed;
+    EXPECT_EQ(g_passes.size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(start / "alice@example.com.txt"));
+    EXPECT_FALSE(fs::exists(start / "alice"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "saves" / "first"));
+    EXPECT_FALSE(fs::exists(folder / "saves@first"));
+    EXPECT_TRUE(fs::is_regular_file(other / "keep@me"));
+    EXPECT_NE(printed.find("Moved \"saves@first\" to \"saves/first\" in " + folder.string()),
+              std::string::npos)
+        << printed;
 }
 
 }  // namespace
