@@ -164,7 +164,8 @@ static bool EarlyInitSteps() {
     // earlier ever lies in the future.
     if (Startup_State().passes <= 1) Timing_Init();
     CRC32_InitTable();
-    Window_ResetState();  // pointer slots cleared with the rest of the window's state
+    Window_ResetState();      // pointer slots cleared with the rest of the window's state
+    Display_ResetRequests();  // a relaunched game starts windowed unless it asks otherwise
     TempDir_Init();
     GR_InitCircleTable();
     // The display hook this platform offers is empty: nothing to call. The particle tables
@@ -306,6 +307,9 @@ static bool LoadAndOpen() {
     Console_Verbose().Output("Create Window\n");
     Window_SetIconHooks(WindowIconHooks{RunnerIcon_Load});
     if (!Window_Create(Header_Get().windowWidth, Header_Get().windowHeight)) return false;
+    // Started full screen: the request stands from the start, so window_get_fullscreen says
+    // so and Alt+Enter or window_set_fullscreen (false) leaves it the one way.
+    if (HostWindow_IsFullscreen()) Display_RequestFullscreen(true);
     Console_Verbose().Output("Init Graphics\n");
     return InitGraphics();
 }

@@ -319,7 +319,10 @@ bool Window_Create(int32_t width, int32_t height) {
     desc.width = fit.width;
     desc.height = fit.height;
     desc.resizable = (flags & kWindowFlagResizable) != 0;
-    desc.borderless = (flags & (kWindowFlagBorderless | kWindowFlagFullScreen)) != 0;
+    desc.borderless = (flags & kWindowFlagBorderless) != 0;
+    // A game that asks for full screen covers the display from its first frame; the size
+    // above stays the one to come back to when the player leaves full screen.
+    desc.fullscreen = (flags & kWindowFlagFullScreen) != 0 && !g_CommandLineOptions.wallpaper;
     if (g_CommandLineOptions.wallpaper) desc.x = desc.y = 0;
     std::string error;
     if (!HostWindow_Create(desc, &error)) {
