@@ -32,8 +32,7 @@ if(TARGET test_game AND TARGET mkdatafile)
 endif()
 
 # `make run` in one test: the runner plays the bundled demo (data.win beside it), which ends
-# itself after its frames, and must exit with 0. It runs in an empty folder of its own, since
-# the runner moves the '@' files of its working directory at start.
+# itself after its frames, and must exit with 0. It runs in an empty folder of its own.
 if(TARGET runner AND TARGET demo_data AND RUNNER_BUILD_TESTS)
   set(DEMO_RUN_DIR ${CMAKE_BINARY_DIR}/demo_run)
   file(MAKE_DIRECTORY ${DEMO_RUN_DIR})

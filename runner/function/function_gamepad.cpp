@@ -7,6 +7,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_registry.h"
+#include "host/joystick.h"
 #include "io/gamepad.h"
 #include "io/gamepad_mapping_table.h"
 #include "platform/environment.h"
@@ -182,16 +183,28 @@ constexpr BuiltinRow kGamepadRows[] = {
     {"gamepad_get_option", GetOption, 2},
 };
 
+// The rows of the file named by an environment variable, when it names one that reads.
+void AddMappingFileNamedBy(const char* variable) {
+    const std::optional<std::string> file = GetEnvUTF8(variable);
+    if (!file.has_value() || file->empty()) return;
+    int32_t size = 0;
+    if (LoadSaveBlock block = LoadSave_ReadWholeFile(file->c_str(), &size))
+        GamepadMapping_ParseDatabase(std::string_view(block.get(), static_cast<size_t>(size)));
+}
+
+// Later sources hide earlier rows for the same device: the runner's own rows, every mapping
+// SDL knows, the rows in the environment as SDL's own programs read them (every line of
+// SDL_GAMECONTROLLERCONFIG, then the file SDL_GAMECONTROLLERCONFIG_FILE names), the
+// runner's file variable, and last the game's own "gamecontrollerdb.txt" (save area, else
+// beside the game).
 void LoadDatabase() {
     GamepadMapping_ParseDatabase(kGamepadMappingTable);
+    GamepadMapping_ParseDatabase(HostJoystick_SdlMappings());
+    if (const std::optional<std::string> rows = GetEnvUTF8("SDL_GAMECONTROLLERCONFIG"))
+        GamepadMapping_ParseDatabase(*rows);
+    AddMappingFileNamedBy("SDL_GAMECONTROLLERCONFIG_FILE");
+    AddMappingFileNamedBy("RUNNER_GAMECONTROLLERDB");
     AddMappingFile("gamecontrollerdb.txt");
-    if (const std::optional<std::string> file = GetEnvUTF8("RUNNER_GAMECONTROLLERDB")) {
-        int32_t size = 0;
-        if (LoadSaveBlock block = LoadSave_ReadWholeFile(file->c_str(), &size))
-            GamepadMapping_ParseDatabase(std::string_view(block.get(), static_cast<size_t>(size)));
-    }
-    if (const std::optional<std::string> mapping = GetEnvUTF8("SDL_GAMECONTROLLERCONFIG"))
-        GamepadMapping_AddFromString(*mapping);
 }
 
 }  // namespace

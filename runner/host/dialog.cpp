@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "host/system.h"
@@ -71,12 +72,16 @@ void AddFileArguments(const HostDialogRequest& request, std::vector<std::string>
 struct Spawned {
     pid_t pid = -1;
     int output = -1;  // read end of the child's standard output
+    int error = 0;    // why it did not start (an errno value) when pid is -1
 };
 
 Spawned Spawn(const std::vector<std::string>& arguments, bool nonBlocking) {
     Spawned result;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return result;
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        result.error = errno;
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -90,6 +95,7 @@ Spawned Spawn(const std::vector<std::string>& arguments, bool nonBlocking) {
     if (spawned != 0) {
         close(fds[0]);
         result.pid = -1;
+        result.error = spawned;
         return result;
     }
     if (nonBlocking) fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
@@ -125,10 +131,20 @@ int WaitBlocking(pid_t pid) {
     return ended == pid ? ExitStatus(status) : -1;
 }
 
-HostDialogAnswer Unavailable() {
+HostDialogAnswer Unavailable(std::string reason) {
     HostDialogAnswer answer;
     answer.unavailable = true;
+    answer.reason = std::move(reason);
     return answer;
+}
+
+constexpr const char* kNoDisplay = "there is no display to show it on";
+
+// Why zenity did not start, from posix_spawnp's error.
+std::string SpawnFailure(int error) {
+    if (error == ENOENT)
+        return "the program \"zenity\" that shows it is not installed (Debian package zenity)";
+    return std::string("the program \"zenity\" could not be started: ") + std::strerror(error);
 }
 
 // A dialog whose answer is known when it is shown (scripted or unavailable).
@@ -248,9 +264,9 @@ HostDialogAnswer HostDialog_ReadAnswer(HostDialogKind kind, int exitStatus, cons
 
 HostDialogAnswer HostDialog_Run(const HostDialogRequest& request) {
     if (Script()) return Script()(request);
-    if (!HostDialog_IsDisplayAvailable()) return Unavailable();
+    if (!HostDialog_IsDisplayAvailable()) return Unavailable(kNoDisplay);
     const Spawned child = Spawn(HostDialog_Arguments(request), false);
-    if (child.pid < 0) return Unavailable();
+    if (child.pid < 0) return Unavailable(SpawnFailure(child.error));
     std::string output;
     ReadSome(child.output, &output);
     close(child.output);
@@ -259,8 +275,8 @@ HostDialogAnswer HostDialog_Run(const HostDialogRequest& request) {
 
 std::unique_ptr<HostDialog> HostDialog_Start(const HostDialogRequest& request) {
     if (Script()) return std::make_unique<AnsweredDialog>(Script()(request));
-    if (!HostDialog_IsDisplayAvailable()) return std::make_unique<AnsweredDialog>(Unavailable());
+    if (!HostDialog_IsDisplayAvailable()) return std::make_unique<AnsweredDialog>(Unavailable(kNoDisplay));
     const Spawned child = Spawn(HostDialog_Arguments(request), true);
-    if (child.pid < 0) return std::make_unique<AnsweredDialog>(Unavailable());
+    if (child.pid < 0) return std::make_unique<AnsweredDialog>(Unavailable(SpawnFailure(child.error)));
     return std::make_unique<ZenityDialog>(request.kind, child);
 }

@@ -35,6 +35,7 @@ struct HostDialogRequest {
 // How a dialog ended.
 struct HostDialogAnswer {
     bool unavailable = false;  // nobody could be asked: nothing was shown
+    std::string reason;        // why it was unavailable, for a person to read ("" otherwise)
     bool confirmed = false;    // OK, Yes, or a file chosen
     std::string text;          // the text entered, the user name, or the chosen path
     std::string password;      // the login's password

@@ -710,7 +710,8 @@ void Host_SetFileDialogScriptForTest(HostFileDialogScript script) {
     g_FileDialogScript.store(script);
 }
 
-std::optional<std::string> Host_ChooseExistingFile(const char* title) {
+std::optional<std::string> Host_ChooseExistingFile(const char* title, std::string* unavailable) {
+    if (unavailable != nullptr) unavailable->clear();
     if (const HostFileDialogScript script = g_FileDialogScript.load())
         return script(title != nullptr ? title : "");
     HostDialogRequest request;
@@ -718,6 +719,7 @@ std::optional<std::string> Host_ChooseExistingFile(const char* title) {
     request.caption = title != nullptr ? title : "";
     request.filter = "All Files (*.*)|*.*";
     const HostDialogAnswer answer = HostDialog_Run(request);
+    if (answer.unavailable && unavailable != nullptr) *unavailable = answer.reason;
     if (!answer.confirmed) return std::nullopt;
     std::string output = answer.text;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();

@@ -144,8 +144,9 @@ void Host_SetFileSystemRootForTest(const char* path);
 // Shows the desktop's open-file dialog (the "zenity" program) for an existing file of any
 // kind and waits for the answer: the chosen path, or nothing when the user cancels, when
 // the dialog program is missing, or when there is no display to show it on (no DISPLAY or
-// WAYLAND_DISPLAY, or SDL_VIDEODRIVER "offscreen" or "dummy"): then it returns at once.
-std::optional<std::string> Host_ChooseExistingFile(const char* title);
+// WAYLAND_DISPLAY, or SDL_VIDEODRIVER "offscreen" or "dummy"): then it returns at once,
+// with why the dialog could not be shown in *unavailable (when given; "" otherwise).
+std::optional<std::string> Host_ChooseExistingFile(const char* title, std::string* unavailable = nullptr);
 // Test seam: answers instead of the dialog (receives the title). Null restores the dialog.
 using HostFileDialogScript = std::optional<std::string> (*)(const char* title);
 void Host_SetFileDialogScriptForTest(HostFileDialogScript script);

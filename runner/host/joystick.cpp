@@ -56,7 +56,8 @@ private:
                 open_[id] = joystick;
                 // Only SDL's classification of the device is used, never its mapping.
                 const SDL_GameControllerType type = SDL_GameControllerTypeForIndex(i);
-                if (type == SDL_CONTROLLER_TYPE_XBOX360 || type == SDL_CONTROLLER_TYPE_XBOXONE) xbox_.insert(id);
+                if (type == SDL_CONTROLLER_TYPE_XBOX360 || type == SDL_CONTROLLER_TYPE_XBOXONE)
+                    xbox_.insert(id);
             }
         }
     }
@@ -86,6 +87,31 @@ private:
 };
 
 }  // namespace
+
+// One of SDL's mapping texts as a database row: one line, ending in ",", with a platform.
+static std::string SdlMappingRow(const char* text) {
+    std::string row = text;
+    std::erase_if(row, [](char c) { return c == '\r' || c == '\n'; });
+    if (row.empty()) return row;
+    if (row.back() != ',') row.push_back(',');
+    if (row.find(",platform:") == std::string::npos) row += "platform:Linux,";
+    return row;
+}
+
+std::string HostJoystick_SdlMappings() {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return "";
+    std::string rows;
+    const int count = SDL_GameControllerNumMappings();
+    for (int i = 0; i < count; ++i) {
+        char* text = SDL_GameControllerMappingForIndex(i);
+        if (text == nullptr) continue;
+        const std::string row = SdlMappingRow(text);
+        SDL_free(text);
+        if (!row.empty()) rows += row + "\n";
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return rows;
+}
 
 std::unique_ptr<HostJoystickBackend> HostJoystick_OpenSdl() {
     // The runner reads raw devices only: SDL's own controller mapping stays out of it.

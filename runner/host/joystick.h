@@ -30,6 +30,12 @@ public:
     virtual void Rumble(int32_t id, float low, float high) = 0;
 };
 
+// Every controller mapping SDL itself knows on this system (its own list, and what SDL
+// read from its environment), one database row per line: "GUID,name,items," with
+// "platform:Linux," added where SDL leaves the platform out. "" when SDL's game controller
+// subsystem cannot start. SDL only lends the rows: the runner maps the devices itself.
+std::string HostJoystick_SdlMappings();
+
 // SDL's joystick back end; null when SDL's joystick subsystem cannot start.
 std::unique_ptr<HostJoystickBackend> HostJoystick_OpenSdl();
 

@@ -52,7 +52,7 @@ private:
 };
 
 // CR LF, LF CR and lone CR become single line feeds, as the box draws lines at LF.
-static std::string DisplayText(const char* text) {
+static std::string LineFeeds(const char* text) {
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
         if (*p == '\r') {
@@ -68,6 +68,52 @@ static std::string DisplayText(const char* text) {
     return out;
 }
 
+// Appends one line, broken into pieces of at most width characters (code points).
+static void AppendWrapped(const std::string& line, size_t width, std::string* out) {
+    size_t start = 0;
+    while (start < line.size()) {
+        size_t end = start;
+        size_t characters = 0;
+        size_t lastBlank = std::string::npos;
+        while (end < line.size() && characters < width) {
+            if (line[end] == ' ') lastBlank = end;
+            ++end;
+            while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+            ++characters;
+        }
+        if (end >= line.size()) {
+            out->append(line, start, std::string::npos);
+            return;
+        }
+        // A blank at the cut (or within the piece, past its start) ends the piece there.
+        if (line[end] == ' ') lastBlank = end;
+        if (lastBlank != std::string::npos && lastBlank > start) {
+            out->append(line, start, lastBlank - start);
+            start = lastBlank + 1;
+        } else {
+            out->append(line, start, end - start);
+            start = end;
+        }
+        out->push_back('\n');
+    }
+}
+
+std::string MessageBox_LayoutText(const char* text, size_t width) {
+    if (text == nullptr) return "";
+    if (width == 0) width = 1;
+    const std::string lines = LineFeeds(text);
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = lines.find('\n', start);
+        AppendWrapped(lines.substr(start, end == std::string::npos ? std::string::npos : end - start), width,
+                      &out);
+        if (end == std::string::npos) return out;
+        out.push_back('\n');
+        start = end + 1;
+    }
+}
+
 int32_t MessageBox_Show(const char* title, const char* text, const MessageBoxButton* buttons, int32_t count) {
     if (title == nullptr) title = "";
     if (text == nullptr) text = "";
@@ -78,7 +124,7 @@ int32_t MessageBox_Show(const char* title, const char* text, const MessageBoxBut
     if (!video.HasDisplay()) return MESSAGE_BOX_UNAVAILABLE;
     std::vector<SDL_MessageBoxButtonData> data;
     for (int32_t i = 0; i < count; ++i) data.push_back({0, buttons[i].id, buttons[i].text});
-    const std::string shown = DisplayText(text);
+    const std::string shown = MessageBox_LayoutText(text);
     const SDL_MessageBoxData box{SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
                                  nullptr,
                                  title,

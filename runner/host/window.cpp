@@ -35,29 +35,60 @@ constexpr int kNoMaximum = 32767;
 constexpr int32_t kCaptionHeight = 23;
 constexpr int32_t kSizingFrameHeight = 4;
 
-bool HasDisplayServer() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+// Tries to reach a named display this often, this far apart: a display server started
+// together with the game (a session coming up, xvfb-run) may not accept connections yet.
+constexpr int kDisplayAttempts = 10;
+constexpr Uint32 kDisplayRetryMillis = 100;
+
+const char* EnvText(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// Starts SDL's video (counted by SDL), on the offscreen driver when nothing could show a
-// window and nobody chose a driver.
+// The drivers for the displays the environment names, X11 first as SDL itself prefers
+// ("" for none). Only these are tried: SDL's other drivers (a console's KMS, say) would
+// open something the person did not ask for when their display cannot be reached.
+std::string NamedDisplayDrivers() {
+    std::string drivers;
+    if (EnvText("DISPLAY") != nullptr) drivers = "x11";
+    if (EnvText("WAYLAND_DISPLAY") != nullptr) drivers += drivers.empty() ? "wayland" : ",wayland";
+    return drivers;
+}
+
+// Over SDL_VIDEODRIVER set but empty, which SDL would read as "try every driver".
+void SetVideoDrivers(const char* drivers) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
+}
+
+// Starts SDL's video (counted by SDL): the chosen driver, else the named display (tried for
+// about a second), else the offscreen driver when nothing could show a window.
 bool StartVideo(std::string* error) {
-    // The runner's crash handler owns the signals; SDL must not turn SIGINT into a quit.
+    // The runner takes the stop signals itself (host/stop_signals.h); SDL must not turn
+    // SIGINT into a quit event of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    int attempts = 1;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         // Decided afresh each time video starts: a display may have come or gone since.
-        if ((chosen == nullptr || *chosen == '\0') && !HasDisplayServer()) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        } else {
-            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        switch (HostWindow_DisplayKind()) {
+            case HostDisplayKind::Chosen:
+                SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+                break;
+            case HostDisplayKind::Named:
+                SetVideoDrivers(NamedDisplayDrivers().c_str());
+                attempts = kDisplayAttempts;
+                break;
+            case HostDisplayKind::None:
+                SetVideoDrivers("offscreen");
+                break;
         }
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) *error = SDL_GetError();
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
+        if (attempt >= attempts) {
+            if (error != nullptr) *error = SDL_GetError();
+            return false;
+        }
+        SDL_Delay(kDisplayRetryMillis);
     }
     // A lost X display ends the game at once, the same way whenever it is lost: while the
     // window and its GL context are being made as much as later (Xlib's own end would run
@@ -248,6 +279,17 @@ bool Dispatch(const SDL_Event& e, HostEventSink& sink) {
 }
 
 }  // namespace
+
+HostDisplayKind HostWindow_DisplayKind() {
+    if (EnvText("SDL_VIDEODRIVER") != nullptr) return HostDisplayKind::Chosen;
+    return NamedDisplayDrivers().empty() ? HostDisplayKind::None : HostDisplayKind::Named;
+}
+
+std::string HostWindow_DisplayName() {
+    if (const char* x11 = EnvText("DISPLAY")) return x11;
+    if (const char* wayland = EnvText("WAYLAND_DISPLAY")) return wayland;
+    return "";
+}
 
 static void (*g_BeforeCreateForTest)() = nullptr;
 

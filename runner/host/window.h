@@ -1,7 +1,8 @@
 // The game's one top-level window, over SDL, and the event pump that turns SDL's events
 // into the calls the window procedure acts on (HostEventSink). Without a display (no
 // DISPLAY or WAYLAND_DISPLAY and no SDL_VIDEODRIVER chosen) the window is made on SDL's
-// "offscreen" driver, so start-up and tests run the same path headless.
+// "offscreen" driver, so start-up and tests run the same path headless; a display that is
+// named but cannot be reached gets no stand-in (HostWindow_Create fails).
 //
 // Main thread only: the thread that creates the window is the one that pumps it.
 #pragma once
@@ -59,7 +60,18 @@ struct HostWindowDesc {
     bool hidden = false;
 };
 
-// Makes the window (one at a time). False with *error when SDL cannot.
+// Where the window goes, as the environment says before video starts.
+enum class HostDisplayKind {
+    Chosen,  // SDL_VIDEODRIVER names a driver: that one, as it was asked
+    Named,   // DISPLAY or WAYLAND_DISPLAY names a display: on it, or no window at all
+    None,    // nothing names a display: SDL's "offscreen" driver, no window shown
+};
+HostDisplayKind HostWindow_DisplayKind();
+// The display the environment names (DISPLAY, else WAYLAND_DISPLAY); "" for none.
+std::string HostWindow_DisplayName();
+
+// Makes the window (one at a time). False with *error when SDL cannot. A named display
+// that does not answer is tried again for about a second before the creation fails.
 bool HostWindow_Create(const HostWindowDesc& desc, std::string* error);
 // Test seam: a function called once video has started and just before the window is made
 // (null: none). Only tests set it, to take the display away at that very moment, which a

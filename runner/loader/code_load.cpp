@@ -1,4 +1,5 @@
 // The first pass (Code_Load).
+#include <cstring>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "loader/code_chunk.h"
 #include "loader/loader.h"
 #include "loader/loader_internal.h"
+#include "loader/loader_state.h"
 #include "loader/reference_chunks.h"
 #include "loader/table_chunks.h"
 #include "option/header.h"
@@ -151,7 +153,12 @@ private:
 bool Code_Load(uint8_t* image, size_t size) {
     TakeImage(image, size);
     LoaderState& s = Loader_State();
-    if (image == nullptr || !DataFile_SizeWordMatches(ImageSpan{image, size})) {
+    if (!DataFile_SizeWordMatches(ImageSpan{image, size})) {
+        // Another kind of file named as the game (a picture, a text, a save) is said to be so
+        // plainly, not as a data file of the wrong size. (The tag alone decides nothing: a file
+        // whose size word holds is read whatever its first four bytes.)
+        if (image == nullptr || size < 4 || std::memcmp(image, "FORM", 4) != 0)
+            return Loader_Refuse("not a data file: " + Loader_GetPath());
         const uint32_t word = image != nullptr && size >= 8 ? DataFile_Word(image, 4) : 0;
         return Loader_Refuse(
             Console_Format("Error attempting to load wad file with unexpected size %d szFORM %d\n",

@@ -113,7 +113,13 @@ bool RunnerLoadGame() {
     // nobody to ask; a cancelled dialog ends the start-up as well.
     if (!gamePath.has_value() || gamePath->empty()) {
         if (g_CommandLineOptions.headless) return Unable(gamePath.value_or(""));
-        std::optional<std::string> chosen = Runner_ChooseGameFile();
+        std::string unavailable;
+        std::optional<std::string> chosen = Runner_ChooseGameFile(&unavailable);
+        // Said instead of an empty name: no data file was named and none could be asked for.
+        if (!chosen.has_value() && !unavailable.empty())
+            return Unable(
+                "no data file was named (-game FILE), and the dialog to choose one cannot be shown: " +
+                unavailable);
         if (!chosen.has_value()) return Unable(gamePath.value_or(""));
         gamePath = std::move(*chosen);
     }

@@ -42,7 +42,7 @@ static void MoveOne(const std::string& folder, const std::string& name, FileMove
     }
     const std::string directory = target.substr(0, target.rfind('/'));
     if (!Host_MakeDirectoriesBeneath(folder.c_str(), directory.c_str())) {
-        result->reason = "its folder cannot be made inside the working directory";
+        result->reason = "its folder cannot be made there";
         return;
     }
     if (Host_RenameBeneath(folder.c_str(), name.c_str(), target.c_str()) != 0) {

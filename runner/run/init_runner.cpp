@@ -39,6 +39,7 @@
 #include "object/instance_commands.h"
 #include "object/object_table.h"
 #include "option/header.h"
+#include "particle/particle_module.h"
 #include "platform/installed_services.h"
 #include "platform/job_worker.h"
 #include "platform/memory_manager.h"
@@ -52,7 +53,6 @@
 #include "run/frame_loop.h"
 #include "run/pending_lists.h"
 #include "run/room_commands.h"
-#include "particle/particle_module.h"
 #include "run/room_flow.h"
 #include "run/runner_icon.h"
 #include "run/startup.h"
@@ -166,7 +166,8 @@ static bool EarlyInitSteps() {
     // earlier ever lies in the future.
     if (Startup_State().passes <= 1) Timing_Init();
     CRC32_InitTable();
-    Window_ResetState();  // pointer slots cleared with the rest of the window's state
+    Window_ResetState();      // pointer slots cleared with the rest of the window's state
+    Display_ResetRequests();  // a relaunched game starts windowed unless it asks otherwise
     TempDir_Init();
     GR_InitCircleTable();
     // The display hook this platform offers is empty: nothing to call. The particle tables
@@ -258,7 +259,8 @@ bool InitGraphics() {
     // before, such as a test's marks of the tick, stays).
     TickServices tick = Run_GetTickServices();
     if (tick.drawRoom == nullptr) tick.drawRoom = Run_Draw;
-    if (tick.textureLoadUpdate == nullptr) tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
+    if (tick.textureLoadUpdate == nullptr)
+        tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
     if (tick.commitRenderState == nullptr)
         tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
     Run_SetTickServices(tick);
@@ -308,7 +310,10 @@ static bool LoadAndOpen() {
     Error_SetVariableNamesLoaded(true);
     Console_Verbose().Output("Create Window\n");
     Window_SetIconHooks(WindowIconHooks{RunnerIcon_Load});
-    Window_Create(Header_Get().windowWidth, Header_Get().windowHeight);
+    if (!Window_Create(Header_Get().windowWidth, Header_Get().windowHeight)) return false;
+    // Started full screen: the request stands from the start, so window_get_fullscreen says
+    // so and Alt+Enter or window_set_fullscreen (false) leaves it the one way.
+    if (HostWindow_IsFullscreen()) Display_RequestFullscreen(true);
     Console_Verbose().Output("Init Graphics\n");
     return InitGraphics();
 }
@@ -385,8 +390,10 @@ static void StartupSteps() {
     DoTheWork();
     // Skeleton texts refused while loading were each logged; together they stop the game.
     if (Skeleton_LoadErrorCount() > 0)
-        Runtime_Error("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                      Skeleton_LoadErrorCount(), Skeleton_LastLoadError().c_str());
+        Runtime_Error(
+            "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further "
+            "errors",
+            Skeleton_LoadErrorCount(), Skeleton_LastLoadError().c_str());
 }
 
 void InitRunner() {

@@ -5,8 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#include "code/console.h"
 #include "code/gc.h"
 #include "host/filesystem.h"
+#include "host/stop_signals.h"
 #include "host/system.h"
 #include "platform/installed_services.h"
 #include "platform/timing.h"
@@ -89,6 +91,25 @@ static void MakeGamePathFull() {
     if (!error) *path = full.lexically_normal().string();
 }
 
+// The '@' files of the game's folder (the data file's), each move logged. Never those of
+// the folder the runner was started from: that may be a home folder with a file such as
+// "alice@example.com.txt", which is nobody's game data.
+static void MoveAtFilesOfTheGameFolder() {
+    const std::optional<std::string>& path = g_CommandLineOptions.gamePath;
+    if (!path.has_value() || path->empty()) return;
+    const size_t slash = path->rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path->substr(0, slash == 0 ? 1 : slash);
+    for (const FileMoveResult& result : FileMove_MoveAtFiles(folder)) {
+        if (result.moved) {
+            DebugConsole_Printf("Moved \"%s\" to \"%s\" in %s\n", result.name.c_str(), result.target.c_str(),
+                                folder.c_str());
+        } else {
+            DebugConsole_Printf("Left \"%s\" in %s: %s\n", result.name.c_str(), folder.c_str(),
+                                result.reason.c_str());
+        }
+    }
+}
+
 // The main loop: one frame per pass, then every waiting window message (a quit request
 // clears the running flag).
 static void MainLoop() {
@@ -113,6 +134,8 @@ static bool RunPass() {
     // "-headless": the collector neither collects by itself nor makes full collections.
     if (g_CommandLineOptions.headless) GC_SetHeadless(true);
     MakeGamePathFull();
+    // Once per process, as soon as the game's folder is known.
+    if (state.passes == 1) MoveAtFilesOfTheGameFolder();
     if (!Runner_EarlyInit()) return false;
     Timing_SetSchedulerResolution(kSchedulerPeriodMillis);
     InitRunner();
@@ -137,11 +160,12 @@ int RunnerMain(int argc, char** argv) {
     StartupState& state = Startup_State();
     state.passes = 0;
     RunnerGlobals_Init();
+    // Ctrl+C, kill and a closed terminal end the game the way its window's close button does.
+    HostStopSignals_Enable();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i)
         if (argv != nullptr && argv[i] != nullptr) args.emplace_back(argv[i]);
     Runner_SetCommandArgs(std::move(args));
-    if (std::optional<std::string> folder = Host_CurrentDirectory()) FileMove_MoveAtFiles(*folder);
     do {
         // Early initialisation failing is a start-up failure like any other (exit code 1).
         if (!RunPass()) {

@@ -13,8 +13,9 @@
 // set it, and every start-up failure sets it to 1.
 extern int32_t g_ExitCode;
 
-// The process entry: moves the working directory's '@' files, then runs the game (and every
-// relaunch) until no relaunch is due. Returns the exit code. main() only calls this.
+// The process entry: runs the game (and every relaunch) until no relaunch is due; the first
+// pass moves the '@' files of the game's folder once the command line names it. Returns the
+// exit code. main() only calls this.
 int RunnerMain(int argc, char** argv);
 
 // Early initialisation of one pass of the restart loop (clock, tables, caption globals,

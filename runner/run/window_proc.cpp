@@ -1,6 +1,7 @@
 #include "run/window_proc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "code/console.h"
 #include "code/gc.h"
@@ -9,6 +10,7 @@
 #include "host/clock.h"
 #include "host/cursor.h"
 #include "host/key_table.h"
+#include "host/stop_signals.h"
 #include "host/window_icon.h"
 #include "io/input_state.h"
 #include "option/header.h"
@@ -283,7 +285,13 @@ WindowFit Window_FitToScreen(int32_t width, int32_t height, uint32_t windowFlags
     return {std::max(width, 1), std::max(height, 1)};
 }
 
-void Window_Create(int32_t width, int32_t height) {
+bool Window_Create(int32_t width, int32_t height) {
+    const HostDisplayKind display = HostWindow_DisplayKind();
+    // Said once, where a person starting the game looks: a game started from a shell with no
+    // display runs on unseen, which is wanted on a server and a surprise everywhere else.
+    if (display == HostDisplayKind::None && !g_CommandLineOptions.headless)
+        std::fputs("No display (DISPLAY and WAYLAND_DISPLAY are not set): the game runs without a window.\n",
+                   stderr);
     const GameHeader& header = Header_Get();
     uint32_t flags = header.windowFlags;
     int32_t screenW = 0;
@@ -311,13 +319,24 @@ void Window_Create(int32_t width, int32_t height) {
     desc.width = fit.width;
     desc.height = fit.height;
     desc.resizable = (flags & kWindowFlagResizable) != 0;
-    desc.borderless = (flags & (kWindowFlagBorderless | kWindowFlagFullScreen)) != 0;
+    desc.borderless = (flags & kWindowFlagBorderless) != 0;
+    // A game that asks for full screen covers the display from its first frame; the size
+    // above stays the one to come back to when the player leaves full screen.
+    desc.fullscreen = (flags & kWindowFlagFullScreen) != 0 && !g_CommandLineOptions.wallpaper;
     if (g_CommandLineOptions.wallpaper) desc.x = desc.y = 0;
     std::string error;
     if (!HostWindow_Create(desc, &error)) {
+        // The display asked for is not there (a wrong DISPLAY, a server that went away, an
+        // SSH session without forwarding): a game running unseen would look like a hang.
+        if (display == HostDisplayKind::Named && !g_CommandLineOptions.headless) {
+            std::fprintf(stderr,
+                         "Cannot open the game's window: the display \"%s\" cannot be reached (%s).\n",
+                         HostWindow_DisplayName().c_str(), error.c_str());
+            return false;
+        }
         OutputConsole_Printf("Failed to create mainwindow\n");
         DebugConsole_Printf("%s\n", error.c_str());
-        return;
+        return true;
     }
     // The window's own first size report: it only clears the first-size mark.
     TheSink().onSize(HOST_SIZE_RESTORED, fit.width, fit.height);
@@ -328,6 +347,7 @@ void Window_Create(int32_t width, int32_t height) {
     HostCursor_Set(Window_CursorIndexForKind(s.cursorKind));
     ApplySizeLimits();
     // The gamepad records are set up by the gamepad code with the input services.
+    return true;
 }
 
 void Window_Destroy() {
@@ -339,6 +359,14 @@ void Window_ProcessMessages() {
     // The dialogs are windows of another process (host/dialog.h): no event in this queue
     // belongs to a dialog, so every one goes to the window procedure.
     HostWindow_PumpEvents(TheSink());
+    // A stop signal closes the game as the close button does. It waits while no game runs
+    // (start-up, the game's end): the start of the game would clear a quit taken earlier.
+    if (g_Running) {
+        if (const int32_t signalNumber = HostStopSignals_Take(); signalNumber != 0) {
+            DebugConsole_Printf("%s received: closing the game\n", HostStopSignals_Name(signalNumber));
+            OnClose();
+        }
+    }
     WindowState& s = Window_State();
     if (s.quitPosted) {
         s.quitPosted = false;

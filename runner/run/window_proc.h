@@ -110,9 +110,12 @@ struct WindowFit {
 WindowFit Window_FitToScreen(int32_t width, int32_t height, uint32_t windowFlags, int32_t screenWidth,
                              int32_t screenHeight, int32_t frameHeight);
 
-// Makes the game window for the header's flags and the command line; on failure the
-// window stays absent and the output console says so.
-void Window_Create(int32_t width, int32_t height);
+// Makes the game window for the header's flags and the command line. Without any display
+// it says so on the standard error (unless "-headless") and the game runs unseen. False
+// when the game cannot go on: the display the environment names cannot be reached (one
+// line on the standard error; "-headless" runs on without a window instead). Any other
+// failure leaves the window absent, says so on the output console and returns true.
+bool Window_Create(int32_t width, int32_t height);
 // Destroys the game window.
 void Window_Destroy();
 // Drains the waiting events through the procedure; a quit request stops the main loop.

@@ -121,8 +121,8 @@ void Value_SetDirectoryString(RValue* value, const char* path) {
     Value_SetString(value, directory.c_str());
 }
 
-std::optional<std::string> Runner_ChooseGameFile() {
-    const std::optional<std::string> chosen = Host_ChooseExistingFile(nullptr);
+std::optional<std::string> Runner_ChooseGameFile(std::string* unavailable) {
+    const std::optional<std::string> chosen = Host_ChooseExistingFile(nullptr, unavailable);
     // The dialog promises an existing file; a path that is none is no answer.
     if (!chosen || !Host_IsRegularFile(chosen->c_str())) return std::nullopt;
     return Text_FromSystem(chosen->c_str());

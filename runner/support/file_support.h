@@ -49,5 +49,5 @@ void Value_SetDirectoryString(RValue* value, const char* path);
 
 // Asks the user for the game's data file with the open-file dialog (any file that exists);
 // the chosen path, or nothing when cancelled or when no dialog can be shown (no display:
-// it never waits then).
-std::optional<std::string> Runner_ChooseGameFile();
+// it never waits then; *unavailable, when given, says why no dialog could be shown).
+std::optional<std::string> Runner_ChooseGameFile(std::string* unavailable = nullptr);

@@ -79,6 +79,7 @@ TEST(ProjectJson, ResolvesNamesAndAssignsIds) {
     EXPECT_EQ(p.options.flags, (datafile::kProjectDefaultOptionFlags | 0x4u) & ~0x10u);
     ASSERT_EQ(p.options.constants.size(), 3u);
     EXPECT_EQ(p.options.constants[1], (std::pair<std::string, std::string>{"@@DrawColour", "0xFF"}));
+    EXPECT_EQ(p.options.windowColour, 255u) << "the project's own colour";
 
     ASSERT_EQ(p.objects.size(), 3u);
     EXPECT_EQ(p.objects[0].parentIndex, 2);  // a parent declared later
@@ -134,6 +135,7 @@ TEST(ProjectJson, DefaultsForASmallGame) {
     EXPECT_EQ(p.roomOrder, (std::vector<int32_t>{0, 1}));  // every room in declaration order
     EXPECT_EQ(p.header.lastInstanceId, 100000u);           // no placed instance
     EXPECT_EQ(p.options.flags, datafile::kProjectDefaultOptionFlags);
+    EXPECT_EQ(p.options.windowColour, 0x000000u) << "black bars around a letterboxed picture";
     EXPECT_EQ(p.rooms[0].caption, "");
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,10 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "function/function_registry.h"
+#include "host/joystick.h"
+#include "host/scoped_env.h"
 #include "io/gamepad.h"
+#include "io/gamepad_mapping_table.h"
 #include "io/gamepad_poll.h"
 
 namespace gamepad_functions_test {
@@ -136,6 +143,88 @@ TEST_F(GamepadFunctionsTest, MappedPadThroughTheBuiltins) {
     EXPECT_EQ(Text("gamepad_get_mapping", {4}), "no mapping");
     EXPECT_NE(Text("gamepad_get_hardware_mappings").find("0900000000000000,Nine,platform:linux,a:b0,"),
               std::string::npos);
+}
+
+// A scripted device with the GUID of a database row (32 hexadecimal digits) and 20 buttons
+// with one of them down.
+HostJoystickState DeviceWithGuid(const std::string& guid, int32_t buttonDown) {
+    HostJoystickState device;
+    device.id = 7;
+    for (size_t i = 0; i < 16; ++i)
+        device.guid[i] = static_cast<uint8_t>(std::stoi(guid.substr(i * 2, 2), nullptr, 16));
+    device.buttons.assign(20, 0.0f);
+    device.buttons[static_cast<size_t>(buttonDown)] = 1.0f;
+    device.axes.assign(6, 0.0f);
+    return device;
+}
+
+// A pad that only SDL's own mapping list knows is mapped: the first of SDL's rows whose
+// GUID the runner's table lacks, whose "a" is a plain button and whose GUID carries no
+// name checksum (devices are matched without one).
+TEST_F(GamepadFunctionsTest, APadOnlySdlKnowsIsMapped) {
+    const std::string sdlRows = HostJoystick_SdlMappings();
+    ASSERT_FALSE(sdlRows.empty()) << "SDL knows no mapping";
+    std::istringstream lines(sdlRows);
+    std::string row, guid, name;
+    int32_t aButton = -1;
+    while (std::getline(lines, row)) {
+        const size_t comma = row.find(',');
+        if (comma != 32 || row.compare(4, 4, "0000") != 0 ||
+            row.find(",platform:Linux,") == std::string::npos)
+            continue;
+        const std::string candidate = row.substr(0, 32);
+        if (std::string(kGamepadMappingTable).find(candidate) != std::string::npos) continue;
+        if (sdlRows.find(candidate) != sdlRows.rfind(candidate)) continue;  // one row per GUID
+        const size_t a = row.find(",a:b");
+        if (a == std::string::npos) continue;
+        guid = candidate;
+        name = row.substr(33, row.find(',', 33) - 33);
+        aButton = std::stoi(row.substr(a + 4));
+        break;
+    }
+    ASSERT_GE(aButton, 0) << "no row to try in:\n" << sdlRows.substr(0, 2000);
+    ASSERT_LT(aButton, 20);
+    pads_.Set(DeviceWithGuid(guid, aButton));
+    Gamepad_Update();
+    EXPECT_EQ(Text("gamepad_get_guid", {4}), guid);
+    EXPECT_EQ(Text("gamepad_get_description", {4}), name);
+    EXPECT_NE(Text("gamepad_get_mapping", {4}), "no mapping");
+    EXPECT_EQ(Real("gamepad_button_check", {4, 0x8001}), 1) << "face button 1 is the row's a:b" << aButton;
+}
+
+// Every line of SDL_GAMECONTROLLERCONFIG adds a row (the second line here as much as the
+// first), and the file SDL_GAMECONTROLLERCONFIG_FILE names comes after it: its row for the
+// same device wins.
+TEST_F(GamepadFunctionsTest, EveryLineOfTheEnvironmentsMappingsApplies) {
+    const std::string one = "03000000000000000100000000000000";
+    const std::string two = "03000000000000000200000000000000";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("gamepad_env_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+    std::ofstream(file) << "# a comment\n" << one << ",One from the file,a:b5,platform:Linux,\n";
+    ScopedEnv config("SDL_GAMECONTROLLERCONFIG",
+                     (one + ",One,a:b2,platform:Linux,\n" + two + ",Two,a:b3,platform:Linux\n").c_str());
+    ScopedEnv configFile("SDL_GAMECONTROLLERCONFIG_FILE", file.c_str());
+    Gamepad_Stop();
+    Function_Clear();
+    GamepadMapping_ClearDatabase();
+    Gamepad_Register();
+    Gamepad_StartWithBackend(&pads_);
+    std::filesystem::remove(file);
+
+    struct Case {
+        std::string guid;
+        int32_t button;
+        const char* name;
+    };
+    for (const Case& c : {Case{one, 5, "One from the file"}, Case{two, 3, "Two"}}) {
+        pads_.Set(DeviceWithGuid(c.guid, c.button));
+        Gamepad_Update();
+        EXPECT_EQ(Text("gamepad_get_description", {4}), c.name);
+        EXPECT_EQ(Real("gamepad_button_check", {4, 0x8001}), 1) << c.name;
+        pads_.Unplug(7);
+        Gamepad_Update();
+    }
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST(HostDialog, WithoutADisplayNothingIsShownAndNothingWaits) {
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    EXPECT_TRUE(HostDialog_Run(request).unavailable);
+    const HostDialogAnswer answer = HostDialog_Run(request);
+    EXPECT_TRUE(answer.unavailable);
+    EXPECT_EQ(answer.reason, "there is no display to show it on");
 }
 
 TEST(HostDialog, AScriptAnswersBothFormsAndSeesTheRequest) {
@@ -210,10 +212,15 @@ TEST_F(FakeZenity, AMissingProgramIsUnavailable) {
     ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
     ScopedEnv display("DISPLAY", ":99");
     ScopedEnv path("PATH", (folder_ / "empty").c_str());
-    EXPECT_TRUE(HostDialog_Run(Make(HostDialogKind::Message, "Cap", "M")).unavailable);
+    const std::string missing =
+        "the program \"zenity\" that shows it is not installed (Debian package zenity)";
+    const HostDialogAnswer waited = HostDialog_Run(Make(HostDialogKind::Message, "Cap", "M"));
+    EXPECT_TRUE(waited.unavailable);
+    EXPECT_EQ(waited.reason, missing);
     HostDialogAnswer answer;
     ASSERT_TRUE(HostDialog_Start(Make(HostDialogKind::Message, "Cap", "M"))->Poll(&answer));
     EXPECT_TRUE(answer.unavailable);
+    EXPECT_EQ(answer.reason, missing);
 }
 
 }  // namespace

@@ -12,6 +12,29 @@ namespace {
 
 const MessageBoxButton kButtons[] = {{3, "Abort"}, {1063, "Copy"}};
 
+// What the box shows: line breaks of every kind become line feeds, and long lines wrap at
+// their last blank within the width, or after width characters, never inside a character.
+TEST(MessageBox, LongLinesWrapAndLineBreaksBecomeLineFeeds) {
+    struct Case {
+        const char* text;
+        size_t width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a\r\nb\n\rc\rd", 10, "a\nb\nc\nd"},
+        {"short line", 10, "short line"},
+        {"one two three four", 10, "one two\nthree four"},
+        {"one two three", 7, "one two\nthree"},  // a blank right at the cut
+        {"/a/very/long/path/with/no/blank", 10, "/a/very/lo\nng/path/wi\nth/no/blan\nk"},
+        // Two-byte characters count once each and are never cut in half.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9\n\xC3\xA9\xC3\xA9\n\xC3\xA9"},
+        {"ab cd\r\nefghij", 3, "ab\ncd\nefg\nhij"},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MessageBox_LayoutText(c.text, c.width), c.shown) << c.text;
+    EXPECT_EQ(MessageBox_LayoutText(nullptr), "");
+}
+
 // Under the drivers that show nothing the box answers at once instead of waiting for a
 // click that can never come (a display may well be there: the driver decides).
 TEST(MessageBox, OffscreenAndDummyDriversAnswerUnavailableAtOnce) {

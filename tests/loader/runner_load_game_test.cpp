@@ -8,6 +8,7 @@
 
 #include "code/console.h"
 #include "host/filesystem.h"
+#include "host/scoped_env.h"
 #include "loader/runner_load_game.h"
 #include "loader_test_support.h"
 #include "option/options_ini.h"
@@ -126,6 +127,20 @@ TEST_F(RunnerLoadGameTest, NoGamePathAsksWithTheDialogUnlessHeadless) {
     }
     g_CommandLineOptions.headless = false;
     Host_SetFileDialogScriptForTest(nullptr);
+}
+
+// No data file named and no zenity to ask with: the refusal names the missing program
+// instead of an empty file name.
+TEST_F(RunnerLoadGameTest, NoFileAndNoDialogProgramSaysWhichProgramIsMissing) {
+    fs::create_directories(root_ / "empty");
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    ScopedEnv display("DISPLAY", ":99");
+    ScopedEnv path("PATH", (root_ / "empty").c_str());
+    EXPECT_FALSE(RunnerLoadGame());
+    EXPECT_EQ(
+        Loader_GetError(),
+        "Unable to find game!!: no data file was named (-game FILE), and the dialog to choose one cannot "
+        "be shown: the program \"zenity\" that shows it is not installed (Debian package zenity)");
 }
 
 TEST_F(RunnerLoadGameTest, NoFileIsRefusedWithTheMessage) {

@@ -1,4 +1,4 @@
-// The working directory's '@' files: moved into the folders their names spell, never out of
+// The game folder's '@' files: moved into the folders their names spell, never out of
 // the folder, never over an existing file, never through a link.
 #include <gtest/gtest.h>
 

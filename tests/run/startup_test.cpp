@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../host/scoped_env.h"
-#include "runner_pass_reset.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/error_report.h"
@@ -32,6 +31,7 @@
 #include "run/frame_loop.h"
 #include "run/startup.h"
 #include "run/window_proc.h"
+#include "runner_pass_reset.h"
 #include "script/script_execute.h"
 #include "support/load_save.h"
 #include "variable/builtin_variable.h"
@@ -203,6 +203,8 @@ TEST_F(StartupTest, StartupFailuresEndWithExitCodeOne) {
     const std::string missing = (dir_ / "none.win").string();
     const fs::path damaged = dir_ / "damaged.win";
     WriteFile(damaged, {'F', 'O', 'R', 'M', 0xFF, 0, 0, 0, 'G', 'E', 'N'});
+    const fs::path picture = dir_ / "picture.win";  // any other kind of file
+    WriteFile(picture, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     struct Case {
         std::string path;
         std::string message;
@@ -213,6 +215,7 @@ TEST_F(StartupTest, StartupFailuresEndWithExitCodeOne) {
     const Case cases[] = {
         {missing, "Unable to find game!!: " + missing},
         {damaged.string(), "Error attempting to load wad file with unexpected size"},
+        {picture.string(), "not a data file: " + picture.string()},
         {unplayable.string(), "Failed to load the game"},
     };
     for (const Case& c : cases) {
@@ -269,12 +272,35 @@ TEST_F(StartupTest, MainLoopRunsFramesUntilTheWindowCloses) {
     EXPECT_FALSE(g_Running);
 }
 
-TEST_F(StartupTest, AtFilesOfTheWorkingDirectoryMoveBeforeAnythingElse) {
-    WriteFile(dir_ / "saves@first", {'x'});
+// The '@' files of the game's folder move, each logged; those of the folder the runner was
+// started from (a home folder, say) stay where they are. Once per process: the relaunched
+// game's folder is left alone.
+TEST_F(StartupTest, AtFilesOfTheGamesFolderMoveAndNoneOfTheStartingFolder) {
+    const fs::path start = dir_ / "home";
+    const fs::path folder = dir_ / "game";
+    const fs::path other = dir_ / "other";
+    for (const fs::path& f : {start, folder, other}) fs::create_directories(f);
+    WriteFile(start / "alice@example.com.txt", {'x'});
+    WriteFile(folder / "saves@first", {'y'});
+    WriteFile(other / "keep@me", {'z'});
+    WriteFile(folder / "a.win", GameFile("Game A"));
+    WriteFile(other / "b.win", GameFile("Game B"));
+    fs::current_path(start);
     std::string printed;
-    EXPECT_EQ(Run({"runner", "-game", (dir_ / "none.win").string(), "-headless"}, &printed), 1);
-    EXPECT_TRUE(fs::is_regular_file(dir_ / "saves" / "first"));
-    EXPECT_FALSE(fs::exists(dir_ / "saves@first"));
+    EXPECT_EQ(Run({"runner", "-game", (folder / "a.win").string(), "-headless", "-exit",
+                   (other / "b.win").string()},
+                  &printed),
+              0)
+        << printed;
+    EXPECT_EQ(g_passes.size(), 2u);
+    EXPECT_TRUE(fs::is_regular_file(start / "alice@example.com.txt"));
+    EXPECT_FALSE(fs::exists(start / "alice"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "saves" / "first"));
+    EXPECT_FALSE(fs::exists(folder / "saves@first"));
+    EXPECT_TRUE(fs::is_regular_file(other / "keep@me"));
+    EXPECT_NE(printed.find("Moved \"saves@first\" to \"saves/first\" in " + folder.string()),
+              std::string::npos)
+        << printed;
 }
 
 }  // namespace

@@ -81,7 +81,8 @@ constexpr uint32_t kProjectDefaultOptionFlags =
 struct ProjectOptions {
     uint32_t flags = kProjectDefaultOptionFlags;
     uint32_t scale = 100;
-    uint32_t windowColour = 0xFFFFFF;
+    // Black unless the project names one: the bars around a letterboxed picture stay dark.
+    uint32_t windowColour = 0x000000;
     uint32_t valueA = 0;
     uint32_t valueB = 0;
     std::optional<std::string> optionString;
