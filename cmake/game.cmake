@@ -84,6 +84,14 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
                        ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data"
                        LABELS gamecode)
   add_dependencies(game_runner game_data)
+  # Without -game the runner opens the game's own data file from its build folder (the save
+  # area's folder is named after the game), whatever the folder it was started from.
+  add_test(NAME GameRunner.WithoutGameOpensTheGamesOwnDataFile COMMAND game_runner -headless
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+  set_tests_properties(GameRunner.WithoutGameOpensTheGamesOwnDataFile PROPERTIES
+                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data"
+                       PASS_REGULAR_EXPRESSION "SavePrePend = [^\n]*/qvl_game/"
+                       LABELS gamecode)
 endif()
 
 # The game's first room played in a window: the start-up object runs its five steps, writes

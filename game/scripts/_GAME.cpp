@@ -167,6 +167,16 @@ void FilePath(CompiledFrame& f, const RValue& kind, const RValue& slot, const RV
     Add(path, path, zoz);
 }
 
+// out := the folder a log line names for a save folder: files under working_directory are
+// written to the game's save area (the game's own folder is never written), so that is the
+// folder the reader of the log finds them in.
+RValue* SavedFolderText(CompiledFrame& f, const RValue& folder, Local& out) {
+    Local working, area;
+    BuiltinGlobal_Get(mv::working_directory, working);
+    BuiltinGlobal_Get(mv::game_save_id, area);
+    return Builtin(f, bi::string_replace, &out.v, folder, working, area);
+}
+
 bool IsSharedKind(const RValue& kind) {
     return Value_EqualsInt(&kind, 4) || Value_EqualsInt(&kind, 5);
 }
@@ -251,7 +261,8 @@ bool ReadSlotDocument(CompiledFrame& f, int32_t kind, const RValue& slot, const 
         Script(f, qvl_Script_log_error, nullptr, "File", name, "refused:", text);
         return false;
     }
-    Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
+    Local shown;
+    Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", *SavedFolderText(f, folder, shown));
     return true;
 }
 
@@ -312,7 +323,8 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     Script(f, qvl_Script_game_get_save_filename, &name.v, f.arg(0));
     Builtin(f, bi::json_parse, &doc.v, "{}");
     f.line(4);
-    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", logFolder);
+    Local shown;
+    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", *SavedFolderText(f, logFolder, shown));
     f.line(5);
     if (kind == 4) {
         Local key;
@@ -394,7 +406,8 @@ RValue* qvl_Script_game_load_file(QVL_PARAMS) {
         Script(f, qvl_Script_log_error, nullptr, "File", name, "refused: no record");
         return result;
     }
-    Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", folder);
+    Local shown;
+    Script(f, qvl_Script_log_write, nullptr, "Loading file", name, "at", *SavedFolderText(f, folder, shown));
     f.line(5);
     if (kind == 4) {
         Local key;

@@ -63,13 +63,22 @@ void Runner_SetPassHookForTest(void (*hook)(int32_t pass)) {
     Startup_State().passHook = hook;
 }
 
-// The default data file: "data.win" beside the executable, when it exists.
+static std::string& DefaultGameFile() {
+    static std::string name = "data.win";
+    return name;
+}
+
+void Runner_SetDefaultGameFile(const char* pathFromExecutableFolder) {
+    DefaultGameFile() = pathFromExecutableFolder != nullptr ? pathFromExecutableFolder : "data.win";
+}
+
+// The default data file: DefaultGameFile() from the executable's folder, when it exists.
 static std::optional<std::string> DefaultGamePath() {
     const std::optional<std::string> executable = Host_ExecutablePath();
     if (!executable.has_value()) return std::nullopt;
     const size_t slash = executable->rfind('/');
     const std::string path =
-        (slash == std::string::npos ? std::string() : executable->substr(0, slash + 1)) + "data.win";
+        (slash == std::string::npos ? std::string() : executable->substr(0, slash + 1)) + DefaultGameFile();
     if (!Host_IsRegularFile(path.c_str())) return std::nullopt;
     return path;
 }

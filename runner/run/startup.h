@@ -15,8 +15,12 @@ extern int32_t g_ExitCode;
 
 // The process entry: runs the game (and every relaunch) until no relaunch is due; the first
 // pass moves the '@' files of the game's folder once the command line names it. Returns the
-// exit code. main() only calls this.
+// exit code. main() calls this (after Runner_SetDefaultGameFile, where it names one).
 int RunnerMain(int argc, char** argv);
+
+// The data file a start without "-game" opens, as a path from the executable's folder
+// ("data.win" unless a program built on the runner names its own, before RunnerMain).
+void Runner_SetDefaultGameFile(const char* pathFromExecutableFolder);
 
 // Early initialisation of one pass of the restart loop (clock, tables, caption globals,
 // built-in variables, pending lists, window messages); false when it failed.

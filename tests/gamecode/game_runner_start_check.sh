@@ -7,8 +7,8 @@
 #
 #   game_runner_start_check.sh <device text> <command and arguments...>
 #
-# The run happens in an empty folder of its own with its own save area (XDG_DATA_HOME), since
-# the runner moves the '@' files of its working directory at start.
+# The run happens in an empty folder of its own with its own save area (XDG_DATA_HOME), so
+# that the files the game writes never mix with another run's.
 set -u
 device=$1
 shift

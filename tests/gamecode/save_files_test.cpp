@@ -159,16 +159,17 @@ TEST_F(SaveFilesTest, QuickSaveWritesFourFilesInOrder) {
         EXPECT_TRUE(std::filesystem::exists(SlotFile(2, name + ".zoz"))) << name;
     EXPECT_TRUE(SaveFile("PFlags.zoz").has_value());
     // With slot 3 and a sub-folder the shared kinds still land in the working directory, and
-    // the log line names the folder each file went to.
-    const std::string working = dir_.string() + "/";
+    // the log line names the folder each file went to: the save area, which is where the file
+    // layer writes what the game names under its working directory.
+    const std::string area = (dir_ / "save").string() + "/";
     const struct {
         double kind;
         const char* file;
         std::string folder;
     } kWrites[] = {
-        {4, "Settings.zoz", working},
-        {5, "PFlags.zoz", working},
-        {0, "Slot_3/X/Game.zoz", working + "/Slot_3/X/"},
+        {4, "Settings.zoz", area},
+        {5, "PFlags.zoz", area},
+        {0, "Slot_3/X/Game.zoz", area + "/Slot_3/X/"},
     };
     for (const auto& w : kWrites) {
         std::filesystem::remove(dir_ / "save" / w.file);

@@ -17,8 +17,7 @@
 #
 # offscreen: no display, so the runner draws on EGL surfaceless; window: in an SDL window on
 # a virtual display of xvfb-run. The run happens in an empty folder of its own with its own
-# save area (XDG_DATA_HOME), since the runner moves the '@' files of its working directory at
-# start.
+# save area (XDG_DATA_HOME), so that the files the game writes never mix with another run's.
 set -u
 mode=$1
 probe=$2
