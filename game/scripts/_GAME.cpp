@@ -324,7 +324,8 @@ RValue* qvl_Script_game_save_file(QVL_PARAMS) {
     Builtin(f, bi::json_parse, &doc.v, "{}");
     f.line(4);
     Local shown;
-    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at", *SavedFolderText(f, logFolder, shown));
+    Script(f, qvl_Script_log_write, nullptr, "Saving file", name, "at",
+           *SavedFolderText(f, logFolder, shown));
     f.line(5);
     if (kind == 4) {
         Local key;

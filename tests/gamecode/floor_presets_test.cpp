@@ -22,7 +22,8 @@ protected:
         Local v, text;
         Object_GetVar(o, Variable_FindSlotId(member), ARRAY_NO_INDEX, &v.v);
         CallBuiltin("string", text, v);
-        return Value_Kind(&text.v) == VALUE_STRING ? std::string(text.v.str->text ? text.v.str->text : "") : "?";
+        return Value_Kind(&text.v) == VALUE_STRING ? std::string(text.v.str->text ? text.v.str->text : "")
+                                                   : "?";
     }
 };
 
@@ -33,15 +34,24 @@ TEST_F(FloorPresetsTest, EachFloorStartsWithItsOwnPresetsOverItsParents) {
         const char* value;  // the value's text as scripts see it
     };
     const Case cases[] = {
-        {"o_Block", "FOOTSTEP_SOUND", "gravel"},     {"o_Block", "DRAW_TILE", "1"},
-        {"o_SlopeLong_CL", "DRAW_TILE", "1"},        {"o_Block_Limit", "DRAW_TILE", "0"},
-        {"o_Block_Limit", "FOOTSTEP_SOUND", "gravel"}, {"o_Block_Fake", "ACT_ID", "10"},
-        {"o_Block_Fake", "FLAG_ID", "-1"},           {"o_Block_Fake", "TOP", "0"},
-        {"o_Block_Fake", "BOTTOM", "0"},             {"o_Block_Fake", "DRAW_TILE", "1"},
-        {"o_Platform", "create_tile", "1"},          {"o_Platform", "DRAW_TILE", "1"},
-        {"o_Platform_Mushroom", "create_tile", "0"}, {"o_Platform_Mushroom", "DRAW_TILE", "1"},
-        {"o_Platform_Slope", "create_tile", "0"},    {"o_Platform_Slope", "DRAW_TILE", "0"},
-        {"o_Platform_Moving", "DRAW_TILE", "0"},     {"o_Platform_Water", "create_tile", "0"},
+        {"o_Block", "FOOTSTEP_SOUND", "gravel"},
+        {"o_Block", "DRAW_TILE", "1"},
+        {"o_SlopeLong_CL", "DRAW_TILE", "1"},
+        {"o_Block_Limit", "DRAW_TILE", "0"},
+        {"o_Block_Limit", "FOOTSTEP_SOUND", "gravel"},
+        {"o_Block_Fake", "ACT_ID", "10"},
+        {"o_Block_Fake", "FLAG_ID", "-1"},
+        {"o_Block_Fake", "TOP", "0"},
+        {"o_Block_Fake", "BOTTOM", "0"},
+        {"o_Block_Fake", "DRAW_TILE", "1"},
+        {"o_Platform", "create_tile", "1"},
+        {"o_Platform", "DRAW_TILE", "1"},
+        {"o_Platform_Mushroom", "create_tile", "0"},
+        {"o_Platform_Mushroom", "DRAW_TILE", "1"},
+        {"o_Platform_Slope", "create_tile", "0"},
+        {"o_Platform_Slope", "DRAW_TILE", "0"},
+        {"o_Platform_Moving", "DRAW_TILE", "0"},
+        {"o_Platform_Water", "create_tile", "0"},
         {"o_Platform_Water", "FOOTSTEP_SOUND", "gravel"},
     };
     for (const Case& c : cases) {

@@ -112,4 +112,21 @@ inline Local& RecordMember(const Local& record, std::initializer_list<const char
     return out;
 }
 
+// A global the game start bound to a compiled script, and the script it names.
+struct BoundScript {
+    const char* global;
+    CompiledFunction fn;
+};
+// Each global holds a method value over its script, as the asset's top-level body binds it.
+inline void ExpectBound(std::initializer_list<BoundScript> bound) {
+    for (const BoundScript& b : bound) {
+        Local method;
+        Variable_GetGlobalValue(Variable_FindSlotId(b.global), &method.v);
+        ASSERT_EQ(Value_Kind(&method.v), VALUE_OBJECT) << b.global;
+        auto* ref = dynamic_cast<CScriptRef*>(method.v.obj);
+        ASSERT_NE(ref, nullptr) << b.global;
+        EXPECT_EQ(ref->compiledFunction, b.fn) << b.global;
+    }
+}
+
 }  // namespace gametest

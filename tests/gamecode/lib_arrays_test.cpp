@@ -207,30 +207,19 @@ TEST_F(LibArraysTest, StructMergeCopiesOverTheTargetInPlace) {
 }
 
 TEST_F(LibArraysTest, TheGameStartBindsEveryScript) {
-    const struct {
-        const char* global;
-        CompiledFunction fn;
-    } kBound[] = {{"array_fill", qvl_Script_array_fill},
-                  {"array_clear", qvl_Script_array_clear},
-                  {"array_empty", qvl_Script_array_empty},
-                  {"array_find_index_by_value", qvl_Script_array_find_index_by_value},
-                  {"array_to_ds_list", qvl_Script_array_to_ds_list},
-                  {"ds_list_to_array", qvl_Script_ds_list_to_array},
-                  {"array_to_struct", qvl_Script_array_to_struct},
-                  {"array_write", qvl_Script_array_write},
-                  {"array_shuffle", qvl_Script_array_shuffle},
-                  {"struct_keys", qvl_Script_struct_keys},
-                  {"struct_merge", qvl_Script_struct_merge},
-                  {"layer_get_element_ids_fixed", qvl_Script_layer_get_element_ids_fixed},
-                  {"image_loop_index", qvl_Script_image_loop_index}};
-    for (const auto& b : kBound) {
-        Local method;
-        Variable_GetGlobalValue(Variable_FindSlotId(b.global), &method.v);
-        ASSERT_EQ(Value_Kind(&method.v), VALUE_OBJECT) << b.global;
-        auto* ref = dynamic_cast<CScriptRef*>(method.v.obj);
-        ASSERT_NE(ref, nullptr) << b.global;
-        EXPECT_EQ(ref->compiledFunction, b.fn) << b.global;
-    }
+    gametest::ExpectBound({{"array_fill", qvl_Script_array_fill},
+                           {"array_clear", qvl_Script_array_clear},
+                           {"array_empty", qvl_Script_array_empty},
+                           {"array_find_index_by_value", qvl_Script_array_find_index_by_value},
+                           {"array_to_ds_list", qvl_Script_array_to_ds_list},
+                           {"ds_list_to_array", qvl_Script_ds_list_to_array},
+                           {"array_to_struct", qvl_Script_array_to_struct},
+                           {"array_write", qvl_Script_array_write},
+                           {"array_shuffle", qvl_Script_array_shuffle},
+                           {"struct_keys", qvl_Script_struct_keys},
+                           {"struct_merge", qvl_Script_struct_merge},
+                           {"layer_get_element_ids_fixed", qvl_Script_layer_get_element_ids_fixed},
+                           {"image_loop_index", qvl_Script_image_loop_index}});
 }
 
 }  // namespace

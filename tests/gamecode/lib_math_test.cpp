@@ -218,24 +218,13 @@ TEST_F(LibMathTest, WrapThatNeverSettlesIsClampedWithAWarning) {
 }
 
 TEST_F(LibMathTest, TheGameStartBindsEveryScript) {
-    const struct {
-        const char* global;
-        CompiledFunction fn;
-    } kBound[] = {{"round_dec", qvl_Script_round_dec},
-                  {"near", qvl_Script_near},
-                  {"between", qvl_Script_between},
-                  {"rng", qvl_Script_rng},
-                  {"choice_weighted", qvl_Script_choice_weighted},
-                  {"range", qvl_Script_range},
-                  {"wrap", qvl_Script_wrap}};
-    for (const auto& b : kBound) {
-        Local method;
-        Variable_GetGlobalValue(Variable_FindSlotId(b.global), &method.v);
-        ASSERT_EQ(Value_Kind(&method.v), VALUE_OBJECT) << b.global;
-        auto* ref = dynamic_cast<CScriptRef*>(method.v.obj);
-        ASSERT_NE(ref, nullptr) << b.global;
-        EXPECT_EQ(ref->compiledFunction, b.fn) << b.global;
-    }
+    gametest::ExpectBound({{"round_dec", qvl_Script_round_dec},
+                           {"near", qvl_Script_near},
+                           {"between", qvl_Script_between},
+                           {"rng", qvl_Script_rng},
+                           {"choice_weighted", qvl_Script_choice_weighted},
+                           {"range", qvl_Script_range},
+                           {"wrap", qvl_Script_wrap}});
 }
 
 }  // namespace

@@ -153,22 +153,11 @@ TEST_F(LogTest, EachWriterJoinsItsValuesAfterTheTimestampAndItsSeparator) {
 }
 
 TEST_F(LogTest, TheGameStartBindsTheWritersAndTheConsolesWriter) {
-    const struct {
-        const char* global;
-        CompiledFunction fn;
-    } kBound[] = {{"log_write", qvl_Script_log_write},
-                  {"log_warning", qvl_Script_log_warning},
-                  {"log_error", qvl_Script_log_error},
-                  {"log_get_timestamp", qvl_Script_log_get_timestamp},
-                  {"console_write_log", qvl_Script_console_write_log}};
-    for (const auto& b : kBound) {
-        Local method;
-        Variable_GetGlobalValue(Variable_FindSlotId(b.global), &method.v);
-        ASSERT_EQ(Value_Kind(&method.v), VALUE_OBJECT) << b.global;
-        auto* ref = dynamic_cast<CScriptRef*>(method.v.obj);
-        ASSERT_NE(ref, nullptr) << b.global;
-        EXPECT_EQ(ref->compiledFunction, b.fn) << b.global;
-    }
+    gametest::ExpectBound({{"log_write", qvl_Script_log_write},
+                           {"log_warning", qvl_Script_log_warning},
+                           {"log_error", qvl_Script_log_error},
+                           {"log_get_timestamp", qvl_Script_log_get_timestamp},
+                           {"console_write_log", qvl_Script_console_write_log}});
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ TEST_F(RmInitTest, RoomStartTurnsThePresetsIntoTheAutotileSetUp) {
     EXPECT_EQ(Layers("tilemap_alt_rate")[0], 0.5);
     EXPECT_TRUE(Get(controller_, "ROOM_IS_MENU", v).Truthy());
     bool logged = false;
-    for (const std::string& line : LogLines()) logged |= line.find("Cannot find preset named 3") != std::string::npos;
+    for (const std::string& line : LogLines())
+        logged |= line.find("Cannot find preset named 3") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 
@@ -121,7 +122,8 @@ TEST_F(RmInitTest, TheFirstStepAppliesEveryZoneOfTheFirstCameraAndEnds) {
     const double setting = Get(camera, "camera_setting_id", v).Real();
     const double winner = setting == a ? a : b;
     ASSERT_EQ(setting, winner) << "a zone numbered 1 holds the camera";
-    const std::vector<double> xs = winner == a ? std::vector<double>{100, 900} : std::vector<double>{200, 1000};
+    const std::vector<double> xs =
+        winner == a ? std::vector<double>{100, 900} : std::vector<double>{200, 1000};
     const std::vector<double> ys = winner == a ? std::vector<double>{432, 648} : std::vector<double>{0, 432};
     EXPECT_EQ(Pair(Get(camera, "xborder", v).v), xs);
     EXPECT_EQ(Pair(Get(camera, "yborder", v).v), ys);
