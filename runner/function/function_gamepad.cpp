@@ -196,14 +196,19 @@ void AddMappingFileNamedBy(const char* variable) {
 // SDL knows, the rows in the environment as SDL's own programs read them (every line of
 // SDL_GAMECONTROLLERCONFIG, then the file SDL_GAMECONTROLLERCONFIG_FILE names), the
 // runner's file variable, and last the game's own "gamecontrollerdb.txt" (save area, else
-// beside the game).
+// beside the game). The sources that do not depend on the game are read into an empty
+// database only: every load of a data file registers the built-ins again, and the database
+// keeps its rows (connected pads point at them), so reading them again would only pile up
+// copies of thousands of rows.
 void LoadDatabase() {
-    GamepadMapping_ParseDatabase(kGamepadMappingTable);
-    GamepadMapping_ParseDatabase(HostJoystick_SdlMappings());
-    if (const std::optional<std::string> rows = GetEnvUTF8("SDL_GAMECONTROLLERCONFIG"))
-        GamepadMapping_ParseDatabase(*rows);
-    AddMappingFileNamedBy("SDL_GAMECONTROLLERCONFIG_FILE");
-    AddMappingFileNamedBy("RUNNER_GAMECONTROLLERDB");
+    if (GamepadMapping_DatabaseSize() == 0) {
+        GamepadMapping_ParseDatabase(kGamepadMappingTable);
+        GamepadMapping_ParseDatabase(HostJoystick_SdlMappings());
+        if (const std::optional<std::string> rows = GetEnvUTF8("SDL_GAMECONTROLLERCONFIG"))
+            GamepadMapping_ParseDatabase(*rows);
+        AddMappingFileNamedBy("SDL_GAMECONTROLLERCONFIG_FILE");
+        AddMappingFileNamedBy("RUNNER_GAMECONTROLLERDB");
+    }
     AddMappingFile("gamecontrollerdb.txt");
 }
 

@@ -38,7 +38,8 @@ constexpr const char* kKeyNames[kGamepadMappingKeyCount] = {
     "back",
 };
 
-// Newest first.
+// Oldest first: a new mapping is appended (a database of SDL's thousands of rows is built
+// in linear time) and lookups walk from the newest.
 std::vector<std::unique_ptr<GamepadMapping>> g_database;
 
 char Lower(char c) {
@@ -299,14 +300,13 @@ bool GamepadMapping_AddFromString(std::string_view text) {
     std::unique_ptr<GamepadMapping> mapping = GamepadMapping_Parse(text);
     if (mapping == nullptr) return false;
     mapping->ownedByDatabase = true;
-    g_database.insert(g_database.begin(), std::move(mapping));
+    g_database.push_back(std::move(mapping));
     return true;
 }
 
 const GamepadMapping* GamepadMapping_FindByGUID(std::string_view guid) {
-    for (const auto& mapping : g_database)
-        if (mapping->platform == kGamepadRunningPlatform && EqualNoCase(mapping->guid, guid))
-            return mapping.get();
+    for (auto it = g_database.rbegin(); it != g_database.rend(); ++it)
+        if ((*it)->platform == kGamepadRunningPlatform && EqualNoCase((*it)->guid, guid)) return it->get();
     return nullptr;
 }
 
@@ -322,10 +322,15 @@ std::string GamepadMapping_GUIDText(const uint8_t (&guid)[16]) {
 
 std::string GamepadMapping_DatabaseText() {
     std::string text;
-    for (const auto& mapping : g_database) text += GamepadMapping_ToText(*mapping) + "\n";
+    for (auto it = g_database.rbegin(); it != g_database.rend(); ++it)
+        text += GamepadMapping_ToText(**it) + "\n";
     return text;
 }
 
 void GamepadMapping_ClearDatabase() {
     g_database.clear();
+}
+
+size_t GamepadMapping_DatabaseSize() {
+    return g_database.size();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,7 +112,7 @@ float getMappedPadValueForMappingInput(const GamepadMapping& mapping, int32_t ke
 // Parses a text of mapping lines (comments start with "#") into the database; returns the
 // number of mappings added.
 int32_t GamepadMapping_ParseDatabase(std::string_view text);
-// Puts one parsed mapping at the head of the database; false when the text has none.
+// Adds one parsed mapping to the database as its newest; false when the text has none.
 bool GamepadMapping_AddFromString(std::string_view text);
 // The newest database mapping for the GUID text (case-insensitive) and the running
 // platform; null when none.
@@ -122,3 +123,5 @@ std::string GamepadMapping_GUIDText(const uint8_t (&guid)[16]);
 std::string GamepadMapping_DatabaseText();
 // Empties the database.
 void GamepadMapping_ClearDatabase();
+// The number of mappings in the database.
+size_t GamepadMapping_DatabaseSize();
