@@ -55,16 +55,16 @@ def two_room_world(build_dir, work):
         json.dump(rooms[:2], f)
     project = os.path.join(project_dir, "project.json")
     os.symlink(os.path.join(game, "project.json"), project)
+    # The game's own folder holds its streams (which mkdatafile checks), wrapper library and
+    # content file; the reference is built and runs beside the same files.
     out = os.path.join(work, "two_rooms_out")
-    art = os.path.join(build_dir, "generated", "game", "art")
-    subprocess.run([os.path.join(build_dir, "mkdatafile"), "build", project, "-o", out, "--name", "game.win",
-                    "--assets", art], check=True, stdout=subprocess.DEVNULL)
-    # The game's own folder holds its wrapper library and streams; the reference runs beside
-    # the same files.
-    full = os.path.join(build_dir, "generated", "game")
+    os.makedirs(out)
+    full = os.path.abspath(os.path.join(build_dir, "generated", "game"))
     for name in os.listdir(full):
-        if name != "game.win" and not os.path.exists(os.path.join(out, name)):
+        if name != "game.win":
             os.symlink(os.path.join(full, name), os.path.join(out, name))
+    subprocess.run([os.path.join(build_dir, "mkdatafile"), "build", project, "-o", out, "--name", "game.win",
+                    "--assets", os.path.join(full, "art")], check=True, stdout=subprocess.DEVNULL)
     return os.path.join(out, "game.win")
 
 
@@ -104,6 +104,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(REPO, "build", "bench-world"))
     parser.add_argument("--runs", type=int, default=9)
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)  # the probe runs in a folder of its own
     build(args.build)
     full = os.path.join(args.build, "generated", "game", "game.win")
     with tempfile.TemporaryDirectory() as work:
