@@ -1,9 +1,11 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
 // plain text draw every loading, menu and HUD text goes through, rand (the camera's shake
-// draws with it), ds_list_fill (the main controller's HUD slots) and
-// layer_tilemap_get_id_fixed (the autotile layers). Not built: the rest of the asset
-// (shadowed, outlined and information texts, shader passes, small pictures, key glyphs, irand,
-// common texts and the other small helpers) with their bindings.
+// draws with it), ds_list_fill (the main controller's HUD slots),
+// layer_tilemap_get_id_fixed (the autotile layers) and the common texts (common_get,
+// common_get_array). Not built: the rest of the asset (shadowed, outlined and information
+// texts, shader passes, small pictures, key glyphs, irand and the other small helpers) with
+// their bindings.
+#include "objects.h"
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
@@ -13,6 +15,8 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::rand, qvl_Script_rand);
     BindMethod(gv::layer_tilemap_get_id_fixed, qvl_Script_layer_tilemap_get_id_fixed);
     BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
+    BindMethod(gv::common_get, qvl_Script_common_get);
+    BindMethod(gv::common_get_array, qvl_Script_common_get_array);
     return result;
 }
 
@@ -82,4 +86,42 @@ RValue* qvl_Script_layer_tilemap_get_id_fixed(QVL_PARAMS) {
     }
     f.line(3);
     return Return(f, Local(-1.0));
+}
+
+// common_get(key, language = the current language's prefix): the common text of that key in
+// that language, or the missing-text marker, so that a gap shows on screen.
+RValue* qvl_Script_common_get(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_common_get", self, other, result, argc, args, 2);
+    Local strings, texts, exists;
+    f.line(1);
+    if (IsUndefined(f.arg(1))) Script(f, qvl_Script_language_get_prefix, &f.argRef(1));
+    f.line(2);
+    Value_SetString(result, "KEY_VALUE_UNEXISTENT_PLEASE_CONTACT_DEVS");
+    f.line(3);
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::common_strings, strings);
+    Builtin(f, bi::ds_map_find_value, &texts.v, strings, f.arg(1));
+    f.line(4);
+    Builtin(f, bi::ds_map_exists, &exists.v, texts, f.arg(0));
+    if (Value_AsBool(&exists.v)) Builtin(f, bi::ds_map_find_value, result, texts, f.arg(0));
+    return result;
+}
+
+// common_get_array(keys, language = the current language's prefix): the common texts of the
+// keys, in their order.
+RValue* qvl_Script_common_get_array(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_common_get_array", self, other, result, argc, args, 2);
+    Local count, texts, key, text;
+    f.line(1);
+    if (IsUndefined(f.arg(1))) Script(f, qvl_Script_language_get_prefix, &f.argRef(1));
+    f.line(2);
+    Builtin(f, bi::array_length, &count.v, f.arg(0));
+    Builtin(f, bi::array_create, &texts.v, count);
+    f.line(3);
+    const int32_t n = static_cast<int32_t>(count.Real());
+    for (int32_t i = 0; i < n; ++i) {
+        Element_Get(f.argRef(0), i, key);
+        Script(f, qvl_Script_common_get, &text.v, key, f.arg(1));
+        Element_Set(texts.v, i, text);
+    }
+    return Return(f, texts);
 }

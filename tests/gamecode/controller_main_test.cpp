@@ -153,6 +153,42 @@ TEST_F(ControllerMainTest, CommonStringsComeFromTheContentFolder) {
         EXPECT_EQ(line.find("Common strings not loaded"), std::string::npos) << line;
 }
 
+// The common texts by key in the current or a named language, the marker for a key the
+// language lacks, and the array form keeping the keys' order.
+TEST_F(ControllerMainTest, CommonTextsAreLookedUpByKeyAndLanguage) {
+    std::filesystem::create_directories(dir_ / "DATA");
+    std::ofstream(dir_ / "DATA" / "data_common_text")
+        << "{\"ENG\": {\"yes\": \"Yes\", \"no\": \"No\"}, \"ESP\": {\"yes\": \"S\u00ed\"}}\n";
+    ASSERT_NE(Create(), nullptr);
+    const std::string missing = "KEY_VALUE_UNEXISTENT_PLEASE_CONTACT_DEVS";
+    const struct {
+        const char* key;
+        const char* language;  // nullptr: left out (the current language, English)
+        std::string text;
+    } kCases[] = {{"yes", nullptr, "Yes"}, {"yes", "ESP", "S\xc3\xad"}, {"no", "ESP", missing},
+                  {"maybe", nullptr, missing}};
+    for (const auto& c : kCases) {
+        Local text;
+        if (c.language)
+            Call(qvl_Script_common_get, text, c.key, c.language);
+        else
+            Call(qvl_Script_common_get, text, c.key);
+        EXPECT_EQ(Text(text.v), c.text) << c.key;
+    }
+    Local keys, texts, element;
+    CallBuiltin("array_create", keys, 0.0);
+    Call(qvl_Script_common_get_array, texts, keys);
+    ASSERT_EQ(Value_Kind(&texts.v), VALUE_ARRAY);
+    EXPECT_EQ(texts.v.arr->length, 0);
+    CallBuiltin("array_create", keys, 2.0, "no");
+    Element_Set(keys.v, 0, Local("yes"));
+    Call(qvl_Script_common_get_array, texts, keys, "ENG");
+    ASSERT_EQ(Value_Kind(&texts.v), VALUE_ARRAY);
+    ASSERT_EQ(texts.v.arr->length, 2);
+    EXPECT_EQ(Text(texts.v.arr->elements[0]), "Yes");
+    EXPECT_EQ(Text(texts.v.arr->elements[1]), "No");
+}
+
 // Until the content import is built every record is missing: each table holds -4 (no
 // record) for each id, and the HUD slots hold item 0's entry.
 TEST_F(ControllerMainTest, ContentTablesHoldTheMissingRecordMarkForEveryId) {
