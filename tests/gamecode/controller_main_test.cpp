@@ -168,14 +168,17 @@ TEST_F(ControllerMainTest, CommonTextsAreLookedUpByKeyAndLanguage) {
     } kCases[] = {{"yes", nullptr, "Yes"}, {"yes", "ESP", "S\xc3\xad"}, {"no", "ESP", missing},
                   {"maybe", nullptr, missing}};
     for (const auto& c : kCases) {
-        Local text;
-        if (c.language)
-            Call(qvl_Script_common_get, text, c.key, c.language);
-        else
-            Call(qvl_Script_common_get, text, c.key);
+        Local text, key, language;
+        Value_SetString(&key.v, c.key);
+        if (c.language) {
+            Value_SetString(&language.v, c.language);
+            Call(qvl_Script_common_get, text, key, language);
+        } else {
+            Call(qvl_Script_common_get, text, key);
+        }
         EXPECT_EQ(Text(text.v), c.text) << c.key;
     }
-    Local keys, texts, element;
+    Local keys, texts;
     CallBuiltin("array_create", keys, 0.0);
     Call(qvl_Script_common_get_array, texts, keys);
     ASSERT_EQ(Value_Kind(&texts.v), VALUE_ARRAY);

@@ -97,6 +97,18 @@ protected:
         ASSERT_EQ(Value_Kind(&visual.v), VALUE_OBJECT);
         Object_SetVar(visual.v.obj, Variable_FindSlotId("screen_size"), ARRAY_NO_INDEX, &value);
     }
+    // The numbers of a list global, in order.
+    static std::vector<double> Items(const char* global) {
+        Local list, size, item;
+        GetGlobal(global, list);
+        CallBuiltin("ds_list_size", size, list);
+        std::vector<double> items;
+        for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
+            CallBuiltin("ds_list_find_value", item, list, static_cast<double>(i));
+            items.push_back(item.Real());
+        }
+        return items;
+    }
     HostScriptedPads pads_;
     int32_t savedRoom_ = -1;
 };
@@ -335,17 +347,6 @@ protected:
         if (!datafile::Project_BuildImage(project, &image, &error)) ADD_FAILURE() << error;
         return image;
     }
-    static std::vector<double> Items(const char* global) {
-        Local list, size, item;
-        GetGlobal(global, list);
-        CallBuiltin("ds_list_size", size, list);
-        std::vector<double> items;
-        for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
-            CallBuiltin("ds_list_find_value", item, list, static_cast<double>(i));
-            items.push_back(item.Real());
-        }
-        return items;
-    }
 };
 
 TEST_F(StartupSoundsTest, GameStartSortsMusicAndNoiseByName) {
@@ -387,18 +388,6 @@ protected:
         StartupTest::TearDown();
         Extension_Unload();
         DLL_SetGameFolder("");
-    }
-    // The numbers of a list global, in order.
-    static std::vector<double> Items(const char* global) {
-        Local list, size, item;
-        GetGlobal(global, list);
-        CallBuiltin("ds_list_size", size, list);
-        std::vector<double> items;
-        for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
-            CallBuiltin("ds_list_find_value", item, list, static_cast<double>(i));
-            items.push_back(item.Real());
-        }
-        return items;
     }
     // The wrapper's answer to one call by name, through its extension function.
     template <typename... A>
