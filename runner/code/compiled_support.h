@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -216,7 +217,10 @@ private:
     void Put(size_t i, int d) {
         Temp(i, [d](RValue* t) { Value_InitInt(t, d); });
     }
-    void Put(size_t i, bool b) {
+    // Exactly a bool: a text pointer (or any other pointer) would convert to true silently.
+    template <typename B>
+        requires std::same_as<B, bool>
+    void Put(size_t i, B b) {
         Temp(i, [b](RValue* t) { Value_InitBool(t, b); });
     }
     template <size_t M>
@@ -259,7 +263,10 @@ inline void PutInFrame(RValue* slot, double d) {
 inline void PutInFrame(RValue* slot, int i) {
     Value_InitInt(slot, i);
 }
-inline void PutInFrame(RValue* slot, bool b) {
+// Exactly a bool, as in ArgPack::Put.
+template <typename B>
+    requires std::same_as<B, bool>
+inline void PutInFrame(RValue* slot, B b) {
     Value_InitBool(slot, b);
 }
 
@@ -280,7 +287,9 @@ inline bool IsResult(const RValue*, double) {
 inline bool IsResult(const RValue*, int) {
     return false;
 }
-inline bool IsResult(const RValue*, bool) {
+template <typename B>
+    requires std::same_as<B, bool>
+inline bool IsResult(const RValue*, B) {
     return false;
 }
 
