@@ -16,11 +16,10 @@
 
 #include "code/code.h"
 #include "code/console.h"
-#include "datafile/chunk_header.h"
-#include "loader/loader_test_support.h"
 #include "run/frame_loop.h"
 #include "run/startup.h"
 #include "run/window_proc.h"
+#include "runner_entry_support.h"
 #include "runner_pass_reset.h"
 #include "support/png_write.h"
 #include "x_screen_capture.h"
@@ -101,14 +100,6 @@ TEST(RunnerSplashXvfbTest, DISABLED_TheSplashShowsItsPictureWholeForItsFrames) {
     const std::vector<uint8_t> png = SplashPicture();
     std::ofstream(dir / "splash.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    datafile::Gen8Chunk header;
-    header.roomOrder = {0, 1};
-    header.displayName = "Splash";
-    header.gameName = "runner_splash_test";
-    const std::vector<uint8_t> bytes = loadtest::MinimalFile({}, header);
-    const fs::path game = dir / "splash.win";
-    std::ofstream(game, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     g_seen = Seen{};
     const int32_t framesBefore = Splash_FramesDrawn();
@@ -116,12 +107,8 @@ TEST(RunnerSplashXvfbTest, DISABLED_TheSplashShowsItsPictureWholeForItsFrames) {
     Window_ResetState();
     Runner_SetPassHookForTest(ReadTheScreen);
     CompiledCode_SetGame([](CompiledCodeInfo*) {});
-    std::vector<std::string> args = {"runner", "-game", game.string()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    Console_BeginCapture();
-    const int code = RunnerMain(static_cast<int>(argv.size()), argv.data());
-    const std::string printed = Console_EndCapture();
+    std::string printed;
+    const int code = RunnerEntry_Run(dir / "splash.win", RunnerEntry_Game("runner_splash_test"), {}, &printed);
     CompiledCode_SetGame(nullptr);
     RunnerPass_ResetProcessState();
     fs::current_path(savedCwd);

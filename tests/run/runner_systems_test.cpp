@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,8 +26,6 @@
 #include "code/struct.h"
 #include "code/value.h"
 #include "datafile/chunk_header.h"
-#include "datafile/chunk_object.h"
-#include "datafile/chunk_room.h"
 #include "datafile/image_builder.h"
 #include "function/function_registry.h"
 #include "host/audio_output.h"
@@ -46,6 +43,7 @@
 #include "run/frame_loop.h"
 #include "run/startup.h"
 #include "run/window_proc.h"
+#include "runner_entry_support.h"
 #include "runner_pass_reset.h"
 #include "skeleton/skeleton_sprite.h"
 #include "sound/al.h"
@@ -154,41 +152,16 @@ protected:
         fs::remove_all(dir_);
     }
 
-    // Starts a one-object, one-room game with audio (room speed roomSpeed) headless through the
-    // entry.
-    int StartGame(int32_t runtimeGeneration, int32_t roomSpeed) {
-        datafile::ImageBuilder builder;
-        datafile::Gen8Chunk header;
-        header.roomOrder = {0};
-        header.runtimeGeneration = runtimeGeneration;
-        header.displayName = "Systems";
-        header.gameName = "runner_systems_test";
-        datafile::Gen8_Encode(builder, header);
-        datafile::OptnChunk options;
-        options.flags = kOptionAudioEnabled;
-        datafile::Optn_Encode(builder, options);
-        datafile::ObjtChunk objects;
-        objects.formatVersion = header.formatVersion;
-        datafile::ObjectEntry object;
-        object.name = "o_thing";
-        objects.objects.push_back(object);
-        datafile::Objt_Encode(builder, objects);
-        datafile::RoomEntry room;
-        room.name = "room0";
-        room.speed = roomSpeed;
-        datafile::Room_Encode(builder, {room});
-        builder.PlaceStrings();
-        const std::vector<uint8_t> bytes = builder.Build();
-        const fs::path game = dir_ / "systems.win";
-        std::ofstream(game, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::vector<std::string> args = {"runner", "-game", game.string(), "-headless"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        Console_BeginCapture();
-        const int code = RunnerMain(static_cast<int>(argv.size()), argv.data());
-        printed_ = Console_EndCapture();
-        return code;
+    // Starts the one-object game with audio switched on, headless through the runner's entry,
+    // under the newer (runtime generation 2) or the older (1) timing model.
+    int StartGame(int32_t runtimeGeneration) {
+        const loadtest::Extra audio = [](datafile::ImageBuilder& builder) {
+            datafile::OptnChunk options;
+            options.flags = kOptionAudioEnabled;
+            datafile::Optn_Encode(builder, options);
+        };
+        return RunnerEntry_Run(dir_ / "systems.win", RunnerEntry_Game("runner_systems_test", audio, runtimeGeneration),
+                               {"-headless"}, &printed_);
     }
 
     ScopedEnv video_{"SDL_VIDEODRIVER", "offscreen"};
@@ -259,7 +232,7 @@ TEST_F(RunnerSystemsTest, ASequenceMadeSpriteLoopsByItsSequenceAndItsMessagesRea
         }
         sprite->sequence = nullptr;
     };
-    ASSERT_EQ(StartGame(2, 60), 0) << printed_;
+    ASSERT_EQ(StartGame(2), 0) << printed_;
     ASSERT_TRUE(g_ran) << printed_;
     EXPECT_EQ(firstHead, 0.0f) << "the new sprite starts on its sequence's first key";
     // One sequence frame a step, wrapping after frame 3: the images the keys name.
@@ -297,7 +270,7 @@ TEST_F(RunnerSystemsTest, ASkeletonsImageNumberFollowsTheRoomSpeedUnderTheOlderT
             Value_Destroy(&out);
         }
     };
-    ASSERT_EQ(StartGame(1, 60), 0) << printed_;
+    ASSERT_EQ(StartGame(1), 0) << printed_;
     ASSERT_TRUE(g_ran) << printed_;
     // The default animation (the fixture's first, "walk") lasts half a second.
     EXPECT_EQ(counts, (std::vector<double>{30, 15, 7.5}));
@@ -360,7 +333,7 @@ TEST_F(RunnerSystemsTest, AGainSetOnTheMainBusThroughItsPropertiesIsHeardInTheMi
         Value_Destroy(&effect);
         Value_Destroy(&bus);
     };
-    ASSERT_EQ(StartGame(2, 60), 0) << printed_;
+    ASSERT_EQ(StartGame(2), 0) << printed_;
     ASSERT_TRUE(g_ran) << printed_;
     ASSERT_GT(dry, 0.1f) << "the sound is heard";
     EXPECT_NEAR(halved, dry * 0.5f, 1e-4f);
