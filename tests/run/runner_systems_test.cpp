@@ -3,8 +3,8 @@
 // running game frames are run as the main loop runs them. What each check proves is that the
 // services the start-up installed, not a test's, make the system work: a sprite made from a
 // sequence follows its sequence and its message keys reach the broadcast event, a skeleton's
-// image_number follows the room speed, and an effect put on the main audio bus as a script
-// puts it is heard in the mixer's output.
+// image_number follows the room speed or the game speed as its timing model says, and an
+// effect put on the main audio bus as a script puts it is heard in the mixer's output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -245,35 +245,71 @@ TEST_F(RunnerSystemsTest, ASequenceMadeSpriteLoopsByItsSequenceAndItsMessagesRea
 
 // ---- A skeleton's image count --------------------------------------------------------------
 
-TEST_F(RunnerSystemsTest, ASkeletonsImageNumberFollowsTheRoomSpeedUnderTheOlderTimingModel) {
+// A new instance showing a new skeleton sprite made from the fixture's texts; null when the
+// texts are refused or the start-up's skeleton service made no state.
+CInstance* SkeletonInstance(const std::string& json, const std::string& atlas, CSprite** sprite) {
+    const int32_t index = Sprite_AddEmpty();
+    *sprite = Sprite_Get(index);
+    (*sprite)->kind = SPRITE_KIND_SKELETON;
+    (*sprite)->frameCount = SPRITE_SKELETON_FRAME_COUNT;
+    (*sprite)->skeleton.reset(new CSkeletonSprite());
+    EXPECT_TRUE((*sprite)->skeleton->LoadFromTexts(json, atlas, "")) << (*sprite)->skeleton->error;
+    CInstance* instance = Instance_CreateDepth(0, 0, 0, 0, nullptr, nullptr);
+    if (instance == nullptr) return nullptr;
+    instance->SetSprite(index);
+    return instance->skeleton != nullptr ? instance : nullptr;
+}
+
+double ImageNumber(CInstance* instance) {
+    RValue out{};
+    Variable_GetBuiltin(instance, Variable_FindBuiltinId("image_number"), ARRAY_NO_INDEX, &out);
+    const double number = Value_AsReal(&out);
+    Value_Destroy(&out);
+    return number;
+}
+
+// The default animation (the fixture's first, "walk") lasts half a second: image_number is
+// half the frame rate the timing model gives the sprite.
+TEST_F(RunnerSystemsTest, ASkeletonsImageNumberFollowsTheRoomSpeedOrTheGameSpeed) {
     std::vector<double> counts;
+    // The older model counts in room steps: room_speed as a script sets it.
     g_look = [&] {
-        const int32_t index = Sprite_AddEmpty();
-        CSprite* sprite = Sprite_Get(index);
-        sprite->kind = SPRITE_KIND_SKELETON;
-        sprite->frameCount = SPRITE_SKELETON_FRAME_COUNT;
-        sprite->skeleton.reset(new CSkeletonSprite());
-        ASSERT_TRUE(sprite->skeleton->LoadFromTexts(skeletonJson_, skeletonAtlas_, "")) << sprite->skeleton->error;
-        CInstance* instance = Instance_CreateDepth(0, 0, 0, 0, nullptr, nullptr);
+        CSprite* sprite = nullptr;
+        CInstance* instance = SkeletonInstance(skeletonJson_, skeletonAtlas_, &sprite);
         ASSERT_NE(instance, nullptr);
-        instance->SetSprite(index);
-        ASSERT_NE(instance->skeleton, nullptr) << "the start-up's skeleton service made the state";
-        const int32_t imageNumber = Variable_FindBuiltinId("image_number");
-        const int32_t roomSpeed = Variable_FindBuiltinId("room_speed");
         for (double speed : {60.0, 30.0, 15.0}) {
             RValue value{};
             Value_InitReal(&value, speed);
-            Variable_SetBuiltin(nullptr, roomSpeed, ARRAY_NO_INDEX, &value);
-            RValue out{};
-            Variable_GetBuiltin(instance, imageNumber, ARRAY_NO_INDEX, &out);
-            counts.push_back(Value_AsReal(&out));
-            Value_Destroy(&out);
+            Variable_SetBuiltin(nullptr, Variable_FindBuiltinId("room_speed"), ARRAY_NO_INDEX, &value);
+            counts.push_back(ImageNumber(instance));
         }
     };
     ASSERT_EQ(StartGame(1), 0) << printed_;
     ASSERT_TRUE(g_ran) << printed_;
-    // The default animation (the fixture's first, "walk") lasts half a second.
     EXPECT_EQ(counts, (std::vector<double>{30, 15, 7.5}));
+
+    // The newer model: a sprite counted in game frames follows game_set_speed (frames a second);
+    // one counted in frames a second keeps its own speed.
+    counts.clear();
+    g_look = [&] {
+        CSprite* sprite = nullptr;
+        CInstance* instance = SkeletonInstance(skeletonJson_, skeletonAtlas_, &sprite);
+        ASSERT_NE(instance, nullptr);
+        sprite->playbackSpeedType = 1;
+        for (double speed : {60.0, 30.0}) {
+            RValue none{};
+            CallBuiltin("game_set_speed", &none, speed, 0.0);
+            Value_Destroy(&none);
+            counts.push_back(ImageNumber(instance));
+        }
+        sprite->playbackSpeedType = 0;
+        sprite->playbackSpeed = 24;
+        counts.push_back(ImageNumber(instance));
+    };
+    g_ran = false;
+    ASSERT_EQ(StartGame(2), 0) << printed_;
+    ASSERT_TRUE(g_ran) << printed_;
+    EXPECT_EQ(counts, (std::vector<double>{30, 15, 12}));
 }
 
 // ---- An effect on the main audio bus --------------------------------------------------------
