@@ -56,7 +56,8 @@ struct Region {
     int32_t Height() const { return bottom - top + 1; }
 };
 
-Region Find(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
+Region Find(const std::vector<uint8_t>& rgba, int32_t width, int32_t height, uint8_t r, uint8_t g,
+            uint8_t b) {
     Region region;
     auto near = [](uint8_t a, uint8_t e) { return std::abs(int(a) - int(e)) <= 8; };
     for (int32_t y = 0; y < height; ++y)
@@ -108,7 +109,8 @@ TEST(RunnerSplashXvfbTest, DISABLED_TheSplashShowsItsPictureWholeForItsFrames) {
     Runner_SetPassHookForTest(ReadTheScreen);
     CompiledCode_SetGame([](CompiledCodeInfo*) {});
     std::string printed;
-    const int code = RunnerEntry_Run(dir / "splash.win", RunnerEntry_Game("runner_splash_test"), {}, &printed);
+    const int code =
+        RunnerEntry_Run(dir / "splash.win", RunnerEntry_Game("runner_splash_test"), {}, &printed);
     CompiledCode_SetGame(nullptr);
     RunnerPass_ResetProcessState();
     fs::current_path(savedCwd);

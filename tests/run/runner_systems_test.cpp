@@ -25,6 +25,7 @@
 #include "code/member_names.h"
 #include "code/struct.h"
 #include "code/value.h"
+#include "code/variable_access.h"
 #include "datafile/chunk_header.h"
 #include "datafile/image_builder.h"
 #include "function/function_registry.h"
@@ -34,7 +35,6 @@
 #include "object/event_lists.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
-#include "code/variable_access.h"
 #include "object/object_event.h"
 #include "object/object_table.h"
 #include "option/options.h"
@@ -109,7 +109,8 @@ std::string AsyncText(const char* key) {
 
 // The object's Broadcast Message handler: notes what async_load holds.
 RValue* NoteBroadcast(QBObjectBase*, QBObjectBase*, RValue* result, int, RValue**) {
-    g_broadcasts.push_back(AsyncText("event_type") + " " + AsyncText("element_id") + " " + AsyncText("message"));
+    g_broadcasts.push_back(AsyncText("event_type") + " " + AsyncText("element_id") + " " +
+                           AsyncText("message"));
     return result;
 }
 CompiledFunctionEntry g_bodies[] = {{"qvl_Object_o_thing_Other_76", NoteBroadcast, nullptr}};
@@ -160,7 +161,8 @@ protected:
             options.flags = kOptionAudioEnabled;
             datafile::Optn_Encode(builder, options);
         };
-        return RunnerEntry_Run(dir_ / "systems.win", RunnerEntry_Game("runner_systems_test", audio, runtimeGeneration),
+        return RunnerEntry_Run(dir_ / "systems.win",
+                               RunnerEntry_Game("runner_systems_test", audio, runtimeGeneration),
                                {"-headless"}, &printed_);
     }
 
@@ -343,7 +345,8 @@ TEST_F(RunnerSystemsTest, AGainSetOnTheMainBusThroughItsPropertiesIsHeardInTheMi
         sound->alBuffer = static_cast<int32_t>(buffer);
         Audio_AssetSounds().push_back(std::move(sound));
         RValue voice{};
-        CallBuiltin("audio_play_sound", &voice, static_cast<double>(Audio_AssetSounds().size() - 1), 0.0, 1.0);
+        CallBuiltin("audio_play_sound", &voice, static_cast<double>(Audio_AssetSounds().size() - 1), 0.0,
+                    1.0);
         ASSERT_GE(Value_AsReal(&voice), 0);
         dry = SettledSample();
 
