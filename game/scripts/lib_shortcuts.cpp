@@ -65,14 +65,15 @@ RValue* qvl_Script_del(QVL_PARAMS) {
 
 namespace {
 
-// Calls the message built-in with the frame's own arguments, all of them, in order (the
-// runner has no script_execute_ext to spread an array of them: the list is passed as it is).
+// script_execute_ext(builtin, [arguments...]): the message built-in called with the frame's
+// own arguments gathered into a new array, all of them, in order; its result is dropped.
 void CallWithArguments(CompiledFrame& f, const SlotRef& builtin) {
     std::vector<RValue*> pointers;
     for (int i = 0; i < f.argCount(); ++i) pointers.push_back(&f.argRef(i));
-    Local dropped;
-    Builtin_CallByIndex(f.self, f.other, &dropped.v, static_cast<int>(pointers.size()), builtin.id,
+    Local list, function(static_cast<double>(builtin.id)), dropped;
+    Builtin_CallByIndex(f.self, f.other, &list.v, static_cast<int>(pointers.size()), g_NewQVLArrayRef.id,
                         pointers.data());
+    Builtin(f, bi::script_execute_ext, &dropped.v, function, list);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Method objects (kind 3): a callable value. A method calls a compiled function, a native
-// handler or (once the interpreter exists) a script, optionally bound to a self; as a
+// handler or a script run by the interpreter, optionally bound to a self; as a
 // script-object function it also carries a has-instance hook (instanceof) and a construct
 // hook (`new` of native functions). The calls themselves are in code/method_call.h.
 #pragma once

@@ -141,7 +141,7 @@ FUNCTION_HANDLER(F_InstanceDestroy) {
 FUNCTION_HANDLER(F_InstanceChange) {
     const int32_t object = Builtin_Int32(argc, args, 0);
     const bool run = Builtin_Bool(argc, args, 1);
-    // The rollback session's managed-object check is not wired in here.
+    if (Instance_RefuseManagedChange(AsInstance(self))) return;
     Instance_Change(self, object, run);
 }
 

@@ -32,3 +32,9 @@ bool Instance_RefuseManagedDestroy(const CInstance* instance) {
     Runtime_Error("Unable to destroy managed object during draw or destroy event and before the rollback start event.");
     return true;
 }
+
+bool Instance_RefuseManagedChange(const CInstance* instance) {
+    if (instance == nullptr || !GuardRaised() || !IsManaged(instance->object)) return false;
+    Runtime_Error("Unable to change managed object: %s", Rollback_GetErrorText());
+    return true;
+}

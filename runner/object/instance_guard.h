@@ -1,6 +1,7 @@
 // The rollback session's guard over managed instances: while a phase that must leave the
 // saved world alone runs (drawing, or any step before the rollback game has started),
-// instances of managed objects may be neither created nor destroyed. Each check raises the
+// instances of managed objects may be neither created, destroyed nor changed into another
+// object. Each check raises the
 // script error and returns true when it refuses.
 //
 // Main thread only.
@@ -15,3 +16,6 @@ class CInstance;
 bool Instance_RefuseManagedCreate(int32_t objectIndex);
 // Destroying the instance is refused now (its object is managed and the guard is raised).
 bool Instance_RefuseManagedDestroy(const CInstance* instance);
+// Changing the instance's object is refused now (its object is managed and the guard is
+// raised).
+bool Instance_RefuseManagedChange(const CInstance* instance);

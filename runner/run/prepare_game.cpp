@@ -2,7 +2,6 @@
 // failing step's message shown before the start-up stops.
 #include "code/console.h"
 #include "graphics_api/render_state.h"
-#include "networking/async_event.h"
 #include "object/object_table.h"
 #include "run/room_flow.h"
 #include "run/startup.h"
@@ -24,8 +23,9 @@ static bool Refuse(const char* message) {
 
 bool PrepareGame() {
     OutputConsole_Printf("Audio_Init()\n");
-    // Engine events (audio groups, queues, recording, the audio status) carry ds_maps.
-    if (AsyncEvent_GetMapService() == nullptr) DsMap_InstallAsyncService();
+    // Engine events (audio groups, queues, recording, the audio status) carry ds_maps: the
+    // runner's own service in every pass, whatever was installed before.
+    DsMap_InstallAsyncService();
     Audio_Init();
     Audio_PostSystemStatus();
     OutputConsole_Printf("Game_Prepare()\n");

@@ -1,6 +1,12 @@
-// Script assets lib_shortcuts (del) and lib_instances_and_events (the queries): on
-// instances of two objects registered as a room's creation would.
+// Script assets lib_shortcuts (del, alert, alert_async) and lib_instances_and_events (the
+// queries): on instances of two objects registered as a room's creation would.
+#include <string>
+#include <vector>
+
 #include "game_test_support.h"
+#include "host/dialog.h"
+#include "io/dialogs.h"
+#include "networking/async_event.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "room/room.h"
@@ -89,6 +95,40 @@ TEST_F(InstancesTest, DelDestroysTheTargetOrTheCaller) {
     qvl_Script_del(enemies_[2], enemies_[2], &out.v, 0, nullptr);
     EXPECT_FALSE(Exists(100003));
     EXPECT_TRUE(Exists(100002));
+}
+
+// alert and alert_async hand every argument to the message built-ins: the box shows the first
+// argument's text (a number as its text, nothing when there is none); the modal one has been
+// answered when alert returns, the other waits in the dialog queue, and neither gives a result.
+TEST_F(InstancesTest, AlertsShowTheirFirstArgumentInAMessageBox) {
+    std::vector<HostDialogRequest> shown;
+    HostDialog_SetScript([&shown](const HostDialogRequest& request) {
+        shown.push_back(request);
+        HostDialogAnswer answer;
+        answer.confirmed = true;
+        return answer;
+    });
+    Local out(7.0);
+    Call(qvl_Script_alert, out, "Saved", 3.0);
+    Call(qvl_Script_alert, out, 12.0);
+    Call(qvl_Script_alert, out);
+    ASSERT_EQ(shown.size(), 3u);
+    const char* texts[] = {"Saved", "12", ""};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].kind, HostDialogKind::Message) << i;
+        EXPECT_EQ(shown[i].prompt, texts[i]) << i;
+    }
+    EXPECT_TRUE(IsUndefined(out.v));
+    EXPECT_EQ(Dialog_QueueLength(), 0) << "the modal boxes are closed";
+
+    Local id(7.0);
+    Call(qvl_Script_alert_async, id, "Later", "ignored");
+    EXPECT_TRUE(IsUndefined(id.v)) << "the dialog id is dropped";
+    EXPECT_EQ(Dialog_QueueLength(), 1);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[3].prompt, "Later");
+    HttpRequest_ForgetAll();
+    HostDialog_SetScript({});
 }
 
 }  // namespace

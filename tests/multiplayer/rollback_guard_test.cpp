@@ -1,6 +1,6 @@
 // The rollback guard over managed instances: while it is raised, creating an instance of a
-// managed object (by depth or on a layer) and destroying one raise their script errors and
-// change nothing; unmanaged objects are not concerned, nested phases keep the guard, and
+// managed object (by depth or on a layer), destroying one and changing its object raise their
+// script errors and change nothing; unmanaged objects are not concerned, nested phases keep the guard, and
 // once it is lowered managed instances come and go again.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "code/script_error.h"
+#include "code/value.h"
 #include "function/function_instance.h"
 #include "object/instance_commands.h"
 #include "rollback_game_support.h"
@@ -54,6 +55,16 @@ const char* const kCreateRefused =
     "Unable to create managed object during draw or destroy event and before the rollback start event. ";
 const char* const kDestroyRefused =
     "Unable to destroy managed object during draw or destroy event and before the rollback start event.";
+const char* const kChangeRefused = "Unable to change managed object: ";
+
+// instance_change(object, perform) called on self.
+void ChangeInto(CInstance* self, int32_t object, bool perform) {
+    RValue args[2] = {};
+    Value_InitReal(&args[0], object);
+    Value_InitReal(&args[1], perform ? 1 : 0);
+    RValue result{};
+    F_InstanceChange(&result, self, self, 2, args);
+}
 
 TEST_F(RollbackGuardTest, RaisedGuardRefusesManagedCreationAndDestruction) {
     CInstance* managed = Managed(10);
@@ -78,12 +89,14 @@ TEST_F(RollbackGuardTest, RaisedGuardRefusesManagedCreationAndDestruction) {
             {"destroy self", [managed] { Instance_Destroy(managed, managed, -1, false, false); }, kDestroyRefused},
             {"destroy every instance of the object", [] { Instance_Destroy(nullptr, nullptr, kManaged, true, false); },
              kDestroyRefused},
+            {"change the object", [managed] { ChangeInto(managed, kPlain, true); }, kChangeRefused + reason},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             EXPECT_EQ(ErrorOf(c.call), c.error);
             EXPECT_EQ(Count(), before);
             EXPECT_EQ(managed->instanceFlags & INSTANCE_FLAG_DELETED, 0u);
+            EXPECT_EQ(managed->objectIndex, kManaged);
         }
         // Unmanaged objects are not guarded.
         EXPECT_EQ(ErrorOf([] { Instance_CreateDepth(kPlain, 0, 0, 0, nullptr, nullptr); }), "");
@@ -96,6 +109,8 @@ TEST_F(RollbackGuardTest, RaisedGuardRefusesManagedCreationAndDestruction) {
     EXPECT_EQ(ErrorOf([&made] { made = Instance_CreateDepth(kManaged, 0, 0, 0, nullptr, nullptr); }), "");
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->instanceFlags & INSTANCE_FLAG_MANAGED, 0u);
+    EXPECT_EQ(ErrorOf([made] { ChangeInto(made, kPlain, false); }), "");
+    EXPECT_EQ(made->objectIndex, kPlain);
     EXPECT_EQ(ErrorOf([managed] { Instance_Destroy(nullptr, nullptr, managed->id, true, false); }), "");
     EXPECT_NE(managed->instanceFlags & INSTANCE_FLAG_DELETED, 0u);
 }

@@ -19,18 +19,17 @@
 #include <vector>
 
 #include "../host/scoped_env.h"
+#include "runner_entry_support.h"
 #include "runner_pass_reset.h"
 #include "code/code.h"
 #include "code/console.h"
 #include "code/error_report.h"
 #include "code/gc.h"
 #include "code/script_error.h"
-#include "datafile/chunk_header.h"
 #include "function/function_gui_size.h"
 #include "function/function_shader_query.h"
 #include "graphics/draw_layer.h"
 #include "graphics/surface_stack.h"
-#include "loader/loader_test_support.h"
 #include "object/instance.h"
 #include "object/instance_animation.h"
 #include "object/instance_commands.h"
@@ -221,21 +220,7 @@ protected:
 
     // Starts a one-object, two-room game headless through the runner's entry.
     int StartGame() {
-        datafile::Gen8Chunk header;
-        header.roomOrder = {0, 1};
-        header.displayName = "Wiring";
-        header.gameName = "runner_wiring_test";
-        const std::vector<uint8_t> bytes = loadtest::MinimalFile({}, header);
-        const fs::path game = dir_ / "wiring.win";
-        std::ofstream(game, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::vector<std::string> args = {"runner", "-game", game.string(), "-headless"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        Console_BeginCapture();
-        const int code = RunnerMain(static_cast<int>(argv.size()), argv.data());
-        printed_ = Console_EndCapture();
-        return code;
+        return RunnerEntry_Run(dir_ / "wiring.win", RunnerEntry_Game("runner_wiring_test"), {"-headless"}, &printed_);
     }
 
     ScopedEnv video_{"SDL_VIDEODRIVER", "offscreen"};
