@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kSmallRows = 20;    // 210 boxes
-constexpr int kLargeRows = 100;   // 5,050 boxes
-constexpr int kUpdates = 120;     // of the small pyramid, the first included
+constexpr int kSmallRows = 20;     // 210 boxes
+constexpr int kLargeRows = 100;    // 5,050 boxes
+constexpr int kUpdates = 120;      // of the small pyramid, the first included
 constexpr int kLargeUpdates = 20;  // of the large pyramid after its first
 constexpr float kScale = 0.1f;
 constexpr float kHalf = 0.5f;  // metres
@@ -194,10 +194,10 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::PrintRatio(reporter, "BM_PyramidThroughInstances/20", "BM_B2_PyramidDirect/20", "<= 1.1");
-    bench::PrintRatio(reporter, "BM_PyramidFirstUpdate/100/iterations:3", "BM_B2_PyramidFirstStep/100/iterations:3",
-                      "<= 2");
-    bench::PrintRatio(reporter, "BM_PyramidLaterUpdates/100/iterations:2", "BM_B2_PyramidLaterSteps/100/iterations:2",
-                      "<= 1.1");
+    bench::PrintRatio(reporter, "BM_PyramidFirstUpdate/100/iterations:3",
+                      "BM_B2_PyramidFirstStep/100/iterations:3", "<= 2");
+    bench::PrintRatio(reporter, "BM_PyramidLaterUpdates/100/iterations:2",
+                      "BM_B2_PyramidLaterSteps/100/iterations:2", "<= 1.1");
     benchmark::Shutdown();
     return 0;
 }
