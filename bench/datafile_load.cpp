@@ -185,9 +185,8 @@ std::string g_path;
 size_t g_size = 0;
 std::vector<uint8_t> g_bytes;
 
-// Writes the file once per process, through to the disk: a file whose pages were still being
-// written back made some timed reads wait (plain reads near a second where others took tens
-// of milliseconds), depending on which benchmark happened to run first.
+// Writes the file once per process, through to the disk, so that no timed read runs while
+// the file's pages are still being written back, whichever benchmark happens to run first.
 void EnsureFile() {
     if (!g_path.empty()) return;
     MakeCompiledGame();
