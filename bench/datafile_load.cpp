@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,7 @@
 #include "datafile/chunk_texture.h"
 #include "datafile/image_builder.h"
 #include "function/function_registry.h"
+#include "host/filesystem.h"
 #include "script/image_reader.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -183,16 +185,21 @@ std::string g_path;
 size_t g_size = 0;
 std::vector<uint8_t> g_bytes;
 
-// Writes the file once per process.
+// Writes the file once per process, through to the disk, so that no timed read runs while
+// the file's pages are still being written back, whichever benchmark happens to run first.
 void EnsureFile() {
     if (!g_path.empty()) return;
     MakeCompiledGame();
     g_bytes = BuildFile();
     g_size = g_bytes.size();
-    g_path = (std::filesystem::temp_directory_path() / "runner_bench_datafile.win").string();
-    std::ofstream(g_path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(g_bytes.data()), static_cast<std::streamsize>(g_bytes.size()));
-    // One untimed read, so that no timed read meets the file still being written back.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const char* name = "runner_bench_datafile.win";
+    if (!Host_WriteFileBeneath(folder.c_str(), name, g_bytes.data(), g_bytes.size())) {
+        std::fprintf(stderr, "cannot write %s in %s\n", name, folder.c_str());
+        std::exit(1);
+    }
+    g_path = (folder / name).string();
+    // One untimed read, so that every timed read finds the file in the page cache.
     std::ifstream warm(g_path, std::ios::binary);
     std::vector<char> chunk(1 << 20);
     while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -250,6 +251,9 @@ void ReportTicks(benchmark::State& state, const TickTimes& times) {
 // ---- Goals ----------------------------------------------------------------------------------
 
 constexpr double kTickGoalMicros = 2000.0;
+// The ticks right after the live objects were made, where the pools, the object table and
+// fresh pages are first grown into: shown apart so that the steady state cannot hide them.
+constexpr size_t kFirstTicks = 20;
 constexpr double kStepGoalMicros = 1000.0;
 constexpr int32_t kLiveGoal = kLiveObjects + kLiveObjects / 10;  // "near 100,000": within 10 %
 // A calibration loop this many times its median ran on a slowed processor.
@@ -264,6 +268,7 @@ double Quantile(std::vector<double> values, double q) {
 // Every tick of every repetition of one case, for the summary at the end.
 struct CaseRecord {
     TickTimes times;
+    std::vector<double> firstTicksCpu;  // the first kFirstTicks of each repetition
     int32_t highestLive = 0;
     bool runner = true;
 };
@@ -284,6 +289,9 @@ void RecordCase(const std::string& name, const TickTimes& times, int32_t highest
     Append(&record.times.stepWall, times.stepWall);
     Append(&record.times.stepCpu, times.stepCpu);
     Append(&record.times.calibrationCpu, times.calibrationCpu);
+    const size_t first = std::min(kFirstTicks, times.tickCpu.size());
+    record.firstTicksCpu.insert(record.firstTicksCpu.end(), times.tickCpu.begin(),
+                                times.tickCpu.begin() + static_cast<std::ptrdiff_t>(first));
     record.highestLive = std::max(record.highestLive, highestLive);
     record.runner = runner;
 }
@@ -307,13 +315,17 @@ const char* Verdict(bool met) {
 
 void PrintGoals() {
     if (Cases().empty()) return;
-    std::printf("\nCollector goals at 100,000 live (all repetitions; CPU ms: max / p99.9 / p99)\n");
+    std::printf(
+        "\nCollector goals at 100,000 live (all repetitions; CPU ms: max / p99.9 / p99;"
+        " the first %zu ticks of each repetition: max / median)\n",
+        kFirstTicks);
     for (const auto& [name, record] : Cases()) {
         const TickTimes& t = record.times;
-        std::printf("%-34s tick %6.2f / %5.2f / %5.2f   step %6.2f / %5.2f / %5.2f", name.c_str(),
-                    Quantile(t.tickCpu, 1.0) / 1e3, Quantile(t.tickCpu, 0.999) / 1e3, Quantile(t.tickCpu, 0.99) / 1e3,
-                    Quantile(t.stepCpu, 1.0) / 1e3, Quantile(t.stepCpu, 0.999) / 1e3,
-                    Quantile(t.stepCpu, 0.99) / 1e3);
+        std::printf("%-34s tick %6.2f / %5.2f / %5.2f   step %6.2f / %5.2f / %5.2f   first %6.2f / %5.2f",
+                    name.c_str(), Quantile(t.tickCpu, 1.0) / 1e3, Quantile(t.tickCpu, 0.999) / 1e3,
+                    Quantile(t.tickCpu, 0.99) / 1e3, Quantile(t.stepCpu, 1.0) / 1e3,
+                    Quantile(t.stepCpu, 0.999) / 1e3, Quantile(t.stepCpu, 0.99) / 1e3,
+                    Quantile(record.firstTicksCpu, 1.0) / 1e3, Quantile(record.firstTicksCpu, 0.5) / 1e3);
         if (!record.runner) {
             std::printf("   (reference)\n");
             continue;

@@ -1,8 +1,10 @@
-// The physics world against the rigid-body library called directly. A pyramid of 210 boxes
-// (20 rows) on a floor falls, settles and is stepped for 120 updates: once through
-// instances and PhysicsWorldUpdate (filter, contact gathering and replay, write-back to
-// the instances) and once as bare library steps with the same iterations. Also the making
-// of 2,000 bodies through CreateBodyForInstance, where every new body refilters the others.
+// The physics world against the rigid-body library called directly. A pyramid of boxes on a
+// floor falls, settles and is stepped: through instances and PhysicsWorldUpdate (filter,
+// contact gathering and replay, write-back to the instances) and as bare library steps with
+// the same iterations. Two pyramids: 20 rows (210 boxes) for 120 updates, and 100 rows
+// (5,050 boxes) whose first update (every contact of the pile found and recorded at once)
+// and the updates after it are timed apart. Also the making of 2,000 bodies through
+// CreateBodyForInstance, where every new body refilters the others.
 #include <box2d/box2d.h>
 
 #include <memory>
@@ -21,17 +23,20 @@
 
 namespace {
 
-constexpr int kRows = 20;
-constexpr int kUpdates = 120;
+constexpr int kSmallRows = 20;     // 210 boxes
+constexpr int kLargeRows = 100;    // 5,050 boxes
+constexpr int kUpdates = 120;      // of the small pyramid, the first included
+constexpr int kLargeUpdates = 20;  // of the large pyramid after its first
 constexpr float kScale = 0.1f;
 constexpr float kHalf = 0.5f;  // metres
 
-// Where box i of the pyramid goes (metres).
-std::vector<b2Vec2> PyramidPlaces() {
+// Where box i of a pyramid of rows rows goes (metres), its lowest row resting on a floor
+// whose top is at y = 30.
+std::vector<b2Vec2> PyramidPlaces(int rows) {
     std::vector<b2Vec2> places;
-    for (int row = 0; row < kRows; ++row)
-        for (int i = 0; i < kRows - row; ++i)
-            places.emplace_back((i - (kRows - row) / 2.0f) * 1.05f, 29.5f - row * 1.0f);
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < rows - row; ++i)
+            places.emplace_back((i - (rows - row) / 2.0f) * 1.05f, 29.5f - row * 1.0f);
     return places;
 }
 
@@ -76,14 +81,44 @@ private:
     CPhysicsFixture* fixture_ = nullptr;
 };
 
-void BM_PyramidThroughInstances(benchmark::State& state) {
+// The scene of a pyramid of rows rows on a floor wide enough for it.
+std::unique_ptr<Scene> RunnerPyramid(int rows) {
+    auto scene = std::make_unique<Scene>();
+    scene->Box(0.0f, 31.0f, 0.6f * static_cast<float>(rows) + 28.0f, 1.0f, 0.0f);
+    for (const b2Vec2& p : PyramidPlaces(rows)) scene->Box(p.x, p.y, kHalf, kHalf, 1.0f);
+    return scene;
+}
+
+std::unique_ptr<b2World> LibraryPyramid(int rows) {
+    auto world = std::make_unique<b2World>(b2Vec2(0.0f, 10.0f));
+    b2PolygonShape shape;
+    b2BodyDef def;
+    def.position.Set(0.0f, 31.0f);
+    shape.SetAsBox(0.6f * static_cast<float>(rows) + 28.0f, 1.0f);
+    world->CreateBody(&def)->CreateFixture(&shape, 0.0f);
+    def.type = b2_dynamicBody;
+    shape.SetAsBox(kHalf, kHalf);
+    for (const b2Vec2& p : PyramidPlaces(rows)) {
+        def.position = p;
+        world->CreateBody(&def)->CreateFixture(&shape, 1.0f);
+    }
+    return world;
+}
+
+void LibraryStep(b2World* world) {
+    world->Step(1.0f / 60.0f, 10, 10);
+}
+
+// Timed: updates [first, last) of a fresh pyramid of argument 0 rows (the earlier ones run
+// untimed); the scene is made and freed untimed.
+void RunnerUpdates(benchmark::State& state, int first, int last) {
+    const auto rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto scene = std::make_unique<Scene>();
-        scene->Box(0.0f, 31.0f, 40.0f, 1.0f, 0.0f);
-        for (const b2Vec2& p : PyramidPlaces()) scene->Box(p.x, p.y, kHalf, kHalf, 1.0f);
+        std::unique_ptr<Scene> scene = RunnerPyramid(rows);
+        for (int i = 0; i < first; ++i) PhysicsWorldUpdate(scene->World(), 60, false);
         state.ResumeTiming();
-        for (int i = 0; i < kUpdates; ++i) PhysicsWorldUpdate(scene->World(), 60, false);
+        for (int i = first; i < last; ++i) PhysicsWorldUpdate(scene->World(), 60, false);
         state.PauseTiming();
         benchmark::DoNotOptimize(PhysicsWorld_Hash(scene->World()));
         scene.reset();
@@ -91,27 +126,44 @@ void BM_PyramidThroughInstances(benchmark::State& state) {
     }
 }
 
-void BM_B2_PyramidDirect(benchmark::State& state) {
+void LibraryUpdates(benchmark::State& state, int first, int last) {
+    const auto rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<b2World>(b2Vec2(0.0f, 10.0f));
-        b2PolygonShape shape;
-        b2BodyDef def;
-        def.position.Set(0.0f, 31.0f);
-        shape.SetAsBox(40.0f, 1.0f);
-        world->CreateBody(&def)->CreateFixture(&shape, 0.0f);
-        def.type = b2_dynamicBody;
-        shape.SetAsBox(kHalf, kHalf);
-        for (const b2Vec2& p : PyramidPlaces()) {
-            def.position = p;
-            world->CreateBody(&def)->CreateFixture(&shape, 1.0f);
-        }
+        std::unique_ptr<b2World> world = LibraryPyramid(rows);
+        for (int i = 0; i < first; ++i) LibraryStep(world.get());
         state.ResumeTiming();
-        for (int i = 0; i < kUpdates; ++i) world->Step(1.0f / 60.0f, 10, 10);
+        for (int i = first; i < last; ++i) LibraryStep(world.get());
         state.PauseTiming();
         world.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_PyramidThroughInstances(benchmark::State& state) {
+    RunnerUpdates(state, 0, kUpdates);
+}
+
+void BM_B2_PyramidDirect(benchmark::State& state) {
+    LibraryUpdates(state, 0, kUpdates);
+}
+
+// The first update of a pile: every pair is new to the contact stack.
+void BM_PyramidFirstUpdate(benchmark::State& state) {
+    RunnerUpdates(state, 0, 1);
+}
+
+void BM_B2_PyramidFirstStep(benchmark::State& state) {
+    LibraryUpdates(state, 0, 1);
+}
+
+// The updates after the first, as a game runs them.
+void BM_PyramidLaterUpdates(benchmark::State& state) {
+    RunnerUpdates(state, 1, 1 + kLargeUpdates);
+}
+
+void BM_B2_PyramidLaterSteps(benchmark::State& state) {
+    LibraryUpdates(state, 1, 1 + kLargeUpdates);
 }
 
 void BM_Create2000Bodies(benchmark::State& state) {
@@ -126,8 +178,12 @@ void BM_Create2000Bodies(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PyramidThroughInstances)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_B2_PyramidDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PyramidThroughInstances)->Arg(kSmallRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B2_PyramidDirect)->Arg(kSmallRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PyramidFirstUpdate)->Arg(kLargeRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B2_PyramidFirstStep)->Arg(kLargeRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PyramidLaterUpdates)->Arg(kLargeRows)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B2_PyramidLaterSteps)->Arg(kLargeRows)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Create2000Bodies)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -137,7 +193,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(args.argc(), args.argv());
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::PrintRatio(reporter, "BM_PyramidThroughInstances", "BM_B2_PyramidDirect", "<= 1.1");
+    bench::PrintRatio(reporter, "BM_PyramidThroughInstances/20", "BM_B2_PyramidDirect/20", "<= 1.1");
+    bench::PrintRatio(reporter, "BM_PyramidFirstUpdate/100/iterations:3",
+                      "BM_B2_PyramidFirstStep/100/iterations:3", "<= 2");
+    bench::PrintRatio(reporter, "BM_PyramidLaterUpdates/100/iterations:2",
+                      "BM_B2_PyramidLaterSteps/100/iterations:2", "<= 1.1");
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,10 @@
 // hand-written GL (one buffer upload and one draw per frame); the CPU vertex building alone
 // on the recording device; and creating and destroying elements in a steady state, counting
 // heap allocations.
+//
+// The benchmarks run in any order (random interleaving included): each one makes the device
+// it draws on and its scene on that device, and takes both down again before it returns, so
+// none draws on a device or a texture that another has shut down.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -64,7 +68,7 @@ std::vector<uint32_t> PagePixels() {
     return page;
 }
 
-// The tile set, the room and its four tile layers; kept for the process.
+// The tile set, the room and its four tile layers.
 struct Scene {
     int32_t textureId = -1;
     uint8_t entry[22] = {};
@@ -106,30 +110,62 @@ struct Scene {
     }
 };
 
-bool StartGL(Scene** scene) {
-    static Scene* made = []() -> Scene* {
-        setenv("LP_NUM_THREADS", "2", 0);
-        std::string where, error;
-        auto device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
-        if (device == nullptr) return nullptr;
+// A device (the GL one, or the recording one) with the scene on it, for one benchmark run.
+class Stage {
+public:
+    explicit Stage(bool gl) {
+        std::unique_ptr<GpuDevice> device;
+        if (gl) {
+            setenv("LP_NUM_THREADS", "2", 0);
+            std::string where, error;
+            device = GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error);
+            if (device == nullptr) return;
+        } else {
+            auto owned = std::make_unique<GpuFakeDevice>(kWidth, kHeight);
+            fake_ = owned.get();
+            device = std::move(owned);
+        }
         GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
         GR_D3D_SetSleepTiming(true);
         const std::vector<uint32_t> page = PagePixels();
         TextureInfo info;
         DeviceTexture* texture = GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()),
                                                              page.size() * 4, kPageSide, kPageSide, &info);
-        auto* s = new Scene();
-        s->Make(texture);
-        return s;
-    }();
-    *scene = made;
-    return made != nullptr;
+        scene_.Make(texture);
+        ready_ = true;
+    }
+    ~Stage() {
+        if (!ready_) return;
+        Layer_ClearRoom(&scene_.room);
+        g_CurrentRoom = nullptr;
+        Background_ResetTable();
+        Texture_Free(scene_.textureId);
+        GR_D3D_Shutdown();
+    }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    bool Ready() const { return ready_; }
+    Scene& TheScene() { return scene_; }
+    // The recording device, or null on GL.
+    GpuFakeDevice* Fake() { return fake_; }
+
+private:
+    Scene scene_;
+    GpuFakeDevice* fake_ = nullptr;
+    bool ready_ = false;
+};
+
+// The top-left pixel of the screen texture, which every layer covers.
+uint32_t ScreenCorner() {
+    uint32_t pixel = 0;
+    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, 1, 1, &pixel);
+    return pixel;
 }
 
 void BM_TileLayers_LayerPath(benchmark::State& state) {
-    Scene* scene = nullptr;
-    if (!StartGL(&scene)) return state.SkipWithError("no GL context");
-    g_CurrentRoom = &scene->room;
+    Stage stage(true);
+    if (!stage.Ready()) return state.SkipWithError("no GL context");
     Start_Frame();
     for (auto _ : state) {
         GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
@@ -138,6 +174,7 @@ void BM_TileLayers_LayerPath(benchmark::State& state) {
         VertexBuilder_EndFrame();
     }
     GR_D3D_EndFrame();
+    if (ScreenCorner() >> 24 == 0) state.SkipWithError("the layer path drew nothing");
     state.counters["tiles_per_ms"] = benchmark::Counter(
         double(state.iterations()) * kLayers * kCols * kRows / 1000.0, benchmark::Counter::kIsRate);
 }
@@ -147,8 +184,8 @@ BENCHMARK(BM_TileLayers_LayerPath)->Unit(benchmark::kMicrosecond)->UseRealTime()
 using RawVertex = RawTexturedVertex;
 
 void BM_TileLayers_RawGL(benchmark::State& state) {
-    Scene* scene = nullptr;
-    if (!StartGL(&scene)) return state.SkipWithError("no GL context");
+    Stage stage(true);
+    if (!stage.Ready()) return state.SkipWithError("no GL context");
     std::vector<RawVertex> v;
     const float texel = 1.0f / kPageSide;
     for (int l = 0; l < kLayers; ++l) {
@@ -176,6 +213,9 @@ void BM_TileLayers_RawGL(benchmark::State& state) {
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size()));
         RawTexturedGL::Sync();
     }
+    uint32_t corner = 0;
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &corner);
+    if (corner >> 24 == 0) state.SkipWithError("the raw GL reference drew nothing");
     state.counters["tiles_per_ms"] = benchmark::Counter(
         double(state.iterations()) * kLayers * kCols * kRows / 1000.0, benchmark::Counter::kIsRate);
 }
@@ -184,15 +224,8 @@ BENCHMARK(BM_TileLayers_RawGL)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The CPU side alone: the same layers into the vertex batch of the recording device, whose
 // draws copy nothing to a GPU (it only records).
 void BM_TileLayers_VertexBuildingOnly(benchmark::State& state) {
-    auto owned = std::make_unique<GpuFakeDevice>(kWidth, kHeight);
-    GpuFakeDevice* fake = owned.get();
-    GR_D3D_Shutdown();
-    GR_D3D_Init(std::move(owned), kWidth, kHeight, 0);
-    TextureInfo info;
-    const std::vector<uint32_t> page = PagePixels();
-    Scene scene;
-    scene.Make(GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(page.data()), page.size() * 4,
-                                           kPageSide, kPageSide, &info));
+    Stage stage(false);
+    GpuFakeDevice* fake = stage.Fake();
     for (auto _ : state) {
         GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
         Layer_DrawAll(GR_Get_View_Rect());
@@ -203,9 +236,6 @@ void BM_TileLayers_VertexBuildingOnly(benchmark::State& state) {
     }
     state.counters["tiles_per_ms"] = benchmark::Counter(
         double(state.iterations()) * kLayers * kCols * kRows / 1000.0, benchmark::Counter::kIsRate);
-    Layer_ClearRoom(&scene.room);
-    g_CurrentRoom = nullptr;
-    GR_D3D_Shutdown();
 }
 BENCHMARK(BM_TileLayers_VertexBuildingOnly)->Unit(benchmark::kMicrosecond);
 

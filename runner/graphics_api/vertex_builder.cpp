@@ -216,6 +216,21 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
     return at;
 }
 
+void* VertexBuilder_AllocGroups(int32_t type, const DeviceTexture* texture, int32_t format, int32_t unit,
+                                int32_t most, int32_t* groups) {
+    *groups = 0;
+    void* at = VertexBuilder_Alloc(type, texture, format, unit);
+    if (at == nullptr) return nullptr;
+    Builder& b = B();
+    // A later call of the same kind appends while the batch has room; strips never append.
+    int64_t more = b.noAppend ? 0 : (static_cast<int64_t>(b.capacity) - b.count) / unit;
+    if (more > most - 1) more = most - 1;
+    if (more < 0) more = 0;
+    b.count += static_cast<int32_t>(more) * unit;
+    *groups = 1 + static_cast<int32_t>(more);
+    return at;
+}
+
 void VertexBuilder_Unreserve(int32_t n) {
     Builder& b = B();
     if (n <= 0) return;

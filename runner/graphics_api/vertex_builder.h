@@ -68,6 +68,13 @@ void VertexBuilder_SetFormatLookup(VertexFormatLookup lookup);
 // than 256 MiB of vertices, or a custom id that names no format ("Invalid vertex format:
 // 0x%x\n" is logged).
 void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t format, int32_t n);
+// Room for a run of up to most groups of unit vertices at once: the first group as
+// VertexBuilder_Alloc gives it, then as many more as separate calls would have placed in the
+// same batch (the one call saves a check per group). *groups gets how many; the caller gives
+// back the ones it does not fill (VertexBuilder_Unreserve) before anything else is drawn.
+// Null with *groups 0 where VertexBuilder_Alloc gives null.
+void* VertexBuilder_AllocGroups(int32_t type, const DeviceTexture* texture, int32_t format, int32_t unit,
+                                int32_t most, int32_t* groups);
 // Gives back the last n vertices of the batch.
 void VertexBuilder_Unreserve(int32_t n);
 // Draws the batch, then applies the dirty render states.

@@ -1,5 +1,7 @@
 #include "particle/particle_draw.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -42,16 +44,57 @@ struct Look {
     const DeviceTexture* builtin = nullptr;
 };
 
-// The drawing state of one emitter call, with the look of the last type drawn (particles
-// of one type usually follow each other, so the lookups are made once per run of a type).
+// Room in the vertex batch for the quads of consecutive built-in shape particles, taken a
+// run at a time: one reservation for many quads instead of one per particle. Whatever is not
+// filled is given back before anything else draws or changes the render state.
+class QuadRun {
+public:
+    // Six vertices for one quad of texture; null when the batch refuses. most: how many
+    // particles at most remain to be drawn, this one included.
+    VertexTextured* Next(const DeviceTexture* texture, int32_t most) {
+        if (left_ == 0 || texture != texture_) {
+            Release();
+            int32_t groups = 0;
+            const int32_t wanted = most < kMostQuads ? (most > 1 ? most : 1) : kMostQuads;
+            at_ = static_cast<VertexTextured*>(VertexBuilder_AllocGroups(
+                PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, 6, wanted, &groups));
+            if (at_ == nullptr) return nullptr;
+            texture_ = texture;
+            left_ = groups;
+        }
+        VertexTextured* quad = at_;
+        at_ += 6;
+        --left_;
+        return quad;
+    }
+    // Gives back the quads reserved and not filled.
+    void Release() {
+        if (left_ > 0) VertexBuilder_Unreserve(left_ * 6);
+        left_ = 0;
+        texture_ = nullptr;
+    }
+
+private:
+    static constexpr int32_t kMostQuads = 16384 / 6;  // the most a caller may reserve at once
+    VertexTextured* at_ = nullptr;
+    const DeviceTexture* texture_ = nullptr;
+    int32_t left_ = 0;
+};
+
+// The drawing state of one emitter call, with the type and look of the last type drawn
+// (particles of one type usually follow each other, so the lookups are made once per run of
+// a type).
 struct EmitterDraw {
     const CParticleSystem* system;
     uint32_t blend;
     float alpha;
+    float depth = Draw_State().depth;  // nothing that draws particles changes it
     bool additive = false;
     int32_t lastType = -1;
+    const CParticleType* lastTypeRecord = nullptr;
     Outcome lastOutcome = Outcome::Skipped;
     Look lastLook;
+    QuadRun quads;
 };
 
 const DeviceTexture* BuiltinDeviceTexture(int32_t shape) {
@@ -84,12 +127,9 @@ uint32_t Tint(int32_t colour, uint32_t blend) {
     return out;
 }
 
-// One quad of a built-in shape, centred on the whole pixel of (x, y).
-void WriteShapeQuad(const DeviceTexture* texture, float x, float y, float sx, float sy, float angle,
-                    uint32_t colour, float alpha) {
-    auto* v = static_cast<VertexTextured*>(
-        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, texture, VERTEX_FORMAT_TEXTURED, 6));
-    if (v == nullptr) return;
+// One quad of a built-in shape into v, centred on the whole pixel of (x, y).
+void WriteShapeQuad(VertexTextured* v, float x, float y, float sx, float sy, float angle, uint32_t colour,
+                    float alpha, float z) {
     const float cx = std::trunc(x), cy = std::trunc(y);
     const float hw = 32 * sx, hh = 32 * sy;
     float dx[4] = {-hw, hw, hw, -hw}, dy[4] = {-hh, -hh, hh, hh};
@@ -104,7 +144,6 @@ void WriteShapeQuad(const DeviceTexture* texture, float x, float y, float sx, fl
     float a = std::trunc(alpha * 255.0f);
     a = a < 0 ? 0 : (a > 255 ? 255 : a);
     const uint32_t packed = static_cast<uint32_t>(a) << 24 | (colour & 0xFFFFFF);
-    const float z = Draw_State().depth;
     const float u[4] = {0, 1, 1, 0}, w[4] = {0, 0, 1, 1};
     const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int k = 0; k < 6; ++k) {
@@ -113,22 +152,30 @@ void WriteShapeQuad(const DeviceTexture* texture, float x, float y, float sx, fl
     }
 }
 
-Outcome DrawOne(EmitterDraw& d, const CParticle& p) {
+// A wiggle's offset, without the call when the type has none (the same 0 either way).
+float WiggleOf(float amount, const CParticle& p, int32_t k, int32_t period) {
+    return amount == 0 ? 0.0f : Particle_Wiggle(amount, p.age, p.seed, k, period);
+}
+
+// Draws p; most: how many particles at most remain in the walk, p included.
+Outcome DrawOne(EmitterDraw& d, const CParticle& p, int32_t most) {
     if (p.life <= 0) return Outcome::Stop;
-    const CParticleType* t = ParticleType_Get(p.type);
-    if (t == nullptr) return Outcome::Skipped;
     if (p.type != d.lastType) {
+        const CParticleType* record = ParticleType_Get(p.type);
+        if (record == nullptr) return Outcome::Skipped;
         d.lastType = p.type;
+        d.lastTypeRecord = record;
         d.lastLook = Look{};
-        d.lastOutcome = ChooseLook(*t, &d.lastLook);
+        d.lastOutcome = ChooseLook(*record, &d.lastLook);
     }
     if (d.lastOutcome != Outcome::Drawn) return d.lastOutcome;
+    const CParticleType* t = d.lastTypeRecord;
     const Look& look = d.lastLook;
 
-    const float angle =
-        p.angle + (t->angRelative ? p.direction : 0.0f) + Particle_Wiggle(t->angWiggle, p.age, p.seed, 2, 16);
-    const float size = p.size + Particle_Wiggle(t->sizeWiggle, p.age, p.seed, 1, 16);
+    const float angle = p.angle + (t->angRelative ? p.direction : 0.0f) + WiggleOf(t->angWiggle, p, 2, 16);
+    const float size = p.size + WiggleOf(t->sizeWiggle, p, 1, 16);
     if (t->additive != d.additive) {
+        d.quads.Release();
         d.additive = t->additive;
         GR_D3D_SetBlendMode(d.additive ? 1 : 0);
     }
@@ -136,13 +183,17 @@ Outcome DrawOne(EmitterDraw& d, const CParticle& p) {
     const float alpha = d.alpha * p.alpha;
     const float x = d.system->xDraw + p.x, y = d.system->yDraw + p.y;
     const float sx = size * t->xScale, sy = size * t->yScale;
+    if (look.builtin != nullptr) {
+        if (VertexTextured* v = d.quads.Next(look.builtin, most))
+            WriteShapeQuad(v, x, y, sx, sy, angle, colour, alpha, d.depth);
+        return Outcome::Drawn;
+    }
+    d.quads.Release();
     if (look.sprite != nullptr) {
         const int32_t frame = Particle_SpriteFrame(p, *t, look.sprite->frameCount);
         look.sprite->Draw(static_cast<float>(frame), x, y, sx, sy, angle, colour, alpha);
-    } else if (look.image != nullptr) {
-        TPE_Draw(look.image, 32, 32, x, y, sx, sy, angle * kDegToRad, colour, alpha);
     } else {
-        WriteShapeQuad(look.builtin, x, y, sx, sy, angle, colour, alpha);
+        TPE_Draw(look.image, 32, 32, x, y, sx, sy, angle * kDegToRad, colour, alpha);
     }
     return Outcome::Drawn;
 }
@@ -179,8 +230,13 @@ void ParticleEmitter_Draw(int32_t system, int32_t emitter, int32_t first, int32_
     EmitterDraw d{s, blend, alpha};
     for (int32_t i = first; step > 0 ? i < end : i > end; i += step) {
         if (i < 0 || i >= e->count) break;
-        if (DrawOne(d, e->particles[static_cast<size_t>(i)]) == Outcome::Stop) break;
+        // The particles the walk can still reach: up to end, within the list.
+        const int64_t span = step > 0 ? std::min<int64_t>(end, e->count) - i : i - std::max<int64_t>(end, -1);
+        const int64_t step64 = step > 0 ? step : -static_cast<int64_t>(step);
+        const auto most = static_cast<int32_t>(std::min<int64_t>((span + step64 - 1) / step64, INT32_MAX));
+        if (DrawOne(d, e->particles[static_cast<size_t>(i)], most) == Outcome::Stop) break;
     }
+    d.quads.Release();
     GR_D3D_SetBlendMode(0);
 }
 

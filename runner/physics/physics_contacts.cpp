@@ -1,12 +1,13 @@
 #include "physics/physics_contacts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code/console.h"
 #include "physics/physics_world.h"
 
 namespace {
-constexpr int32_t kStackStep = 10;
+constexpr int32_t kFirstCapacity = 10;
 }
 
 PhysicsFilterWords PhysicsFilter_Get(const b2Fixture* fixture) {
@@ -35,11 +36,24 @@ PhysicsContactStack::PhysicsContactStack() {
     Grow();
 }
 
+// Doubles the room (10 records at first). Growing by a fixed step would copy the whole
+// stack once every few contacts: a big pile of bodies gathers thousands of pairs in its first
+// step, and the copies alone took seconds. The new records are left as they come (each is
+// written when pushed), and only the manifolds a record holds are copied.
 void PhysicsContactStack::Grow() {
-    auto bigger = std::make_unique<PhysicsContact[]>(static_cast<size_t>(capacity_ + kStackStep));
-    for (int32_t i = 0; i < count_; ++i) bigger[i] = records_[i];
+    const int32_t capacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
+    std::unique_ptr<PhysicsContact[]> bigger(new PhysicsContact[static_cast<size_t>(capacity)]);
+    for (int32_t i = 0; i < count_; ++i) {
+        const PhysicsContact& from = records_[i];
+        PhysicsContact& to = bigger[i];
+        to.manifoldCount = from.manifoldCount;
+        to.fixtureA = from.fixtureA;
+        to.fixtureB = from.fixtureB;
+        std::copy_n(from.manifolds, from.manifoldCount, to.manifolds);
+        std::copy_n(from.worldManifolds, from.manifoldCount, to.worldManifolds);
+    }
     records_ = std::move(bigger);
-    capacity_ += kStackStep;
+    capacity_ = capacity;
 }
 
 void PhysicsContactStack::AddContact(b2Contact* contact) {

@@ -45,7 +45,7 @@ struct PhysicsContact {
     b2WorldManifold worldManifolds[kPhysicsMaxManifolds];
 };
 
-// A growable stack of contact records: room for 10 at first, growing by 10.
+// A growable stack of contact records: room for 10 at first, doubling when full.
 class PhysicsContactStack {
 public:
     PhysicsContactStack();

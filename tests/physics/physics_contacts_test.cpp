@@ -2,6 +2,7 @@
 // object), the filter rule, contacts gathered in a step and run as collision events, the
 // manifold cap, the stack growth, and the contact queries.
 #include <string>
+#include <vector>
 
 #include "code/console.h"
 #include "physics_test_support.h"
@@ -146,7 +147,7 @@ TEST_F(PhysicsContactTest, ANinthManifoldIsDroppedWithAWarningAndTheEventsStillR
     EXPECT_EQ(g_Hits[0].points, 16);
 }
 
-TEST_F(PhysicsContactTest, TheStackGrowsByTenWhenAnEleventhPairIsRecorded) {
+TEST_F(PhysicsContactTest, TheStackDoublesWhenAnEleventhPairIsRecorded) {
     TwoObjects();
     Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);
     for (int32_t i = 0; i < 11; ++i) Box(0, 20.0f + i * 40.0f, 90.0f, 5.0f, 5.0f, 1.0f);
@@ -154,6 +155,60 @@ TEST_F(PhysicsContactTest, TheStackGrowsByTenWhenAnEleventhPairIsRecorded) {
     Run(1);
     EXPECT_EQ(World()->contacts.Capacity(), 20);
     EXPECT_EQ(g_Hits.size(), 22u);
+}
+
+// The stack alone, fed the touching contacts of a library world: a row of boxes resting on
+// a floor, each box one pair.
+class PhysicsContactStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b2BodyDef def;
+        b2PolygonShape shape;
+        shape.SetAsBox(100.0f, 1.0f);
+        world_.CreateBody(&def)->CreateFixture(&shape, 0.0f);
+        def.type = b2_dynamicBody;
+        shape.SetAsBox(0.5f, 0.5f);
+        for (int32_t i = 0; i < kBoxes; ++i) {
+            def.position.Set(-90.0f + 2.0f * static_cast<float>(i), -1.5f);
+            world_.CreateBody(&def)->CreateFixture(&shape, 1.0f);
+        }
+        world_.Step(1.0f / 60.0f, 10, 10);
+        for (b2Contact* c = world_.GetContactList(); c != nullptr; c = c->GetNext())
+            if (c->IsTouching()) touching_.push_back(c);
+    }
+
+    static constexpr int32_t kBoxes = 45;
+    b2World world_{b2Vec2(0.0f, 10.0f)};
+    std::vector<b2Contact*> touching_;
+};
+
+TEST_F(PhysicsContactStackTest, RecordsKeepTheirManifoldsAndPairsWhileTheStackDoubles) {
+    ASSERT_EQ(touching_.size(), static_cast<size_t>(kBoxes));
+    PhysicsContactStack stack;
+    // The first pair reported three times before the stack first grows.
+    for (int32_t i = 0; i < 3; ++i) stack.AddContact(touching_[0]);
+    std::vector<int32_t> capacities{stack.Capacity()};
+    for (b2Contact* c : touching_) {
+        stack.AddContact(c);
+        if (stack.Capacity() != capacities.back()) capacities.push_back(stack.Capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{10, 20, 40, 80}));
+    ASSERT_EQ(stack.Count(), kBoxes);
+    for (int32_t i = 0; i < kBoxes; ++i) {
+        const PhysicsContact& r = stack.At(i);
+        b2Contact* c = touching_[static_cast<size_t>(i)];
+        EXPECT_EQ(r.fixtureA, c->GetFixtureA()) << i;
+        EXPECT_EQ(r.fixtureB, c->GetFixtureB()) << i;
+        ASSERT_EQ(r.manifoldCount, i == 0 ? 4 : 1) << i;
+        b2WorldManifold expected;
+        c->GetWorldManifold(&expected);
+        for (int32_t m = 0; m < r.manifoldCount; ++m) {
+            EXPECT_EQ(r.manifolds[m].pointCount, c->GetManifold()->pointCount) << i;
+            EXPECT_EQ(r.manifolds[m].localNormal.y, c->GetManifold()->localNormal.y) << i;
+            EXPECT_EQ(r.worldManifolds[m].points[0].x, expected.points[0].x) << i;
+            EXPECT_EQ(r.worldManifolds[m].normal.y, expected.normal.y) << i;
+        }
+    }
 }
 
 TEST_F(PhysicsContactTest, RemovingAFixtureInAnEventSkipsItsLaterRecords) {
