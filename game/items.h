@@ -1,0 +1,20 @@
+// The item table's shared lookup for the _ITEMS asset's sources: the record of an item id,
+// or the answer that the id has none, with a warning the first time each id is asked.
+#pragma once
+
+#include "qvl.h"
+
+namespace items {
+
+constexpr int32_t kCount = 242;  // item ids 0 to 241
+
+// out := the ItemRecord of id in the main controller's items_list; false (out undefined)
+// when id is no item id (not a number 0 to 241) or its entry is the no-record mark -4. The
+// first such question about an id since the table was built writes one warning naming it:
+// a HUD or menu asks every frame, and one line per id keeps the log readable.
+bool Record(CompiledFrame& f, const RValue& id, Local& out);
+
+// A new table forgets which ids were warned about.
+void ForgetWarnings();
+
+}  // namespace items
