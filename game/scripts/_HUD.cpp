@@ -30,11 +30,17 @@ RValue* RefreshSlots(CompiledFrame& f, const SlotRef& member, const SlotRef& ids
     return Return(f, list);
 }
 
-// update_hud_values := true on every HUD instance (none: nothing happens).
-void RequestValues() {
+// member := value on every HUD instance (none: nothing happens).
+void SetOnEveryHud(CompiledFrame& f, const SlotRef& member, const RValue& value) {
+    Local hud(obj::o_GUI_HUD);
+    for (WithScope w(f, hud); w.Next();) Member_Set(f.self, member, value);
+}
+
+// update_hud_values := true on every HUD instance.
+void RequestValues(CompiledFrame& f) {
     Local yes;
     Value_SetBool(&yes.v, true);
-    Target_Set(static_cast<int32_t>(obj::o_GUI_HUD), mv::update_hud_values, yes);
+    SetOnEveryHud(f, mv::update_hud_values, yes);
 }
 
 }  // namespace
@@ -91,7 +97,7 @@ RValue* qvl_Script_HUD_update_items(QVL_PARAMS) {
     const int32_t n = player.Truthy() ? kItemSlotsWithPlayer : kItemSlotsWithoutPlayer;
     RefreshSlots(f, mv::items_in_hud, gv::HUD_items_id, n, true);
     f.line(5);
-    RequestValues();
+    RequestValues(f);
     return result;
 }
 
@@ -110,7 +116,7 @@ RValue* qvl_Script_HUD_update_colour(QVL_PARAMS) {
     Builtin(f, bi::instance_exists, &exists.v, obj::o_GUI_HUD);
     if (!exists.Truthy()) return result;
     Script(f, qvl_Script_GUI_get_bg_colour, &colour.v, 0.75);
-    Target_Set(static_cast<int32_t>(obj::o_GUI_HUD), mv::bg_colour, colour);
+    SetOnEveryHud(f, mv::bg_colour, colour);
     return result;
 }
 
@@ -119,6 +125,6 @@ RValue* qvl_Script_HUD_update_colour(QVL_PARAMS) {
 RValue* qvl_Script_HUD_update_values(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_HUD_update_values", self, other, result, argc, args, 0);
     f.line(1);
-    RequestValues();
+    RequestValues(f);
     return result;
 }
