@@ -1,5 +1,6 @@
-// The item table's shared lookup for the _ITEMS asset's sources: the record of an item id,
-// or the answer that the id has none, with a warning the first time each id is asked.
+// What the _ITEMS asset's sources share: the record of an item id, or the answer that the id
+// has none (with a warning the first time each id is asked), and the look-up of an asset
+// named by a record.
 #pragma once
 
 #include "qvl.h"
@@ -16,5 +17,9 @@ bool Record(CompiledFrame& f, const RValue& id, Local& out);
 
 // A new table forgets which ids were warned about.
 void ForgetWarnings();
+
+// The frame's result := the index of the asset that name names when it is of the asset
+// type given (1 a sprite, 2 a sound), else fallback (also for a name that is no text).
+RValue* AssetOr(CompiledFrame& f, const RValue& name, int32_t type, double fallback);
 
 }  // namespace items

@@ -17,6 +17,12 @@ constexpr double kNoRecord = -4;
 const char* const kKindNames[12] = {"SWORD",      "DAGGER", "AXE",    "HAMMER",   "PROJECTILE", "BOW",
                                     "CON-FOOD",   "CON-POTION", "SHIELD", "KEY-ITEM", "CLOAK", "AMULET"};
 
+// self.members[i] := argument i, for a constructor's plain members.
+void SetFromArguments(CompiledFrame& f, std::initializer_list<const SlotRef*> members) {
+    int i = 0;
+    for (const SlotRef* member : members) Member_Set(f.self, *member, f.arg(i++));
+}
+
 // The ids warned about since the table was built, by their text.
 std::set<std::string>& Warned() {
     static std::set<std::string> warned;
@@ -74,6 +80,15 @@ bool Record(CompiledFrame& f, const RValue& id, Local& out) {
 
 void ForgetWarnings() { Warned().clear(); }
 
+RValue* AssetOr(CompiledFrame& f, const RValue& name, int32_t type, double fallback) {
+    if (Value_Kind(&name) == VALUE_STRING) {
+        Local found;
+        Builtin(f, bi::asset_get_type, &found.v, name);
+        if (Value_EqualsInt(&found.v, type)) return Builtin(f, bi::asset_get_index, f.result, name);
+    }
+    return Return(f, Local(fallback));
+}
+
 }  // namespace items
 
 RValue* qvl_GlobalScript__ITEMS(QVL_PARAMS) {
@@ -105,8 +120,7 @@ RValue* qvl_Script_LocalizedText(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_LocalizedText", self, other, result, argc, args, 2,
                     sr::qvl_Script_LocalizedText.id);
     f.line(1);
-    Member_Set(f.self, mv::ESP, f.arg(0));
-    Member_Set(f.self, mv::ENG, f.arg(1));
+    SetFromArguments(f, {&mv::ESP, &mv::ENG});
     return result;
 }
 
@@ -114,9 +128,7 @@ RValue* qvl_Script_LocalizedText(QVL_PARAMS) {
 RValue* qvl_Script_ItemHeal(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_ItemHeal", self, other, result, argc, args, 3, sr::qvl_Script_ItemHeal.id);
     f.line(1);
-    Member_Set(f.self, mv::HP, f.arg(0));
-    Member_Set(f.self, mv::STA, f.arg(1));
-    Member_Set(f.self, mv::STAT, f.arg(2));
+    SetFromArguments(f, {&mv::HP, &mv::STA, &mv::STAT});
     return result;
 }
 
@@ -124,10 +136,7 @@ RValue* qvl_Script_ItemHeal(QVL_PARAMS) {
 RValue* qvl_Script_ItemBoost(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_ItemBoost", self, other, result, argc, args, 4, sr::qvl_Script_ItemBoost.id);
     f.line(1);
-    Member_Set(f.self, mv::STR, f.arg(0));
-    Member_Set(f.self, mv::DEF, f.arg(1));
-    Member_Set(f.self, mv::CON, f.arg(2));
-    Member_Set(f.self, mv::LCK, f.arg(3));
+    SetFromArguments(f, {&mv::STR, &mv::DEF, &mv::CON, &mv::LCK});
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game_assets.h"
+#include "items.h"
 #include "objects.h"
 #include "qvl.h"
 
@@ -114,16 +115,11 @@ RValue* qvl_Script_item_get_type_colour(QVL_PARAMS) {
 // that names no sprite, which is every item, as records carry no SPRITE.
 RValue* qvl_Script_item_get_sprite(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_item_get_sprite", self, other, result, argc, args, 1);
-    Local name, type;
+    Local name;
     f.line(1);
     Script(f, qvl_Script_item_get_stat, &name.v, f.arg(0), "SPRITE");
     f.line(2);
-    if (Value_Kind(&name.v) == VALUE_STRING) {
-        Builtin(f, bi::asset_get_type, &type.v, name);
-        if (Value_EqualsInt(&type.v, 1)) return Builtin(f, bi::asset_get_index, result, name);
-    }
-    f.line(3);
-    return Return(f, Local(kDefaultItemSprite));
+    return items::AssetOr(f, name, 1, kDefaultItemSprite);
 }
 
 // item_get_projectile_object(id): the boomerang attack for items 68 and 69, else the

@@ -244,15 +244,10 @@ RValue* qvl_Script_item_add_xp(QVL_PARAMS) {
 // a name that is no sound, a missing name, or an id without a record.
 RValue* qvl_Script_item_get_sfx(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_item_get_sfx", self, other, result, argc, args, 1);
-    Local record, name, type;
+    Local record, name;
     f.line(1);
     if (!items::Record(f, f.arg(0), record)) return Return(f, Local(kDefaultSound));
     Member_Get(Struct_Of(record), mv::SFX, name);
     f.line(2);
-    if (Value_Kind(&name.v) == VALUE_STRING) {
-        Builtin(f, bi::asset_get_type, &type.v, name);
-        if (Value_EqualsInt(&type.v, 2)) return Builtin(f, bi::asset_get_index, result, name);
-    }
-    f.line(3);
-    return Return(f, Local(kDefaultSound));
+    return items::AssetOr(f, name, 2, kDefaultSound);
 }
