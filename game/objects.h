@@ -17,6 +17,8 @@ constexpr double o_rm_camera_view = 9;         // a camera zone placed in a room
 constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built yet
 constexpr double o_Controller_main = 34;       // persistent; Create and user event 0 are built
 constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
+constexpr double o_Player_Rora = 53;           // the player character; not built yet
+constexpr double o_vfx_attack_dealer = 86;     // the default thrown-item attack; not built yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 constexpr double parent_Player = 127;          // the player's base object; not built yet
 

@@ -10,9 +10,9 @@
 // particle systems, the check counters and the cursor. User event 0 copies the camera
 // controller's camera, view size and view position into the controller.
 //
-// The content tables come from their assets' scripts, whose record reading is not built yet
-// (every entry is -4, no record), and the common strings come from the content import, not
-// built either. Its other events (Step, the room events, Game End, Draw, user event 1) are
+// The content tables come from their assets' scripts: the item table reads the item record
+// files; the other tables' record reading is not built yet (every entry is -4, no record),
+// and the common strings come from the content import, not built either. Its other events (Step, the room events, Game End, Draw, user event 1) are
 // not built.
 #include "game_assets.h"
 #include "objects.h"

@@ -156,9 +156,8 @@ RValue* qvl_Script_game_get_player_other_stat(QVL_PARAMS) {
 }
 
 // game_set_newgame(mode): the player record, place, act, items and equipment a game of the
-// mode starts with (-1, 1, 100 or any other value for the default), then a HUD refresh when
-// the HUD exists. The HUD refresh needs the HUD's and the player's stat scripts, which are
-// not built: it is logged as a warning instead.
+// mode starts with (-1, 1, 100 or any other value for the default), then, when the HUD
+// exists, its item and equipment slots and the player's totals are refreshed.
 RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_game_set_newgame", self, other, result, argc, args, 1);
     Local text, preset, undefined, zero(0.0), hud;
@@ -219,6 +218,10 @@ RValue* qvl_Script_game_set_newgame(QVL_PARAMS) {
     }
     f.line(3);
     Builtin(f, bi::instance_exists, &hud.v, obj::o_GUI_HUD);
-    if (hud.Truthy()) Script(f, qvl_Script_log_warning, nullptr, "The HUD's refresh scripts are not built");
+    if (hud.Truthy()) {
+        Script(f, qvl_Script_HUD_update_items, nullptr);
+        Script(f, qvl_Script_HUD_update_equip, nullptr);
+        Script(f, qvl_Script_player_update_stats, nullptr);
+    }
     return result;
 }

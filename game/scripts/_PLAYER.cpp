@@ -1,13 +1,18 @@
-// Script asset _PLAYER: the player's scripts. Built so far: player_add_item, the items the
-// player gains. The asset's other functions are not built, and neither is the gain rule for
-// an item already held (its kind group and item experience come from the item records, and
-// its HUD refresh from the HUD library): that path writes a warning saying so.
+// Script asset _PLAYER: the player's scripts. Built so far: player_add_item (the items the
+// player gains), player_update_stats (the stat totals with the held and equipped items) and
+// player_get_color_dec (the chosen colour as one colour number). The asset's other
+// functions are not built.
+#include <cmath>
+
+#include "objects.h"
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__PLAYER", self, other, result, argc, args, 0);
     f.line(1);
     BindMethod(gv::player_add_item, qvl_Script_player_add_item);
+    BindMethod(gv::player_update_stats, qvl_Script_player_update_stats);
+    BindMethod(gv::player_get_color_dec, qvl_Script_player_get_color_dec);
     return result;
 }
 
@@ -17,17 +22,26 @@ constexpr int32_t kQuickSlots = 4;
 constexpr int32_t kEquipSlots = 3;
 constexpr int32_t kInventorySlots = 242;
 
-// An item already held gains amount: counted kinds and key items raise their count, other
-// kinds gain item experience. Both need the item records, which are not built.
+constexpr double kCountCap = 255;
+constexpr double kExperiencePerUnit = 15;
+
+// An item already held gains amount: counted kinds (group 14) and key items (group 15)
+// raise their count, within 0 to 255; every other kind gains 15 item XP per unit.
 void Gain(CompiledFrame& f, const RValue& item, const RValue& amount) {
-    Local line, text;
-    Builtin(f, bi::string, &text.v, item);
-    Add(line, Local("player_add_item: item kinds are not built; the gain of item "), text);
-    Builtin(f, bi::string, &text.v, amount);
-    Add(line, line, Local(" by "));
-    Add(line, line, text);
-    Add(line, line, Local(" is not applied"));
-    Script(f, qvl_Script_log_warning, nullptr, line);
+    Local counted, levels, count, sum, xp;
+    Script(f, qvl_Script_item_get_kind_group, &counted.v, 14.0, item);
+    if (!counted.Truthy()) Script(f, qvl_Script_item_get_kind_group, &counted.v, 15.0, item);
+    if (!counted.Truthy()) {
+        Script(f, qvl_Script_item_add_xp, nullptr, item, Mul(xp, amount, Local(kExperiencePerUnit)));
+        return;
+    }
+    const int32_t index = Value_AsInt32(&item);
+    Global_Get(gv::WPN_LV, levels);
+    Element_Get(levels, index, count);
+    Add(sum, count, amount);
+    Builtin(f, bi::clamp, &sum.v, sum, 0.0, kCountCap);
+    Element_Set(levels, index, sum);
+    Global_Set(gv::WPN_LV, levels);
 }
 
 // global[index], read without copying the array.
@@ -76,6 +90,7 @@ RValue* qvl_Script_player_add_item(QVL_PARAMS) {
             }
             if (present) {
                 Gain(f, item, amount);
+                Script(f, qvl_Script_HUD_update_items, nullptr);
                 return ReturnBool(f, true);
             }
             if (Value_LessEqualInt(&slot.v, 0)) return Place(f, gv::HUD_items_id, i, item, amount);
@@ -93,4 +108,57 @@ RValue* qvl_Script_player_add_item(QVL_PARAMS) {
     }
     f.line(3);
     return ReturnBool(f, false);
+}
+
+// player_update_stats(): the active player's STR, DEF, CON, LCK and SPD totals := floor of the
+// base stat plus the held item's and the three equipped items' values (speed takes their
+// speed cost), each at its weapon level. HP and STA totals stay.
+RValue* qvl_Script_player_update_stats(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_player_update_stats", self, other, result, argc, args, 0);
+    const SlotRef* const stats[5] = {&mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
+    const char* const keys[5] = {"STR", "DEF", "CON", "LCK", "SPD_COST"};
+    Local items, selected, held, equipment, list, id, record, base, total, sum, value, part, key;
+    f.line(1);
+    Global_Get(gv::HUD_items_id, items);
+    Global_Get(gv::HUD_item_selected, selected);
+    Element_Get(items, Value_AsInt32(&selected.v), held);
+    Global_Get(gv::HUD_equip_id, equipment);
+    f.line(2);
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
+    Global_Get(gv::Player_id, id);
+    Builtin(f, bi::ds_list_find_value, &record.v, list, id);
+    Member_Get(Struct_Of(record), mv::BASE, base);
+    Member_Get(Struct_Of(record), mv::TOTAL, total);
+    for (int i = 0; i < 5; ++i) {
+        Value_SetString(&key.v, keys[i]);
+        Member_Get(Struct_Of(base), *stats[i], sum);
+        Script(f, qvl_Script_item_get_stat, &value.v, held, key);
+        Add(sum, sum, value);
+        for (int32_t slot = 0; slot < kEquipSlots; ++slot) {
+            Element_Get(equipment, slot, part);
+            Script(f, qvl_Script_item_get_stat, &value.v, part, key);
+            Add(sum, sum, value);
+        }
+        Builtin(f, bi::floor, &sum.v, sum);
+        Member_Set(Struct_Of(total), *stats[i], sum);
+    }
+    return result;
+}
+
+// player_get_color_dec(factor = 1): the player's colour, each component times factor cut
+// toward zero, packed red + 256 x green + 65536 x blue with no clamping.
+RValue* qvl_Script_player_get_color_dec(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_player_get_color_dec", self, other, result, argc, args, 1);
+    Local colour, c;
+    Default(f, 0, Local(1.0));
+    f.line(1);
+    Global_Get(gv::PLAYER_COLOR, colour);
+    const double factor = Value_AsReal(&f.arg(0));
+    double component[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        Element_Get(colour, k, c);
+        component[k] = std::trunc(c.Real() * factor);
+    }
+    f.line(2);
+    return Return(f, Local(component[0] + 256 * component[1] + 65536 * component[2]));
 }

@@ -1,5 +1,6 @@
-// Items the player gains: where a new item lands (quick slot, inventory, slot by slot), the
-// full inventory, and the starting items of game mode 100.
+// Items the player gains: where a new item lands (quick slot, inventory, slot by slot), an
+// item already held staying in its slot, the full inventory, and the starting items of game
+// mode 100.
 #include "game_world_support.h"
 
 namespace player_items_test {
@@ -66,18 +67,20 @@ TEST_F(PlayerItemsTest, SlotsAreTestedOneByOne) {
     EXPECT_EQ(At("WPN_LV", 70), 2);
 }
 
-TEST_F(PlayerItemsTest, HeldItemsGainThroughTheItemRecordsAndAFullInventoryRefuses) {
-    // A sword in equipment slot 1 with quick slots 0 and 1 taken: present at i = 1; its gain
-    // needs the item records (not built), so no slot changes and a warning says so.
+TEST_F(PlayerItemsTest, AHeldItemStaysWhereItIsAndAFullInventoryRefuses) {
+    // A sword in equipment slot 1 with quick slots 0 and 1 taken: present at i = 1, so it
+    // gains (its gain rule is tested with the item records) and no slot changes.
+    Local table, slots;
+    Call(qvl_Script_item_set_list, table);
+    Object_SetVar(controller_, Variable_FindSlotId("items_list"), ARRAY_NO_INDEX, &table.v);
+    Call(qvl_Script_ds_list_fill, slots, 4.0, Local(-4.0));
+    Object_SetVar(controller_, Variable_FindSlotId("items_in_hud"), ARRAY_NO_INDEX, &slots.v);
     Put("HUD_items_id", 0, 5);
     Put("HUD_items_id", 1, 6);
     Put("HUD_equip_id", 1, 33);
-    (void)LogLines();
     EXPECT_EQ(Add(33, 1), 1);
     EXPECT_EQ(At("HUD_items_id", 2), 0);
-    const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("the gain of item 33 by 1 is not applied"), std::string::npos) << lines[0];
+    EXPECT_EQ(At("Inventory_item", 0), 0);
 
     // Every quick and inventory slot holding other items: false, nothing changes.
     for (int32_t i = 0; i < 4; ++i) Put("HUD_items_id", i, 200 + i);

@@ -116,14 +116,26 @@ TEST_F(SaveFilesTest, NewGameByMode) {
 }
 
 TEST_F(SaveFilesTest, NewGameRefreshesTheHudOnlyWhenItExists) {
-    // The refresh scripts are not built: each refresh the new game asks for is one warning line.
+    // The refresh fills the controller's HUD slots from the item table (no record files
+    // here: every entry -4); without the player character it logs two item slots.
+    const struct {
+        const char* member;
+        double size;
+    } kSlots[] = {{"items_in_hud", 4}, {"equips_in_hud", 3}};
+    Local table, slots, none(-4.0);
+    Call(qvl_Script_item_set_list, table);
+    Object_SetVar(controller_, Variable_FindSlotId("items_list"), ARRAY_NO_INDEX, &table.v);
+    for (const auto& s : kSlots) {
+        Call(qvl_Script_ds_list_fill, slots, s.size, none);
+        Object_SetVar(controller_, Variable_FindSlotId(s.member), ARRAY_NO_INDEX, &slots.v);
+    }
     auto refreshes = [](double mode) {
         (void)LogLines();
         NewGame(mode);
         int count = 0;
         for (const std::string& line : LogLines())
-            count += line.find("The HUD's refresh scripts are not built") != std::string::npos ? 1 : 0;
-        return count;
+            count += line.find("ITEM ID TO UPDATE IN HUD") != std::string::npos ? 1 : 0;
+        return count / 2;
     };
     EXPECT_EQ(refreshes(0), 0);
     EXPECT_EQ(refreshes(100), 0);
