@@ -102,6 +102,8 @@ public:
     void BackBufferSize(int32_t* w, int32_t* h) const override;
     HResult ResizeBuffers(int32_t w, int32_t h) override;
     HResult Present(int32_t interval) override;
+    bool CanPresentTexture(GpuHandle texture) const override;
+    HResult PresentTexture(GpuHandle texture, int32_t interval) override;
 
     struct State;
 
