@@ -11,8 +11,8 @@
 // Named rather than anonymous: the device's State holds these types.
 namespace frame_skip {
 
-constexpr int32_t kStages = 8;  // texture and sampler stages the device has
-constexpr int32_t kSlots = 14;  // constant slots of each shader stage
+constexpr int32_t kStages = 8;   // texture and sampler stages the device has
+constexpr int32_t kSlots = 14;   // constant slots of each shader stage
 constexpr int32_t kPauseFrames = 120;
 // A game that never presents must not grow the key list without end.
 constexpr size_t kMaxKeys = size_t{1} << 20;
@@ -212,13 +212,11 @@ struct GpuFrameSkipDevice::State {
             for (int32_t st = 0; st < 2; ++st) {
                 for (int32_t i = 0; i < kSlots; ++i) {
                     if (all || r.constants[st][i] != w.constants[st][i])
-                        d.SetConstantBuffer(st == 0 ? GpuStage::Vertex : GpuStage::Pixel, i,
-                                            w.constants[st][i]);
+                        d.SetConstantBuffer(st == 0 ? GpuStage::Vertex : GpuStage::Pixel, i, w.constants[st][i]);
                 }
             }
         }
-        if (differs(kVertexBuffer,
-                    r.vertexBuffer == w.vertexBuffer && r.stride == w.stride && r.offset == w.offset))
+        if (differs(kVertexBuffer, r.vertexBuffer == w.vertexBuffer && r.stride == w.stride && r.offset == w.offset))
             d.SetVertexBuffer(w.vertexBuffer, w.stride, w.offset);
         if (differs(kLayout, r.layout == w.layout)) d.SetInputLayout(w.layout);
         if (differs(kShaders, r.vs == w.vs && r.ps == w.ps)) d.SetShaders(w.vs, w.ps);
@@ -228,8 +226,7 @@ struct GpuFrameSkipDevice::State {
         if (differs(kScissor, std::equal(w.scissor, w.scissor + 4, r.scissor)))
             d.SetScissor(w.scissor[0], w.scissor[1], w.scissor[2], w.scissor[3]);
         const bool sameTargets = r.singleTarget == w.singleTarget && r.colourCount == w.colourCount &&
-                                 r.depth == w.depth &&
-                                 std::equal(w.colours, w.colours + kGpuMaxRenderTargets, r.colours);
+                                 r.depth == w.depth && std::equal(w.colours, w.colours + kGpuMaxRenderTargets, r.colours);
         if (differs(kTargets, sameTargets)) {
             if (w.singleTarget) {
                 d.SetRenderTarget(w.colours[0]);
@@ -245,8 +242,7 @@ struct GpuFrameSkipDevice::State {
         if (!stateDirty) return stateHash;
         const Bound& b = app;
         uint64_t h = gpu_hash::Mix(0x243f6a8885a308d3ull, b.set);
-        for (GpuHandle x : {b.blend, b.depthStencil, b.rasterizer, b.layout, b.vs, b.ps})
-            h = gpu_hash::Mix(h, IdOf(x));
+        for (GpuHandle x : {b.blend, b.depthStencil, b.rasterizer, b.layout, b.vs, b.ps}) h = gpu_hash::Mix(h, IdOf(x));
         h = gpu_hash::Mix(h, b.stencilRef);
         for (GpuHandle x : b.samplers) h = gpu_hash::Mix(h, IdOf(x));
         h = gpu_hash::Mix(h, b.stride);
@@ -284,8 +280,7 @@ struct GpuFrameSkipDevice::State {
         const bool discard = b.discardPending || (at == 0 && size == b.shadow.size());
         if (b.buffer.dynamic) {
             void* p = nullptr;
-            if (!HR_Failed(
-                    inner->Map(h, discard ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite, &p)) &&
+            if (!HR_Failed(inner->Map(h, discard ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite, &p)) &&
                 p != nullptr) {
                 std::memcpy(static_cast<uint8_t*>(p) + at, bytes, size);
                 inner->Unmap(h);
@@ -326,8 +321,7 @@ struct GpuFrameSkipDevice::State {
 
     // ---- Keys and what they say about targets -------------------------------------------
     void PushKey(uint64_t key) {
-        if (mode == Mode::Record && (keys.size() >= prevKeys.size() || prevKeys[keys.size()] != key))
-            diverged = true;
+        if (mode == Mode::Record && (keys.size() >= prevKeys.size() || prevKeys[keys.size()] != key)) diverged = true;
         keys.push_back(key);
     }
     TargetFrame& FrameOf(GpuHandle t) {
@@ -454,8 +448,7 @@ struct GpuFrameSkipDevice::State {
                     if (Obj* b = Find(c.buffer, Kind::Buffer)) b->discardPending = true;
                     break;
                 case Op::ConstantWrite:
-                    if (Obj* b = Find(c.buffer, Kind::Buffer))
-                        UploadWhole(c.buffer, *b, arena.data() + c.arena, c.version);
+                    if (Obj* b = Find(c.buffer, Kind::Buffer)) UploadWhole(c.buffer, *b, arena.data() + c.arena, c.version);
                     break;
             }
         }
@@ -496,8 +489,7 @@ struct GpuFrameSkipDevice::State {
         for (int32_t st = 0; st < 2; ++st) {
             for (GpuHandle c : app.constants[st]) {
                 Obj* b = Find(c, Kind::Buffer);
-                if (b != nullptr && b->realVersion != b->version)
-                    UploadWhole(c, *b, b->shadow.data(), b->version);
+                if (b != nullptr && b->realVersion != b->version) UploadWhole(c, *b, b->shadow.data(), b->version);
             }
         }
         if (Obj* vb = Find(app.vertexBuffer, Kind::Buffer)) {
@@ -605,19 +597,18 @@ static uint64_t Bits(float f) {
 HResult GpuFrameSkipDevice::CreateBlendState(const GpuBlendDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateBlendState(desc, out);
     if (HR_Failed(hr) || *out == 0) return hr;
-    const uint64_t id = ContentId(1, desc.enable, desc.srcColour, desc.destColour, desc.srcAlpha,
-                                  desc.destAlpha, desc.writeMask);
+    const uint64_t id =
+        ContentId(1, desc.enable, desc.srcColour, desc.destColour, desc.srcAlpha, desc.destAlpha, desc.writeMask);
     s_->Add(*out, Kind::Blend, id).readsDest = desc.enable;
     return hr;
 }
 HResult GpuFrameSkipDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateDepthStencilState(desc, out);
     if (HR_Failed(hr) || *out == 0) return hr;
-    const uint64_t id =
-        ContentId(2, desc.depthEnable, desc.depthWrite, desc.depthFunc, desc.stencilEnable, desc.readMask,
-                  desc.writeMask, desc.stencilFunc, desc.failOp, desc.depthFailOp, desc.passOp);
-    s_->Add(*out, Kind::DepthStencil, id).readsDest =
-        (desc.depthEnable && desc.depthFunc != 8) || desc.stencilEnable;
+    const uint64_t id = ContentId(2, desc.depthEnable, desc.depthWrite, desc.depthFunc, desc.stencilEnable,
+                                  desc.readMask, desc.writeMask, desc.stencilFunc, desc.failOp, desc.depthFailOp,
+                                  desc.passOp);
+    s_->Add(*out, Kind::DepthStencil, id).readsDest = (desc.depthEnable && desc.depthFunc != 8) || desc.stencilEnable;
     return hr;
 }
 HResult GpuFrameSkipDevice::CreateRasterizerState(const GpuRasterizerDesc& desc, GpuHandle* out) {
@@ -628,9 +619,9 @@ HResult GpuFrameSkipDevice::CreateRasterizerState(const GpuRasterizerDesc& desc,
 HResult GpuFrameSkipDevice::CreateSamplerState(const GpuSamplerDesc& desc, GpuHandle* out) {
     const HResult hr = s_->inner->CreateSamplerState(desc, out);
     if (HR_Failed(hr) || *out == 0) return hr;
-    const uint64_t id =
-        ContentId(4, desc.linearMag, desc.linearMin, desc.linearMip, desc.anisotropic, desc.wrapU, desc.wrapV,
-                  Bits(desc.minLod), Bits(desc.maxLod), Bits(desc.lodBias), desc.maxAnisotropy);
+    const uint64_t id = ContentId(4, desc.linearMag, desc.linearMin, desc.linearMip, desc.anisotropic, desc.wrapU,
+                                  desc.wrapV, Bits(desc.minLod), Bits(desc.maxLod), Bits(desc.lodBias),
+                                  desc.maxAnisotropy);
     s_->Add(*out, Kind::Other, id);
     return hr;
 }
@@ -681,19 +672,16 @@ void GpuFrameSkipDevice::Unmap(GpuHandle buffer) {
     if (Obj* b = s_->Find(buffer, Kind::Buffer)) ++b->version;
 }
 
-void GpuFrameSkipDevice::UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data,
-                                           uint32_t size) {
+void GpuFrameSkipDevice::UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) {
     Obj* b = s_->Find(buffer, Kind::Buffer);
-    if (b == nullptr || data == nullptr || offset > b->shadow.size() || size > b->shadow.size() - offset)
-        return;
+    if (b == nullptr || data == nullptr || offset > b->shadow.size() || size > b->shadow.size() - offset) return;
     std::memcpy(b->shadow.data() + offset, data, size);
     ++b->version;
 }
 
 // ---- Calls that need the device as it is ------------------------------------------------------
 
-HResult GpuFrameSkipDevice::ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h,
-                                       void* out) {
+HResult GpuFrameSkipDevice::ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) {
     s_->Break();
     return s_->inner->ReadPixels(texture, x, y, w, h, out);
 }

@@ -744,8 +744,7 @@ private:
             }
         }
         const GLuint depthBuffer = depth == nullptr ? 0 : multisampled ? depth->msDepth : depth->depth;
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  depthBuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
         glDrawBuffers(kGpuMaxRenderTargets, buffers);
         return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
