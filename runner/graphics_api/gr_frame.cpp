@@ -20,6 +20,7 @@
 #include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
+#include "host/gpu_present.h"
 #include "platform/timing.h"
 #include "run/frame_loop.h"
 
@@ -95,10 +96,12 @@ void LeaveStateAfterCopy(int32_t bw, int32_t bh) {
 // The screen reaches the window in one copy when the quad would copy it unchanged: no
 // shader of the game's and no fog on the quad, and a device that can show the texture
 // itself. Otherwise (and while the display is being reset, when only the back buffer is
-// drawn) the screen goes through the quad.
-bool CanPresentScreenDirectly(const FrameState& f, GpuDevice* device) {
-    return g_DisplayResetCountdown != 1 && Shader_Requested() == nullptr &&
-           !D3DStateManager_Get().desc.fogEnable && device->CanPresentTexture(f.screen.handle);
+// drawn) the screen goes through the quad. The presenter to use, or null for the quad.
+GpuTexturePresenter* DirectPresenter(const FrameState& f, GpuDevice* device) {
+    if (g_DisplayResetCountdown == 1 || Shader_Requested() != nullptr || D3DStateManager_Get().desc.fogEnable)
+        return nullptr;
+    GpuTexturePresenter* presenter = GpuDevice_Presenter(device);
+    return presenter != nullptr && presenter->CanPresentTexture(f.screen.handle) ? presenter : nullptr;
 }
 
 }  // namespace
@@ -252,8 +255,8 @@ bool GR_D3D_Present() {
     FrameState& f = F();
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return true;
-    const bool direct = CanPresentScreenDirectly(f, device);
-    if (direct) {
+    GpuTexturePresenter* direct = DirectPresenter(f, device);
+    if (direct != nullptr) {
         VertexBuilder_Flush();
     } else {
         GR_D3D_DrawAppSurface();
@@ -268,8 +271,9 @@ bool GR_D3D_Present() {
         f.vblankWait = Timing_Time() - start;
         interval = !noWait || g_SwapInterval != 0 ? 1 : 0;
     }
-    const HResult hr = direct ? device->PresentTexture(f.screen.handle, interval) : device->Present(interval);
-    if (direct) {
+    const HResult hr =
+        direct != nullptr ? direct->PresentTexture(f.screen.handle, interval) : device->Present(interval);
+    if (direct != nullptr) {
         int32_t bw = 0, bh = 0;
         device->BackBufferSize(&bw, &bh);
         LeaveStateAfterCopy(bw, bh);

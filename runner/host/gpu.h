@@ -19,7 +19,6 @@ using HResult = int32_t;
 
 constexpr HResult HR_S_OK = 0;
 constexpr HResult HR_E_FAIL = static_cast<HResult>(0x80004005u);
-constexpr HResult HR_E_NOTIMPL = static_cast<HResult>(0x80004001u);
 constexpr HResult HR_E_INVALIDARG = static_cast<HResult>(0x80070057u);
 constexpr HResult HR_E_OUTOFMEMORY = static_cast<HResult>(0x8007000Eu);
 constexpr HResult HR_DXGI_ERROR_INVALID_CALL = static_cast<HResult>(0x887A0001u);
@@ -193,18 +192,4 @@ public:
     virtual HResult ResizeBuffers(int32_t w, int32_t h) = 0;
     // Shows the back buffer, waiting for interval vertical blanks (0 = none).
     virtual HResult Present(int32_t interval) = 0;
-    // Whether PresentTexture can show this texture (false on devices without it).
-    virtual bool CanPresentTexture(GpuHandle texture) const {
-        (void)texture;
-        return false;
-    }
-    // Shows a render target of the back buffer's size as it is, in one copy: straight into
-    // the window when there is one (the back buffer is then left as it was), else into the
-    // back buffer. Replaces drawing the target into the back buffer with a quad and then
-    // Present. HR_E_NOTIMPL when the device cannot (CanPresentTexture says so beforehand).
-    virtual HResult PresentTexture(GpuHandle texture, int32_t interval) {
-        (void)texture;
-        (void)interval;
-        return HR_E_NOTIMPL;
-    }
 };

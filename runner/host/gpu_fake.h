@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "host/gpu.h"
+#include "host/gpu_present.h"
 
-class GpuFakeDevice : public GpuDevice {
+class GpuFakeDevice : public GpuDevice, public GpuTexturePresenter {
 public:
     struct DrawRecord {
         GpuTopology topology = GpuTopology::PointList;

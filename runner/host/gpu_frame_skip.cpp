@@ -911,14 +911,15 @@ HResult GpuFrameSkipDevice::Present(int32_t interval) {
 }
 
 bool GpuFrameSkipDevice::CanPresentTexture(GpuHandle texture) const {
-    return s_->inner->CanPresentTexture(texture);
+    const GpuTexturePresenter* inner = GpuDevice_Presenter(s_->inner.get());
+    return inner != nullptr && inner->CanPresentTexture(texture);
 }
 
 // The picture comes from a texture whose draws are in the frame's keys: a frame left out
 // would have put the same pixels in it.
 HResult GpuFrameSkipDevice::PresentTexture(GpuHandle texture, int32_t interval) {
     State& s = *s_;
-    if (!s.inner->CanPresentTexture(texture)) return HR_E_NOTIMPL;
+    if (!CanPresentTexture(texture)) return HR_E_NOTIMPL;
     if (s.Skippable()) {
         ++s.stats.skipped;
         s.EndFrame(true, true);
@@ -926,7 +927,7 @@ HResult GpuFrameSkipDevice::PresentTexture(GpuHandle texture, int32_t interval) 
     }
     s.seenEpoch = g_pictureEpoch;
     s.GoLive();
-    const HResult hr = s.inner->PresentTexture(texture, interval);
+    const HResult hr = GpuDevice_Presenter(s.inner.get())->PresentTexture(texture, interval);
     ++s.stats.presented;
     s.EndFrame(false, !HR_Failed(hr));
     return hr;

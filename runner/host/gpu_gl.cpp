@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/gpu_gl_context.h"
+#include "host/gpu_present.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ struct Program {
     std::unordered_map<std::string, GLint> attributes;
 };
 
-class GLDevice : public GpuDevice {
+class GLDevice : public GpuDevice, public GpuTexturePresenter {
 public:
     GLDevice(std::unique_ptr<GpuGLContext> context, int32_t w, int32_t h) : context_(std::move(context)) {
         glGenVertexArrays(1, &vao_);
