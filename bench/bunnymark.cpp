@@ -1,12 +1,19 @@
 // Bunnymark: N animated 32 x 32 sprites, tinted and alpha-blended, bouncing around an
-// 800 x 450 frame on the headless GL context, drawn through the sprite path (CSprite::Draw:
-// frame selection, culling, the textured quad into the vertex batch). For the sprite path and
-// for the same quads written with hand-made GL (one buffer upload and one draw per frame) it
-// prints the largest N whose frames 61 to 360 run at 60 frames per second or better (300
-// frames in at most 5 seconds, the GPU finished at the end). Run it twice to compare core
-// counts, for example:
-//   build/release/bench_bunnymark
-//   LP_NUM_THREADS=2 taskset -c 0,1 build/release/bench_bunnymark
+// 800 x 450 frame, drawn through the sprite path (CSprite::Draw: frame selection, culling,
+// the textured quad into the vertex batch, then the frame's present) and, as the reference,
+// the same quads written with hand-made GL (one buffer upload and one draw per frame) into
+// the same place: offscreen on the headless context, and into an SDL window when a display
+// is named (run it under xvfb-run for a virtual one).
+//
+// Each frame costs about fixed + N x per-sprite. The two paths are timed in rounds, taking
+// turns (which one goes first alternates), at two sprite counts; the medians over the rounds
+// give each path's fixed and per-sprite cost, and from them the largest N at 60 frames per
+// second. It prints both and their ratio (sprite path / raw GL). For example:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
+//   LP_NUM_THREADS=2 taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
+//   bench_bunnymark [--rounds 7] [--offscreen | --window]
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +33,9 @@
 #include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
-#include "host/gpu_gl.h"
 #include "headless_device.h"
+#include "host/gpu_gl.h"
+#include "host/window.h"
 #include "raw_gl_target.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
@@ -34,7 +43,9 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 450, kFrames = 4, kSide = 32;
-constexpr int kWarmFrames = 60, kTimedFrames = 300;
+constexpr int kWarmFrames = 20, kTimedFrames = 120;
+// The two sprite counts each path is timed at.
+constexpr int kSmall = 500, kLarge = 4000;
 
 struct Bunny {
     float x, y, vx, vy, frame;
@@ -112,13 +123,14 @@ void Move(Bunny& b) {
     b.frame += 0.25f;
 }
 
-// Seconds taken by frames 61 to 360 of n bunnies drawn through the sprite path.
+// Milliseconds a frame of n bunnies takes through the sprite path: frames drawn and presented
+// (into the window when there is one), the device finished at both ends of the timing.
 double SpritePath(Scene& s, int n) {
     std::vector<Bunny> bunnies = MakeBunnies(n);
     std::chrono::steady_clock::time_point start;
     for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
         if (frame == kWarmFrames) {
-            bench::SyncScreen();
+            glFinish();
             start = std::chrono::steady_clock::now();
         }
         Start_Frame();
@@ -130,27 +142,28 @@ double SpritePath(Scene& s, int n) {
         }
         End_Frame(true);
     }
-    bench::SyncScreen();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    glFinish();
+    return 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+           kTimedFrames;
 }
 
-// The same frames with one hand-made GL program: textured, tinted quads in one buffer.
-struct RawGL : RawTexturedGL {
-    explicit RawGL(const std::vector<uint32_t>& page)
-        : RawTexturedGL(page, kFrames * kSide, kSide, kWidth, kHeight) {}
-};
-using RawVertex = RawTexturedVertex;
-
-double RawPath(RawGL& raw, int n) {
+// The same frames with one hand-made GL program: textured, tinted quads in one buffer, drawn
+// into the window and shown (window non-null), else into a framebuffer of its own.
+double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window) {
+    RawTexturedGL raw(page, kFrames * kSide, kSide, kWidth, kHeight);
     std::vector<Bunny> bunnies = MakeBunnies(n);
-    std::vector<RawVertex> v(static_cast<size_t>(n) * 6);
+    std::vector<RawTexturedVertex> v(static_cast<size_t>(n) * 6);
     std::chrono::steady_clock::time_point start;
     for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
         if (frame == kWarmFrames) {
-            RawGL::Sync();
+            glFinish();
             start = std::chrono::steady_clock::now();
         }
-        raw.Bind();
+        if (window != nullptr) {
+            raw.BindWindow();
+        } else {
+            raw.Bind();
+        }
         glClearColor(0.125f, 0.125f, 0.125f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         for (size_t i = 0; i < bunnies.size(); ++i) {
@@ -160,69 +173,132 @@ double RawPath(RawGL& raw, int n) {
             const float u0 = static_cast<float>(f) / kFrames, u1 = static_cast<float>(f + 1) / kFrames;
             const float x0 = b.x - 16, y0 = b.y - 16, x1 = x0 + 32, y1 = y0 + 32;
             const uint32_t c = (204u << 24) | (b.tint & 0xFFFFFF);
-            RawVertex* q = &v[i * 6];
+            RawTexturedVertex* q = &v[i * 6];
             q[0] = {x0, y0, u0, 0, c}, q[1] = {x1, y0, u1, 0, c}, q[2] = {x0, y1, u0, 1, c};
             q[3] = {x0, y1, u0, 1, c}, q[4] = {x1, y0, u1, 0, c}, q[5] = {x1, y1, u1, 1, c};
         }
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RawVertex)), v.data(),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RawTexturedVertex)), v.data(),
                      GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-        glFlush();
+        if (window != nullptr) {
+            SDL_GL_SwapWindow(window);
+        } else {
+            glFlush();
+        }
     }
-    RawGL::Sync();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    glFinish();
+    return 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+           kTimedFrames;
 }
 
-// The largest n for which run(n) keeps 300 frames within 5 seconds: doubling, then halving the
-// step, to within 2% (or 100 sprites).
-template <class Run>
-int LargestAt60(const char* name, Run run) {
-    const double budget = static_cast<double>(kTimedFrames) / 60.0;
-    int good = 0, bad = 0;
-    for (int n = 500; bad == 0; n *= 2) {
-        const double t = run(n);
-        std::printf("  %s %7d sprites: %6.1f fps\n", name, n, kTimedFrames / t);
-        if (t <= budget)
-            good = n;
-        else
-            bad = n;
-        if (n > 4000000) break;
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+// A path's cost from the medians at the two counts: fixed milliseconds a frame, microseconds
+// a sprite, and the largest N within a 60 fps frame.
+struct Cost {
+    double fixedMs, spriteUs, at60;
+};
+Cost CostOf(double smallMs, double largeMs) {
+    const double perSprite = (largeMs - smallMs) / (kLarge - kSmall);
+    const double fixed = smallMs - perSprite * kSmall;
+    const double at60 = perSprite > 0 ? (1000.0 / 60.0 - fixed) / perSprite : 0;
+    return {fixed, perSprite * 1000.0, std::max(at60, 0.0)};
+}
+
+// Both paths in one place (window or offscreen), in rounds taking turns; prints the costs.
+void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
+    const std::vector<uint32_t> page = PagePixels();
+    std::vector<double> sprite[2], raw[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool spriteFirst = round % 2 == 0;
+            const bool doSprite = (turn == 0) == spriteFirst;
+            for (int k = 0; k < 2; ++k) {
+                const int n = k == 0 ? kSmall : kLarge;
+                if (doSprite) {
+                    sprite[k].push_back(SpritePath(scene, n));
+                } else {
+                    raw[k].push_back(RawPath(page, n, window));
+                }
+            }
+        }
+        std::printf(
+            "  %s round %d: sprite path %.2f / %.2f ms, raw GL %.2f / %.2f ms a frame (%d / %d sprites)\n",
+            where, round + 1, sprite[0].back(), sprite[1].back(), raw[0].back(), raw[1].back(), kSmall,
+            kLarge);
+        std::fflush(stdout);
     }
-    while (bad - good > std::max(100, good / 50)) {
-        const int n = (good + bad) / 2;
-        const double t = run(n);
-        std::printf("  %s %7d sprites: %6.1f fps\n", name, n, kTimedFrames / t);
-        (t <= budget ? good : bad) = n;
+    const Cost s = CostOf(Median(sprite[0]), Median(sprite[1]));
+    const Cost r = CostOf(Median(raw[0]), Median(raw[1]));
+    std::printf(
+        "%s, medians of %d rounds: sprite path %.2f ms + %.2f us a sprite, %.0f sprites at 60 fps; "
+        "raw GL %.2f ms + %.2f us a sprite, %.0f sprites at 60 fps; ratio %.2fx\n",
+        where, rounds, s.fixedMs, s.spriteUs, s.at60, r.fixedMs, r.spriteUs, r.at60,
+        r.at60 > 0 ? s.at60 / r.at60 : 0.0);
+    std::fflush(stdout);
+}
+
+// The GL device into the window (window) or headless, with the scene's page on it.
+bool StartDevice(bool window, Scene* scene) {
+    std::string where, error;
+    auto device = bench::WithFrameSkip(GpuDevice_CreateGL(window, kWidth, kHeight, &where, &error));
+    if (device == nullptr || (window && where != "SDL window")) {
+        std::fprintf(stderr, "no GL context%s: %s\n", window ? " on the window" : "", error.c_str());
+        return false;
     }
-    return good;
+    std::printf("%s\n", device->Describe().c_str());
+    GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
+    GR_D3D_SetSleepTiming(true);
+    return MakeScene(scene);
+}
+
+void StopDevice(Scene* scene) {
+    Texture_Free(scene->textureId);
+    GR_D3D_Shutdown();
 }
 
 }  // namespace
 
-int main() {
-    std::string where, error;
-    auto device = bench::WithFrameSkip(GpuDevice_CreateGL(false, kWidth, kHeight, &where, &error));
-    if (device == nullptr) {
-        std::fprintf(stderr, "no GL context: %s\n", error.c_str());
-        return 1;
+int main(int argc, char** argv) {
+    int rounds = 7;
+    bool offscreen = true, window = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        if (a == "--offscreen") window = false;
+        if (a == "--window") offscreen = false;
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("bunnymark %dx%d, %s, LP_NUM_THREADS=%s\n", kWidth, kHeight, device->Describe().c_str(),
+    std::printf("bunnymark %dx%d, 32x32 tinted alpha sprites, LP_NUM_THREADS=%s\n", kWidth, kHeight,
                 threads != nullptr ? threads : "(default)");
-    GR_D3D_Init(std::move(device), kWidth, kHeight, 0);
-    GR_D3D_SetSleepTiming(true);
-    Scene scene;
-    if (!MakeScene(&scene)) return 1;
-    const int spritePath = LargestAt60("sprite path", [&](int n) { return SpritePath(scene, n); });
-    const std::vector<uint32_t> page = PagePixels();
-    int rawPath = 0;
-    {
-        RawGL raw(page);
-        rawPath = LargestAt60("raw GL", [&](int n) { return RawPath(raw, n); });
+    if (offscreen) {
+        Scene scene;
+        if (!StartDevice(false, &scene)) return 1;
+        Compare("offscreen", scene, nullptr, rounds);
+        StopDevice(&scene);
     }
-    std::printf("largest N at 60 fps: sprite path %d, raw GL batch %d (%.0f%%)\n", spritePath, rawPath,
-                rawPath > 0 ? 100.0 * spritePath / rawPath : 0.0);
-    Texture_Free(scene.textureId);
-    GR_D3D_Shutdown();
+    const char* display = std::getenv("DISPLAY");
+    if (window && (display == nullptr || *display == '\0')) {
+        std::printf("window: no display named (run under xvfb-run)\n");
+    } else if (window) {
+        HostWindowDesc desc;
+        desc.title = "bunnymark";
+        desc.width = kWidth;
+        desc.height = kHeight;
+        std::string error;
+        if (!HostWindow_Create(desc, &error)) {
+            std::fprintf(stderr, "no window: %s\n", error.c_str());
+            return 1;
+        }
+        Scene scene;
+        if (!StartDevice(true, &scene)) return 1;
+        Compare("window", scene, static_cast<SDL_Window*>(HostWindow_NativeHandle()), rounds);
+        StopDevice(&scene);
+        HostWindow_Destroy();
+    }
     return 0;
 }

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "headless_device.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/view.h"
+#include "headless_device.h"
 #include "host/gpu_gl.h"
 
 struct RawGLTarget {
@@ -52,10 +52,11 @@ struct RawGLTarget {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     }
-    // Gives the context back to the device: its vertex array, viewport and scissor, render
-    // target and every state object.
+    // Gives the context back to the device: its vertex array, origin, viewport and scissor,
+    // render target and every state object.
     ~RawGLTarget() {
         glBindVertexArray(static_cast<GLuint>(deviceVao));
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         const ViewportRect& vp = GR_D3D_GetDeviceViewport();
         GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
         GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
@@ -82,6 +83,13 @@ struct RawGLTarget {
         glUseProgram(program);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    }
+    // BindTarget's states drawing into the window's own framebuffer instead, the right way up
+    // (GL's window rows run from the bottom, the device's targets from the top).
+    void BindWindowTarget() const {
+        BindTarget();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     }
     // Waits for the GPU with a one-pixel read-back.
     static void Sync() {
@@ -118,6 +126,16 @@ struct RawTexturedGL : RawGLTarget {
 
     void Bind() const {
         BindTarget();
+        BindInputs();
+    }
+    // The same drawing into the window (BindWindowTarget).
+    void BindWindow() const {
+        BindWindowTarget();
+        BindInputs();
+    }
+
+private:
+    void BindInputs() const {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, texture);
         for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
@@ -125,8 +143,6 @@ struct RawTexturedGL : RawGLTarget {
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
         glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
     }
-
-private:
     static std::string VertexSource(int w, int h) {
         return "#version 330 core\nin vec2 p; in vec2 t; in vec4 c; out vec2 vt; out vec4 vc;\n"
                "void main() { gl_Position = vec4(p.x / " +

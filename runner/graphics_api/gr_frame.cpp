@@ -16,9 +16,11 @@
 #include "graphics_api/matrix.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_program.h"
+#include "graphics_api/shader_table.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
+#include "host/gpu_present.h"
 #include "platform/timing.h"
 #include "run/frame_loop.h"
 
@@ -81,6 +83,25 @@ void EndWait(FrameState& f, int64_t previous, int64_t period) {
     if (previous == -1) return;
     const int64_t bound = static_cast<int64_t>(1000000.0f / f.refreshRate);
     f.drift = std::clamp(f.drift + previous + period - f.lastStart, -bound, bound);
+}
+
+// What the copy into the back buffer leaves behind, whichever way it was made: blending on,
+// the whole back buffer as the viewport and no texture on stage 0.
+void LeaveStateAfterCopy(int32_t bw, int32_t bh) {
+    GR_D3D_ApplyRenderState(RS_blendenable, 1);
+    GR_D3D_ApplyViewport(0, 0, bw, bh);
+    GR_D3D_SetTexture(0, nullptr);
+}
+
+// The screen reaches the window in one copy when the quad would copy it unchanged: no
+// shader of the game's and no fog on the quad, and a device that can show the texture
+// itself. Otherwise (and while the display is being reset, when only the back buffer is
+// drawn) the screen goes through the quad. The presenter to use, or null for the quad.
+GpuTexturePresenter* DirectPresenter(const FrameState& f, GpuDevice* device) {
+    if (g_DisplayResetCountdown == 1 || Shader_Requested() != nullptr || D3DStateManager_Get().desc.fogEnable)
+        return nullptr;
+    GpuTexturePresenter* presenter = GpuDevice_Presenter(device);
+    return presenter != nullptr && presenter->CanPresentTexture(f.screen.handle) ? presenter : nullptr;
 }
 
 }  // namespace
@@ -225,9 +246,7 @@ bool GR_D3D_DrawAppSurface() {
     }
     matrices.reset();
     D3DStateManager::RestoreDesc(m);
-    GR_D3D_ApplyRenderState(RS_blendenable, 1);
-    GR_D3D_ApplyViewport(0, 0, bw, bh);
-    GR_D3D_SetTexture(0, nullptr);
+    LeaveStateAfterCopy(bw, bh);
     GR_D3D_SetRenderTarget(previous);
     return true;
 }
@@ -236,7 +255,12 @@ bool GR_D3D_Present() {
     FrameState& f = F();
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return true;
-    GR_D3D_DrawAppSurface();
+    GpuTexturePresenter* direct = DirectPresenter(f, device);
+    if (direct != nullptr) {
+        VertexBuilder_Flush();
+    } else {
+        GR_D3D_DrawAppSurface();
+    }
     if (g_DisplayResetCountdown == 1) return true;
     int32_t interval = 0;
     if (f.sleepRequested || f.sleepForced) {
@@ -247,7 +271,13 @@ bool GR_D3D_Present() {
         f.vblankWait = Timing_Time() - start;
         interval = !noWait || g_SwapInterval != 0 ? 1 : 0;
     }
-    const HResult hr = device->Present(interval);
+    const HResult hr =
+        direct != nullptr ? direct->PresentTexture(f.screen.handle, interval) : device->Present(interval);
+    if (direct != nullptr) {
+        int32_t bw = 0, bh = 0;
+        device->BackBufferSize(&bw, &bh);
+        LeaveStateAfterCopy(bw, bh);
+    }
     if (hr == HR_DXGI_ERROR_DEVICE_REMOVED || hr == HR_DXGI_ERROR_DEVICE_RESET) {
         GR_CHECK(HR_DXGI_ERROR_DEVICE_REMOVED, "g_SwapChain->Present");
     } else {

@@ -1,8 +1,10 @@
 // The device's life and the shape of every frame: start-up (GR_D3D_Init), the frame
-// bracket (Start_Frame / End_Frame), the present of the screen texture into the back
-// buffer with its pacing, the screen size, and shutdown. The whole frame is drawn into the
-// screen texture, a render target of the game window's size; the present copies it into
-// the back buffer with one quad.
+// bracket (Start_Frame / End_Frame), the present of the screen texture with its pacing, the
+// screen size, and shutdown. The whole frame is drawn into the screen texture, a render
+// target of the game window's size. Where a quad would copy it unchanged (no shader of the
+// game's, no fog) the device shows it in one copy (into the window, or offscreen into the
+// back buffer); otherwise the present draws it into the back buffer with one quad and shows
+// that.
 //
 // Main thread only.
 #pragma once

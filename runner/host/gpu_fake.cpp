@@ -203,5 +203,18 @@ HResult GpuFakeDevice::Present(int32_t interval) {
     HResult code = HR_S_OK;
     if (Fails("Present", &code)) return code;
     presents.push_back(interval);
+    presentedTextures.push_back(0);
+    return HR_S_OK;
+}
+
+bool GpuFakeDevice::CanPresentTexture(GpuHandle texture) const {
+    return presentsTextures && texture != 0;
+}
+
+HResult GpuFakeDevice::PresentTexture(GpuHandle texture, int32_t interval) {
+    HResult code = HR_S_OK;
+    if (Fails("PresentTexture", &code)) return code;
+    presents.push_back(interval);
+    presentedTextures.push_back(texture);
     return HR_S_OK;
 }

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "host/gpu.h"
+#include "host/gpu_present.h"
 
-class GpuFakeDevice : public GpuDevice {
+class GpuFakeDevice : public GpuDevice, public GpuTexturePresenter {
 public:
     struct DrawRecord {
         GpuTopology topology = GpuTopology::PointList;
@@ -30,7 +31,9 @@ public:
     std::vector<std::string> calls;  // one name per call, in order
     std::vector<DrawRecord> draws;
     std::vector<MapRecord> maps;
-    std::vector<int32_t> presents;  // intervals
+    std::vector<int32_t> presents;             // intervals
+    std::vector<GpuHandle> presentedTextures;  // PresentTexture's textures (0 for Present)
+    bool presentsTextures = true;              // what CanPresentTexture answers
     // The next call whose name is failCall answers failCode (once).
     std::string failCall;
     HResult failCode = HR_E_FAIL;
@@ -90,6 +93,8 @@ public:
     void BackBufferSize(int32_t* w, int32_t* h) const override;
     HResult ResizeBuffers(int32_t w, int32_t h) override;
     HResult Present(int32_t interval) override;
+    bool CanPresentTexture(GpuHandle texture) const override;
+    HResult PresentTexture(GpuHandle texture, int32_t interval) override;
 
 private:
     HResult Made(const char* call, GpuHandle* out, std::vector<uint8_t> bytes = {});

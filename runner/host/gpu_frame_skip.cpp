@@ -910,6 +910,29 @@ HResult GpuFrameSkipDevice::Present(int32_t interval) {
     return hr;
 }
 
+bool GpuFrameSkipDevice::CanPresentTexture(GpuHandle texture) const {
+    const GpuTexturePresenter* inner = GpuDevice_Presenter(s_->inner.get());
+    return inner != nullptr && inner->CanPresentTexture(texture);
+}
+
+// The picture comes from a texture whose draws are in the frame's keys: a frame left out
+// would have put the same pixels in it.
+HResult GpuFrameSkipDevice::PresentTexture(GpuHandle texture, int32_t interval) {
+    State& s = *s_;
+    if (!CanPresentTexture(texture)) return HR_E_NOTIMPL;
+    if (s.Skippable()) {
+        ++s.stats.skipped;
+        s.EndFrame(true, true);
+        return HR_S_OK;
+    }
+    s.seenEpoch = g_pictureEpoch;
+    s.GoLive();
+    const HResult hr = GpuDevice_Presenter(s.inner.get())->PresentTexture(texture, interval);
+    ++s.stats.presented;
+    s.EndFrame(false, !HR_Failed(hr));
+    return hr;
+}
+
 std::unique_ptr<GpuDevice> GpuFrameSkip_Wrap(std::unique_ptr<GpuDevice> inner) {
     if (inner == nullptr) return nullptr;
     return std::make_unique<GpuFrameSkipDevice>(std::move(inner));

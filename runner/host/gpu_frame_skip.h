@@ -43,6 +43,7 @@
 #include <memory>
 
 #include "host/gpu.h"
+#include "host/gpu_present.h"
 
 struct GpuFrameSkipStats {
     int64_t presented = 0;  // presents that reached the device
@@ -50,7 +51,7 @@ struct GpuFrameSkipStats {
     int64_t replays = 0;    // held-back frames replayed into the device
 };
 
-class GpuFrameSkipDevice final : public GpuDevice {
+class GpuFrameSkipDevice final : public GpuDevice, public GpuTexturePresenter {
 public:
     // changedBeforePause: changed frames in a row after which recording pauses (0: never).
     explicit GpuFrameSkipDevice(std::unique_ptr<GpuDevice> inner, int32_t changedBeforePause = 30);
@@ -102,6 +103,8 @@ public:
     void BackBufferSize(int32_t* w, int32_t* h) const override;
     HResult ResizeBuffers(int32_t w, int32_t h) override;
     HResult Present(int32_t interval) override;
+    bool CanPresentTexture(GpuHandle texture) const override;
+    HResult PresentTexture(GpuHandle texture, int32_t interval) override;
 
     struct State;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/gpu_gl_context.h"
+#include "host/gpu_present.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ struct Object {
     GLuint name = 0;  // buffer, texture or sampler
     GLuint framebuffer = 0, depth = 0;
     GLuint msFramebuffer = 0, msColour = 0, msDepth = 0;  // a multisampled render target's twin
+    // A clear of the depth and stencil buffer not made yet: most frames never test either, and
+    // a full clear is a pass over the buffer. Made before anything reads or writes them.
+    bool depthClearPending = false;
+    float clearDepth = 1.0f;
+    uint8_t clearStencil = 0;
     GpuBufferDesc buffer;
     GpuTextureDesc texture;
     GpuBlendDesc blend;
@@ -135,7 +141,7 @@ struct Program {
     std::unordered_map<std::string, GLint> attributes;
 };
 
-class GLDevice : public GpuDevice {
+class GLDevice : public GpuDevice, public GpuTexturePresenter {
 public:
     GLDevice(std::unique_ptr<GpuGLContext> context, int32_t w, int32_t h) : context_(std::move(context)) {
         glGenVertexArrays(1, &vao_);
@@ -397,6 +403,7 @@ public:
         const Object* o = Find(state, Kind::DepthStencil);
         const GpuDepthStencilDesc d = o != nullptr ? o->depthStencil : GpuDepthStencilDesc{};
         SetCapability(GL_DEPTH_TEST, d.depthEnable);
+        depthStencilUsed_ = d.depthEnable || d.stencilEnable;
         glDepthFunc(Comparison(d.depthFunc));
         glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
         SetCapability(GL_STENCIL_TEST, d.stencilEnable);
@@ -479,6 +486,8 @@ public:
             SetRenderTarget(slots[0]);
             return;
         }
+        // The set's depth buffer is cleared as asked before it joins the set.
+        if (Object* o = Find(depth, Kind::Texture)) MakePendingClear(*o);
         if (!BindComposite(slots, d)) {
             SetRenderTarget(slots[0]);
             return;
@@ -511,12 +520,15 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void ClearDepthStencil(float depth, uint8_t stencil) override {
-        ScopedClearState keep;
-        glDepthMask(GL_TRUE);
-        glStencilMask(0xFF);
-        glClearDepth(depth);
-        glClearStencil(stencil);
-        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        // A single target's own buffer waits until a draw tests or writes it.
+        Object* o = composite_ || target_ == 0 ? nullptr : Find(target_, Kind::Texture);
+        if (o != nullptr && o->depth != 0 && o->msFramebuffer == 0) {
+            o->depthClearPending = true;
+            o->clearDepth = depth;
+            o->clearStencil = stencil;
+            return;
+        }
+        ClearBoundDepthStencil(depth, stencil);
     }
 
     void Draw(uint32_t count, uint32_t start) override {
@@ -524,6 +536,9 @@ public:
         const Object* layout = Find(layout_, Kind::Layout);
         Program* program = ProgramFor(vs_, ps_);
         if (buffer == nullptr || layout == nullptr || program == nullptr || count == 0) return;
+        if (depthStencilUsed_ && !composite_) {
+            if (Object* target = Find(target_, Kind::Texture)) MakePendingClear(*target);
+        }
         glUseProgram(program->name);
         glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
         for (GLuint i = 0; i < enabledAttributes_; ++i) glDisableVertexAttribArray(i);
@@ -574,7 +589,68 @@ public:
         return glGetError() == GL_OUT_OF_MEMORY ? HR_E_OUTOFMEMORY : HR_S_OK;
     }
 
+    bool CanPresentTexture(GpuHandle texture) const override {
+        const auto it = objects_.find(texture);
+        if (it == objects_.end() || it->second.kind != Kind::Texture) return false;
+        const Object& o = it->second;
+        // A multisampled target's picture is in its twin until resolved: drawn with a quad.
+        return o.framebuffer != 0 && o.msFramebuffer == 0 && o.texture.format == GpuTextureFormat::RGBA8 &&
+               o.texture.width == backBufferObject_.texture.width &&
+               o.texture.height == backBufferObject_.texture.height;
+    }
+
+    HResult PresentTexture(GpuHandle texture, int32_t interval) override {
+        if (!CanPresentTexture(texture)) return HR_E_NOTIMPL;
+        const Object& o = *Find(texture, Kind::Texture);
+        {
+            ScopedClearState keep;  // the copy obeys neither the scissor box nor the masks
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, o.framebuffer);
+            const int32_t w = o.texture.width, h = o.texture.height;
+            if (context_->HasWindow()) {
+                int ww = 0, wh = 0;
+                context_->WindowSize(&ww, &wh);
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+                // The texture's row 0 is the top; the window's is the bottom. At the window's
+                // own size no pixel needs filtering.
+                glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
+                                  ww == w && wh == h ? GL_NEAREST : GL_LINEAR);
+            } else {
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferObject_.framebuffer);
+                glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            }
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        }
+        if (context_->HasWindow()) {
+            context_->Swap(interval);
+        } else {
+            glFlush();
+        }
+        RebindTargets();
+        return glGetError() == GL_OUT_OF_MEMORY ? HR_E_OUTOFMEMORY : HR_S_OK;
+    }
+
 private:
+    void ClearBoundDepthStencil(float depth, uint8_t stencil) {
+        ScopedClearState keep;
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearDepth(depth);
+        glClearStencil(stencil);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+
+    // Makes a target's waiting depth and stencil clear, in its own framebuffer.
+    void MakePendingClear(Object& o) {
+        if (!o.depthClearPending) return;
+        o.depthClearPending = false;
+        GLint draw = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o.framebuffer);
+        ClearBoundDepthStencil(o.clearDepth, o.clearStencil);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    }
+
     // Clears ignore the scissor box, as a device clear does; the masks come back after.
     struct ScopedClearState {
         GLboolean colour[4], depth;
@@ -844,6 +920,7 @@ private:
     GpuHandle compositeTargets_[kGpuMaxRenderTargets] = {};
     GpuHandle compositeDepth_ = 0;
     bool composite_ = false;
+    bool depthStencilUsed_ = false;  // the bound depth-stencil state tests depth or stencil
     GLuint enabledAttributes_ = 0;
     GpuHandle target_ = 0, vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0;
     uint32_t stride_ = 0, offset_ = 0;

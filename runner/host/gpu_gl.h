@@ -1,7 +1,9 @@
 // The graphics device on OpenGL 3.3 core. Every frame is drawn into framebuffers of the
 // device's own (the back buffer is one), with the upper-left origin and 0..1 depth, so
 // Direct3D's conventions hold and read-backs come out top row first; Present copies the
-// back buffer into the window (flipped to GL's lower-left origin) when there is one.
+// back buffer into the window (flipped to GL's lower-left origin) when there is one, and
+// PresentTexture copies a render target there in the same way. A target's depth and
+// stencil clear waits until a draw tests either.
 //
 // Main thread only.
 #pragma once

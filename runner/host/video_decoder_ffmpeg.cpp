@@ -2,9 +2,12 @@
 // frames' presentation times against the monotonic clock. Video frames are converted to
 // YUY2 for the player; audio is resampled to stereo 16-bit and kept for the main thread.
 // Every size the file gives is checked before anything is allocated from it.
+//
+// Built as a module of its own (librunner_video_ffmpeg.so beside the runner), which the
+// runner opens the first time a video is played (video_decoder_module.cpp): FFmpeg and the
+// hundred-odd libraries its codecs pull in are loaded only by a game that plays a video.
 #include "host/video_decoder.h"
-
-#ifdef RUNNER_HAVE_FFMPEG
+#include "host/video_module.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -448,19 +451,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostVideoSession> HostVideoDecoder_CreateSession(HostVideoListener* listener) {
+extern "C" HostVideoSession* RunnerVideoModule_CreateSession(HostVideoListener* listener) {
     if (listener == nullptr) return nullptr;
     // A damaged file is the player's failure to report, not FFmpeg's lines on the console.
     av_log_set_level(AV_LOG_QUIET);
-    return std::make_unique<FfmpegSession>(listener);
+    return new FfmpegSession(listener);
 }
 
-bool HostVideoDecoder_Available() {
-    return true;
-}
-
-int32_t HostVideoDecoder_ProbeMemory(const uint8_t* data, size_t size, int32_t packets,
-                                     HostVideoListener* listener, HostVideoStreams* streams) {
+extern "C" int32_t RunnerVideoModule_ProbeMemory(const uint8_t* data, size_t size, int32_t packets,
+                                                 HostVideoListener* listener, HostVideoStreams* streams) {
     if (data == nullptr || listener == nullptr || streams == nullptr) return HOST_VIDEO_E_FAIL;
     av_log_set_level(AV_LOG_QUIET);
     FfmpegSession session(listener);
@@ -469,5 +468,3 @@ int32_t HostVideoDecoder_ProbeMemory(const uint8_t* data, size_t size, int32_t p
     session.DecodeNow(packets);
     return HOST_VIDEO_OK;
 }
-
-#endif

@@ -6,6 +6,8 @@
 #include "code/console.h"
 #include "gpu_fake_support.h"
 #include "graphics_api/device_texture.h"
+#include "graphics_api/render_state.h"
+#include "graphics_api/state_manager.h"
 #include "graphics_api/view.h"
 #include "host/clock.h"
 #include "run/frame_loop.h"
@@ -36,19 +38,39 @@ TEST_F(FrameTest, WithoutADeviceFramesDoNothing) {
     EXPECT_FALSE(End_Frame(true));
 }
 
-TEST_F(FrameTest, AFrameDrawsIntoTheScreenTextureAndPresentsItWithOneQuad) {
+TEST_F(FrameTest, AFrameDrawsIntoTheScreenTextureAndPresentsItInOneCopy) {
     ASSERT_TRUE(Start_Frame());
     EXPECT_EQ(GR_D3D_GetRenderTarget(), GR_D3D_ScreenTexture());
     GR_D3D_SetSleepTiming(true);
     ASSERT_TRUE(End_Frame(true));
-    ASSERT_EQ(gpu_.device->draws.size(), 1u);
-    const auto& quad = gpu_.device->draws[0];
-    EXPECT_EQ(quad.topology, GpuTopology::TriangleStrip);
-    EXPECT_EQ(quad.count, 4u);
-    EXPECT_EQ(quad.stride, 24u);
-    EXPECT_EQ(quad.texture, GR_D3D_ScreenTexture()->handle);
+    EXPECT_TRUE(gpu_.device->draws.empty()) << "no quad: the device shows the screen texture itself";
+    EXPECT_EQ(gpu_.device->presentedTextures, std::vector<GpuHandle>{GR_D3D_ScreenTexture()->handle});
     EXPECT_EQ(gpu_.device->presents, std::vector<int32_t>{0}) << "vertical sync off in the flags";
     EXPECT_EQ(GR_D3D_GetRenderTarget(), GR_D3D_ScreenTexture()) << "the target comes back";
+}
+
+// Where the quad would not copy the screen unchanged (fog on it), or the device cannot show
+// a texture, the screen is drawn into the back buffer with one quad and the back buffer shown.
+TEST_F(FrameTest, OtherwiseTheScreenIsDrawnIntoTheBackBufferWithOneQuad) {
+    for (const char* why : {"fog", "device"}) {
+        gpu_.device->draws.clear();
+        gpu_.device->presents.clear();
+        gpu_.device->presentedTextures.clear();
+        const bool fog = std::string(why) == "fog";
+        gpu_.device->presentsTextures = fog;
+        if (fog) GR_D3D_ApplyRenderState(RS_fogenable, 1);
+        ASSERT_TRUE(Start_Frame());
+        GR_D3D_SetSleepTiming(true);
+        ASSERT_TRUE(End_Frame(true));
+        ASSERT_EQ(gpu_.device->draws.size(), 1u) << why;
+        const auto& quad = gpu_.device->draws[0];
+        EXPECT_EQ(quad.topology, GpuTopology::TriangleStrip);
+        EXPECT_EQ(quad.count, 4u);
+        EXPECT_EQ(quad.stride, 24u);
+        EXPECT_EQ(quad.texture, GR_D3D_ScreenTexture()->handle);
+        EXPECT_EQ(gpu_.device->presentedTextures, std::vector<GpuHandle>{0}) << why;
+        if (fog) GR_D3D_ApplyRenderState(RS_fogenable, 0);
+    }
 }
 
 TEST_F(FrameTest, PacingFallsBackToSleepingWithTheMessage) {
@@ -86,14 +108,19 @@ TEST_F(FrameTest, AFrameNotShownIsPacedButNotPresented) {
 
 TEST_F(FrameTest, AFailedPresentIsReported) {
     GR_D3D_SetSleepTiming(true);
-    gpu_.device->failCall = "Present";
-    gpu_.device->failCode = HR_E_FAIL;
-    Console_BeginCapture();
-    Start_Frame();
-    End_Frame(true);
-    const std::string log = Console_EndCapture();
-    EXPECT_NE(log.find("Win32 function failed: HRESULT: 0x80004005"), std::string::npos) << log;
-    EXPECT_TRUE(Start_Frame()) << "the runner goes on";
+    // Either way of showing the frame: the screen texture itself, or the back buffer.
+    for (bool direct : {true, false}) {
+        gpu_.device->presentsTextures = direct;
+        gpu_.device->failCall = direct ? "PresentTexture" : "Present";
+        gpu_.device->failCode = HR_E_FAIL;
+        Console_BeginCapture();
+        Start_Frame();
+        End_Frame(true);
+        const std::string log = Console_EndCapture();
+        EXPECT_NE(log.find("Win32 function failed: HRESULT: 0x80004005"), std::string::npos) << direct << log;
+        EXPECT_TRUE(Start_Frame()) << "the runner goes on";
+        GR_D3D_EndFrame();
+    }
 }
 
 TEST_F(FrameTest, AResizeMovesTheBackBufferScreenTextureAndViewToTheNewSize) {

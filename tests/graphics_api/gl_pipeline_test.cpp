@@ -118,6 +118,38 @@ TEST_F(GLPipelineTest, DepthFunctionAndDepthWrite) {
     }
 }
 
+// The device may put a depth and stencil clear off until something tests them: a clear made
+// while the depth test is off must still be in place when a later draw turns it on.
+TEST_F(GLPipelineTest, ADepthAndStencilClearHoldsForTheFirstDrawThatTestsThem) {
+    Set(RS_ztestenable, 1);
+    Set(RS_zwriteenable, 1);
+    Set(RS_zfunc, 4);
+    Set(RS_stencilenable, 1);
+    Set(RS_stencilfunc, 8);
+    Set(RS_stencilpass, 3);  // replace
+    Set(RS_stencilref, 3);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+    Rect(0, 0, 8, 8, 0xFF0000FFu, -100.0f);  // near depth and stencil 3 written
+    VertexBuilder_Flush();
+    GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+    Set(RS_ztestenable, 0);
+    Set(RS_stencilenable, 0);
+    Rect(0, 0, 8, 8, 0xFFFF0000u, 100.0f);  // tests neither
+    VertexBuilder_Flush();
+    EXPECT_EQ(Pixel(4, 4), 0xFFFF0000u);
+    Set(RS_ztestenable, 1);
+    Set(RS_zfunc, 2);  // less: passes only against the cleared depth
+    Set(RS_stencilenable, 1);
+    Set(RS_stencilfunc, 3);  // equal to 0: passes only against the cleared stencil
+    Set(RS_stencilpass, 1);
+    Set(RS_stencilref, 0);
+    Rect(0, 0, 8, 8, 0xFF00FF00u, 0.0f);
+    EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
+    Set(RS_stencilenable, 0);
+    Set(RS_zwriteenable, 0);
+    Set(RS_ztestenable, 0);
+}
+
 TEST_F(GLPipelineTest, TheColourWriteMaskKeepsMaskedChannels) {
     const struct {
         int32_t mask;

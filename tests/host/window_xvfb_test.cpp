@@ -35,6 +35,7 @@
 #include "option/options.h"
 #include "run/frame_loop.h"
 #include "run/window_proc.h"
+#include "xvfb_server.h"
 
 // SDL's X11 driver opens a D-Bus connection, and libdbus keeps its global allocations
 // until dbus_shutdown, which SDL deliberately never calls; that is not our leak.
@@ -75,44 +76,6 @@ int RunProgram(const std::vector<std::string>& args) {
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// An Xvfb of our own on a display number it picks itself (-displayfd), stopped at the end.
-class XvfbServer {
-public:
-    // The display name (":N"), or "" when the server did not come up within the timeout.
-    std::string Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return "";
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (pid_ > 0 && Clock::now() < deadline && poll(&p, 1, 100) >= 0) {
-            if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        return number.empty() ? "" : ":" + number;
-    }
-    ~XvfbServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 std::vector<std::string> g_seen;
 
@@ -425,11 +388,13 @@ TEST_F(WindowXvfbTest, TheWindowPlacingBuiltinsMoveTheWindowAndTheMouse) {
 
     // The desktop cursor, then the cursor in client coordinates.
     CallWindowBuiltin(F_DisplayMouseSet, {123, 45});
-    EXPECT_TRUE(PumpUntil([] { return RealOf(F_DisplayMouseGetX) == 123 && RealOf(F_DisplayMouseGetY) == 45; },
-                          std::chrono::seconds(3)));
+    EXPECT_TRUE(
+        PumpUntil([] { return RealOf(F_DisplayMouseGetX) == 123 && RealOf(F_DisplayMouseGetY) == 45; },
+                  std::chrono::seconds(3)));
     CallWindowBuiltin(F_WindowMouseSet, {10, 20});
-    EXPECT_TRUE(PumpUntil([] { return RealOf(F_DisplayMouseGetX) == 310 && RealOf(F_DisplayMouseGetY) == 245; },
-                          std::chrono::seconds(3)))
+    EXPECT_TRUE(
+        PumpUntil([] { return RealOf(F_DisplayMouseGetX) == 310 && RealOf(F_DisplayMouseGetY) == 245; },
+                  std::chrono::seconds(3)))
         << RealOf(F_DisplayMouseGetX) << "," << RealOf(F_DisplayMouseGetY);
 
     // Eight reals for the one display: its rectangle, then the visible part.
