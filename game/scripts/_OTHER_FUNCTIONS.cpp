@@ -1,8 +1,8 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
 // plain text draw every loading, menu and HUD text goes through, rand (the camera's shake
-// draws with it), ds_list_fill (the main controller's HUD slots) and
-// layer_tilemap_get_id_fixed (the autotile layers). Not built: the rest of the asset
-// (shadowed, outlined and information texts, shader passes, small pictures, key glyphs, irand,
+// draws with it) and irand (the autotiler's patches), ds_list_fill (the main controller's HUD
+// slots) and layer_tilemap_get_id_fixed (the autotile layers). Not built: the rest of the
+// asset (shadowed, outlined and information texts, shader passes, small pictures, key glyphs,
 // common texts and the other small helpers) with their bindings.
 #include "qvl.h"
 
@@ -13,6 +13,7 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::rand, qvl_Script_rand);
     BindMethod(gv::layer_tilemap_get_id_fixed, qvl_Script_layer_tilemap_get_id_fixed);
     BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
+    BindMethod(gv::irand, qvl_Script_irand);
     return result;
 }
 
@@ -49,6 +50,20 @@ RValue* qvl_Script_rand(QVL_PARAMS) {
     f.line(2);
     if (Value_Greater(&f.arg(1), &f.arg(0))) return Builtin(f, bi::random_range, result, f.arg(0), f.arg(1));
     return Builtin(f, bi::random_range, result, f.arg(1), f.arg(0));
+}
+
+// irand(a, b = 0): a whole number from the smaller to the larger of the two bounds, each
+// rounded first, both included.
+RValue* qvl_Script_irand(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_irand", self, other, result, argc, args, 2);
+    Local low, high;
+    f.line(1);
+    Default(f, 1, Local(0.0));
+    f.line(2);
+    Builtin(f, bi::round, &low.v, f.arg(0));
+    Builtin(f, bi::round, &high.v, f.arg(1));
+    if (Value_Greater(&low.v, &high.v)) return Builtin(f, bi::irandom_range, result, high, low);
+    return Builtin(f, bi::irandom_range, result, low, high);
 }
 
 // ds_list_fill(size, value): a new list holding the value size times (none for a size that
