@@ -69,20 +69,18 @@ void AsController(CompiledFunction fn, A&&... a) {
     fn(self, self, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
 }
 
-// The five autotile layers made (or found) as the room-start tile work makes them.
+// Every slot's layer made (or found) as the room-start tile work makes them: by the name and
+// depth the layer table gives the slot, with the slot's tile set.
 void MakeLayers() {
-    const struct {
-        const char* name;
-        double depth;
-    } kSlots[] = {{"TILES_MAIN", -50},
-                  {"TILES_FG_DECORATION", -100},
-                  {"TILES_BG_DECORATION", 0},
-                  {"TILES_BG", 50},
-                  {"TILES_BG_BACK", 75}};
-    for (int32_t i = 0; i < 5; ++i) {
-        Local name;
-        Value_SetString(&name.v, kSlots[i].name);
-        AsController(qvl_Script_autotile_set_layer, static_cast<double>(i), name, kSlots[i].depth);
+    Local state, layers, names, depths, name, depth;
+    Member_Get(Controller(), mv::room_autotile, state);
+    Member_Get(Struct_Of(state), mv::layers, layers);
+    Member_Get(Struct_Of(layers), mv::name, names);
+    Member_Get(Struct_Of(layers), mv::depth, depths);
+    for (int32_t i = 0; i < names.v.arr->length; ++i) {
+        Element_Get(names, i, name);
+        Element_Get(depths, i, depth);
+        AsController(qvl_Script_autotile_set_layer, static_cast<double>(i), name, depth);
     }
 }
 

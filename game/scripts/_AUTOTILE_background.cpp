@@ -57,6 +57,18 @@ void TilemapOf(CompiledFrame& f, const RValue& name, Local& tilemap) {
     Script(f, qvl_Script_layer_tilemap_get_id_fixed, &tilemap.v, layer);
 }
 
+// The walk of a script whose arguments are a layer name and a base tile (default 1): the
+// layer's tilemap and grid; false when there is nothing to walk (a base tile of -1, no layer,
+// or no tile set).
+bool OpenWalk(CompiledFrame& f, Local& tilemap, Grid& grid, double& base) {
+    f.line(1);
+    Default(f, 1, Local(1.0));
+    base = Value_AsReal(&f.arg(1));
+    if (base == -1) return false;
+    TilemapOf(f, f.arg(0), tilemap);
+    return GridOf(f, tilemap, f.arg(0), grid);
+}
+
 // The edge or corner tile of a base cell by which of its four sides are filled (up, down,
 // left, right as bits 3 to 0); two tiles are an even choice; 0 leaves the cell as it is.
 struct Border {
@@ -88,12 +100,9 @@ constexpr Border kBorders[16] = {
 RValue* qvl_Script_autotile_layer_background_randomize_borders(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_layer_background_randomize_borders", self, other, result, argc, args, 2);
     Local tilemap, chosen;
-    Default(f, 1, Local(1.0));
-    f.line(1);
-    const double base = Value_AsReal(&f.arg(1));
-    TilemapOf(f, f.arg(0), tilemap);
     Grid grid;
-    if (base == -1 || !GridOf(f, tilemap, f.arg(0), grid)) return result;
+    double base = 0;
+    if (!OpenWalk(f, tilemap, grid, base)) return result;
     f.line(2);
     Walk(grid, [&](double x, double y) {
         if (IndexAt(f, tilemap, x, y) != base) return;
@@ -120,15 +129,13 @@ RValue* qvl_Script_autotile_layer_background_randomize(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_layer_background_randomize", self, other, result, argc, args, 4);
     Local tilemap, variants, rates, count, draw, sum, rate, variant;
     f.line(1);
-    Default(f, 1, Local(1.0));
     if (IsUndefined(f.arg(2))) NewArray(f, &f.argRef(2), 2.0, 3.0, 4.0, 9.0);
     if (IsUndefined(f.arg(3))) NewArray(f, &f.argRef(3), 0.125, 0.125, 0.0625, 0.0625);
     variants = f.arg(2);
     rates = f.arg(3);
-    const double base = Value_AsReal(&f.arg(1));
-    TilemapOf(f, f.arg(0), tilemap);
     Grid grid;
-    if (base == -1 || !GridOf(f, tilemap, f.arg(0), grid)) return result;
+    double base = 0;
+    if (!OpenWalk(f, tilemap, grid, base)) return result;
     f.line(2);
     Walk(grid, [&](double x, double y) {
         if (IndexAt(f, tilemap, x, y) != base) return;

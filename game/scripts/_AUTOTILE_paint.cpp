@@ -95,33 +95,33 @@ void SideEdge(CompiledFrame& f, Paint& paint, const Neighbours& n, const Inside&
     }
 }
 
-// Open above, solid below (or the room's bottom row).
-void UpperRules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Inside& in, Choice& c) {
-    if (n.ul && n.u && !n.ur && n.r && in.right) {
-        c.tile = 19;
-    } else if (n.ur && n.u && !n.ul && n.l && in.left) {
-        c.tile = 20;
-    } else if (!n.u) {
-        c.tile = 3;
-        c.top = true;
-        c.mirror = Roll(f, 0.33);
-    } else if (n.l != n.r) {
-        SideEdge(f, paint, n, in, c);
-    } else {
-        Interior(f, paint, c);
-    }
+// The side a surface cell opens to: its three neighbours on that side (from left to right),
+// the inner corner under an opening diagonal to it on the right and on the left (a pair is
+// an even choice), and the surface tile.
+struct OpenSide {
+    bool left, middle, right;
+    double rightCorner[2], leftCorner[2];
+    double surface;
+    bool top;  // a top surface, else a bottom one
+};
+
+double Either(CompiledFrame& f, const double (&tiles)[2]) {
+    Local pick;
+    if (tiles[1] == 0) return tiles[0];
+    return Builtin(f, bi::choose, &pick.v, tiles[0], tiles[1])->real;
 }
 
-// Open below, solid above (or the room's top row).
-void LowerRules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Inside& in, Choice& c) {
-    Local pick;
-    if (n.dl && n.d && !n.dr && n.r && in.right) {
-        c.tile = Builtin(f, bi::choose, &pick.v, 12.0, 26.0)->real;
-    } else if (n.dr && n.d && !n.dl && n.l && in.left) {
-        c.tile = Builtin(f, bi::choose, &pick.v, 13.0, 27.0)->real;
-    } else if (!n.d) {
-        c.tile = 17;
-        c.bottom = true;
+// A cell open on one side (above or below), solid on the other (or on the room's border
+// there): an inner corner, the surface, a side edge or an interior pick.
+void SurfaceRules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Inside& in, const OpenSide& s,
+                  Choice& c) {
+    if (s.left && s.middle && !s.right && n.r && in.right) {
+        c.tile = Either(f, s.rightCorner);
+    } else if (s.right && s.middle && !s.left && n.l && in.left) {
+        c.tile = Either(f, s.leftCorner);
+    } else if (!s.middle) {
+        c.tile = s.surface;
+        (s.top ? c.top : c.bottom) = true;
         c.mirror = Roll(f, 0.33);
     } else if (n.l != n.r) {
         SideEdge(f, paint, n, in, c);
@@ -181,9 +181,9 @@ Choice Rules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Inside& 
         c.written = InteriorPick(f, paint);
         if (!paint.plainSet) c.mirror = Roll(f, 0.5);
     } else if ((!n.TopRow() && n.Middle() && n.BottomRow()) || !in.bottom) {
-        if (in.top) UpperRules(f, paint, n, in, c);
+        if (in.top) SurfaceRules(f, paint, n, in, {n.ul, n.u, n.ur, {19, 0}, {20, 0}, 3, true}, c);
     } else if ((n.TopRow() && n.Middle() && !n.BottomRow()) || !in.top) {
-        if (in.bottom) LowerRules(f, paint, n, in, c);
+        if (in.bottom) SurfaceRules(f, paint, n, in, {n.dl, n.d, n.dr, {12, 26}, {13, 27}, 17, false}, c);
     } else {
         OtherRules(f, paint, n, in, c);
     }

@@ -58,6 +58,19 @@ bool SlopeTile(CompiledFrame& f, const RValue& tile, Local& chosen, double& cx, 
     return true;
 }
 
+// A slope of two cells (arguments tilemap and tile): its first tile in its cell, the tile
+// step further on in the cell (dx, dy) from it; the pair moves to the alternative block whole.
+void PaintPair(CompiledFrame& f, double dx, double dy, double step) {
+    Local t, second;
+    double cx = 0, cy = 0;
+    f.line(1);
+    if (!SlopeTile(f, f.arg(1), t, cx, cy)) return;
+    f.line(3);
+    Script(f, qvl_Script_autotile_room_set_tile, nullptr, f.arg(0), cx, cy, t, true);
+    second = t.Real() + step;
+    Script(f, qvl_Script_autotile_room_set_tile, nullptr, f.arg(0), cx + dx, cy + dy, second, true);
+}
+
 // The slopes in the order they are painted, each with its tile and the script that paints it.
 struct SlopeKind {
     double object, tile;
@@ -107,14 +120,7 @@ RValue* qvl_Script_autotile_room_paint_slope_short(QVL_PARAMS) {
 // next tile into the cell to its right.
 RValue* qvl_Script_autotile_room_paint_slope_long(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_room_paint_slope_long", self, other, result, argc, args, 2);
-    Local t, second;
-    double cx = 0, cy = 0;
-    f.line(1);
-    if (!SlopeTile(f, f.arg(1), t, cx, cy)) return result;
-    f.line(3);
-    Script(f, qvl_Script_autotile_room_set_tile, nullptr, f.arg(0), cx, cy, t, true);
-    second = t.Real() + 1;
-    Script(f, qvl_Script_autotile_room_set_tile, nullptr, f.arg(0), cx + 1, cy, second, true);
+    PaintPair(f, 1, 0, 1);
     return result;
 }
 
@@ -122,13 +128,6 @@ RValue* qvl_Script_autotile_room_paint_slope_long(QVL_PARAMS) {
 // tile a row further on in the tile set (seven tiles a row) into the cell below.
 RValue* qvl_Script_autotile_room_paint_slope_v_long(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_room_paint_slope_v_long", self, other, result, argc, args, 2);
-    Local t, second;
-    double cx = 0, cy = 0;
-    f.line(1);
-    if (!SlopeTile(f, f.arg(1), t, cx, cy)) return result;
-    f.line(3);
-    Script(f, qvl_Script_autotile_room_set_tile, nullptr, f.arg(0), cx, cy, t, true);
-    second = t.Real() + 7;
-    Script(f, qvl_Script_autotile_room_set_tile, nullptr, f.arg(0), cx, cy + 1, second, true);
+    PaintPair(f, 0, 1, 7);
     return result;
 }

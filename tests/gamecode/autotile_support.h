@@ -43,19 +43,15 @@ protected:
         Call(qvl_Script_autotile_set_tilemap, out, 0.0, tileset);
         Call(qvl_Script_autotile_set_tilemap, out, 3.0, kBackgroundTileset);
         Call(qvl_Script_autotile_set_tilemap, out, 4.0, kBackTileset);
-        const struct {
-            const char* name;
-            double depth;
-        } kSlots[] = {{"TILES_MAIN", -50},
-                      {"TILES_FG_DECORATION", -100},
-                      {"TILES_BG_DECORATION", 0},
-                      {"TILES_BG", 50},
-                      {"TILES_BG_BACK", 75}};
-        for (int32_t i = 0; i < 5; ++i) {
-            Local name;
-            Value_SetString(&name.v, kSlots[i].name);
-            Call(qvl_Script_autotile_set_layer, out, static_cast<double>(i), name, kSlots[i].depth);
-        }
+        // Each slot's layer by the name and depth the layer table gives it.
+        Local layers, names, depths;
+        State("layers", layers);
+        RecordMember(layers, {"name"}, names);
+        RecordMember(layers, {"depth"}, depths);
+        ASSERT_EQ(Value_Kind(&names.v), VALUE_ARRAY);
+        for (int32_t i = 0; i < names.v.arr->length; ++i)
+            Call(qvl_Script_autotile_set_layer, out, static_cast<double>(i), names.v.arr->elements[i],
+                 depths.v.arr->elements[i]);
         SetRate(v);
     }
 
