@@ -57,16 +57,21 @@ void TilemapOf(CompiledFrame& f, const RValue& name, Local& tilemap) {
     Script(f, qvl_Script_layer_tilemap_get_id_fixed, &tilemap.v, layer);
 }
 
-// The walk of a script whose arguments are a layer name and a base tile (default 1): the
-// layer's tilemap and grid; false when there is nothing to walk (a base tile of -1, no layer,
-// or no tile set).
-bool OpenWalk(CompiledFrame& f, Local& tilemap, Grid& grid, double& base) {
+// visit(x, y) for every base cell, row by row, of a script whose arguments are a layer name
+// and a base tile (default 1): nothing with a base tile of -1, without such a layer, or when
+// the layer's tilemap has no tile set.
+template <typename Visit>
+void WalkBaseCells(CompiledFrame& f, Local& tilemap, Grid& grid, Visit visit) {
     f.line(1);
     Default(f, 1, Local(1.0));
-    base = Value_AsReal(&f.arg(1));
-    if (base == -1) return false;
+    const double base = Value_AsReal(&f.arg(1));
+    if (base == -1) return;
     TilemapOf(f, f.arg(0), tilemap);
-    return GridOf(f, tilemap, f.arg(0), grid);
+    if (!GridOf(f, tilemap, f.arg(0), grid)) return;
+    f.line(2);
+    Walk(grid, [&](double x, double y) {
+        if (IndexAt(f, tilemap, x, y) == base) visit(x, y);
+    });
 }
 
 // The edge or corner tile of a base cell by which of its four sides are filled (up, down,
@@ -101,11 +106,7 @@ RValue* qvl_Script_autotile_layer_background_randomize_borders(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_layer_background_randomize_borders", self, other, result, argc, args, 2);
     Local tilemap, chosen;
     Grid grid;
-    double base = 0;
-    if (!OpenWalk(f, tilemap, grid, base)) return result;
-    f.line(2);
-    Walk(grid, [&](double x, double y) {
-        if (IndexAt(f, tilemap, x, y) != base) return;
+    WalkBaseCells(f, tilemap, grid, [&](double x, double y) {
         const bool up = !(y > 0) || IndexAt(f, tilemap, x, y - 1) > 0;
         const bool down = !(y < grid.h - 1) || IndexAt(f, tilemap, x, y + 1) > 0;
         const bool left = !(x > 0) || IndexAt(f, tilemap, x - 1, y) > 0;
@@ -134,11 +135,7 @@ RValue* qvl_Script_autotile_layer_background_randomize(QVL_PARAMS) {
     variants = f.arg(2);
     rates = f.arg(3);
     Grid grid;
-    double base = 0;
-    if (!OpenWalk(f, tilemap, grid, base)) return result;
-    f.line(2);
-    Walk(grid, [&](double x, double y) {
-        if (IndexAt(f, tilemap, x, y) != base) return;
+    WalkBaseCells(f, tilemap, grid, [&](double x, double y) {
         Script(f, qvl_Script_rand, &draw.v, 1.0);
         sum = 0.0;
         Script(f, qvl_Script_size, &count.v, variants);

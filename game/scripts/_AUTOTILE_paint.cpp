@@ -130,6 +130,12 @@ void SurfaceRules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Ins
     }
 }
 
+// An upper corner away from the room's border; on the border the cell shows the top surface.
+void TopCorner(bool inside, double corner, Choice& c) {
+    c.tile = inside ? corner : 3;
+    c.top = !inside;
+}
+
 // Everything else: a left or right edge first, then the corners (or the cells beside a
 // platform), which may replace it.
 void OtherRules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Inside& in, Choice& c) {
@@ -148,19 +154,9 @@ void OtherRules(CompiledFrame& f, Paint& paint, const Neighbours& n, const Insid
     }
     if (!n.pl && !n.pr) {
         if (!n.u && !n.ul && !n.l) {
-            if (in.left && in.top) {
-                c.tile = 2;
-            } else {
-                c.tile = 3;
-                c.top = true;
-            }
+            TopCorner(in.left && in.top, 2, c);
         } else if (!n.u && !n.ur && !n.r) {
-            if (in.right && in.top) {
-                c.tile = 4;
-            } else {
-                c.tile = 3;
-                c.top = true;
-            }
+            TopCorner(in.right && in.top, 4, c);
         } else if (!n.d && !n.dl && !n.l) {
             c.tile = in.left && in.bottom ? 16 : 17;
         } else if (!n.d && !n.dr && !n.r) {
