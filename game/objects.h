@@ -12,12 +12,29 @@ namespace obj {
 
 constexpr double o_setter_alarm = 0;           // a delayed scripted event
 constexpr double init = 1;                     // the start-up object "__init__"
+constexpr double o_Block = 3;                  // solid block: painted by the autotiler
+constexpr double o_Block_Barrier = 4;          // a block the autotiler leaves unpainted
+constexpr double o_Block_Fake = 5;             // fake wall: painted into a layer of its own
+constexpr double o_Block_Limit = 6;            // a block the autotiler leaves unpainted
 constexpr double o_Controller_camera = 8;      // persistent: moves the view
 constexpr double o_rm_camera_view = 9;         // a camera zone placed in a room
 constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built yet
+constexpr double o_env_Vines = 28;             // hanging vines under overgrown ceilings
 constexpr double o_Controller_main = 34;       // persistent; Create and user event 0 are built
 constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
+constexpr double o_Platform = 46;              // one-way platform
 constexpr double o_Player_Rora = 53;           // the player character; not built yet
+// The slopes, each painted with a tile (or a pair of tiles) of its own.
+constexpr double o_Slope45_TL = 64;
+constexpr double o_Slope45_TR = 65;
+constexpr double o_SlopeLong_CL = 66;
+constexpr double o_SlopeLong_CR = 67;
+constexpr double o_SlopeLong_TL = 68;
+constexpr double o_SlopeLong_TR = 69;
+constexpr double o_SlopeVeryLong_L = 70;
+constexpr double o_SlopeVeryLong_R = 71;
+constexpr double o_SlopeLong_BL = 72;
+constexpr double o_SlopeLong_BR = 73;
 constexpr double o_vfx_attack_dealer = 86;     // the default thrown-item attack; not built yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 constexpr double parent_Player = 127;          // the player's base object; not built yet

@@ -4,9 +4,9 @@
 //
 // Not built yet, each left out where its step stands in Room Start: the zone and area (1),
 // music, pitch, effect and ambience (2-5), footsteps (6), the darkness and post-process
-// globals (7), the alternative-tile grid of the autotile set-up (end of 9), the deferred
-// tile work (10), the post-process overlay, colour grading and grass colours (11), the map
-// position (12), the autosave (13) and the room's log summary (15).
+// globals (7), the deferred tile work (10), the post-process overlay, colour grading and
+// grass colours (11), the map position (12), the autosave (13) and the room's log summary
+// (15).
 #include "objects.h"
 #include "qvl.h"
 
@@ -67,8 +67,8 @@ RValue* qvl_Object_o_rm_init_PreCreate_0(QVL_PARAMS) {
     return result;
 }
 
-// Room Start: the menu flag of the main controller and the room's autotile set-up; the
-// first camera zone waits for the first step, when the zones have run their Create.
+// Room Start: the menu flag of the main controller and the room's autotile set-up with its
+// alternative-tile grid; the first camera zone waits for the first step, when the zones have run their Create.
 RValue* qvl_Object_o_rm_init_Other_4(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_rm_init_Other_4", self, other, result, argc, args, 0);
     Local v, w;
@@ -87,6 +87,7 @@ RValue* qvl_Object_o_rm_init_Other_4(QVL_PARAMS) {
            *Member_Get(f.self, mv::tl_decor_fg_preset, v));
     Script(f, qvl_Script_autotile_set_tilemap_alt_grid_rate, nullptr, 0.0,
            *Member_Get(f.self, mv::tl_main_alt_rate, v));
+    Script(f, qvl_Script_autotile_room_set_alt_grid, nullptr, *Member_Get(f.self, mv::tl_main_alt_rate, v));
     f.line(14);
     MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
     return result;

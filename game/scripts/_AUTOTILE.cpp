@@ -5,42 +5,23 @@
 // layer and tilemap, and the platforms' tile-set offset.
 //
 // Every script reaches the state through the controller instance and writes array elements
-// in place (array_set), so all readers share the same arrays.
+// in place (array_set), so all readers share the same arrays (autotile.h).
 //
-// Not built yet: the asset's tile writing, tile choice and alternative grid, the background
-// layers, the room painter and the room tile cache (its other fifteen functions); the global
-// body binds the eight functions that exist.
+// The asset's other files: _AUTOTILE_tiles.cpp (the cell writer, tile choice and the
+// alternative-tile grid), _AUTOTILE_paint.cpp with _AUTOTILE_decoration.cpp and
+// _AUTOTILE_platforms.cpp (the room painter), _AUTOTILE_background.cpp (the background layers).
+// Not built yet: the room tile cache (its four functions).
+#include "autotile.h"
 #include "game_assets.h"
-#include "objects.h"
-#include "qvl.h"
 
 namespace {
 
-// Cells of every autotile layer are this many pixels square.
-constexpr double kCell = 16;
+using autotile::kCell;
+using autotile::Layers_Get;
+using autotile::Layers_SetElement;
+
 // The tile set whose platform offset uses the second row.
 constexpr double kTilesetSecondRow = 10;
-
-// out := o_Controller_main.room_autotile.<member>.
-void State_Get(const SlotRef& member, Local& out) {
-    Local state;
-    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::room_autotile, state);
-    Member_Get(Struct_Of(state), member, out);
-}
-
-// out := o_Controller_main.room_autotile.layers.<member>.
-void Layers_Get(const SlotRef& member, Local& out) {
-    Local layers;
-    State_Get(mv::layers, layers);
-    Member_Get(Struct_Of(layers), member, out);
-}
-
-// room_autotile.layers.<member>[index] := value, in the table's own array.
-void Layers_SetElement(CompiledFrame& f, const SlotRef& member, const RValue& index, const RValue& value) {
-    Local array;
-    Layers_Get(member, array);
-    Builtin(f, bi::array_set, nullptr, array, index, value);
-}
 
 // out := a new array of the whole numbers first..last (the math library's range).
 void Range(CompiledFrame& f, double first, double last, Local& out) {
@@ -60,6 +41,18 @@ RValue* qvl_GlobalScript__AUTOTILE(QVL_PARAMS) {
     BindMethod(gv::autotile_set_layer, qvl_Script_autotile_set_layer);
     BindMethod(gv::autotile_set_tilemap_alt_grid_rate, qvl_Script_autotile_set_tilemap_alt_grid_rate);
     BindMethod(gv::autotile_layer_get_tilemap_sprite, qvl_Script_autotile_layer_get_tilemap_sprite);
+    BindMethod(gv::autotile_room_set_tile, qvl_Script_autotile_room_set_tile);
+    BindMethod(gv::autotile_get_tile_index, qvl_Script_autotile_get_tile_index);
+    BindMethod(gv::autotile_get_tile_rate, qvl_Script_autotile_get_tile_rate);
+    BindMethod(gv::autotile_room_set_alt_grid, qvl_Script_autotile_room_set_alt_grid);
+    BindMethod(gv::autotile_room_paint, qvl_Script_autotile_room_paint);
+    BindMethod(gv::autotile_room_paint_slope_short, qvl_Script_autotile_room_paint_slope_short);
+    BindMethod(gv::autotile_room_paint_slope_long, qvl_Script_autotile_room_paint_slope_long);
+    BindMethod(gv::autotile_room_paint_slope_v_long, qvl_Script_autotile_room_paint_slope_v_long);
+    BindMethod(gv::autotile_layer_background_randomize_borders,
+               qvl_Script_autotile_layer_background_randomize_borders);
+    BindMethod(gv::autotile_layer_background_randomize, qvl_Script_autotile_layer_background_randomize);
+    BindMethod(gv::autotile_layer_background_create_blur, qvl_Script_autotile_layer_background_create_blur);
     return result;
 }
 

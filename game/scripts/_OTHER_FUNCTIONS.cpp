@@ -1,10 +1,10 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
 // plain text draw every loading, menu and HUD text goes through, rand (the camera's shake
-// draws with it), ds_list_fill (the main controller's HUD slots),
-// layer_tilemap_get_id_fixed (the autotile layers) and the common texts (common_get,
+// draws with it), irand (the autotiler's patches), ds_list_fill (the main controller's HUD
+// slots), layer_tilemap_get_id_fixed (the autotile layers) and the common texts (common_get,
 // common_get_array). Not built: the rest of the asset (shadowed, outlined and information
-// texts, shader passes, small pictures, key glyphs, irand and the other small helpers) with
-// their bindings.
+// texts, shader passes, small pictures, key glyphs and the other small helpers) with their
+// bindings.
 #include "objects.h"
 #include "qvl.h"
 
@@ -17,6 +17,7 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
     BindMethod(gv::common_get, qvl_Script_common_get);
     BindMethod(gv::common_get_array, qvl_Script_common_get_array);
+    BindMethod(gv::irand, qvl_Script_irand);
     return result;
 }
 
@@ -53,6 +54,20 @@ RValue* qvl_Script_rand(QVL_PARAMS) {
     f.line(2);
     if (Value_Greater(&f.arg(1), &f.arg(0))) return Builtin(f, bi::random_range, result, f.arg(0), f.arg(1));
     return Builtin(f, bi::random_range, result, f.arg(1), f.arg(0));
+}
+
+// irand(a, b = 0): a whole number from the smaller to the larger of the two bounds, each
+// rounded first, both included.
+RValue* qvl_Script_irand(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_irand", self, other, result, argc, args, 2);
+    Local low, high;
+    f.line(1);
+    Default(f, 1, Local(0.0));
+    f.line(2);
+    Builtin(f, bi::round, &low.v, f.arg(0));
+    Builtin(f, bi::round, &high.v, f.arg(1));
+    if (Value_Greater(&low.v, &high.v)) return Builtin(f, bi::irandom_range, result, high, low);
+    return Builtin(f, bi::irandom_range, result, low, high);
 }
 
 // ds_list_fill(size, value): a new list holding the value size times (none for a size that

@@ -4,29 +4,17 @@
 // of a slot, and the platforms' tile-set offset.
 #include <sstream>
 
+#include "autotile_support.h"
 #include "game_assets.h"
-#include "game_room_support.h"
-#include "objects.h"
 
 namespace autotile_state_test {
 
 namespace {
 
-using gametest::GameRoomTest;
+using gametest::AutotileRoomTest;
 
-class AutotileStateTest : public GameRoomTest {
+class AutotileStateTest : public AutotileRoomTest {
 protected:
-    void SetUp() override {
-        GameRoomTest::SetUp();
-        if (HasFatalFailure()) return;
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        controller_ = Instance_Of(made.v);
-        ASSERT_NE(controller_, nullptr);
-        (void)LogLines();
-    }
-
     // out := o_Controller_main.room_autotile.<path...>.
     Local& State(std::initializer_list<const char*> path, Local& out) {
         Local state;
@@ -67,8 +55,6 @@ protected:
         CallBuiltin(name, out, a);
         return out.Real();
     }
-
-    QBObjectBase* controller_ = nullptr;
 };
 
 TEST_F(AutotileStateTest, ControllerStartsWithTheInitialState) {

@@ -67,7 +67,23 @@ TEST_F(GameTest, ObjectIndicesNameTheirObjects) {
                     {obj::o_Controller_cutscenes, "o_Controller_cutscenes"},
                     {obj::o_Controller_main, "o_Controller_main"},
                     {obj::o_GUI_HUD, "o_GUI_HUD"},
-                    {obj::o_Block_Water, "o_Block_Water"}};
+                    {obj::o_Block_Water, "o_Block_Water"},
+                    {obj::o_Block, "o_Block"},
+                    {obj::o_Block_Barrier, "o_Block_Barrier"},
+                    {obj::o_Block_Fake, "o_Block_Fake"},
+                    {obj::o_Block_Limit, "o_Block_Limit"},
+                    {obj::o_env_Vines, "o_env_Vines"},
+                    {obj::o_Platform, "o_Platform"},
+                    {obj::o_Slope45_TL, "o_Slope45_TL"},
+                    {obj::o_Slope45_TR, "o_Slope45_TR"},
+                    {obj::o_SlopeLong_CL, "o_SlopeLong_CL"},
+                    {obj::o_SlopeLong_CR, "o_SlopeLong_CR"},
+                    {obj::o_SlopeLong_TL, "o_SlopeLong_TL"},
+                    {obj::o_SlopeLong_TR, "o_SlopeLong_TR"},
+                    {obj::o_SlopeVeryLong_L, "o_SlopeVeryLong_L"},
+                    {obj::o_SlopeVeryLong_R, "o_SlopeVeryLong_R"},
+                    {obj::o_SlopeLong_BL, "o_SlopeLong_BL"},
+                    {obj::o_SlopeLong_BR, "o_SlopeLong_BR"}};
     for (const auto& o : kObjects) {
         Local name;
         CallBuiltin("object_get_name", name, o.index);

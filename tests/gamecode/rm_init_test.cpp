@@ -1,5 +1,5 @@
 // The room set-up object: its presets become the room's autotile set-up at Room Start (the
-// menu flag of the main controller included), and in the room's first step it applies the
+// menu flag of the main controller and the alternative-tile grid included), and in the room's first step it applies the
 // camera zones numbered first_camera to the camera controller and goes.
 #include "game_room_support.h"
 #include "objects.h"
@@ -79,9 +79,22 @@ protected:
 
 TEST_F(RmInitTest, RoomStartTurnsThePresetsIntoTheAutotileSetUp) {
     // Defaults: the main tile set 7, no decoration sets, the back layer's 9, rate 0.2.
+    room_->width = 400;
+    room_->height = 216;
     RoomStart();
     EXPECT_EQ(Layers("tilemap"), (std::vector<double>{7, -4, -4, -1, 9}));
     EXPECT_EQ(Layers("tilemap_alt_rate")[0], 0.2);
+    // The alternative-tile grid is rebuilt for the room: a cell per 16 pixels and one more
+    // each way, none below the base rate.
+    Local state, grid, w, h, least;
+    Get(controller_, "room_autotile", state);
+    gametest::RecordMember(state, {"tilemap_alt_grid"}, grid);
+    CallBuiltin("ds_grid_width", w, grid);
+    CallBuiltin("ds_grid_height", h, grid);
+    EXPECT_EQ(w.Real(), 26);
+    EXPECT_EQ(h.Real(), 14);
+    CallBuiltin("ds_grid_get_min", least, grid, 0.0, 0.0, 25.0, 13.0);
+    EXPECT_GE(least.Real(), 0.2);
     Local v;
     EXPECT_FALSE(Get(controller_, "ROOM_IS_MENU", v).Truthy());
     Local alarm;
