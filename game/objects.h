@@ -18,6 +18,7 @@ constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not
 constexpr double o_Controller_main = 34;       // persistent; Create and user event 0 are built
 constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
+constexpr double parent_Prop = 120;            // the room props' parent (no events): cached with the tiles
 constexpr double parent_Player = 127;          // the player's base object; not built yet
 
 }  // namespace obj

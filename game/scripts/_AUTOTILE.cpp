@@ -7,9 +7,9 @@
 // Every script reaches the state through the controller instance and writes array elements
 // in place (array_set), so all readers share the same arrays.
 //
-// Not built yet: the asset's tile writing, tile choice and alternative grid, the background
-// layers, the room painter and the room tile cache (its other fifteen functions); the global
-// body binds the eight functions that exist.
+// The room tile cache is in _AUTOTILE_cache.cpp. Not built yet: the asset's tile writing, tile
+// choice and alternative grid, the background layers and the room painter (its other eleven
+// functions); the global body binds the twelve functions that exist.
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
@@ -60,6 +60,10 @@ RValue* qvl_GlobalScript__AUTOTILE(QVL_PARAMS) {
     BindMethod(gv::autotile_set_layer, qvl_Script_autotile_set_layer);
     BindMethod(gv::autotile_set_tilemap_alt_grid_rate, qvl_Script_autotile_set_tilemap_alt_grid_rate);
     BindMethod(gv::autotile_layer_get_tilemap_sprite, qvl_Script_autotile_layer_get_tilemap_sprite);
+    BindMethod(gv::autotile_save_room, qvl_Script_autotile_save_room);
+    BindMethod(gv::autotile_load_room, qvl_Script_autotile_load_room);
+    BindMethod(gv::autotile_save_props, qvl_Script_autotile_save_props);
+    BindMethod(gv::autotile_load_props, qvl_Script_autotile_load_props);
     return result;
 }
 

@@ -110,6 +110,9 @@ const Fixed kFixed[] = {
     {114, "o_vfx_transition_square"},
     {117, "o_Block_Water"},
     {118, "parent_Enemy"},
+    // 120: the parent of the room props, whose instances the room tile cache stores; the name
+    // is ours.
+    {120, "parent_Prop"},
     {121, "parent_Floor"},
     {122, "parent_Hazard"},
     {123, "o_Controller_trail"},
