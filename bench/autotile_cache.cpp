@@ -8,21 +8,21 @@
 // alone decides: reading the cache file's text and parsing it, which each loader does once.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
+#include "autotile_cache.h"
 #include "code/gc.h"
 #include "code/global_struct.h"
 #include "function/function_camera.h"
 #include "game.h"
-#include "autotile_cache.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "object/event_lists.h"
@@ -85,8 +85,8 @@ struct Scene {
     bool Make() {
         for (int32_t i = 0; i < Room_GetCount(); ++i) {
             const CRoom* r = Room_Find(i);
-            if (r != nullptr && (index < 0 || int64_t{r->width} * r->height >
-                                                  int64_t{room.width} * room.height)) {
+            if (r != nullptr &&
+                (index < 0 || int64_t{r->width} * r->height > int64_t{room.width} * room.height)) {
                 index = i;
                 room.width = r->width;
                 room.height = r->height;
@@ -96,7 +96,8 @@ struct Scene {
         g_CurrentRoom = &room;
         g_CurrentRoomIndex = index;
         Object_BuildEventLists();
-        folder = std::filesystem::temp_directory_path() / ("bench_autotile_cache_" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("bench_autotile_cache_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "save");
         LoadSave_SetDataFilePath((folder / "game.win").c_str());
         LoadSave_SetSaveDirectory((folder / "save").c_str());
@@ -114,19 +115,22 @@ struct Scene {
             for (int32_t x = 0; x < columns; ++x) {
                 for (int32_t y = 0; y < rows; ++y) {
                     const uint32_t tile = 1 + static_cast<uint32_t>(x * 7 + y * 3 + slot) % 41;
-                    Call("tilemap_set", out, tilemap.Real(), static_cast<double>(tile | ((x + y) % 5 ? 0 : kMirror)),
-                         static_cast<double>(x), static_cast<double>(y));
+                    Call("tilemap_set", out, tilemap.Real(),
+                         static_cast<double>(tile | ((x + y) % 5 ? 0 : kMirror)), static_cast<double>(x),
+                         static_cast<double>(y));
                 }
             }
         }
         Builtin_CallByIndex(nullptr, nullptr, &names.v, 5, g_NewQVLArrayRef.id, pointers.data());
         Local out, room(static_cast<double>(index)), prop(obj::parent_Prop);
-        qvl_Script_autotile_save_room(nullptr, nullptr, &out.v, 2, std::vector<RValue*>{&room.v, &names.v}.data());
+        qvl_Script_autotile_save_room(nullptr, nullptr, &out.v, 2,
+                                      std::vector<RValue*>{&room.v, &names.v}.data());
         for (int32_t i = 0; i < kProps; ++i) {
             Local made;
             Call("instance_create_depth", made, 16.0 * i, 32.0, -10.0, obj::parent_Prop);
         }
-        qvl_Script_autotile_save_props(nullptr, nullptr, &out.v, 2, std::vector<RValue*>{&room.v, &prop.v}.data());
+        qvl_Script_autotile_save_props(nullptr, nullptr, &out.v, 2,
+                                       std::vector<RValue*>{&room.v, &prop.v}.data());
         Reset();
         return true;
     }
@@ -158,8 +162,8 @@ void BM_CachedRoomLoad(benchmark::State& state) {
         g_scene->Reset();
         state.ResumeTiming();
     }
-    state.counters["cells"] = static_cast<double>(5 * ((g_scene->room.width + 15) / 16) *
-                                                   ((g_scene->room.height + 15) / 16));
+    state.counters["cells"] =
+        static_cast<double>(5 * ((g_scene->room.width + 15) / 16) * ((g_scene->room.height + 15) / 16));
 }
 
 BENCHMARK(BM_CachedRoomLoad)->Unit(benchmark::kMillisecond);

@@ -72,6 +72,22 @@ bool ReadCache(CompiledFrame& f, const RValue& file, const RValue& path, Local& 
     return read;
 }
 
+// The first three steps of both prop scripts: the room's cache file (path) opened for
+// reading, the list of the eight variable names built, and the file's struct read into data
+// (the file closed). False when nothing else is to happen: no cache file, or one that does not
+// parse.
+bool ReadPropsCache(CompiledFrame& f, const RValue& room, Local& path, Local& variables, Local& data) {
+    Local file;
+    f.line(1);
+    if (!AutotileCache_Path(f, room, path)) return false;
+    Builtin(f, bi::file_text_open_read, &file.v, path);
+    PropVariables(f, variables);
+    f.line(2);
+    if (Value_EqualsInt(&file.v, -1)) return false;
+    f.line(3);
+    return ReadCache(f, file, path, data);
+}
+
 // The text replaces the whole file at path.
 void WriteCache(CompiledFrame& f, const RValue& path, const RValue& data) {
     Local text, file;
@@ -181,8 +197,8 @@ RValue* qvl_Script_autotile_save_room(QVL_PARAMS) {
 // room's: a warning), with no tile written, so that the caller paints the room.
 RValue* qvl_Script_autotile_load_room(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_load_room", self, other, result, argc, args, 2);
-    Local names, path, w, h, file, data, count, name, stored, isText, columns, rows, layer, tilemap, cell, depth,
-        tileset;
+    Local names, path, w, h, file, data, count, name, stored, isText, columns, rows, layer, tilemap, cell,
+        depth, tileset;
     f.line(1);
     names = f.arg(0);
     if (!AutotileCache_Path(f, f.arg(1), path)) return ReturnBool(f, false);
@@ -210,8 +226,8 @@ RValue* qvl_Script_autotile_load_room(QVL_PARAMS) {
         Builtin(f, bi::ds_grid_width, &columns.v, grids[i]);
         Builtin(f, bi::ds_grid_height, &rows.v, grids[i]);
         if (!Value_Equals(&columns.v, &w.v) || !Value_Equals(&rows.v, &h.v)) {
-            Script(f, qvl_Script_log_warning, nullptr, "Room tile cache", path, "refused: layer", name, "holds",
-                   columns, "x", rows, "cells, the room", w, "x", h);
+            Script(f, qvl_Script_log_warning, nullptr, "Room tile cache", path, "refused: layer", name,
+                   "holds", columns, "x", rows, "cells, the room", w, "x", h);
             destroyGrids();
             return ReturnBool(f, false);
         }
@@ -249,21 +265,15 @@ RValue* qvl_Script_autotile_load_room(QVL_PARAMS) {
 RValue* qvl_Script_autotile_save_props(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_save_props", self, other, result, argc, args, 2);
     const RValue& object = f.arg(1);
-    Local path, file, variables, data, count, grid, inst, kind, name, value, text;
-    f.line(1);
-    if (!AutotileCache_Path(f, f.arg(0), path)) return result;
-    Builtin(f, bi::file_text_open_read, &file.v, path);
-    PropVariables(f, variables);
-    f.line(2);
-    if (Value_EqualsInt(&file.v, -1)) return result;
-    f.line(3);
-    if (!ReadCache(f, file, path, data)) return result;
+    Local path, variables, data, count, grid, inst, kind, name, value, text;
+    if (!ReadPropsCache(f, f.arg(0), path, variables, data)) return result;
     f.line(4);
     Builtin(f, bi::instance_number, &count.v, object);
     const int32_t n = Value_AsInt32(&count.v);
     if (n <= 0) return result;
     f.line(5);
-    Builtin(f, bi::ds_grid_create, &grid.v, static_cast<double>(n), static_cast<double>(kPropVariableCount + 1));
+    Builtin(f, bi::ds_grid_create, &grid.v, static_cast<double>(n),
+            static_cast<double>(kPropVariableCount + 1));
     for (int32_t i = 0; i < n; ++i) {
         Builtin(f, bi::instance_find, &inst.v, object, i);
         Member_Get(Instance_Of(f, inst.v), mv::object_index, kind);
@@ -290,15 +300,8 @@ RValue* qvl_Script_autotile_save_props(QVL_PARAMS) {
 RValue* qvl_Script_autotile_load_props(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_load_props", self, other, result, argc, args, 2);
     const RValue& prop = f.arg(1);
-    Local path, file, variables, data, stored, isText, grid, undefined, columns, name, object, inst, value;
-    f.line(1);
-    if (!AutotileCache_Path(f, f.arg(0), path)) return result;
-    Builtin(f, bi::file_text_open_read, &file.v, path);
-    PropVariables(f, variables);
-    f.line(2);
-    if (Value_EqualsInt(&file.v, -1)) return result;
-    f.line(3);
-    if (!ReadCache(f, file, path, data)) return result;
+    Local path, variables, data, stored, isText, grid, undefined, columns, name, object, inst, value;
+    if (!ReadPropsCache(f, f.arg(0), path, variables, data)) return result;
     f.line(4);
     Builtin(f, bi::variable_struct_get, &stored.v, data, "PROPS_ENV");
     Builtin(f, bi::is_string, &isText.v, stored);

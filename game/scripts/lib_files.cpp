@@ -54,27 +54,40 @@ void Warn(CompiledFrame& f, const RValue& name, const char* why) {
     Script(f, qvl_Script_log_warning, nullptr, "Member", name, text);
 }
 
-// out := the text in double quotes with JSON's escapes: quote, backslash, line feed, carriage
-// return and tab by name, other control bytes as \u00XX; every other byte (UTF-8 included) as
-// it is, so a text without those characters is only quoted.
+// JSON's escape of a byte by name (quote, backslash, line feed, carriage return, tab), or
+// null.
+const char* NamedEscape(unsigned char byte) {
+    switch (byte) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
+}
+
+// out := the text in double quotes with JSON's escapes: the named ones, other control bytes
+// as \u00XX; every other byte (UTF-8 included) as it is, so a text without those characters
+// is only quoted.
 void Quoted(const char* text, Local& out) {
     std::string quoted = "\"";
     for (const char* c = text; *c != '\0'; ++c) {
         const auto byte = static_cast<unsigned char>(*c);
-        switch (byte) {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\n': quoted += "\\n"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\t': quoted += "\\t"; break;
-            default:
-                if (byte < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-                    quoted += escape;
-                } else {
-                    quoted += *c;
-                }
+        if (const char* escape = NamedEscape(byte)) {
+            quoted += escape;
+        } else if (byte < 0x20) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04X", byte);
+            quoted += code;
+        } else {
+            quoted += *c;
         }
     }
     quoted += '"';

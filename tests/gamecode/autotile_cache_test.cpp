@@ -158,9 +158,9 @@ TEST_F(AutotileCacheTest, GameStartBindsTheCacheScripts) {
 TEST_F(AutotileCacheTest, TilesComeBackWithoutTheExtraCellsAndMirrorBits) {
     const double main = Tilemap("TILES_MAIN"), back = Tilemap("TILES_BG_BACK");
     SetCell(main, 0, 0, 2);
-    SetCell(main, 24, 13, 44);        // the last cached cell
-    SetCell(main, 25, 3, 9);          // the tilemap's extra column
-    SetCell(main, 4, 14, 9);          // and extra row
+    SetCell(main, 24, 13, 44);         // the last cached cell
+    SetCell(main, 25, 3, 9);           // the tilemap's extra column
+    SetCell(main, 4, 14, 9);           // and extra row
     SetCell(main, 3, 4, 5 | kMirror);  // painted mirrored
     SetCell(back, 10, 7, 30);
     Save();
@@ -291,8 +291,8 @@ protected:
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, object);
         int32_t j = 0;
-        for (const char* name : {"depth", "x", "y", "image_index", "image_xscale", "image_yscale", "image_alpha",
-                                 "image_angle"}) {
+        for (const char* name : {"depth", "x", "y", "image_index", "image_xscale", "image_yscale",
+                                 "image_alpha", "image_angle"}) {
             Local out, variable, value(base + j++);
             Value_SetString(&variable.v, name);
             CallBuiltin("variable_instance_set", out, made, variable, value);

@@ -100,7 +100,7 @@ TEST_F(JsonWriterTest, NumberForms) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{100, "100"}, {0.126, "0.13"}, {-2, "-2"},     {-0.0, "0"},
+    const Case cases[] = {{100, "100"},  {0.126, "0.13"}, {-2, "-2"},        {-0.0, "0"},
                           {0.5, "0.50"}, {2.999, "3.00"}, {-0.001, "-0.00"}, {1.0 / 3, "0.33"}};
     for (const Case& c : cases) {
         Local record, value(c.value);
@@ -192,7 +192,8 @@ TEST_F(JsonWriterTest, ValuesWithNoJsonFormAreWrittenWithAWarning) {
     EXPECT_EQ(written, "{\n\t\"gone\": null,\n\t\"list\": [ 0 ],\n\t\"nan\": 0\n}");
     const std::vector<std::string> warnings = Warnings();
     ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_NE(warnings[0].find("Member gone is undefined: written as null"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("Member gone is undefined: written as null"), std::string::npos)
+        << warnings[0];
     EXPECT_NE(warnings[1].find("Member list is not a finite number: written as 0"), std::string::npos)
         << warnings[1];
     EXPECT_NE(warnings[2].find("Member nan is not a finite number"), std::string::npos) << warnings[2];

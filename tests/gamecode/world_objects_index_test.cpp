@@ -330,7 +330,8 @@ TEST_F(WorldObjectsTest, BlocksFillOneGridCell) {
         const CObjectKW* record = Record(name);
         ASSERT_NE(record, nullptr) << name;
         const CSprite* sprite = Sprite_Get(record->spriteIndex);
-        ASSERT_NE(sprite, nullptr) << name << " has no sprite (" << record->spriteIndex << " of " << Sprite_GetCount() << "), so no collision box";
+        ASSERT_NE(sprite, nullptr) << name << " has no sprite (" << record->spriteIndex << " of "
+                                   << Sprite_GetCount() << "), so no collision box";
         EXPECT_EQ(sprite->width, 16) << name;
         EXPECT_EQ(sprite->height, 16) << name;
         EXPECT_EQ(sprite->xOrigin, 0) << name;
