@@ -9,8 +9,8 @@
 //
 // The asset's other files: _AUTOTILE_tiles.cpp (the cell writer, tile choice and the
 // alternative-tile grid), _AUTOTILE_paint.cpp with _AUTOTILE_decoration.cpp and
-// _AUTOTILE_platforms.cpp (the room painter), _AUTOTILE_background.cpp (the background layers).
-// Not built yet: the room tile cache (its four functions).
+// _AUTOTILE_platforms.cpp (the room painter), _AUTOTILE_background.cpp (the background layers),
+// _AUTOTILE_cache.cpp (the room tile cache).
 #include "autotile.h"
 #include "game_assets.h"
 
@@ -53,6 +53,10 @@ RValue* qvl_GlobalScript__AUTOTILE(QVL_PARAMS) {
                qvl_Script_autotile_layer_background_randomize_borders);
     BindMethod(gv::autotile_layer_background_randomize, qvl_Script_autotile_layer_background_randomize);
     BindMethod(gv::autotile_layer_background_create_blur, qvl_Script_autotile_layer_background_create_blur);
+    BindMethod(gv::autotile_save_room, qvl_Script_autotile_save_room);
+    BindMethod(gv::autotile_load_room, qvl_Script_autotile_load_room);
+    BindMethod(gv::autotile_save_props, qvl_Script_autotile_save_props);
+    BindMethod(gv::autotile_load_props, qvl_Script_autotile_load_props);
     return result;
 }
 

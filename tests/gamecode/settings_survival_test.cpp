@@ -142,25 +142,29 @@ TEST_F(SettingsSurvivalTest, KeysTheFileLacksKeepTheirDefaults) {
     EXPECT_EQ(Real({"VISUAL", "SHADERS", "fov"}), 1);
 }
 
-TEST_F(SettingsSurvivalTest, MembersWithNoJsonFormAreWrittenAsNull) {
-    // A member a menu left undefined or not finite must not make the whole file unreadable.
+TEST_F(SettingsSurvivalTest, MembersWithNoJsonFormAreWrittenAsNullOrZero) {
+    // A member a menu left undefined or not finite must not make the whole file unreadable:
+    // undefined is written as null, which the reader refuses for the key's default, and a
+    // number that is not finite as 0, each with a warning when written.
     Start();
     Local game, value;
     Path(game, "Settings", {"GAME"});
     Value_SetUndefined(&value.v);
     Object_SetVar(game.v.obj, Variable_FindSlotId("music_vol"), ARRAY_NO_INDEX, &value.v);
     SetSfxVolume(std::nan(""));
+    (void)LogLines();
     Local out;
     Call(qvl_Script_game_save_file, out, 4.0);
     ASSERT_TRUE(SavedRecord("Settings.zoz"));
     const std::string text = *SaveFile("Settings.zoz");
     EXPECT_NE(text.find("\"Volume_Music\": null"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"Volume_SFX\": null"), std::string::npos) << text;
-    // Read back, the two keep their defaults (with a warning each).
-    (void)LogLines();
+    EXPECT_NE(text.find("\"Volume_SFX\": 0,"), std::string::npos) << text;
+    int32_t warnings = 0;
+    for (const std::string& line : LogLines()) warnings += IsWarning(line) ? 1 : 0;
+    EXPECT_EQ(warnings, 2);
     Start();
     EXPECT_EQ(Real({"GAME", "music_vol"}), 0.75);
-    EXPECT_EQ(Real({"GAME", "sfx_vol"}), 0.55);
+    EXPECT_EQ(Real({"GAME", "sfx_vol"}), 0);
 }
 
 TEST_F(SettingsSurvivalTest, AHugeSettingsFileIsRefusedUnreadAndReplaced) {

@@ -110,6 +110,9 @@ const Fixed kFixed[] = {
     {114, "o_vfx_transition_square"},
     {117, "o_Block_Water"},
     {118, "parent_Enemy"},
+    // 120: the parent of the room props, whose instances the room tile cache stores; the name
+    // is ours.
+    {120, "parent_Prop"},
     {121, "parent_Floor"},
     {122, "parent_Hazard"},
     {123, "o_Controller_trail"},
@@ -327,7 +330,8 @@ TEST_F(WorldObjectsTest, BlocksFillOneGridCell) {
         const CObjectKW* record = Record(name);
         ASSERT_NE(record, nullptr) << name;
         const CSprite* sprite = Sprite_Get(record->spriteIndex);
-        ASSERT_NE(sprite, nullptr) << name << " has no sprite (" << record->spriteIndex << " of " << Sprite_GetCount() << "), so no collision box";
+        ASSERT_NE(sprite, nullptr) << name << " has no sprite (" << record->spriteIndex << " of "
+                                   << Sprite_GetCount() << "), so no collision box";
         EXPECT_EQ(sprite->width, 16) << name;
         EXPECT_EQ(sprite->height, 16) << name;
         EXPECT_EQ(sprite->xOrigin, 0) << name;
