@@ -16,7 +16,8 @@ resident memory sampled every quarter second (at the hold's start, its most, at 
 status: one small status request a frame's worth of time apart (the link is kept for the
 whole hold unless the queued replies pass the bound); gamedata: the game-data request, whose
 reply is large, so the queue passes its bound and the client is dropped within the hold (the
-game must run on at the same rate).
+game must run on at the same rate); idle: the client connects and sends nothing, the
+reference for the machine's own load and the game's own memory growth.
 
 A manual tool, not part of `make test` (it takes the hold's time): it prints the figures and
 whether the goal holds (steps a second within 2 of the room speed of 60, no frame longer
@@ -42,7 +43,8 @@ GREETING = b"KW:Vantor-Connect\0"
 SIGNATURE_A, SIGNATURE_B = 0x4B574331, 0x56414E54
 CONFIRMATION_SIZE = 12
 DEBUG_MAGIC, DEBUG_HEADER = 0xBE11C0DE, 44
-COMMANDS = {"status": 1, "gamedata": 2}
+# None: the client connects and sends nothing (the reference the other modes compare with).
+COMMANDS = {"idle": None, "status": 1, "gamedata": 2}
 
 
 def free_port():
@@ -107,7 +109,7 @@ def request(command):
 def hold(sock, pid, seconds, rate, command, origin):
     """Sends requests for the hold and reads nothing. Returns the hold's window on the
     probe's clock (microseconds), the memory samples and when the game dropped the link."""
-    message = request(command)
+    message = request(command) if command is not None else b""
     samples = []
     dropped_at = None
     pending = b""
@@ -121,7 +123,7 @@ def hold(sock, pid, seconds, rate, command, origin):
         if now >= next_sample:
             samples.append(rss_kib(pid))
             next_sample += 0.25
-        if dropped_at is None and now >= next_send:
+        if command is not None and dropped_at is None and now >= next_send:
             pending += message
             next_send += 1.0 / rate
         if dropped_at is None and pending:
@@ -207,7 +209,8 @@ def report(args, window, clocks, samples, dropped_at, log_text):
         low, high = window[0] + k * 1e6, window[0] + (k + 1) * 1e6
         per_second.append(sum(1 for c in inside if low <= c < high))
     growth = (max(samples) - samples[0]) / 1024.0
-    print(f"mode {args.mode}: {args.rate:g} requests a second for {seconds:.1f} s, never read")
+    asked = "no requests" if COMMANDS[args.mode] is None else f"{args.rate:g} requests a second"
+    print(f"mode {args.mode}: {asked} for {seconds:.1f} s, never read")
     print(f"steps a second over the hold: {rate:.2f} (room speed {ROOM_SPEED}); "
           f"whole seconds from {min(per_second)} to {max(per_second)}")
     print(f"longest frame: {longest:.1f} ms")
