@@ -33,6 +33,8 @@ import sys
 import tempfile
 import time
 
+from probe_dumps import dump_every_frame
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROOM_SPEED = 60
 GOAL_RATE_MARGIN = 2.0
@@ -51,15 +53,6 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def probe_script(work, frames):
-    path = os.path.join(work, "hold.probe")
-    with open(path, "w") as f:
-        for frame in range(1, frames + 1):
-            f.write(f"{frame} dump clock\n")
-        f.write(f"{frames} end 0\n")
-    return path
 
 
 def rss_kib(pid):
@@ -168,7 +161,7 @@ def main():
     # Frames enough for start-up, the settle, the hold and a margin, at the room speed.
     frames = int((args.settle + args.seconds + 20) * ROOM_SPEED)
     with tempfile.TemporaryDirectory() as work:
-        script = probe_script(work, frames)
+        script = dump_every_frame(work, "hold.probe", frames, "clock")
         records = os.path.join(work, "records.jsonl")
         log_path = os.path.join(work, "game.log")
         env = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER="", SDL_AUDIODRIVER="dummy",
