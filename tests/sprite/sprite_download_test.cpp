@@ -69,11 +69,13 @@ std::string Text(const std::vector<uint8_t>& bytes) {
 }
 
 std::string Routes(const httptest::Request& request) {
-    if (request.path == "/strip.png") return httptest::Response(200, Text(Fixture_PngRgba(16, 8, Strip(16, 8))));
+    if (request.path == "/strip.png")
+        return httptest::Response(200, Text(Fixture_PngRgba(16, 8, Strip(16, 8))));
     if (request.path == "/grey.jpg")
         return httptest::Response(200, Text(Fixture_Jpeg(8, 4, 1, std::vector<uint8_t>(32, 200))));
     if (request.path == "/holes.gif")
-        return httptest::Response(200, Text(Fixture_Gif(4, 2, {{255, 0, 0}, {0, 0, 255}}, {0, 0, 1, 1, 0, 0, 1, 1}, 0)));
+        return httptest::Response(
+            200, Text(Fixture_Gif(4, 2, {{255, 0, 0}, {0, 0, 255}}, {0, 0, 1, 1, 0, 0, 1, 1}, 0)));
     if (request.path == "/broken.gif") return httptest::Response(200, "GIF89a");
     return httptest::Response(404, "<h>");
 }
