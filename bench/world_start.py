@@ -24,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 
+from probe_dumps import dump_every_frame
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GOAL_RATIO = 1.5
 FRAMES = 40
@@ -68,15 +70,6 @@ def two_room_world(build_dir, work):
     return os.path.join(out, "game.win")
 
 
-def probe_script(work):
-    path = os.path.join(work, "start.probe")
-    with open(path, "w") as f:
-        for frame in range(1, FRAMES + 1):
-            f.write(f"{frame} dump room clock\n")
-        f.write(f"{FRAMES} end 0\n")
-    return path
-
-
 def first_frame_of_room_1(build_dir, data_file, script, work):
     """Microseconds from process start to the end of room 1's first frame."""
     run_dir = tempfile.mkdtemp(dir=work)
@@ -109,7 +102,7 @@ def main():
     full = os.path.join(args.build, "generated", "game", "game.win")
     with tempfile.TemporaryDirectory() as work:
         reference = two_room_world(args.build, work)
-        script = probe_script(work)
+        script = dump_every_frame(work, "start.probe", FRAMES, "room clock")
         times = {"full world": [], "two-room world": []}
         for _ in range(args.runs):
             times["full world"].append(first_frame_of_room_1(args.build, full, script, work))

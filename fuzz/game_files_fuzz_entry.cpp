@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "code/code.h"
+#include "function/function_camera.h"
 #include "function/function_display.h"
 #include "function/function_registry.h"
 #include "fuzz_support.h"
@@ -30,6 +31,7 @@
 #include "run/command_line.h"
 #include "script/script_execute.h"
 #include "sprite/sprite.h"
+#include "sprite/texture_table.h"
 #include "support/load_save.h"
 #include "variable/builtin_variable.h"
 
@@ -53,6 +55,9 @@ void LoadGame() {
     std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     if (bytes.empty()) Fail("the game's data file cannot be read");
     Variable_BuiltIn_Init();
+    // The camera built-ins are registered at early start-up, before the data file's groups;
+    // without them the game's data file names functions the runner does not know.
+    Camera_Register();
     CompiledCode_SetGame(Game_CompiledCodeInit);
     if (CompiledCode_Load() == nullptr) Fail("the game's tables do not load");
     const size_t size = bytes.size();
@@ -103,6 +108,10 @@ void BuildDefaults() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LoadGame();
+    // The data file's texture pages are released before the process's statics go, as the
+    // runner's shutdown does: the table that holds them is itself a static, so the leak
+    // check at exit would otherwise find the pages unreachable and end the run as failed.
+    std::atexit(Texture_FreeAll);
     MakeFolders();
     FuzzSupport_RunQuietly([] {
         MakeWorld();

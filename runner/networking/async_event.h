@@ -25,6 +25,7 @@ enum RequestState : int32_t {
     REQUEST_WAIT_POST = 8,      // waiting for a free HTTP worker slot
     REQUEST_WAIT_GET = 9,       // waiting for a free HTTP worker slot
     REQUEST_WAIT_REQUEST = 10,  // waiting for a free HTTP worker slot
+    REQUEST_PREPARING = 11,     // transfer ended; its response is being worked on off the main thread
 };
 
 // Asynchronous event numbers the runner posts (Other event subtypes).

@@ -63,12 +63,17 @@ HTTP_REQ_CONTEXT_WIN32* TakeWaiting() {
     return nullptr;
 }
 
-// Hands a finished worker's record to the dispatcher.
+// Hands a finished worker's record to the dispatcher, or to its finish hook, which then
+// completes it once its own work on the response is done.
 void Finish(WorkerSlot* slot) {
     slot->thread.join();
     HTTP_REQ_CONTEXT_WIN32* record = slot->record;
     if (!record->errorText.empty() && Http_IsInUse())
         DebugConsole_Printf("HttpError:%s\n", record->errorText.c_str());
+    if (record->onFinished != nullptr && record->onFinished(record)) {
+        record->state = REQUEST_PREPARING;
+        return;
+    }
     record->state = REQUEST_COMPLETE;
 }
 

@@ -144,10 +144,12 @@ HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* urlText, RequestComplet
                                              RequestCleanupFn cleanup, void* user)
     : HTTP_REQ_CONTEXT_WIN32(urlText, HttpWorkerKind::Request, complete, cleanup, user) {}
 
-int32_t Http_Get(const char* url, RequestCompleteFn onComplete, RequestCleanupFn onCleanup, void* userData) {
+int32_t Http_Get(const char* url, RequestCompleteFn onComplete, RequestCleanupFn onCleanup, void* userData,
+                 HttpFinishFn onFinished) {
     AsyncEvent_SetPollThreads(Http_PollThreads);
     // The list owns the record from here on.
     auto* record = new HTTP_REQ_CONTEXT_WIN32(url, HttpWorkerKind::Get, onComplete, onCleanup, userData);
+    record->onFinished = onFinished;
     const int32_t id = record->id;
     return HttpPool_Launch(record, REQUEST_WAIT_GET) ? id : -1;
 }

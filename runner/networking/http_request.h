@@ -22,6 +22,13 @@ constexpr int32_t HTTP_INITIAL_CAPACITY = 0x20000;
 // Requests that run at once; later ones wait for a free worker.
 constexpr int32_t HTTP_MAX_WORKERS = 8;
 
+struct HTTP_REQ_CONTEXT_WIN32;
+// Called on the main thread when a request's transfer has ended, in place of marking it
+// complete: it may hand work on the response (an image to decode) to a job worker, and
+// then answers true, leaves the record REQUEST_PREPARING and completes it itself later
+// (through its onPass); false has the record completed at once.
+using HttpFinishFn = bool (*)(HTTP_REQ_CONTEXT_WIN32* record);
+
 // A request of http_get, http_get_file and http_post_string.
 struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT_WIN32(const char* url, HttpWorkerKind kind, RequestCompleteFn onComplete,
@@ -34,6 +41,7 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
     bool transferFailed = false;          // the transfer ended with an error (set before workerDone)
     std::atomic<bool> cancel{false};      // asks the transfer to stop (shutdown)
     std::atomic<bool> workerDone{false};  // the worker has written its last field
+    HttpFinishFn onFinished = nullptr;    // main thread, once the transfer has ended
 };
 
 // A request of http_request: any method, the game's headers, cookies optional.
@@ -50,8 +58,9 @@ struct HTTP_REQ_CONTEXT_FULL final : HTTP_REQ_CONTEXT_WIN32 {
 // Each returns the id of the record it made (the id the HTTP event will carry), or -1 when
 // none was made or it could not start (nothing will follow then; cleanup already ran).
 
-// A GET of url.
-int32_t Http_Get(const char* url, RequestCompleteFn onComplete, RequestCleanupFn onCleanup, void* userData);
+// A GET of url; onFinished, when given, runs once its transfer has ended (HttpFinishFn).
+int32_t Http_Get(const char* url, RequestCompleteFn onComplete, RequestCleanupFn onCleanup, void* userData,
+                 HttpFinishFn onFinished = nullptr);
 // A form POST of the body text.
 int32_t Http_Post(const char* url, const char* body, RequestCompleteFn onComplete, RequestCleanupFn onCleanup,
                   void* userData);

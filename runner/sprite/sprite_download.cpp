@@ -1,5 +1,7 @@
 #include "sprite/sprite_download.h"
 
+#include <atomic>
+
 #include "code/console.h"
 #include "graphics/draw_shapes.h"
 #include "graphics/surface.h"
@@ -7,7 +9,27 @@
 #include "graphics/surface_stack.h"
 #include "networking/async_event.h"
 #include "networking/http_request.h"
+#include "platform/job_worker.h"
+#include "platform/memory_manager.h"
 #include "sprite/sprite_file.h"
+
+// One download's decode on a job worker. The job and the request share it, so either may
+// be released first: the request with its record when the game ends during a decode, the
+// job when the pool stops.
+struct SpriteDownloadDecode {
+    SpriteDownloadDecode(unsigned char* response, size_t length) : bytes(response), size(length) {}
+    ~SpriteDownloadDecode() { MemoryManager::Free(bytes); }
+    SpriteDownloadDecode(const SpriteDownloadDecode&) = delete;
+    SpriteDownloadDecode& operator=(const SpriteDownloadDecode&) = delete;
+
+    unsigned char* bytes;  // the response, taken over from its record; freed once decoded
+    size_t size;
+    // Written by the job before done is set; read by the main thread after it.
+    std::unique_ptr<uint32_t[]> pixels;
+    int32_t width = -1;
+    int32_t height = -1;
+    std::atomic<bool> done{false};
+};
 
 namespace {
 
@@ -20,13 +42,69 @@ SpriteLoadOptions OptionsOf(const SpriteAddRequest& r) {
             !remove};
 }
 
-// Decodes the bytes into the sprite by their first bytes; a decoder that refuses them lets
-// the later ones try.
-bool Decode(CSprite& sprite, const uint8_t* bytes, size_t size, const SpriteLoadOptions& options) {
-    const SpriteImageKind kind = SpriteImage_Kind(bytes, size);
-    if (kind == SpriteImageKind::Jpeg && sprite.LoadFromJPEG(bytes, size, options)) return true;
-    if (kind == SpriteImageKind::Gif && sprite.LoadFromGIF(bytes, size, options)) return true;
-    return kind == SpriteImageKind::Png && sprite.LoadFromPNG(bytes, size, options);
+// The job: decodes the response, lets its bytes go and marks the decode done.
+void RunDecode(void* data) {
+    const std::unique_ptr<std::shared_ptr<SpriteDownloadDecode>> held(
+        static_cast<std::shared_ptr<SpriteDownloadDecode>*>(data));
+    SpriteDownloadDecode& decode = **held;
+    decode.pixels = SpriteImage_Decode(decode.bytes, decode.size, &decode.width, &decode.height);
+    MemoryManager::Free(decode.bytes);
+    decode.bytes = nullptr;
+    decode.done.store(true, std::memory_order_release);
+}
+
+// A job queued on a worker whose thread never started would never run.
+bool WorkersStarted() {
+    const int32_t count = g_JobWorkerPool.WorkerCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (g_JobWorkerPool.Worker(i)->thread.handle == nullptr) return false;
+    return count > 0;
+}
+
+// The dispatcher's visit of a record whose decode runs: once it is done the record is
+// complete, and this same visit dispatches it.
+void CompleteWhenDecoded(HTTP_REQ_CONTEXT* record) {
+    const auto* request = static_cast<const SpriteAddRequest*>(record->userData);
+    if (record->state != REQUEST_PREPARING || request == nullptr || request->decode == nullptr) return;
+    if (request->decode->done.load(std::memory_order_acquire)) record->state = REQUEST_COMPLETE;
+}
+
+// The transfer's end: an image answered is handed to a job worker with the response bytes
+// (the record keeps none). False, the record completing at once and decoding there, for an
+// answer that is no image to decode or when no worker can take the job.
+bool StartDecode(HTTP_REQ_CONTEXT_WIN32* record) {
+    auto* request = static_cast<SpriteAddRequest*>(record->userData);
+    const int32_t received = record->received;
+    if (request == nullptr || record->httpStatus != 200 || received <= 0 || record->data == nullptr ||
+        !WorkersStarted())
+        return false;
+    auto decode = std::make_shared<SpriteDownloadDecode>(record->data, static_cast<size_t>(received));
+    record->data = nullptr;  // before the job can run: it frees the bytes
+    record->capacity = 0;
+    auto job = std::make_unique<std::shared_ptr<SpriteDownloadDecode>>(decode);
+    if (g_JobWorkerPool.Submit(RunDecode, 0, job.get()) < 0) {
+        record->data = decode->bytes;
+        record->capacity = received;
+        decode->bytes = nullptr;
+        return false;
+    }
+    (void)job.release();  // the job owns its share now
+    request->decode = std::move(decode);
+    record->onPass = CompleteWhenDecoded;
+    return true;
+}
+
+// The pixels of the response: the job's when it decoded them, else decoded here.
+std::unique_ptr<uint32_t[]> TakePixels(HTTP_REQ_CONTEXT* record, SpriteAddRequest& request, int32_t* width,
+                                       int32_t* height) {
+    if (request.decode != nullptr) {
+        SpriteDownloadDecode& decode = *request.decode;
+        *width = decode.width;
+        *height = decode.height;
+        return std::move(decode.pixels);
+    }
+    if (record->data == nullptr) return nullptr;
+    return SpriteImage_Decode(record->data, static_cast<size_t>(record->received), width, height);
 }
 
 }  // namespace
@@ -38,11 +116,12 @@ void Sprite_StartDownload(int32_t index, const char* url, const SpriteLoadOption
                              (o.precise ? kPrecise : 0) | (o.removeBackground ? kRemoveBackground : 0) |
                                  (o.smooth ? kSmooth : 0) | (preload ? kPreload : 0)};
     Http_SetInUse();
-    Http_Get(url, placeholder ? Sprite_AddWithPlaceholder : Sprite_Add, Sprite_ReleaseAddRequest, request);
+    Http_Get(url, placeholder ? Sprite_AddWithPlaceholder : Sprite_Add, Sprite_ReleaseAddRequest, request,
+             StartDecode);
 }
 
 int32_t Sprite_Add(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map) {
-    const auto* request = static_cast<const SpriteAddRequest*>(userData);
+    auto* request = static_cast<SpriteAddRequest*>(userData);
     const int32_t received = record->received;
     const int32_t status = record->httpStatus;
     *map = AsyncEvent_CreateMap();
@@ -51,12 +130,18 @@ int32_t Sprite_Add(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map) {
     AsyncEvent_MapAddReal(*map, "http_status", status);
     AsyncEvent_MapAddReal(*map, "status", received > 0 ? 0 : -1);
     CSprite* sprite = Sprite_Get(request->index);
-    if (status != 200 || received <= 0 || record->data == nullptr || sprite == nullptr)
-        return SPRITE_IMAGE_LOADED_EVENT;
+    if (status != 200 || received <= 0 || sprite == nullptr) return SPRITE_IMAGE_LOADED_EVENT;
+    if (record->data == nullptr && request->decode == nullptr) return SPRITE_IMAGE_LOADED_EVENT;
+    int32_t width = -1, height = -1;
+    const std::unique_ptr<uint32_t[]> pixels = TakePixels(record, *request, &width, &height);
     const char* name = sprite->name;
-    if (!Decode(*sprite, record->data, static_cast<size_t>(received), OptionsOf(*request)))
+    const SpriteLoadOptions o = OptionsOf(*request);
+    if (pixels == nullptr)
         DebugConsole_Printf("Failed to decode data in Sprite_Add %s\n",
                             record->url != nullptr ? record->url : "");
+    else
+        sprite->LoadFromPixels(pixels.get(), width, height, o.frames, o.precise, o.removeBackground, o.smooth,
+                               o.xOrigin, o.yOrigin, o.keepAlpha);
     sprite->name = name;
     sprite->index = request->index;
     Sprite_RefreshInstances(request->index);

@@ -135,6 +135,23 @@ void GiveBack(int32_t index) {
     Sprite_SetTableLength(index);
 }
 
+// The PNG's size is checked on its header before the decoder makes a block for it.
+std::unique_ptr<uint32_t[]> DecodePng(const uint8_t* bytes, size_t size, int32_t* w, int32_t* h) {
+    if (!PNG_GetSize(bytes, size, w, h) || !Image_OutsideSizeAllowed(*w, *h)) return nullptr;
+    PngDecoder decoder(bytes, size);
+    if (!ReadPNG(&decoder)) return nullptr;
+    *w = decoder.width;
+    *h = decoder.height;
+    return std::move(decoder.pixels);
+}
+
+// The GIF's logical screen, the pixels the decoder makes, is checked on its header.
+std::unique_ptr<uint32_t[]> DecodeGif(const uint8_t* bytes, size_t size, int32_t* w, int32_t* h) {
+    if (size < 10 || !Image_OutsideSizeAllowed(bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8))
+        return nullptr;
+    return ReadGIF(bytes, size, w, h);
+}
+
 // Decodes the bytes with a decoder that hands its pixels over, then splits them into frames.
 using PixelDecoder = std::unique_ptr<uint32_t[]> (*)(const uint8_t*, size_t, int32_t*, int32_t*);
 bool LoadDecoded(CSprite& sprite, PixelDecoder decode, const uint8_t* bytes, size_t size,
@@ -156,15 +173,23 @@ SpriteImageKind SpriteImage_Kind(const uint8_t* b, size_t n) {
     return SpriteImageKind::Unknown;
 }
 
+std::unique_ptr<uint32_t[]> SpriteImage_Decode(const uint8_t* bytes, size_t size, int32_t* width,
+                                               int32_t* height) {
+    switch (SpriteImage_Kind(bytes, size)) {
+        case SpriteImageKind::Png:
+            return DecodePng(bytes, size, width, height);
+        case SpriteImageKind::Jpeg:
+            return ReadJPEG(bytes, size, width, height);
+        case SpriteImageKind::Gif:
+            return DecodeGif(bytes, size, width, height);
+        case SpriteImageKind::Unknown:
+            break;
+    }
+    return nullptr;
+}
+
 bool CSprite::LoadFromPNG(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
-    // The size the header claims is checked before the decoder makes a block for it.
-    int32_t w = 0, h = 0;
-    if (bytes == nullptr || !PNG_GetSize(bytes, size, &w, &h) || !Image_OutsideSizeAllowed(w, h))
-        return false;
-    PngDecoder decoder(bytes, size);
-    if (bytes == nullptr || !ReadPNG(&decoder)) return false;
-    return LoadFromPixels(decoder.pixels.get(), decoder.width, decoder.height, o.frames, o.precise,
-                          o.removeBackground, o.smooth, o.xOrigin, o.yOrigin, o.keepAlpha);
+    return LoadDecoded(*this, DecodePng, bytes, size, o);
 }
 
 bool CSprite::LoadFromJPEG(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
@@ -172,11 +197,7 @@ bool CSprite::LoadFromJPEG(const uint8_t* bytes, size_t size, const SpriteLoadOp
 }
 
 bool CSprite::LoadFromGIF(const uint8_t* bytes, size_t size, const SpriteLoadOptions& o) {
-    // The logical screen's size, the pixels the decoder makes, checked on the header.
-    if (bytes == nullptr || size < 10 ||
-        !Image_OutsideSizeAllowed(bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8))
-        return false;
-    return LoadDecoded(*this, ReadGIF, bytes, size, o);
+    return LoadDecoded(*this, DecodeGif, bytes, size, o);
 }
 
 bool CSprite::LoadFromFile(const char* name, const SpriteLoadOptions& options) {

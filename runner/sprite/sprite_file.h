@@ -1,20 +1,25 @@
 // Sprites made from image files at run time: sprite_add and sprite_replace read a PNG,
 // JPEG or GIF strip from the save area (first) or the game bundle and split it into
 // frames; a name ending in ".json" is tried as a skeleton first. Web addresses are
-// downloaded by the HTTP layer and decoded when their response arrives
-// (sprite/sprite_download.h).
+// downloaded by the HTTP layer and decoded off the main thread (sprite/sprite_download.h).
 //
-// Main thread only.
+// Main thread only, but for SpriteImage_Kind and SpriteImage_Decode, which any thread may call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CSprite;
 
 // Which decoder reads a block of image bytes, by its first bytes.
 enum class SpriteImageKind { Unknown, Png, Jpeg, Gif };
 SpriteImageKind SpriteImage_Kind(const uint8_t* bytes, size_t size);
+// The image's pixels (width x height, 32-bit, owned by the caller) by the decoder its first
+// bytes choose; null for bytes none accepts or a size past the outside-image cap (checked
+// on the header, before the pixels are allocated). Touches no shared state.
+std::unique_ptr<uint32_t[]> SpriteImage_Decode(const uint8_t* bytes, size_t size, int32_t* width,
+                                               int32_t* height);
 
 // A new sprite in a slot appended to the table, loaded from a file or (a name beginning
 // "http://" or "https://") from a download started here; a name ending ".qbs" (any case)
