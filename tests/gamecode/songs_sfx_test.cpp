@@ -10,12 +10,11 @@
 #include "extension/dll_function.h"
 #include "extension/extension_load.h"
 #include "game_assets.h"
+#include "game_audio_support.h"
 #include "game_room_support.h"
-#include "host/audio_output.h"
 #include "objects.h"
 #include "sound/audio_emitter.h"
 #include "sound/audio_listener.h"
-#include "sound/audio_main.h"
 #include "sound/audio_properties.h"
 #include "sound/sound_chunks.h"
 
@@ -40,12 +39,8 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(library))
             if (entry.path().extension() == ".ogg")
                 std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
-        HostAudioFormat format;
-        format.frequency = 48000;
-        format.channels = 2;
-        HostAudio_UseManualOutput(true, format);
-        Audio_Start();
-        ASSERT_TRUE(Audio_IsRunning());
+        gametest::StartManualAudio();
+        if (HasFatalFailure()) return;
         Audio_Prepare();  // the sounds' buffers, as the runner's start makes them
         // Game Start: the wrapper, its channels and tracks, the settings, the main controller.
         RoomChangeCode = -1;
@@ -59,20 +54,14 @@ protected:
     }
     void TearDown() override {
         if (!HasFatalFailure()) Wrapper("FMODKWS_Sys_Close");
-        Audio_Shutdown();
-        HostAudio_UseManualOutput(false, HostAudioFormat{});
+        gametest::StopManualAudio();
         GameRoomTest::TearDown();
         Extension_Unload();
         DLL_SetGameFolder("");
     }
     template <typename... A>
     static double Wrapper(const char* name, A&&... a) {
-        Local out;
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-        Extension_CallFromCode(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), id, pack.Pointers());
-        return out.Real();
+        return gametest::WrapperCall(name, std::forward<A>(a)...);
     }
     // Element i of a global array.
     static double Element(const char* global, int32_t i) {
