@@ -8,6 +8,7 @@
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
+#include "settings_record.h"
 
 namespace {
 
@@ -16,21 +17,10 @@ constexpr double kPictureHeight = 216;
 constexpr double kMenuVolume = 0.33;   // the music's share while the pause menu is open
 constexpr int32_t kShaderPage = 3;
 
-// out := Settings.section, or Settings.section.group when group is given.
-void Section(const SlotRef& section, const SlotRef* group, Local& out) {
-    Local settings;
-    Global_Get(gv::Settings, settings);
-    Member_Get(Struct_Of(settings), section, out);
-    if (group == nullptr) return;
-    Local outer;
-    outer = out;
-    Member_Get(Struct_Of(outer), *group, out);
-}
-
 // The switch: the member := not its truth, as a bool; the new value is the result.
 bool Toggle(const SlotRef& section, const SlotRef* group, const SlotRef& member) {
     Local record, value;
-    Section(section, group, record);
+    SettingsSection(section, group, record);
     Member_Get(Struct_Of(record), member, value);
     const bool next = !Value_AsBool(&value.v);
     Member_Set(Struct_Of(record), member, SetBool(value, next));
@@ -87,7 +77,7 @@ void ShowScreenSize(CompiledFrame& f, const RValue& size) {
 // fixed HUD (1) stays. The menu's HUD row shows which of the two it is.
 void RefreshHudSize(CompiledFrame& f) {
     Local visual, hud, screen, size, label;
-    Section(mv::VISUAL, nullptr, visual);
+    SettingsSection(mv::VISUAL, nullptr, visual);
     Member_Get(Struct_Of(visual), mv::hud_size, hud);
     Member_Get(Struct_Of(visual), mv::screen_size, screen);
     if (Value_GreaterInt(&hud.v, 2))
@@ -148,7 +138,7 @@ RValue* qvl_Script_settings_set_music_vol(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_set_music_vol", self, other, result, argc, args, 1);
     Local game, current, channels, ch, volume;
     f.line(1);
-    Section(mv::GAME, nullptr, game);
+    SettingsSection(mv::GAME, nullptr, game);
     Member_Set(Struct_Of(game), mv::music_vol, f.arg(0));
     f.line(2);
     Script(f, qvl_Script_song_get_current_channel, &current.v);
@@ -167,7 +157,7 @@ RValue* qvl_Script_settings_set_sfx_vol(QVL_PARAMS) {
     Mul(hundredths, f.arg(0), Local(100.0));
     Builtin(f, bi::round, &hundredths.v, hundredths);
     Div(hundredths, hundredths, Local(100.0));
-    Section(mv::GAME, nullptr, game);
+    SettingsSection(mv::GAME, nullptr, game);
     Member_Set(Struct_Of(game), mv::sfx_vol, hundredths);
     return result;
 }
@@ -188,7 +178,7 @@ RValue* qvl_Script_settings_set_particles(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_set_particles", self, other, result, argc, args, 1);
     Local visual;
     f.line(1);
-    Section(mv::VISUAL, nullptr, visual);
+    SettingsSection(mv::VISUAL, nullptr, visual);
     Member_Set(Struct_Of(visual), mv::particles, f.arg(0));
     return result;
 }
@@ -206,7 +196,7 @@ RValue* qvl_Script_settings_toggle_fullscreen(QVL_PARAMS) {
     Display(f, width, height);
     Div(size, height, Local(kPictureHeight));
     Builtin(f, bi::round, &size.v, size);
-    Section(mv::VISUAL, nullptr, visual);
+    SettingsSection(mv::VISUAL, nullptr, visual);
     if (fullscreen) {
         f.line(3);
         Member_Set(Struct_Of(visual), mv::screen_size, size);
@@ -250,7 +240,7 @@ RValue* qvl_Script_settings_toggle_resolution(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_toggle_resolution", self, other, result, argc, args, 0);
     Local visual, size, width, height;
     f.line(1);
-    Section(mv::VISUAL, nullptr, visual);
+    SettingsSection(mv::VISUAL, nullptr, visual);
     Member_Get(Struct_Of(visual), mv::screen_size, size);
     Display(f, width, height);
     f.line(2);
@@ -273,7 +263,7 @@ RValue* qvl_Script_settings_toggle_textspeed(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_toggle_textspeed", self, other, result, argc, args, 0);
     Local game, speed;
     f.line(1);
-    Section(mv::GAME, nullptr, game);
+    SettingsSection(mv::GAME, nullptr, game);
     Member_Get(Struct_Of(game), mv::text_speed, speed);
     Value_AddAssignReal(&speed.v, 0.5);
     Script(f, qvl_Script_wrap, &speed.v, speed, 2.0, 0.5);
@@ -288,7 +278,7 @@ RValue* qvl_Script_settings_toggle_lang(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_toggle_lang", self, other, result, argc, args, 0);
     Local game, language;
     f.line(1);
-    Section(mv::GAME, nullptr, game);
+    SettingsSection(mv::GAME, nullptr, game);
     Member_Get(Struct_Of(game), mv::language, language);
     Builtin(f, bi::real, &language.v, language);
     f.line(2);
@@ -309,7 +299,7 @@ RValue* qvl_Script_settings_toggle_fancy_env(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_toggle_fancy_env", self, other, result, argc, args, 0);
     Local environment, value;
     f.line(1);
-    Section(mv::VISUAL, &mv::ENVIRONMENT, environment);
+    SettingsSection(mv::VISUAL, &mv::ENVIRONMENT, environment);
     Member_Get(Struct_Of(environment), mv::water_reflex, value);
     const bool next = !Value_AsBool(&value.v);
     SetBool(value, next);
@@ -324,7 +314,7 @@ RValue* qvl_Script_settings_toggle_controller(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_settings_toggle_controller", self, other, result, argc, args, 0);
     Local device, gamepad;
     f.line(1);
-    Section(mv::DEVICE, nullptr, device);
+    SettingsSection(mv::DEVICE, nullptr, device);
     Member_Get(Struct_Of(device), mv::gamepad, gamepad);
     Builtin(f, bi::real, &gamepad.v, gamepad);
     f.line(2);
@@ -366,7 +356,7 @@ RValue* qvl_Script_settings_toggle_shaders_all(QVL_PARAMS) {
     else
         Script(f, qvl_Script_del, nullptr, overlay, undefined);
     f.line(3);
-    Section(mv::VISUAL, &mv::SHADERS, shaders);
+    SettingsSection(mv::VISUAL, &mv::SHADERS, shaders);
     SetBool(value, enable);
     for (const SlotRef* member : {&mv::bloom, &mv::recolor, &mv::chroma, &mv::fov})
         Member_Set(Struct_Of(shaders), *member, value);
