@@ -207,7 +207,7 @@ TEST_F(SettingsSettersTest, AllShadersMakeOrRemoveTheOverlayAndShowOnTheMenu) {
     Call(qvl_Script_instance_create_unique, out, 0.0, 0.0, overlay, -900.0);
     EXPECT_EQ(Count(overlay), 1);
 
-    // The colour row locks every menu; without one nothing fails.
+    // The colour row locks every menu.
     Call(qvl_Script_settings_set_bg_color, out);
     Local lock;
     Object_GetVar(menu, Variable_FindSlotId("MENU_LOCK"), ARRAY_NO_INDEX, &lock.v);
