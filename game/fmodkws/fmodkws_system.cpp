@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kOutputRate = 48000;
+constexpr int kEffectHandleBase = 1000000;  // above every effect type number
 // Frames decoded at a time per playing channel.
 constexpr int kDecodeFrames = 1024;
 
@@ -45,6 +46,10 @@ struct State {
     bool initialized = false;
     int maxChannels = 0;
     int nextHandle = 1;
+    // Effects count from a base of their own: the game compares a channel's effect handle
+    // with the effect type it asks for and skips a change when they are equal, so a handle
+    // must never be a type number (the types are small whole numbers).
+    int nextEffect = kEffectHandleBase;
     std::map<int, Channel> channels;
     std::map<int, Sound> sounds;
     std::map<int, double> effects;  // handle -> type
@@ -252,7 +257,7 @@ double Fmodkws_GetPitch(double channel) {
 double Fmodkws_CreateEffect(double type) {
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_state.initialized || !std::isfinite(type)) return 0;
-    const int handle = g_state.nextHandle++;
+    const int handle = g_state.nextEffect++;
     g_state.effects[handle] = type;
     return handle;
 }

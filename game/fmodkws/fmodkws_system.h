@@ -29,7 +29,8 @@ bool Fmodkws_SetVolume(double channel, double volume);
 double Fmodkws_GetVolume(double channel);
 bool Fmodkws_SetPitch(double channel, double pitch);
 double Fmodkws_GetPitch(double channel);
-// Effects are kept as their type and attached to channels; their sound is not changed.
+// Effects are kept as their type and attached to channels; their sound is not changed. Their
+// handles count from a million, so an effect handle is never an effect type number.
 double Fmodkws_CreateEffect(double type);
 bool Fmodkws_AddEffect(double channel, double effect);
 // Detaches effect from channel; -4 (no effect) succeeds and changes nothing.

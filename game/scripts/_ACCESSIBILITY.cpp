@@ -2,25 +2,15 @@
 // of Settings and returning what the option's menu row shows. Nothing is saved here: the
 // pause menu writes the settings file when it closes.
 #include "qvl.h"
+#include "settings_record.h"
 
 namespace {
-
-// out := Settings.section, or Settings.section.group when group is given.
-void Section(const SlotRef& section, const SlotRef* group, Local& out) {
-    Local settings;
-    Global_Get(gv::Settings, settings);
-    Member_Get(Struct_Of(settings), section, out);
-    if (group == nullptr) return;
-    Local outer;
-    outer = out;
-    Member_Get(Struct_Of(outer), *group, out);
-}
 
 // The switch: the member := not its truth, as a bool; the member read back is the result.
 RValue* Toggle(CompiledFrame& f, const SlotRef& group, const SlotRef& member) {
     Local record, value;
     f.line(1);
-    Section(mv::DEBUG, &group, record);
+    SettingsSection(mv::DEBUG, &group, record);
     Member_Get(Struct_Of(record), member, value);
     const bool truth = Value_AsBool(&value.v);
     f.line(2);
@@ -35,7 +25,7 @@ RValue* Toggle(CompiledFrame& f, const SlotRef& group, const SlotRef& member) {
 RValue* Step(CompiledFrame& f, const SlotRef& member) {
     Local record, value;
     f.line(1);
-    Section(mv::DEBUG, &mv::GAMEPLAY, record);
+    SettingsSection(mv::DEBUG, &mv::GAMEPLAY, record);
     Member_Get(Struct_Of(record), member, value);
     Value_AddAssignReal(&value.v, 0.5);
     f.line(2);
@@ -49,7 +39,7 @@ RValue* Step(CompiledFrame& f, const SlotRef& member) {
 RValue* Store(CompiledFrame& f, const SlotRef& member) {
     Local record;
     f.line(1);
-    Section(mv::VISUAL, nullptr, record);
+    SettingsSection(mv::VISUAL, nullptr, record);
     Member_Set(Struct_Of(record), member, f.arg(0));
     return f.result;
 }
@@ -98,7 +88,7 @@ RValue* qvl_Script_access_set_hud_size(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_access_set_hud_size", self, other, result, argc, args, 0);
     Local visual, size, screen, two(2.0);
     f.line(1);
-    Section(mv::VISUAL, nullptr, visual);
+    SettingsSection(mv::VISUAL, nullptr, visual);
     Member_Get(Struct_Of(visual), mv::hud_size, size);
     f.line(2);
     if (Value_EqualsInt(&size.v, 1)) {

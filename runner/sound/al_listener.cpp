@@ -68,7 +68,9 @@ void alListenerfv(int32_t parameter, const float* values) {
 }
 
 void alDistanceModel(int32_t model) {
+    // Without a context (the audio layer did not start) there is nothing to set.
     ALCcontext* context = alcGetCurrentContext();
+    if (context == nullptr) return;
     MutexGuard hold(&context->mutex);
     if (model == AL_NONE || (model >= AL_INVERSE_DISTANCE && model <= AL_EXPONENT_DISTANCE_FADED)) {
         context->distanceModel = model;

@@ -130,6 +130,12 @@ TEST_F(FmodkwsLibrary, EffectsAreKeptButChangeNothing) {
     const double channel = Channel();
     const double effect = F<Fn1>("FMODKWS_Effect_Create")(3);
     ASSERT_NE(effect, 0);
+    // The game skips an effect change when the channel's handle equals the requested type,
+    // so no handle may be a type number, whatever was created before.
+    for (int type = 0; type < 64; ++type) {
+        const double handle = F<Fn1>("FMODKWS_Effect_Create")(type);
+        EXPECT_GE(handle, 64) << type;
+    }
     EXPECT_EQ(F<Fn2>("FMODKWS_Chan_Remove_Effect")(channel, -4), 1);
     EXPECT_EQ(F<Fn2>("FMODKWS_Chan_Remove_Effect")(channel, effect), 0);  // not attached
     EXPECT_EQ(F<Fn3>("FMODKWS_Chan_Add_Effect")(channel, effect, 0), 1);

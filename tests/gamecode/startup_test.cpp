@@ -16,16 +16,15 @@
 #include "datafile/project_json.h"
 #include "extension/dll_function.h"
 #include "extension/extension_load.h"
+#include "game_audio_support.h"
 #include "game_room_support.h"
 #include "graphics/window_backend.h"
 #include "graphics_api/shader_table.h"
-#include "host/audio_output.h"
 #include "host/joystick.h"
 #include "host/window.h"
 #include "io/gamepad.h"
 #include "io/gamepad_poll.h"
 #include "objects.h"
-#include "sound/audio_main.h"
 
 namespace startup_test {
 
@@ -310,16 +309,10 @@ protected:
     void SetUp() override {
         StartupTest::SetUp();
         if (HasFatalFailure()) return;
-        HostAudioFormat format;
-        format.frequency = 48000;
-        format.channels = 2;
-        HostAudio_UseManualOutput(true, format);
-        Audio_Start();
-        ASSERT_TRUE(Audio_IsRunning());
+        gametest::StartManualAudio();
     }
     void TearDown() override {
-        Audio_Shutdown();
-        HostAudio_UseManualOutput(false, HostAudioFormat{});
+        gametest::StopManualAudio();
         StartupTest::TearDown();
     }
     std::vector<uint8_t> DataFile() override {
@@ -373,31 +366,19 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(library))
             if (entry.path().extension() == ".ogg")
                 std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
-        HostAudioFormat format;
-        format.frequency = 48000;
-        format.channels = 2;
-        HostAudio_UseManualOutput(true, format);
-        Audio_Start();
-        ASSERT_TRUE(Audio_IsRunning());
+        gametest::StartManualAudio();
     }
     void TearDown() override {
         // The library's own audio device closes before the library goes.
         if (!HasFatalFailure()) Wrapper("FMODKWS_Sys_Close");
-        Audio_Shutdown();
-        HostAudio_UseManualOutput(false, HostAudioFormat{});
+        gametest::StopManualAudio();
         StartupTest::TearDown();
         Extension_Unload();
         DLL_SetGameFolder("");
     }
-    // The wrapper's answer to one call by name, through its extension function.
     template <typename... A>
     static double Wrapper(const char* name, A&&... a) {
-        Local out;
-        int32_t id = -1;
-        EXPECT_TRUE(Function_Find(name, &id)) << name;
-        compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-        Extension_CallFromCode(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), id, pack.Pointers());
-        return out.Real();
+        return gametest::WrapperCall(name, std::forward<A>(a)...);
     }
 
     ScopedEnv audio_{"SDL_AUDIODRIVER", "dummy"};

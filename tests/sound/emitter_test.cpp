@@ -130,6 +130,15 @@ TEST_F(EmitterTest, FalloffModels) {
     EXPECT_NE(log.find("Audio falloff is an unknown model"), std::string::npos) << log;
 }
 
+// A game's start-up may choose the model while the audio layer is down (no device): the
+// choice is kept and nothing touches the missing context.
+TEST(EmitterWithoutAudioTest, FalloffModelIsKeptWithoutALayer) {
+    if (alcGetCurrentContext() != nullptr) GTEST_SKIP() << "an audio context is current";
+    Audio_SetFalloffModel(8);
+    EXPECT_EQ(Audio_GetFalloffModel(), 0xD008);
+    Audio_ClearEmitters();
+}
+
 TEST_F(EmitterTest, ListenerReachesTheLayerAtTheTick) {
     ALCcontext* context = alcGetCurrentContext();
     EXPECT_EQ(context->listenerAt[2], 1.0f);
