@@ -1,19 +1,147 @@
-// Script asset _IMPORT: unpacking the packed content file into "DATA/".
+// Script asset _IMPORT: the packed content file "data_external" (beside the data file)
+// unpacked at every game start into "DATA/" in the save area: one table file per top-level
+// key, then one record file per content record through the seven record splitters
+// (_IMPORT_records.cpp).
 //
-// Not built: the unpacking itself (descrambling, the table files and the seven record
-// splitters). import_data_external is here so that the start-up calls it where it stands;
-// until it is built it writes nothing, and the game runs without content records.
+// A content file that is missing, damaged or split over several lines ends the start with a
+// script error naming the file. Names that become file names (top-level keys, dialogue and
+// choice ids) are taken only when they hold nothing but letters, digits and "_", so no write
+// leaves "DATA/". A file that already exists is kept; only the save area is asked, so a stray
+// "DATA/" file in the game's own folder never stands in for the content.
+#include <string_view>
+
+#include "content_alphabet.h"
+#include "content_files.h"
 #include "qvl.h"
+
+namespace {
+
+// The content's key that gets no table file.
+constexpr char kHashKey[] = "sha256_hash";
+// Placeholder i of the descrambling is the character of this code point + i.
+constexpr double kPlaceholderBase = 50000;
+
+// out := the message of a caught script error (its struct's message, or the thrown text).
+void ErrorMessage(const QBQVLException& e, Local& out) {
+    if (Value_Kind(&e.value()) == VALUE_OBJECT)
+        Object_GetVar(e.value().obj, mv::message.id, ARRAY_NO_INDEX, &out.v);
+    if (Value_Kind(&out.v) != VALUE_STRING) Value_SetString(&out.v, e.what());
+}
+
+// content := the content object of the open file: its first line descrambled, decoded and
+// parsed. A script error when any step fails or the result is not one object.
+void ReadContent(CompiledFrame& f, const Local& file, Local& content) {
+    Local line, is_struct;
+    f.line(3);
+    Builtin(f, bi::file_text_read_string, &line.v, file);
+    f.line(4);
+    Script(f, qvl_Script_import_decode_data, &line.v, line);
+    f.line(5);
+    Builtin(f, bi::base64_decode, &line.v, line);
+    f.line(6);
+    Builtin(f, bi::json_parse, &content.v, line);
+    Builtin(f, bi::is_struct, &is_struct.v, content);
+    if (!is_struct.Truthy()) Builtin(f, bi::show_error, nullptr, "the content is not one JSON object", true);
+}
+
+// DATA/<name> := the compact JSON of value, unless the save area already holds it.
+void WriteTable(CompiledFrame& f, const Local& name, const Local& value) {
+    Local relative, path, file, text;
+    ContentFile_DataPath(relative, "", name, "");
+    if (ContentFile_SaveAreaHas(f, relative)) return;
+    ContentFile_WorkingPath(path, relative);
+    Builtin(f, bi::file_text_open_write, &file.v, path);
+    Builtin(f, bi::json_stringify, &text.v, value);
+    Builtin(f, bi::file_text_write_string, nullptr, file, text);
+    Builtin(f, bi::file_text_close, nullptr, file);
+}
+
+}  // namespace
 
 RValue* qvl_GlobalScript__IMPORT(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__IMPORT", self, other, result, argc, args, 0);
     f.line(1);
     BindMethod(gv::import_data_external, qvl_Script_import_data_external);
+    BindMethod(gv::import_decode_data, qvl_Script_import_decode_data);
+    BindMethod(gv::import_enemies, qvl_Script_import_enemies);
+    BindMethod(gv::import_items, qvl_Script_import_items);
+    BindMethod(gv::import_artifacts, qvl_Script_import_artifacts);
+    BindMethod(gv::import_quests, qvl_Script_import_quests);
+    BindMethod(gv::import_texts, qvl_Script_import_texts);
+    BindMethod(gv::import_choices, qvl_Script_import_choices);
+    BindMethod(gv::import_skills, qvl_Script_import_skills);
     return result;
 }
 
-// import_data_external(): not built (see above); returns undefined.
+// import_data_external(): the content file unpacked into DATA/: its table files, then the
+// record files of the seven splitters.
 RValue* qvl_Script_import_data_external(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_import_data_external", self, other, result, argc, args, 0);
+    Local path, file, content, names, count, name, value, undefined;
+    f.line(1);
+    Script(f, qvl_Script_log_write, nullptr, "Importing all external data and creating files...");
+    f.line(2);
+    ContentFile_WorkingPath(path, Local("data_external"));
+    Builtin(f, bi::file_text_open_read, &file.v, path);
+    try {
+        ScriptTryScope scope;
+        ReadContent(f, file, content);
+    } catch (QBQVLException& e) {
+        // The start cannot go on without its content: the error report names the file, and
+        // the cause ends the message.
+        Local message, text;
+        ErrorMessage(e, message);
+        if (!Value_LessInt(&file.v, 0)) Builtin(f, bi::file_text_close, nullptr, file);
+        Builtin(f, bi::string, &text.v, "The content file {0} cannot be unpacked: {1}", path, message);
+        Builtin(f, bi::show_error, nullptr, text, true);
+        return result;
+    }
+    f.line(7);
+    Builtin(f, bi::file_text_close, nullptr, file);
+    f.line(9);
+    Script(f, qvl_Script_struct_keys, &names.v, content);
+    Script(f, qvl_Script_size, &count.v, content);
+    f.line(10);
+    for (int32_t i = 0; Value_GreaterInt(&count.v, i); ++i) {
+        Element_Get(names, i, name);
+        if (std::string_view(name.v.str->text) == kHashKey) continue;
+        if (!ContentFile_IsPlainName(f, name)) continue;
+        Builtin(f, bi::variable_struct_get, &value.v, content, name);
+        WriteTable(f, name, value);
+    }
+    f.line(11);
+    content = undefined;
+    f.line(12);
+    for (CompiledFunction splitter : {qvl_Script_import_enemies, qvl_Script_import_items, qvl_Script_import_artifacts,
+                                      qvl_Script_import_quests, qvl_Script_import_texts, qvl_Script_import_choices,
+                                      qvl_Script_import_skills})
+        Script(f, splitter, nullptr);
     return result;
+}
+
+// import_decode_data(text): each letter of the coded alphabet turned into the letter at the
+// same position of the plain one; every other character unchanged. All letters first become
+// placeholders (characters U+C350 on), so that a letter one replacement wrote is never
+// replaced again; then each placeholder becomes its plain letter.
+RValue* qvl_Script_import_decode_data(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_import_decode_data", self, other, result, argc, args, 1);
+    Local coded(kContentCodedAlphabet), plain(kContentPlainAlphabet), text, count, letter, mark;
+    f.line(1);
+    text = f.arg(0);
+    Builtin(f, bi::string_length, &count.v, coded);
+    const int32_t n = Value_AsInt32(&count.v);
+    f.line(2);
+    for (int32_t i = 0; i < n; ++i) {
+        Builtin(f, bi::string_copy, &letter.v, coded, i + 1, 1);
+        Builtin(f, bi::chr, &mark.v, kPlaceholderBase + i);
+        Builtin(f, bi::string_replace_all, &text.v, text, letter, mark);
+    }
+    f.line(3);
+    for (int32_t i = 0; i < n; ++i) {
+        Builtin(f, bi::chr, &mark.v, kPlaceholderBase + i);
+        Builtin(f, bi::string_copy, &letter.v, plain, i + 1, 1);
+        Builtin(f, bi::string_replace_all, &text.v, text, mark, letter);
+    }
+    f.line(4);
+    return Return(f, text);
 }

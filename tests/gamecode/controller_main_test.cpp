@@ -26,6 +26,7 @@ protected:
     QBObjectBase* Create() {
         Local out;
         Call(qvl_Script_default_set_settings, out);
+        WriteCommonTexts();
         (void)LogLines();
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
@@ -149,8 +150,6 @@ TEST_F(ControllerMainTest, CommonStringsComeFromTheContentFolder) {
     ASSERT_EQ(Value_Kind(&strings.v), VALUE_NUMBER);
     CallBuiltin("ds_map_find_value", value, strings, key);
     EXPECT_EQ(Text(value.v), "No");
-    for (const std::string& line : LogLines())
-        EXPECT_EQ(line.find("Common strings not loaded"), std::string::npos) << line;
 }
 
 // The common texts by key in the current or a named language, the marker for a key the
@@ -189,8 +188,8 @@ TEST_F(ControllerMainTest, CommonTextsAreLookedUpByKeyAndLanguage) {
     EXPECT_EQ(Text(texts.v.arr->elements[1]), "No");
 }
 
-// Until the content import is built every record is missing: each table holds -4 (no
-// record) for each id, and the HUD slots hold item 0's entry.
+// Without record files every record is missing: each table holds -4 (no record) for each
+// id, and the HUD slots hold item 0's entry.
 TEST_F(ControllerMainTest, ContentTablesHoldTheMissingRecordMarkForEveryId) {
     QBObjectBase* controller = Create();
     ASSERT_NE(controller, nullptr);

@@ -80,6 +80,22 @@ protected:
         std::filesystem::create_directories((dir_ / "save" / name).parent_path());
         std::ofstream(dir_ / "save" / name, std::ios::binary) << text;
     }
+    // A file of the game's folder (the data file's), whole.
+    void WriteGameFile(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+    // The built content file beside the test's data file, where the game's start unpacks it.
+    void InstallContentFile() const {
+        std::filesystem::copy_file(previousDirectory_ / GAME_CONTENT_FILE, dir_ / "data_external",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // The common texts the main controller's Create reads, as the content import leaves them
+    // (one empty table per language), unless a test wrote its own.
+    void WriteCommonTexts() const {
+        if (!std::filesystem::exists(dir_ / "DATA" / "data_common_text"))
+            WriteGameFile("DATA/data_common_text", "{\"ENG\": {}, \"ESP\": {}, \"FRA\": {}, \"JAP\": {}}");
+    }
     // global := value / out := global, by name.
     static void SetGlobal(const char* name, const RValue& value) {
         Variable_SetGlobalValue(Variable_FindSlotId(name), &value);
