@@ -8,6 +8,9 @@
 // choice ids) are taken only when they hold nothing but letters, digits and "_", so no write
 // leaves "DATA/". A file that already exists is kept; only the save area is asked, so a stray
 // "DATA/" file in the game's own folder never stands in for the content.
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "content_alphabet.h"
@@ -18,8 +21,30 @@ namespace {
 
 // The content's key that gets no table file.
 constexpr char kHashKey[] = "sha256_hash";
-// Placeholder i of the descrambling is the character of this code point + i.
-constexpr double kPlaceholderBase = 50000;
+// Placeholder i of the descrambling is the character of this code point + i (3 bytes of
+// UTF-8).
+constexpr uint32_t kPlaceholderBase = 50000;
+
+// Each byte as the descrambling gives it: a coded letter as its plain letter, any other
+// byte as it is.
+constexpr std::array<unsigned char, 256> MakeSwap() {
+    std::array<unsigned char, 256> swap{};
+    for (size_t c = 0; c < swap.size(); ++c) swap[c] = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < kContentAlphabetSize; ++i)
+        swap[static_cast<unsigned char>(kContentCodedAlphabet[i])] = static_cast<unsigned char>(kContentPlainAlphabet[i]);
+    return swap;
+}
+constexpr std::array<unsigned char, 256> kSwap = MakeSwap();
+
+// The index of the placeholder character that the three bytes encode, -1 for any other.
+int PlaceholderIndex(std::string_view bytes) {
+    const auto b = [&bytes](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    if ((b(0) & 0xF0) != 0xE0 || (b(1) & 0xC0) != 0x80 || (b(2) & 0xC0) != 0x80) return -1;
+    const uint32_t code = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return code >= kPlaceholderBase && code < kPlaceholderBase + kContentAlphabetSize
+               ? static_cast<int>(code - kPlaceholderBase)
+               : -1;
+}
 
 // out := the message of a caught script error (its struct's message, or the thrown text).
 void ErrorMessage(const QBQVLException& e, Local& out) {
@@ -120,28 +145,31 @@ RValue* qvl_Script_import_data_external(QVL_PARAMS) {
 }
 
 // import_decode_data(text): each letter of the coded alphabet turned into the letter at the
-// same position of the plain one; every other character unchanged. All letters first become
-// placeholders (characters U+C350 on), so that a letter one replacement wrote is never
-// replaced again; then each placeholder becomes its plain letter.
+// same position of the plain one, and each placeholder character (U+C350 + i, which the
+// game's two-pass form of this swap uses so that no letter is swapped twice) into the plain
+// letter i; every other character unchanged. One pass over the bytes gives what the 104
+// replacements over the whole text gave, without rewriting the payload 104 times at each
+// start.
 RValue* qvl_Script_import_decode_data(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_import_decode_data", self, other, result, argc, args, 1);
-    Local coded(kContentCodedAlphabet), plain(kContentPlainAlphabet), text, count, letter, mark;
+    Local text;
     f.line(1);
-    text = f.arg(0);
-    Builtin(f, bi::string_length, &count.v, coded);
-    const int32_t n = Value_AsInt32(&count.v);
+    Builtin(f, bi::string, &text.v, f.arg(0));
     f.line(2);
-    for (int32_t i = 0; i < n; ++i) {
-        Builtin(f, bi::string_copy, &letter.v, coded, i + 1, 1);
-        Builtin(f, bi::chr, &mark.v, kPlaceholderBase + i);
-        Builtin(f, bi::string_replace_all, &text.v, text, letter, mark);
+    const std::string_view in(text.v.str->text);
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        const int placeholder = i + 2 < in.size() ? PlaceholderIndex(in.substr(i, 3)) : -1;
+        if (placeholder >= 0) {
+            out += kContentPlainAlphabet[placeholder];
+            i += 2;
+        } else {
+            out += static_cast<char>(kSwap[c]);
+        }
     }
     f.line(3);
-    for (int32_t i = 0; i < n; ++i) {
-        Builtin(f, bi::chr, &mark.v, kPlaceholderBase + i);
-        Builtin(f, bi::string_copy, &letter.v, plain, i + 1, 1);
-        Builtin(f, bi::string_replace_all, &text.v, text, mark, letter);
-    }
-    f.line(4);
+    Value_SetString(&text.v, out.c_str());
     return Return(f, text);
 }

@@ -4,6 +4,8 @@
 // layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Not built:
 // the rest of the asset (shadowed, outlined and information texts, shader passes, small
 // pictures, key glyphs) with their bindings.
+#include <utility>
+
 #include "objects.h"
 #include "qvl.h"
 
@@ -108,9 +110,9 @@ RValue* qvl_Script_in_room_view(QVL_PARAMS) {
     Local x, y, width, height;
     f.line(1);
     QBObjectBase* target = IsUndefined(f.arg(0)) ? nullptr : Instance_Of(f, f.arg(0));
-    if (target != nullptr) {
-        Object_GetVar(target, mv::x.id, ARRAY_NO_INDEX, &x.v);
-        Object_GetVar(target, mv::y.id, ARRAY_NO_INDEX, &y.v);
+    for (auto [var, out] : {std::pair{&mv::x, &x.v}, {&mv::y, &y.v}}) {
+        if (target != nullptr) Object_GetVar(target, var->id, ARRAY_NO_INDEX, out);
+        if (IsUndefined(*out)) Value_SetUndefined(out);  // missing: no comparison holds
     }
     BuiltinGlobal_Get(mv::room_width, width);
     BuiltinGlobal_Get(mv::room_height, height);
