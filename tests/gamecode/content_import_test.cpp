@@ -2,11 +2,10 @@
 // area's "DATA/" (table files, then the seven record splitters), the descrambling, the
 // content files that end the start with an error naming the file, the names that may not
 // become file names, files kept from before, and the record files read back.
-#include <map>
 #include <set>
 
-#include "contentpack/content_pack.h"
 #include "content_alphabet.h"
+#include "contentpack/content_pack.h"
 #include "game_files_support.h"
 
 namespace content_import_test {
@@ -17,22 +16,6 @@ using gametest::GameFilesTest;
 
 class ContentImportTest : public GameFilesTest {
 protected:
-    // The content file beside the data file: the payload packed as the build packs it.
-    void WriteContent(const std::string& payload) const {
-        WriteGameFile("data_external", contentpack::ContentPack_Encode(payload));
-    }
-    // A payload with every table the import splits, empty unless tables gives it (key ->
-    // JSON text), and any further key tables names.
-    static std::string Payload(std::map<std::string, std::string> tables) {
-        const std::map<std::string, std::string> kEmpty = {
-            {"data_text", "{}"},     {"data_choices", "{}"},   {"data_enemies", "[]"},
-            {"data_items", "[]"},    {"data_artifacts", "[]"}, {"data_skills", "[]"},
-            {"data_quests", "{}"},   {"data_common_text", "{\"ENG\": {}}"}};
-        for (const auto& [key, value] : kEmpty) tables.emplace(key, value);
-        std::string payload = "{";
-        for (const auto& [key, value] : tables) payload += (payload.size() > 1 ? "," : "") + Quoted(key) + ":" + value;
-        return payload + "}";
-    }
     static std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
     // Runs the import: the message of the script error it ends in, "" when it ends well.
     static std::string Import() {
@@ -145,7 +128,7 @@ TEST_F(ContentImportTest, DescramblingSwapsLettersOnly) {
 // A content file that is missing, split over two lines, damaged or not one object ends the
 // import with a script error naming the file and the cause; nothing is written.
 TEST_F(ContentImportTest, BrokenContentFilesEndTheStartNamingTheFile) {
-    const std::string packed = contentpack::ContentPack_Encode(Payload({}));
+    const std::string packed = contentpack::ContentPack_Encode(ContentPayload({}));
     const std::string path = (dir_ / "data_external").string();
     const struct {
         const char* name;
@@ -170,7 +153,7 @@ TEST_F(ContentImportTest, BrokenContentFilesEndTheStartNamingTheFile) {
 // ids that would not be plain file names are skipped with a warning, and nothing is written
 // outside DATA/.
 TEST_F(ContentImportTest, TableFilesForEveryPlainKeyOnly) {
-    WriteContent(Payload({{"sha256_hash", "\"abc\""},
+    WriteContent(ContentPayload({{"sha256_hash", "\"abc\""},
                           {"data_extra", "[1, {\"b\": \"c\"}]"},
                           {"../escaped", "1"},
                           {"two words", "2"},
@@ -201,7 +184,7 @@ TEST_F(ContentImportTest, TableFilesForEveryPlainKeyOnly) {
 // Files the save area already holds are kept and not logged; files of the same names in the
 // game's own folder do not count.
 TEST_F(ContentImportTest, SaveAreaFilesAreKeptAndGameFolderFilesIgnored) {
-    WriteContent(Payload({{"data_items", "[{\"STR\": 1}, {\"STR\": 2}]"}, {"data_extra", "\"new\""}}));
+    WriteContent(ContentPayload({{"data_items", "[{\"STR\": 1}, {\"STR\": 2}]"}, {"data_extra", "\"new\""}}));
     WriteSaveFile("DATA/ITEMS/0.owo", "kept");
     WriteSaveFile("DATA/data_extra", "\"kept\"");
     WriteGameFile("DATA/ITEMS/1.owo", "stray");
@@ -211,7 +194,9 @@ TEST_F(ContentImportTest, SaveAreaFilesAreKeptAndGameFolderFilesIgnored) {
     EXPECT_EQ(SaveFile("DATA/ITEMS/0.owo"), "kept");
     EXPECT_EQ(SaveFile("DATA/data_extra"), "\"kept\"");
     EXPECT_EQ(SavedText("DATA/ITEMS/1.owo"), "{\n\t\"STR\": 2\n}");
-    EXPECT_EQ(SaveFile("DATA/data_common_text"), "{\"ENG\":{}}");
+    Local common, english;
+    Record("DATA/data_common_text", common);
+    EXPECT_EQ(Value_Kind(&gametest::RecordMember(common, {"ESP"}, english).v), VALUE_OBJECT) << "the content's";
     const std::vector<std::string> lines = LogLines();
     EXPECT_LT(Find(lines, "File 0.owo created!"), 0);
     EXPECT_GE(Find(lines, "File 1.owo created!"), 0);
@@ -226,7 +211,7 @@ TEST_F(ContentImportTest, RecordFilesReadBackThroughTheRuntime) {
     std::string enemies = "[";
     for (int id = 0; id < 8; ++id) enemies += std::string(id ? "," : "") + "{\"HP\": " + std::to_string(id) + "}";
     enemies += "]";
-    WriteContent(Payload({{"data_items", items},
+    WriteContent(ContentPayload({{"data_items", items},
                           {"data_enemies", enemies},
                           {"data_skills", "[{\"COST\": 2.127}]"},
                           {"data_choices", "{\"CHOICE_A\": [{\"ICON\": \"SAD\", \"NOTE\": 0.125}]}"}}));
@@ -268,7 +253,7 @@ TEST_F(ContentImportTest, QuestRecordsAreRebuiltWithDefaults) {
                   ", \"LVL\": 3, \"MAIN\": true, \"NPC\": \"MR.E\", \"NOTE\": \"dropped\"}";
     }
     quests += ", \"7\": {\"ENG\": {\"NAME\": \"Only a name\"}, \"LVL\": 2}}";
-    WriteContent(Payload({{"data_quests", quests}}));
+    WriteContent(ContentPayload({{"data_quests", quests}}));
     ASSERT_EQ(Import(), "");
     EXPECT_EQ(SavedText("DATA/QUESTS/0.owo"),
               "{\n\t\"ENG\": {\n\t\t\"DESC\": \"D\",\n\t\t\"NAME\": \"N\"\n\t},\n\t\"ESP\": {\n\t\t\"DESC\": \"D\",\n\t\t"
@@ -297,7 +282,7 @@ TEST_F(ContentImportTest, QuestRecordsAreRebuiltWithDefaults) {
 // A payload far larger than a thread's stack decodes whole.
 TEST_F(ContentImportTest, ALargePayloadDecodes) {
     const std::string big(size_t{3} << 19, 'x');  // 1.5 MiB
-    WriteContent(Payload({{"data_big", Quoted(big)}}));
+    WriteContent(ContentPayload({{"data_big", Quoted(big)}}));
     ASSERT_EQ(Import(), "");
     EXPECT_EQ(SaveFile("DATA/data_big"), Quoted(big));
 }

@@ -61,18 +61,17 @@ TEST_F(ControllerMainTest, CreateBuildsTheRecordsAndStartsModeHundred) {
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(Real(controller, "depth"), -2000);
 
-    // The log: the controller first, then the content warning, then game mode 100 (which
-    // sets up mode 0 inside).
+    // The log: the controller first, then game mode 100 (which sets up mode 0 inside).
     const std::vector<std::string> lines = LogLines();
-    std::vector<std::string> expected = {"CONTROLLER_MAIN object created!", "Common strings not loaded",
-                                         "Setting up GAME_MODE to 100.", "Setting up GAME_MODE to 0."};
+    std::vector<std::string> expected = {"CONTROLLER_MAIN object created!", "Setting up GAME_MODE to 100.",
+                                         "Setting up GAME_MODE to 0."};
     size_t at = 0;
     for (const std::string& text : expected) {
         while (at < lines.size() && lines[at].find(text) == std::string::npos) ++at;
         ASSERT_LT(at, lines.size()) << "missing or out of order: " << text;
     }
     Local v;
-    EXPECT_TRUE(IsUndefined(*Var(controller, "common_strings", v)));
+    EXPECT_EQ(Value_Kind(Var(controller, "common_strings", v)), VALUE_NUMBER) << "the common texts' map";
 
     // Mode 100's record 0 and the controller's own record 1 with the starting stats.
     Local players, size, record;
@@ -125,6 +124,7 @@ TEST_F(ControllerMainTest, CheckCountersFollowTheRoomSpeed) {
     for (const auto& s : kSpeeds) {
         Local out, unit(0.0);
         CallBuiltin("game_set_speed", out, s.speed, unit);
+        WriteCommonTexts();
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
         QBObjectBase* controller = Instance_Of(made.v);
@@ -167,11 +167,15 @@ TEST_F(ControllerMainTest, CommonTextsAreLookedUpByKeyAndLanguage) {
     } kCases[] = {{"yes", nullptr, "Yes"}, {"yes", "ESP", "S\xc3\xad"}, {"no", "ESP", missing},
                   {"maybe", nullptr, missing}};
     for (const auto& c : kCases) {
-        Local text;
-        if (c.language)
-            Call(qvl_Script_common_get, text, c.key, c.language);
-        else
-            Call(qvl_Script_common_get, text, c.key);
+        // Texts as runtime values: a plain char pointer would reach the script as a bool.
+        Local text, key, language;
+        Value_SetString(&key.v, c.key);
+        if (c.language) {
+            Value_SetString(&language.v, c.language);
+            Call(qvl_Script_common_get, text, key, language);
+        } else {
+            Call(qvl_Script_common_get, text, key);
+        }
         EXPECT_EQ(Text(text.v), c.text) << c.key;
     }
     Local keys, texts, element;

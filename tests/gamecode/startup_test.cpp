@@ -40,7 +40,8 @@ protected:
         if (HasFatalFailure()) return;
         Gamepad_SetEventPosterForTest([](const char*, int32_t) {});
         Gamepad_StartWithBackend(&pads_);
-        InstallContentFile();
+        // A small content file: each start unpacks it (one case below unpacks the world's).
+        WriteContent(ContentPayload({{"data_items", "[{\"KIND\": \"NONE\"}]"}}));
         savedRoom_ = g_CurrentRoomIndex;
         g_CurrentRoomIndex = 0;
     }
@@ -185,6 +186,7 @@ TEST_F(StartupTest, LastRunsDataIsClearedAndContentTablesRemoved) {
     WriteSaveFile("DATA/ITEMS/0.owo", "{\"left\": \"from the last run\"}");
     // Persistent flags of the last run: deleted at Game Start, before alarm 1 looks for them.
     WriteSaveFile("PFlags.zoz", "{\"flags_persistent\": [7, 7, 7]}");
+    InstallContentFile();
     StartRoom();
     EXPECT_FALSE(SaveFile("DATA/items/1.json").has_value());
     EXPECT_FALSE(SaveFile("PFlags.zoz").has_value());
