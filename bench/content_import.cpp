@@ -14,6 +14,7 @@
 #include "code/console.h"
 #include "code/gc.h"
 #include "code/global_struct.h"
+#include "function/function_camera.h"
 #include "game.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -21,15 +22,20 @@
 #include "run/command_line.h"
 #include "script/script_execute.h"
 #include "support/load_save.h"
+#include "variable/builtin_variable.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The game's data file loaded as at start: the built-in variables and the camera built-ins
+// are registered early, before the data file's names bind.
 bool LoadGame() {
     std::ifstream in(GAME_DATA_FILE, std::ios::binary);
     std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     if (bytes.empty()) return false;
+    Variable_BuiltIn_Init();
+    Camera_Register();
     CompiledCode_SetGame(Game_CompiledCodeInit);
     if (CompiledCode_Load() == nullptr) return false;
     const size_t size = bytes.size();
