@@ -16,3 +16,16 @@ bool ContentFile_SaveAreaHas(CompiledFrame& f, const RValue& relative);
 // only; otherwise a warning line names it and the caller skips it, so that nothing is ever
 // written outside "DATA/".
 bool ContentFile_IsPlainName(CompiledFrame& f, const RValue& name);
+
+// Calls each(name) for every member name of the struct table, in struct_keys' order, whose
+// name is plain (the others are skipped with their warning).
+template <typename Each>
+void ContentFile_ForEachPlainMember(CompiledFrame& f, const RValue& table, Each each) {
+    Local count, names, name;
+    Script(f, qvl_Script_size, &count.v, table);
+    Script(f, qvl_Script_struct_keys, &names.v, table);
+    for (int32_t i = 0; Value_GreaterInt(&count.v, i); ++i) {
+        Element_Get(names, i, name);
+        if (ContentFile_IsPlainName(f, name)) each(static_cast<const Local&>(name));
+    }
+}

@@ -102,7 +102,7 @@ RValue* qvl_GlobalScript__IMPORT(QVL_PARAMS) {
 // record files of the seven splitters.
 RValue* qvl_Script_import_data_external(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_import_data_external", self, other, result, argc, args, 0);
-    Local path, file, content, names, count, name, value, undefined;
+    Local path, file, content, undefined;
     f.line(1);
     Script(f, qvl_Script_log_write, nullptr, "Importing all external data and creating files...");
     f.line(2);
@@ -123,17 +123,13 @@ RValue* qvl_Script_import_data_external(QVL_PARAMS) {
     }
     f.line(7);
     Builtin(f, bi::file_text_close, nullptr, file);
-    f.line(9);
-    Script(f, qvl_Script_struct_keys, &names.v, content);
-    Script(f, qvl_Script_size, &count.v, content);
     f.line(10);
-    for (int32_t i = 0; Value_GreaterInt(&count.v, i); ++i) {
-        Element_Get(names, i, name);
-        if (std::string_view(name.v.str->text) == kHashKey) continue;
-        if (!ContentFile_IsPlainName(f, name)) continue;
+    ContentFile_ForEachPlainMember(f, content, [&f, &content](const Local& name) {
+        if (std::string_view(name.v.str->text) == kHashKey) return;
+        Local value;
         Builtin(f, bi::variable_struct_get, &value.v, content, name);
         WriteTable(f, name, value);
-    }
+    });
     f.line(11);
     content = undefined;
     f.line(12);

@@ -109,18 +109,15 @@ void SplitArray(CompiledFrame& f, const RecordKind& kind) {
 // Object kinds: each member is a record, its name the record's id (a file name, so it is
 // taken only when plain).
 void SplitObject(CompiledFrame& f, const RecordKind& kind) {
-    Local table, count, names, name, relative, record;
+    Local table;
     ReadTable(f, kind, table);
-    f.line(4);
-    Script(f, qvl_Script_size, &count.v, table);
-    Script(f, qvl_Script_struct_keys, &names.v, table);
     f.line(5);
-    for (int32_t i = 0; Value_GreaterInt(&count.v, i); ++i) {
-        Element_Get(names, i, name);
-        if (!ContentFile_IsPlainName(f, name) || !RecordWanted(f, kind, name, relative)) continue;
+    ContentFile_ForEachPlainMember(f, table, [&f, &kind, &table](const Local& name) {
+        Local relative, record;
+        if (!RecordWanted(f, kind, name, relative)) return;
         Builtin(f, bi::variable_struct_get, &record.v, table, name);
         WriteRecord(f, kind, name, relative, record);
-    }
+    });
 }
 
 // True for a member the content did not give (JSON null included).
@@ -195,48 +192,36 @@ void WriteQuest(CompiledFrame& f, const Local& table, const Local& id, const Loc
     WriteRecord(f, kQuests, id, relative, record);
 }
 
+// A splitter's compiled function: its frame, then split over the kind.
+RValue* RunSplitter(const char* name, QVL_PARAMS, void (*split)(CompiledFrame&, const RecordKind&),
+                    const RecordKind& kind) {
+    CompiledFrame f(name, self, other, result, argc, args, 0);
+    split(f, kind);
+    return result;
+}
+
 }  // namespace
 
-// import_enemies(): DATA/ENEMIES/<id>.owo per enemy.
+// import_enemies(), import_items(), import_artifacts(), import_skills(): a record file per
+// entry of their array, DATA/<KIND>/<index>.owo; import_texts(), import_choices(): one per
+// member, DATA/DIALOGS/<text id>.owo and DATA/CHOICES/<choice id>.owo.
 RValue* qvl_Script_import_enemies(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_import_enemies", self, other, result, argc, args, 0);
-    SplitArray(f, kEnemies);
-    return result;
+    return RunSplitter("qvl_Script_import_enemies", self, other, result, argc, args, SplitArray, kEnemies);
 }
-
-// import_items(): DATA/ITEMS/<id>.owo per item.
 RValue* qvl_Script_import_items(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_import_items", self, other, result, argc, args, 0);
-    SplitArray(f, kItems);
-    return result;
+    return RunSplitter("qvl_Script_import_items", self, other, result, argc, args, SplitArray, kItems);
 }
-
-// import_artifacts(): DATA/ARTIFACTS/<id>.owo per artifact.
 RValue* qvl_Script_import_artifacts(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_import_artifacts", self, other, result, argc, args, 0);
-    SplitArray(f, kArtifacts);
-    return result;
+    return RunSplitter("qvl_Script_import_artifacts", self, other, result, argc, args, SplitArray, kArtifacts);
 }
-
-// import_skills(): DATA/SKILLS/<id>.owo per skill.
 RValue* qvl_Script_import_skills(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_import_skills", self, other, result, argc, args, 0);
-    SplitArray(f, kSkills);
-    return result;
+    return RunSplitter("qvl_Script_import_skills", self, other, result, argc, args, SplitArray, kSkills);
 }
-
-// import_texts(): DATA/DIALOGS/<text id>.owo per dialogue.
 RValue* qvl_Script_import_texts(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_import_texts", self, other, result, argc, args, 0);
-    SplitObject(f, kTexts);
-    return result;
+    return RunSplitter("qvl_Script_import_texts", self, other, result, argc, args, SplitObject, kTexts);
 }
-
-// import_choices(): DATA/CHOICES/<choice id>.owo per choice list.
 RValue* qvl_Script_import_choices(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_import_choices", self, other, result, argc, args, 0);
-    SplitObject(f, kChoices);
-    return result;
+    return RunSplitter("qvl_Script_import_choices", self, other, result, argc, args, SplitObject, kChoices);
 }
 
 // import_quests(): DATA/QUESTS/<id>.owo for the quest ids 0 to 99, each rebuilt with only the

@@ -96,11 +96,11 @@ RValue* qvl_Script_choose_rate(QVL_PARAMS) {
 }
 
 // is_between(value, low, high): low <= value <= high, by the runtime's comparison (within
-// its epsilon; false for an undefined value).
+// its epsilon; false for an undefined value): the library's between under this asset's name.
 RValue* qvl_Script_is_between(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_is_between", self, other, result, argc, args, 3);
     f.line(1);
-    return ReturnBool(f, Value_GreaterEqual(&f.arg(0), &f.arg(1)) && Value_LessEqual(&f.arg(0), &f.arg(2)));
+    return Script(f, qvl_Script_between, result, f.arg(0), f.arg(1), f.arg(2));
 }
 
 // in_room_view(instance): true when the instance's (or struct's) x and y lie inside the
