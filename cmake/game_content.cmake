@@ -41,3 +41,17 @@ if(TARGET test_contentpack)
     GAME_CONTENT_SOURCE_DIR="${GAME_CONTENT_SOURCE_RELATIVE}" MKCONTENT_PATH="./$<TARGET_FILE_NAME:mkcontent>")
   add_dependencies(test_contentpack game_content mkcontent)
 endif()
+
+# The game's tests unpack the built content file, and pack payloads of their own with the
+# packer's encoder.
+if(TARGET test_gamecode)
+  target_link_libraries(test_gamecode PRIVATE contentpack)
+  runner_build_relative(GAME_CONTENT_FILE_FOR_TESTS ${GAME_CONTENT_FILE})
+  target_compile_definitions(test_gamecode PRIVATE GAME_CONTENT_FILE="${GAME_CONTENT_FILE_FOR_TESTS}")
+  add_dependencies(test_gamecode game_content)
+endif()
+# The import's benchmark unpacks the built content file.
+if(TARGET bench_content_import)
+  target_compile_definitions(bench_content_import PRIVATE GAME_CONTENT_FILE="${GAME_CONTENT_FILE}")
+  add_dependencies(bench_content_import game_content)
+endif()

@@ -7,8 +7,7 @@
 // the size the settings ask for and draws "Now Loading...".
 //
 // Of the controllers it creates, the main controller has its Create event; its other events
-// and the cutscene controller's are not built. The content import it calls is not built yet
-// (it writes nothing).
+// and the cutscene controller's are not built.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

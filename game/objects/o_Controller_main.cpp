@@ -10,10 +10,10 @@
 // particle systems, the check counters and the cursor. User event 0 copies the camera
 // controller's camera, view size and view position into the controller.
 //
-// The content tables come from their assets' scripts: the item table reads the item record
-// files; the other tables' record reading is not built yet (every entry is -4, no record),
-// and the common strings come from the content import, not built either. Its other events (Step, the room events, Game End, Draw, user event 1) are
-// not built.
+// The content tables come from their assets' scripts: the item and quest tables read their
+// record files; the artifact and skill tables' record reading is not built yet (every entry
+// is -4, no record). Its other events (Step, the room events, Game End, Draw, user event 1)
+// are not built.
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
@@ -28,21 +28,6 @@ void NewStartingStats(CompiledFrame& f, Local& out) {
     const SlotRef* const members[7] = {&mv::HP, &mv::STA, &mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
     NewStruct(f, &out.v, sr::qvl_Script_StartingStats);
     for (int i = 0; i < 7; ++i) Member_Set(Struct_Of(out), *members[i], Local(kStartingStats[i]));
-}
-
-// self.common_strings := the decoded common strings. Their file comes from the content
-// import, which is not built: until it is, a missing file leaves the member undefined with a
-// warning instead of ending the game with the reader's error.
-void LoadCommonStrings(CompiledFrame& f) {
-    Local path, exists, strings;
-    BuiltinGlobal_Get(mv::working_directory, path);
-    Add(path, path, Local("DATA/data_common_text"));
-    Builtin(f, bi::file_exists, &exists.v, path);
-    if (exists.Truthy())
-        Script(f, qvl_Script_init_get_common_strings, &strings.v);
-    else
-        Script(f, qvl_Script_log_warning, nullptr, "Common strings not loaded, missing file:", path);
-    Member_Set(f.self, mv::common_strings, strings);
 }
 
 // self.member := room_speed x factor, or room_speed / divisor: the operation as the counter
@@ -124,7 +109,7 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     f.line(3);
     SetFromScript(f, mv::items_list, qvl_Script_item_set_list);
     SetFromScript(f, mv::artifacts_list, qvl_Script_artifact_init);
-    LoadCommonStrings(f);
+    SetFromScript(f, mv::common_strings, qvl_Script_init_get_common_strings);
     Script(f, qvl_Script_item_get_data, &item.v, 0.0);
     Script(f, qvl_Script_ds_list_fill, &slots.v, 4.0, item);
     Member_Set(f.self, mv::items_in_hud, slots);

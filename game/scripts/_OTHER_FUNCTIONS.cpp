@@ -1,10 +1,11 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
-// plain text draw every loading, menu and HUD text goes through, rand (the camera's shake
-// draws with it), irand (the autotiler's patches), ds_list_fill (the main controller's HUD
-// slots), layer_tilemap_get_id_fixed (the autotile layers) and the common texts (common_get,
-// common_get_array). Not built: the rest of the asset (shadowed, outlined and information
-// texts, shader passes, small pictures, key glyphs and the other small helpers) with their
-// bindings.
+// plain text draw every loading, menu and HUD text goes through, and the general utilities
+// (rand, irand, choose_rate, is_between, in_room_view, ds_list_fill, sleep,
+// layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Not built:
+// the rest of the asset (shadowed, outlined and information texts, shader passes, small
+// pictures, key glyphs) with their bindings.
+#include <utility>
+
 #include "objects.h"
 #include "qvl.h"
 
@@ -13,11 +14,15 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     f.line(1);
     BindMethod(gv::draw_text_fixed, qvl_Script_draw_text_fixed);
     BindMethod(gv::rand, qvl_Script_rand);
+    BindMethod(gv::irand, qvl_Script_irand);
     BindMethod(gv::layer_tilemap_get_id_fixed, qvl_Script_layer_tilemap_get_id_fixed);
-    BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
     BindMethod(gv::common_get, qvl_Script_common_get);
     BindMethod(gv::common_get_array, qvl_Script_common_get_array);
-    BindMethod(gv::irand, qvl_Script_irand);
+    BindMethod(gv::ds_list_fill, qvl_Script_ds_list_fill);
+    BindMethod(gv::sleep, qvl_Script_sleep);
+    BindMethod(gv::choose_rate, qvl_Script_choose_rate);
+    BindMethod(gv::is_between, qvl_Script_is_between);
+    BindMethod(gv::in_room_view, qvl_Script_in_room_view);
     return result;
 }
 
@@ -56,18 +61,79 @@ RValue* qvl_Script_rand(QVL_PARAMS) {
     return Builtin(f, bi::random_range, result, f.arg(1), f.arg(0));
 }
 
-// irand(a, b = 0): a whole number from the smaller to the larger of the two bounds, each
-// rounded first, both included.
+// irand(a, b = 0): a whole number between the two bounds, each first rounded to its nearest
+// whole number (halves to the even one), both included, in either order.
 RValue* qvl_Script_irand(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_irand", self, other, result, argc, args, 2);
-    Local low, high;
     f.line(1);
     Default(f, 1, Local(0.0));
     f.line(2);
-    Builtin(f, bi::round, &low.v, f.arg(0));
-    Builtin(f, bi::round, &high.v, f.arg(1));
-    if (Value_Greater(&low.v, &high.v)) return Builtin(f, bi::irandom_range, result, high, low);
-    return Builtin(f, bi::irandom_range, result, low, high);
+    Builtin(f, bi::round, &f.argRef(0), f.arg(0));
+    Builtin(f, bi::round, &f.argRef(1), f.arg(1));
+    f.line(3);
+    if (Value_Greater(&f.arg(1), &f.arg(0))) return Builtin(f, bi::irandom_range, result, f.arg(0), f.arg(1));
+    return Builtin(f, bi::irandom_range, result, f.arg(1), f.arg(0));
+}
+
+// choose_rate([value, rate]...): the value of one pair, each pair taken with the chance of
+// its rate: one draw in [0, 1) against the running total of the rates, in argument order;
+// the last pair when the rates add up to less than the draw. Undefined without pairs.
+RValue* qvl_Script_choose_rate(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_choose_rate", self, other, result, argc, args, 0);
+    Local draw, total(0.0), pair, rate, value;
+    const int32_t pairs = f.argCount();
+    if (pairs == 0) return result;
+    f.line(1);
+    Builtin(f, bi::random, &draw.v, 1.0);
+    f.line(2);
+    for (int32_t i = 0; i < pairs; ++i) {
+        pair = f.arg(i);
+        Element_Get(pair, 1, rate);
+        Add(total, total, rate);
+        if (Value_Less(&draw.v, &total.v) || i == pairs - 1) return Return(f, *Element_Get(pair, 0, value));
+    }
+    return result;
+}
+
+// is_between(value, low, high): low <= value <= high, by the runtime's comparison (within
+// its epsilon; false for an undefined value): the library's between under this asset's name.
+RValue* qvl_Script_is_between(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_is_between", self, other, result, argc, args, 3);
+    f.line(1);
+    return Script(f, qvl_Script_between, result, f.arg(0), f.arg(1), f.arg(2));
+}
+
+// in_room_view(instance): true when the instance's (or struct's) x and y lie inside the
+// current room, edges included; false when either is missing.
+RValue* qvl_Script_in_room_view(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_in_room_view", self, other, result, argc, args, 1);
+    Local x, y, width, height;
+    f.line(1);
+    QBObjectBase* target = IsUndefined(f.arg(0)) ? nullptr : Instance_Of(f, f.arg(0));
+    for (auto [var, out] : {std::pair{&mv::x, &x.v}, {&mv::y, &y.v}}) {
+        if (target != nullptr) Object_GetVar(target, var->id, ARRAY_NO_INDEX, out);
+        if (IsUndefined(*out)) Value_SetUndefined(out);  // missing: no comparison holds
+    }
+    BuiltinGlobal_Get(mv::room_width, width);
+    BuiltinGlobal_Get(mv::room_height, height);
+    f.line(2);
+    return ReturnBool(f, Value_GreaterEqualInt(&x.v, 0) && Value_LessEqual(&x.v, &width.v) &&
+                             Value_GreaterEqualInt(&y.v, 0) && Value_LessEqual(&y.v, &height.v));
+}
+
+// sleep(milliseconds): waits, doing nothing else, until current_time has moved on by the
+// time: a hit-stop of about a frame. Zero or less returns at once.
+RValue* qvl_Script_sleep(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_sleep", self, other, result, argc, args, 1);
+    Local now, target;
+    f.line(1);
+    BuiltinGlobal_Get(mv::current_time, now);
+    Add(target, now, f.arg(0));
+    f.line(2);
+    do {
+        BuiltinGlobal_Get(mv::current_time, now);
+    } while (Value_Less(&now.v, &target.v));
+    return result;
 }
 
 // ds_list_fill(size, value): a new list holding the value size times (none for a size that

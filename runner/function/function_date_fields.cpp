@@ -1,6 +1,7 @@
 // Taking dates apart: fields, positions in the year, spans, comparisons, the date and time
 // parts, month and year lengths, and the dates as text in the user's locale.
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -80,14 +81,36 @@ void Rebuilt(RValue* result, int argc, RValue* args, void (*change)(std::tm* fie
     if (seconds >= 0) Value_SetReal(result, Date_FromSeconds(seconds));
 }
 
-// The user's default locale for formatting, without touching the process locale; the
-// classic one when the environment names a locale the system does not have.
-std::locale UserLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
+// The environment's locale settings that the user's default locale is made from.
+std::string LocaleEnvironment() {
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += value != nullptr ? value : "";
+        key += '\n';
     }
+    return key;
+}
+
+// The user's default locale for formatting, without touching the process locale; the
+// classic one when the environment names a locale the system does not have. Made again only
+// when the environment's settings change: making one loads the system's locale data, which
+// cost milliseconds on every date text (and the game stamps each log line with one).
+const std::locale& UserLocale() {
+    static std::string madeFor;
+    static std::locale locale = std::locale::classic();
+    static bool made = false;
+    std::string key = LocaleEnvironment();
+    if (!made || key != madeFor) {
+        try {
+            locale = std::locale("");
+        } catch (const std::runtime_error&) {
+            locale = std::locale::classic();
+        }
+        madeFor = std::move(key);
+        made = true;
+    }
+    return locale;
 }
 
 // The text of a date in the user's locale with a strftime format; "invalid time" when the

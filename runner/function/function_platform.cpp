@@ -34,6 +34,8 @@ namespace {
 constexpr float kDefaultDpi = 96.0f;
 constexpr size_t kFileChunk = 2048;
 constexpr size_t kMachineIdLimit = 2047;
+// The most bytes base64_decode gives: a text that decodes to more is refused.
+constexpr size_t kBase64DecodeMostBytes = size_t{16} << 20;
 
 struct PauseFlags {
     bool requested = false;
@@ -120,6 +122,15 @@ FUNCTION_HANDLER(F_Base64Encode) {
 
 FUNCTION_HANDLER(F_Base64Decode) {
     const std::string text = Builtin_String(argc, args, 0);
+    // Decoded on the heap, so a long text never meets the stack's limit; past the cap the text
+    // is refused, and the empty result makes the caller's next step fail with its own error.
+    const size_t decoded = 3 * (text.size() / 4) + 3 * (text.size() % 4) / 4;
+    if (decoded > kBase64DecodeMostBytes) {
+        OutputConsole_Printf("base64_decode: refused a text of %zu characters, above %zu bytes decoded\n",
+                             text.size(), kBase64DecodeMostBytes);
+        Value_SetString(result, "");
+        return;
+    }
     const int capacity = static_cast<int>(3 * text.size() / 4 + 4);
     std::vector<unsigned char> out(static_cast<size_t>(capacity), 0);
     base64_decode(text.c_str(), capacity, out.data(), true);

@@ -136,6 +136,28 @@ TEST_F(PlatformFunctionsTest, Base64RoundTripsAndDecodingStopsAtAZeroByte) {
     EXPECT_EQ(Text("base64_decode", ""), "");
 }
 
+// Texts far past a thread's stack decode whole; past 16 MiB decoded a text is refused with a
+// console line and the empty result.
+TEST_F(PlatformFunctionsTest, Base64DecodesLongTextsUpToItsCap) {
+    std::string encoded;
+    for (size_t i = 0; i < (size_t{3} << 20) / 3; ++i) encoded += "YWJj";  // "abc" again and again
+    const std::string decoded = Text("base64_decode", encoded.c_str());
+    ASSERT_EQ(decoded.size(), size_t{3} << 20);
+    EXPECT_EQ(decoded.substr(decoded.size() - 6), "abcabc");
+
+    const std::string atCap((size_t{16} << 20) / 3 * 4, 'Y');  // 16 MiB - 1 bytes decoded
+    Console_BeginCapture();
+    EXPECT_EQ(Text("base64_decode", atCap.c_str()).size(), (size_t{16} << 20) - 1);
+    const std::string overCap(atCap + "YWJj");
+    EXPECT_EQ(Text("base64_decode", overCap.c_str()), "");
+    const std::string lines = Console_EndCapture();
+    EXPECT_EQ(lines.find("base64_decode: refused a text of " + std::to_string(atCap.size()) + " "),
+              std::string::npos);
+    EXPECT_NE(lines.find("base64_decode: refused a text of " + std::to_string(overCap.size()) + " characters"),
+              std::string::npos)
+        << lines;
+}
+
 TEST_F(PlatformFunctionsTest, UrlOpenRules) {
     savetest::WriteFile(game_ / "manual.html", "<p>");
     savetest::WriteFile(save_ / "report.txt", "r");

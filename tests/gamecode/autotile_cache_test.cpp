@@ -32,6 +32,7 @@ protected:
         if (HasFatalFailure()) return;
         Local out, made;
         Call(qvl_Script_default_set_settings, out);
+        WriteCommonTexts();
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
         room_->width = 400;
         room_->height = 216;

@@ -540,6 +540,7 @@ TEST_F(CameraTest, TheCaptureSavesTheWholeRoomAndGoesBack) {
 
 TEST_F(CameraTest, GettersReadTheMainControllersCopies) {
     MakeCamera();
+    WriteCommonTexts();
     QBObjectBase* main = Make(obj::o_Controller_main);
     ASSERT_NE(main, nullptr);
     const struct {

@@ -26,6 +26,7 @@ protected:
     QBObjectBase* Create() {
         Local out;
         Call(qvl_Script_default_set_settings, out);
+        WriteCommonTexts();
         (void)LogLines();
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
@@ -60,18 +61,17 @@ TEST_F(ControllerMainTest, CreateBuildsTheRecordsAndStartsModeHundred) {
     ASSERT_NE(controller, nullptr);
     EXPECT_EQ(Real(controller, "depth"), -2000);
 
-    // The log: the controller first, then the content warning, then game mode 100 (which
-    // sets up mode 0 inside).
+    // The log: the controller first, then game mode 100 (which sets up mode 0 inside).
     const std::vector<std::string> lines = LogLines();
-    std::vector<std::string> expected = {"CONTROLLER_MAIN object created!", "Common strings not loaded",
-                                         "Setting up GAME_MODE to 100.", "Setting up GAME_MODE to 0."};
+    std::vector<std::string> expected = {"CONTROLLER_MAIN object created!", "Setting up GAME_MODE to 100.",
+                                         "Setting up GAME_MODE to 0."};
     size_t at = 0;
     for (const std::string& text : expected) {
         while (at < lines.size() && lines[at].find(text) == std::string::npos) ++at;
         ASSERT_LT(at, lines.size()) << "missing or out of order: " << text;
     }
     Local v;
-    EXPECT_TRUE(IsUndefined(*Var(controller, "common_strings", v)));
+    EXPECT_EQ(Value_Kind(Var(controller, "common_strings", v)), VALUE_NUMBER) << "the common texts' map";
 
     // Mode 100's record 0 and the controller's own record 1 with the starting stats.
     Local players, size, record;
@@ -124,6 +124,7 @@ TEST_F(ControllerMainTest, CheckCountersFollowTheRoomSpeed) {
     for (const auto& s : kSpeeds) {
         Local out, unit(0.0);
         CallBuiltin("game_set_speed", out, s.speed, unit);
+        WriteCommonTexts();
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
         QBObjectBase* controller = Instance_Of(made.v);
@@ -149,8 +150,6 @@ TEST_F(ControllerMainTest, CommonStringsComeFromTheContentFolder) {
     ASSERT_EQ(Value_Kind(&strings.v), VALUE_NUMBER);
     CallBuiltin("ds_map_find_value", value, strings, key);
     EXPECT_EQ(Text(value.v), "No");
-    for (const std::string& line : LogLines())
-        EXPECT_EQ(line.find("Common strings not loaded"), std::string::npos) << line;
 }
 
 // The common texts by key in the current or a named language, the marker for a key the
@@ -168,6 +167,7 @@ TEST_F(ControllerMainTest, CommonTextsAreLookedUpByKeyAndLanguage) {
     } kCases[] = {{"yes", nullptr, "Yes"}, {"yes", "ESP", "S\xc3\xad"}, {"no", "ESP", missing},
                   {"maybe", nullptr, missing}};
     for (const auto& c : kCases) {
+        // Texts as runtime values (the call helpers take no plain char pointer).
         Local text, key, language;
         Value_SetString(&key.v, c.key);
         if (c.language) {
@@ -192,8 +192,8 @@ TEST_F(ControllerMainTest, CommonTextsAreLookedUpByKeyAndLanguage) {
     EXPECT_EQ(Text(texts.v.arr->elements[1]), "No");
 }
 
-// Until the content import is built every record is missing: each table holds -4 (no
-// record) for each id, and the HUD slots hold item 0's entry.
+// Without record files every record is missing: each table holds -4 (no record) for each
+// id, and the HUD slots hold item 0's entry.
 TEST_F(ControllerMainTest, ContentTablesHoldTheMissingRecordMarkForEveryId) {
     QBObjectBase* controller = Create();
     ASSERT_NE(controller, nullptr);

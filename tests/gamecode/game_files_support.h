@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
 #include "code/console.h"
+#include "contentpack/content_pack.h"
 #include "function/function_display.h"
 #include "function/function_shader_query.h"
 #include "game_test_support.h"
@@ -79,6 +81,39 @@ protected:
     void WriteSaveFile(const std::string& name, const std::string& text) const {
         std::filesystem::create_directories((dir_ / "save" / name).parent_path());
         std::ofstream(dir_ / "save" / name, std::ios::binary) << text;
+    }
+    // A file of the game's folder (the data file's), whole.
+    void WriteGameFile(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+    // The content file beside the data file: the payload packed as the build packs it.
+    void WriteContent(const std::string& payload) const {
+        WriteGameFile("data_external", contentpack::ContentPack_Encode(payload));
+    }
+    // A content payload with every table the import splits, empty unless tables gives it
+    // (key -> JSON text), the common texts of ENG and ESP, and any further key tables names.
+    static std::string ContentPayload(std::map<std::string, std::string> tables) {
+        const std::map<std::string, std::string> kEmpty = {
+            {"data_text", "{}"},    {"data_choices", "{}"},   {"data_enemies", "[]"},
+            {"data_items", "[]"},   {"data_artifacts", "[]"}, {"data_skills", "[]"},
+            {"data_quests", "{}"},  {"data_common_text", "{\"ENG\": {}, \"ESP\": {}}"}};
+        for (const auto& [key, value] : kEmpty) tables.emplace(key, value);
+        std::string payload = "{";
+        for (const auto& [key, value] : tables)
+            payload += (payload.size() > 1 ? ",\"" : "\"") + key + "\":" + value;
+        return payload + "}";
+    }
+    // The built content file beside the test's data file, where the game's start unpacks it.
+    void InstallContentFile() const {
+        std::filesystem::copy_file(previousDirectory_ / GAME_CONTENT_FILE, dir_ / "data_external",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // The common texts the main controller's Create reads, as the content import leaves them
+    // (one empty table per language), unless a test wrote its own.
+    void WriteCommonTexts() const {
+        if (!std::filesystem::exists(dir_ / "DATA" / "data_common_text"))
+            WriteGameFile("DATA/data_common_text", "{\"ENG\": {}, \"ESP\": {}, \"FRA\": {}, \"JAP\": {}}");
     }
     // global := value / out := global, by name.
     static void SetGlobal(const char* name, const RValue& value) {

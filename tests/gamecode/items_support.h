@@ -78,6 +78,7 @@ protected:
     QBObjectBase* CreateController() {
         Local out, made;
         Call(qvl_Script_default_set_settings, out);
+        WriteCommonTexts();
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
         (void)LogLines();
         return Instance_Of(made.v);

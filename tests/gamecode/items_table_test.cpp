@@ -109,6 +109,7 @@ TEST_F(ItemsTest, DamagedRecordFilesGiveEmptyMembersAndOneWarning) {
     Call(qvl_Script_default_set_settings, out);
     (void)LogLines();
     Local made;
+    WriteCommonTexts();
     CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
     ASSERT_NE(Instance_Of(made.v), nullptr);
     const std::vector<std::string> lines = LogLines();

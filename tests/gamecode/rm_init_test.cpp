@@ -19,6 +19,7 @@ protected:
         if (HasFatalFailure()) return;
         Local out;
         Call(qvl_Script_default_set_settings, out);
+        WriteCommonTexts();
         controller_ = Create(obj::o_Controller_main);
         ASSERT_NE(controller_, nullptr);
         setup_ = Create(kRmInit);

@@ -39,6 +39,8 @@ protected:
         if (HasFatalFailure()) return;
         Gamepad_SetEventPosterForTest([](const char*, int32_t) {});
         Gamepad_StartWithBackend(&pads_);
+        // A small content file: each start unpacks it (one case below unpacks the world's).
+        WriteContent(ContentPayload({{"data_items", "[{\"KIND\": \"NONE\"}]"}}));
         savedRoom_ = g_CurrentRoomIndex;
         g_CurrentRoomIndex = 0;
     }
@@ -187,24 +189,37 @@ TEST_F(StartupTest, AlarmsRingInTheThirdAndFifthStepsThenTheObjectLeaves) {
     EXPECT_EQ(keymap.Real(), 0);
 }
 
+// Game Start clears the last run's "DATA/" and unpacks the content into it again; the fifth
+// step removes the seven table files of the record splitters, while the record files, the
+// common texts and the table of a key no splitter reads stay for the run.
 TEST_F(StartupTest, LastRunsDataIsClearedAndContentTablesRemoved) {
-    std::filesystem::create_directories(dir_ / "save" / "DATA" / "items");
     WriteSaveFile("DATA/items/1.json", "{}");
+    WriteSaveFile("DATA/ITEMS/0.owo", "{\"left\": \"from the last run\"}");
     // Persistent flags of the last run: deleted at Game Start, before alarm 1 looks for them.
     WriteSaveFile("PFlags.zoz", "{\"flags_persistent\": [7, 7, 7]}");
-    Start();
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "save" / "DATA"));
-    EXPECT_FALSE(SaveFile("PFlags.zoz").has_value());
-
-    // Table files a content import left are removed in the fifth step; record files stay.
+    InstallContentFile();
     StartRoom();
-    WriteSaveFile("DATA/data_items", "{}");
-    WriteSaveFile("DATA/data_skills", "{}");
-    WriteSaveFile("DATA/items_1", "{}");
+    EXPECT_FALSE(SaveFile("DATA/items/1.json").has_value());
+    EXPECT_FALSE(SaveFile("PFlags.zoz").has_value());
+    const char* const kTables[] = {"DATA/data_items",     "DATA/data_enemies", "DATA/data_quests",
+                                   "DATA/data_text",      "DATA/data_artifacts", "DATA/data_choices",
+                                   "DATA/data_skills"};
+    for (const char* table : kTables) EXPECT_TRUE(SaveFile(table).has_value()) << table;
+    const std::optional<std::string> item = SaveFile("DATA/ITEMS/0.owo");
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->find("from the last run"), std::string::npos) << "unpacked anew";
     for (int step = 0; step < 5; ++step) Step();
-    EXPECT_FALSE(SaveFile("DATA/data_items").has_value());
-    EXPECT_FALSE(SaveFile("DATA/data_skills").has_value());
-    EXPECT_TRUE(SaveFile("DATA/items_1").has_value());
+    EXPECT_EQ(Count(obj::init), 0);
+    for (const char* table : kTables) EXPECT_FALSE(SaveFile(table).has_value()) << table;
+    EXPECT_TRUE(SaveFile("DATA/ITEMS/0.owo").has_value());
+    EXPECT_TRUE(SaveFile("DATA/QUESTS/99.owo").has_value());
+    EXPECT_TRUE(SaveFile("DATA/data_common_text").has_value());
+    // The main controller read its common texts and quests from the unpacked files.
+    Local text, name;
+    Call(qvl_Script_common_get, text, "UI_LABEL_GAMEPAD", "ENG");
+    EXPECT_NE(Text(text.v), "KEY_VALUE_UNEXISTENT_PLEASE_CONTACT_DEVS");
+    Call(qvl_Script_quests_get_data, name, 0.0, "NAME");
+    EXPECT_EQ(Text(name.v), "Lights of the Blue Cavern");
 }
 
 TEST_F(StartupTest, SecondStartReadsTheFilesBack) {

@@ -9,6 +9,9 @@
 #                       centre (for what is centred on a window whose size the mode decides)
 #   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
 #   # file: NAME TEXT   the save-area file NAME holds TEXT
+#   # no-file: NAME     no file NAME anywhere in the save area
+#   # files: DIR N      the save area's folder DIR (its path below the game's save folder, such
+#                       as DATA/ITEMS) holds N files
 #   # args: ARGUMENTS   more arguments for the runner (the command line the game reads)
 # A run expected to exit with 0 must also report no error and no script error; the graphics
 # device must be the one the mode gives unless the script expects an error.
@@ -107,6 +110,17 @@ while read -r name text; do
         grep -qF -- "$text" "$saved" || fail "$name does not hold: $text"
     fi
 done <"$work/files"
+
+sed -n 's/^# no-file: *//p' "$script" >"$work/absent"
+while read -r name; do
+    [ -z "$(find "$work/data" -type f -name "$name" | head -n 1)" ] || fail "the save area holds $name"
+done <"$work/absent"
+
+sed -n 's/^# files: *//p' "$script" >"$work/counts"
+while read -r dir count; do
+    got=$(find "$work/data" -type f -path "*/$dir/*" | wc -l)
+    [ "$got" -eq "$count" ] || fail "the save area's $dir holds $got files, expected $count"
+done <"$work/counts"
 
 sed -n 's/^# error: *//p' "$script" >"$work/errors"
 while IFS= read -r text; do

@@ -179,8 +179,9 @@ TEST_F(WorldRoomsTest, EveryRoomIsSetUpAlike) {
 // The camera controller keeps the camera id it read at its creation: view 0 of every room
 // must show through that same camera, whichever room the game came from.
 TEST_F(WorldRoomsTest, ViewZeroShowsThroughOneCameraInEveryRoom) {
-    // The game's own start: the start-up room's Game Start creates the persistent controllers
-    // every room's set-up object talks to.
+    // The game's own start: the start-up room's Game Start unpacks the content (a small file
+    // here) and creates the persistent controllers every room's set-up object talks to.
+    WriteContent(ContentPayload({}));
     Object_BuildEventLists();
     StartRoom(0, true);
     ASSERT_NE(g_CurrentRoom, nullptr);
