@@ -410,6 +410,11 @@ bool Host_WriteFileBeneath(const char* root, const char* relative, const void* d
         temporary += '.';
         temporary += part;
     }
+    // Only a file that replaces another is flushed: there a power cut must leave the old file
+    // or the new one whole. A new name has nothing to lose, and syncing each of the many
+    // files written afresh at every start (the unpacked content) cost seconds on a real disk.
+    struct stat existing;
+    const bool replacing = fstatat(folder.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     ScopedFd file(
         openat(folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.fd < 0) return false;
@@ -419,7 +424,7 @@ bool Host_WriteFileBeneath(const char* root, const char* relative, const void* d
     // ahead of data still in the page cache, so a power cut could leave the name on an
     // empty file where the old one was whole.
     FaultPoint("write-sync");
-    const bool synced = written && fsync(file.fd) == 0;
+    const bool synced = written && (!replacing || fsync(file.fd) == 0);
     FaultPoint("write-close");
     const bool closed = close(file.Release()) == 0;
     // The rename replaces a link at the name itself, never what it points at.
@@ -429,7 +434,7 @@ bool Host_WriteFileBeneath(const char* root, const char* relative, const void* d
             fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         FaultPoint("write-rename");
         if (!isFolder && renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0) {
-            (void)fsync(folder.fd);  // the new name itself made durable
+            if (replacing) (void)fsync(folder.fd);  // the new name itself made durable
             return true;
         }
     }
