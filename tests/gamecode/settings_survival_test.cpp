@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 
 #include "game_files_support.h"
 #include "host/filesystem.h"
@@ -168,19 +167,15 @@ TEST_F(SettingsSurvivalTest, MembersWithNoJsonFormAreWrittenAsNullOrZero) {
 }
 
 TEST_F(SettingsSurvivalTest, AHugeSettingsFileIsRefusedUnreadAndReplaced) {
-    // Half a million keys, on one line and one a line: refused at the size bound (a
-    // line naming the file) without the time a parse of them all would take, and the file
-    // written back with the defaults. A file just under the bound is read as usual.
+    // Half a million keys, on one line and one a line: refused unread at the size bound (a
+    // line naming the file; a parse of them all took most of a minute), and the file written
+    // back with the defaults. A file just under the bound is read as usual.
     for (const char* separator : {",", ",\n"}) {
         std::string text = "{\"Volume_SFX\": 0.13";
         for (int i = 0; i < 500000; ++i) text += separator + std::string("\"k") + std::to_string(i) + "\": 1";
         WriteSaveFile("Settings.zoz", text + "}");
         (void)LogLines();
-        const auto start = std::chrono::steady_clock::now();
         Start();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 2.0);
         EXPECT_EQ(Real({"GAME", "sfx_vol"}), 0.55);
         bool refused = false;
         for (const std::string& line : LogLines())

@@ -42,6 +42,8 @@ protected:
         gametest::StartManualAudio();
         if (HasFatalFailure()) return;
         Audio_Prepare();  // the sounds' buffers, as the runner's start makes them
+        // Game Start unpacks the content file beside the data file: a small one serves here.
+        WriteContent(ContentPayload({}));
         // Game Start: the wrapper, its channels and tracks, the settings, the main controller.
         RoomChangeCode = -1;
         Local made;
