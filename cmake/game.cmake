@@ -80,8 +80,10 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
   # Leak checking is off for this run: under CTest the leak checker's own thread was seen to
   # crash at exit while walking the main thread's dynamic TLS (never in a shell). The
   # runner's offscreen run checks the same start-up and shut-down for leaks.
+  # Each run has a save area of its own: two starts unpacking the content into one folder
+  # at once would remove each other's tables.
   set_tests_properties(GameRunner.StartsOnItsDataFileAndShutsDown PROPERTIES
-                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data"
+                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data/start"
                        LABELS gamecode)
   add_dependencies(game_runner game_data)
   # Without -game the runner opens the game's own data file from its build folder (the save
@@ -89,7 +91,7 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
   add_test(NAME GameRunner.WithoutGameOpensTheGamesOwnDataFile COMMAND game_runner -headless
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
   set_tests_properties(GameRunner.WithoutGameOpensTheGamesOwnDataFile PROPERTIES
-                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data"
+                       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/game_runner_data/default"
                        PASS_REGULAR_EXPRESSION "SavePrePend = [^\n]*/qvl_game/"
                        LABELS gamecode)
 endif()
