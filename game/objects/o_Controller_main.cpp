@@ -12,8 +12,8 @@
 //
 // The content tables come from their assets' scripts, whose record reading is not built yet
 // (every entry is -4, no record), and the common strings come from the content import, not
-// built either. Its other events (Step, the room events, Game End, Draw, user event 1) are
-// not built.
+// built either. Room Start and Room End are below; its Step, Game End, Draw and user event
+// 1 are not built.
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
@@ -220,5 +220,50 @@ RValue* qvl_Object_o_Controller_main_Other_10(QVL_PARAMS) {
     Member_Set(f.self, mv::VW_X, view);
     Builtin(f, bi::camera_get_view_y, &view.v, id);
     Member_Set(f.self, mv::VW_Y, view);
+    return result;
+}
+
+// Room Start: back in the first room with a HUD (the game was left for the title), the HUD
+// goes, its item and equipment slots are reset to the empty item in place (other objects
+// hold the lists through the controller, so they keep their identities and lengths) and the
+// player list is emptied; then the room's border layer, if any, is hidden.
+RValue* qvl_Object_o_Controller_main_Other_4(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_4", self, other, result, argc, args, 0);
+    Local room, exists, undefined, list, size, empty, border, hidden;
+    f.line(1);
+    BuiltinGlobal_Get(mv::room, room.v);
+    Builtin(f, bi::instance_exists, &exists.v, obj::o_GUI_HUD);
+    if (Value_EqualsInt(&room.v, game_asset::room_rm_init) && exists.Truthy()) {
+        Script(f, qvl_Script_del, nullptr, obj::o_GUI_HUD, undefined);
+        for (const SlotRef* slots : {&mv::items_in_hud, &mv::equips_in_hud}) {
+            Member_Get(f.self, *slots, list.v);
+            Builtin(f, bi::ds_list_size, &size.v, list);
+            for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
+                Script(f, qvl_Script_item_get_data, &empty.v, 0.0);
+                Builtin(f, bi::ds_list_set, nullptr, list, static_cast<double>(i), empty);
+            }
+        }
+        Member_Get(f.self, mv::players_list, list.v);
+        Builtin(f, bi::ds_list_clear, nullptr, list);
+    }
+    f.line(2);
+    Builtin(f, bi::layer_get_id, &border.v, "ROOM_BORDERS");
+    if (!Value_EqualsInt(&border.v, -1)) Builtin(f, bi::layer_set_visible, nullptr, border, SetBool(hidden, false));
+    return result;
+}
+
+// Room End: the room being left is remembered, and no particle survives into the next room
+// (the systems themselves stay).
+RValue* qvl_Object_o_Controller_main_Other_5(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_5", self, other, result, argc, args, 0);
+    Local room, system;
+    f.line(1);
+    BuiltinGlobal_Get(mv::room, room.v);
+    Member_Set(f.self, mv::ROOM_PREVIOUS, room);
+    f.line(2);
+    for (const SlotRef* member : {&mv::P_SYSTEM_FG, &mv::P_SYSTEM, &mv::P_SYSTEM_BG}) {
+        Member_Get(f.self, *member, system.v);
+        Builtin(f, bi::part_particles_clear, nullptr, system);
+    }
     return result;
 }
