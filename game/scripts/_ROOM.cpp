@@ -167,13 +167,14 @@ RValue* qvl_Script_room_set_map_position_locked(QVL_PARAMS) {
 // zone or area outside the table is the runtime's index error.
 RValue* qvl_Script_room_get_zone_name(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_room_get_zone_name", self, other, result, argc, args, 2);
-    Local zone, area, rows, row, name[2], index;
+    Local zone, area, rows, row, name[2], index, text[3];
     Default(f, 0, *Global_Get(gv::ROOM_ZONE, zone.v));
     Default(f, 1, *Global_Get(gv::ROOM_AREA, area.v));
     f.line(1);
     NewArray(f, &rows.v);
     for (size_t z = 0; z < std::size(kZoneNames); ++z) {
-        NewArray(f, &row.v, kZoneNames[z][0], kZoneNames[z][1], kZoneNames[z][2]);
+        for (int i = 0; i < 3; ++i) Value_SetString(&text[i].v, kZoneNames[z][i]);
+        NewArray(f, &row.v, text[0], text[1], text[2]);
         Element_Set(rows.v, static_cast<int32_t>(z), row);
     }
     f.line(2);
@@ -203,5 +204,42 @@ RValue* qvl_Script_room_set_zone(QVL_PARAMS) {
     Global_Get(gv::flags_room_zone, flags.v);
     Element_Set(flags.v, zone, SetBool(yes, true));
     Global_Set(gv::flags_room_zone, flags);
+    return result;
+}
+
+namespace {
+
+// A colour set's grass colours (red in the low byte).
+struct GrassColours {
+    double first, second;
+};
+
+constexpr GrassColours kGrassSets[] = {
+    {16776960, 10184453},  // 1
+    {1205099, 1002578},    // 2
+    {1788819, 2568282},    // 3
+};
+constexpr GrassColours kDefaultGrass = {3309375, 2575408};  // 0 and every other value
+
+}  // namespace
+
+// room_set_grass_particle_color(set = 0): grass_color := a new [first, second] of the set;
+// 1 to 3 by number equality (a text is no number, whatever it reads), anything else the
+// default green. A new array each time, so an
+// array another object kept from an earlier call keeps its colours.
+RValue* qvl_Script_room_set_grass_particle_color(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_room_set_grass_particle_color", self, other, result, argc, args, 1);
+    Local zero(0.0), colours;
+    Default(f, 0, zero);
+    f.line(1);
+    GrassColours chosen = kDefaultGrass;
+    for (int32_t set = 1; set <= 3 && Value_Kind(&f.arg(0)) != VALUE_STRING; ++set) {
+        if (Value_EqualsInt(&f.arg(0), set)) {
+            chosen = kGrassSets[set - 1];
+            break;
+        }
+    }
+    NewArray(f, &colours.v, chosen.first, chosen.second);
+    Global_Set(gv::grass_color, colours);
     return result;
 }

@@ -68,11 +68,12 @@ TEST_F(ControllerMainRoomsTest, BackInTheFirstRoomTheHudAndItsListsGo) {
     ASSERT_NE(controller_, nullptr);
     Local itemsBefore, itemsAfter;
     Var("items_in_hud", itemsBefore);
+    const double players = ListSize("players_list");
     FillHud();
     g_CurrentRoomIndex = game_asset::room_r_Rodezere_HQ_00;
     RoomStart();
     EXPECT_EQ(Count(obj::o_GUI_HUD), 1) << "another room leaves the HUD alone";
-    EXPECT_EQ(ListSize("players_list"), 1);
+    EXPECT_EQ(ListSize("players_list"), players + 1);
     EXPECT_TRUE(Marked("items_in_hud", 2));
 
     g_CurrentRoomIndex = game_asset::room_rm_init;
