@@ -12,8 +12,11 @@
 //
 // The content tables come from their assets' scripts: the item and quest tables read their
 // record files; the artifact and skill tables' record reading is not built yet (every entry
-// is -4, no record). Its other events (Step, the room events, Game End, Draw, user event 1)
-// are not built.
+// is -4, no record). Step, End Step, Room Start and Room End are below (the Step's world-map
+// discovery is not built); its Game End, Draw, Draw GUI End and user event 1 are not built.
+#include <cmath>
+#include <vector>
+
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
@@ -28,6 +31,21 @@ void NewStartingStats(CompiledFrame& f, Local& out) {
     const SlotRef* const members[7] = {&mv::HP, &mv::STA, &mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
     NewStruct(f, &out.v, sr::qvl_Script_StartingStats);
     for (int i = 0; i < 7; ++i) Member_Set(Struct_Of(out), *members[i], Local(kStartingStats[i]));
+}
+
+// self.common_strings := the decoded common strings. Their file comes from the content
+// import, which is not built: until it is, a missing file leaves the member undefined with a
+// warning instead of ending the game with the reader's error.
+void LoadCommonStrings(CompiledFrame& f) {
+    Local path, exists, strings;
+    BuiltinGlobal_Get(mv::working_directory, path);
+    Add(path, path, Local("DATA/data_common_text"));
+    Builtin(f, bi::file_exists, &exists.v, path);
+    if (exists.Truthy())
+        Script(f, qvl_Script_init_get_common_strings, &strings.v);
+    else
+        Script(f, qvl_Script_log_warning, nullptr, "Common strings not loaded, missing file:", path);
+    Member_Set(f.self, mv::common_strings, strings);
 }
 
 // self.member := room_speed x factor, or room_speed / divisor: the operation as the counter
@@ -109,7 +127,7 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     f.line(3);
     SetFromScript(f, mv::items_list, qvl_Script_item_set_list);
     SetFromScript(f, mv::artifacts_list, qvl_Script_artifact_init);
-    SetFromScript(f, mv::common_strings, qvl_Script_init_get_common_strings);
+    LoadCommonStrings(f);
     Script(f, qvl_Script_item_get_data, &item.v, 0.0);
     Script(f, qvl_Script_ds_list_fill, &slots.v, 4.0, item);
     Member_Set(f.self, mv::items_in_hud, slots);
@@ -205,5 +223,265 @@ RValue* qvl_Object_o_Controller_main_Other_10(QVL_PARAMS) {
     Member_Set(f.self, mv::VW_X, view);
     Builtin(f, bi::camera_get_view_y, &view.v, id);
     Member_Set(f.self, mv::VW_Y, view);
+    return result;
+}
+
+// Room Start: back in the first room with a HUD (the game was left for the title), the HUD
+// goes, its item and equipment slots are reset to the empty item in place (other objects
+// hold the lists through the controller, so they keep their identities and lengths) and the
+// player list is emptied; then the room's border layer, if any, is hidden.
+RValue* qvl_Object_o_Controller_main_Other_4(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_4", self, other, result, argc, args, 0);
+    Local room, exists, undefined, list, size, empty, border, hidden;
+    f.line(1);
+    BuiltinGlobal_Get(mv::room, room.v);
+    Builtin(f, bi::instance_exists, &exists.v, obj::o_GUI_HUD);
+    if (Value_EqualsInt(&room.v, game_asset::room_rm_init) && exists.Truthy()) {
+        Script(f, qvl_Script_del, nullptr, obj::o_GUI_HUD, undefined);
+        for (const SlotRef* slots : {&mv::items_in_hud, &mv::equips_in_hud}) {
+            Member_Get(f.self, *slots, list.v);
+            Builtin(f, bi::ds_list_size, &size.v, list);
+            for (int32_t i = 0; i < static_cast<int32_t>(size.Real()); ++i) {
+                Script(f, qvl_Script_item_get_data, &empty.v, 0.0);
+                Builtin(f, bi::ds_list_set, nullptr, list, static_cast<double>(i), empty);
+            }
+        }
+        Member_Get(f.self, mv::players_list, list.v);
+        Builtin(f, bi::ds_list_clear, nullptr, list);
+    }
+    f.line(2);
+    Builtin(f, bi::layer_get_id, &border.v, "ROOM_BORDERS");
+    if (!Value_EqualsInt(&border.v, -1)) Builtin(f, bi::layer_set_visible, nullptr, border, SetBool(hidden, false));
+    return result;
+}
+
+// Room End: the room being left is remembered, and no particle survives into the next room
+// (the systems themselves stay).
+RValue* qvl_Object_o_Controller_main_Other_5(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_5", self, other, result, argc, args, 0);
+    Local room, system;
+    f.line(1);
+    BuiltinGlobal_Get(mv::room, room.v);
+    Member_Set(f.self, mv::ROOM_PREVIOUS, room);
+    f.line(2);
+    for (const SlotRef* member : {&mv::P_SYSTEM_FG, &mv::P_SYSTEM, &mv::P_SYSTEM_BG}) {
+        Member_Get(f.self, *member, system.v);
+        Builtin(f, bi::part_particles_clear, nullptr, system);
+    }
+    return result;
+}
+
+namespace {
+
+constexpr double kMusicOff = 6;             // the sound asset that stands for no music
+constexpr int32_t kBlankCursorSprite = 109;  // the cursor that shows nothing; also a floor's
+                                             // mask that keeps it active everywhere
+constexpr int32_t kBackLayerSlot = 4;        // "TILES_BG_BACK" in the autotile layer table
+constexpr double kStickHorizontal = 32785;  // gamepad 0's left stick
+constexpr double kStickVertical = 32786;
+
+// True when the counter, raised by one, has reached room_speed x factor (or / divisor); it
+// then starts again from 0. The reals are compared as the runtime compares them.
+bool CountUp(CompiledFrame& f, const SlotRef& member, double factor, double divisor = 0) {
+    Local count, speed, threshold, reached;
+    Member_Get(f.self, member, count.v);
+    Add(count, count, Local(1.0));
+    Member_Set(f.self, member, count);
+    BuiltinGlobal_Get(mv::room_speed, speed.v);
+    if (divisor != 0)
+        Div(threshold, speed, Local(divisor));
+    else
+        Mul(threshold, speed, Local(factor));
+    if (!Value_GreaterEqual(&count.v, &threshold.v)) return false;
+    Member_Set(f.self, member, Local(0.0));
+    return true;
+}
+
+// Room music faded to (almost) nothing is stopped and forgotten.
+void StopFadedMusic(CompiledFrame& f) {
+    Local music, gain, silent(0.05);
+    Global_Get(gv::ROOM_MUSIC_LAST, music.v);
+    Builtin(f, bi::audio_sound_get_gain, &gain.v, music);
+    if (!Value_LessEqual(&gain.v, &silent.v)) return;
+    Builtin(f, bi::audio_stop_sound, nullptr, music);
+    Global_Set(gv::ROOM_MUSIC_LAST, Local(kMusicOff));
+}
+
+// A mouse left on the same pixel for a whole period hides the cursor; any movement shows it.
+void HideIdleCursor(CompiledFrame& f) {
+    Local x, y, pos, last, lastX, lastY;
+    Builtin(f, bi::window_mouse_get_x, &x.v);
+    Builtin(f, bi::window_mouse_get_y, &y.v);
+    Member_Get(f.self, mv::MOUSE_POS, last.v);
+    Element_Get(last.v, 0, lastX.v);
+    Element_Get(last.v, 1, lastY.v);
+    const bool still = Value_Equals(&x.v, &lastX.v) && Value_Equals(&y.v, &lastY.v);
+    BuiltinGlobal_Set(mv::cursor_sprite, still ? kBlankCursorSprite : kCursorSprite);
+    NewArray(f, &pos.v, x, y);
+    Member_Set(f.self, mv::MOUSE_POS, pos);
+}
+
+// Without the window's focus the whole game plays at a quarter of the music volume.
+void FollowFocus(CompiledFrame& f) {
+    Local focus, gain(1.0);
+    Builtin(f, bi::window_has_focus, &focus.v);
+    if (!focus.Truthy()) {
+        Script(f, qvl_Script_game_get_settings, &gain.v, "GAME", "music_vol");
+        Mul(gain, gain, Local(0.25));
+    }
+    Builtin(f, bi::audio_master_gain, nullptr, gain);
+}
+
+// The region kept active: the camera zone's limits widened by a quarter of the view before
+// and 1.25 views after, on both axes.
+struct Region {
+    double x1, y1, x2, y2;
+};
+
+// The instance's bounding box touches the region.
+bool TouchesRegion(QBObjectBase* inst, const Region& r) {
+    Local left, right, top, bottom;
+    Member_Get(inst, mv::bbox_left, left.v);
+    Member_Get(inst, mv::bbox_right, right.v);
+    Member_Get(inst, mv::bbox_top, top.v);
+    Member_Get(inst, mv::bbox_bottom, bottom.v);
+    return right.Real() >= r.x1 && left.Real() <= r.x2 && bottom.Real() >= r.y1 && top.Real() <= r.y2;
+}
+
+// Whether an instance of the kind stays active in the region.
+bool KeptActive(int32_t kind, QBObjectBase* inst, const Region& r) {
+    if (kind == game_asset::object_parent_Enemy) {
+        Local x, y;
+        Member_Get(inst, mv::x, x.v);
+        Member_Get(inst, mv::y, y.v);
+        return r.x1 <= x.Real() && x.Real() <= r.x2 && r.y1 <= y.Real() && y.Real() <= r.y2;
+    }
+    if (kind == game_asset::object_parent_Floor) {
+        Local mask, object;
+        Member_Get(inst, mv::mask_index, mask.v);
+        Member_Get(inst, mv::object_index, object.v);
+        if (Value_EqualsInt(&mask.v, kBlankCursorSprite) ||
+            Value_EqualsInt(&object.v, game_asset::object_o_Platform_Moving))
+            return true;
+    }
+    return TouchesRegion(inst, r);
+}
+
+// The kinds the activation pass keeps to the region, in order.
+constexpr int32_t kRegionKinds[] = {
+    game_asset::object_parent_Enemy,       game_asset::object_parent_Floor,
+    game_asset::object_o_Block_Water,      game_asset::object_parent_Interactive,
+    game_asset::object_parent_Lightpoint,  game_asset::object_o_env_Waterdrops,
+};
+
+// Everything inside the region is activated, then each listed kind's active instances
+// outside it are deactivated.
+void ActivateAroundZone(CompiledFrame& f) {
+    const double camera = game_asset::object_o_Controller_camera;
+    Local xb, yb, low, high, w, h, yes, count, found;
+    Target_Get(static_cast<int32_t>(camera), mv::xborder_final, xb);
+    Target_Get(static_cast<int32_t>(camera), mv::yborder_final, yb);
+    Member_Get(f.self, mv::CAMERA_W, w.v);
+    Member_Get(f.self, mv::CAMERA_H, h.v);
+    Region r{};
+    Element_Get(xb.v, 0, low.v);
+    Element_Get(xb.v, 1, high.v);
+    r.x1 = low.Real() - w.Real() / 4;
+    r.x2 = high.Real() + w.Real() * 1.25;
+    Element_Get(yb.v, 0, low.v);
+    Element_Get(yb.v, 1, high.v);
+    r.y1 = low.Real() - h.Real() / 4;
+    r.y2 = high.Real() + h.Real() * 1.25;
+    Builtin(f, bi::instance_activate_region, nullptr, r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, SetBool(yes, true));
+    for (int32_t kind : kRegionKinds) {
+        // The instances to drop are gathered first: deactivating one changes the list.
+        std::vector<double> outside;
+        Builtin(f, bi::instance_number, &count.v, static_cast<double>(kind));
+        for (int32_t i = 0; i < static_cast<int32_t>(count.Real()); ++i) {
+            Builtin(f, bi::instance_find, &found.v, static_cast<double>(kind), static_cast<double>(i));
+            QBObjectBase* inst = Instance_Of(f, found.v);
+            Local id;
+            if (inst != nullptr && !KeptActive(kind, inst, r)) outside.push_back(Value_AsReal(Member_Get(inst, mv::id, id.v)));
+        }
+        for (double id : outside) Builtin(f, bi::instance_deactivate_object, nullptr, id);
+    }
+}
+
+// The back background layer moves slower than the view.
+void ParallaxBackLayer(CompiledFrame& f) {
+    Local state, layers, ids, layer, view, pos;
+    Member_Get(f.self, mv::room_autotile, state.v);
+    Member_Get(Struct_Of(state.v), mv::layers, layers.v);
+    Member_Get(Struct_Of(layers.v), mv::layer_id, ids.v);
+    Element_Get(ids.v, kBackLayerSlot, layer.v);
+    if (layer.Real() <= -1) return;
+    Member_Get(f.self, mv::VW_X, view.v);
+    Builtin(f, bi::layer_x, nullptr, layer, Mul(pos, view, Local(-0.016)));
+    Member_Get(f.self, mv::VW_Y, view.v);
+    Mul(pos, view, Local(-0.025));
+    Builtin(f, bi::layer_y, nullptr, layer, Sub(pos, pos, Local(8.0)));
+}
+
+// With shaders on, the post-process overlay is made when it is missing (never over the pause
+// menu; the next check tries again).
+void CheckOverlay(CompiledFrame& f) {
+    Local settings, visual, shaders, enable, exists, made;
+    Global_Get(gv::Settings, settings.v);
+    Member_Get(Struct_Of(settings.v), mv::VISUAL, visual.v);
+    Member_Get(Struct_Of(visual.v), mv::SHADERS, shaders.v);
+    Member_Get(Struct_Of(shaders.v), mv::enable, enable.v);
+    if (enable.Truthy()) {
+        Builtin(f, bi::instance_exists, &exists.v, static_cast<double>(game_asset::object_o_PostProcess_Overlay));
+        const bool overlay = exists.Truthy();
+        Builtin(f, bi::instance_exists, &exists.v, static_cast<double>(game_asset::object_o_GUI_menu_pause));
+        if (!overlay && !exists.Truthy())
+            Builtin(f, bi::instance_create_depth, &made.v, 0.0, 0.0, -900.0,
+                    static_cast<double>(game_asset::object_o_PostProcess_Overlay));
+    }
+    SetCounter(mv::varcheck_pp_overlay_t, f.self, 0, 6);
+}
+
+}  // namespace
+
+// Step: the camera size, then the throttled checks, each on its own counter so that most
+// steps do little. The world-map discovery is not built: it needs the player's position on
+// the map, which the player's scripts do not give yet.
+RValue* qvl_Object_o_Controller_main_Step_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Step_0", self, other, result, argc, args, 0);
+    Local request, cutscene, count, no;
+    f.line(1);
+    Builtin(f, bi::event_user, nullptr, 0.0);
+    f.line(3);
+    if (CountUp(f, mv::varcheck_music_t, 0.1)) StopFadedMusic(f);
+    f.line(4);
+    if (CountUp(f, mv::varcheck_mouse_t, 1.5)) HideIdleCursor(f);
+    f.line(5);
+    if (CountUp(f, mv::varcheck_global_music_t, 0, 2)) FollowFocus(f);
+    f.line(6);
+    Member_Get(f.self, mv::varcheck_deactivate, request.v);
+    if (request.Truthy()) {
+        Script(f, qvl_Script_room_get_in_cutscene, &cutscene.v);
+        if (!cutscene.Truthy()) ActivateAroundZone(f);
+        Member_Set(f.self, mv::varcheck_deactivate, SetBool(no, false));
+    }
+    f.line(7);
+    ParallaxBackLayer(f);
+    f.line(8);
+    Member_Get(f.self, mv::varcheck_pp_overlay_t, count.v);
+    Sub(count, count, Local(1.0));
+    Member_Set(f.self, mv::varcheck_pp_overlay_t, count);
+    if (Value_EqualsInt(&count.v, 0)) CheckOverlay(f);
+    return result;
+}
+
+// End Step: whether the left stick is out beyond half-way on either axis, so that the next
+// step's press of a stick direction counts only a new push.
+RValue* qvl_Object_o_Controller_main_Step_2(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Step_2", self, other, result, argc, args, 0);
+    Local h, v, moved;
+    f.line(1);
+    Builtin(f, bi::gamepad_axis_value, &h.v, 0.0, kStickHorizontal);
+    Builtin(f, bi::gamepad_axis_value, &v.v, 0.0, kStickVertical);
+    Global_Set(gv::__gp_axisl_moved, SetBool(moved, std::abs(h.Real()) > 0.5 || std::abs(v.Real()) > 0.5));
     return result;
 }
