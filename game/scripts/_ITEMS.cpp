@@ -212,8 +212,10 @@ RValue* qvl_Script_item_get_struct(QVL_PARAMS) {
     whole = Group(f, parsed, "BOOST_STAT", {"STR", "DEF", "CON", "LCK"}, v + 21) && whole;
     whole = Group(f, parsed, "BOOST_TIME", {"STR", "DEF", "CON", "LCK"}, v + 25) && whole;
     if (!whole) {
-        const char* what = Struct_Of(parsed) == nullptr ? "is not a JSON object:"
-                                                        : "lacks a group (NAME, DESC, HEAL, BOOST_STAT, BOOST_TIME):";
+        Local what;
+        Value_SetString(&what.v, Struct_Of(parsed) == nullptr
+                                     ? "is not a JSON object:"
+                                     : "lacks a group (NAME, DESC, HEAL, BOOST_STAT, BOOST_TIME):");
         Script(f, qvl_Script_log_warning, nullptr, "Item record file", path, what, "its members read as undefined");
     }
     f.line(5);

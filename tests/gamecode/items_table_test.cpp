@@ -112,10 +112,16 @@ TEST_F(ItemsTest, DamagedRecordFilesGiveEmptyMembersAndOneWarning) {
     CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
     ASSERT_NE(Instance_Of(made.v), nullptr);
     const std::vector<std::string> lines = LogLines();
-    for (int id : {7, 8, 9}) {
-        const std::string file = "DATA/ITEMS/" + std::to_string(id) + ".owo";
+    // One warning per file, saying what is wrong with it.
+    const struct {
+        int id;
+        const char* fault;
+    } kFiles[] = {{7, "is not a JSON object"}, {8, "lacks a group"}, {9, "lacks a group"}};
+    for (const auto& c : kFiles) {
+        const std::string file = "DATA/ITEMS/" + std::to_string(c.id) + ".owo";
         int warnings = 0;
-        for (const std::string& line : lines) warnings += IsWarning(line) && line.find(file) != std::string::npos;
+        for (const std::string& line : lines)
+            warnings += IsWarning(line) && line.find(file) != std::string::npos && line.find(c.fault) != std::string::npos;
         EXPECT_EQ(warnings, 1) << file;
     }
 
