@@ -8,12 +8,14 @@
 // camera size exists from the first step) and the illumination controller; the new-game
 // globals, game mode 100 and player record 1; the mouse position, music channels, the three
 // particle systems, the check counters and the cursor. User event 0 copies the camera
-// controller's camera, view size and view position into the controller.
+// controller's camera, view size and view position into the controller. User event 1 is the
+// room's tile work: its autotile layers, then the room loaded from its tile cache or painted.
 //
 // The content tables come from their assets' scripts: the item table reads the item record
 // files; the other tables' record reading is not built yet (every entry is -4, no record),
-// and the common strings come from the content import, not built either. Its other events (Step, the room events, Game End, Draw, user event 1) are
-// not built.
+// and the common strings come from the content import, not built either. Its other events
+// (Step, the room events, Game End, Draw) are not built.
+#include "autotile_cache.h"
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
@@ -220,5 +222,106 @@ RValue* qvl_Object_o_Controller_main_Other_10(QVL_PARAMS) {
     Member_Set(f.self, mv::VW_X, view);
     Builtin(f, bi::camera_get_view_y, &view.v, id);
     Member_Set(f.self, mv::VW_Y, view);
+    return result;
+}
+
+namespace {
+
+// Autotile slots from this one on get a tint over the view drawn in front of their layer.
+constexpr int32_t kFirstTintedSlot = 4;
+// The tint sits this far in front of its layer, at this opacity.
+constexpr double kTintDepthOffset = 5;
+constexpr double kTintAlpha = 0.05;
+
+// The room's autotile layers found or made, slot by slot, each slot from the fifth on with
+// its tint over the view.
+void SetUpAutotileLayers(CompiledFrame& f, QBObjectBase* layers) {
+    Local names, depths, tilesets, count, name, depth, tileset, tintDepth, fill;
+    Member_Get(layers, mv::name, names);
+    Member_Get(layers, mv::depth, depths);
+    Member_Get(layers, mv::tilemap, tilesets);
+    Builtin(f, bi::array_length, &count.v, names);
+    const int32_t n = Value_AsInt32(&count.v);
+    for (int32_t i = 0; i < n; ++i) {
+        f.line(3);
+        Element_Get(names, i, name);
+        Element_Get(depths, i, depth);
+        Element_Get(tilesets, i, tileset);
+        Script(f, qvl_Script_autotile_set_layer, nullptr, static_cast<double>(i), name, depth, tileset);
+        if (i < kFirstTintedSlot) continue;
+        f.line(4);
+        Add(tintDepth, depth, Local(kTintDepthOffset));
+        Builtin(f, bi::instance_create_depth, &fill.v, 0.0, 0.0, tintDepth,
+                static_cast<double>(game_asset::object_o_vfx_screen_fill));
+        Member_Set(Instance_Of(f, fill), mv::alpha, Local(kTintAlpha));
+    }
+}
+
+// A background layer's edges and its base cells given their variants.
+void VaryBackground(CompiledFrame& f, const Local& layer) {
+    Script(f, qvl_Script_autotile_layer_background_randomize_borders, nullptr, layer);
+    Script(f, qvl_Script_autotile_layer_background_randomize, nullptr, layer);
+}
+
+// The fresh road: every instance active (the painter needs the ones deactivated outside the
+// view), the room painted, its background layers blurred and varied.
+void PaintRoom(CompiledFrame& f) {
+    f.line(13);
+    Builtin(f, bi::instance_activate_all, nullptr);
+    f.line(14);
+    Script(f, qvl_Script_autotile_room_paint, nullptr);
+    f.line(15);
+    Script(f, qvl_Script_autotile_layer_background_create_blur, nullptr);
+    f.line(16);
+    VaryBackground(f, Local("TILES_BG"));
+    f.line(17);
+    VaryBackground(f, Local("TILES_BG_BACK"));
+}
+
+}  // namespace
+
+// User event 1, the room's tile work (started by the room set-up a step after the room
+// starts): the autotile layers made, then the room loaded from its tile cache, or painted
+// when it has none (or the cache was refused), and a scripted event that saves the cache
+// after a painting and logs how long the work took.
+RValue* qvl_Object_o_Controller_main_Other_11(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_11", self, other, result, argc, args, 0);
+    Local state, layers, now, names, room, loaded, yes;
+    f.line(1);
+    Member_Get(f.self, mv::room_autotile, state);
+    Builtin(f, bi::get_timer, &now.v);
+    Member_Set(Struct_Of(state), mv::timer, now);
+    bool fromCache = false;
+    f.line(2);
+    Member_Get(Struct_Of(state), mv::layers, layers);
+    SetUpAutotileLayers(f, Struct_Of(layers));
+    f.line(5);
+    Member_Get(Struct_Of(layers), mv::name, names);
+    BuiltinGlobal_Get(mv::room, room);
+    if (AutotileCache_Exists(f, room)) {
+        f.line(6);
+        Script(f, qvl_Script_log_write, nullptr, "Loading previously saved tiles...");
+        f.line(7);
+        Script(f, qvl_Script_autotile_load_room, &loaded.v, names, room);
+        // A refused cache wrote no tile: the room is painted as if it had none.
+        fromCache = loaded.Truthy();
+        if (fromCache) {
+            f.line(8);
+            Script(f, qvl_Script_autotile_load_props, nullptr, room, obj::parent_Prop);
+        }
+    }
+    f.line(10);
+    Script(f, qvl_Script_event_user_exec, nullptr,
+           static_cast<double>(game_asset::object_o_rm_generator_vegetation), 0.0);
+    if (fromCache) {
+        f.line(11);
+        Script(f, qvl_Script_autotile_room_paint, nullptr, SetBool(yes, true));
+        f.line(12);
+        Script(f, qvl_Script_event_start, nullptr, 14.0);
+        return result;
+    }
+    PaintRoom(f);
+    f.line(18);
+    Script(f, qvl_Script_event_start, nullptr, 13.0);
     return result;
 }
