@@ -9,6 +9,8 @@
 #                       centre (for what is centred on a window whose size the mode decides)
 #   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
 #   # file: NAME TEXT   the save-area file NAME holds TEXT
+#   # same-tiles: KEY A B   the `tilemap:` dump KEY at frame A holds the same tile indices as
+#                       at frame B (mirror, flip and rotate bits aside)
 #   # args: ARGUMENTS   more arguments for the runner (the command line the game reads)
 # A run expected to exit with 0 must also report no error and no script error; the graphics
 # device must be the one the mode gives unless the script expects an error.
@@ -107,6 +109,23 @@ while read -r name text; do
         grep -qF -- "$text" "$saved" || fail "$name does not hold: $text"
     fi
 done <"$work/files"
+
+# A tilemap dump's cells as tile indices, one per line (the index is the cell's low 19 bits).
+tile_indices() {
+    grep -F "{\"frame\":$2,\"dump\":\"$1\"," "$records" | head -n 1 |
+        sed -e 's/.*"cells":\[//' -e 's/\].*//' | tr ',' '\n' |
+        while read -r cell; do echo $((cell & 524287)); done
+}
+sed -n 's/^# same-tiles: *//p' "$script" >"$work/same"
+while read -r key first second; do
+    tile_indices "$key" "$first" >"$work/tiles_a"
+    tile_indices "$key" "$second" >"$work/tiles_b"
+    if [ ! -s "$work/tiles_a" ] || [ ! -s "$work/tiles_b" ]; then
+        fail "$key: no dump at frame $first or $second"
+    elif ! cmp -s "$work/tiles_a" "$work/tiles_b"; then
+        fail "$key: the tiles at frame $second differ from those at frame $first"
+    fi
+done <"$work/same"
 
 sed -n 's/^# error: *//p' "$script" >"$work/errors"
 while IFS= read -r text; do
