@@ -12,11 +12,13 @@
 //
 // The content tables come from their assets' scripts: the item and quest tables read their
 // record files; the artifact and skill tables' record reading is not built yet (every entry
-// is -4, no record). Step, End Step, Room Start and Room End are below (the Step's world-map
-// discovery is not built); its Game End, Draw, Draw GUI End and user event 1 are not built.
+// is -4, no record). Step, End Step, Room Start, Room End and user event 1 (the room's tile
+// work) are below (the Step's world-map discovery is not built); its Game End, Draw and Draw
+// GUI End are not built.
 #include <cmath>
 #include <vector>
 
+#include "autotile_cache.h"
 #include "game_assets.h"
 #include "objects.h"
 #include "qvl.h"
@@ -31,21 +33,6 @@ void NewStartingStats(CompiledFrame& f, Local& out) {
     const SlotRef* const members[7] = {&mv::HP, &mv::STA, &mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
     NewStruct(f, &out.v, sr::qvl_Script_StartingStats);
     for (int i = 0; i < 7; ++i) Member_Set(Struct_Of(out), *members[i], Local(kStartingStats[i]));
-}
-
-// self.common_strings := the decoded common strings. Their file comes from the content
-// import, which is not built: until it is, a missing file leaves the member undefined with a
-// warning instead of ending the game with the reader's error.
-void LoadCommonStrings(CompiledFrame& f) {
-    Local path, exists, strings;
-    BuiltinGlobal_Get(mv::working_directory, path);
-    Add(path, path, Local("DATA/data_common_text"));
-    Builtin(f, bi::file_exists, &exists.v, path);
-    if (exists.Truthy())
-        Script(f, qvl_Script_init_get_common_strings, &strings.v);
-    else
-        Script(f, qvl_Script_log_warning, nullptr, "Common strings not loaded, missing file:", path);
-    Member_Set(f.self, mv::common_strings, strings);
 }
 
 // self.member := room_speed x factor, or room_speed / divisor: the operation as the counter
@@ -127,7 +114,7 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     f.line(3);
     SetFromScript(f, mv::items_list, qvl_Script_item_set_list);
     SetFromScript(f, mv::artifacts_list, qvl_Script_artifact_init);
-    LoadCommonStrings(f);
+    SetFromScript(f, mv::common_strings, qvl_Script_init_get_common_strings);
     Script(f, qvl_Script_item_get_data, &item.v, 0.0);
     Script(f, qvl_Script_ds_list_fill, &slots.v, 4.0, item);
     Member_Set(f.self, mv::items_in_hud, slots);
@@ -483,5 +470,106 @@ RValue* qvl_Object_o_Controller_main_Step_2(QVL_PARAMS) {
     Builtin(f, bi::gamepad_axis_value, &h.v, 0.0, kStickHorizontal);
     Builtin(f, bi::gamepad_axis_value, &v.v, 0.0, kStickVertical);
     Global_Set(gv::__gp_axisl_moved, SetBool(moved, std::abs(h.Real()) > 0.5 || std::abs(v.Real()) > 0.5));
+    return result;
+}
+
+namespace {
+
+// Autotile slots from this one on get a tint over the view drawn in front of their layer.
+constexpr int32_t kFirstTintedSlot = 4;
+// The tint sits this far in front of its layer, at this opacity.
+constexpr double kTintDepthOffset = 5;
+constexpr double kTintAlpha = 0.05;
+
+// The room's autotile layers found or made, slot by slot, each slot from the fifth on with
+// its tint over the view.
+void SetUpAutotileLayers(CompiledFrame& f, QBObjectBase* layers) {
+    Local names, depths, tilesets, count, name, depth, tileset, tintDepth, fill;
+    Member_Get(layers, mv::name, names);
+    Member_Get(layers, mv::depth, depths);
+    Member_Get(layers, mv::tilemap, tilesets);
+    Builtin(f, bi::array_length, &count.v, names);
+    const int32_t n = Value_AsInt32(&count.v);
+    for (int32_t i = 0; i < n; ++i) {
+        f.line(3);
+        Element_Get(names, i, name);
+        Element_Get(depths, i, depth);
+        Element_Get(tilesets, i, tileset);
+        Script(f, qvl_Script_autotile_set_layer, nullptr, static_cast<double>(i), name, depth, tileset);
+        if (i < kFirstTintedSlot) continue;
+        f.line(4);
+        Add(tintDepth, depth, Local(kTintDepthOffset));
+        Builtin(f, bi::instance_create_depth, &fill.v, 0.0, 0.0, tintDepth,
+                static_cast<double>(game_asset::object_o_vfx_screen_fill));
+        Member_Set(Instance_Of(f, fill), mv::alpha, Local(kTintAlpha));
+    }
+}
+
+// A background layer's edges and its base cells given their variants.
+void VaryBackground(CompiledFrame& f, const Local& layer) {
+    Script(f, qvl_Script_autotile_layer_background_randomize_borders, nullptr, layer);
+    Script(f, qvl_Script_autotile_layer_background_randomize, nullptr, layer);
+}
+
+// The fresh road: every instance active (the painter needs the ones deactivated outside the
+// view), the room painted, its background layers blurred and varied.
+void PaintRoom(CompiledFrame& f) {
+    f.line(13);
+    Builtin(f, bi::instance_activate_all, nullptr);
+    f.line(14);
+    Script(f, qvl_Script_autotile_room_paint, nullptr);
+    f.line(15);
+    Script(f, qvl_Script_autotile_layer_background_create_blur, nullptr);
+    f.line(16);
+    VaryBackground(f, Local("TILES_BG"));
+    f.line(17);
+    VaryBackground(f, Local("TILES_BG_BACK"));
+}
+
+}  // namespace
+
+// User event 1, the room's tile work (started by the room set-up a step after the room
+// starts): the autotile layers made, then the room loaded from its tile cache, or painted
+// when it has none (or the cache was refused), and a scripted event that saves the cache
+// after a painting and logs how long the work took.
+RValue* qvl_Object_o_Controller_main_Other_11(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_Controller_main_Other_11", self, other, result, argc, args, 0);
+    Local state, layers, now, names, room, loaded, yes;
+    f.line(1);
+    Member_Get(f.self, mv::room_autotile, state);
+    Builtin(f, bi::get_timer, &now.v);
+    Member_Set(Struct_Of(state), mv::timer, now);
+    bool fromCache = false;
+    f.line(2);
+    Member_Get(Struct_Of(state), mv::layers, layers);
+    SetUpAutotileLayers(f, Struct_Of(layers));
+    f.line(5);
+    Member_Get(Struct_Of(layers), mv::name, names);
+    BuiltinGlobal_Get(mv::room, room);
+    if (AutotileCache_Exists(f, room)) {
+        f.line(6);
+        Script(f, qvl_Script_log_write, nullptr, "Loading previously saved tiles...");
+        f.line(7);
+        Script(f, qvl_Script_autotile_load_room, &loaded.v, names, room);
+        // A refused cache wrote no tile: the room is painted as if it had none.
+        fromCache = loaded.Truthy();
+        if (fromCache) {
+            f.line(8);
+            Script(f, qvl_Script_autotile_load_props, nullptr, room, obj::parent_Prop);
+        }
+    }
+    f.line(10);
+    Script(f, qvl_Script_event_user_exec, nullptr,
+           static_cast<double>(game_asset::object_o_rm_generator_vegetation), 0.0);
+    if (fromCache) {
+        f.line(11);
+        Script(f, qvl_Script_autotile_room_paint, nullptr, SetBool(yes, true));
+        f.line(12);
+        Script(f, qvl_Script_event_start, nullptr, 14.0);
+        return result;
+    }
+    PaintRoom(f);
+    f.line(18);
+    Script(f, qvl_Script_event_start, nullptr, 13.0);
     return result;
 }

@@ -4,9 +4,8 @@
 //
 // Not built yet, each left out where its step stands in Room Start: the zone and area (1),
 // music, pitch, effect and ambience (2-5), footsteps (6), the darkness and post-process
-// globals (7), the deferred tile work (10), the post-process overlay, colour grading and
-// grass colours (11), the map position (12), the autosave (13) and the room's log summary
-// (15).
+// globals (7), the post-process overlay, colour grading and grass colours (11), the map
+// position (12), the autosave (13) and the room's log summary (15).
 #include "objects.h"
 #include "qvl.h"
 
@@ -67,8 +66,8 @@ RValue* qvl_Object_o_rm_init_PreCreate_0(QVL_PARAMS) {
     return result;
 }
 
-// Room Start: the menu flag of the main controller and the room's autotile set-up with its
-// alternative-tile grid; the first camera zone waits for the first step, when the zones have run their Create.
+// Room Start: the menu flag of the main controller, the room's autotile set-up with its
+// alternative-tile grid and, in an autotiled room, its deferred tile work; the first camera zone waits for the first step, when the zones have run their Create.
 RValue* qvl_Object_o_rm_init_Other_4(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_rm_init_Other_4", self, other, result, argc, args, 0);
     Local v, w;
@@ -88,8 +87,25 @@ RValue* qvl_Object_o_rm_init_Other_4(QVL_PARAMS) {
     Script(f, qvl_Script_autotile_set_tilemap_alt_grid_rate, nullptr, 0.0,
            *Member_Get(f.self, mv::tl_main_alt_rate, v));
     Script(f, qvl_Script_autotile_room_set_alt_grid, nullptr, *Member_Get(f.self, mv::tl_main_alt_rate, v));
+    f.line(10);
+    if (Value_AsBool(Member_Get(f.self, mv::tl_autotile, v))) {
+        // The tile work runs a frame after the room's own start events, not within them.
+        Local work, data, undefined;
+        MakeMethod(&work.v, qvl_Script_anon_qvl_Object_o_rm_init_Other_4_15164_qvl_Object_o_rm_init_Other_4, f.self);
+        NewArray(f, &data.v, work);
+        Script(f, qvl_Script_event_set_alarm, nullptr, 0.0, 1.0, data);
+    }
     f.line(14);
     MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
+    return result;
+}
+
+// The deferred tile work: user event 1 of the main controller.
+RValue* qvl_Script_anon_qvl_Object_o_rm_init_Other_4_15164_qvl_Object_o_rm_init_Other_4(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_anon_qvl_Object_o_rm_init_Other_4_15164_qvl_Object_o_rm_init_Other_4", self, other,
+                    result, argc, args, 0);
+    f.line(1);
+    Script(f, qvl_Script_event_user_exec, nullptr, obj::o_Controller_main, 1.0);
     return result;
 }
 

@@ -102,6 +102,33 @@ void MoveWater(CompiledFrame& f, const RValue& data, RValue*) {
     }
 }
 
+// 14: how long the room's tile work took, from the start time it left in the autotile state.
+void TileWorkTime(CompiledFrame& f, const RValue&, RValue*) {
+    Local state, start, now, elapsed, ms, thousand(1000.0), text, line;
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::room_autotile, state);
+    Member_Get(Struct_Of(state), mv::timer, start);
+    Builtin(f, bi::get_timer, &now.v);
+    Div(ms, Sub(elapsed, now, start), thousand);
+    Builtin(f, bi::string, &text.v, ms);
+    Add(line, Local("Autotile finished on "), text);
+    Add(line, line, Local(" ms."));
+    Script(f, qvl_Script_log_write, nullptr, line);
+}
+
+// 13: after a fresh painting, the room's tiles saved to its cache, then its props when it has
+// any; then 14.
+void SaveRoomTiles(CompiledFrame& f, const RValue&, RValue*) {
+    Local room, state, layers, names, props;
+    BuiltinGlobal_Get(mv::room, room);
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::room_autotile, state);
+    Member_Get(Struct_Of(state), mv::layers, layers);
+    Member_Get(Struct_Of(layers), mv::name, names);
+    Script(f, qvl_Script_autotile_save_room, nullptr, room, names);
+    Builtin(f, bi::instance_exists, &props.v, obj::parent_Prop);
+    if (props.Truthy()) Script(f, qvl_Script_autotile_save_props, nullptr, room, obj::parent_Prop);
+    Script(f, qvl_Script_event_start, nullptr, 14.0);
+}
+
 struct EventEntry {
     double id;
     EventAction action;  // null: the event's actions need scripts that are not built yet
@@ -112,7 +139,7 @@ struct EventEntry {
 // not defined.
 constexpr EventEntry kEvents[] = {
     {0, DeferredCall}, {1, Nothing},      {10, nullptr},   {15, RoomDarkness}, {17, nullptr}, {18, nullptr},
-    {16, MoveWater},   {13, nullptr},     {14, nullptr},   {-1, nullptr},      {-2, nullptr}, {-3, nullptr},
+    {16, MoveWater},   {13, SaveRoomTiles}, {14, TileWorkTime},   {-1, nullptr},      {-2, nullptr}, {-3, nullptr},
     {-4, nullptr},     {-4.01, nullptr},  {-4.02, nullptr}, {-4.03, nullptr},  {-4.04, nullptr}, {-4.05, nullptr},
     {-4.06, nullptr},  {8, nullptr},      {7, RumbleEnd},  {2, nullptr},       {3, nullptr},  {4, nullptr},
     {5, nullptr},      {6, nullptr},      {9, nullptr},    {11, nullptr},      {12, nullptr}, {19, nullptr},

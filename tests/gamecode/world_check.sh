@@ -12,6 +12,8 @@
 #   # no-file: NAME     no file NAME anywhere in the save area
 #   # files: DIR N      the save area's folder DIR (its path below the game's save folder, such
 #                       as DATA/ITEMS) holds N files
+#   # same-tiles: KEY A B   the `tilemap:` dump KEY at frame A holds the same tile indices as
+#                       at frame B (mirror, flip and rotate bits aside)
 #   # args: ARGUMENTS   more arguments for the runner (the command line the game reads)
 # A run expected to exit with 0 must also report no error and no script error; the graphics
 # device must be the one the mode gives unless the script expects an error.
@@ -121,6 +123,22 @@ while read -r dir count; do
     got=$(find "$work/data" -type f -path "*/$dir/*" | wc -l)
     [ "$got" -eq "$count" ] || fail "the save area's $dir holds $got files, expected $count"
 done <"$work/counts"
+# A tilemap dump's cells as tile indices, one per line (the index is the cell's low 19 bits).
+tile_indices() {
+    grep -F "{\"frame\":$2,\"dump\":\"$1\"," "$records" | head -n 1 |
+        sed -e 's/.*"cells":\[//' -e 's/\].*//' | tr ',' '\n' |
+        while read -r cell; do echo $((cell & 524287)); done
+}
+sed -n 's/^# same-tiles: *//p' "$script" >"$work/same"
+while read -r key first second; do
+    tile_indices "$key" "$first" >"$work/tiles_a"
+    tile_indices "$key" "$second" >"$work/tiles_b"
+    if [ ! -s "$work/tiles_a" ] || [ ! -s "$work/tiles_b" ]; then
+        fail "$key: no dump at frame $first or $second"
+    elif ! cmp -s "$work/tiles_a" "$work/tiles_b"; then
+        fail "$key: the tiles at frame $second differ from those at frame $first"
+    fi
+done <"$work/same"
 
 sed -n 's/^# error: *//p' "$script" >"$work/errors"
 while IFS= read -r text; do
