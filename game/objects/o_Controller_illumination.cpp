@@ -18,6 +18,7 @@
 // (player_update_stats) and the boost-end sound (sfx_play).
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "game_assets.h"
 #include "objects.h"
@@ -79,6 +80,17 @@ void Light(CompiledFrame& f, double x, double y, double radius, double colour) {
 }
 void Alpha(CompiledFrame& f, double alpha) { Builtin(f, bi::draw_set_alpha, nullptr, alpha); }
 
+// Whether the instance has every one of its light variables. The light-emitting objects set
+// them in their own events; an instance whose object does not (its events not built yet)
+// gives no light instead of stopping the game with an unset variable.
+bool HasLight(QBObjectBase* object, std::initializer_list<const SlotRef*> vars) {
+    for (const SlotRef* var : vars) {
+        Local v;
+        if (!Object_GetVar(object, var->id, ARRAY_NO_INDEX, &v.v) || IsUndefined(v.v)) return false;
+    }
+    return true;
+}
+
 // The player and the non-player characters that stand for one: two pulsing white circles.
 void PlayerLight(CompiledFrame& f, double radius, double pulse) {
     const double x = Real(f.self, mv::x), y = Real(f.self, mv::y);
@@ -94,10 +106,13 @@ void DrawLights(CompiledFrame& f, double s) {
     Local target;
     for (WithScope w(f, Local(obj::parent_Player)); w.Next();) {
         Local visible;
+        if (!HasLight(f.self, {&mv::light_rad, &mv::light_rad_mult})) continue;
         if (Member_Get(f.self, mv::visible, visible), visible.Truthy())
             PlayerLight(f, Real(f.self, mv::light_rad) * Real(f.self, mv::light_rad_mult), s);
     }
     for (WithScope w(f, Local(static_cast<double>(game_asset::object_parent_Lightpoint))); w.Next();) {
+        if (!HasLight(f.self, {&mv::light_rad, &mv::light_x, &mv::light_y, &mv::light_col, &mv::light_col_draw}))
+            continue;
         const double rad = Real(f.self, mv::light_rad), a = Real(f.self, mv::image_alpha);
         if (std::floor(rad) <= 0 || a <= 0) continue;
         double lx = Real(f.self, mv::light_x), ly = Real(f.self, mv::light_y);
@@ -111,6 +126,7 @@ void DrawLights(CompiledFrame& f, double s) {
     }
     for (WithScope w(f, Local(static_cast<double>(game_asset::object_parent_NPC))); w.Next();) {
         Local isPlayer;
+        if (!HasLight(f.self, {&mv::r, &mv::is_player})) continue;
         const double r = Real(f.self, mv::r);
         if (Member_Get(f.self, mv::is_player, isPlayer), isPlayer.Truthy()) {
             PlayerLight(f, r, s);
@@ -127,6 +143,7 @@ void DrawLights(CompiledFrame& f, double s) {
         Light(f, Real(f.self, mv::x), Real(f.self, mv::y), (pulse4 + 80) * fade, 44287);
     }
     for (WithScope w(f, Local(static_cast<double>(game_asset::object_o_Block_Barrier))); w.Next();) {
+        if (!HasLight(f.self, {&mv::alpha_t})) continue;
         Local wave;
         Builtin(f, bi::dsin, &wave.v, Real(f.self, mv::alpha_t));
         Alpha(f, 0.33 + 0.16 * wave.Real() / 2);
@@ -141,9 +158,14 @@ void DrawLights(CompiledFrame& f, double s) {
                 kBlack, false);
     }
     for (WithScope w(f, Local(static_cast<double>(game_asset::object_parent_Enemy))); w.Next();) {
+        if (!HasLight(f.self, {&mv::ENEMY_ID})) continue;
         const double x = Real(f.self, mv::x), y = Real(f.self, mv::y);
+        const bool greenGlow = Real(f.self, mv::ENEMY_ID) == 5;
+        if (!HasLight(f.self, greenGlow ? std::initializer_list<const SlotRef*>{&mv::state, &mv::light_mult}
+                                      : std::initializer_list<const SlotRef*>{&mv::LIGHT_XOFF, &mv::LIGHT_YOFF}))
+            continue;
         Alpha(f, 0.33);
-        if (Real(f.self, mv::ENEMY_ID) == 5) {
+        if (greenGlow) {
             Light(f, x, y, pulse8 + 32, 65280);
             if (Real(f.self, mv::state) != 24)
                 Light(f, x, y - 32, (pulse4 + 48) * Real(f.self, mv::light_mult), 32768);
