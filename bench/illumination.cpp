@@ -73,7 +73,9 @@ QBObjectBase* Scene(CRoom* room) {
     Object_BuildEventLists();
     Local out;
     qvl_Script_default_set_settings(nullptr, nullptr, &out.v, 0, nullptr);
-    CallBuiltin(bi::camera_create, out);
+    int32_t cameraCreate = -1;
+    if (!Function_Find("camera_create", &cameraCreate)) return nullptr;
+    Builtin_CallByIndex(nullptr, nullptr, &out.v, 0, cameraCreate, nullptr);
     room->views[0].enabled = true;
     room->views[0].cameraId = static_cast<int32_t>(out.Real());
     Make(obj::o_Controller_main, 0, 0);

@@ -194,6 +194,40 @@ TEST_F(IlluminationTest, TheGuiPassDrawsTheSurfaceStretchedOverTheGuiLayerOnlyWh
     EXPECT_EQ(maxY, 216);
 }
 
+// The lights go onto the surface as filled circles of 12 segments: a light point gives two
+// (its light_x -1 or its own); one whose light_rad floors to 0 gives none, and an instance
+// without its light variables gives none either.
+TEST_F(IlluminationTest, LightPointsAddTwoCirclesAtTheirPlace) {
+    struct Case {
+        double rad, lightX;
+        bool withVariables;
+        int32_t circles;
+    };
+    for (const Case& c : {Case{40, -1, true, 2}, Case{40, 150, true, 2}, Case{0.9, -1, true, 0},
+                          Case{40, -1, false, 0}}) {
+        Local made;
+        CallBuiltin("instance_create_depth", made, 100.0, 60.0, 0.0,
+                    static_cast<double>(game_asset::object_o_env_Mushrooms));
+        QBObjectBase* lamp = Instance_Of(made.v);
+        if (c.withVariables) {
+            for (const char* name : {"light_col", "light_col_draw"}) Set(lamp, name, 16777215);
+            Set(lamp, "light_rad", c.rad);
+            Set(lamp, "light_x", c.lightX);
+            Set(lamp, "light_y", -1);
+        }
+        gpu_->Clear();
+        Steps(1);
+        int32_t vertices = 0;
+        for (const RecordedBatch& b : gpu_->Batches()) {
+            if (b.format != static_cast<int32_t>(sizeof(VertexColoured))) continue;
+            vertices += b.count;
+        }
+        EXPECT_EQ(vertices, c.circles * 12 * 3) << c.rad << " " << c.lightX;
+        CallBuiltin("instance_destroy", made, made);
+        room_->RemoveMarkedInstances(false);
+    }
+}
+
 TEST_F(IlluminationTest, PlayTimeCountsASecondOfGameTimeOnlyWithAPlayer) {
     SetGlobal("TIME_PLAYED", 0);
     SetGlobal("TIMESPD", 1);
