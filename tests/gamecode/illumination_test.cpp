@@ -1,0 +1,338 @@
+// The illumination controller of the data file, made by the main controller in a room with a
+// camera on view 0 and the recording graphics device: the easing of its darkness, its surface
+// kept at the camera's size (never below the game's picture), the GUI pass that multiplies
+// only while it is dark, and the play-time clock with the status and boost timers.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "../gpu_fake_support.h"
+#include "game_assets.h"
+#include "game_room_support.h"
+#include "graphics/surface.h"
+#include "objects.h"
+#include "room/camera.h"
+
+namespace illumination_test {
+
+namespace {
+
+using gametest::GameRoomTest;
+
+class IlluminationTest : public GameRoomTest {
+protected:
+    void SetUp() override {
+        GameRoomTest::SetUp();
+        if (HasFatalFailure()) return;
+        gpu_ = std::make_unique<FakeGpuScope>(384, 216);
+        Local out;
+        Call(qvl_Script_default_set_settings, out);
+        room_->width = 1536;
+        room_->height = 648;
+        room_->viewsEnabled = true;
+        CameraManager().DestroyAll();
+        CallBuiltin("camera_create", out);
+        room_->views[0].enabled = true;
+        room_->views[0].cameraId = static_cast<int32_t>(out.Real());
+        roomIndex_ = g_CurrentRoomIndex;
+        g_CurrentRoomIndex = 30;  // a room that counts play time once a player is in it
+        Local made;
+        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
+        main_ = Instance_Of(made.v);
+        CallBuiltin("instance_find", made, static_cast<double>(game_asset::object_o_Controller_illumination), 0.0);
+        light_ = Instance_Of(made.v);
+        (void)LogLines();
+    }
+    void TearDown() override {
+        g_CurrentRoomIndex = roomIndex_;
+        CameraManager().DestroyAll();
+        GR_Surface_Reset();
+        gpu_.reset();
+        GameRoomTest::TearDown();
+    }
+
+    static double Real(QBObjectBase* o, const char* name) {
+        Local v;
+        Object_GetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
+        return v.Real();
+    }
+    static void Set(QBObjectBase* o, const char* name, double value) {
+        Local v(value);
+        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
+    }
+    static void SetGlobal(const char* name, const RValue& value) {
+        Variable_SetGlobalValue(Variable_FindSlotId(name), &value);
+    }
+    static void SetGlobal(const char* name, double value) { SetGlobal(name, Local(value).v); }
+    static double Global(const char* name) {
+        Local v;
+        Variable_GetGlobalValue(Variable_FindSlotId(name), &v.v);
+        return v.Real();
+    }
+    double Surface(const char* what) const {
+        Local out;
+        Local surf(Real(light_, "surf"));
+        CallBuiltin((std::string("surface_get_") + what).c_str(), out, surf);
+        return out.Real();
+    }
+    void Run(CompiledFunction event) {
+        Local out;
+        event(light_, light_, &out.v, 0, nullptr);
+    }
+    QBObjectBase* MakePlayer() {
+        Local made;
+        CallBuiltin("instance_create_depth", made, 100.0, 100.0, 0.0,
+                    static_cast<double>(game_asset::object_o_Player_Rora));
+        QBObjectBase* player = Instance_Of(made.v);
+        Set(player, "light_rad", 64);  // the player's own Create sets its light
+        Set(player, "light_rad_mult", 1);
+        return player;
+    }
+    // flags_temporal with boost i's amount and time; every other element -1, as at start.
+    static void SetBoost(int i, double amount, double time) {
+        std::vector<double> flags(20, -1);
+        flags[10 + i] = amount;
+        flags[14 + i] = time;
+        Local array;
+        MakeArray(array, flags);
+        SetGlobal("flags_temporal", array.v);
+    }
+    static double Flag(int i) {
+        Local flags, v;
+        Variable_GetGlobalValue(Variable_FindSlotId("flags_temporal"), &flags.v);
+        Element_Get(flags, i, v);
+        return v.Real();
+    }
+    // The controller's Step alone, n times (the camera's Step is not what is tested).
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) Run(qvl_Object_o_Controller_illumination_Step_0);
+    }
+
+    std::unique_ptr<FakeGpuScope> gpu_;
+    QBObjectBase* main_ = nullptr;
+    QBObjectBase* light_ = nullptr;
+    int32_t roomIndex_ = -1;
+};
+
+TEST_F(IlluminationTest, CreateStartsLightWithASurfaceTheCameraSize) {
+    ASSERT_NE(light_, nullptr);
+    EXPECT_EQ(Real(light_, "depth"), -975);
+    EXPECT_EQ(Real(light_, "dark_act"), 0);
+    EXPECT_EQ(Surface("width"), 384);
+    EXPECT_EQ(Surface("height"), 216);
+    Local colours, c;
+    Object_GetVar(light_, Variable_FindSlotId("dark_colors"), ARRAY_NO_INDEX, &colours.v);
+    EXPECT_EQ(Value_AsReal(Element_Get(colours, 0, c)), 16777215);
+    EXPECT_EQ(Value_AsReal(Element_Get(colours, 1, c)), 1967879);
+}
+
+TEST_F(IlluminationTest, DarknessEasesByATenthAndSnapsOnTheFortyFifthStep) {
+    SetGlobal("ROOM_DARK", 1);
+    std::vector<double> seen;
+    for (int i = 0; i < 45; ++i) {
+        Steps(1);
+        seen.push_back(Real(light_, "dark_act"));
+    }
+    EXPECT_DOUBLE_EQ(seen[0], 0.1);
+    EXPECT_DOUBLE_EQ(seen[1], 0.19);
+    EXPECT_NEAR(seen[2], 0.271, 1e-12);
+    EXPECT_LT(seen[43], 1);
+    EXPECT_EQ(seen[44], 1) << "snapped within 0.01";
+
+    // A room start takes the room's darkness at once.
+    SetGlobal("ROOM_DARK", 0.25);
+    Run(qvl_Object_o_Controller_illumination_Other_4);
+    EXPECT_EQ(Real(light_, "dark_act"), 0.25);
+    EXPECT_EQ(Global("LAST_CHOICE"), -1);
+}
+
+TEST_F(IlluminationTest, TheAlarmKeepsTheSurfaceTheCameraSizeButNeverBelowThePicture) {
+    struct Case {
+        double w, h, afterAlarmW, afterAlarmH;
+    };
+    for (const Case& c : {Case{300, 200, 384, 216}, Case{768, 432, 768, 432}, Case{384, 216, 384, 216}}) {
+        Set(main_, "CAMERA_W", c.w);
+        Set(main_, "CAMERA_H", c.h);
+        Local surf(Real(light_, "surf")), out;
+        CallBuiltin("surface_free", out, surf);
+        Steps(1);  // a lost surface is made again, at the camera's own size
+        EXPECT_EQ(Surface("width"), c.w);
+        EXPECT_EQ(Surface("height"), c.h);
+        Run(qvl_Object_o_Controller_illumination_Alarm_0);
+        EXPECT_EQ(Surface("width"), c.afterAlarmW) << c.w;
+        EXPECT_EQ(Surface("height"), c.afterAlarmH) << c.h;
+    }
+}
+
+// The GUI pass multiplies the picture only while there is darkness: nothing is drawn at 0;
+// at 1 one quad covers the GUI layer whatever the surface's size (a 768 x 432 camera's
+// surface is drawn stretched, so the darkness lines up with the view).
+TEST_F(IlluminationTest, TheGuiPassDrawsTheSurfaceStretchedOverTheGuiLayerOnlyWhenDark) {
+    gpu_->Clear();
+    Run(qvl_Object_o_Controller_illumination_Draw_64);
+    EXPECT_TRUE(gpu_->Batches().empty());
+
+    Set(main_, "CAMERA_W", 768);
+    Set(main_, "CAMERA_H", 432);
+    Run(qvl_Object_o_Controller_illumination_Alarm_0);
+    ASSERT_EQ(Surface("width"), 768);
+    Set(light_, "dark_act", 1);
+    gpu_->Clear();
+    Run(qvl_Object_o_Controller_illumination_Draw_64);
+    const std::vector<RecordedBatch> batches = gpu_->Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].count, 6);
+    ASSERT_EQ(batches[0].format, static_cast<int32_t>(sizeof(VertexTextured)));
+    float maxX = 0, maxY = 0;
+    for (int i = 0; i < batches[0].count; ++i) {
+        VertexTextured v;
+        std::memcpy(&v, batches[0].bytes.data() + i * sizeof v, sizeof v);
+        maxX = std::max(maxX, v.x);
+        maxY = std::max(maxY, v.y);
+    }
+    EXPECT_EQ(maxX, 384);
+    EXPECT_EQ(maxY, 216);
+}
+
+// The lights go onto the surface as filled circles of 12 segments: a light point gives two
+// (its light_x -1 or its own); one whose light_rad floors to 0 gives none, and an instance
+// without its light variables gives none either.
+TEST_F(IlluminationTest, LightPointsAddTwoCirclesAtTheirPlace) {
+    struct Case {
+        double rad, lightX;
+        bool withVariables;
+        int32_t circles;
+    };
+    for (const Case& c : {Case{40, -1, true, 2}, Case{40, 150, true, 2}, Case{0.9, -1, true, 0},
+                          Case{40, -1, false, 0}}) {
+        Local made;
+        CallBuiltin("instance_create_depth", made, 100.0, 60.0, 0.0,
+                    static_cast<double>(game_asset::object_o_env_Mushrooms));
+        QBObjectBase* lamp = Instance_Of(made.v);
+        if (c.withVariables) {
+            for (const char* name : {"light_col", "light_col_draw"}) Set(lamp, name, 16777215);
+            Set(lamp, "light_rad", c.rad);
+            Set(lamp, "light_x", c.lightX);
+            Set(lamp, "light_y", -1);
+        }
+        gpu_->Clear();
+        Steps(1);
+        int32_t vertices = 0;
+        for (const RecordedBatch& b : gpu_->Batches()) {
+            if (b.format != static_cast<int32_t>(sizeof(VertexColoured))) continue;
+            vertices += b.count;
+        }
+        EXPECT_EQ(vertices, c.circles * 12 * 3) << c.rad << " " << c.lightX;
+        CallBuiltin("instance_destroy", made, made);
+        room_->RemoveMarkedInstances(false);
+    }
+}
+
+TEST_F(IlluminationTest, PlayTimeCountsASecondOfGameTimeOnlyWithAPlayer) {
+    SetGlobal("TIME_PLAYED", 0);
+    SetGlobal("TIMESPD", 1);
+    Steps(120);
+    EXPECT_EQ(Global("TIME_PLAYED"), 0) << "no player: the room does not count";
+    EXPECT_EQ(Real(light_, "world_check_time"), 0);
+
+    MakePlayer();
+    SetBoost(0, 0, 0);
+    Steps(59);
+    EXPECT_EQ(Global("TIME_PLAYED"), 0);
+    Steps(1);
+    EXPECT_EQ(Global("TIME_PLAYED"), 1);
+    SetGlobal("TIMESPD", 0.5);
+    Steps(119);
+    EXPECT_EQ(Global("TIME_PLAYED"), 1);
+    Steps(1);
+    EXPECT_EQ(Global("TIME_PLAYED"), 2);
+
+    // A speed of 0 or less stops the clock instead of dividing by it.
+    for (double speed : {0.0, -1.0}) {
+        SetGlobal("TIMESPD", speed);
+        Steps(200);
+        EXPECT_EQ(Global("TIME_PLAYED"), 2) << speed;
+    }
+
+    // The first room does not count, even with a player; the counter is kept.
+    SetGlobal("TIMESPD", 1);
+    Steps(30);
+    g_CurrentRoomIndex = 0;
+    Steps(100);
+    EXPECT_EQ(Real(light_, "world_check_time"), 30);
+    g_CurrentRoomIndex = 30;
+    Steps(30);
+    EXPECT_EQ(Global("TIME_PLAYED"), 3);
+}
+
+TEST_F(IlluminationTest, BoostsRunOutOnTheirTimersAndMinusOneNeverDoes) {
+    MakePlayer();
+    SetGlobal("TIMESPD", 1);
+    struct Case {
+        double amount, time;
+        std::vector<double> timeAfter;  // after each counted second
+        std::vector<double> amountAfter;
+    };
+    const Case cases[] = {
+        {3, 2, {1, 0, 0}, {3, 3, 0}},
+        {3, -1, {-1, -1, -1}, {3, 3, 3}},
+        {0, 0, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            SetBoost(i, c.amount, c.time);
+            Set(light_, "world_check_time", 0);
+            for (size_t s = 0; s < c.timeAfter.size(); ++s) {
+                Steps(60);
+                EXPECT_EQ(Flag(14 + i), c.timeAfter[s]) << "boost " << i << " second " << s;
+                EXPECT_EQ(Flag(10 + i), c.amountAfter[s]) << "boost " << i << " second " << s;
+            }
+        }
+    }
+}
+
+TEST_F(IlluminationTest, StatusTimeCountsDownThenTheStatusDisplayIsToldItIsOver) {
+    MakePlayer();
+    SetGlobal("TIMESPD", 1);
+    SetBoost(0, 0, 0);
+    Local list, id, record, other;
+    Object_GetVar(main_, Variable_FindSlotId("players_list"), ARRAY_NO_INDEX, &list.v);
+    Variable_GetGlobalValue(Variable_FindSlotId("Player_id"), &id.v);
+    CallBuiltin("ds_list_find_value", record, list, id);
+    gametest::RecordMember(record, {"OTHER"}, other);
+    ASSERT_EQ(Value_Kind(&other.v), VALUE_OBJECT);
+    const int32_t status = Variable_FindSlotId("STATUS"), time = Variable_FindSlotId("STATUS_TIME");
+    auto statusTime = [&] {
+        Local v;
+        Object_GetVar(other.v.obj, time, ARRAY_NO_INDEX, &v.v);
+        return v.Real();
+    };
+    Local zero(0.0), two(2.0), one(1.0);
+    Object_SetVar(other.v.obj, status, ARRAY_NO_INDEX, &zero.v);
+    Object_SetVar(other.v.obj, time, ARRAY_NO_INDEX, &two.v);
+    Steps(60);
+    EXPECT_EQ(statusTime(), 2) << "no status: its time stays";
+
+    Object_SetVar(other.v.obj, status, ARRAY_NO_INDEX, &one.v);
+    Steps(60);
+    EXPECT_EQ(statusTime(), 1);
+    Steps(60);
+    EXPECT_EQ(statusTime(), 0);
+    Steps(60);  // over, and no display to tell: nothing fails
+    EXPECT_EQ(statusTime(), 0);
+
+    Local made;
+    CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, static_cast<double>(game_asset::object_o_vfx_status));
+    QBObjectBase* display = Instance_Of(made.v);
+    Steps(60);
+    Local out;
+    Object_GetVar(display, Variable_FindSlotId("out"), ARRAY_NO_INDEX, &out.v);
+    EXPECT_TRUE(out.Truthy());
+    Local statusNow;
+    Object_GetVar(other.v.obj, status, ARRAY_NO_INDEX, &statusNow.v);
+    EXPECT_EQ(statusNow.Real(), 1) << "the status itself stays";
+}
+
+}  // namespace
+
+}  // namespace illumination_test
