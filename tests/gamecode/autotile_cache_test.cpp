@@ -30,10 +30,7 @@ protected:
     void SetUp() override {
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        WriteCommonTexts();
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
+        ASSERT_NE(MakeMainController(), nullptr);
         room_->width = 400;
         room_->height = 216;
         savedRoomIndex_ = g_CurrentRoomIndex;

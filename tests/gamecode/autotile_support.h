@@ -18,11 +18,7 @@ protected:
     void SetUp() override {
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        WriteCommonTexts();
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        controller_ = Instance_Of(made.v);
+        controller_ = MakeMainController();
         ASSERT_NE(controller_, nullptr);
         (void)LogLines();
     }

@@ -18,10 +18,7 @@ protected:
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
         savedRoomIndex_ = g_CurrentRoomIndex;
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        controller_ = Instance_Of(made.v);
+        controller_ = MakeMainController();
     }
     void TearDown() override {
         g_CurrentRoomIndex = savedRoomIndex_;

@@ -20,9 +20,7 @@ protected:
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
         Window_State().focus = true;
-        Local out;
-        Call(qvl_Script_default_set_settings, out);
-        controller_ = Make(obj::o_Controller_main, 0, 0);
+        controller_ = MakeMainController();
     }
     void TearDown() override {
         Window_ResetState();

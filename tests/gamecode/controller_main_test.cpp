@@ -24,13 +24,8 @@ class ControllerMainTest : public GameRoomTest {
 protected:
     // The settings, as Game Start builds them before the controller, then the controller.
     QBObjectBase* Create() {
-        Local out;
-        Call(qvl_Script_default_set_settings, out);
-        WriteCommonTexts();
         (void)LogLines();
-        Local made;
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        return Instance_Of(made.v);
+        return MakeMainController();
     }
     static RValue* Var(QBObjectBase* controller, const char* name, Local& out) {
         Value_SetUndefined(&out.v);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game_files_support.h"
+#include "objects.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance.h"
@@ -59,6 +60,15 @@ protected:
         QBObjectBase* self = Caller();
         compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
         fn(self, self, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
+    }
+    // The main controller as the game makes it: the default settings and the common texts
+    // its Create reads are in place first.
+    QBObjectBase* MakeMainController() {
+        Local out, made;
+        Call(qvl_Script_default_set_settings, out);
+        WriteCommonTexts();
+        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
+        return Instance_Of(made.v);
     }
     // The instance a built-in's result names.
     static QBObjectBase* Instance_Of(const RValue& v) {

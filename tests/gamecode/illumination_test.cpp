@@ -36,9 +36,8 @@ protected:
         room_->views[0].cameraId = static_cast<int32_t>(out.Real());
         roomIndex_ = g_CurrentRoomIndex;
         g_CurrentRoomIndex = 30;  // a room that counts play time once a player is in it
+        main_ = MakeMainController();
         Local made;
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        main_ = Instance_Of(made.v);
         CallBuiltin("instance_find", made, static_cast<double>(game_asset::object_o_Controller_illumination), 0.0);
         light_ = Instance_Of(made.v);
         (void)LogLines();

@@ -76,12 +76,9 @@ protected:
     }
     // The settings, as Game Start builds them before the controller, then the controller.
     QBObjectBase* CreateController() {
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        WriteCommonTexts();
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
+        QBObjectBase* controller = MakeMainController();
         (void)LogLines();
-        return Instance_Of(made.v);
+        return controller;
     }
     static Local& Var(QBObjectBase* instance, const char* name, Local& out) {
         Value_SetUndefined(&out.v);

@@ -15,11 +15,7 @@ class QuestsTest : public GameRoomTest {
 protected:
     // The record files given, then the settings and the main controller, which reads them.
     void CreateController() {
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        WriteCommonTexts();
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        ASSERT_NE(Instance_Of(made.v), nullptr);
+        ASSERT_NE(MakeMainController(), nullptr);
         (void)LogLines();
     }
     void WriteQuest(int id, const std::string& json) const {

@@ -263,8 +263,7 @@ TEST_F(RoomChangesTest, MapPositionIsANewPairAndItsLockReachesTheController) {
     EXPECT_EQ(Value_AsReal(&now.v.arr->elements[0]), 5);
     EXPECT_TRUE(IsUndefined(now.v.arr->elements[1])) << "a missing row is stored as undefined";
 
-    Call(qvl_Script_default_set_settings, out);
-    QBObjectBase* controller = Make(obj::o_Controller_main);
+    QBObjectBase* controller = MakeMainController();
     Call(qvl_Script_room_set_map_position_locked, out, true);
     Local lock;
     Object_GetVar(controller, Variable_FindSlotId("map_lock_position"), ARRAY_NO_INDEX, &lock.v);

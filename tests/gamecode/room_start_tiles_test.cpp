@@ -24,9 +24,7 @@ protected:
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
         Local out, made, block;
-        Call(qvl_Script_default_set_settings, out);
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        controller_ = Instance_Of(made.v);
+        controller_ = MakeMainController();
         room_->width = 384;
         room_->height = 216;
         savedRoomIndex_ = g_CurrentRoomIndex;

@@ -20,11 +20,8 @@ protected:
     void SetUp() override {
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
-        Local out, made;
-        Call(qvl_Script_default_set_settings, out);
-        WriteCommonTexts();
-        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
-        QBObjectBase* controller = Instance_Of(made.v);
+        Local out;
+        QBObjectBase* controller = MakeMainController();
         ASSERT_NE(controller, nullptr);
         // The common texts the rows show, in English.
         Local texts, english, key, text, language("ENG");
