@@ -55,16 +55,16 @@ bool LineMeets(CompiledFrame& f, double x1, double y1, double x2, double y2, dou
     return LineMeets(f, x1, y1, x2, y2, object, notme, found);
 }
 
+// place_meeting where the player stands.
+bool MeetsHere(CompiledFrame& f, double object) {
+    Local meets;
+    Builtin(f, bi::place_meeting, &meets.v, Real(f.self, mv::x), Real(f.self, mv::y), object);
+    return meets.Truthy();
+}
+
 // 1. While the player overlaps a solid block it rises a pixel, onto a whole pixel.
 void PushOutOfBlocks(CompiledFrame& f) {
-    Local meets, x, y;
-    for (;;) {
-        Member_Get(f.self, mv::x, x.v);
-        Member_Get(f.self, mv::y, y.v);
-        Builtin(f, bi::place_meeting, &meets.v, x, y, obj::o_Block);
-        if (!meets.Truthy()) return;
-        SetReal(f.self, mv::y, std::floor(y.Real() - 1));
-    }
+    while (MeetsHere(f, obj::o_Block)) SetReal(f.self, mv::y, std::floor(Real(f.self, mv::y) - 1));
 }
 
 // A door counts as closed unless it is open and not locked. A door whose flags were never
@@ -135,12 +135,8 @@ RValue* qvl_Object_parent_Player_Step_2(QVL_PARAMS) {
 // Alarm 2, a door's lock ends: free again, in water or on land.
 RValue* qvl_Object_parent_Player_Alarm_2(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_parent_Player_Alarm_2", self, other, result, argc, args, 0);
-    Local x, y, water;
     f.line(1);
-    Member_Get(f.self, mv::x, x.v);
-    Member_Get(f.self, mv::y, y.v);
-    Builtin(f, bi::place_meeting, &water.v, x, y, obj::o_Block_Water);
-    SetInteger(f.self, mv::main_state, water.Truthy() ? 1 : 0);
+    SetInteger(f.self, mv::main_state, MeetsHere(f, obj::o_Block_Water) ? 1 : 0);
     return result;
 }
 

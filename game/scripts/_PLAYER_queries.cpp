@@ -4,6 +4,7 @@
 
 #include "game_assets.h"
 #include "objects.h"
+#include "player.h"
 #include "qvl.h"
 
 namespace {
@@ -58,11 +59,9 @@ RValue* qvl_Script_player_get_sub_state(QVL_PARAMS) {
 // per step.
 RValue* qvl_Script_player_get_sta_regen(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_player_get_sta_regen", self, other, result, argc, args, 0);
-    Local list, id, record, total, con;
+    Local record, total, con;
     f.line(1);
-    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
-    Global_Get(gv::Player_id, id);
-    Builtin(f, bi::ds_list_find_value, &record.v, list, id);
+    player::ActiveRecord(f, record);
     Member_Get(Struct_Of(record), mv::TOTAL, total);
     Member_Get(Struct_Of(total), mv::CON, con);
     return Return(f, Div(con, con, Local(200.0)));
