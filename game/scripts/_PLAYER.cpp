@@ -1,15 +1,20 @@
 // Script asset _PLAYER: the player's scripts. Built so far: player_add_item (the items the
-// player gains), player_update_stats (the stat totals with the held and equipped items) and
-// player_get_color_dec (the chosen colour as one colour number). The asset's other
-// functions are not built.
+// player gains), player_update_stats (the stat totals with the held and equipped items),
+// player_get_color_dec (the chosen colour as one colour number) and the queries of
+// _PLAYER_queries.cpp (player_get_sub_state, player_get_sta_regen,
+// player_get_postion_in_map). The asset's other functions are not built.
 #include <cmath>
 
 #include "objects.h"
+#include "player.h"
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__PLAYER", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::player_get_sub_state, qvl_Script_player_get_sub_state);
+    BindMethod(gv::player_get_sta_regen, qvl_Script_player_get_sta_regen);
+    BindMethod(gv::player_get_postion_in_map, qvl_Script_player_get_postion_in_map);
     BindMethod(gv::player_add_item, qvl_Script_player_add_item);
     BindMethod(gv::player_update_stats, qvl_Script_player_update_stats);
     BindMethod(gv::player_get_color_dec, qvl_Script_player_get_color_dec);
@@ -68,6 +73,13 @@ RValue* Place(CompiledFrame& f, const SlotRef& global, int32_t index, const RVal
 
 }  // namespace
 
+RValue* player::ActiveRecord(CompiledFrame& f, Local& out) {
+    Local list, id;
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
+    Global_Get(gv::Player_id, id);
+    return Builtin(f, bi::ds_list_find_value, &out.v, list, id);
+}
+
 // player_add_item(item, amount = 1, inventory_only = false): the HUD quick slots first (an
 // item present in quick slot i or, below 3, equipment slot i gains; an empty quick slot takes
 // it), slot by slot; then the inventory slots (present gains, empty takes it). True when
@@ -117,16 +129,14 @@ RValue* qvl_Script_player_update_stats(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_player_update_stats", self, other, result, argc, args, 0);
     const SlotRef* const stats[5] = {&mv::STR, &mv::DEF, &mv::CON, &mv::LCK, &mv::SPD};
     const char* const keys[5] = {"STR", "DEF", "CON", "LCK", "SPD_COST"};
-    Local items, selected, held, equipment, list, id, record, base, total, sum, value, part, key;
+    Local items, selected, held, equipment, record, base, total, sum, value, part, key;
     f.line(1);
     Global_Get(gv::HUD_items_id, items);
     Global_Get(gv::HUD_item_selected, selected);
     Element_Get(items, Value_AsInt32(&selected.v), held);
     Global_Get(gv::HUD_equip_id, equipment);
     f.line(2);
-    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
-    Global_Get(gv::Player_id, id);
-    Builtin(f, bi::ds_list_find_value, &record.v, list, id);
+    player::ActiveRecord(f, record);
     Member_Get(Struct_Of(record), mv::BASE, base);
     Member_Get(Struct_Of(record), mv::TOTAL, total);
     for (int i = 0; i < 5; ++i) {
