@@ -1,7 +1,8 @@
 // parent_Player: the base of the player character (o_Player_Rora, and the room-transition
 // figure o_Player_transitions). This file holds its life cycle: the Create event with every
 // value the player's events start from, and the Destroy and Clean Up events that give back
-// its particle emitter. Its Step is in parent_Player_step.cpp.
+// its particle emitter. Its Step is in parent_Player_step.cpp; its End Step, alarms and Room
+// Start in parent_Player_events.cpp.
 #include "objects/parent_Player_step.h"
 
 namespace {

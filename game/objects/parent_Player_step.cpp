@@ -10,6 +10,7 @@
 // attack, and the item selector, item-use and menu keys that follow the dispatch.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "objects/parent_Player_step.h"
 
@@ -104,9 +105,10 @@ void Probes(Frame& s) {
     s.slopeAhead = IsInstance(found);
     Member_Get(self, mv::_col_floor, found);
     s.embedded = IsInstance(found) || Flag(self, mv::_col_slope);
-    // The backdash group of the player's sub-states: the backdash, its flight and the slide.
-    const double state = Real(self, mv::state);
-    s.backdash = state == 13 || state == 14 || state == 15;
+    Local group, id;
+    Member_Get(self, mv::id, id);
+    Script(f, qvl_Script_player_get_sub_state, &group.v, id);
+    s.backdash = Value_Kind(&group.v) == VALUE_STRING && std::string(group.v.str->text) == "backdash";
 }
 
 // Step 10: jump buffer, coyote time, invulnerability, combo and attack buffer.
