@@ -62,10 +62,11 @@ bool LoadGame() {
 
 QBObjectBase* Create(double x, double y, double object) {
     Local made;
-    compiled_detail::ArgPack<double, double, double, double> pack(x, y, 0.0, object);
+    Local ax(x), ay(y), depth(0.0), which(object);
+    RValue* argv[4] = {&ax.v, &ay.v, &depth.v, &which.v};
     int32_t id = 0;
     Function_Find("instance_create_depth", &id);
-    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, pack.Pointers());
+    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, argv);
     return Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
 }
 
