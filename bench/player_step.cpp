@@ -112,6 +112,10 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_player_step_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "save");
+    // The start-up unpacks the game's content file from the working folder.
+    const std::filesystem::path content = std::filesystem::path(GAME_DATA_FILE).parent_path() / "data_external";
+    std::error_code copied;
+    std::filesystem::copy_file(content, dir / "data_external", copied);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     if (!LoadGame()) {
