@@ -3,8 +3,8 @@
 //
 // Not built yet: the particle type table behind particles_setup, so every id answers -4 (no
 // type) and the list holds -4 wherever it holds a type; and the asset's counts and emitters
-// (particles_set_value, particles_emitter_on_self, the screen emitter). The shared systems and
-// the list's look-up are in _PARTICLES_systems.cpp.
+// (particles_emitter_on_self, the screen emitter). The shared systems and
+// the list's look-up are in _PARTICLES_systems.cpp, the scaled counts in _PARTICLES_amount.cpp.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
@@ -14,6 +14,7 @@ RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
     BindMethod(gv::particles_set_list, qvl_Script_particles_set_list);
     BindMethod(gv::particles_get_system, qvl_Script_particles_get_system);
     BindMethod(gv::particles_get_particle, qvl_Script_particles_get_particle);
+    BindMethod(gv::particles_set_value, qvl_Script_particles_set_value);
     return result;
 }
 
