@@ -5,7 +5,8 @@
 // cache was saved from them with every cell filled (the most a load writes: tile indices 1 to
 // 41, every fifth one mirrored) and 100 props. Each timed load starts from empty tilemaps and
 // no props. The goal is under 10 ms. Beside it, the two parts of a load that the file's size
-// alone decides: reading the cache file's text and parsing it, which each loader does once.
+// alone decides: reading the cache file's text (each loader does) and parsing it (the tile
+// loader does; the prop loader after it reuses what it read when the text is the same).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -169,7 +170,7 @@ void BM_CachedRoomLoad(benchmark::State& state) {
 BENCHMARK(BM_CachedRoomLoad)->Unit(benchmark::kMillisecond);
 
 // The two parts of each load that the file's format fixes, whatever the tiles: the file's
-// whole text read (file_text_read_whole) and parsed (json_parse). Each loader does both.
+// whole text read (file_text_read_whole) and parsed (json_parse).
 void BM_CacheFileRead(benchmark::State& state) {
     Local room(static_cast<double>(g_scene->index)), path, file, text, closed;
     CompiledFrame f("BM_CacheFileRead", nullptr, nullptr, nullptr, 0, nullptr, 0);

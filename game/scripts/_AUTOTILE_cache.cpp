@@ -11,6 +11,7 @@
 // object derived from the prop object and its eight values are numbers; a layer without a
 // tilemap is stored as empty cells.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "autotile_cache.h"
@@ -53,14 +54,40 @@ void PropVariables(CompiledFrame& f, Local& out) {
              "image_angle");
 }
 
-// data := the struct the open file holds, and the file is closed. False, with a warning naming
-// the file, when its text does not parse as an object.
-bool ReadCache(CompiledFrame& f, const RValue& file, const RValue& path, Local& data) {
+// What the last tile load read of its cache file: the file's text and that text's
+// "PROPS_ENV" member (undefined when it has none). The prop loader that follows it at every
+// cached room start reads the same file: when the text it reads is this one, it takes the
+// member from here instead of parsing the megabytes of tile grids a second time. Only texts
+// are kept (no struct outlives a call); the prop loader forgets them once used.
+struct LastTileRead {
+    Local text, props;
+};
+LastTileRead& LastRead() {
+    static LastTileRead* last = new LastTileRead;  // kept to the end of the process
+    return *last;
+}
+void ForgetLastRead() {
+    LastRead().text = Local().v;
+    LastRead().props = Local().v;
+}
+
+bool SameText(const RValue& a, const RValue& b) {
+    if (Value_Kind(&a) != VALUE_STRING || Value_Kind(&b) != VALUE_STRING) return false;
+    if (a.str == b.str) return true;
+    const size_t length = String_Length(a.str);
+    return a.str != nullptr && b.str != nullptr && length == String_Length(b.str) &&
+           std::memcmp(a.str->text, b.str->text, length) == 0;
+}
+
+// data := the struct that text, the whole text of the open file, holds (json_parse, as
+// file_to_json does), and the file is closed. False, with a warning naming the file, when the
+// text does not parse as an object.
+bool ParseCache(CompiledFrame& f, const RValue& file, const RValue& path, const RValue& text, Local& data) {
     Local closed, why, isStruct;
     bool read = false;
     try {
         ScriptTryScope scope;
-        Script(f, qvl_Script_file_to_json, &data.v, file);
+        Builtin(f, bi::json_parse, &data.v, text);
         Builtin(f, bi::is_struct, &isStruct.v, data);
         read = isStruct.Truthy();
         if (!read) Value_SetString(&why.v, "it holds no object");
@@ -72,20 +99,54 @@ bool ReadCache(CompiledFrame& f, const RValue& file, const RValue& path, Local& 
     return read;
 }
 
-// The first three steps of both prop scripts: the room's cache file (path) opened for
-// reading, the list of the eight variable names built, and the file's struct read into data
-// (the file closed). False when nothing else is to happen: no cache file, or one that does not
-// parse.
-bool ReadPropsCache(CompiledFrame& f, const RValue& room, Local& path, Local& variables, Local& data) {
-    Local file;
+// text := the open file's whole text and data := the struct it holds (file_to_json), and the
+// file is closed. False as ParseCache.
+bool ReadCache(CompiledFrame& f, const RValue& file, const RValue& path, Local& text, Local& data) {
+    Script(f, qvl_Script_file_text_read_whole, &text.v, file);
+    return ParseCache(f, file, path, text, data);
+}
+
+// The first steps of both prop scripts: the room's cache file (path) opened for reading
+// (file) and the list of the eight variable names built. False when there is no cache file.
+bool OpenPropsCache(CompiledFrame& f, const RValue& room, Local& path, Local& variables, Local& file) {
     f.line(1);
     if (!AutotileCache_Path(f, room, path)) return false;
     Builtin(f, bi::file_text_open_read, &file.v, path);
     PropVariables(f, variables);
     f.line(2);
-    if (Value_EqualsInt(&file.v, -1)) return false;
+    return !Value_EqualsInt(&file.v, -1);
+}
+
+// The first three steps of both prop scripts: OpenPropsCache, then the file's struct read
+// into data (the file closed). False when nothing else is to happen: no cache file, or one
+// that does not parse.
+bool ReadPropsCache(CompiledFrame& f, const RValue& room, Local& path, Local& variables, Local& data) {
+    Local file, text;
+    if (!OpenPropsCache(f, room, path, variables, file)) return false;
     f.line(3);
-    return ReadCache(f, file, path, data);
+    return ReadCache(f, file, path, text, data);
+}
+
+// As ReadPropsCache for the prop loader, which only needs the "PROPS_ENV" member: stored :=
+// that member (undefined when the file has none). A file whose text is the one the tile load
+// just parsed is not parsed again.
+bool ReadStoredProps(CompiledFrame& f, const RValue& room, Local& path, Local& variables, Local& stored) {
+    Local file, text, data, closed;
+    if (!OpenPropsCache(f, room, path, variables, file)) return false;
+    f.line(3);
+    LastTileRead& last = LastRead();
+    Script(f, qvl_Script_file_text_read_whole, &text.v, file);
+    if (SameText(text.v, last.text.v)) {
+        Builtin(f, bi::file_text_close, &closed.v, file);
+        stored = last.props;
+        ForgetLastRead();
+        return true;
+    }
+    ForgetLastRead();
+    if (!ParseCache(f, file, path, text, data)) return false;
+    f.line(4);
+    Builtin(f, bi::variable_struct_get, &stored.v, data, "PROPS_ENV");
+    return true;
 }
 
 // The text replaces the whole file at path.
@@ -193,7 +254,7 @@ RValue* qvl_Script_autotile_save_room(QVL_PARAMS) {
 // room's: a warning), with no tile written, so that the caller paints the room.
 RValue* qvl_Script_autotile_load_room(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_load_room", self, other, result, argc, args, 2);
-    Local names, path, w, h, file, data, count, name, stored, isText, columns, rows, layer, tilemap, cell,
+    Local names, path, w, h, file, text, data, count, name, stored, isText, columns, rows, layer, tilemap, cell,
         depth, tileset;
     f.line(1);
     names = f.arg(0);
@@ -201,7 +262,10 @@ RValue* qvl_Script_autotile_load_room(QVL_PARAMS) {
     RoomCells(f, w, h);
     Builtin(f, bi::file_text_open_read, &file.v, path);
     if (Value_EqualsInt(&file.v, -1)) return ReturnBool(f, false);
-    if (!ReadCache(f, file, path, data)) return ReturnBool(f, false);
+    ForgetLastRead();
+    if (!ReadCache(f, file, path, text, data)) return ReturnBool(f, false);
+    LastRead().text = text;
+    Builtin(f, bi::variable_struct_get, &LastRead().props.v, data, "PROPS_ENV");
     // Every grid is read and its size checked before any tile is written.
     Script(f, qvl_Script_size, &count.v, names);
     const int32_t n = Value_AsInt32(&count.v);
@@ -224,6 +288,7 @@ RValue* qvl_Script_autotile_load_room(QVL_PARAMS) {
         if (!Value_Equals(&columns.v, &w.v) || !Value_Equals(&rows.v, &h.v)) {
             Script(f, qvl_Script_log_warning, nullptr, "Room tile cache", path, "refused: layer", name,
                    "holds", columns, "x", rows, "cells, the room", w, "x", h);
+            ForgetLastRead();
             destroyGrids();
             return ReturnBool(f, false);
         }
@@ -296,10 +361,9 @@ RValue* qvl_Script_autotile_save_props(QVL_PARAMS) {
 RValue* qvl_Script_autotile_load_props(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_autotile_load_props", self, other, result, argc, args, 2);
     const RValue& prop = f.arg(1);
-    Local path, variables, data, stored, isText, grid, undefined, columns, name, object, inst, value;
-    if (!ReadPropsCache(f, f.arg(0), path, variables, data)) return result;
+    Local path, variables, stored, isText, grid, undefined, columns, name, object, inst, value;
+    if (!ReadStoredProps(f, f.arg(0), path, variables, stored)) return result;
     f.line(4);
-    Builtin(f, bi::variable_struct_get, &stored.v, data, "PROPS_ENV");
     Builtin(f, bi::is_string, &isText.v, stored);
     if (!isText.Truthy()) return result;
     f.line(5);

@@ -232,12 +232,18 @@ RValue* qvl_Script_file_text_read_whole(QVL_PARAMS) {
     Local text(""), line, at_end, zero(0.0);
     f.line(1);
     if (Value_Less(&f.arg(0), &zero.v)) return Return(f, text);
-    for (;;) {
+    for (bool first = true;; first = false) {
         f.line(2);
         Builtin(f, bi::file_text_eof, &at_end.v, f.arg(0));
         if (at_end.Truthy()) break;
         Builtin(f, bi::file_text_readln, &line.v, f.arg(0));
-        Add(text, text, line);
+        // "" + the first line is that line: taken as it is, not copied (a file written in one
+        // piece, a room's tile cache, is one line of megabytes).
+        if (first) {
+            text = line;
+        } else {
+            Add(text, text, line);
+        }
     }
     return Return(f, text);
 }

@@ -2,11 +2,19 @@
 
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 
 namespace {
 
 constexpr size_t kPageBytes = 4096;
+// Blocks below this come from the heap (the C library's largest mapping threshold).
+constexpr int kHeapBlockLimit = 32 << 20;
+// The heap's free top is given back to the system only beyond this.
+constexpr int kKeptFreeBytes = 128 << 20;
 
 // The whole pages of pageBytes (a power of two) inside [address, address + bytes), as
 // [first, end); false when there is none or the range wraps the address space.
@@ -41,4 +49,12 @@ bool Host_PrefaultPages(void* address, size_t bytes) {
     constexpr int kPopulateWrite = 23;
 #endif
     return madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) == 0;
+}
+
+bool Host_KeepFreedMemory() {
+#if defined(__GLIBC__)
+    return mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes) == 1;
+#else
+    return false;
+#endif
 }

@@ -19,3 +19,12 @@ bool Host_AdviseHugePages(void* address, size_t bytes);
 // inside the range are touched. False when the system cannot do it (the pages then fault
 // on first use, as before) or the range holds no whole page.
 bool Host_PrefaultPages(void* address, size_t bytes);
+
+// Keeps the memory the process frees for its next allocations instead of handing it back to
+// the system at once: large blocks come from the heap rather than mappings of their own, and
+// the heap gives back its free top only past a large amount. A page the system has to hand
+// out afresh costs a fault on its first touch (tens of microseconds on a virtual machine), so
+// work that makes and drops megabytes of temporaries, a room's tile cache read or written
+// at every room start, would otherwise pay for every page of them each time. False when the
+// C library offers no such setting (the defaults then stay).
+bool Host_KeepFreedMemory();

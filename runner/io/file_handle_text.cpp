@@ -1,6 +1,8 @@
 // The file_text_* built-ins.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "code/argument_check.h"
 #include "code/console.h"
@@ -145,14 +147,15 @@ static void F_FileTextReadReal(RValue* result, QBObjectBase*, QBObjectBase*, int
 static void F_FileTextReadln(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {
     TextFileRecord* record = Reading(argc, args);
     if (record == nullptr) return;
-    std::string text;
-    while (true) {
-        const int c = LoadSave_FGetC(*record->file);
-        if (c < 0) break;
-        text += static_cast<char>(c);
-        if (c == '\n') break;
+    std::string_view line = LoadSave_FGetLine(*record->file);
+    line = line.substr(0, line.find('\0'));  // a NUL ends a script string's text
+    // Copied once, straight into the string's own block: a cache file is one long line.
+    if (char* text = String_AllocText(line.size())) {
+        if (!line.empty()) std::memcpy(text, line.data(), line.size());
+        Value_SetStringTakeText(result, text, static_cast<int32_t>(line.size()));
+        return;
     }
-    Value_SetString(result, text.c_str());
+    Value_SetString(result, std::string(line).c_str());
 }
 
 static void F_FileTextEof(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue* args) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "support/load_save.h"
 
@@ -86,14 +88,36 @@ int64_t LoadSave_FWrite(LoadSaveFile& file, const void* memory, size_t size, siz
 
 int64_t LoadSave_FPuts(LoadSaveFile& file, const char* text) {
     if (text == nullptr) return 0;
+    const std::string_view all(text);
+    // Copied in runs between the line feeds that need a carriage return; a text without
+    // any (the usual one) is written as it is, without a copy.
     std::string out;
-    char previous = '\0';
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '\n' && previous != '\r') out += '\r';
-        out += *c;
-        previous = *c;
+    size_t run = 0;  // start of the bytes not yet copied
+    for (size_t feed = all.find('\n'); feed != std::string_view::npos; feed = all.find('\n', feed + 1)) {
+        if (feed > 0 && all[feed - 1] == '\r') continue;
+        if (out.empty()) out.reserve(all.size() + all.size() / 8 + 1);
+        out.append(all.data() + run, feed - run);
+        out.push_back('\r');
+        run = feed;  // the feed itself starts the next run
     }
+    if (out.empty()) return LoadSave_FWrite(file, all.data(), 1, all.size());
+    out.append(all.data() + run, all.size() - run);
     return LoadSave_FWrite(file, out.data(), 1, out.size());
+}
+
+std::string_view LoadSave_FGetLine(LoadSaveFile& file) {
+    const int64_t size = static_cast<int64_t>(file.bytes.size());
+    const int64_t at = file.position;
+    if (at < 0 || at >= size) {
+        (void)LoadSave_FGetC(file);  // the read that meets the end moves on all the same
+        return {};
+    }
+    const char* begin = reinterpret_cast<const char*>(file.bytes.data()) + at;
+    const void* feed = std::memchr(begin, '\n', static_cast<size_t>(size - at));
+    const int64_t length = feed != nullptr ? static_cast<const char*>(feed) - begin + 1 : size - at;
+    file.position = at + length;
+    if (feed == nullptr) (void)LoadSave_FGetC(file);
+    return {begin, static_cast<size_t>(length)};
 }
 
 int64_t LoadSave_FRead(LoadSaveFile& file, void* memory, size_t size, size_t count) {

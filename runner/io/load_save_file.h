@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One open emulated file.
@@ -41,6 +42,11 @@ int LoadSave_FGetC(LoadSaveFile& file);
 // Writes text at the position, every line feed not preceded by a carriage return (one at
 // the very start counts as not preceded) as CR LF; returns the bytes written.
 int64_t LoadSave_FPuts(LoadSaveFile& file, const char* text);
+// The bytes from the position up to and including the next line feed (up to the end when
+// none follows), the position moved past them: what LoadSave_FGetC gives byte by byte until
+// a line feed or the end, the position moved on by one more when the end was met. The view
+// lies in the file's bytes and lasts until the file changes.
+std::string_view LoadSave_FGetLine(LoadSaveFile& file);
 // Copies up to size x count bytes from the position out; returns the bytes moved.
 int64_t LoadSave_FRead(LoadSaveFile& file, void* memory, size_t size, size_t count);
 // Copies size x count bytes in at the position (the file grows as needed); returns the

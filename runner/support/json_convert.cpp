@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -46,9 +47,81 @@ struct TokenerRelease {
 
 }  // namespace
 
+namespace {
+
+// The white space the tokener skips between tokens, whatever its version.
+bool IsTokenSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of a plain string whose opening quote is at text[at]: the index of its closing
+// quote, or npos when it holds an escape or a control byte (or has no end). A plain string's
+// bytes are its value, as the tokener would give it.
+size_t PlainStringEnd(const char* text, size_t length, size_t at) {
+    for (size_t i = at + 1; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') return i;
+        if (c < 0x20 || c == '\\') return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+size_t SkipTokenSpace(const char* text, size_t length, size_t at) {
+    while (at < length && IsTokenSpace(text[at])) ++at;
+    return at;
+}
+
+// An object whose members are all plain strings (a saved file of texts: a room's tile grids
+// are megabytes of them), built without the tokener, which takes every byte one by one: the
+// same object json-c makes of it, each name added as the tokener adds it (a repeated name
+// keeps its first place and takes the last value). False, nothing made, for any other text:
+// the tokener then reads it.
+bool ParseStringObject(const char* text, size_t length, json_object** out) {
+    size_t at = SkipTokenSpace(text, length, 0);
+    if (at >= length || text[at] != '{') return false;
+    JsonPtr object(json_object_new_object());
+    if (object == nullptr) return false;
+    at = SkipTokenSpace(text, length, at + 1);
+    bool closed = at < length && text[at] == '}';
+    std::string name;
+    while (!closed) {
+        if (at >= length || text[at] != '"') return false;
+        const size_t nameEnd = PlainStringEnd(text, length, at);
+        if (nameEnd == std::string_view::npos) return false;
+        name.assign(text + at + 1, nameEnd - at - 1);
+        at = SkipTokenSpace(text, length, nameEnd + 1);
+        if (at >= length || text[at] != ':') return false;
+        at = SkipTokenSpace(text, length, at + 1);
+        if (at >= length || text[at] != '"') return false;
+        const size_t valueEnd = PlainStringEnd(text, length, at);
+        if (valueEnd == std::string_view::npos || valueEnd - at - 1 >= static_cast<size_t>(INT32_MAX)) return false;
+        json_object* value = json_object_new_string_len(text + at + 1, static_cast<int>(valueEnd - at - 1));
+        if (value == nullptr || json_object_object_add(object.get(), name.c_str(), value) != 0) {
+            json_object_put(value);
+            return false;
+        }
+        at = SkipTokenSpace(text, length, valueEnd + 1);
+        if (at < length && text[at] == ',') {
+            at = SkipTokenSpace(text, length, at + 1);
+            continue;
+        }
+        if (at >= length || text[at] != '}') return false;
+        closed = true;
+    }
+    // Anything but white space after the object is left to the general path's verdict.
+    for (size_t i = at + 1; i < length; ++i) {
+        if (!std::isspace(static_cast<unsigned char>(text[i]))) return false;
+    }
+    *out = object.release();
+    return true;
+}
+
+}  // namespace
+
 bool Json_ParseWhole(const char* text, size_t length, json_object** out) {
     *out = nullptr;
     if (text == nullptr || length >= static_cast<size_t>(INT32_MAX) || text[length] != '\0') return false;
+    if (ParseStringObject(text, length, out)) return true;
     // A new tokener for every text, as json-c's own one-call parse makes one. Keeping one
     // instead saves its allocation but measures slower: the parse stack it allocates is a
     // request large enough to make the C heap merge the small blocks the previous tree

@@ -394,6 +394,29 @@ TEST_F(AutotileCachePropsTest, OnlyPropObjectsWithNumbersAreCreated) {
     EXPECT_EQ(Count(obj::parent_Prop), 0);
 }
 
+// The prop load right after the tile load (a cached room start) restores the props of the
+// file as it is then: the same file's props, and a file changed between the two loads gives
+// its new props, never the ones the tile load saw.
+TEST_F(AutotileCachePropsTest, ThePropLoadAfterATileLoadReadsTheFileAsItIsThen) {
+    for (int32_t i = 0; i < 3; ++i) MakeProp(obj::parent_Prop, i * 10.0);
+    const std::vector<std::vector<double>> before = Props();
+    Local out;
+    Save();
+    Call(qvl_Script_autotile_save_props, out, kSandbox, obj::parent_Prop);
+    DestroyProps();
+    ASSERT_TRUE(Load());
+    Call(qvl_Script_autotile_load_props, out, kSandbox, obj::parent_Prop);
+    EXPECT_EQ(Props(), before);
+
+    DestroyProps();
+    ASSERT_TRUE(Load());
+    WritePropGrid({"o_test_prop"});
+    Call(qvl_Script_autotile_load_props, out, kSandbox, obj::parent_Prop);
+    ASSERT_EQ(Props().size(), 1u);
+    EXPECT_EQ(Props()[0], (std::vector<double>{static_cast<double>(derived_), 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(AllFilesClosed());
+}
+
 // A room without props keeps a file without "PROPS_ENV"; loading its props, however often,
 // creates nothing and leaves no file open.
 TEST_F(AutotileCachePropsTest, ARoomWithoutPropsCreatesNone) {

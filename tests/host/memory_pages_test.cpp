@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -125,6 +131,28 @@ TEST(HostMemoryPagesTest, PrefaultingMakesTheWholePagesPresentAndKeepsTheirBytes
     EXPECT_FALSE(present(12));
     EXPECT_EQ(base[3 * kPage + 7], 42);
     EXPECT_EQ(base[5 * kPage], 0);
+}
+
+// Once freed memory is kept, a block of megabytes comes from the heap rather than a mapping
+// of its own, and freeing it leaves its pages with the process for the next allocation. A
+// sanitizer's allocator takes no such setting, and the call says so.
+TEST(MemoryPagesTest, FreedMemoryStaysForTheNextAllocation) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_FALSE(Host_KeepFreedMemory());
+#elif defined(__GLIBC__)
+    ASSERT_TRUE(Host_KeepFreedMemory());
+    constexpr size_t kBytes = size_t{8} << 20;
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    char* block = static_cast<char*>(std::malloc(kBytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 1, kBytes);
+    asm volatile("" : : "r"(block) : "memory");  // the block is really made and written
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore) << "no mapping of its own";
+    std::free(block);
+    EXPECT_GE(mallinfo2().fordblks, kBytes) << "the freed pages stay with the heap";
+#else
+    EXPECT_FALSE(Host_KeepFreedMemory());
+#endif
 }
 
 }  // namespace

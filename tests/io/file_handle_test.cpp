@@ -92,6 +92,13 @@ TEST_F(FileHandleTest, ReadingNumbersLinesAndStrings) {
     EXPECT_EQ(Text("file_text_readln", {l}), "\r\n");
     EXPECT_EQ(Text("file_text_read_string", {l}), "def\xFFghi") << "a 0xFF byte is text, not the end";
     Call("file_text_close", {l});
+
+    WriteFile(game_ / "nul.txt", std::string("a\0b\ncd", 6));
+    const double n = Number("file_text_open_read", {"nul.txt"});
+    EXPECT_EQ(Text("file_text_readln", {n}), "a") << "a NUL ends the line's text";
+    EXPECT_EQ(Text("file_text_readln", {n}), "cd");
+    EXPECT_EQ(Number("file_text_eof", {n}), 1);
+    Call("file_text_close", {n});
 }
 
 TEST_F(FileHandleTest, ByteOrderMarks) {

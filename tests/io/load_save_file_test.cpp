@@ -33,11 +33,36 @@ TEST(LoadSaveFileTest, PutsWritesLineFeedsAsCrLf) {
     } cases[] = {
         {"a\nb", "a\r\nb"},   {"\n", "\r\n"},   {"a\r\nb", "a\r\nb"},
         {"\n\n", "\r\n\r\n"}, {"a\rb", "a\rb"}, {"", ""},
+        {"a\r\n\nb\n", "a\r\n\r\nb\r\n"}, {"\r\n\r", "\r\n\r"},
     };
     for (const auto& c : cases) {
         auto file = FromText("");
         EXPECT_EQ(LoadSave_FPuts(*file, c.text), static_cast<int64_t>(std::strlen(c.bytes))) << c.text;
         EXPECT_EQ(Bytes(*file), c.bytes) << c.text;
+    }
+}
+
+// A line read at once is what byte-by-byte reading gives: the bytes up to and including the
+// line feed, or up to the end with the position one past it, line after line, from any
+// position (also past the end).
+TEST(LoadSaveFileTest, GetLineReadsWhatGetCReadsUpToTheLineFeed) {
+    const std::string texts[] = {"", "a", "\n", "ab\ncd", "ab\r\n\r\ncd\n", std::string("x\0y\nz", 5),
+                                 "\n\n\n", std::string(5000, 'h') + "\n" + std::string(3, 'i')};
+    for (const std::string& text : texts) {
+        for (int64_t start : {int64_t{0}, int64_t{1}, static_cast<int64_t>(text.size()) + 2}) {
+            auto lines = FromText(text), bytes = FromText(text);
+            LoadSave_FSeek(*lines, start, 0);
+            LoadSave_FSeek(*bytes, start, 0);
+            for (int i = 0; i < 6; ++i) {
+                std::string expected;
+                for (int c; (c = LoadSave_FGetC(*bytes)) >= 0;) {
+                    expected += static_cast<char>(c);
+                    if (c == '\n') break;
+                }
+                EXPECT_EQ(std::string(LoadSave_FGetLine(*lines)), expected) << text << " from " << start;
+                EXPECT_EQ(LoadSave_FTell(*lines), LoadSave_FTell(*bytes)) << text << " from " << start;
+            }
+        }
     }
 }
 

@@ -68,6 +68,55 @@ TEST_F(JsonConvertTest, EachTextIsParsedAfreshAfterAFailure) {
     json_object_put(parsed);
 }
 
+// An object of plain string members is built without the tokener: it must be the very
+// object json-c makes of the text (member order, a repeated name's first place and last
+// value, the bytes of every value), and a text outside that shape must still get json-c's
+// verdict. json-c's own parse of each text is the reference.
+TEST_F(JsonConvertTest, ObjectsOfPlainStringsParseAsJsonCParsesThem) {
+    const std::string longText(300000, 'A');
+    const std::string texts[] = {
+        "{}",
+        " \t\r\n{ } \n",
+        "{\"a\":\"x\"}",
+        "{ \"b\" : \"1\" , \"a\" :\"\" }",
+        "{\"k\":\"first\",\"j\":\"y\",\"k\":\"last\"}",
+        "{\"\":\"empty name\"}",
+        "{\"u\":\"caf\xC3\xA9 \xFF\"}",
+        "{\"m\":\"@@nan$$\"}",
+        "{\"TILES_MAIN\":\"" + longText + "\",\"TILES_BG\":\"" + longText + "B\"}",
+        // Left to the tokener: escapes, other values, nesting, a trailing comma, junk after.
+        "{\"e\":\"a\\\"b\\n\"}",
+        "{\"n\":12,\"s\":\"t\"}",
+        "{\"o\":{\"p\":\"q\"}}",
+        "{\"a\":\"b\",}",
+        "{\"a\":\"b\"} x",
+        "{\"a\":\"b\"",
+        "{\"a\":\"tab\there\"}",
+        "{'a':'b'}",
+        "[\"a\"]",
+    };
+    for (const std::string& text : texts) {
+        json_object* reference = json_tokener_parse(text.c_str());
+        json_tokener* tokener = json_tokener_new();
+        json_object* whole = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
+        const bool referenceWhole = json_tokener_get_error(tokener) == json_tokener_success &&
+                                    text.find_first_not_of(" \t\r\n", json_tokener_get_parse_end(tokener)) ==
+                                        std::string::npos;
+        json_tokener_free(tokener);
+        json_object_put(whole);
+        json_object* parsed = nullptr;
+        ASSERT_EQ(Json_ParseWhole(text.c_str(), text.size(), &parsed), referenceWhole) << text.substr(0, 60);
+        if (referenceWhole) {
+            EXPECT_TRUE(json_object_equal(parsed, reference)) << text.substr(0, 60);
+            EXPECT_STREQ(json_object_to_json_string_ext(parsed, JSON_C_TO_STRING_PLAIN),
+                         json_object_to_json_string_ext(reference, JSON_C_TO_STRING_PLAIN))
+                << text.substr(0, 60);
+        }
+        json_object_put(parsed);
+        json_object_put(reference);
+    }
+}
+
 // White space and a byte order mark around an object or array are skipped without copying
 // the text; what follows the closing bracket still decides whether it is JSON.
 TEST_F(JsonConvertTest, DecodeSkipsSpaceAroundTheTextButNotTrailingJunk) {
