@@ -292,3 +292,81 @@ TEST_F(DrawLibraryGlTest, DotsBarsAndBoxes) {
 }  // namespace
 
 }  // namespace draw_library_gl_test
+
+namespace draw_library_gl_test {
+
+namespace {
+
+// The world map grid Map[column][row] of columns x rows cells, all undiscovered (-1).
+std::vector<std::vector<double>> Undiscovered(int32_t columns, int32_t rows) {
+    return std::vector<std::vector<double>>(static_cast<size_t>(columns), std::vector<double>(rows, -1.0));
+}
+
+class WorldMapGlTest : public DrawLibraryGlTest {
+protected:
+    static void SetMap(const std::vector<std::vector<double>>& cells) {
+        Local map;
+        CallBuiltin("array_create", map, static_cast<double>(cells.size()));
+        for (size_t column = 0; column < cells.size(); ++column) {
+            Local line;
+            MakeArray(line, cells[column]);
+            Element_Set(map.v, static_cast<int32_t>(column), line);
+        }
+        Variable_SetGlobalValue(Variable_FindSlotId("Map"), &map.v);
+    }
+};
+
+TEST_F(WorldMapGlTest, DrawsDiscoveredCellsByColumnThenRow) {
+    Local w, h;
+    CallBuiltin("sprite_get_width", w, 146.0);
+    CallBuiltin("sprite_get_height", h, 146.0);
+    const int32_t columns = static_cast<int32_t>(w.Real() / 4), rows = static_cast<int32_t>(h.Real() / 4);
+    ASSERT_GE(columns, 8);
+    ASSERT_GE(rows, 6);
+    // A column index and a row index that differ, so a swapped order shows.
+    auto cells = Undiscovered(columns, rows);
+    cells[6][1] = 0;  // seen
+    cells[3][2] = 1;  // visited
+    cells[5][4] = 1;  // the player's
+    SetMap(cells);
+    const std::vector<uint32_t> seen = SheetPart(146, 24, 4, 4, 4, 24, 4);
+    const std::vector<uint32_t> visited = SheetPart(146, 12, 8, 4, 4, 12, 8);
+    ASSERT_NE(seen, std::vector<uint32_t>(16, kBlack)) << "the picture must show something there";
+    ASSERT_NE(visited, std::vector<uint32_t>(16, kBlack));
+    Clear();
+    Local cell;
+    MakeArray(cell, {5, 4});
+    Run(qvl_Script_draw_map_surface, cell);
+    const std::vector<uint32_t> p = Read();
+    const std::vector<uint32_t> drawn_seen = Block(p, 24, 4, 4, 4), drawn_visited = Block(p, 12, 8, 4, 4);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(Channel(drawn_seen[i], c), 0.66 * Channel(seen[i], c), 2) << "seen cell at alpha 0.66";
+            EXPECT_NEAR(Channel(drawn_visited[i], c), 0.9 * Channel(visited[i], c), 2) << "visited at 0.9";
+        }
+    }
+    for (auto [x, y] : {std::pair{4, 24}, {8, 12}, {0, 0}, {28, 4}})
+        EXPECT_EQ(Block(p, x, y, 4, 4), std::vector<uint32_t>(16, kBlack)) << x << ", " << y << ": undiscovered";
+    int32_t marks = 0;  // red 255, green 127, blue 80 in the player's cell
+    for (uint32_t px : Block(p, 20, 16, 4, 4)) marks += px == 0xFF507FFFu;
+    EXPECT_EQ(marks, 1) << "the player's mark";
+
+    // The player's cell undiscovered: no mark. A grid smaller than the picture, even ragged,
+    // is read only where it has cells.
+    cells = Undiscovered(2, 3);
+    cells[1][2] = 1;
+    cells.push_back({});
+    SetMap(cells);
+    Clear();
+    MakeArray(cell, {6, 5});
+    Run(qvl_Script_draw_map_surface, cell);
+    const Box box = Drawn(Read());
+    EXPECT_EQ(box.x0, 4);
+    EXPECT_EQ(box.y0, 8);
+    EXPECT_EQ(box.x1, 7);
+    EXPECT_EQ(box.y1, 11);
+}
+
+}  // namespace
+
+}  // namespace draw_library_gl_test
