@@ -118,14 +118,14 @@ void BuildWorld(CompiledFrame& f, Local& doc) {
         Put(f, doc, "TA_position_" + std::to_string(i), *ElementOf(gv::TA_position, i, v));
     }
     Put(f, doc, "skills", *Global_Get(gv::Skill, v));
-    // The map row after row: cell (r, c) at r x columns + c.
+    // The map row after row: cell (r, c), held as Map[c][r], at r x columns + c.
     NewArray(f, &list.v);
     Global_Get(gv::Map, map);
     MapSize(f, rows, columns);
     const int32_t width = Visited(columns);
-    for (int32_t r = 0; r < Visited(rows); ++r) {
-        Element_Get(map, r, row);
-        for (int32_t c = 0; c < width; ++c) Element_Set(list, r * width + c, *Element_Get(row, c, v));
+    for (int32_t c = 0; c < width; ++c) {
+        Element_Get(map, c, row);
+        for (int32_t r = 0; r < Visited(rows); ++r) Element_Set(list, r * width + c, *Element_Get(row, r, v));
     }
     Put(f, doc, "map_discovered", list);
 }
@@ -309,15 +309,15 @@ void ApplyWorld(CompiledFrame& f, const RValue& json) {
         SetElementOf(gv::TA_position, i, *Take(f, json, "TA_position_" + std::to_string(i), v));
     }
     Global_Set(gv::Skill, *Take(f, json, "skills", v));
-    // Map[r][c] := list[r x columns + c], rows written whole.
+    // Map[c][r] := list[r x columns + c], columns written whole.
     Take(f, json, "map_discovered", list);
     MapSize(f, rows, columns);
-    const int32_t width = Visited(columns);
+    const int32_t width = Visited(columns), height = Visited(rows);
     Global_Get(gv::Map, map);
-    for (int32_t r = 0; r < Visited(rows); ++r) {
-        Builtin(f, bi::array_create, &row.v, static_cast<double>(width));
-        for (int32_t c = 0; c < width; ++c) Element_Set(row, c, *Element_Get(list, r * width + c, v));
-        Element_Set(map, r, row);
+    for (int32_t c = 0; c < width; ++c) {
+        Builtin(f, bi::array_create, &row.v, static_cast<double>(height));
+        for (int32_t r = 0; r < height; ++r) Element_Set(row, r, *Element_Get(list, r * width + c, v));
+        Element_Set(map, c, row);
     }
     Global_Set(gv::Map, map);
 }

@@ -79,18 +79,19 @@ RValue* qvl_Script_default_set_file(QVL_PARAMS) {
     SetReal(gv::HUD_item_selected, 0);
     SetReal(gv::HUD_slot_selected, 1);
     f.line(5);
-    // Map[i][j] := -1 cell by cell, rows from the world-map sprite's height and columns from
-    // its width (4 x 4 pixels a cell), both read again at every loop test.
+    // Map[i][j] := -1 cell by cell, column i then row j (as every reader of the map takes it),
+    // columns from the world-map sprite's width and rows from its height (4 x 4 pixels a
+    // cell), both read again at every loop test.
     Global_Get(gv::Map, array);
     Local i(0.0), j;
     for (;; Value_Increment(&i.v)) {
-        Builtin(f, bi::sprite_get_height, &rows.v, 146.0);
-        Div(rows, rows, four);
-        if (!Value_Less(&i.v, &rows.v)) break;
+        Builtin(f, bi::sprite_get_width, &columns.v, 146.0);
+        Div(columns, columns, four);
+        if (!Value_Less(&i.v, &columns.v)) break;
         for (j = 0.0;; Value_Increment(&j.v)) {
-            Builtin(f, bi::sprite_get_width, &columns.v, 146.0);
-            Div(columns, columns, four);
-            if (!Value_Less(&j.v, &columns.v)) break;
+            Builtin(f, bi::sprite_get_height, &rows.v, 146.0);
+            Div(rows, rows, four);
+            if (!Value_Less(&j.v, &rows.v)) break;
             RValue* line = Value_ArrayWritableRef(&array.v, Value_AsInt32(&i.v));
             struct Pop {
                 ~Pop() { GCRoot_Pop(1); }

@@ -1,9 +1,11 @@
-// Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
-// plain text draw every loading, menu and HUD text goes through, and the general utilities
-// (rand, irand, choose_rate, is_between, in_room_view, ds_list_fill, sleep,
-// layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Not built:
-// the rest of the asset (shadowed, outlined and information texts, shader passes, small
-// pictures, key glyphs) with their bindings.
+// Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Here: the plain
+// text draw every loading, menu and HUD text goes through, and the general utilities (rand,
+// irand, choose_rate, is_between, in_room_view, ds_list_fill, sleep,
+// layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Beside it:
+// shadowed and outlined texts (_text), key glyphs (_keys), outlines, rectangles and the
+// screen fill (_outlines), and small pictures with the world map (_pictures). Not built: the
+// information text draw_text_info (it needs the dialogue markup drawer) and the
+// post-process passes.
 #include <utility>
 
 #include "objects.h"
@@ -23,6 +25,24 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::choose_rate, qvl_Script_choose_rate);
     BindMethod(gv::is_between, qvl_Script_is_between);
     BindMethod(gv::in_room_view, qvl_Script_in_room_view);
+    BindMethod(gv::draw_key, qvl_Script_draw_key);
+    BindMethod(gv::draw_key_mini, qvl_Script_draw_key_mini);
+    BindMethod(gv::draw_text_shadow, qvl_Script_draw_text_shadow);
+    BindMethod(gv::draw_text_outline, qvl_Script_draw_text_outline);
+    BindMethod(gv::draw_sprite_cross, qvl_Script_draw_sprite_cross);
+    BindMethod(gv::draw_sprite_outline, qvl_Script_draw_sprite_outline);
+    BindMethod(gv::draw_rectangle_width, qvl_Script_draw_rectangle_width);
+    BindMethod(gv::draw_rectangle_outside_grad, qvl_Script_draw_rectangle_outside_grad);
+    BindMethod(gv::draw_rectangle_rotated, qvl_Script_draw_rectangle_rotated);
+    BindMethod(gv::draw_screen_fill, qvl_Script_draw_screen_fill);
+    BindMethod(gv::draw_line_dot, qvl_Script_draw_line_dot);
+    BindMethod(gv::draw_vol_light, qvl_Script_draw_vol_light);
+    BindMethod(gv::draw_bar_fill, qvl_Script_draw_bar_fill);
+    BindMethod(gv::draw_item_sprite, qvl_Script_draw_item_sprite);
+    BindMethod(gv::draw_item_shield, qvl_Script_draw_item_shield);
+    BindMethod(gv::draw_item_bar, qvl_Script_draw_item_bar);
+    BindMethod(gv::draw_item_boxed, qvl_Script_draw_item_boxed);
+    BindMethod(gv::draw_map_surface, qvl_Script_draw_map_surface);
     return result;
 }
 

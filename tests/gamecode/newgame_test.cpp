@@ -90,7 +90,8 @@ TEST_F(NewGameTest, GlobalsTakeTheirStartingValues) {
 }
 
 TEST_F(NewGameTest, MapFollowsTheSpriteAndKeepsCellsOutsideIt) {
-    // Rows follow the height, columns the width, 4 pixels a cell: 64 x 48 gives 12 x 16.
+    // Rows follow the height, columns the width, 4 pixels a cell: 64 x 48 gives 12 x 16, held
+    // as 16 columns of 12 rows.
     const struct {
         int32_t width, height, rows, columns;
     } kCases[] = {{64, 48, 12, 16}, {16, 32, 8, 4}, {32, 16, 4, 8}};
@@ -101,18 +102,18 @@ TEST_F(NewGameTest, MapFollowsTheSpriteAndKeepsCellsOutsideIt) {
         NewGame();
         Local map, row, e;
         GetGlobal("Map", map);
-        ASSERT_EQ(Length(map.v), c.rows) << c.width << "x" << c.height;
-        for (int32_t r = 0; r < c.rows; ++r) {
-            At(map.v, r, row);
-            ASSERT_EQ(Length(row.v), c.columns);
-            EXPECT_EQ(Value_AsReal(At(row.v, c.columns - 1, e)), -1);
+        ASSERT_EQ(Length(map.v), c.columns) << c.width << "x" << c.height << ": Map[column][row]";
+        for (int32_t column = 0; column < c.columns; ++column) {
+            At(map.v, column, row);
+            ASSERT_EQ(Length(row.v), c.rows);
+            EXPECT_EQ(Value_AsReal(At(row.v, c.rows - 1, e)), -1);
         }
     }
     // A visited cell outside a smaller map keeps its value; the cells inside are reset.
     Local map, row, one(1.0);
     GetGlobal("Map", map);
     At(map.v, 3, row);
-    Element_Set(row, 7, one);
+    Element_Set(row, 2, one);
     Element_Set(row, 40, one);
     Element_Set(map, 3, row);
     SetGlobal("Map", map.v);
@@ -120,7 +121,7 @@ TEST_F(NewGameTest, MapFollowsTheSpriteAndKeepsCellsOutsideIt) {
     Local e;
     GetGlobal("Map", map);
     At(map.v, 3, row);
-    EXPECT_EQ(Value_AsReal(At(row.v, 7, e)), -1);
+    EXPECT_EQ(Value_AsReal(At(row.v, 2, e)), -1);
     EXPECT_EQ(Value_AsReal(At(row.v, 40, e)), 1);
 }
 

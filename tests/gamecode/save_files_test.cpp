@@ -235,16 +235,16 @@ TEST_F(SaveFilesTest, MapIsStoredByItsOwnWidth) {
         Local out;
         Call(qvl_Script_default_set_file, out);
         const int32_t rows = m.height / 4, columns = m.width / 4;
-        // Every cell its own number: r * 1000 + c.
+        // Every cell Map[c][r] its own number: r * 1000 + c.
         Local map, row, cell;
         GetGlobal("Map", map);
-        for (int32_t r = 0; r < rows; ++r) {
-            Element_Get(map, r, row);
-            for (int32_t c = 0; c < columns; ++c) {
+        for (int32_t c = 0; c < columns; ++c) {
+            Element_Get(map, c, row);
+            for (int32_t r = 0; r < rows; ++r) {
                 cell = static_cast<double>(r * 1000 + c);
-                Element_Set(row, c, cell);
+                Element_Set(row, r, cell);
             }
-            Element_Set(map, r, row);
+            Element_Set(map, c, row);
         }
         SetGlobal("Map", map.v);
         Save(1);
@@ -262,8 +262,10 @@ TEST_F(SaveFilesTest, MapIsStoredByItsOwnWidth) {
         Call(qvl_Script_default_set_file, out);
         Load(1);
         GetGlobal("Map", map);
-        Element_Get(map, rows - 1, row);
-        EXPECT_EQ(Value_AsReal(Element_Get(row, columns - 1, cell)), (rows - 1) * 1000 + columns - 1);
+        Element_Get(map, columns - 1, row);
+        EXPECT_EQ(Value_AsReal(Element_Get(row, rows - 1, cell)), (rows - 1) * 1000 + columns - 1);
+        Element_Get(map, 1, row);
+        EXPECT_EQ(Value_AsReal(Element_Get(row, rows - 1, cell)), (rows - 1) * 1000 + 1);
     }
 }
 
