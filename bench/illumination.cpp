@@ -6,8 +6,12 @@
 // 384 x 216 view of a room standing for room 30. The goal: under 2 ms a frame.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -27,7 +31,9 @@
 #include "room/camera.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/command_line.h"
 #include "script/script_execute.h"
+#include "support/load_save.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -63,6 +69,21 @@ void Set(QBObjectBase* o, const char* name, double value) {
     Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
 }
 
+// The game's file area in a folder of its own: the settings the new game writes go there,
+// and the common texts the main controller reads (empty ones: the content is not unpacked).
+std::filesystem::path UseSaveArea() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_illumination_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "save");
+    LoadSave_SetDataFilePath((folder / "game.win").c_str());
+    LoadSave_SetSaveDirectory((folder / "save").c_str());
+    g_CommandLineOptions.gamePath = (folder / "game.win").string();
+    std::filesystem::current_path(folder);
+    std::filesystem::create_directories(folder / "DATA");
+    std::ofstream(folder / "DATA" / "data_common_text") << R"({"ENG": {}, "ESP": {}, "FRA": {}, "JAP": {}})";
+    return folder;
+}
+
 // The room, the controllers and the lights; the illumination controller, or null.
 QBObjectBase* Scene(CRoom* room) {
     g_CurrentRoom = room;
@@ -90,16 +111,17 @@ QBObjectBase* Scene(CRoom* room) {
     }
     Local dark(1.0);
     Variable_SetGlobalValue(Variable_FindSlotId("ROOM_DARK"), &dark.v);
-    Local found;
-    CallBuiltin(bi::instance_find, found, static_cast<double>(game_asset::object_o_Controller_illumination), 0.0);
-    return Value_Kind(&found.v) == VALUE_OBJECT ? found.v.obj : nullptr;
+    return Instance_GetFirst(nullptr, nullptr, game_asset::object_o_Controller_illumination);
 }
 
 void BM_IlluminationStepAndDrawGui(benchmark::State& state) {
     if (!bench::StartHeadlessDevice(384, 216)) return state.SkipWithError("no GL context");
     if (!LoadGame()) return state.SkipWithError("no game data file");
+    const std::filesystem::path folder = UseSaveArea();
     auto room = std::make_unique<CRoom>();
     QBObjectBase* light = Scene(room.get());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     if (light == nullptr) return state.SkipWithError("no illumination controller");
     Local out;
     Start_Frame();
