@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "code/compiled_call.h"
@@ -62,7 +62,7 @@ QBObjectBase* Make(double object, double x, double y) {
     Local made;
     CallBuiltin(bi::instance_create_depth, made, x, y, 0.0, object);
     return Value_Kind(&made.v) == VALUE_OBJECT ? made.v.obj
-                                                : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
+                                               : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
 }
 void Set(QBObjectBase* o, const char* name, double value) {
     Local v(value);
@@ -101,7 +101,8 @@ QBObjectBase* Scene(CRoom* room) {
     room->views[0].cameraId = static_cast<int32_t>(out.Real());
     Make(obj::o_Controller_main, 0, 0);
     for (int i = 0; i < kLights; ++i) {
-        QBObjectBase* light = Make(game_asset::object_o_env_Mushrooms, 16 + (i % 10) * 36, 12 + (i / 10) * 20);
+        QBObjectBase* light =
+            Make(game_asset::object_o_env_Mushrooms, 16 + (i % 10) * 36, 12 + (i / 10) * 20);
         Set(light, "light_rad", 24 + i % 16);
         Set(light, "image_alpha", 1);
         Set(light, "light_x", -1);
