@@ -129,14 +129,18 @@ bool HasVars(QBObjectBase* object, std::initializer_list<const SlotRef*> vars) {
     return true;
 }
 
+// Settings.VISUAL.ENVIRONMENT.fancy_water; a settings record without the group (one read
+// back from an older settings file) counts as off rather than stopping every frame's Draw.
 bool FancyWater() {
-    Local settings, visual, environment, fancy;
-    Global_Get(gv::Settings, settings.v);
-    if (QBObjectBase* all = Struct_Of(settings.v))
-        if (QBObjectBase* v = Struct_Of(*Member_Get(all, mv::VISUAL, visual.v)))
-            if (QBObjectBase* e = Struct_Of(*Member_Get(v, mv::ENVIRONMENT, environment.v)))
-                Member_Get(e, mv::fancy_water, fancy.v);
-    return fancy.Truthy();
+    Local node;
+    Global_Get(gv::Settings, node.v);
+    for (const SlotRef* member : {&mv::VISUAL, &mv::ENVIRONMENT, &mv::fancy_water}) {
+        QBObjectBase* record = Struct_Of(node.v);
+        Local next;
+        if (record == nullptr || !Object_GetVar(record, member->id, ARRAY_NO_INDEX, &next.v)) return false;
+        node = next;
+    }
+    return node.Truthy();
 }
 
 void DrawSelves(CompiledFrame& f, int32_t object) {

@@ -1,8 +1,8 @@
 // The main controller's Draw on the recording graphics device: the front waterfalls pulse
-// between alphas 0.46 and 0.66 and get a faint second copy only with fancy water, a hidden
-// waterfall's water is skipped, the level-up particles come out at half their own scale, an
-// effect whose object set none of its drawing variables is left out, and the pass leaves
-// normal blending behind.
+// between alphas 0.46 and 0.66 and get a faint second copy only with fancy water (settings
+// without the environment group mean none), a hidden waterfall's water is skipped, the
+// level-up particles come out at half their own scale, an effect whose object set none of
+// its drawing variables is left out, and the pass leaves normal blending behind.
 #include <cstring>
 
 #include "../gpu_fake_support.h"
@@ -93,6 +93,16 @@ TEST_F(ControllerMainDrawTest, WaterfallsPulseAndFancyWaterAddsAFaintCopy) {
         EXPECT_EQ(top, 100 - 32) << "from 32 above its place";
         EXPECT_EQ(bottom - top, (2 + 1) * 32) << "(yscale + 1) x 32 tall";
     }
+
+    // A settings record without its environment group (as a partial settings file gives)
+    // draws without fancy water instead of failing.
+    Local settings, visual, out;
+    Variable_GetGlobalValue(gv::Settings.id, &settings.v);
+    Object_GetVar(settings.v.obj, Variable_FindSlotId("VISUAL"), ARRAY_NO_INDEX, &visual.v);
+    CallBuiltin("variable_struct_remove", out, visual, "ENVIRONMENT");
+    EXPECT_EQ(Draw().size(), 6u);
+    Local fresh;
+    Call(qvl_Script_default_set_settings, fresh);
 
     // A waterfall's water is drawn only while visible; one without its variables not at all.
     SetFancyWater(false);
