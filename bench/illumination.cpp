@@ -6,9 +6,13 @@
 // 384 x 216 view of a room standing for room 30. The goal: under 2 ms a frame.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "code/compiled_call.h"
@@ -27,7 +31,9 @@
 #include "room/camera.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "run/command_line.h"
 #include "script/script_execute.h"
+#include "support/load_save.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -56,11 +62,26 @@ QBObjectBase* Make(double object, double x, double y) {
     Local made;
     CallBuiltin(bi::instance_create_depth, made, x, y, 0.0, object);
     return Value_Kind(&made.v) == VALUE_OBJECT ? made.v.obj
-                                                : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
+                                               : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
 }
 void Set(QBObjectBase* o, const char* name, double value) {
     Local v(value);
     Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
+}
+
+// The game's file area in a folder of its own: the settings the new game writes go there,
+// and the common texts the main controller reads (empty ones: the content is not unpacked).
+std::filesystem::path UseSaveArea() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("bench_illumination_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "save");
+    LoadSave_SetDataFilePath((folder / "game.win").c_str());
+    LoadSave_SetSaveDirectory((folder / "save").c_str());
+    g_CommandLineOptions.gamePath = (folder / "game.win").string();
+    std::filesystem::current_path(folder);
+    std::filesystem::create_directories(folder / "DATA");
+    std::ofstream(folder / "DATA" / "data_common_text") << R"({"ENG": {}, "ESP": {}, "FRA": {}, "JAP": {}})";
+    return folder;
 }
 
 // The room, the controllers and the lights; the illumination controller, or null.
@@ -80,7 +101,8 @@ QBObjectBase* Scene(CRoom* room) {
     room->views[0].cameraId = static_cast<int32_t>(out.Real());
     Make(obj::o_Controller_main, 0, 0);
     for (int i = 0; i < kLights; ++i) {
-        QBObjectBase* light = Make(game_asset::object_o_env_Mushrooms, 16 + (i % 10) * 36, 12 + (i / 10) * 20);
+        QBObjectBase* light =
+            Make(game_asset::object_o_env_Mushrooms, 16 + (i % 10) * 36, 12 + (i / 10) * 20);
         Set(light, "light_rad", 24 + i % 16);
         Set(light, "image_alpha", 1);
         Set(light, "light_x", -1);
@@ -90,16 +112,17 @@ QBObjectBase* Scene(CRoom* room) {
     }
     Local dark(1.0);
     Variable_SetGlobalValue(Variable_FindSlotId("ROOM_DARK"), &dark.v);
-    Local found;
-    CallBuiltin(bi::instance_find, found, static_cast<double>(game_asset::object_o_Controller_illumination), 0.0);
-    return Value_Kind(&found.v) == VALUE_OBJECT ? found.v.obj : nullptr;
+    return Instance_GetFirst(nullptr, nullptr, game_asset::object_o_Controller_illumination);
 }
 
 void BM_IlluminationStepAndDrawGui(benchmark::State& state) {
     if (!bench::StartHeadlessDevice(384, 216)) return state.SkipWithError("no GL context");
     if (!LoadGame()) return state.SkipWithError("no game data file");
+    const std::filesystem::path folder = UseSaveArea();
     auto room = std::make_unique<CRoom>();
     QBObjectBase* light = Scene(room.get());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     if (light == nullptr) return state.SkipWithError("no illumination controller");
     Local out;
     Start_Frame();

@@ -11,11 +11,11 @@
 // After the darkness the Step counts play time: one second of play is room_speed / TIMESPD
 // frames of a room that counts play time; each adds one to TIME_PLAYED, counts down the
 // active player's status time and the four stat boosts of flags_temporal, and ends a boost
-// whose time ran out.
+// whose time ran out (the player's stats recomputed through user event 0, and the boost-end
+// sound).
 //
-// Not built here, because what they call is not built: the volumetric light shafts (the
-// shaft object's corners and its drawing script), the stats recomputation of user event 0
-// (player_update_stats) and the boost-end sound (sfx_play).
+// Not built here, because what they read is not built: the volumetric light shafts (the
+// shaft object keeps no corners yet).
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -48,6 +48,10 @@ constexpr double kGlowRadius = 253.44;
 constexpr int32_t kBoostAmount = 10;
 constexpr int32_t kBoostTime = 14;
 constexpr int32_t kBoostCount = 4;
+// The sound of a boost running out, its gain factor and pitch.
+constexpr double kBoostEndSound = 47;
+constexpr double kBoostEndGain = 0.95;
+constexpr double kBoostEndPitch = 0.85;
 
 double Real(QBObjectBase* object, const SlotRef& var) {
     Local v;
@@ -235,12 +239,11 @@ void EaseDarkness(CompiledFrame& f) {
         Member_Set(f.self, mv::dark_act, *Builtin(f, bi::lerp, &next.v, act, target, 0.1));
 }
 
-// Whether this room counts play time: a player exists and the room is not the first.
-// This is room_get_can_add_time's rule; that script of _ROOM is not built yet.
+// Whether this room counts play time (a player exists and the room is not the first).
 bool RoomCountsTime(CompiledFrame& f) {
-    Local room;
-    BuiltinGlobal_Get(mv::room, room);
-    return Exists(f, obj::parent_Player) && room.Real() != 0;
+    Local counts;
+    Script(f, qvl_Script_room_get_can_add_time, &counts.v);
+    return counts.Truthy();
 }
 
 // The active player's status: its time goes down by a second, or, once it is out, the first
@@ -296,8 +299,10 @@ void CountBoosts(CompiledFrame& f) {
             Element_Set(flags, kBoostAmount + i, Local(0.0));
             Global_Set(gv::flags_temporal, flags);
             Builtin(f, bi::event_user, nullptr, 0.0);
-            // The boost-end sound (sound 47 through sfx_play, unless it is playing) is not
-            // built: sfx_play is not built yet.
+            Local playing;
+            Builtin(f, bi::audio_is_playing, &playing.v, kBoostEndSound);
+            if (!playing.Truthy())
+                Script(f, qvl_Script_sfx_play, nullptr, kBoostEndSound, kBoostEndGain, kBoostEndPitch);
         }
     }
 }
@@ -429,11 +434,11 @@ RValue* qvl_Object_o_Controller_illumination_Other_4(QVL_PARAMS) {
     return result;
 }
 
-// User event 0: the player's stats recomputed while the HUD is up. player_update_stats is
-// not built yet, so nothing is recomputed.
+// User event 0: the player's stats recomputed while the HUD is up.
 RValue* qvl_Object_o_Controller_illumination_Other_10(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Controller_illumination_Other_10", self, other, result, argc, args, 0);
     f.line(1);
+    if (Exists(f, obj::o_GUI_HUD)) Script(f, qvl_Script_player_update_stats, nullptr);
     return result;
 }
 
@@ -443,8 +448,7 @@ RValue* qvl_Object_o_Controller_illumination_Other_10(QVL_PARAMS) {
 RValue* qvl_Object_o_Controller_illumination_Draw_64(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Controller_illumination_Draw_64", self, other, result, argc, args, 0);
     f.line(1);
-    // GUI_init's own work (the GUI layer at the game's picture size); GUI_init is not built yet.
-    Builtin(f, bi::display_set_gui_size, nullptr, kBaseWidth, kBaseHeight);
+    Script(f, qvl_Script_GUI_init, nullptr);
     Alpha(f, 1);
     f.line(2);
     if (!SurfaceExists(f) || Real(f.self, mv::dark_act) <= 0) return result;

@@ -13,8 +13,7 @@
 // The content tables come from their assets' scripts: the item and quest tables read their
 // record files; the artifact and skill tables' record reading is not built yet (every entry
 // is -4, no record). Step, End Step, Room Start, Room End and user event 1 (the room's tile
-// work) are below (the Step's world-map discovery is not built); its Game End, Draw and Draw
-// GUI End are not built.
+// work) are below; Game End, Draw and Draw GUI End are in o_Controller_main_end_draw.cpp.
 #include <cmath>
 #include <vector>
 
@@ -284,6 +283,18 @@ bool CountUp(CompiledFrame& f, const SlotRef& member, double factor, double divi
     return true;
 }
 
+// True when the counter has already reached room_speed / divisor; otherwise it is raised by
+// one. Unlike CountUp the check runs on the step after the counter got there.
+bool WaitedFor(CompiledFrame& f, const SlotRef& member, double divisor) {
+    Local count, speed, threshold;
+    Member_Get(f.self, member, count.v);
+    BuiltinGlobal_Get(mv::room_speed, speed.v);
+    Div(threshold, speed, Local(divisor));
+    if (Value_GreaterEqual(&count.v, &threshold.v)) return true;
+    Member_Set(f.self, member, Add(count, count, Local(1.0)));
+    return false;
+}
+
 // Room music faded to (almost) nothing is stopped and forgotten.
 void StopFadedMusic(CompiledFrame& f) {
     Local music, gain, silent(0.05);
@@ -354,11 +365,15 @@ bool KeptActive(int32_t kind, QBObjectBase* inst, const Region& r) {
     return TouchesRegion(inst, r);
 }
 
-// The kinds the activation pass keeps to the region, in order.
+// The kinds the activation pass keeps to the region, in order. The room props are the
+// instances the room tile cache saves and restores. The volumetric light shafts are not
+// kept to it: their test reads the shaft's corners, which the shaft object (not built yet)
+// has nowhere to keep.
 constexpr int32_t kRegionKinds[] = {
-    game_asset::object_parent_Enemy,       game_asset::object_parent_Floor,
-    game_asset::object_o_Block_Water,      game_asset::object_parent_Interactive,
-    game_asset::object_parent_Lightpoint,  game_asset::object_o_env_Waterdrops,
+    game_asset::object_parent_Enemy,      game_asset::object_parent_Floor,
+    game_asset::object_o_Block_Water,     game_asset::object_parent_Interactive,
+    game_asset::object_parent_Lightpoint, game_asset::object_parent_Prop,
+    game_asset::object_o_env_Waterdrops,
 };
 
 // Everything inside the region is activated, then each listed kind's active instances
@@ -392,6 +407,58 @@ void ActivateAroundZone(CompiledFrame& f) {
         }
         for (double id : outside) Builtin(f, bi::instance_deactivate_object, nullptr, id);
     }
+}
+
+// The world map's cells: 4 x 4 pixels of its sprite each.
+constexpr double kWorldMapSprite = 146;
+constexpr double kMapCellPixels = 4;
+// Player states in which the player's place on the map is not its own (it is being carried
+// between rooms or held by a scene).
+constexpr int32_t kMapSkippedStates[] = {7, 8};
+
+// cell := Map[column][row]; false when the position lies outside the map (the player's
+// position is kept on the map's last whole cell, which a map of another shape can pass).
+bool MapCell(Local& map, const Local& column, const Local& row, Local& cell) {
+    if (Value_Kind(&map.v) != VALUE_ARRAY) return false;
+    const double c = column.Real(), r = row.Real();
+    if (!(c >= 0 && c < map.v.arr->length)) return false;
+    Local line;
+    Element_Get(map.v, static_cast<int32_t>(c), line.v);
+    if (Value_Kind(&line.v) != VALUE_ARRAY || !(r >= 0 && r < line.v.arr->length)) return false;
+    Element_Get(line.v, static_cast<int32_t>(r), cell.v);
+    return true;
+}
+
+// The player's cell of the world map marked visited; a newly visited cell adds its share of
+// the whole map to Map_discover, so that it reaches 1 when every cell has been seen.
+void DiscoverMap(CompiledFrame& f) {
+    Local player, lock, state, pos, column, row, map, cell, w, h, share, discovered, one(1.0);
+    Builtin(f, bi::instance_find, &player.v, obj::parent_Player, 0.0);
+    if (Value_EqualsInt(&player.v, -4)) return;
+    Member_Get(f.self, mv::map_lock_position, lock.v);
+    if (lock.Truthy()) return;
+    QBObjectBase* p = Instance_Of(f, player.v);
+    Member_Get(p, mv::state, state.v);
+    for (int32_t skipped : kMapSkippedStates)
+        if (Value_EqualsInt(&state.v, skipped)) return;
+    Script(f, qvl_Script_player_get_postion_in_map, &pos.v, player);
+    Element_Get(pos.v, 0, column.v);
+    Element_Get(pos.v, 1, row.v);
+    Global_Get(gv::Map, map.v);
+    if (!MapCell(map, column, row, cell) || !Value_Less(&cell.v, &one.v)) return;
+    RValue* line = Value_ArrayWritableRef(&map.v, Value_AsInt32(&column.v));
+    struct Pop {
+        ~Pop() { GCRoot_Pop(1); }
+    } pop;
+    Element_Set(*line, Value_AsInt32(&row.v), one);
+    Global_Set(gv::Map, map);
+    Builtin(f, bi::sprite_get_width, &w.v, kWorldMapSprite);
+    Builtin(f, bi::sprite_get_height, &h.v, kWorldMapSprite);
+    Div(w, w, Local(kMapCellPixels));
+    Div(h, h, Local(kMapCellPixels));
+    Div(share, one, Mul(w, w, h));
+    Global_Get(gv::Map_discover, discovered.v);
+    Global_Set(gv::Map_discover, Add(discovered, discovered, share));
 }
 
 // The back background layer moves slower than the view.
@@ -431,13 +498,17 @@ void CheckOverlay(CompiledFrame& f) {
 }  // namespace
 
 // Step: the camera size, then the throttled checks, each on its own counter so that most
-// steps do little. The world-map discovery is not built: it needs the player's position on
-// the map, which the player's scripts do not give yet.
+// steps do little.
 RValue* qvl_Object_o_Controller_main_Step_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Controller_main_Step_0", self, other, result, argc, args, 0);
     Local request, cutscene, count, no;
     f.line(1);
     Builtin(f, bi::event_user, nullptr, 0.0);
+    f.line(2);
+    if (WaitedFor(f, mv::varcheck_map_discover_t, 3)) {
+        DiscoverMap(f);
+        Member_Set(f.self, mv::varcheck_map_discover_t, Local(0.0));
+    }
     f.line(3);
     if (CountUp(f, mv::varcheck_music_t, 0.1)) StopFadedMusic(f);
     f.line(4);

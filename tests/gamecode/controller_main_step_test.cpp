@@ -1,7 +1,8 @@
-// The main controller's Step: the game's volume follows the window's focus, the overlay check
-// first runs on the tenth step and never over the pause menu, the activation pass keeps the
-// listed kinds to the region around the camera zone (moving platforms everywhere) and runs
-// once per request; its End Step records whether the left stick is out.
+// The main controller's Step: the world map marks the player's cell, the game's volume
+// follows the window's focus, the overlay check first runs on the tenth step and never over
+// the pause menu, the activation pass keeps the listed kinds to the region around the camera
+// zone (moving platforms everywhere) and runs once per request; its End Step records whether
+// the left stick is out.
 #include "game_assets.h"
 #include "game_room_support.h"
 #include "objects.h"
@@ -123,6 +124,8 @@ TEST_F(ControllerMainStepTest, TheActivationPassKeepsTheKindsToTheRegion) {
     QBObjectBase* farPlatform = Make(game_asset::object_o_Platform_Moving, 3000, 100);
     QBObjectBase* nearEnemy = Make(game_asset::object_o_enm_Bat, 860, 480);
     QBObjectBase* farEnemy = Make(game_asset::object_o_enm_Bat, 870, 100);
+    QBObjectBase* nearProp = Make(game_asset::object_parent_Prop, 300, 100);
+    QBObjectBase* farProp = Make(game_asset::object_parent_Prop, 2000, 100);
     StepController();
     EXPECT_TRUE(Active(nearBlock));
     EXPECT_FALSE(Active(farBlock));
@@ -130,6 +133,8 @@ TEST_F(ControllerMainStepTest, TheActivationPassKeepsTheKindsToTheRegion) {
     EXPECT_TRUE(Active(farPlatform)) << "a moving platform stays active everywhere";
     EXPECT_TRUE(Active(nearEnemy));
     EXPECT_FALSE(Active(farEnemy)) << "an enemy is kept by its position only";
+    EXPECT_TRUE(Active(nearProp));
+    EXPECT_FALSE(Active(farProp)) << "the room's props are kept to the region";
     Local request;
     Object_GetVar(controller_, Variable_FindSlotId("varcheck_deactivate"), ARRAY_NO_INDEX, &request.v);
     EXPECT_FALSE(request.Truthy());
@@ -155,6 +160,72 @@ TEST_F(ControllerMainStepTest, ARequestDuringACutsceneIsDropped) {
     Local request;
     Object_GetVar(controller_, Variable_FindSlotId("varcheck_deactivate"), ARRAY_NO_INDEX, &request.v);
     EXPECT_FALSE(request.Truthy());
+}
+
+// The world map: the first check runs on the sixth step and then every 21st; the player's
+// cell is marked once and adds one cell's share to Map_discover; a locked position, a player
+// carried between rooms (states 7 and 8) and a cell outside the map add nothing.
+TEST_F(ControllerMainStepTest, TheMapCheckMarksThePlayersCellOnce) {
+    ASSERT_NE(controller_, nullptr);
+    QBObjectBase* player = Make(game_asset::object_o_Player_Rora, 100, 100);
+    auto setPlayerState = [&](double state) {
+        Local v(state);
+        Object_SetVar(player, Variable_FindSlotId("state"), ARRAY_NO_INDEX, &v.v);
+    };
+    setPlayerState(0);
+    auto global = [](const char* name, Local& out) { Variable_GetGlobalValue(Variable_FindSlotId(name), &out.v); };
+    auto cell = [&](int32_t column, int32_t row) {
+        Local map, line, v;
+        global("Map", map);
+        Element_Get(map.v, column, line.v);
+        Element_Get(line.v, row, v.v);
+        return v.Real();
+    };
+    auto discovered = [&] {
+        Local v;
+        global("Map_discover", v);
+        return v.Real();
+    };
+    Local w, h;
+    CallBuiltin("sprite_get_width", w, 146.0);
+    CallBuiltin("sprite_get_height", h, 146.0);
+    const double share = 1 / ((w.Real() / 4) * (h.Real() / 4));
+    ASSERT_EQ(cell(0, 0), -1);
+    for (int step = 1; step <= 5; ++step) StepController();
+    EXPECT_EQ(cell(0, 0), -1) << "not before the sixth step";
+    StepController();
+    EXPECT_EQ(cell(0, 0), 1);
+    EXPECT_DOUBLE_EQ(discovered(), share);
+    for (int step = 1; step <= 21; ++step) StepController();
+    EXPECT_DOUBLE_EQ(discovered(), share) << "a visited cell counts once";
+
+    // One screen to the right is the next column, found 21 steps later unless held back.
+    Local x(100.0 + 384);
+    Object_SetVar(player, Variable_FindSlotId("x"), ARRAY_NO_INDEX, &x.v);
+    struct Case {
+        double state;
+        bool locked;
+        bool found;
+    };
+    for (const Case& c :
+         {Case{7, false, false}, Case{8, false, false}, Case{0, true, false}, Case{0, false, true}}) {
+        setPlayerState(c.state);
+        Local lock;
+        Object_SetVar(controller_, Variable_FindSlotId("map_lock_position"), ARRAY_NO_INDEX,
+                      &SetBool(lock, c.locked).v);
+        for (int step = 1; step <= 21; ++step) StepController();
+        EXPECT_EQ(cell(1, 0) == 1, c.found) << c.state << " " << c.locked;
+    }
+    EXPECT_DOUBLE_EQ(discovered(), 2 * share);
+
+    // A map smaller than the player's cell: the cell is skipped, the step goes on.
+    Local small;
+    MakeArray(small, {-1});
+    Local map;
+    CallBuiltin("array_create", map, 1.0, small);
+    Variable_SetGlobalValue(Variable_FindSlotId("Map"), &map.v);
+    for (int step = 1; step <= 21; ++step) StepController();
+    EXPECT_DOUBLE_EQ(discovered(), 2 * share);
 }
 
 TEST_F(ControllerMainStepTest, TheBackLayerFollowsTheViewSlowly) {

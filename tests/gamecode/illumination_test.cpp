@@ -8,10 +8,12 @@
 
 #include "../gpu_fake_support.h"
 #include "game_assets.h"
+#include "game_audio_support.h"
 #include "game_room_support.h"
 #include "graphics/surface.h"
 #include "objects.h"
 #include "room/camera.h"
+#include "sound/sound_chunks.h"
 
 namespace illumination_test {
 
@@ -330,6 +332,63 @@ TEST_F(IlluminationTest, StatusTimeCountsDownThenTheStatusDisplayIsToldItIsOver)
     Local statusNow;
     Object_GetVar(other.v.obj, status, ARRAY_NO_INDEX, &statusNow.v);
     EXPECT_EQ(statusNow.Real(), 1) << "the status itself stays";
+}
+
+// A boost that runs out has the player's stats recomputed, but only while the HUD is up, and
+// plays the boost-end sound once: two boosts ending in the same second make one sound.
+TEST_F(IlluminationTest, ABoostRunningOutRecomputesTheStatsWithTheHudAndSoundsOnce) {
+    gametest::StartManualAudio();
+    struct AudioScope {
+        ~AudioScope() { gametest::StopManualAudio(); }
+    } audio;
+    Audio_Prepare();  // the sounds' buffers, as the runner's start makes them
+    MakePlayer();
+    SetGlobal("TIMESPD", 1);
+    Local list, id, record, total, str, stale(999.0), playing, sound(47.0);
+    Object_GetVar(main_, Variable_FindSlotId("players_list"), ARRAY_NO_INDEX, &list.v);
+    Variable_GetGlobalValue(Variable_FindSlotId("Player_id"), &id.v);
+    CallBuiltin("ds_list_find_value", record, list, id);
+    gametest::RecordMember(record, {"TOTAL"}, total);
+    ASSERT_EQ(Value_Kind(&total.v), VALUE_OBJECT);
+    const int32_t strSlot = Variable_FindSlotId("STR");
+    auto totalStr = [&] {
+        Object_GetVar(total.v.obj, strSlot, ARRAY_NO_INDEX, &str.v);
+        return str.Real();
+    };
+
+    // No HUD: the boost ends, nothing is recomputed, the sound plays.
+    Object_SetVar(total.v.obj, strSlot, ARRAY_NO_INDEX, &stale.v);
+    SetBoost(0, 3, 0);
+    Set(light_, "world_check_time", 0);
+    Steps(60);
+    EXPECT_EQ(Flag(10), 0);
+    EXPECT_EQ(totalStr(), 999) << "without the HUD the stats stay";
+    CallBuiltin("audio_is_playing", playing, sound);
+    EXPECT_TRUE(playing.Truthy());
+    Local stop;
+    CallBuiltin("audio_stop_sound", stop, sound);
+
+    // With the HUD: recomputed from the base stats and the items.
+    Local made;
+    CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_GUI_HUD);
+    std::vector<double> flags(20, -1);
+    flags[10] = flags[11] = 2;  // two boosts ending together
+    flags[14] = flags[15] = 0;
+    Local array;
+    MakeArray(array, flags);
+    SetGlobal("flags_temporal", array.v);
+    // Voices are numbered in the order they start: a sound played before and one after
+    // tell how many started in between.
+    Local before, after, pitch, probe(2.0);
+    Call(qvl_Script_sfx_play, before, probe);
+    Steps(60);
+    Call(qvl_Script_sfx_play, after, probe);
+    EXPECT_EQ(Flag(10), 0);
+    EXPECT_EQ(Flag(11), 0);
+    EXPECT_NE(totalStr(), 999);
+    EXPECT_EQ(after.Real(), before.Real() + 2) << "one boost-end sound for both";
+    CallBuiltin("audio_sound_get_pitch", pitch, Local(before.Real() + 1));
+    EXPECT_NEAR(pitch.Real(), 0.85, 1e-6);
 }
 
 }  // namespace

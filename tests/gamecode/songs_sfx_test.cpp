@@ -242,6 +242,54 @@ TEST_F(SongsTest, MusicVolumeSettingSetsTheChannelInUseAtOnce) {
     EXPECT_EQ(Value_AsReal(Path(stored, "Settings", {"GAME", "music_vol"})), 0.5);
 }
 
+// Game End releases what the run made: the controller's lists and fonts, the stream lists,
+// the alternative-tile grid and the autosave, and closes the wrapper (which then refuses a
+// second close and any channel call).
+TEST_F(SongsTest, GameEndReleasesTheRunAndClosesTheWrapper) {
+    QBObjectBase* main = Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(obj::o_Controller_main));
+    ASSERT_NE(main, nullptr);
+    Local file, out, grid, state, fonts, font, exists;
+    CallBuiltin("file_text_open_write", file, "AUTOSAVE");
+    CallBuiltin("file_text_close", out, file);
+    CallBuiltin("ds_grid_create", grid, 4.0, 4.0);
+    Object_GetVar(main, Variable_FindSlotId("room_autotile"), ARRAY_NO_INDEX, &state.v);
+    Object_SetVar(state.v.obj, Variable_FindSlotId("tilemap_alt_grid"), ARRAY_NO_INDEX, &grid.v);
+    const char* const memberLists[] = {"items_list",    "enemy_list",   "items_in_hud",
+                                       "equips_in_hud", "players_list", "particles_list"};
+    const char* const globalLists[] = {"__SongLoad", "__SongList", "__NoiseLoad", "__NoiseList"};
+    std::vector<double> lists;
+    for (const char* name : memberLists) lists.push_back(MainVar(name));
+    for (const char* name : globalLists) {
+        Local v;
+        GetGlobal(name, v);
+        lists.push_back(v.Real());
+    }
+    for (double list : lists) {
+        CallBuiltin("ds_exists", exists, list, 2.0);
+        ASSERT_TRUE(exists.Truthy()) << list;
+    }
+    ASSERT_GT(Volume(0), -1) << "the wrapper is open";
+
+    qvl_Object_o_Controller_main_Other_3(main, main, &out.v, 0, nullptr);
+
+    for (double list : lists) {
+        CallBuiltin("ds_exists", exists, list, 2.0);
+        EXPECT_FALSE(exists.Truthy()) << list;
+    }
+    CallBuiltin("ds_exists", exists, grid, 5.0);
+    EXPECT_FALSE(exists.Truthy()) << "the alternative-tile grid";
+    Object_GetVar(main, Variable_FindSlotId("CUSTOM_FONTS"), ARRAY_NO_INDEX, &fonts.v);
+    for (const char* name : {"UI_HIT", "UI_HUD", "UI_SCORE", "UI_CLASSIC", "UI_KEYS", "UI_LVL"}) {
+        Object_GetVar(fonts.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &font.v);
+        CallBuiltin("font_exists", exists, font);
+        EXPECT_FALSE(exists.Truthy()) << name;
+    }
+    CallBuiltin("file_exists", exists, "AUTOSAVE");
+    EXPECT_FALSE(exists.Truthy());
+    EXPECT_EQ(Wrapper("FMODKWS_Chan_Set_Volume", Channel(0), 0.5), 0) << "the channels are gone";
+    EXPECT_EQ(Wrapper("FMODKWS_Sys_Close"), 0) << "the wrapper is closed";
+}
+
 // Sound effects: the player (a figure of the player's base object) at (0, 0).
 class SfxTest : public SongsTest {
 protected:
