@@ -6,8 +6,20 @@
 // Before the X11 headers, whose macros clash with our names.
 #include "code/array.h"
 #include "code/value.h"
+#include "function/function_display.h"
 #include "function/function_graphics_handlers.h"
 #include "function/function_value_array.h"
+#include "graphics/window_backend.h"
+#include "host/clipboard.h"
+#include "host/cursor.h"
+#include "host/key_table.h"
+#include "host/scoped_env.h"
+#include "host/window.h"
+#include "option/header.h"
+#include "option/options.h"
+#include "run/frame_loop.h"
+#include "run/window_proc.h"
+#include "xvfb_server.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,18 +36,6 @@
 #include <thread>
 #include <vector>
 
-#include "function/function_display.h"
-#include "graphics/window_backend.h"
-#include "host/clipboard.h"
-#include "host/cursor.h"
-#include "host/key_table.h"
-#include "host/scoped_env.h"
-#include "host/window.h"
-#include "option/header.h"
-#include "option/options.h"
-#include "run/frame_loop.h"
-#include "run/window_proc.h"
-#include "xvfb_server.h"
 
 // SDL's X11 driver opens a D-Bus connection, and libdbus keeps its global allocations
 // until dbus_shutdown, which SDL deliberately never calls; that is not our leak.
