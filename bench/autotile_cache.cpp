@@ -24,6 +24,7 @@
 #include "code/global_struct.h"
 #include "function/function_camera.h"
 #include "game.h"
+#include "game_bench_support.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "object/event_lists.h"
@@ -45,18 +46,6 @@ constexpr uint32_t kMirror = 1u << 28;
 
 // The game's data file loaded and its script assets' bodies run, as at start (the built-in
 // variables and the camera built-ins are registered first, as the runner's early start does).
-bool LoadGame() {
-    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.empty()) return false;
-    Variable_BuiltIn_Init();
-    Camera_Register();
-    CompiledCode_SetGame(Game_CompiledCodeInit);
-    if (CompiledCode_Load() == nullptr) return false;
-    const size_t size = bytes.size();
-    uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
-}
 
 // Built-in name with the arguments: out := its result (ids looked up once: the set-up makes
 // tens of thousands of calls).
@@ -199,7 +188,7 @@ BENCHMARK(BM_CacheFileParse)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!LoadGame()) {
+    if (!bench::LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return 1;
     }

@@ -16,6 +16,7 @@
 #include "code/global_struct.h"
 #include "function/function_camera.h"
 #include "game.h"
+#include "game_bench_support.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "qvl.h"
@@ -30,18 +31,6 @@ namespace fs = std::filesystem;
 
 // The game's data file loaded as at start: the built-in variables and the camera built-ins
 // are registered early, before the data file's names bind.
-bool LoadGame() {
-    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.empty()) return false;
-    Variable_BuiltIn_Init();
-    Camera_Register();
-    CompiledCode_SetGame(Game_CompiledCodeInit);
-    if (CompiledCode_Load() == nullptr) return false;
-    const size_t size = bytes.size();
-    uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
-}
 
 // A folder of its own: the content file where the data file would stand, and the save area.
 fs::path g_Folder;
@@ -75,12 +64,16 @@ void BM_ImportWorldContent(benchmark::State& state) {
         fs::recursive_directory_iterator(g_Folder / "save" / "DATA"), fs::recursive_directory_iterator()));
 }
 
-BENCHMARK(BM_ImportWorldContent)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
+BENCHMARK(BM_ImportWorldContent)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!LoadGame()) {
+    if (!bench::LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return 1;
     }

@@ -16,23 +16,13 @@
 #include "code/gc.h"
 #include "code/global_struct.h"
 #include "game.h"
+#include "game_bench_support.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "qvl.h"
 #include "script/script_execute.h"
 
 namespace {
-
-bool LoadGame() {
-    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.empty()) return false;
-    CompiledCode_SetGame(Game_CompiledCodeInit);
-    if (CompiledCode_Load() == nullptr) return false;
-    const size_t size = bytes.size();
-    uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
-}
 
 // The same steps as the script, by hand: string(value), then "0" joined on the left while
 // the counter is below width - string_length(text).
@@ -95,7 +85,7 @@ BENCHMARK(BM_NativeString);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!LoadGame()) {
+    if (!bench::LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return 1;
     }

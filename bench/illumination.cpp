@@ -19,6 +19,7 @@
 #include "function/function_camera.h"
 #include "game.h"
 #include "game_assets.h"
+#include "game_bench_support.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "headless_device.h"
@@ -39,19 +40,6 @@
 namespace {
 
 constexpr int kLights = 100;
-
-bool LoadGame() {
-    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.empty()) return false;
-    Variable_BuiltIn_Init();
-    Camera_Register();
-    CompiledCode_SetGame(Game_CompiledCodeInit);
-    if (CompiledCode_Load() == nullptr) return false;
-    const size_t size = bytes.size();
-    uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
-}
 
 template <typename... A>
 void CallBuiltin(const SlotRef& fn, Local& out, A&&... a) {
@@ -117,7 +105,7 @@ QBObjectBase* Scene(CRoom* room) {
 
 void BM_IlluminationStepAndDrawGui(benchmark::State& state) {
     if (!bench::StartHeadlessDevice(384, 216)) return state.SkipWithError("no GL context");
-    if (!LoadGame()) return state.SkipWithError("no game data file");
+    if (!bench::LoadGame()) return state.SkipWithError("no game data file");
     const std::filesystem::path folder = UseSaveArea();
     auto room = std::make_unique<CRoom>();
     QBObjectBase* light = Scene(room.get());

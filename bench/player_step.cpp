@@ -23,6 +23,7 @@
 #include "function/function_display.h"
 #include "function/function_registry.h"
 #include "game.h"
+#include "game_bench_support.h"
 #include "io/input_state.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -39,26 +40,13 @@
 
 namespace {
 
-constexpr int32_t kSandbox = 4;       // rm_sandbox
-constexpr double kBlock = 3;          // o_Block
-constexpr double kPlayer = 53;        // o_Player_Rora
-constexpr double kPlayerMask = 93;    // spr_player_mask
+constexpr int32_t kSandbox = 4;     // rm_sandbox
+constexpr double kBlock = 3;        // o_Block
+constexpr double kPlayer = 53;      // o_Player_Rora
+constexpr double kPlayerMask = 93;  // spr_player_mask
 constexpr int kFloorBlocks = 300;
 constexpr int kFrames = 600;
 constexpr int kRightKey = 39, kJumpKey = 90;
-
-bool LoadGame() {
-    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.empty()) return false;
-    Variable_BuiltIn_Init();
-    Camera_Register();
-    CompiledCode_SetGame(Game_CompiledCodeInit);
-    if (CompiledCode_Load() == nullptr) return false;
-    const size_t size = bytes.size();
-    uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
-}
 
 QBObjectBase* Create(double x, double y, double object) {
     Local made;
@@ -93,7 +81,8 @@ void BM_PlayerFrame(benchmark::State& state) {
         IO_State().keys.held[kJumpKey] = frame % 40 < 20 ? 1 : 0;
         const auto start = std::chrono::steady_clock::now();
         PlayerFrame();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ++frame;
     }
 }
@@ -102,7 +91,8 @@ BENCHMARK(BM_PlayerFrame)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(kFrames)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
@@ -113,12 +103,13 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("bench_player_step_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "save");
     // The start-up unpacks the game's content file from the working folder.
-    const std::filesystem::path content = std::filesystem::path(GAME_DATA_FILE).parent_path() / "data_external";
+    const std::filesystem::path content =
+        std::filesystem::path(GAME_DATA_FILE).parent_path() / "data_external";
     std::error_code copied;
     std::filesystem::copy_file(content, dir / "data_external", copied);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    if (!LoadGame()) {
+    if (!bench::LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return 1;
     }

@@ -24,6 +24,7 @@
 #include "function/function_camera.h"
 #include "function/function_display.h"
 #include "game.h"
+#include "game_bench_support.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "object/event_lists.h"
@@ -43,19 +44,6 @@ namespace {
 constexpr int32_t kLargestRoom = 5;     // r_Rodezere_HQ_00
 constexpr int32_t kOtherRoom = 3;       // a small room to leave it for
 constexpr double kControllerMain = 34;  // o_Controller_main
-
-bool LoadGame() {
-    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    if (bytes.empty()) return false;
-    Variable_BuiltIn_Init();
-    Camera_Register();
-    CompiledCode_SetGame(Game_CompiledCodeInit);
-    if (CompiledCode_Load() == nullptr) return false;
-    const size_t size = bytes.size();
-    uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
-}
 
 QBObjectBase* Controller() {
     return Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kControllerMain));
@@ -101,7 +89,8 @@ int64_t MainTiles() {
     const CLayerElement* map = layer != nullptr ? layer->elements.first : nullptr;
     if (map == nullptr || map->kind != LAYER_ELEMENT_TILEMAP || map->cells == nullptr) return 0;
     int64_t filled = 0;
-    for (int64_t i = 0; i < int64_t{map->width} * map->height; ++i) filled += (map->cells[i] & TILE_INDEX_MASK) != 0;
+    for (int64_t i = 0; i < int64_t{map->width} * map->height; ++i)
+        filled += (map->cells[i] & TILE_INDEX_MASK) != 0;
     return filled;
 }
 
@@ -145,9 +134,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_room_paint_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "save");
+    // The game's start unpacks the content file that stands beside the data file.
+    std::filesystem::copy_file(GAME_CONTENT_FILE, dir / "data_external",
+                               std::filesystem::copy_options::overwrite_existing);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    if (!LoadGame()) {
+    if (!bench::LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return 1;
     }
@@ -167,8 +159,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // A painter that painted nothing would be fast for nothing.
     const int64_t tiles = MainTiles();
-    std::printf("%s: %lld tiles in TILES_MAIN after the last paint (goal: the painter's median under 50 ms)\n",
-                Room_GetName(kLargestRoom), static_cast<long long>(tiles));
+    std::printf(
+        "%s: %lld tiles in TILES_MAIN after the last paint (goal: the painter's median under 50 ms)\n",
+        Room_GetName(kLargestRoom), static_cast<long long>(tiles));
     std::fflush(stdout);
     EndRoom(true);
     benchmark::Shutdown();
