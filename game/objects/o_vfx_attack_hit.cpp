@@ -6,20 +6,13 @@
 // its scale runs out (40 steps at normal speed). It has no Draw event: the runner draws it.
 #include <algorithm>
 
+#include "member_numbers.h"
 #include "qvl.h"
 
 namespace {
 
 constexpr double kLastFrame = 3;
 
-double Real(QBObjectBase* object, const SlotRef& var) {
-    Local v;
-    Member_Get(object, var, v);
-    return v.Real();
-}
-void SetReal(QBObjectBase* object, const SlotRef& var, double value) {
-    Member_Set(object, var, Local(value));
-}
 
 }  // namespace
 
@@ -28,12 +21,12 @@ RValue* qvl_Object_o_vfx_attack_hit_Create_0(QVL_PARAMS) {
     Local timespd, no;
     Value_SetBool(&no.v, false);
     f.line(1);
-    SetReal(f.self, mv::depth, -25);
-    SetReal(f.self, mv::image_angle, 0);
+    MemberReal_Set(f.self, mv::depth, -25);
+    MemberReal_Set(f.self, mv::image_angle, 0);
     Global_Get(gv::TIMESPD, timespd);
-    SetReal(f.self, mv::image_speed, 0.75 * timespd.Real());
-    SetReal(f.self, mv::image_alpha, 1);
-    SetReal(f.self, mv::DMG, 0);
+    MemberReal_Set(f.self, mv::image_speed, 0.75 * timespd.Real());
+    MemberReal_Set(f.self, mv::image_alpha, 1);
+    MemberReal_Set(f.self, mv::DMG, 0);
     Member_Set(f.self, mv::CRIT, no);
     MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
     return result;
@@ -51,11 +44,11 @@ RValue* qvl_Object_o_vfx_attack_hit_Alarm_0(QVL_PARAMS) {
     f.line(2);
     Member_Get(f.self, mv::CRIT, crit);
     if (crit.Truthy()) {
-        SetReal(f.self, mv::image_index, 0);
+        MemberReal_Set(f.self, mv::image_index, 0);
         return result;
     }
-    Builtin(f, bi::ceil, &frame.v, 3 - Real(f.self, mv::DMG) / 100);
-    SetReal(f.self, mv::image_index, std::clamp(frame.Real(), 0.0, kLastFrame));
+    Builtin(f, bi::ceil, &frame.v, 3 - MemberReal(f.self, mv::DMG) / 100);
+    MemberReal_Set(f.self, mv::image_index, std::clamp(frame.Real(), 0.0, kLastFrame));
     return result;
 }
 
@@ -65,9 +58,9 @@ RValue* qvl_Object_o_vfx_attack_hit_Step_0(QVL_PARAMS) {
     Global_Get(gv::TIMESPD, timespd);
     const double ts = timespd.Real();
     f.line(1);
-    SetReal(f.self, mv::image_angle, Real(f.self, mv::image_angle) + Real(f.self, mv::image_index) * ts);
+    MemberReal_Set(f.self, mv::image_angle, MemberReal(f.self, mv::image_angle) + MemberReal(f.self, mv::image_index) * ts);
     f.line(2);
-    xscale = Real(f.self, mv::image_xscale) - 0.025 * ts;
+    xscale = MemberReal(f.self, mv::image_xscale) - 0.025 * ts;
     Member_Set(f.self, mv::image_xscale, xscale);
     Member_Set(f.self, mv::image_yscale, xscale);
     Member_Set(f.self, mv::image_alpha, xscale);

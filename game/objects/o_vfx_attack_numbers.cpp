@@ -8,6 +8,7 @@
 // slowing (state 27), holds a quarter of a second (3, ended by alarm 0), then shrinks away
 // where it stands (28) or, when it concerns the player, glides to the level readout of the
 // HUD first (5). It is drawn in Draw GUI at the HUD size read once at creation.
+#include "member_numbers.h"
 #include "qvl.h"
 
 namespace {
@@ -29,14 +30,6 @@ constexpr double kScreenFillSprite = 30;
 constexpr double kBaseWidth = 384;
 constexpr double kBaseHeight = 216;
 
-double Real(QBObjectBase* object, const SlotRef& var) {
-    Local v;
-    Member_Get(object, var, v);
-    return v.Real();
-}
-void SetReal(QBObjectBase* object, const SlotRef& var, double value) {
-    Member_Set(object, var, Local(value));
-}
 bool Truthy(QBObjectBase* object, const SlotRef& var) {
     Local v;
     Member_Get(object, var, v);
@@ -78,11 +71,11 @@ void StepColour(CompiledFrame& f) {
     const bool crit = Truthy(f.self, mv::CRIT);
     Local zero(0.0);
     if (Value_Equals(&dmg.v, &zero.v)) {
-        SetReal(f.self, mv::COLOR, kGrey);
+        MemberReal_Set(f.self, mv::COLOR, kGrey);
         return;
     }
     if (Value_Greater(&dmg.v, &zero.v)) {
-        SetReal(f.self, mv::COLOR, crit ? kOrange : kRed);
+        MemberReal_Set(f.self, mv::COLOR, crit ? kOrange : kRed);
     } else {
         Member_Get(f.self, mv::HUE, hue);
         Script(f, qvl_Script_wrap, &hue.v, hue.Real() + 2, 255.0);
@@ -96,7 +89,7 @@ void StepColour(CompiledFrame& f) {
             colour = kGreen;
         Member_Set(f.self, mv::COLOR, colour);
     }
-    SetReal(f.self, mv::yscale_init, crit ? 4 : 2);
+    MemberReal_Set(f.self, mv::yscale_init, crit ? 4 : 2);
 }
 
 void StepPopAndRise(CompiledFrame& f) {
@@ -105,15 +98,15 @@ void StepPopAndRise(CompiledFrame& f) {
     Local yspd, limit(0.05);
     Member_Get(f.self, mv::yspd, yspd);
     if (Value_LessEqual(&yspd.v, &limit.v)) {
-        SetReal(f.self, mv::yspd, 0);
-        SetReal(f.self, mv::state, kHold);
+        MemberReal_Set(f.self, mv::yspd, 0);
+        MemberReal_Set(f.self, mv::state, kHold);
         Local speed;
         BuiltinGlobal_Get(mv::room_speed, speed);
         MemberElement_Set(f.self, mv::alarm, 0, Local(speed.Real() * 0.25));
         return;
     }
-    SetReal(f.self, mv::y, Real(f.self, mv::y) - yspd.Real());
-    SetReal(f.self, mv::yspd, yspd.Real() * 0.965);
+    MemberReal_Set(f.self, mv::y, MemberReal(f.self, mv::y) - yspd.Real());
+    MemberReal_Set(f.self, mv::yspd, yspd.Real() * 0.965);
 }
 
 void StepShrinkOut(CompiledFrame& f) {
@@ -145,15 +138,15 @@ void StepFlyToHud(CompiledFrame& f) {
     BuiltinGlobal_Get(mv::room_speed, speed);
     Local half(speed.Real() / 2);
     if (Value_Less(&t.v, &half.v)) {
-        SetReal(f.self, mv::varcheck_pos_t, t.Real() + 1);
+        MemberReal_Set(f.self, mv::varcheck_pos_t, t.Real() + 1);
         return;
     }
     Script(f, qvl_Script_near, &arrived.v, x, tx, 4.0);
     bool there = arrived.Truthy();
     Script(f, qvl_Script_near, &arrived.v, y, ty, 4.0);
     there = there && arrived.Truthy();
-    if (there) SetReal(f.self, mv::state, kShrinkOut);
-    SetReal(f.self, mv::varcheck_pos_t, 0);
+    if (there) MemberReal_Set(f.self, mv::state, kShrinkOut);
+    MemberReal_Set(f.self, mv::varcheck_pos_t, 0);
 }
 
 }  // namespace
@@ -166,21 +159,21 @@ RValue* qvl_Object_o_vfx_attack_numbers_Create_0(QVL_PARAMS) {
     Target_Get(34, mv::CUSTOM_FONTS, fonts);  // o_Controller_main
     Member_Get(Struct_Of(fonts), mv::UI_HIT, font);
     Member_Set(f.self, mv::fnt_numbers, font);
-    SetReal(f.self, mv::depth, -1000);
-    SetReal(f.self, mv::image_xscale, 0);
-    SetReal(f.self, mv::image_yscale, 2);
-    SetReal(f.self, mv::image_alpha, 1);
-    SetReal(f.self, mv::state, kPopAndRise);
-    SetReal(f.self, mv::yspd, 1.5);
-    SetReal(f.self, mv::yscale_init, 2);
+    MemberReal_Set(f.self, mv::depth, -1000);
+    MemberReal_Set(f.self, mv::image_xscale, 0);
+    MemberReal_Set(f.self, mv::image_yscale, 2);
+    MemberReal_Set(f.self, mv::image_alpha, 1);
+    MemberReal_Set(f.self, mv::state, kPopAndRise);
+    MemberReal_Set(f.self, mv::yspd, 1.5);
+    MemberReal_Set(f.self, mv::yscale_init, 2);
     Member_Set(f.self, mv::TO_PLAYER, no);
     Member_Set(f.self, mv::CRIT, no);
-    SetReal(f.self, mv::DMG, 0);
-    SetReal(f.self, mv::HUE, 0);
-    SetReal(f.self, mv::SAT, 0);
-    SetReal(f.self, mv::COLOR, -1);
-    SetReal(f.self, mv::screen_alpha, 0.66);
-    SetReal(f.self, mv::varcheck_pos_t, 0);
+    MemberReal_Set(f.self, mv::DMG, 0);
+    MemberReal_Set(f.self, mv::HUE, 0);
+    MemberReal_Set(f.self, mv::SAT, 0);
+    MemberReal_Set(f.self, mv::COLOR, -1);
+    MemberReal_Set(f.self, mv::screen_alpha, 0.66);
+    MemberReal_Set(f.self, mv::varcheck_pos_t, 0);
     f.line(2);
     Member_Get(f.self, mv::xstart, start);
     Script(f, qvl_Script_camera_get_x, &corner.v);
@@ -199,7 +192,7 @@ RValue* qvl_Object_o_vfx_attack_numbers_Create_0(QVL_PARAMS) {
 RValue* qvl_Object_o_vfx_attack_numbers_Alarm_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_vfx_attack_numbers_Alarm_0", self, other, result, argc, args, 0);
     f.line(1);
-    SetReal(f.self, mv::state, Truthy(f.self, mv::TO_PLAYER) ? kFlyToHud : kShrinkOut);
+    MemberReal_Set(f.self, mv::state, Truthy(f.self, mv::TO_PLAYER) ? kFlyToHud : kShrinkOut);
     return result;
 }
 
@@ -208,10 +201,10 @@ RValue* qvl_Object_o_vfx_attack_numbers_Step_0(QVL_PARAMS) {
     f.line(1);
     StepColour(f);
     f.line(2);
-    const double alpha = Real(f.self, mv::screen_alpha);
-    SetReal(f.self, mv::screen_alpha, alpha > 0 ? alpha * 0.9 : 0);
+    const double alpha = MemberReal(f.self, mv::screen_alpha);
+    MemberReal_Set(f.self, mv::screen_alpha, alpha > 0 ? alpha * 0.9 : 0);
     f.line(3);
-    const double state = Real(f.self, mv::state);
+    const double state = MemberReal(f.self, mv::state);
     if (state == kPopAndRise)
         StepPopAndRise(f);
     else if (state == kShrinkOut)
