@@ -2,6 +2,7 @@
 // sprite scaled to the size), scripts called as one of them, and boxes read back as numbers.
 #pragma once
 
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -46,18 +47,37 @@ protected:
         Variable_SetGlobalValue(Variable_FindSlotId(name), &value);
     }
     static void SetGlobal(const char* name, double value) { SetGlobal(name, Local(value).v); }
-    // The numbers of an array (a non-number element reads as NaN); empty for a non-array.
+    // The numbers of an array (instance references as their ids; any other element reads as
+    // NaN); empty for a non-array.
     static std::vector<double> Numbers(const RValue& v) {
         std::vector<double> out;
         if (Value_Kind(&v) != VALUE_ARRAY) return out;
         for (int32_t i = 0; i < v.arr->length; ++i) {
             const RValue& e = v.arr->elements[i];
             const int kind = Value_Kind(&e);
-            out.push_back(kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL
+            out.push_back(kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+                                      kind == VALUE_REF
                               ? Value_AsReal(&e)
                               : std::numeric_limits<double>::quiet_NaN());
         }
         return out;
+    }
+    // The struct reached from a global through nested members (Settings.VISUAL, ...).
+    static QBObjectBase* GlobalStruct(const char* global, std::initializer_list<const char*> path) {
+        Local root, out;
+        Variable_GetGlobalValue(Variable_FindSlotId(global), &root.v);
+        RecordMember(root, path, out);
+        return Value_Kind(&out.v) == VALUE_OBJECT ? out.v.obj : nullptr;
+    }
+    // The struct reached from the active player record (players_list of the main controller
+    // at Player_id) through nested members; the record itself for an empty path.
+    static QBObjectBase* PlayerRecordPart(std::initializer_list<const char*> path) {
+        Local list, id, record, out;
+        Target_Get(34, mv::players_list, list);  // o_Controller_main
+        Variable_GetGlobalValue(Variable_FindSlotId("Player_id"), &id.v);
+        CallBuiltin("ds_list_find_value", record, list, id);
+        RecordMember(record, path, out);
+        return Value_Kind(&out.v) == VALUE_OBJECT ? out.v.obj : nullptr;
     }
     // An instance's id as the runtime hands it to scripts.
     static double IdOf(QBObjectBase* inst) { return Var(inst, "id"); }
