@@ -6,6 +6,7 @@
 #include "game_gl_support.h"
 #include "object/instance.h"
 #include "room/room.h"
+#include "room/room_state.h"
 
 namespace draw_library_gl_test {
 
