@@ -1,7 +1,8 @@
 // Script asset _OTHER_FUNCTIONS: the game's drawing and general helpers. Built so far: the
 // plain text draw every loading, menu and HUD text goes through, and the general utilities
 // (rand, irand, choose_rate, is_between, in_room_view, ds_list_fill, sleep,
-// layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Not built:
+// layer_tilemap_get_id_fixed and the common texts common_get, common_get_array), and
+// draw_sprite_cross (in _OTHER_FUNCTIONS_outlines.cpp). Not built:
 // the rest of the asset (shadowed, outlined and information texts, shader passes, small
 // pictures, key glyphs) with their bindings.
 #include <utility>
@@ -23,6 +24,7 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::choose_rate, qvl_Script_choose_rate);
     BindMethod(gv::is_between, qvl_Script_is_between);
     BindMethod(gv::in_room_view, qvl_Script_in_room_view);
+    BindMethod(gv::draw_sprite_cross, qvl_Script_draw_sprite_cross);
     return result;
 }
 

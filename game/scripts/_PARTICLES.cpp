@@ -2,8 +2,8 @@
 // by particle id, which the main controller keeps in `particles_list`.
 //
 // Not built yet: the particle type table behind particles_setup, so every id answers -4 (no
-// type) and the list holds -4 wherever it holds a type; and the asset's other five functions
-// (counts, systems, emitters).
+// type) and the list holds -4 wherever it holds a type; and the asset's other four functions
+// (systems, emitters). The count scaling is in _PARTICLES_counts.cpp.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
@@ -11,6 +11,7 @@ RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
     f.line(1);
     BindMethod(gv::particles_setup, qvl_Script_particles_setup);
     BindMethod(gv::particles_set_list, qvl_Script_particles_set_list);
+    BindMethod(gv::particles_set_value, qvl_Script_particles_set_value);
     return result;
 }
 
