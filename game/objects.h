@@ -19,6 +19,7 @@ constexpr double o_Block_Limit = 6;            // a block the autotiler leaves u
 constexpr double o_Controller_camera = 8;      // persistent: moves the view
 constexpr double o_rm_camera_view = 9;         // a camera zone placed in a room
 constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not built yet
+constexpr double o_interact_transition_door = 17;  // a door to another room: open, is_locked
 constexpr double o_env_Vines = 28;             // hanging vines under overgrown ceilings
 constexpr double o_Controller_main = 34;       // persistent; Game End and Draw are not built yet
 constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
@@ -41,5 +42,6 @@ constexpr double o_vfx_attack_dealer = 86;     // the default thrown-item attack
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 constexpr double parent_Prop = 120;            // the room props' parent (no events): cached with the tiles
 constexpr double parent_Player = 127;          // the player's base object; not built yet
+constexpr double parent_Slope = 128;           // every slope's parent
 
 }  // namespace obj

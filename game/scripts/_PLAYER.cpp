@@ -1,7 +1,8 @@
 // Script asset _PLAYER: the player's scripts. Built so far: player_add_item (the items the
-// player gains), player_update_stats (the stat totals with the held and equipped items) and
-// player_get_color_dec (the chosen colour as one colour number). The asset's other
-// functions are not built.
+// player gains), player_update_stats (the stat totals with the held and equipped items),
+// player_get_color_dec (the chosen colour as one colour number) and the queries of
+// _PLAYER_queries.cpp (player_get_sub_state, player_get_sta_regen,
+// player_get_postion_in_map). The asset's other functions are not built.
 #include <cmath>
 
 #include "objects.h"
@@ -10,6 +11,9 @@
 RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__PLAYER", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::player_get_sub_state, qvl_Script_player_get_sub_state);
+    BindMethod(gv::player_get_sta_regen, qvl_Script_player_get_sta_regen);
+    BindMethod(gv::player_get_postion_in_map, qvl_Script_player_get_postion_in_map);
     BindMethod(gv::player_add_item, qvl_Script_player_add_item);
     BindMethod(gv::player_update_stats, qvl_Script_player_update_stats);
     BindMethod(gv::player_get_color_dec, qvl_Script_player_get_color_dec);
