@@ -22,7 +22,7 @@ constexpr double o_Controller_cutscenes = 12;  // persistent; its events are not
 constexpr double o_interact_transition_door = 17;  // a door to another room: open, is_locked
 constexpr double o_env_Vines = 28;             // hanging vines under overgrown ceilings
 constexpr double o_Controller_main = 34;       // persistent; Game End and Draw are not built yet
-constexpr double o_GUI_HUD = 37;               // the HUD; its events are not built yet
+constexpr double o_GUI_HUD = 37;               // the HUD; only its Create is built
 constexpr double o_Platform = 46;              // one-way platform
 constexpr double o_Player_Rora = 53;           // the player character
 constexpr double o_Player_Start = 54;          // where the player enters a room
@@ -41,7 +41,7 @@ constexpr double o_SlopeLong_BR = 73;
 constexpr double o_vfx_attack_dealer = 86;     // the default thrown-item attack; not built yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 constexpr double parent_Prop = 120;            // the room props' parent (no events): cached with the tiles
-constexpr double parent_Player = 127;          // the player's base object; not built yet
+constexpr double parent_Player = 127;          // the player's base object
 constexpr double parent_Slope = 128;           // every slope's parent
 
 }  // namespace obj

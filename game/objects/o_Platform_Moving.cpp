@@ -11,5 +11,7 @@ RValue* qvl_Object_o_Platform_Moving_PreCreate_0(QVL_PARAMS) {
     f.line(2);
     Member_Set(f.self, mv::create_tile, SetBool(b, false));
     Member_Set(f.self, mv::DRAW_TILE, SetBool(b, false));
+    // It carries the player itself: the unsticking check leaves a head inside it alone.
+    Member_Set(f.self, mv::stuck_check, SetBool(b, false));
     return result;
 }

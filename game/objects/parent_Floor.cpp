@@ -1,5 +1,7 @@
-// parent_Floor: the base of every floor: the footstep surface and whether the room's autotiler
-// paints it. Its collision, footsteps and tiles belong to the player and the autotiler.
+// parent_Floor: the base of every floor: the footstep surface, whether the room's autotiler
+// paints it and whether the player's unsticking check may push the player down out of it
+// (stuck_check; floors that move the player themselves turn it off). Its collision,
+// footsteps and tiles belong to the player and the autotiler.
 #include "qvl.h"
 
 // Pre-Create: the presets; a room's creation code may override them.
@@ -11,5 +13,6 @@ RValue* qvl_Object_parent_Floor_PreCreate_0(QVL_PARAMS) {
     f.line(2);
     Member_Set(f.self, mv::FOOTSTEP_SOUND, Local("gravel"));
     Member_Set(f.self, mv::DRAW_TILE, SetBool(b, true));
+    Member_Set(f.self, mv::stuck_check, SetBool(b, true));
     return result;
 }

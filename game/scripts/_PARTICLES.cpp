@@ -2,8 +2,9 @@
 // by particle id, which the main controller keeps in `particles_list`.
 //
 // Not built yet: the particle type table behind particles_setup, so every id answers -4 (no
-// type) and the list holds -4 wherever it holds a type; and the asset's other four functions
-// (systems, emitters). The count scaling is in _PARTICLES_counts.cpp.
+// type) and the list holds -4 wherever it holds a type; and the asset's emitters
+// (particles_emitter_on_self, the screen emitter). The shared systems and the list's look-up
+// are in _PARTICLES_systems.cpp, the count scaling in _PARTICLES_counts.cpp.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
@@ -11,6 +12,8 @@ RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
     f.line(1);
     BindMethod(gv::particles_setup, qvl_Script_particles_setup);
     BindMethod(gv::particles_set_list, qvl_Script_particles_set_list);
+    BindMethod(gv::particles_get_system, qvl_Script_particles_get_system);
+    BindMethod(gv::particles_get_particle, qvl_Script_particles_get_particle);
     BindMethod(gv::particles_set_value, qvl_Script_particles_set_value);
     return result;
 }

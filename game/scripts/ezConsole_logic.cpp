@@ -1,5 +1,5 @@
 // Script asset ezConsole_logic, the developer console's functions: only the writer the game's
-// log hands its lines to is built. The console object (__EzConsole__) has no events yet and
+// log hands its lines to is built. The console object (__EzConsole__) has only its Create and
 // no room places it, so no console instance exists and a line written here is dropped, as it
 // is in a game without a console. Not built: the other fifteen functions the asset's body
 // binds, the ConsoleLog entry, and appending an entry to each console instance's log.
