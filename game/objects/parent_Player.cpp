@@ -106,6 +106,15 @@ void Particles(CompiledFrame& f) {
     Builtin(f, bi::part_emitter_region, nullptr, system, emitter, left, right, top, bottom, kEllipse, kGaussian);
 }
 
+// The player's emitter freed on the shared system, and marked as given back.
+void GiveBackEmitter(CompiledFrame& f) {
+    Local system, emitter;
+    Member_Get(f.self, mv::player_p_system, system);
+    Member_Get(f.self, mv::player_emitter, emitter);
+    Builtin(f, bi::part_emitter_destroy, nullptr, system, emitter);
+    SetReal(f.self, mv::player_emitter, kNoEmitter);
+}
+
 }  // namespace
 
 RValue* qvl_Object_parent_Player_Create_0(QVL_PARAMS) {
@@ -129,12 +138,8 @@ RValue* qvl_Object_parent_Player_Create_0(QVL_PARAMS) {
 // Destroy: the player's own emitter goes back to the shared system, which stays.
 RValue* qvl_Object_parent_Player_Destroy_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_parent_Player_Destroy_0", self, other, result, argc, args, 0);
-    Local system, emitter;
     f.line(1);
-    Member_Get(f.self, mv::player_p_system, system);
-    Member_Get(f.self, mv::player_emitter, emitter);
-    Builtin(f, bi::part_emitter_destroy, nullptr, system, emitter);
-    SetReal(f.self, mv::player_emitter, kNoEmitter);
+    GiveBackEmitter(f);
     return result;
 }
 
@@ -145,12 +150,7 @@ RValue* qvl_Object_parent_Player_Destroy_0(QVL_PARAMS) {
 // particles of whichever system happens to have that index.
 RValue* qvl_Object_parent_Player_CleanUp_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_parent_Player_CleanUp_0", self, other, result, argc, args, 0);
-    Local system, emitter;
     f.line(1);
-    Member_Get(f.self, mv::player_emitter, emitter);
-    if (emitter.Real() == kNoEmitter) return result;
-    Member_Get(f.self, mv::player_p_system, system);
-    Builtin(f, bi::part_emitter_destroy, nullptr, system, emitter);
-    SetReal(f.self, mv::player_emitter, kNoEmitter);
+    if (player::Real(f.self, mv::player_emitter) != kNoEmitter) GiveBackEmitter(f);
     return result;
 }

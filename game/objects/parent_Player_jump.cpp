@@ -23,12 +23,6 @@ constexpr double kGlideSpeed = 1.33;
 constexpr double kSquishSteps = 45;
 constexpr double kSquishStrength = 0.33;
 
-bool Meets(CompiledFrame& f, double x, double y, double object) {
-    Local out;
-    Builtin(f, bi::place_meeting, &out.v, x, y, object);
-    return out.Truthy();
-}
-
 // Step 3.3: from the ground (or within the coyote time): a bounce off a mushroom under the
 // feet, else the plain jump; its sound and two dust puffs.
 void GroundJump(CompiledFrame& f) {

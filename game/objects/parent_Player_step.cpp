@@ -197,6 +197,12 @@ void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value) {
     Member_Set(object, var, v);
 }
 
+bool Meets(CompiledFrame& f, double x, double y, double object) {
+    Local out;
+    Builtin(f, bi::place_meeting, &out.v, x, y, object);
+    return out.Truthy();
+}
+
 bool IsInstance(const RValue& v) {
     const auto kind = Value_Kind(&v);
     if (kind == VALUE_REF || kind == VALUE_OBJECT) return true;

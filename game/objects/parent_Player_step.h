@@ -63,6 +63,8 @@ void SetReal(QBObjectBase* object, const SlotRef& var, double value);
 void SetFlag(QBObjectBase* object, const SlotRef& var, bool value);
 void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value);
 
+// place_meeting(x, y, object) for the player.
+bool Meets(CompiledFrame& f, double x, double y, double object);
 // True when a collision built-in's result names an instance (not -4).
 bool IsInstance(const RValue& v);
 // Settings.<section>.<group>.<key>.

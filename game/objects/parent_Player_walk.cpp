@@ -19,12 +19,6 @@ constexpr double kCeilingSlope = 1;
 // Running costs this much stamina a second.
 constexpr double kRunCostPerSecond = 20;
 
-bool Meets(CompiledFrame& f, double x, double y, double object) {
-    Local out;
-    Builtin(f, bi::place_meeting, &out.v, x, y, object);
-    return out.Truthy();
-}
-
 // Step 1: true when a turn on the ground starts (the rest of the branch waits a step).
 bool Turn(Frame& s, bool left, bool right) {
     CompiledFrame& f = s.f;

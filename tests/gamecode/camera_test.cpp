@@ -23,6 +23,8 @@ using gametest::GameRoomTest;
 
 class CameraTest : public GameRoomTest {
 protected:
+    static constexpr double kConsole = 137;  // __EzConsole__
+
     void SetUp() override {
         GameRoomTest::SetUp();
         if (HasFatalFailure()) return;
@@ -57,7 +59,20 @@ protected:
     }
     // A player figure (a child of the player's base object) standing at (x, y), facing right,
     // in state 0 and not falling.
+    // The player's Create reads the main controller's player list and particle systems; the
+    // camera controller the main controller makes is not this test's and goes again. A shown
+    // developer console stops the player's own Step, so the figure stays where the test puts it.
     QBObjectBase* MakePlayer(double x, double y) {
+        if (Count(obj::o_Controller_main) == 0) {
+            MakeMainController();
+            Set(Make(kConsole), "console_visible", 1);
+            Local found, out;
+            for (int32_t i = Count(obj::o_Controller_camera) - 1; i >= 0; --i) {
+                CallBuiltin("instance_find", found, obj::o_Controller_camera, static_cast<double>(i));
+                if (Instance_Of(found.v) != camera_) CallBuiltin("instance_destroy", out, found);
+            }
+            room_->RemoveMarkedInstances(false);
+        }
         QBObjectBase* player = Make(game_asset::object_o_Player_Rora, x, y);
         Set(player, "image_xscale", 1);
         Set(player, "state", 0);

@@ -24,6 +24,7 @@ protected:
         g_CurrentRoomIndex = game_asset::room_r_Rodezere_HQ_00;
         Local out;
         Call(qvl_Script_default_set_file, out);  // a new game's flags and map
+        MakeMainController();                    // what a player's Create reads
         (void)LogLines();
     }
     void TearDown() override {

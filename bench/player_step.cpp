@@ -1,0 +1,148 @@
+// The player's own work in one frame, in room 4 (rm_sandbox) with 300 more floor blocks: its
+// Step (input, probes, timers, upkeep, walking and jumping) and its End Step, timed frame by
+// frame over 600 frames while it walks right and jumps every 40 frames. Goal: the median
+// frame under 50 us. The visible character's animation is not built, so it is not timed.
+//
+// The game runs in a folder of its own (its start-up deletes and writes files in the working
+// directory and the save area).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "code/gc.h"
+#include "code/global_struct.h"
+#include "function/function_camera.h"
+#include "function/function_display.h"
+#include "function/function_registry.h"
+#include "game.h"
+#include "io/input_state.h"
+#include "loader/loader.h"
+#include "loader/loader_state.h"
+#include "object/event_lists.h"
+#include "object/object_table.h"
+#include "qvl.h"
+#include "room/room_state.h"
+#include "room/room_table.h"
+#include "run/command_line.h"
+#include "run/room_flow.h"
+#include "script/script_execute.h"
+#include "support/load_save.h"
+#include "variable/builtin_variable.h"
+
+namespace {
+
+constexpr int32_t kSandbox = 4;       // rm_sandbox
+constexpr double kBlock = 3;          // o_Block
+constexpr double kPlayer = 53;        // o_Player_Rora
+constexpr double kPlayerMask = 93;    // spr_player_mask
+constexpr int kFloorBlocks = 300;
+constexpr int kFrames = 600;
+constexpr int kRightKey = 39, kJumpKey = 90;
+
+bool LoadGame() {
+    std::ifstream in(GAME_DATA_FILE, std::ios::binary);
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    if (bytes.empty()) return false;
+    Variable_BuiltIn_Init();
+    Camera_Register();
+    CompiledCode_SetGame(Game_CompiledCodeInit);
+    if (CompiledCode_Load() == nullptr) return false;
+    const size_t size = bytes.size();
+    uint8_t* image = Loader_AdoptImage(std::move(bytes));
+    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
+}
+
+QBObjectBase* Create(double x, double y, double object) {
+    Local made;
+    Local ax(x), ay(y), depth(0.0), which(object);
+    RValue* argv[4] = {&ax.v, &ay.v, &depth.v, &which.v};
+    int32_t id = 0;
+    Function_Find("instance_create_depth", &id);
+    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, argv);
+    return Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
+}
+
+// 300 blocks in rows above the floor, out of the player's way, in the collision tree the
+// player's probes search.
+void AddFloors() {
+    for (int i = 0; i < kFloorBlocks; ++i) Create(16.0 * (i % 60) + 96, 48.0 + 24 * (i / 60), kBlock);
+}
+
+QBObjectBase* g_player = nullptr;
+
+void PlayerFrame() {
+    Local out;
+    qvl_Object_parent_Player_Step_0(g_player, g_player, &out.v, 0, nullptr);
+    qvl_Object_parent_Player_Step_2(g_player, g_player, &out.v, 0, nullptr);
+}
+
+void BM_PlayerFrame(benchmark::State& state) {
+    int frame = 0;
+    for (auto _ : state) {
+        IO_State().keys.held[kRightKey] = 1;
+        const bool jump = frame % 40 == 0;
+        IO_State().keys.pressed[kJumpKey] = jump ? 1 : 0;
+        IO_State().keys.held[kJumpKey] = frame % 40 < 20 ? 1 : 0;
+        const auto start = std::chrono::steady_clock::now();
+        PlayerFrame();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ++frame;
+    }
+}
+
+BENCHMARK(BM_PlayerFrame)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(kFrames)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_player_step_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "save");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    if (!LoadGame()) {
+        std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
+        return 1;
+    }
+    g_CommandLineOptions.gamePath = (dir / "game.win").string();
+    LoadSave_SetDataFilePath((dir / "game.win").c_str());
+    LoadSave_SetSaveDirectory((dir / "save").c_str());
+    Display_SetSizeOverride(1920, 1080);
+    Object_BuildEventLists();
+    StartRoom(0, true);
+    SwitchRoom(kSandbox);
+    AddFloors();
+    g_player = Create(96, 384, kPlayer);
+    Local mask(kPlayerMask);
+    Member_Set(g_player, mv::mask_index, mask);
+    // Settled on the floor before the timing starts.
+    for (int i = 0; i < 20; ++i) PlayerFrame();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    Local x;
+    Member_Get(g_player, mv::x, x);
+    std::printf("after %d frames the player stands at x %.2f (goal: the median frame under 50 us)\n", kFrames,
+                x.Real());
+    std::fflush(stdout);
+    EndRoom(true);
+    benchmark::Shutdown();
+    GlobalStruct_Clear();
+    GC_Shutdown();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
