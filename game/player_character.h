@@ -59,6 +59,13 @@ inline double RoomSpeed() {
     return v.Real();
 }
 
+// image_index := image_loop_index(first, last, step).
+inline void LoopFrames(CompiledFrame& f, double first, double last, double step) {
+    Local next;
+    Script(f, qvl_Script_image_loop_index, &next.v, first, last, step);
+    Member_Set(f.self, mv::image_index, next);
+}
+
 // The level-up and cloak shader resources of o_Player_Rora (its Draw uses them).
 void SetUpDrawing(CompiledFrame& f);
 

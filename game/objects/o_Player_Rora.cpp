@@ -51,13 +51,6 @@ void AddTrail(CompiledFrame& f) {
     Script(f, qvl_Script_trail_add, nullptr, id, colours, alphas, 0.95, interval, undefined);
 }
 
-// image_index := image_loop_index(first, last, step).
-void LoopFrames(CompiledFrame& f, double first, double last, double step) {
-    Local next;
-    Script(f, qvl_Script_image_loop_index, &next.v, first, last, step);
-    Member_Set(f.self, mv::image_index, next);
-}
-
 // image_index := image_index + step while that stays below the last frame, else the last frame.
 void PlayToEnd(CompiledFrame& f, double step) {
     const double last = Real(f.self, mv::image_number) - 1;
@@ -78,7 +71,12 @@ void Duck(CompiledFrame& f) {
     SetReal(f.self, mv::sprite_index, kDuck);
     const double last = Real(f.self, mv::image_number) - 1;
     const double index = Real(f.self, mv::image_index);
-    if (Truthy(f.self, mv::dkey)) {
+    // dkey is one of the input flags the player's Step samples; before its first sampling (the
+    // Step waits while the developer console is open) down counts as not held.
+    Local down;
+    const bool held = Object_GetVar(f.self, mv::dkey.id, ARRAY_NO_INDEX, &down.v) && !IsUndefined(down.v) &&
+                      down.Truthy();
+    if (held) {
         SetReal(f.self, mv::image_index, std::clamp(index + 0.4, 0.0, last));
         if (Same(Real(f.self, mv::image_index), last)) UseMask(f, mv::mask_duck);
     } else {
@@ -144,9 +142,20 @@ void Footstep(CompiledFrame& f) {
     Script(f, qvl_Script_audio_emit_play_sfx, nullptr, emitter, sound, 0.33, pitch, undefined);
 }
 
+// TOTAL.SPD of the active player record.
+double SpeedStat(CompiledFrame& f) {
+    Local list, id, record, total, speed;
+    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
+    Global_Get(gv::Player_id, id);
+    Builtin(f, bi::ds_list_find_value, &record.v, list, id);
+    Member_Get(Struct_Of(record), mv::TOTAL, total);
+    Member_Get(Struct_Of(total), mv::SPD, speed);
+    return speed.Real();
+}
+
 // States 5 to 7: the walk cycle while moving (faster with a higher speed stat) with a footstep
 // on frames 1 and 5 once enough frames have passed; the still pose while not moving.
-void Walk(CompiledFrame& f, double speedStat) {
+void Walk(CompiledFrame& f) {
     UseMask(f, mv::mask_normal);
     Local xspd, magnitude;
     Member_Get(f.self, mv::xspd, xspd);
@@ -154,7 +163,7 @@ void Walk(CompiledFrame& f, double speedStat) {
     if (!Less(magnitude.Real(), 0.05)) {
         SetReal(f.self, mv::footstep_t, Real(f.self, mv::footstep_t) + 1);
         SetReal(f.self, mv::sprite_index, kWalk);
-        LoopFrames(f, 0, Real(f.self, mv::image_number), 0.1 * speedStat / 100);
+        LoopFrames(f, 0, Real(f.self, mv::image_number), 0.1 * SpeedStat(f) / 100);
         const double frame = std::floor(Real(f.self, mv::image_index));
         const double due = Truthy(f.self, mv::is_running) ? 5 : 10;
         if ((Same(frame, 1) || Same(frame, 5)) && !Less(Real(f.self, mv::footstep_t), due)) Footstep(f);
@@ -240,17 +249,6 @@ void Idle(CompiledFrame& f) {
     UseMask(f, mv::mask_normal);
 }
 
-// TOTAL.SPD of the active player record.
-double SpeedStat(CompiledFrame& f) {
-    Local list, id, record, total, speed;
-    Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::players_list, list);
-    Global_Get(gv::Player_id, id);
-    Builtin(f, bi::ds_list_find_value, &record.v, list, id);
-    Member_Get(Struct_Of(record), mv::TOTAL, total);
-    Member_Get(Struct_Of(total), mv::SPD, speed);
-    return speed.Real();
-}
-
 }  // namespace
 
 RValue* qvl_Object_o_Player_Rora_Create_0(QVL_PARAMS) {
@@ -291,7 +289,7 @@ RValue* qvl_Object_o_Player_Rora_Step_0(QVL_PARAMS) {
     f.line(1);
     Builtin(f, bi::event_inherited, nullptr);
     f.line(2);
-    const double speedStat = SpeedStat(f);
+    // The speed stat is read where it is used, by the walk cycle.
     f.line(3);
     const int32_t state = static_cast<int32_t>(Real(f.self, mv::state));
     switch (state) {
@@ -301,7 +299,7 @@ RValue* qvl_Object_o_Player_Rora_Step_0(QVL_PARAMS) {
         case 5:
         case 6:
         case 7:
-            Walk(f, speedStat);
+            Walk(f);
             break;
         case 8:
             break;

@@ -15,13 +15,6 @@ using namespace player_character;
 constexpr double kRise = 172;
 constexpr double kFall = 166;
 
-// image_index := image_loop_index(first, last, step).
-void LoopFrames(CompiledFrame& f, double first, double last, double step) {
-    Local next;
-    Script(f, qvl_Script_image_loop_index, &next.v, first, last, step);
-    Member_Set(f.self, mv::image_index, next);
-}
-
 // A solid block one pixel under the figure ends the jump: the player takes its place.
 void Land(CompiledFrame& f) {
     Local x, y, bottom, below, block, made, facing, undefined;
@@ -89,14 +82,12 @@ RValue* qvl_Object_o_Player_transitions_Draw_0(QVL_PARAMS) {
     return result;
 }
 
-// The figure's emitter goes with it; the particle system is the main controller's and stays.
+// The figure's emitter goes with it, as the player's own does (the player's Destroy is that
+// work); the particle system is the main controller's and stays.
 RValue* qvl_Object_o_Player_transitions_Destroy_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Player_transitions_Destroy_0", self, other, result, argc, args, 0);
-    Local system, emitter;
     f.line(1);
-    Member_Get(f.self, mv::player_p_system, system);
-    Member_Get(f.self, mv::player_emitter, emitter);
-    Builtin(f, bi::part_emitter_destroy, nullptr, system, emitter);
+    Builtin(f, bi::event_inherited, nullptr);
     return result;
 }
 
