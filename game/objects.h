@@ -24,7 +24,9 @@ constexpr double o_env_Vines = 28;             // hanging vines under overgrown 
 constexpr double o_Controller_main = 34;       // persistent: the game-wide state
 constexpr double o_GUI_HUD = 37;               // the HUD; only its Create is built
 constexpr double o_Platform = 46;              // one-way platform
-constexpr double o_Player_Rora = 53;           // the player character; not built yet
+constexpr double o_Player_Rora = 53;           // the player character
+constexpr double o_Player_Start = 54;          // where the player enters a room
+constexpr double o_Player_transitions = 55;    // the player's jump-in figure of a room transition
 // The slopes, each painted with a tile (or a pair of tiles) of its own.
 constexpr double o_Slope45_TL = 64;
 constexpr double o_Slope45_TR = 65;

@@ -131,6 +131,7 @@ TEST_F(GuiHudTest, ItemSlotsRefreshFourWithThePlayerCharacterAndTwoWithout) {
     EXPECT_EQ(Entry("items_in_hud", 3), old3);
 
     Make(obj::o_Player_Rora);
+    (void)LogLines();  // the player's first Room Start, run by its Create, refreshes the slots too
     Call(qvl_Script_HUD_update_items, list);
     EXPECT_EQ(LogLines().size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Entry("items_in_hud", i), Record(40 + i)) << i;
