@@ -1,7 +1,8 @@
 // The player's own work in one frame, in room 4 (rm_sandbox) with 300 more floor blocks: its
 // Step (input, probes, timers, upkeep, walking and jumping) and its End Step, timed frame by
-// frame over 600 frames while it walks right and jumps every 40 frames. Goal: the median
-// frame under 50 us. The visible character's animation is not built, so it is not timed.
+// frame over 600 frames while it walks right and jumps every 40 frames. The Step is the
+// character's own, which runs the player's and then picks the pose, mask and footsteps.
+// Goal: the median frame under 50 us.
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
@@ -68,7 +69,7 @@ QBObjectBase* g_player = nullptr;
 
 void PlayerFrame() {
     Local out;
-    qvl_Object_parent_Player_Step_0(g_player, g_player, &out.v, 0, nullptr);
+    qvl_Object_o_Player_Rora_Step_0(g_player, g_player, &out.v, 0, nullptr);
     qvl_Object_parent_Player_Step_2(g_player, g_player, &out.v, 0, nullptr);
 }
 
