@@ -356,7 +356,12 @@ TEST_F(IlluminationTest, ABoostRunningOutRecomputesTheStatsWithTheHudAndSoundsOn
         return str.Real();
     };
 
-    // No HUD: the boost ends, nothing is recomputed, the sound plays.
+    // No HUD (the player's Create made one): the boost ends, nothing is recomputed, the sound
+    // plays.
+    Local gone;
+    CallBuiltin("instance_destroy", gone, obj::o_GUI_HUD);
+    room_->RemoveMarkedInstances(false);
+    ASSERT_EQ(Count(obj::o_GUI_HUD), 0);
     Object_SetVar(total.v.obj, strSlot, ARRAY_NO_INDEX, &stale.v);
     SetBoost(0, 3, 0);
     Set(light_, "world_check_time", 0);
