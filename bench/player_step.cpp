@@ -28,6 +28,7 @@
 #include "io/input_state.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
+#include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/object_table.h"
 #include "qvl.h"
@@ -35,6 +36,7 @@
 #include "room/room_table.h"
 #include "run/command_line.h"
 #include "run/room_flow.h"
+#include "run/step_events.h"
 #include "script/script_execute.h"
 #include "support/load_save.h"
 #include "variable/builtin_variable.h"
@@ -68,9 +70,10 @@ void AddFloors() {
 QBObjectBase* g_player = nullptr;
 
 void PlayerFrame() {
-    Local out;
-    qvl_Object_o_Player_Rora_Step_0(g_player, g_player, &out.v, 0, nullptr);
-    qvl_Object_parent_Player_Step_2(g_player, g_player, &out.v, 0, nullptr);
+    // Through the event dispatch, as the frame runs them: the character's Step runs the
+    // player's as its inherited event.
+    Instance_PerformEvent(g_player, g_player, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
+    Instance_PerformEvent(g_player, g_player, EVENT_TYPE_STEP, STEP_EVENT_END);
 }
 
 void BM_PlayerFrame(benchmark::State& state) {
