@@ -30,6 +30,7 @@
 #include "loader/loader_state.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
+#include "object/instance.h"
 #include "object/object_table.h"
 #include "qvl.h"
 #include "room/room_state.h"
@@ -72,8 +73,9 @@ QBObjectBase* g_player = nullptr;
 void PlayerFrame() {
     // Through the event dispatch, as the frame runs them: the character's Step runs the
     // player's as its inherited event.
-    Instance_PerformEvent(g_player, g_player, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
-    Instance_PerformEvent(g_player, g_player, EVENT_TYPE_STEP, STEP_EVENT_END);
+    CInstance* player = static_cast<CInstance*>(g_player);
+    Instance_PerformEvent(player, player, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
+    Instance_PerformEvent(player, player, EVENT_TYPE_STEP, STEP_EVENT_END);
 }
 
 void BM_PlayerFrame(benchmark::State& state) {
