@@ -3,16 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "code/code.h"
 #include "function/function_camera.h"
+#include "function/function_display.h"
 #include "game.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
+#include "object/event_lists.h"
+#include "run/command_line.h"
+#include "run/room_flow.h"
 #include "script/script_execute.h"
+#include "support/load_save.h"
 #include "variable/builtin_variable.h"
 
 namespace bench {
@@ -28,6 +35,36 @@ inline bool LoadGame() {
     const size_t size = bytes.size();
     uint8_t* image = Loader_AdoptImage(std::move(bytes));
     return Code_Load(image, size) && LoadGameData() && Script_Prepare();
+}
+
+// The game started as the runner starts it, with the first room entered, in the folder dir,
+// which becomes the working folder, stands as the data file's place (the content file the
+// start unpacks copied beside it) and holds the save area. False, with a message, when the
+// folder cannot be made or the data file does not load.
+inline bool StartGameInFolder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir / "save", ec);
+    const std::filesystem::path content =
+        std::filesystem::path(GAME_DATA_FILE).parent_path() / "data_external";
+    if (!ec)
+        std::filesystem::copy_file(content, dir / "data_external",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::current_path(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot prepare %s: %s\n", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    if (!LoadGame()) {
+        std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
+        return false;
+    }
+    g_CommandLineOptions.gamePath = (dir / "game.win").string();
+    LoadSave_SetDataFilePath((dir / "game.win").c_str());
+    LoadSave_SetSaveDirectory((dir / "save").c_str());
+    Display_SetSizeOverride(1920, 1080);
+    Object_BuildEventLists();
+    StartRoom(0, true);
+    return true;
 }
 
 }  // namespace bench

@@ -107,24 +107,8 @@ BENCHMARK(BM_PlayerFrame)
 int main(int argc, char** argv) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_player_step_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "save");
-    // The start-up unpacks the game's content file from the working folder.
-    const std::filesystem::path content =
-        std::filesystem::path(GAME_DATA_FILE).parent_path() / "data_external";
-    std::error_code copied;
-    std::filesystem::copy_file(content, dir / "data_external", copied);
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    if (!bench::LoadGame()) {
-        std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
-        return 1;
-    }
-    g_CommandLineOptions.gamePath = (dir / "game.win").string();
-    LoadSave_SetDataFilePath((dir / "game.win").c_str());
-    LoadSave_SetSaveDirectory((dir / "save").c_str());
-    Display_SetSizeOverride(1920, 1080);
-    Object_BuildEventLists();
-    StartRoom(0, true);
+    if (!bench::StartGameInFolder(dir)) return 1;
     SwitchRoom(kSandbox);
     AddFloors();
     g_player = Create(96, 384, kPlayer);

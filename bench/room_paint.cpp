@@ -133,23 +133,8 @@ BENCHMARK(BM_PaintingRoad)->UseManualTime()->Iterations(1)->Repetitions(10)->Uni
 int main(int argc, char** argv) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_room_paint_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "save");
-    // The game's start unpacks the content file that stands beside the data file.
-    std::filesystem::copy_file(GAME_CONTENT_FILE, dir / "data_external",
-                               std::filesystem::copy_options::overwrite_existing);
     const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    if (!bench::LoadGame()) {
-        std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
-        return 1;
-    }
-    // The folder stands as the data file's place and holds the save area.
-    g_CommandLineOptions.gamePath = (dir / "game.win").string();
-    LoadSave_SetDataFilePath((dir / "game.win").c_str());
-    LoadSave_SetSaveDirectory((dir / "save").c_str());
-    Display_SetSizeOverride(1920, 1080);
-    Object_BuildEventLists();
-    StartRoom(0, true);
+    if (!bench::StartGameInFolder(dir)) return 1;
     if (Controller() == nullptr || !Room_Exists(kLargestRoom)) {
         std::fprintf(stderr, "the start-up made no main controller, or room %d is missing\n", kLargestRoom);
         return 1;

@@ -50,11 +50,8 @@ if(TARGET test_gamecode)
   target_compile_definitions(test_gamecode PRIVATE GAME_CONTENT_FILE="${GAME_CONTENT_FILE_FOR_TESTS}")
   add_dependencies(test_gamecode game_content)
 endif()
-# The import's benchmark unpacks the built content file, and the room painter's runs the
-# game's start, which unpacks it.
-foreach(target bench_content_import bench_room_paint)
-  if(TARGET ${target})
-    target_compile_definitions(${target} PRIVATE GAME_CONTENT_FILE="${GAME_CONTENT_FILE}")
-    add_dependencies(${target} game_content)
-  endif()
-endforeach()
+# The import's benchmark unpacks the built content file.
+if(TARGET bench_content_import)
+  target_compile_definitions(bench_content_import PRIVATE GAME_CONTENT_FILE="${GAME_CONTENT_FILE}")
+  add_dependencies(bench_content_import game_content)
+endif()
