@@ -5,6 +5,7 @@
 #include <span>
 
 #include "qvl.h"
+#include "self_defaults.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ constexpr double kScreenFillSprite = 30;
 constexpr double kWhite = 16777215;
 constexpr int32_t kLineStrip = 3;
 constexpr int32_t kTriangleStrip = 5;
-
-// The instance's own value of a built-in variable, as a default argument.
-void DefaultFromSelf(CompiledFrame& f, int i, const SlotRef& var) {
-    if (!IsUndefined(f.arg(i))) return;
-    Local value;
-    Member_Get(f.self, var, value);
-    Value_Assign(&f.argRef(i), &value.v);
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "code/struct.h"
 
 #include "qvl.h"
+#include "self_defaults.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ constexpr double kRecolourShader = 4;
 constexpr double kSpriteBlurShader = 18;
 constexpr double kSurfaceBlurShader = 23;
 constexpr int32_t kTriangleList = 4;
-
-// The instance's own value of a built-in variable, as a default argument.
-void DefaultFromSelf(CompiledFrame& f, int i, const SlotRef& var) {
-    if (!IsUndefined(f.arg(i))) return;
-    Local value;
-    Member_Get(f.self, var, value);
-    Value_Assign(&f.argRef(i), &value.v);
-}
 
 // record := { u_float: { name: value, ... } }, a fresh uniform record for shader_set_ext.
 void UniformRecord(CompiledFrame& f, Local& record, std::initializer_list<std::pair<const char*, const RValue*>> members) {

@@ -70,6 +70,21 @@ protected:
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
         return Instance_Of(made.v);
     }
+    // An instance's member by name: read as a number, or set to a number or a truth value.
+    static double Get(QBObjectBase* o, const char* name) {
+        Local v;
+        Object_GetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
+        return v.Real();
+    }
+    static void Set(QBObjectBase* o, const char* name, double value) {
+        Local v(value);
+        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
+    }
+    static void SetFlag(QBObjectBase* o, const char* name, bool value) {
+        Local v;
+        Value_SetBool(&v.v, value);
+        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
+    }
     // The instance a built-in's result names.
     static QBObjectBase* Instance_Of(const RValue& v) {
         return Value_Kind(&v) == VALUE_OBJECT ? v.obj : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&v));

@@ -40,23 +40,9 @@ protected:
         Set(box, "mask_index", game_asset::sprite_s_Block);
         return box;
     }
-    static double Get(QBObjectBase* o, const char* name) {
-        Local v;
-        Object_GetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-        return v.Real();
-    }
-    static void Set(QBObjectBase* o, const char* name, double value) {
-        Local v(value);
-        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-    }
     static void SetInt(QBObjectBase* o, const char* name, int64_t value) {
         Local v;
         Value_SetInt64(&v.v, value);
-        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-    }
-    static void SetFlag(QBObjectBase* o, const char* name, bool value) {
-        Local v;
-        Value_SetBool(&v.v, value);
         Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
     }
     static void SetAlarm(QBObjectBase* o, int32_t index, double steps) {

@@ -78,20 +78,8 @@ protected:
         IO_State().keys.held[key] = 1;
     }
 
-    static double Get(QBObjectBase* o, const char* name) {
-        Local v;
-        Object_GetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-        return v.Real();
-    }
-    static void Set(QBObjectBase* o, const char* name, double value) {
-        Local v(value);
-        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-    }
-    static void SetFlag(QBObjectBase* o, const char* name, bool value) {
-        Local v;
-        Value_SetBool(&v.v, value);
-        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-    }
+    using GameRoomTest::Get;
+    using GameRoomTest::Set;
     double Get(const char* name) const { return Get(player_, name); }
     void Set(const char* name, double value) { Set(player_, name, value); }
 
