@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "game_files_support.h"
-#include "objects.h"
 #include "object/event_dispatch.h"
 #include "object/event_lists.h"
 #include "object/instance.h"
 #include "object/object_table.h"
+#include "objects.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/step_events.h"
@@ -87,7 +87,8 @@ protected:
     }
     // The instance a built-in's result names.
     static QBObjectBase* Instance_Of(const RValue& v) {
-        return Value_Kind(&v) == VALUE_OBJECT ? v.obj : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&v));
+        return Value_Kind(&v) == VALUE_OBJECT ? v.obj
+                                              : Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&v));
     }
     // The number of instances of the object (its children included).
     static int32_t Count(double object) {
