@@ -23,12 +23,8 @@ constexpr double kRed = 255;
 constexpr double kOrange = 4235519;  // critical damage
 constexpr double kGreen = 65280;     // healing
 constexpr double kGrey = 8421504;    // a miss
-// The mark drawn above critical amounts, and the sprite the screen tint stretches.
+// The mark drawn above critical amounts.
 constexpr double kCritMarkSprite = 135;
-constexpr double kScreenFillSprite = 30;
-// The GUI's base size.
-constexpr double kBaseWidth = 384;
-constexpr double kBaseHeight = 216;
 
 bool Truthy(QBObjectBase* object, const SlotRef& var) {
     Local v;
@@ -55,15 +51,8 @@ void Widen(CompiledFrame& f, double change) {
     Member_Set(f.self, mv::image_xscale, xscale);
 }
 
-// The red screen tint over the GUI's base frame at the current draw alpha: sprite 30
-// stretched over 384 x 216, as the drawing library's screen fill draws it (that script is
-// not built yet, so the number draws the same fill itself).
-void ScreenFill(CompiledFrame& f, double colour) {
-    Local alpha;
-    Builtin(f, bi::draw_get_alpha, &alpha.v);
-    Builtin(f, bi::draw_sprite_stretched_ext, nullptr, kScreenFillSprite, 0.0, 0.0, 0.0, kBaseWidth, kBaseHeight,
-            colour, alpha);
-}
+// The red screen tint over the GUI's base frame at the current draw alpha.
+void ScreenFill(CompiledFrame& f, double colour) { Script(f, qvl_Script_draw_screen_fill, nullptr, colour); }
 
 void StepColour(CompiledFrame& f) {
     Local dmg, hue, sat, colour;
