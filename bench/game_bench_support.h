@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "code/code.h"
+#include "code/gc.h"
+#include "code/global_struct.h"
 #include "function/function_camera.h"
 #include "function/function_display.h"
+#include "function/function_registry.h"
 #include "game.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "object/event_lists.h"
+#include "object/instance.h"
+#include "qvl.h"
 #include "run/command_line.h"
 #include "run/room_flow.h"
 #include "script/script_execute.h"
@@ -65,6 +70,29 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
     Object_BuildEventLists();
     StartRoom(0, true);
     return true;
+}
+
+// A new instance of the object at (x, y), depth 0, made as the game's code makes one (its
+// Create event run).
+inline QBObjectBase* CreateInstance(double x, double y, double object) {
+    Local made;
+    Local ax(x), ay(y), depth(0.0), which(object);
+    RValue* argv[4] = {&ax.v, &ay.v, &depth.v, &which.v};
+    int32_t id = 0;
+    Function_Find("instance_create_depth", &id);
+    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, argv);
+    return Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
+}
+
+// The game that StartGameInFolder started ends: the room ends, the runtime's objects go, and
+// the working folder returns to previous while dir is removed.
+inline void StopGameInFolder(const std::filesystem::path& previous, const std::filesystem::path& dir) {
+    EndRoom(true);
+    GlobalStruct_Clear();
+    GC_Shutdown();
+    std::error_code ec;
+    std::filesystem::current_path(previous, ec);
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace bench
