@@ -14,13 +14,14 @@
 // whose time ran out (the player's stats recomputed through user event 0, and the boost-end
 // sound).
 //
-// Not built here, because what they read is not built: the volumetric light shafts (the
-// shaft object keeps no corners yet).
+// A volumetric light shaft whose object keeps no corners or colour (its events are not built
+// yet) gives no light.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
 #include "game_assets.h"
+#include "light_shaft.h"
 #include "objects.h"
 #include "qvl.h"
 
@@ -103,6 +104,24 @@ void PlayerLight(CompiledFrame& f, double radius, double pulse) {
     Light(f, x, y, 0.72 * radius + std::fabs(24 * pulse), kWhite);
 }
 
+// A light shaft's band in the darkness: the shaft widened by half of a (about 4 pixels) at its
+// top corners and by a at its bottom ones, a breathing with the shaft; its alpha is carried by
+// the vertices.
+void ShaftLight(CompiledFrame& f) {
+    double xs[4], ys[4];
+    Local colours, colour;
+    if (!ShaftCorners(f.self, xs, ys) || !HasLight(f.self, {&mv::alpha_offset, &mv::color})) return;
+    Member_Get(f.self, mv::color, colours);
+    if (Value_Kind(&colours.v) != VALUE_ARRAY || colours.v.arr->length < 1) return;
+    Element_Get(colours, 0, colour);
+    const double a = 8 + 4 * Real(f.self, mv::alpha_offset);
+    const double dx[4] = {-a / 2, a / 2, -a, a};
+    Local corners[4];
+    for (int32_t i = 0; i < 4; ++i) NewArray(f, &corners[i].v, xs[i] + dx[i], ys[i]);
+    Script(f, qvl_Script_draw_vol_light, nullptr, corners[0], corners[1], corners[2], corners[3], colour, kBlack,
+           2.0 / 3);
+}
+
 // The lights of every lit instance onto the surface, row by row of the light table; s is
 // the pulse.
 void DrawLights(CompiledFrame& f, double s) {
@@ -141,6 +160,8 @@ void DrawLights(CompiledFrame& f, double s) {
         Alpha(f, a);
         Light(f, Real(f.self, mv::x), Real(f.self, mv::y), (r + pulse12) * a, kWhite);
     }
+    for (WithScope w(f, Local(static_cast<double>(game_asset::object_o_rm_light_volumetric))); w.Next();)
+        ShaftLight(f);
     for (WithScope w(f, Local(static_cast<double>(game_asset::object_o_vfx_explotion_fire_small))); w.Next();) {
         const double fade = 1 / (Real(f.self, mv::image_index) + 1);
         Alpha(f, fade);

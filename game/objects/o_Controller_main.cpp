@@ -19,6 +19,7 @@
 
 #include "autotile_cache.h"
 #include "game_assets.h"
+#include "light_shaft.h"
 #include "objects.h"
 #include "qvl.h"
 
@@ -354,6 +355,13 @@ bool KeptActive(int32_t kind, QBObjectBase* inst, const Region& r) {
         Member_Get(inst, mv::y, y.v);
         return r.x1 <= x.Real() && x.Real() <= r.x2 && r.y1 <= y.Real() && y.Real() <= r.y2;
     }
+    if (kind == game_asset::object_o_rm_light_volumetric) {
+        // A shaft is kept by its light shape; one that keeps no corners has no shape to leave
+        // the region and stays.
+        double xs[4], ys[4];
+        if (!ShaftCorners(inst, xs, ys)) return true;
+        return xs[3] >= r.x1 && xs[2] <= r.x2 && ys[0] >= r.y1 && ys[2] <= r.y2;
+    }
     if (kind == game_asset::object_parent_Floor) {
         Local mask, object;
         Member_Get(inst, mv::mask_index, mask.v);
@@ -366,14 +374,12 @@ bool KeptActive(int32_t kind, QBObjectBase* inst, const Region& r) {
 }
 
 // The kinds the activation pass keeps to the region, in order. The room props are the
-// instances the room tile cache saves and restores. The volumetric light shafts are not
-// kept to it: their test reads the shaft's corners, which the shaft object (not built yet)
-// has nowhere to keep.
+// instances the room tile cache saves and restores.
 constexpr int32_t kRegionKinds[] = {
     game_asset::object_parent_Enemy,      game_asset::object_parent_Floor,
     game_asset::object_o_Block_Water,     game_asset::object_parent_Interactive,
     game_asset::object_parent_Lightpoint, game_asset::object_parent_Prop,
-    game_asset::object_o_env_Waterdrops,
+    game_asset::object_o_env_Waterdrops,  game_asset::object_o_rm_light_volumetric,
 };
 
 // Everything inside the region is activated, then each listed kind's active instances

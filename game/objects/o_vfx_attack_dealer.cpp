@@ -6,8 +6,8 @@
 //
 // Alarm 0, the element burst, is written but never armed: the player's attack sets no alarm,
 // and the element is only known after creation.
-#include "member_numbers.h"
 #include "o_vfx_attack_dealer.h"
+#include "member_numbers.h"
 #include "qvl.h"
 
 namespace {
@@ -18,7 +18,9 @@ constexpr double kViewW = 384, kViewH = 216, kViewMargin = 16;
 constexpr int32_t kThrown = 5, kBoomerang = 6;
 constexpr int32_t kElementParticles = 8;  // particle list positions 1-8, one per element
 
-bool Blank(QBObjectBase* self) { return MemberReal(self, mv::sprite_index) == attack_dealer::kBlankSprite; }
+bool Blank(QBObjectBase* self) {
+    return MemberReal(self, mv::sprite_index) == attack_dealer::kBlankSprite;
+}
 
 // A variable the creator fills in gets its start value unless the creation already gave it
 // one (instance_create_depth's variables are set before Create).
@@ -50,8 +52,10 @@ void Fly(CompiledFrame& f) {
     Script(f, qvl_Script_camera_get_x, &left.v);
     Script(f, qvl_Script_camera_get_y, &top.v);
     const double l = left.Real(), t = top.Real();
-    if (MemberReal(me, mv::bbox_right) < l - kViewMargin || MemberReal(me, mv::bbox_left) > l + kViewW + kViewMargin ||
-        MemberReal(me, mv::bbox_bottom) < t - kViewMargin || MemberReal(me, mv::bbox_top) > t + kViewH + kViewMargin) {
+    if (MemberReal(me, mv::bbox_right) < l - kViewMargin ||
+        MemberReal(me, mv::bbox_left) > l + kViewW + kViewMargin ||
+        MemberReal(me, mv::bbox_bottom) < t - kViewMargin ||
+        MemberReal(me, mv::bbox_top) > t + kViewH + kViewMargin) {
         Script(f, qvl_Script_del, nullptr);
     }
     MemberReal_Set(me, mv::varcheck_outside_view, 0);

@@ -112,7 +112,8 @@ void Lights(CompiledFrame& f) {
         Value_SetUndefined(&undefined.v);
         if (Has(o, mv::state, state) &&
             (Value_EqualsInt(&state.v, kLit) || Value_EqualsInt(&state.v, kLightingUp))) {
-            Builtin(f, bi::instance_create_depth, &seq.v, ox, oy, MemberReal(o, mv::depth) - 5, kExplosionSeq);
+            Builtin(f, bi::instance_create_depth, &seq.v, ox, oy, MemberReal(o, mv::depth) - 5,
+                    kExplosionSeq);
             QBObjectBase* s = Instance_Of(f, seq);
             MemberReal_Set(s, mv::obj, kPuff);
             MemberReal_Set(s, mv::gen, IRand(f, 2, 6));
@@ -147,7 +148,7 @@ void FeedBossBar(CompiledFrame& f, QBObjectBase* enemy, double dmg, double hp, d
 
 // One enemy hit: the reaction, the damage with the hurt box's rule, the spark, the shake and
 // the white (untinted) flash.
-void HitEnemy(CompiledFrame& f, QBObjectBase* enemy, const RValue& box) {
+void HitEnemy(CompiledFrame& f, QBObjectBase* enemy, Local& box) {
     QBObjectBase* me = f.self;
     Local eid, crit, dmg, atk, undefined, no, number, data, spark;
     Value_SetUndefined(&undefined.v);
@@ -165,9 +166,10 @@ void HitEnemy(CompiledFrame& f, QBObjectBase* enemy, const RValue& box) {
     Element_Get(dmg, 1, number);
     Local amount;
     Element_Get(dmg, 0, amount);
-    const double colour = Value_AsReal(&box.arr->elements[4]);
-    if (colour != kNormalHurt) {
-        amount = amount.Real() * (colour == kWeakPoint ? 2 : 0);
+    Local colour, left, right;
+    Element_Get(box, 4, colour);
+    if (colour.Real() != kNormalHurt) {
+        amount = amount.Real() * (colour.Real() == kWeakPoint ? 2 : 0);
         Member_Set(Instance_Of(f, number), mv::DMG, amount);
     }
     Member_Get(enemy, mv::DATA, data);
@@ -178,8 +180,11 @@ void HitEnemy(CompiledFrame& f, QBObjectBase* enemy, const RValue& box) {
     BuiltinGlobal_Get(mv::room_speed, speed);
     Member_Get(enemy, mv::is_boss, boss);
     if (boss.Truthy()) FeedBossBar(f, enemy, amount.Real(), hp, speed.Real());
-    double sx = MemberReal(me, mv::image_xscale) > 0 ? MemberReal(me, mv::bbox_right) : MemberReal(me, mv::bbox_left);
-    sx = std::clamp(sx, Value_AsReal(&box.arr->elements[0]), Value_AsReal(&box.arr->elements[2]));
+    double sx =
+        MemberReal(me, mv::image_xscale) > 0 ? MemberReal(me, mv::bbox_right) : MemberReal(me, mv::bbox_left);
+    Element_Get(box, 0, left);
+    Element_Get(box, 2, right);
+    sx = std::min(std::max(sx, left.Real()), right.Real());
     Builtin(f, bi::instance_create_depth, &spark.v, sx, MemberReal(me, mv::y) + MemberReal(me, mv::yspd),
             MemberReal(me, mv::depth) - 5, kSpark);
     QBObjectBase* s = Instance_Of(f, spark);
@@ -208,7 +213,7 @@ void Enemies(CompiledFrame& f) {
         Member_Get(enemy, mv::id, eid);
         Member_Get(enemy, mv::state, state);
         if (AlreadyHit(f.self, eid.v) || Value_EqualsInt(&state.v, kDying)) continue;
-        HitEnemy(f, enemy, hurt.v);
+        HitEnemy(f, enemy, hurt);
     }
     Builtin(f, bi::ds_list_destroy, nullptr, list);
 }

@@ -170,7 +170,8 @@ TEST_F(AttackDealerTest, TheHurtBoxColourDecidesTheDamage) {
         double shown;
         bool shakes;
     };
-    for (const Case& c : {Case{kGreen, 22, 8, true}, Case{kYellow, 14, 16, true}, Case{kArmour, 30, 0, false}}) {
+    for (const Case& c :
+         {Case{kGreen, 22, 8, true}, Case{kYellow, 14, 16, true}, Case{kArmour, 30, 0, false}}) {
         Target_Set(static_cast<int32_t>(obj::o_Controller_camera), mv::shake, Local(0.0));
         QBObjectBase* enemy = Enemy(100, 100, c.colour);
         Dealer(108, 108);

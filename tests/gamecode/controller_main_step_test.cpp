@@ -126,7 +126,26 @@ TEST_F(ControllerMainStepTest, TheActivationPassKeepsTheKindsToTheRegion) {
     QBObjectBase* farEnemy = Make(game_asset::object_o_enm_Bat, 870, 100);
     QBObjectBase* nearProp = Make(game_asset::object_parent_Prop, 300, 100);
     QBObjectBase* farProp = Make(game_asset::object_parent_Prop, 2000, 100);
+    // Light shafts go by their corners (x of corners 2 and 3, y of corners 0 and 2); one that
+    // keeps none has no shape to leave the region.
+    const auto shaft = [this](const std::vector<double>& xs, const std::vector<double>& ys) {
+        QBObjectBase* s = Make(game_asset::object_o_rm_light_volumetric, 0, 0);
+        Local x, y;
+        MakeArray(x, xs);
+        MakeArray(y, ys);
+        Object_SetVar(s, Variable_FindSlotId("xx"), ARRAY_NO_INDEX, &x.v);
+        Object_SetVar(s, Variable_FindSlotId("qb"), ARRAY_NO_INDEX, &y.v);
+        return s;
+    };
+    QBObjectBase* nearShaft = shaft({800, 840, 790, 850}, {400, 400, 480, 480});
+    QBObjectBase* farShaft = shaft({860, 900, 870, 910}, {0, 0, 100, 100});
+    QBObjectBase* lowShaft = shaft({100, 140, 90, 150}, {400, 400, 500, 500});
+    QBObjectBase* bareShaft = Make(game_asset::object_o_rm_light_volumetric, 5000, 5000);
     StepController();
+    EXPECT_TRUE(Active(nearShaft));
+    EXPECT_FALSE(Active(farShaft)) << "its bottom-left corner lies right of the region";
+    EXPECT_FALSE(Active(lowShaft)) << "its bottom edge lies below the region";
+    EXPECT_TRUE(Active(bareShaft));
     EXPECT_TRUE(Active(nearBlock));
     EXPECT_FALSE(Active(farBlock));
     EXPECT_FALSE(Active(farAbove));

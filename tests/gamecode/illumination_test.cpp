@@ -229,6 +229,48 @@ TEST_F(IlluminationTest, LightPointsAddTwoCirclesAtTheirPlace) {
     }
 }
 
+// A light shaft adds its band (two triangles and two wings) in its first colour at two thirds,
+// half of a = 8 + 4 x alpha_offset beyond its top corners and a beyond its bottom ones; a
+// shaft whose object set none of its variables adds nothing.
+TEST_F(IlluminationTest, LightShaftsAddTheirWidenedBand) {
+    Local made, xs, ys, colours;
+    CallBuiltin("instance_create_depth", made, 100.0, 0.0, 0.0,
+                static_cast<double>(game_asset::object_o_rm_light_volumetric));
+    QBObjectBase* shaft = Instance_Of(made.v);
+    const auto band = [this]() {
+        gpu_->Clear();
+        Steps(1);
+        std::vector<VertexColoured> out;
+        for (const RecordedBatch& b : gpu_->Batches()) {
+            if (b.format != static_cast<int32_t>(sizeof(VertexColoured))) continue;
+            for (int32_t i = 0; i < b.count; ++i) {
+                VertexColoured v;
+                std::memcpy(&v, b.bytes.data() + i * sizeof v, sizeof v);
+                out.push_back(v);
+            }
+        }
+        return out;
+    };
+    EXPECT_TRUE(band().empty());
+    MakeArray(xs, {90, 110, 80, 120});
+    MakeArray(ys, {0, 0, 100, 100});
+    MakeArray(colours, {255, 0});
+    Object_SetVar(shaft, Variable_FindSlotId("xx"), ARRAY_NO_INDEX, &xs.v);
+    Object_SetVar(shaft, Variable_FindSlotId("qb"), ARRAY_NO_INDEX, &ys.v);
+    Object_SetVar(shaft, Variable_FindSlotId("color"), ARRAY_NO_INDEX, &colours.v);
+    Set(shaft, "alpha_offset", 0.5);  // a = 10
+    const std::vector<VertexColoured> v = band();
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_FLOAT_EQ(v[0].x, 85);   // top left, less a / 2
+    EXPECT_FLOAT_EQ(v[1].x, 115);  // top right, plus a / 2
+    EXPECT_FLOAT_EQ(v[2].x, 70);   // bottom left, less a
+    EXPECT_FLOAT_EQ(v[5].x, 130);  // bottom right, plus a
+    EXPECT_FLOAT_EQ(v[2].y, 100);
+    EXPECT_EQ(v[0].colour & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(v[0].colour >> 24, 170u);
+    EXPECT_EQ(v[2].colour & 0xFFFFFF, 0u);
+}
+
 TEST_F(IlluminationTest, PlayTimeCountsASecondOfGameTimeOnlyWithAPlayer) {
     SetGlobal("TIME_PLAYED", 0);
     SetGlobal("TIMESPD", 1);
