@@ -240,11 +240,12 @@ TEST_F(IlluminationTest, LightShaftsAddTheirWidenedBand) {
     const auto band = [this]() {
         gpu_->Clear();
         Steps(1);
-        std::vector<VertexColoured> out;
+        // Primitives arrive as textured vertices (on the white texture).
+        std::vector<VertexTextured> out;
         for (const RecordedBatch& b : gpu_->Batches()) {
-            if (b.format != static_cast<int32_t>(sizeof(VertexColoured))) continue;
+            if (b.format != static_cast<int32_t>(sizeof(VertexTextured))) continue;
             for (int32_t i = 0; i < b.count; ++i) {
-                VertexColoured v;
+                VertexTextured v;
                 std::memcpy(&v, b.bytes.data() + i * sizeof v, sizeof v);
                 out.push_back(v);
             }
@@ -259,7 +260,7 @@ TEST_F(IlluminationTest, LightShaftsAddTheirWidenedBand) {
     Object_SetVar(shaft, Variable_FindSlotId("qb"), ARRAY_NO_INDEX, &ys.v);
     Object_SetVar(shaft, Variable_FindSlotId("color"), ARRAY_NO_INDEX, &colours.v);
     Set(shaft, "alpha_offset", 0.5);  // a = 10
-    const std::vector<VertexColoured> v = band();
+    const std::vector<VertexTextured> v = band();
     ASSERT_EQ(v.size(), 12u);
     EXPECT_FLOAT_EQ(v[0].x, 85);   // top left, less a / 2
     EXPECT_FLOAT_EQ(v[1].x, 115);  // top right, plus a / 2
