@@ -30,21 +30,6 @@ QBObjectBase* Part(const RValue& record, const SlotRef& group) {
     return Struct_Of(part);
 }
 
-bool ShadersOn() {
-    Local settings, visual, shaders, on;
-    Global_Get(gv::Settings, settings);
-    Member_Get(Struct_Of(settings), mv::VISUAL, visual);
-    Member_Get(Struct_Of(visual), mv::SHADERS, shaders);
-    Member_Get(Struct_Of(shaders), mv::enable, on);
-    return on.Truthy();
-}
-
-double Real(QBObjectBase* o, const SlotRef& var) {
-    Local v;
-    Member_Get(o, var, v);
-    return v.Real();
-}
-
 double RoomSpeed() {
     Local speed;
     BuiltinGlobal_Get(mv::room_speed, speed);
@@ -100,7 +85,9 @@ RValue* qvl_Script_player_get_hit(QVL_PARAMS) {
     if (Value_GreaterInt(&ratio.v, 0)) {
         Script(f, qvl_Script_shaders_chroma_set_distance, nullptr, Local(8 * ratio.Real()));
         Script(f, qvl_Script_camera_set_shake, nullptr, Local(100 * ratio.Real()));
-        if (ShadersOn()) BlurPulse(f);
+        Local shaders;
+        Script(f, qvl_Script_game_get_settings, &shaders.v, "VISUAL", "SHADERS", "enable");
+        if (shaders.Truthy()) BlurPulse(f);
         // The release is scheduled also with the shaders off, where it then does nothing.
         MakeMethod(&method.v, qvl_Script_anon_player_get_hit_qvl_GlobalScript__PLAYER_47362_player_get_hit_qvl_GlobalScript__PLAYER,
                    f.self);
@@ -174,7 +161,7 @@ RValue* qvl_Script_player_get_heal(QVL_PARAMS) {
     f.line(4);
     Mul(amount, amount, Local(crit.Truthy() ? 2.0 : 1.0));
     f.line(5);
-    const double x = Real(f.self, mv::x), y = Real(f.self, mv::y);
+    const double x = player::Real(f.self, mv::x), y = player::Real(f.self, mv::y);
     Builtin(f, bi::instance_create_depth, &made.v, x, y - 2, -15.0, kNumbers);
     QBObjectBase* number = Instance_Of(f, made);
     Member_Set(number, mv::TO_PLAYER, SetBool(yes, true));

@@ -2,6 +2,7 @@
 // is put back where it last stood safely, and the camera zone of that place is put back in
 // force (without leaving the zone it was hit in).
 #include "game_assets.h"
+#include "player.h"
 #include "qvl.h"
 
 namespace {
@@ -15,12 +16,6 @@ constexpr double kMain = game_asset::object_o_Controller_main;
 constexpr double kReturnColour = 1967879;
 // The scripted event that sets the room's darkness from a percentage.
 constexpr double kDarknessEvent = 15;
-
-double Real(QBObjectBase* o, const SlotRef& var) {
-    Local v;
-    Member_Get(o, var, v);
-    return v.Real();
-}
 
 // The zone that is f.self is put in force: the camera's zone and limits, its region active,
 // its music and darkness, and the main controller told to redo the activation.
@@ -65,7 +60,7 @@ RValue* qvl_Script_player_set_back_last_postion(QVL_PARAMS) {
     f.line(3);
     Member_Get(player, mv::last_x, px);
     Member_Get(player, mv::last_y, py);
-    SetBool(left, Real(player, mv::image_xscale) == -1);
+    SetBool(left, player::Real(player, mv::image_xscale) == -1);
     Script(f, qvl_Script_room_goto_ext, &made.v, "FLASH", -1.0, px, py, left, SetBool(jump, false), zone);
     f.line(4);
     Member_Set(Instance_Of(f, made), mv::COLOR, Local(kReturnColour));

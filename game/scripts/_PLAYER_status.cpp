@@ -15,16 +15,8 @@ constexpr double kWater = game_asset::object_o_Block_Water;
 constexpr int64_t kOnLand = 0, kInWater = 1, kLocked = 2;
 constexpr int64_t kHitState = 19;
 
-void SetInteger(QBObjectBase* o, const SlotRef& var, int64_t value) {
-    Local v;
-    Value_SetInt64(&v.v, value);
-    Member_Set(o, var, v);
-}
-double Real(QBObjectBase* o, const SlotRef& var) {
-    Local v;
-    Member_Get(o, var, v);
-    return v.Real();
-}
+using player::Real;
+using player::SetInt;
 
 }  // namespace
 
@@ -43,10 +35,10 @@ RValue* qvl_Script_player_set_can_move(QVL_PARAMS) {
         const double top = Real(p, mv::bbox_top);
         Builtin(f, bi::collision_rectangle, &water.v, Real(p, mv::bbox_left), top + 4, Real(p, mv::bbox_right), top + 8,
                 kWater, SetBool(precise, true), SetBool(notme, true));
-        SetInteger(p, mv::main_state, Value_EqualsInt(&water.v, static_cast<int32_t>(kNoone)) ? kOnLand : kInWater);
+        SetInt(p, mv::main_state, Value_EqualsInt(&water.v, static_cast<int32_t>(kNoone)) ? kOnLand : kInWater);
     } else {
         f.line(3);
-        SetInteger(p, mv::main_state, kLocked);
+        SetInt(p, mv::main_state, kLocked);
         Member_Set(p, mv::is_running, SetBool(no, false));
     }
     f.line(4);
@@ -99,7 +91,7 @@ RValue* qvl_Script_player_set_pushback(QVL_PARAMS) {
     Mul(s, multiplier, Div(ratio, totalSpeed, baseSpeed));
     QBObjectBase* target = Instance_Of(f, f.arg(0));
     f.line(3);
-    SetInteger(target, mv::state, kHitState);
+    SetInt(target, mv::state, kHitState);
     f.line(4);
     Member_Set(target, mv::xspd, Local(-2 * Real(target, mv::image_xscale) * s.Real()));
     f.line(5);

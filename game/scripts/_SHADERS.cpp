@@ -20,12 +20,9 @@ namespace {
 constexpr double kOverlay = game_asset::object_o_PostProcess_Overlay;
 
 // Settings.VISUAL.SHADERS.enable.
-bool ShadersOn() {
-    Local settings, visual, shaders, on;
-    Global_Get(gv::Settings, settings);
-    Member_Get(Struct_Of(settings), mv::VISUAL, visual);
-    Member_Get(Struct_Of(visual), mv::SHADERS, shaders);
-    Member_Get(Struct_Of(shaders), mv::enable, on);
+bool ShadersOn(CompiledFrame& f) {
+    Local on;
+    Script(f, qvl_Script_game_get_settings, &on.v, "VISUAL", "SHADERS", "enable");
     return on.Truthy();
 }
 
@@ -44,7 +41,7 @@ void SetTarget(QBObjectBase* overlay, const SlotRef& pair, double value) {
 RValue* qvl_Script_shaders_chroma_set_distance(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_shaders_chroma_set_distance", self, other, result, argc, args, 1);
     f.line(1);
-    if (!ShadersOn()) return result;
+    if (!ShadersOn(f)) return result;
     f.line(2);
     for (WithScope w(f, Local(kOverlay)); w.Next();) Member_Set(f.self, mv::CA_dis, f.arg(0));
     return result;
@@ -56,7 +53,7 @@ RValue* qvl_Script_shaders_radial_deactivate(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_shaders_radial_deactivate", self, other, result, argc, args, 0);
     Local off;
     f.line(1);
-    if (!ShadersOn()) return result;
+    if (!ShadersOn(f)) return result;
     f.line(2);
     for (WithScope w(f, Local(kOverlay)); w.Next();) {
         Member_Set(f.self, mv::RB_active, SetBool(off, false));

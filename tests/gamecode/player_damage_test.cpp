@@ -147,6 +147,20 @@ TEST_F(PlayerDamageTest, TheShareOfHealthLostKicksTheScreenAndSchedulesTheBlurRe
     EXPECT_NEAR(Get(overlay, "RB_lerp_ratio"), 0.055, 1e-9);
 }
 
+TEST_F(PlayerDamageTest, WithTheShadersOffTheOverlayIsLeftAloneButTheReleaseIsStillScheduled) {
+    Local off;
+    Value_SetBool(&off.v, false);
+    SetSetting("VISUAL", "SHADERS", "enable", off.v);
+    StandingPlayer(200, kGround);
+    QBObjectBase* overlay = Make(kOverlay, 0, 0);
+    Set(overlay, "CA_dis", 0);
+    Hit(25, 555);
+    EXPECT_EQ(Get(overlay, "CA_dis"), 0);
+    EXPECT_FALSE(On(overlay, "RB_active"));
+    EXPECT_NEAR(Get(First(obj::o_Controller_camera), "shake"), 0.25, 1e-9);
+    EXPECT_EQ(Count(kSetterAlarm), 1);
+}
+
 TEST_F(PlayerDamageTest, AHitThatDealsNothingOnlyThrowsThePlayerBack) {
     StandingPlayer(200, kGround);
     SetStat("BASE", "DEF", 60);
