@@ -396,6 +396,16 @@ TEST_F(PlayerContactTest, ContactsThatDoNoHarm) {
     }
 }
 
+TEST_F(PlayerContactTest, AnOtherWithoutTheContactValuesIsAScriptErrorNotAHit) {
+    QBObjectBase* bare = Caller();
+    Set(bare, "x", Get("x"));
+    Set(bare, "y", Get("y"));
+    Local out;
+    EXPECT_THROW(qvl_Object_parent_Player_Collision_parent_Enemy(player_, bare, &out.v, 0, nullptr), QBQVLException);
+    EXPECT_THROW(qvl_Object_parent_Player_Collision_parent_Hazard(player_, bare, &out.v, 0, nullptr), QBQVLException);
+    EXPECT_EQ(Stat("BASE", "HP"), 100);
+}
+
 TEST_F(PlayerContactTest, AnEnemyAttackHitsThroughTheEnemyContact) {
     QBObjectBase* attack = Attacker(10);
     Local out;
