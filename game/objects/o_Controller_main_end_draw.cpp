@@ -143,8 +143,11 @@ bool FancyWater() {
     return node.Truthy();
 }
 
+// Each instance of the object drawn as it is; one without a sprite (its object is not dressed
+// yet: soul pickups wear none until their own events exist) has nothing to draw.
 void DrawSelves(CompiledFrame& f, int32_t object) {
-    for (WithScope w(f, Local(static_cast<double>(object))); w.Next();) Builtin(f, bi::draw_self, nullptr);
+    for (WithScope w(f, Local(static_cast<double>(object))); w.Next();)
+        if (Real(f.self, mv::sprite_index) >= 0) Builtin(f, bi::draw_self, nullptr);
 }
 
 // The instance's sprite at x, y with its blend and alpha, scaled and turned as given.

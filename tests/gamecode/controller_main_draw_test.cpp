@@ -2,7 +2,8 @@
 // between alphas 0.46 and 0.66 and get a faint second copy only with fancy water (settings
 // without the environment group mean none), a hidden waterfall's water is skipped, the
 // level-up particles come out at half their own scale, an effect whose object set none of
-// its drawing variables is left out, and the pass leaves normal blending behind.
+// its drawing variables (or a soul without a sprite) is left out, and the pass leaves normal
+// blending behind.
 #include <cstring>
 
 #include "../gpu_fake_support.h"
@@ -139,6 +140,16 @@ TEST_F(ControllerMainDrawTest, LevelUpParticlesComeOutAtHalfTheirScaleThenBlendi
     Local mode;
     CallBuiltin("gpu_get_blendmode", mode);
     EXPECT_EQ(mode.Real(), 0);
+}
+
+// A soul pickup is drawn with its own sprite; one that wears none (its object is not dressed
+// yet) is skipped instead of stopping the game's Draw.
+TEST_F(ControllerMainDrawTest, SoulsWithoutASpriteAreSkipped) {
+    ASSERT_NE(controller_, nullptr);
+    Make(game_asset::object_o_vfx_soul_stamina, 100, 100);
+    QBObjectBase* dressed = Make(game_asset::object_o_vfx_soul_stamina, 120, 100);
+    Set(dressed, "sprite_index", game_asset::sprite_spr_water_highlight);
+    EXPECT_EQ(Draw().size(), 6u);
 }
 
 }  // namespace

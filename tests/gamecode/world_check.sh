@@ -2,6 +2,7 @@
 # Runs game_probe with a probe script and checks the run against the expectations the script
 # holds in its comment lines:
 #   # expect: JSON      a record line the run must write, exactly (in the order given)
+#   # expect-any: JSON | JSON ...  one of the records (for what a random roll decides), anywhere
 #   # exit: N           the exit code (0 when not given)
 #   # error: TEXT       text the run's output must hold (an error's message)
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
@@ -90,6 +91,13 @@ while IFS= read -r record; do
         line=$((line + found))
     fi
 done <"$work/expected"
+
+# Each set of alternatives: one of its records anywhere in the run's records.
+sed -n 's/^# expect-any: *//p' "$script" >"$work/alternatives"
+while IFS= read -r alternatives; do
+    printf '%s\n' "$alternatives" | sed 's/ | /\n/g' >"$work/choices"
+    grep -qxF -f "$work/choices" "$records" || fail "none of these records: $alternatives"
+done <"$work/alternatives"
 
 # Each expected log text in turn, each on a later output line than the one before.
 line=0
