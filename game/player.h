@@ -9,4 +9,9 @@ namespace player {
 // there is none, which a member access then reports).
 RValue* ActiveRecord(CompiledFrame& f, Local& out);
 
+// A member of an instance or struct as a number; a whole-number write of the runtime's integer
+// kind (states are integers). Shared with the player's Step, which defines them.
+double Real(QBObjectBase* object, const SlotRef& var);
+void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value);
+
 }  // namespace player

@@ -6,9 +6,8 @@
 // The death sound is played at the enemy's position without its emitter: the enemy's Clean Up
 // frees that emitter in the same step, which would cut the sound off as it starts.
 //
-// Not built, because what they call is not built: the experience given on a kill
-// (player_add_xp; the amount is worked out) and the chromatic-aberration kick
-// (shaders_chroma_set_distance).
+// Not built, because what it calls is not built: the experience given on a kill
+// (player_add_xp; the amount is worked out).
 #include <algorithm>
 #include <cmath>
 
@@ -179,7 +178,7 @@ RValue* qvl_Object_parent_Enemy_Step_0(QVL_PARAMS) {
 }
 
 // User event 0, the rewards of a kill: the item roll, experience, the held weapon's experience,
-// a camera shake and the kill count.
+// a camera shake, a chromatic-aberration kick and the kill count.
 RValue* qvl_Object_parent_Enemy_Other_10(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_parent_Enemy_Other_10", self, other, result, argc, args, 0);
     QBObjectBase* me = f.self;
@@ -201,6 +200,10 @@ RValue* qvl_Object_parent_Enemy_Other_10(QVL_PARAMS) {
     if (isWeapon.Truthy()) Script(f, qvl_Script_item_add_xp, nullptr, held, 1.0);
     f.line(4);
     Script(f, qvl_Script_camera_set_shake, nullptr, 10.0);
+    f.line(5);
+    Local kick;
+    Script(f, qvl_Script_irand, &kick.v, -8.0, 8.0);
+    Script(f, qvl_Script_shaders_chroma_set_distance, nullptr, kick);
     f.line(6);
     Member_Get(Struct_Of(others), mv::KILLS, kills);
     Member_Set(Struct_Of(others), mv::KILLS, Local(kills.Real() + 1));
