@@ -1,0 +1,23 @@
+// Room rm_sandbox: the test room's pre-create code. Its one camera zone spans the whole room
+// and is the first applied, so the view follows the player everywhere in it.
+#include "qvl.h"
+
+// o_rm_init (instance 0): the room starts in camera zone 0.
+RValue* qvl_RoomCC_rm_sandbox_0_PreCreate(QVL_PARAMS) {
+    CompiledFrame f("qvl_RoomCC_rm_sandbox_0_PreCreate", self, other, result, argc, args, 0);
+    f.line(1);
+    Member_Set(f.self, mv::first_camera, Local(0.0));
+    return result;
+}
+
+// o_rm_camera_view (instance 10): zone 0 is the room, 1152 x 432.
+RValue* qvl_RoomCC_rm_sandbox_10_PreCreate(QVL_PARAMS) {
+    CompiledFrame f("qvl_RoomCC_rm_sandbox_10_PreCreate", self, other, result, argc, args, 0);
+    f.line(1);
+    Member_Set(f.self, mv::camera_id, Local(0.0));
+    Member_Set(f.self, mv::LEFT, Local(0.0));
+    Member_Set(f.self, mv::RIGHT, Local(1152.0));
+    Member_Set(f.self, mv::TOP, Local(0.0));
+    Member_Set(f.self, mv::BOTTOM, Local(432.0));
+    return result;
+}
