@@ -2,18 +2,11 @@
 // cursor's target (the current room's map cell), and its closing on "start" or "cancel",
 // which gives the player back its control. Its pages, their drawing, the map page's
 // preparation (user events 5 and 7) and the pausing of the room are not built.
-#include "qvl.h"
+#include "player_actions.h"
 
 namespace {
 
-constexpr double kStart = 14, kCancel = 17;
 constexpr double kDefaultPage = 0;
-
-bool Pressed(CompiledFrame& f, double action) {
-    Local out;
-    Script(f, qvl_Script_key_get_pressed, &out.v, action);
-    return out.Truthy();
-}
 
 }  // namespace
 
@@ -37,7 +30,8 @@ RValue* qvl_Object_o_GUI_menu_pause_Create_0(QVL_PARAMS) {
 RValue* qvl_Object_o_GUI_menu_pause_Step_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_GUI_menu_pause_Step_0", self, other, result, argc, args, 0);
     f.line(1);
-    if (!Pressed(f, kStart) && !Pressed(f, kCancel)) return result;
+    if (!player::ActionPressed(f, player::kActionStart) && !player::ActionPressed(f, player::kActionCancel))
+        return result;
     f.line(2);
     Script(f, qvl_Script_player_set_can_move, nullptr, true);
     Builtin(f, bi::instance_destroy, nullptr);

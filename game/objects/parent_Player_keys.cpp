@@ -53,9 +53,8 @@ void OpenMenu(CompiledFrame& f) {
     Target_Set(camera, mv::screen_ratio, Local(1.0));
     Target_Set(camera, mv::final_screen_ratio, Local(1.0));
     Builtin(f, bi::instance_create_depth, &menu.v, 0.0, 0.0, 0.0, kPauseMenu);
-    Local select;
-    Script(f, qvl_Script_key_get_pressed, &select.v, kActionSelect);
-    if (select.Truthy()) {
+    // "select" asked again here, without the HUD's gate of the Step's flags.
+    if (ActionPressed(f, kActionSelect)) {
         QBObjectBase* page = Instance_Of(f, menu);
         SetReal(page, mv::MENU_LABEL, kMapPage);
         Script(f, qvl_Script_event_user_exec, nullptr, menu, 5.0);

@@ -1,7 +1,8 @@
 // The player's action keys through its Step: the attack key and its buffer across a state
 // with a handler of its own, the special key gated by the HUD's skill timer, the item
 // selector skipping the item in hand, the use-item key, and the pause menu that "start" or
-// "select" alone opens (on the map page for "select") unless a cutscene is up.
+// "select" alone opens (on the map page for "select") unless a cutscene is up, and that
+// "cancel" closes.
 #include "game_assets.h"
 #include "player_attack_support.h"
 
@@ -15,6 +16,7 @@ constexpr double kPauseMenu = game_asset::object_o_GUI_menu_pause;
 
 class PlayerKeysTest : public PlayerAttackTest {
 protected:
+    static constexpr int kCancelKey = 88;  // the default layout's cancel, also its attack
     void SetUp() override {
         PlayerAttackTest::SetUp();
         if (HasFatalFailure()) return;
@@ -33,26 +35,28 @@ TEST_F(PlayerKeysTest, TheAttackKeyAttacksAndAnAttackBufferedInATurnLandsAfterIt
     EXPECT_EQ(Count(kAttackDealer), 1);
     EXPECT_EQ(Get("buffer_atk"), 0);
 
-    Clear(kAttackDealer);
-    SetFlag(player_, "can_atk", true);
-    Set("state", 18);
-    PressFor(kAttackKey);
-    EXPECT_EQ(Count(kAttackDealer), 0) << "a turn has its own handler";
-    EXPECT_NEAR(Get("buffer_atk"), 19.8, 1e-9);
-    Set("state", 3);
-    StepPlayer();
-    EXPECT_EQ(Count(kAttackDealer), 1);
-    EXPECT_EQ(Get("buffer_atk"), 0);
-
-    // Past the buffer the press is forgotten.
-    Clear(kAttackDealer);
-    SetFlag(player_, "can_atk", true);
-    Set("state", 18);
-    PressFor(kAttackKey);
-    for (int i = 0; i < 20; ++i) StepPlayer();
-    Set("state", 3);
-    StepPlayer();
-    EXPECT_EQ(Count(kAttackDealer), 0);
+    // Pressed during a turn, the attack lands on the first step after it, unless the buffer
+    // has run out by then.
+    const struct {
+        int turnSteps;
+        int32_t attacks;
+    } kBuffered[] = {{0, 1}, {20, 0}};
+    for (const auto& b : kBuffered) {
+        Clear(kAttackDealer);
+        SetFlag(player_, "can_atk", true);
+        Set("state", 18);
+        PressFor(kAttackKey);
+        EXPECT_EQ(Count(kAttackDealer), 0) << "a turn has its own handler";
+        EXPECT_NEAR(Get("buffer_atk"), 19.8, 1e-9);
+        for (int i = 0; i < b.turnSteps; ++i) {
+            Set("state", 18);
+            StepPlayer();
+        }
+        Set("state", 3);
+        StepPlayer();
+        EXPECT_EQ(Count(kAttackDealer), b.attacks) << b.turnSteps;
+        EXPECT_LE(Get("buffer_atk"), 0);
+    }
 }
 
 TEST_F(PlayerKeysTest, TheSpecialKeyDodgesInTheSameStepUnlessTheSkillTimerRuns) {
@@ -138,6 +142,13 @@ TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
     }
     Element_Get(cursor, 2, b);
     EXPECT_EQ(b.Real(), 0);
+
+    // "cancel" closes it and gives the player its control back.
+    Press(kCancelKey);
+    Step();
+    IO_Clear();
+    EXPECT_EQ(Count(kPauseMenu), 0);
+    EXPECT_NE(Get("main_state"), 2);
 }
 
 }  // namespace
