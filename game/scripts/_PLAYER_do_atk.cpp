@@ -341,6 +341,9 @@ RValue* qvl_Script_player_do_atk(QVL_PARAMS) {
     PlayerRecord(f, record);
     u.status = RecordStat(record, mv::OTHER, mv::STATUS);
     f.line(2);
+    // An item without a record has no kind at all: like a kind past 9, it makes nothing.
+    const auto kindValue = Value_Kind(&u.kind.v);
+    if (kindValue != VALUE_NUMBER && kindValue != VALUE_INT32 && kindValue != VALUE_INT64) return result;
     const double kind = u.kind.Real();
     if (kind >= kNoKind && kind <= kBow) {
         Weapon(u);

@@ -333,15 +333,18 @@ TEST_F(PlayerAttackTest, APotionHealsCuresItsOwnStatusAndShowsItsBoosts) {
     EXPECT_EQ(At("HUD_items_id", 2), 0) << "the last piece empties its slot";
 }
 
-TEST_F(PlayerAttackTest, KindsAboveShieldsDoNothing) {
-    Put("HUD_items_id", 0, kKeyItem);
-    SetFlag(hud_, "update_hud_values", false);
-    const double x = Get("x"), state = Get("state");
-    DoAttack(0, 1, 1);
-    EXPECT_EQ(Count(kAttackDealer), 0);
-    EXPECT_FALSE(Hud("update_hud_values"));
-    EXPECT_EQ(Get("x"), x);
-    EXPECT_EQ(Get("state"), state);
+TEST_F(PlayerAttackTest, KindsAboveShieldsAndItemsWithoutARecordDoNothing) {
+    // 300 is past the item table: it has no record and so no kind.
+    for (double item : {kKeyItem, 300.0}) {
+        Put("HUD_items_id", 0, item);
+        SetFlag(hud_, "update_hud_values", false);
+        const double x = Get("x"), state = Get("state");
+        DoAttack(0, 1, 1);
+        EXPECT_EQ(Count(kAttackDealer), 0) << item;
+        EXPECT_FALSE(Hud("update_hud_values")) << item;
+        EXPECT_EQ(Get("x"), x) << item;
+        EXPECT_EQ(Get("state"), state) << item;
+    }
 }
 
 TEST_F(PlayerAttackTest, AShieldIsRaisedOnceAndRaisedAgainUnlessKnockedAway) {
