@@ -4,13 +4,13 @@
 // walls and slopes under and ahead of it, counts its timers down, caps the fall, frees it
 // from inside floors and runs the handler of its movement state.
 //
-// Not built yet (their states do nothing here, and the default branch leaves their steps
-// out): the room-transition walk and surface swimming (7, 8, 30), the special, backdash and
-// slide, the attack, and the item selector, item-use and menu keys that follow the dispatch.
+// Not built yet (their states do nothing here): the room-transition walk and surface swimming
+// (7, 8, 30).
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "objects/parent_Player_actions.h"
 #include "objects/parent_Player_step.h"
 
 namespace player {
@@ -160,7 +160,10 @@ void DefaultBranch(Frame& s) {
     Jumps(s);
     RiseAndFall(s);
     LandOrFall(s);
+    SpecialKey(s);
+    Backdash(s);
     RunningStamina(s);
+    AttackKey(s);
     SetReal(self, mv::y, Real(self, mv::y) + Real(self, mv::yspd));
 }
 
@@ -285,6 +288,7 @@ RValue* qvl_Object_parent_Player_Step_0(QVL_PARAMS) {
         SetReal(me, mv::stuckcheck_t, Real(me, mv::stuckcheck_t) - 1);
     }
     if (!KnockBackAndTurn(s) && !HasOwnHandler(Real(me, mv::state))) DefaultBranch(s);
+    if (Real(me, mv::main_state) != kLocked) ItemAndMenuKeys(s);
     f.line(16);
     SetReal(me, mv::unable_t, Real(me, mv::state) == kStanding ? Real(me, mv::unable_t) + 1 : 0);
     return result;

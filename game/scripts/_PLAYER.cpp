@@ -3,8 +3,10 @@
 // player_get_color_dec (the chosen colour as one colour number), the queries of
 // _PLAYER_queries.cpp (player_get_sub_state, player_get_sta_regen,
 // player_get_postion_in_map), the control lock, status and pushback of _PLAYER_status.cpp,
-// the hit, death and healing of _PLAYER_damage.cpp and the safe-position return of
-// _PLAYER_return.cpp. The asset's other functions are not built.
+// the hit, death and healing of _PLAYER_damage.cpp, the safe-position return of
+// _PLAYER_return.cpp, and the attack start, attacks by item kind and special skills of
+// _PLAYER_attack.cpp, _PLAYER_do_atk.cpp and _PLAYER_special.cpp. The asset's other functions
+// are not built.
 #include <cmath>
 
 #include "objects.h"
@@ -28,6 +30,9 @@ RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     BindMethod(gv::player_die, qvl_Script_player_die);
     BindMethod(gv::player_set_back_last_postion, qvl_Script_player_set_back_last_postion);
     BindMethod(gv::player_get_heal, qvl_Script_player_get_heal);
+    BindMethod(gv::player_try_do_attack, qvl_Script_player_try_do_attack);
+    BindMethod(gv::player_do_atk, qvl_Script_player_do_atk);
+    BindMethod(gv::player_do_special, qvl_Script_player_do_special);
     return result;
 }
 

@@ -123,6 +123,18 @@ protected:
         Variable_GetGlobalValue(Variable_FindSlotId(name), &out.v);
         return &out.v;
     }
+    // global[index] := value / the number at global[index].
+    static void Put(const char* global, int32_t index, double value) {
+        Local array, v(value);
+        GetGlobal(global, array);
+        Element_Set(array, index, v);
+        SetGlobal(global, array.v);
+    }
+    static double At(const char* global, int32_t index) {
+        Local array;
+        GetGlobal(global, array);
+        return Value_AsReal(&array.v.arr->elements[index]);
+    }
     // The value at the path of member names from the global (out unset when missing).
     static RValue* Path(Local& out, const char* global, std::initializer_list<const char*> members) {
         GetGlobal(global, out);

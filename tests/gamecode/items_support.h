@@ -88,18 +88,6 @@ protected:
     static void SetVar(QBObjectBase* instance, const char* name, const RValue& value) {
         Object_SetVar(instance, Variable_FindSlotId(name), ARRAY_NO_INDEX, &value);
     }
-    // global[index] := value / the number at global[index].
-    static void Put(const char* global, int32_t index, double value) {
-        Local array, v(value);
-        GetGlobal(global, array);
-        Element_Set(array, index, v);
-        SetGlobal(global, array.v);
-    }
-    static double At(const char* global, int32_t index) {
-        Local array;
-        GetGlobal(global, array);
-        return Value_AsReal(&array.v.arr->elements[index]);
-    }
     // item_get_stat(id, key) for a text key.
     static Local& Stat(double id, const char* key, Local& out) {
         Local k;

@@ -126,11 +126,17 @@ TEST_F(PlayerTest, TheOpenConsoleFreezesThePlayerButNotTheListener) {
 TEST_F(PlayerTest, TimersCountAsTheirSettingsStretchThem) {
     StandingPlayer(100, 300);
     StepPlayer();
+    // Held in a turn, whose handler tries no attack, so the press stays in the buffer.
+    Set("state", 18);
     Press(kAttackKey);
     StepPlayer();
     EXPECT_NEAR(Get("buffer_atk"), 19.8, 1e-9);
-    StepPlayer(21);
+    for (int i = 0; i < 21; ++i) {
+        Set("state", 18);
+        StepPlayer();
+    }
     EXPECT_NEAR(Get("buffer_atk"), -1.2, 1e-9) << "runs on below 0";
+    Set("state", 3);
 
     SetSetting("DEBUG", "GAMEPLAY", "iframes", 0.5);
     Set("iframes", 20);
