@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "code/code.h"
+#include "code/compiled_support.h"
+#include "code/gc.h"
+#include "code/global_struct.h"
+#include "code/script_exception.h"
 #include "function/function_camera.h"
 #include "function/function_display.h"
+#include "function/function_registry.h"
 #include "game.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
@@ -65,6 +70,27 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
     Object_BuildEventLists();
     StartRoom(0, true);
     return true;
+}
+
+// The game of StartGameInFolder ended: the room left, the globals and the collector gone, the
+// working folder back to previous and dir removed.
+inline void EndGameInFolder(const std::filesystem::path& previous, const std::filesystem::path& dir) {
+    EndRoom(true);
+    GlobalStruct_Clear();
+    GC_Shutdown();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
+
+// An instance of object at (x, y), depth 0, made as a script makes it.
+inline QBObjectBase* CreateInstance(double x, double y, double object) {
+    Local made;
+    Local ax(x), ay(y), depth(0.0), which(object);
+    RValue* argv[4] = {&ax.v, &ay.v, &depth.v, &which.v};
+    int32_t id = 0;
+    Function_Find("instance_create_depth", &id);
+    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, argv);
+    return Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
 }
 
 }  // namespace bench

@@ -34,16 +34,6 @@ constexpr double kPlayer = 53;   // o_Player_Rora, whose Create makes the HUD
 constexpr double kHud = 37;      // o_GUI_HUD
 constexpr int kFrames = 600;
 
-QBObjectBase* Create(double x, double y, double object) {
-    Local made;
-    Local ax(x), ay(y), depth(0.0), which(object);
-    RValue* argv[4] = {&ax.v, &ay.v, &depth.v, &which.v};
-    int32_t id = 0;
-    Function_Find("instance_create_depth", &id);
-    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, argv);
-    return Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
-}
-
 CInstance* g_hud = nullptr;
 
 void HudFrame() {
@@ -77,7 +67,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path previous = std::filesystem::current_path();
     if (!bench::StartGameInFolder(dir)) return 1;
     SwitchRoom(kSandbox);
-    Create(96, 384, kPlayer);
+    bench::CreateInstance(96, 384, kPlayer);
     g_hud = static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kHud)));
     if (g_hud == nullptr) {
         std::fprintf(stderr, "the player made no HUD\n");
@@ -92,11 +82,7 @@ int main(int argc, char** argv) {
     std::printf("after %d frames a redraw is %s (goal: the median frame under 50 us)\n", kFrames,
                 redraw.Truthy() ? "asked" : "not asked");
     std::fflush(stdout);
-    EndRoom(true);
     benchmark::Shutdown();
-    GlobalStruct_Clear();
-    GC_Shutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
+    bench::EndGameInFolder(previous, dir);
     return 0;
 }

@@ -52,20 +52,11 @@ constexpr int kFloorBlocks = 300;
 constexpr int kFrames = 600;
 constexpr int kRightKey = 39, kJumpKey = 90;
 
-QBObjectBase* Create(double x, double y, double object) {
-    Local made;
-    Local ax(x), ay(y), depth(0.0), which(object);
-    RValue* argv[4] = {&ax.v, &ay.v, &depth.v, &which.v};
-    int32_t id = 0;
-    Function_Find("instance_create_depth", &id);
-    Builtin_CallByIndex(nullptr, nullptr, &made.v, 4, id, argv);
-    return Instance_GetFirst(nullptr, nullptr, Value_AsInt32(&made.v));
-}
-
 // 300 blocks in rows above the floor, out of the player's way, in the collision tree the
 // player's probes search.
 void AddFloors() {
-    for (int i = 0; i < kFloorBlocks; ++i) Create(16.0 * (i % 60) + 96, 48.0 + 24 * (i / 60), kBlock);
+    for (int i = 0; i < kFloorBlocks; ++i)
+        bench::CreateInstance(16.0 * (i % 60) + 96, 48.0 + 24 * (i / 60), kBlock);
 }
 
 QBObjectBase* g_player = nullptr;
@@ -111,7 +102,7 @@ int main(int argc, char** argv) {
     if (!bench::StartGameInFolder(dir)) return 1;
     SwitchRoom(kSandbox);
     AddFloors();
-    g_player = Create(96, 384, kPlayer);
+    g_player = bench::CreateInstance(96, 384, kPlayer);
     Local mask(kPlayerMask);
     Member_Set(g_player, mv::mask_index, mask);
     // Settled on the floor before the timing starts.
@@ -123,11 +114,7 @@ int main(int argc, char** argv) {
     std::printf("after %d frames the player stands at x %.2f (goal: the median frame under 50 us)\n", kFrames,
                 x.Real());
     std::fflush(stdout);
-    EndRoom(true);
     benchmark::Shutdown();
-    GlobalStruct_Clear();
-    GC_Shutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
+    bench::EndGameInFolder(previous, dir);
     return 0;
 }

@@ -148,11 +148,7 @@ int main(int argc, char** argv) {
         "%s: %lld tiles in TILES_MAIN after the last paint (goal: the painter's median under 50 ms)\n",
         Room_GetName(kLargestRoom), static_cast<long long>(tiles));
     std::fflush(stdout);
-    EndRoom(true);
     benchmark::Shutdown();
-    GlobalStruct_Clear();
-    GC_Shutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
+    bench::EndGameInFolder(previous, dir);
     return 0;
 }
