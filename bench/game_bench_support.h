@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "code/code.h"
+#include "code/compiled_support.h"
 #include "code/gc.h"
 #include "code/global_struct.h"
+#include "code/script_exception.h"
 #include "function/function_camera.h"
 #include "function/function_display.h"
 #include "function/function_registry.h"
