@@ -1,7 +1,8 @@
 // The game's drawing scripts on the real GL device: the GL context is made first, so the data
 // file's texture pages and shaders load onto it as at game start, then the game is loaded as
-// GameTest does. One frame is open on a kWidth x kHeight screen texture cleared to black; the
-// default view maps room pixels to screen pixels one to one.
+// GameTest (or the fixture it is built on) does. One frame is open on a kWidth x kHeight
+// screen texture cleared to black; the default view maps room pixels to screen pixels one to
+// one.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +22,8 @@
 
 namespace gametest {
 
-class GameGlTest : public GameTest {
+template <class Base>
+class GameGlTestOf : public Base {
 protected:
     static constexpr int32_t kWidth = 256;
     static constexpr int32_t kHeight = 192;
@@ -36,8 +38,8 @@ protected:
         ASSERT_TRUE(GR_D3D_Init(std::move(device), kWidth, kHeight, 0));
         deviceUp_ = true;
         ASSERT_TRUE(Start_Frame());
-        GameTest::SetUp();
-        if (HasFatalFailure()) return;
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         GR_ResetDrawColourState();
         Clear();
     }
@@ -46,7 +48,7 @@ protected:
             Shader_SetCurrent(-1);
             VertexBuilder_Flush();  // nothing pending may name a texture once it is gone
         }
-        GameTest::TearDown();
+        Base::TearDown();
         GR_ResetDrawColourState();
         if (!deviceUp_) return;
         GR_D3D_EndFrame();
@@ -101,5 +103,7 @@ protected:
 private:
     bool deviceUp_ = false;
 };
+
+using GameGlTest = GameGlTestOf<GameTest>;
 
 }  // namespace gametest

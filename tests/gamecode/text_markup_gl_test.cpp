@@ -134,7 +134,7 @@ TEST_F(TextMarkupGlTest, ColourStretchesOpenOnWhiteAndAnyClosingMarkEndsThem) {
         EXPECT_EQ(Drawn(c.text), Expected(c.glyphs)) << c.text;
     }
     // The comparison sees colours and places: a glyph shows, in its colour, where it is put.
-    EXPECT_FALSE(GameGlTest::Drawn(Expected({{"", "a"}})).Empty());
+    EXPECT_FALSE(gametest::GameGlTest::Drawn(Expected({{"", "a"}})).Empty());
     EXPECT_NE(Expected({{"", "a", kGold}}), Expected({{"", "a"}}));
 }
 
