@@ -38,11 +38,12 @@ void CopyPair(CompiledFrame& f, RValue& pair, Local& out) {
 // with the map position locked, the room's own cell stands for the player's. Before the
 // first such run the window starts on the room's cell.
 void Centre(CompiledFrame& f, QBObjectBase* p) {
-    Local pos, room, lock, inside, found, cell;
+    Local pos, room, lock, inside, found, cell, id, set;
     Builtin(f, bi::instance_find, &found.v, hud::kPlayer, 0.0);
-    Member_Get(f.self, mv::minimap_pos, pos);
     Global_Get(gv::Map_position, room);
-    if (IsUndefined(pos.v)) {
+    Member_Get(f.self, mv::id, id);
+    Builtin(f, bi::variable_instance_exists, &set.v, id, Local("minimap_pos"));
+    if (!set.Truthy()) {
         CopyPair(f, room.v, pos);
         Member_Set(f.self, mv::minimap_pos, pos);
     }
@@ -69,7 +70,9 @@ void Draw(CompiledFrame& f, const RValue& surface) {
     const double u = std::clamp(kCellPixels * px.Real(), 0.0, w.Real());
     const double v = std::clamp(kCellPixels * py.Real(), 0.0, h.Real());
     f.line(5);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    Local target;
+    Builtin(f, bi::surface_set_target, &target.v, surface);
+    if (!target.Truthy()) return;  // a surface without its texture (no device) takes no drawing
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Global_Get(gv::Map, map);
     Member_Get(f.self, mv::minimap_alpha, fade);

@@ -1,8 +1,8 @@
 // The game's drawing scripts on the real GL device: the GL context is made first, so the data
 // file's texture pages and shaders load onto it as at game start, then the game is loaded as
-// GameTest (or the fixture it is built on) does. One frame is open on a kWidth x kHeight
-// screen texture cleared to black; the default view maps room pixels to screen pixels one to
-// one.
+// GameTest does. One frame is open on a kWidth x kHeight screen texture cleared to black; the
+// default view maps room pixels to screen pixels one to one. GameGlTestOn<Base> puts the same
+// device under another game fixture (a room with the game's own objects).
 #pragma once
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 namespace gametest {
 
 template <class Base>
-class GameGlTestOf : public Base {
+class GameGlTestOn : public Base {
 protected:
     static constexpr int32_t kWidth = 256;
     static constexpr int32_t kHeight = 192;
@@ -39,7 +39,7 @@ protected:
         deviceUp_ = true;
         ASSERT_TRUE(Start_Frame());
         Base::SetUp();
-        if (::testing::Test::HasFatalFailure()) return;
+        if (this->HasFatalFailure()) return;
         GR_ResetDrawColourState();
         Clear();
     }
@@ -104,6 +104,6 @@ private:
     bool deviceUp_ = false;
 };
 
-using GameGlTest = GameGlTestOf<GameTest>;
+using GameGlTest = GameGlTestOn<GameTest>;
 
 }  // namespace gametest

@@ -137,9 +137,10 @@ TEST_F(GuiHudTest, ItemSlotsRefreshFourWithThePlayerCharacterAndTwoWithout) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Entry("items_in_hud", i), Record(40 + i)) << i;
 }
 
-TEST_F(GuiHudTest, EquipmentAndHudRequestsReachEveryHud) {
+// The HUD is one instance (a second destroys itself): the requests reach it wherever it is.
+TEST_F(GuiHudTest, EquipmentAndHudRequestsReachTheHud) {
     for (int i = 0; i < 3; ++i) Put("HUD_equip_id", i, 42 - i);
-    QBObjectBase* huds[2] = {Make(obj::o_GUI_HUD), Make(obj::o_GUI_HUD)};
+    QBObjectBase* huds[1] = {Make(obj::o_GUI_HUD)};
     Local no, v;
     Value_SetBool(&no.v, false);
     for (QBObjectBase* hud : huds) SetVar(hud, "update_hud_values", no.v);

@@ -24,10 +24,10 @@ constexpr double kX = 7, kY = 7;
 
 using Pixels = std::vector<uint32_t>;
 
-class HudDrawGlTest : public gametest::GameGlTestOf<gametest::PlayerTest> {
+class HudDrawGlTest : public gametest::GameGlTestOn<gametest::PlayerTest> {
 protected:
     void SetUp() override {
-        GameGlTestOf::SetUp();
+        GameGlTestOn::SetUp();
         if (HasFatalFailure()) return;
         MakePlayer(100, 100);
         hud_ = Instance_Of(Local(static_cast<double>(obj::o_GUI_HUD)).v);
