@@ -2,14 +2,11 @@
 // with the glyphs it should have drawn, each put down by hand (shadow one pixel below in dark
 // blue, then the character in its colour at x + the width of what stands before it on its
 // line). Word wrap and line widths are checked as texts and numbers in the same font.
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game_gl_support.h"
-#include "object/instance.h"
-#include "room/room.h"
-#include "room/room_state.h"
+#include "game_room_support.h"
 
 namespace text_markup_gl_test {
 
@@ -29,34 +26,25 @@ struct Glyph {
     double action = -1;
 };
 
-class TextMarkupGlTest : public gametest::GameGlTest {
+// Scripts run as the room's caller instance (a text draw that fails puts its instance to
+// sleep).
+class TextMarkupGlTest : public gametest::GameGlTestOn<gametest::GameRoomTest> {
 protected:
     static constexpr double kX = 40, kY = 60;
     double x_ = kX;  // where the drawer is asked to start
 
     void SetUp() override {
-        gametest::GameGlTest::SetUp();
+        GameGlTestOn::SetUp();
         if (HasFatalFailure()) return;
-        room_ = std::make_unique<CRoom>();
-        g_CurrentRoom = room_.get();
-        self_ = new CInstance(0.0f, 0.0f, 100001, 0, true);
-        Instance_Register(self_);
-        room_->AddInstance(self_);
         Local font, name;
         Value_SetString(&name.v, "fnt_text");
         CallBuiltin("asset_get_index", font, name);
         CallBuiltin("draw_set_font", font, font);
         Align(0);
     }
-    void TearDown() override {
-        g_CurrentRoom = nullptr;
-        room_.reset();
-        gametest::GameGlTest::TearDown();
-    }
     template <typename... A>
     void Run(CompiledFunction fn, Local& out, A&&... a) {
-        compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-        fn(self_, self_, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
+        AsCaller(fn, out, std::forward<A>(a)...);
     }
     static void Align(double halign) {
         Local out;
@@ -106,9 +94,6 @@ protected:
         }
         return Read();
     }
-
-    std::unique_ptr<CRoom> room_;
-    CInstance* self_ = nullptr;
 };
 
 TEST_F(TextMarkupGlTest, ColourStretchesOpenOnWhiteAndAnyClosingMarkEndsThem) {
@@ -134,7 +119,7 @@ TEST_F(TextMarkupGlTest, ColourStretchesOpenOnWhiteAndAnyClosingMarkEndsThem) {
         EXPECT_EQ(Drawn(c.text), Expected(c.glyphs)) << c.text;
     }
     // The comparison sees colours and places: a glyph shows, in its colour, where it is put.
-    EXPECT_FALSE(gametest::GameGlTest::Drawn(Expected({{"", "a"}})).Empty());
+    EXPECT_FALSE(GameGlTestOn::Drawn(Expected({{"", "a"}})).Empty());
     EXPECT_NE(Expected({{"", "a", kGold}}), Expected({{"", "a"}}));
 }
 
