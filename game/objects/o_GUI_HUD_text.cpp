@@ -26,8 +26,10 @@ void SetFont(CompiledFrame& f, const SlotRef& font) {
 }
 
 // The surface at the HUD's size: made when missing, else resized; then the target, cleared.
-void TargetSurface(CompiledFrame& f, double w, double h) {
-    Local surface, exists;
+// False, with nothing drawn and the target unchanged, when it cannot be the target (no
+// graphics device, or a surface that could not be made): the next run tries again.
+bool TargetSurface(CompiledFrame& f, double w, double h) {
+    Local surface, exists, targeted;
     f.line(2);
     Member_Get(f.self, mv::surf_HUD_text, surface);
     Builtin(f, bi::surface_exists, &exists.v, surface);
@@ -38,9 +40,11 @@ void TargetSurface(CompiledFrame& f, double w, double h) {
         Builtin(f, bi::surface_resize, nullptr, surface, w, h);
     }
     f.line(3);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    Builtin(f, bi::surface_set_target, &targeted.v, surface);
+    if (!targeted.Truthy()) return false;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
+    return true;
 }
 
 // The health and stamina numbers (current clamped to the maximum; the stamina floored), white
@@ -143,7 +147,7 @@ RValue* qvl_Object_o_GUI_HUD_Other_11(QVL_PARAMS) {
     const double s = MemberReal(f.self, mv::_hud_scale);
     const double x = MemberReal(f.self, mv::_xoff), y = MemberReal(f.self, mv::_yoff);
     const double h = 216 * s;
-    TargetSurface(f, 384 * s, h);
+    if (!TargetSurface(f, 384 * s, h)) return result;
     f.line(4);
     player::PlayerRecord(f, record);
     const double e = hud::PanelGrowth(f);
