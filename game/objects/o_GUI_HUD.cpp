@@ -13,6 +13,7 @@
 namespace {
 
 using hud::kPlayer;
+using player::SetFlag;
 
 constexpr double kDepth = -1000;
 constexpr double kNoSkill = -1;
@@ -32,11 +33,6 @@ constexpr double kBubbleSpread = 12;
 constexpr double kDrownShake = 10;
 constexpr double kDrownSound = 75;
 constexpr double kDrownGain = 0.65;
-
-void SetFlag(QBObjectBase* self, const SlotRef& var, bool value) {
-    Local v;
-    Member_Set(self, var, SetBool(v, value));
-}
 
 // out := HUD_items_id[slot].
 void SlotItem(int32_t slot, Local& out) {

@@ -7,6 +7,7 @@
 
 #include "game_assets.h"
 #include "objects/o_GUI_HUD.h"
+#include "world_map.h"
 
 namespace {
 
@@ -15,15 +16,6 @@ using hud::Same;
 constexpr double kCellPixels = 4;
 // The player's state while a scene carries it: the window stays where it was.
 constexpr int32_t kCarried = 8;
-
-// Map[column][row] as a number, or nullptr outside the grid (or where the grid is not made
-// yet): a cell past the map's edge is undiscovered, never a read past an array.
-const RValue* MapCell(const RValue& map, double column, double row) {
-    if (Value_Kind(&map) != VALUE_ARRAY || !(column >= 0 && column < map.arr->length)) return nullptr;
-    const RValue& line = map.arr->elements[static_cast<int32_t>(column)];
-    if (Value_Kind(&line) != VALUE_ARRAY || !(row >= 0 && row < line.arr->length)) return nullptr;
-    return &line.arr->elements[static_cast<int32_t>(row)];
-}
 
 // out := a new [x, y] with the values of the array pair (Map_position's own array stays
 // apart from the HUD's).
@@ -83,7 +75,7 @@ void Draw(CompiledFrame& f, const RValue& surface) {
             if (!(cx > -1 && cy > -1)) continue;
             // An undiscovered cell would be drawn at alpha 0 over the cleared surface, which
             // leaves it as it is: it is not drawn at all.
-            const RValue* cell = MapCell(map.v, cx, cy);
+            const RValue* cell = WorldMapCell(map.v, cx, cy);
             if (cell == nullptr || Value_AsReal(cell) < 0) continue;
             Builtin(f, bi::ds_grid_get, &alpha.v, fade, i + 2.0, j + 1.0);
             Builtin(f, bi::draw_set_alpha, nullptr, alpha);

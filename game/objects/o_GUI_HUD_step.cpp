@@ -11,6 +11,8 @@ namespace {
 
 using hud::AtLeast;
 using hud::Same;
+using player::Flag;
+using player::SetFlag;
 
 constexpr double kItemWheelLength = 32;
 constexpr double kSkillIconLength = 24;
@@ -27,15 +29,6 @@ constexpr double kNoPlayerAir = 100;
 constexpr double kHealthStride = 15;
 constexpr double kSoulsWithCheat = 9999999;
 
-bool Flag(QBObjectBase* self, const SlotRef& var) {
-    Local v;
-    Member_Get(self, var, v);
-    return v.Truthy();
-}
-void SetFlag(QBObjectBase* self, const SlotRef& var, bool value) {
-    Local v;
-    Member_Set(self, var, SetBool(v, value));
-}
 double Lerp(double a, double b, double t) { return a + (b - a) * t; }
 double Clamp(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 // The runtime's round: to nearest, halves to even.
@@ -151,14 +144,23 @@ void Air(Step& s) {
     MemberElement_Set(self, mv::alarm, 0, Local(-1.0));
 }
 
+// A bar's maximum (record.TOTAL.<stat>, stored in maxVar) and the value it moves toward
+// (stored in finalVar): the maximum while the stat's cheat is on, else record.BASE.<stat>.
+double BarTarget(Step& s, const SlotRef& stat, const SlotRef& cheat, const SlotRef& maxVar, const SlotRef& finalVar,
+                 double& most) {
+    most = player::RecordStat(s.record, mv::TOTAL, stat);
+    const double target = hud::Cheat(cheat) ? most : player::RecordStat(s.record, mv::BASE, stat);
+    MemberReal_Set(s.self, maxVar, most);
+    MemberReal_Set(s.self, finalVar, target);
+    return target;
+}
+
 // Phase 3c: the health shown closes the gap to the real one by ceil(gap / 15) a step, and
 // the health flash runs down; either change redraws the texts.
 void HealthBar(Step& s) {
     QBObjectBase* self = s.self;
-    const double most = player::RecordStat(s.record, mv::TOTAL, mv::HP);
-    const double target = hud::Cheat(mv::inf_hp) ? most : player::RecordStat(s.record, mv::BASE, mv::HP);
-    MemberReal_Set(self, mv::HP_max, most);
-    MemberReal_Set(self, mv::HP_final, target);
+    double most = 0;
+    const double target = BarTarget(s, mv::HP, mv::inf_hp, mv::HP_max, mv::HP_final, most);
     double shown = MemberReal(self, mv::HP_act);
     if (!Same(Round(shown), Round(target))) {
         const double gap = std::abs(target - shown);
@@ -179,10 +181,8 @@ void HealthBar(Step& s) {
 // one; spending flashes the bar (the flash alone asks for no redraw).
 void StaminaBar(Step& s) {
     QBObjectBase* self = s.self;
-    const double most = player::RecordStat(s.record, mv::TOTAL, mv::STA);
-    const double target = hud::Cheat(mv::inf_sta) ? most : player::RecordStat(s.record, mv::BASE, mv::STA);
-    MemberReal_Set(self, mv::STA_max, most);
-    MemberReal_Set(self, mv::STA_final, target);
+    double most = 0;
+    const double target = BarTarget(s, mv::STA, mv::inf_sta, mv::STA_max, mv::STA_final, most);
     double shown = MemberReal(self, mv::STA_act);
     if (!Same(std::floor(shown), std::floor(target))) {
         if (shown > target) MemberReal_Set(self, mv::STA_white_t, s.roomSpeed * 0.33);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qvl.h"
+#include "world_map.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ void DrawSheetCell(CompiledFrame& f, double sheet, Local& origin, const RValue& 
     Element_Get(origin, 1, top);
     ScalesOf(f, scale, sx, sy);
     Builtin(f, bi::draw_sprite_part_ext, nullptr, sheet, 0.0, left, top, 16.0, 16.0, x, y, sx, sy, kWhite, alpha);
-}
-
-// Map[column][row], or nullptr outside the grid (or where the grid is not made yet): a cell
-// past the edge is undiscovered, never a read past an array.
-const RValue* MapCell(const RValue& map, int32_t column, int32_t row) {
-    if (Value_Kind(&map) != VALUE_ARRAY || column < 0 || column >= map.arr->length) return nullptr;
-    const RValue& line = map.arr->elements[column];
-    if (Value_Kind(&line) != VALUE_ARRAY || row < 0 || row >= line.arr->length) return nullptr;
-    return &line.arr->elements[row];
 }
 
 }  // namespace
@@ -248,7 +240,7 @@ RValue* qvl_Script_draw_map_surface(QVL_PARAMS) {
     for (int32_t a = 0; a < columns; ++a) {
         for (int32_t b = 0; b < rows; ++b) {
             f.line(2);
-            const RValue* v = MapCell(map.v, a, b);
+            const RValue* v = WorldMapCell(map.v, a, b);
             if (v == nullptr || !Value_GreaterInt(v, -1)) continue;
             f.line(3);
             const bool seen_only = Value_EqualsInt(v, 0);

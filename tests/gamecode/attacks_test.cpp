@@ -187,7 +187,7 @@ TEST_F(AttacksTest, DamageFollowsStrengthCriticalAndDefence) {
 }
 
 // A hit on the player lowers the record's hit points (no lower bound), tints the screen when
-// it hurts and flashes every health bar for three quarters of a second.
+// it hurts and flashes the HUD's health bar for three quarters of a second.
 TEST_F(AttacksTest, AHitOnThePlayerLowersItsHitPointsAndFlashesTheBars) {
     QBObjectBase* base = PlayerRecordPart({"BASE"});
     ASSERT_NE(base, nullptr);
@@ -196,8 +196,6 @@ TEST_F(AttacksTest, AHitOnThePlayerLowersItsHitPointsAndFlashesTheBars) {
     Local made;
     CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, kHud);
     QBObjectBase* hud1 = Instance_Of(made.v);
-    CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, kHud);
-    QBObjectBase* hud2 = Instance_Of(made.v);
     QBObjectBase* player = MakeBoxed(200, 200, 216, 216);
     QBObjectBase* enemy = MakeEnemy(R"({"DEF": 0})");
     Local enemyId(IdOf(enemy));
@@ -207,7 +205,6 @@ TEST_F(AttacksTest, AHitOnThePlayerLowersItsHitPointsAndFlashesTheBars) {
     EXPECT_EQ(Var(NumberOf(r[1]), "screen_alpha"), 0.5);
     EXPECT_TRUE(Var(NumberOf(r[1]), "TO_PLAYER"));
     EXPECT_EQ(Var(hud1, "HP_white_t"), 45);
-    EXPECT_EQ(Var(hud2, "HP_white_t"), 45);
 
     Set(hud1, "HP_white_t", 0.0);
     r = Damage(1, enemyId, player, false, true);

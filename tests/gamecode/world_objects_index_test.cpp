@@ -89,6 +89,7 @@ const Fixed kFixed[] = {
     {86, "o_vfx_attack_dealer"},
     {87, "o_vfx_attack_hit"},
     {88, "o_vfx_attack_numbers"},
+    {89, "o_vfx_breath_bubble"},
     {90, "o_vfx_chains"},
     {91, "o_vfx_debris"},
     {92, "o_vfx_explotion_13x13"},
