@@ -2,10 +2,9 @@
 // text draw every loading, menu and HUD text goes through, and the general utilities (rand,
 // irand, choose_rate, is_between, in_room_view, ds_list_fill, sleep,
 // layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Beside it:
-// shadowed and outlined texts (_text), key glyphs (_keys), outlines, rectangles and the
-// screen fill (_outlines), and small pictures with the world map (_pictures). Not built: the
-// information text draw_text_info (it needs the dialogue markup drawer) and the
-// post-process passes.
+// shadowed, outlined and information texts (_text), key glyphs (_keys), outlines, rectangles
+// and the screen fill (_outlines), and small pictures with the world map (_pictures). Not
+// built: the post-process passes.
 #include <utility>
 
 #include "objects.h"
@@ -29,6 +28,7 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::draw_key_mini, qvl_Script_draw_key_mini);
     BindMethod(gv::draw_text_shadow, qvl_Script_draw_text_shadow);
     BindMethod(gv::draw_text_outline, qvl_Script_draw_text_outline);
+    BindMethod(gv::draw_text_info, qvl_Script_draw_text_info);
     BindMethod(gv::draw_sprite_cross, qvl_Script_draw_sprite_cross);
     BindMethod(gv::draw_sprite_outline, qvl_Script_draw_sprite_outline);
     BindMethod(gv::draw_rectangle_width, qvl_Script_draw_rectangle_width);

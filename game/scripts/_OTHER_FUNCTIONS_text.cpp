@@ -1,6 +1,7 @@
 // Script asset _OTHER_FUNCTIONS, the shadowed and outlined texts: each copy goes through
 // draw_text_fixed, so a bad text is logged and its instance deactivated instead of ending the
-// game. Both leave the draw colour at the text colour.
+// game. Both leave the draw colour at the text colour. Beside them the information text with
+// key glyphs, drawn by the dialogue markup drawer of _TEXTBOXS.
 #include "qvl.h"
 
 namespace {
@@ -57,5 +58,27 @@ RValue* qvl_Script_draw_text_outline(QVL_PARAMS) {
     f.line(4);
     Builtin(f, bi::draw_set_colour, nullptr, f.arg(3));
     Script(f, qvl_Script_draw_text_fixed, nullptr, f.arg(0), f.arg(1), f.arg(2));
+    return result;
+}
+
+// draw_text_info(x, y, text, keys, spacing = true): an information text one pixel below y,
+// wrapped at the dialogue box's width and drawn with the dialogue markup and a shadow; each
+// "%key%" becomes a key glyph (the next entry of keys) with a space on either side. With
+// centred alignment each line is centred on x.
+RValue* qvl_Script_draw_text_info(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_draw_text_info", self, other, result, argc, args, 5);
+    Local text, widths, below;
+    f.line(1);
+    Default(f, 4, true);
+    f.line(2);
+    Builtin(f, bi::string_replace_all, &text.v, f.arg(2), "%key%", " \xEC\x8D\x90 ");  // U+C350
+    f.line(3);
+    Script(f, qvl_Script_textbox_fix_message, &text.v, text);
+    f.line(4);
+    Script(f, qvl_Script_textbox_get_lines_width, &widths.v, text);
+    f.line(5);
+    Add(below, f.arg(1), Local(1.0));
+    Script(f, qvl_Script_textbox_draw_colored_text, nullptr, f.arg(0), below, text, widths, true, f.arg(3),
+           f.arg(4));
     return result;
 }
