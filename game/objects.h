@@ -41,7 +41,9 @@ constexpr double o_SlopeLong_BR = 73;
 constexpr double o_vfx_attack_dealer = 86;     // the default thrown-item attack; not built yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 constexpr double parent_Prop = 120;            // the room props' parent (no events): cached with the tiles
+constexpr double parent_NPC = 125;             // the NPCs' parent; is_player marks one playing the player
 constexpr double parent_Player = 127;          // the player's base object
 constexpr double parent_Slope = 128;           // every slope's parent
+constexpr double o_vfx_player_intro = 143;     // the player's entrance figure
 
 }  // namespace obj
