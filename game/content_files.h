@@ -17,6 +17,17 @@ bool ContentFile_SaveAreaHas(CompiledFrame& f, const RValue& relative);
 // written outside "DATA/".
 bool ContentFile_IsPlainName(CompiledFrame& f, const RValue& name);
 
+// True when id is a whole number from 0 to count - 1: a record id of a table of count.
+bool ContentFile_IsRecordId(const RValue& id, int32_t count);
+// out := the parsed JSON of the record file "DATA/" + folder + the id as text + ".owo" under
+// the working directory; false, out untouched, when no file stands there. A record that does
+// not parse ends in the parser's script error, with the file closed.
+bool ContentFile_ReadRecord(CompiledFrame& f, const char* folder, const RValue& id, Local& out);
+// out := the member key (or name) of value, undefined when value is no struct: a record file
+// without a section or group reads as one without its texts.
+RValue* ContentFile_Member(CompiledFrame& f, const RValue& value, const RValue& key, Local& out);
+RValue* ContentFile_Member(CompiledFrame& f, const RValue& value, const char* name, Local& out);
+
 // Calls each(name) for every member name of the struct table, in struct_keys' order, whose
 // name is plain (the others are skipped with their warning).
 template <typename Each>

@@ -42,7 +42,9 @@ constexpr double o_vfx_attack_dealer = 86;     // one swing or throw of the play
 constexpr double o_vfx_breath_bubble = 89;     // a drowning player's bubble; no events yet
 constexpr double o_Block_Water = 117;          // a water body; its events are not built yet
 constexpr double parent_Prop = 120;            // the room props' parent (no events): cached with the tiles
+constexpr double parent_NPC = 125;             // the NPCs' parent; is_player marks one playing the player
 constexpr double parent_Player = 127;          // the player's base object
 constexpr double parent_Slope = 128;           // every slope's parent
+constexpr double o_vfx_player_intro = 143;     // the player's entrance figure
 
 }  // namespace obj

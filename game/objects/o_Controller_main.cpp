@@ -10,10 +10,10 @@
 // particle systems, the check counters and the cursor. User event 0 copies the camera
 // controller's camera, view size and view position into the controller.
 //
-// The content tables come from their assets' scripts: the item and quest tables read their
-// record files; the artifact and skill tables' record reading is not built yet (every entry
-// is -4, no record). Step, End Step, Room Start, Room End and user event 1 (the room's tile
-// work) are below; Game End, Draw and Draw GUI End are in o_Controller_main_end_draw.cpp.
+// The content tables come from their assets' scripts, which read the item, artifact, quest
+// and skill record files (-4 for a record whose file is missing). Step, End Step, Room
+// Start, Room End and user event 1 (the room's tile work) are below; Game End, Draw and
+// Draw GUI End are in o_Controller_main_end_draw.cpp.
 #include <cmath>
 #include <vector>
 

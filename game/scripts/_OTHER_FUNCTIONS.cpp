@@ -3,8 +3,8 @@
 // irand, choose_rate, is_between, in_room_view, ds_list_fill, sleep,
 // layer_tilemap_get_id_fixed and the common texts common_get, common_get_array). Beside it:
 // shadowed, outlined and information texts (_text), key glyphs (_keys), outlines, rectangles
-// and the screen fill (_outlines), and small pictures with the world map (_pictures). Not
-// built: the post-process passes.
+// and the screen fill (_outlines), small pictures with the world map (_pictures) and the
+// post-process passes (_passes).
 #include <utility>
 
 #include "objects.h"
@@ -43,6 +43,13 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
     BindMethod(gv::draw_item_bar, qvl_Script_draw_item_bar);
     BindMethod(gv::draw_item_boxed, qvl_Script_draw_item_boxed);
     BindMethod(gv::draw_map_surface, qvl_Script_draw_map_surface);
+    BindMethod(gv::draw_surface_recolorize, qvl_Script_draw_surface_recolorize);
+    BindMethod(gv::draw_surface_recolorize_LUT, qvl_Script_draw_surface_recolorize_LUT);
+    BindMethod(gv::draw_surface_bloom, qvl_Script_draw_surface_bloom);
+    BindMethod(gv::draw_surface_bright_sat, qvl_Script_draw_surface_bright_sat);
+    BindMethod(gv::draw_surface_chroma_aberration, qvl_Script_draw_surface_chroma_aberration);
+    BindMethod(gv::draw_surface_radial_blur, qvl_Script_draw_surface_radial_blur);
+    BindMethod(gv::draw_surface_fov, qvl_Script_draw_surface_fov);
     return result;
 }
 

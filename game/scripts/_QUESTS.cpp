@@ -42,21 +42,6 @@ bool IsQuestId(CompiledFrame& f, const RValue& id, const char* script, const RVa
     return false;
 }
 
-// out := the member key of the struct value, undefined when value is no struct (a record
-// file without a section reads as one without its texts).
-RValue* SectionMember(CompiledFrame& f, const RValue& value, const RValue& key, Local& out) {
-    Local is_struct;
-    Builtin(f, bi::is_struct, &is_struct.v, value);
-    if (is_struct.Truthy()) return Builtin(f, bi::variable_struct_get, &out.v, value, key);
-    Value_SetUndefined(&out.v);
-    return &out.v;
-}
-RValue* SectionMember(CompiledFrame& f, const RValue& value, const char* name, Local& out) {
-    Local key;
-    Value_SetString(&key.v, name);
-    return SectionMember(f, value, key, out);
-}
-
 // True when key is the text name.
 bool IsKey(const RValue& key, std::string_view name) {
     return Value_Kind(&key) == VALUE_STRING && key.str != nullptr && key.str->text != nullptr &&
@@ -131,32 +116,23 @@ RValue* qvl_Script_quests_set_list(QVL_PARAMS) {
 // file does not exist.
 RValue* qvl_Script_quests_get_struct(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_quests_get_struct", self, other, result, argc, args, 1);
-    Local id, relative, path, exists, file, data, esp, eng, values[7];
+    Local data, esp, eng, values[7];
     f.line(1);
     if (!IsQuestId(f, f.arg(0), "quests_get_struct")) return Return(f, Local(kNoRecord));
-    Builtin(f, bi::string, &id.v, f.arg(0));
-    ContentFile_DataPath(relative, "QUESTS/", id, ".owo");
-    ContentFile_WorkingPath(path, relative);
     f.line(2);
-    Builtin(f, bi::file_exists, &exists.v, path);
-    if (!exists.Truthy()) return Return(f, Local(kNoRecord));
-    f.line(3);
-    Builtin(f, bi::file_text_open_read, &file.v, path);
-    Script(f, qvl_Script_file_to_json, &data.v, file);
+    if (!ContentFile_ReadRecord(f, "QUESTS/", f.arg(0), data)) return Return(f, Local(kNoRecord));
     f.line(4);
-    SectionMember(f, data, "ESP", esp);
-    SectionMember(f, data, "ENG", eng);
-    SectionMember(f, esp, "NAME", values[0]);
-    SectionMember(f, eng, "NAME", values[1]);
-    SectionMember(f, esp, "DESC", values[2]);
-    SectionMember(f, eng, "DESC", values[3]);
-    SectionMember(f, data, "NPC", values[4]);
-    SectionMember(f, data, "LVL", values[5]);
-    SectionMember(f, data, "MAIN", values[6]);
+    ContentFile_Member(f, data, "ESP", esp);
+    ContentFile_Member(f, data, "ENG", eng);
+    ContentFile_Member(f, esp, "NAME", values[0]);
+    ContentFile_Member(f, eng, "NAME", values[1]);
+    ContentFile_Member(f, esp, "DESC", values[2]);
+    ContentFile_Member(f, eng, "DESC", values[3]);
+    ContentFile_Member(f, data, "NPC", values[4]);
+    ContentFile_Member(f, data, "LVL", values[5]);
+    ContentFile_Member(f, data, "MAIN", values[6]);
     NewStruct(f, result, sr::qvl_Script_QuestRecord, values[0], values[1], values[2], values[3], values[4],
               values[5], values[6]);
-    f.line(5);
-    Builtin(f, bi::file_text_close, nullptr, file);
     return result;
 }
 
@@ -177,7 +153,7 @@ RValue* qvl_Script_quests_get_data(QVL_PARAMS) {
         if (IsKey(f.arg(1), "NAME") || IsKey(f.arg(1), "DESC")) {
             Script(f, qvl_Script_language_get_prefix, &prefix.v);
             text = value;
-            SectionMember(f, text, prefix, value);
+            ContentFile_Member(f, text, prefix, value);
         }
         return Return(f, value);
     }

@@ -11,6 +11,7 @@
 
 #include "qvl.h"
 #include "self_defaults.h"
+#include "shader_switches.h"
 
 namespace {
 
@@ -38,15 +39,6 @@ void ColourArray(CompiledFrame& f, const RValue& colour, Local& out) {
     constexpr double kByte = 0.00392156862745098;
     NewArray(f, &out.v, static_cast<double>(c & 0xFF) * kByte, static_cast<double>((c >> 8) & 0xFF) * kByte,
              static_cast<double>((c >> 16) & 0xFF) * kByte);
-}
-
-bool BloomOn() {
-    Local settings, visual, shaders, bloom;
-    Global_Get(gv::Settings, settings);
-    Member_Get(Struct_Of(settings.v), mv::VISUAL, visual);
-    Member_Get(Struct_Of(visual.v), mv::SHADERS, shaders);
-    Member_Get(Struct_Of(shaders.v), mv::bloom, bloom);
-    return Value_AsBool(&bloom.v);
 }
 
 }  // namespace
@@ -236,7 +228,7 @@ RValue* qvl_Script_draw_surface_blur(QVL_PARAMS) {
     Default(f, 1, Local(384.0));
     Default(f, 2, Local(216.0));
     Default(f, 3, Local(1.0));
-    if (!BloomOn()) return result;
+    if (!Settings_ShaderSwitch(mv::bloom)) return result;
     Builtin(f, bi::surface_exists, &exists.v, f.arg(0));
     if (!Value_AsBool(&exists.v)) return result;
     f.line(2);

@@ -92,6 +92,7 @@ const std::vector<FixedShader>& FixedShaders() {
          {"bloom_texture"}},
         {2, "sh_blur", {{"blur_steps", 1}, {"sigma", 1}, {"texel_size", 2}, {"blur_vector", 2}}, {}},
         {3, "sh_bloom_bright", {{"bloom_threshold", 1}, {"bloom_range", 1}}, {}},
+        {4, "sh_recolour", {{"u_color", 3}, {"u_blend", 1}}, {}},
         {5, "sh_chromatic_aberration", {{"u_Distance", 1}}, {}},
         {6, "sh_colour_blend", {{"u_Color", 3}, {"u_Blend", 1}}, {}},
         {9, "sh_palette_swap", {{"u_Offset", 1}}, {"sm_Palette"}},

@@ -1,0 +1,110 @@
+// What the post-process chain costs a frame: the overlay's passes in its order (brightness
+// and saturation, chromatic aberration, bloom, field of view, lookup grading, radial blur)
+// with every shader switch on, over a 384 x 216 picture, then the result drawn to the screen,
+// on the real GL device of the headless context with the game's own shaders. The goal: under
+// 2 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "code/compiled_call.h"
+#include "code/struct.h"
+#include "game.h"
+#include "game_bench_support.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/vertex_builder.h"
+#include "headless_device.h"
+#include "qvl.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "variable/builtin_variable.h"
+
+namespace {
+
+constexpr double kWidth = 384, kHeight = 216;
+
+template <typename... A>
+void CallBuiltin(const SlotRef& fn, Local& out, A&&... a) {
+    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
+    Builtin_CallByIndex(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
+}
+template <typename... A>
+void Run(CompiledFunction fn, A&&... a) {
+    Local out;
+    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
+    fn(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
+}
+void SetGlobal(const char* name, const RValue& value) {
+    Variable_SetGlobalValue(Variable_FindSlotId(name), &value);
+}
+
+// Settings with every shader switch on at window scale 1, and a room's look.
+void Settings() {
+    Local settings, visual, shaders, on, scale(1.0);
+    Struct_Create(&settings.v);
+    Struct_Create(&visual.v);
+    Struct_Create(&shaders.v);
+    Value_SetBool(&on.v, true);
+    for (const char* name : {"bloom", "recolor", "chroma", "fov"})
+        Object_SetVar(shaders.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &on.v);
+    Object_SetVar(visual.v.obj, Variable_FindSlotId("SHADERS"), ARRAY_NO_INDEX, &shaders.v);
+    Object_SetVar(visual.v.obj, Variable_FindSlotId("screen_size"), ARRAY_NO_INDEX, &scale.v);
+    Object_SetVar(settings.v.obj, Variable_FindSlotId("VISUAL"), ARRAY_NO_INDEX, &visual.v);
+    SetGlobal("Settings", settings.v);
+    SetGlobal("ROOM_DARK", Local(0.5).v);
+    SetGlobal("ROOM_DARK_ITERS", Local(1.0).v);
+    SetGlobal("ROOM_BLOOM", Local(0.6).v);
+}
+
+// A picture with bright and dark parts.
+void Paint(const Local& surface) {
+    Local out;
+    CallBuiltin(bi::surface_set_target, out, surface);
+    CallBuiltin(bi::draw_clear, out, 0x302010);
+    for (int i = 0; i < 12; ++i) {
+        CallBuiltin(bi::draw_set_colour, out, i % 2 == 0 ? 16777215.0 : 0x4080C0);
+        CallBuiltin(bi::draw_rectangle, out, 20.0 + 30 * i, 40.0 + 8 * i, 34.0 + 30 * i, 60.0 + 8 * i, false);
+    }
+    CallBuiltin(bi::surface_reset_target, out);
+}
+
+void BM_PostPassChain(benchmark::State& state) {
+    if (!bench::StartHeadlessDevice(static_cast<int>(kWidth), static_cast<int>(kHeight)))
+        return state.SkipWithError("no GL context");
+    if (!bench::LoadGame()) return state.SkipWithError("no game data file");
+    auto room = std::make_unique<CRoom>();
+    g_CurrentRoom = room.get();
+    Settings();
+    Local scene, a, b, fov, out, centre;
+    CallBuiltin(bi::surface_create, scene, kWidth, kHeight);
+    CallBuiltin(bi::surface_create, a, kWidth, kHeight);
+    CallBuiltin(bi::surface_create, b, kWidth, kHeight);
+    CallBuiltin(bi::surface_create, fov, kWidth, kHeight);
+    Paint(scene);
+    {
+        CompiledFrame f("bench_post_passes", nullptr, nullptr, &out.v, 0, nullptr, 0);
+        NewArray(f, &centre.v, 192.0, 108.0);
+    }
+    Start_Frame();
+    for (auto _ : state) {
+        CallBuiltin(bi::draw_set_alpha, out, 1.0);
+        CallBuiltin(bi::surface_copy, out, a, 0.0, 0.0, scene);
+        Run(qvl_Script_draw_surface_bright_sat, a, b, 0.0, 1.1);
+        Run(qvl_Script_draw_surface_chroma_aberration, a, b, 2.0);
+        Run(qvl_Script_draw_surface_bloom, a, b);
+        Run(qvl_Script_draw_surface_fov, a, b, fov);
+        Run(qvl_Script_draw_surface_recolorize_LUT, a, b, 0.5, -1.0);
+        Run(qvl_Script_draw_surface_radial_blur, a, b, centre, 0.1, 1.0);
+        CallBuiltin(bi::draw_surface, out, a, 0.0, 0.0);
+        VertexBuilder_Flush();
+        bench::SyncScreen();
+        VertexBuilder_EndFrame();
+    }
+    GR_D3D_EndFrame();
+    g_CurrentRoom = nullptr;
+}
+BENCHMARK(BM_PostPassChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
