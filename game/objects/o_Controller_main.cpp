@@ -99,6 +99,35 @@ RValue* qvl_Script_CustomFonts(QVL_PARAMS) {
     return result;
 }
 
+namespace {
+
+constexpr double kGrassParticle = 13;
+
+// Each room start puts a new grass type (its colours) at position 13 of the particle list,
+// while the room's placed instances took the one before it. The controller remembers the
+// type current at the last room end: at the next room end, once that room's instances and
+// particles are gone, a type replaced since then is destroyed, so at most two grass types
+// live at once instead of one more per room visited.
+void KeepGrassType(CompiledFrame& f) {
+    Local list, type;
+    Member_Get(f.self, mv::particles_list, list);
+    Builtin(f, bi::ds_list_find_value, &type.v, list, kGrassParticle);
+    Member_Set(f.self, mv::particles_grass_type, type);
+}
+
+void RetireGrassType(CompiledFrame& f) {
+    Local list, current, kept, exists;
+    Member_Get(f.self, mv::particles_list, list);
+    Builtin(f, bi::ds_list_find_value, &current.v, list, kGrassParticle);
+    Member_Get(f.self, mv::particles_grass_type, kept);
+    if (Value_Kind(&kept.v) == VALUE_NUMBER && !Value_Equals(&kept.v, &current.v) &&
+        Value_AsBool(Builtin(f, bi::part_type_exists, &exists.v, kept)))
+        Builtin(f, bi::part_type_destroy, nullptr, kept);
+    Member_Set(f.self, mv::particles_grass_type, current);
+}
+
+}  // namespace
+
 // Create.
 RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Controller_main_Create_0", self, other, result, argc, args, 0);
@@ -128,6 +157,7 @@ RValue* qvl_Object_o_Controller_main_Create_0(QVL_PARAMS) {
     Builtin(f, bi::ds_list_create, &list.v);
     Member_Set(f.self, mv::enemy_list, list);
     SetFromScript(f, mv::particles_list, qvl_Script_particles_set_list);
+    KeepGrassType(f);
     Script(f, qvl_Script_init_set_player_xp, &grid.v, undefined);
     Member_Set(f.self, mv::player_xp_grid, grid);
     f.line(4);
@@ -255,6 +285,7 @@ RValue* qvl_Object_o_Controller_main_Other_5(QVL_PARAMS) {
         Member_Get(f.self, *member, system.v);
         Builtin(f, bi::part_particles_clear, nullptr, system);
     }
+    RetireGrassType(f);
     return result;
 }
 

@@ -1,10 +1,9 @@
 // Script asset _PARTICLES (the particle list's part): the list of the game's particle types
 // by particle id, which the main controller keeps in `particles_list`.
 //
-// Not built yet: the particle type table behind particles_setup, so every id answers -4 (no
-// type) and the list holds -4 wherever it holds a type; and the asset's counts and emitters
-// (particles_emitter_on_self, the screen emitter). The shared systems and
-// the list's look-up are in _PARTICLES_systems.cpp, the scaled counts in _PARTICLES_amount.cpp.
+// The type table behind particles_setup is in _PARTICLES_types.cpp, the shared systems,
+// the list's look-up and the emitters in _PARTICLES_systems.cpp, the scaled counts in
+// _PARTICLES_amount.cpp.
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
@@ -15,14 +14,9 @@ RValue* qvl_GlobalScript__PARTICLES(QVL_PARAMS) {
     BindMethod(gv::particles_get_system, qvl_Script_particles_get_system);
     BindMethod(gv::particles_get_particle, qvl_Script_particles_get_particle);
     BindMethod(gv::particles_set_value, qvl_Script_particles_set_value);
+    BindMethod(gv::particles_emitter_on_screen, qvl_Script_particles_emitter_on_screen);
+    BindMethod(gv::particles_emitter_on_self, qvl_Script_particles_emitter_on_self);
     return result;
-}
-
-// particles_setup(id): the particle type of the id; not built, so always -4 (no type).
-RValue* qvl_Script_particles_setup(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_particles_setup", self, other, result, argc, args, 1);
-    f.line(1);
-    return Return(f, Local(-4.0));
 }
 
 // particles_set_list(): a new list of 31 positions: 0, 8 and 9 hold -4, 1 to 7, 10 to 15, 20

@@ -707,6 +707,11 @@ private:
                          std::max(1, desc.height >> level), 0, f.format, f.type, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
         if (!desc.renderTarget) return true;
+        // A target made while another is drawn into (a surface created mid-frame) leaves the
+        // drawing where it was.
+        GLint draw = 0, read = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
         glGenFramebuffers(1, &o->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, o->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->name, 0);
@@ -718,7 +723,8 @@ private:
         }
         bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (complete && desc.samples > 1) complete = MakeMultisampledTwin(desc, o);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
         if (!complete) DestroyTextureObject(*o);
         return complete;
     }

@@ -216,16 +216,22 @@ TEST_F(ControllerMainTest, ContentTablesHoldTheMissingRecordMarkForEveryId) {
     ASSERT_EQ(artifacts.v.arr->length, 24);
     for (int32_t i = 0; i < 24; ++i) EXPECT_EQ(Value_AsReal(&artifacts.v.arr->elements[i]), -4) << i;
 
-    // The particle list: -4 where a type (none built yet) or no type stands, 0 where the list
-    // grew over positions it never wrote.
-    Local particles, size, entry;
+    // The particle list: a type for every particle id with a look, -4 where no type stands, 0
+    // where the list grew over positions it never wrote.
+    Local particles, size, entry, exists;
     Var(controller, "particles_list", particles);
     CallBuiltin("ds_list_size", size, particles);
     ASSERT_EQ(size.Real(), 31);
     for (int32_t i = 0; i < 31; ++i) {
         const bool unwritten = (i >= 16 && i <= 19) || (i >= 25 && i <= 29);
+        const bool none = i == 0 || (i >= 6 && i <= 9);
         CallBuiltin("ds_list_find_value", entry, particles, static_cast<double>(i));
-        EXPECT_EQ(entry.Real(), unwritten ? 0 : -4) << i;
+        if (unwritten || none) {
+            EXPECT_EQ(entry.Real(), unwritten ? 0 : -4) << i;
+            continue;
+        }
+        CallBuiltin("part_type_exists", exists, entry);
+        EXPECT_TRUE(exists.Truthy()) << i;
     }
 }
 

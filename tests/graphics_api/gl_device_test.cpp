@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gl_fixture.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/matrix.h"
 #include "graphics_api/view.h"
 
@@ -74,6 +75,22 @@ TEST_F(GLDeviceTest, AClearWithAPartialViewportOnlyClearsTheViewport) {
     const auto p = Read();
     EXPECT_EQ(At(p, 9, 9), 0xFF0000FFu) << "the same colour a device clear gives";
     EXPECT_EQ(At(p, 10, 10), 0xFF000000u);
+}
+
+// A render target made in the middle of a frame (a surface created while drawing) leaves the
+// drawing in the target it was going to.
+TEST_F(GLDeviceTest, MakingARenderTargetMidFrameKeepsTheCurrentTarget) {
+    GR_D3D_Clear(0xFF000000u, 1.0f, 7);
+    Rect(0, 0, 10, 10, 0xFF00FF00u);
+    Read();
+    DeviceTexture* made = GR_Texture_Create(8, 8, 0, TEXTURE_CREATE_TARGET, 6);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(GR_Texture_Prepare(made, true, MIP_MODE_ANY));  // made on the device now
+    Rect(20, 20, 30, 30, 0xFF00FF00u);
+    const auto p = Read();
+    EXPECT_EQ(At(p, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(At(p, 25, 25), 0xFF00FF00u);
+    GR_Texture_Delete(made);
 }
 
 }  // namespace
