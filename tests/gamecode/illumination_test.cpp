@@ -52,15 +52,6 @@ protected:
         GameRoomTest::TearDown();
     }
 
-    static double Real(QBObjectBase* o, const char* name) {
-        Local v;
-        Object_GetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-        return v.Real();
-    }
-    static void Set(QBObjectBase* o, const char* name, double value) {
-        Local v(value);
-        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-    }
     static void SetGlobal(const char* name, const RValue& value) {
         Variable_SetGlobalValue(Variable_FindSlotId(name), &value);
     }
@@ -72,7 +63,7 @@ protected:
     }
     double Surface(const char* what) const {
         Local out;
-        Local surf(Real(light_, "surf"));
+        Local surf(Get(light_, "surf"));
         CallBuiltin((std::string("surface_get_") + what).c_str(), out, surf);
         return out.Real();
     }
@@ -117,8 +108,8 @@ protected:
 
 TEST_F(IlluminationTest, CreateStartsLightWithASurfaceTheCameraSize) {
     ASSERT_NE(light_, nullptr);
-    EXPECT_EQ(Real(light_, "depth"), -975);
-    EXPECT_EQ(Real(light_, "dark_act"), 0);
+    EXPECT_EQ(Get(light_, "depth"), -975);
+    EXPECT_EQ(Get(light_, "dark_act"), 0);
     EXPECT_EQ(Surface("width"), 384);
     EXPECT_EQ(Surface("height"), 216);
     Local colours, c;
@@ -132,7 +123,7 @@ TEST_F(IlluminationTest, DarknessEasesByATenthAndSnapsOnTheFortyFifthStep) {
     std::vector<double> seen;
     for (int i = 0; i < 45; ++i) {
         Steps(1);
-        seen.push_back(Real(light_, "dark_act"));
+        seen.push_back(Get(light_, "dark_act"));
     }
     EXPECT_DOUBLE_EQ(seen[0], 0.1);
     EXPECT_DOUBLE_EQ(seen[1], 0.19);
@@ -143,7 +134,7 @@ TEST_F(IlluminationTest, DarknessEasesByATenthAndSnapsOnTheFortyFifthStep) {
     // A room start takes the room's darkness at once.
     SetGlobal("ROOM_DARK", 0.25);
     Run(qvl_Object_o_Controller_illumination_Other_4);
-    EXPECT_EQ(Real(light_, "dark_act"), 0.25);
+    EXPECT_EQ(Get(light_, "dark_act"), 0.25);
     EXPECT_EQ(Global("LAST_CHOICE"), -1);
 }
 
@@ -154,7 +145,7 @@ TEST_F(IlluminationTest, TheAlarmKeepsTheSurfaceTheCameraSizeButNeverBelowThePic
     for (const Case& c : {Case{300, 200, 384, 216}, Case{768, 432, 768, 432}, Case{384, 216, 384, 216}}) {
         Set(main_, "CAMERA_W", c.w);
         Set(main_, "CAMERA_H", c.h);
-        Local surf(Real(light_, "surf")), out;
+        Local surf(Get(light_, "surf")), out;
         CallBuiltin("surface_free", out, surf);
         Steps(1);  // a lost surface is made again, at the camera's own size
         EXPECT_EQ(Surface("width"), c.w);
@@ -277,7 +268,7 @@ TEST_F(IlluminationTest, PlayTimeCountsASecondOfGameTimeOnlyWithAPlayer) {
     SetGlobal("TIMESPD", 1);
     Steps(120);
     EXPECT_EQ(Global("TIME_PLAYED"), 0) << "no player: the room does not count";
-    EXPECT_EQ(Real(light_, "world_check_time"), 0);
+    EXPECT_EQ(Get(light_, "world_check_time"), 0);
 
     MakePlayer();
     SetBoost(0, 0, 0);
@@ -303,7 +294,7 @@ TEST_F(IlluminationTest, PlayTimeCountsASecondOfGameTimeOnlyWithAPlayer) {
     Steps(30);
     g_CurrentRoomIndex = 0;
     Steps(100);
-    EXPECT_EQ(Real(light_, "world_check_time"), 30);
+    EXPECT_EQ(Get(light_, "world_check_time"), 30);
     g_CurrentRoomIndex = 30;
     Steps(30);
     EXPECT_EQ(Global("TIME_PLAYED"), 3);

@@ -37,15 +37,6 @@ protected:
         (void)LogLines();
     }
 
-    static double Real(QBObjectBase* o, const char* name) {
-        Local v;
-        Object_GetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-        return v.Real();
-    }
-    static void Set(QBObjectBase* o, const char* name, double value) {
-        Local v(value);
-        Object_SetVar(o, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-    }
     static double Alarm(QBObjectBase* o, int32_t i) {
         Local v;
         Object_GetVar(o, Variable_FindSlotId("alarm"), i, &v.v);
@@ -95,11 +86,11 @@ protected:
 
 TEST_F(PlayerCharacterTest, CreateSetsMasksAndDrawingResourcesAndStartsAsInARoom) {
     QBObjectBase* p = Player();
-    EXPECT_EQ(Real(p, "mask_normal"), 93);
-    EXPECT_EQ(Real(p, "mask_duck"), 94);
-    EXPECT_EQ(Real(p, "lvl_up_shader"), 10);
-    EXPECT_EQ(Real(p, "cloak_shader"), 12);
-    EXPECT_DOUBLE_EQ(Real(p, "cloak_tolerance"), 0.01);
+    EXPECT_EQ(Get(p, "mask_normal"), 93);
+    EXPECT_EQ(Get(p, "mask_duck"), 94);
+    EXPECT_EQ(Get(p, "lvl_up_shader"), 10);
+    EXPECT_EQ(Get(p, "cloak_shader"), 12);
+    EXPECT_DOUBLE_EQ(Get(p, "cloak_tolerance"), 0.01);
     Local old, cloak, handles;
     Object_GetVar(p, Variable_FindSlotId("cloak_old_col"), ARRAY_NO_INDEX, &old.v);
     Variable_GetGlobalValue(Variable_FindSlotId("PLAYER_CLOAK"), &cloak.v);
@@ -112,7 +103,7 @@ TEST_F(PlayerCharacterTest, CreateSetsMasksAndDrawingResourcesAndStartsAsInARoom
     ASSERT_EQ(Value_Kind(&handles.v), VALUE_ARRAY);
     EXPECT_EQ(handles.v.arr->length, 3);
     // The Create ends with the room's reset: image_angle back to 0 and one trail registered.
-    EXPECT_EQ(Real(p, "image_angle"), 0);
+    EXPECT_EQ(Get(p, "image_angle"), 0);
     EXPECT_EQ(Trails(), 1);
 }
 
@@ -149,11 +140,11 @@ TEST_F(PlayerCharacterTest, MovingStatesShowTheWalkFromAQuarterOfAPixelAStep) {
         Set(p, "state", 5);
         Set(p, "xspd", c.xspd);
         Run(qvl_Object_o_Player_Rora_Step_0, p);
-        EXPECT_EQ(Real(p, "sprite_index"), c.sprite) << c.xspd;
-        EXPECT_EQ(Real(p, "footstep_t"), c.footstepCount) << c.xspd;
-        EXPECT_EQ(Real(p, "mask_index"), 93) << c.xspd;
+        EXPECT_EQ(Get(p, "sprite_index"), c.sprite) << c.xspd;
+        EXPECT_EQ(Get(p, "footstep_t"), c.footstepCount) << c.xspd;
+        EXPECT_EQ(Get(p, "mask_index"), 93) << c.xspd;
         if (c.sprite == 176) {
-            EXPECT_EQ(Real(p, "image_index"), 0) << c.xspd;
+            EXPECT_EQ(Get(p, "image_index"), 0) << c.xspd;
         }
     }
 }
@@ -167,7 +158,7 @@ TEST_F(PlayerCharacterTest, WalkCycleRunsWithTheSpeedStat) {
     Set(p, "image_index", 0);
     Run(qvl_Object_o_Player_Rora_Step_0, p);
     // 0.1 x TOTAL.SPD / 100: a new game's speed stat is 100.
-    EXPECT_NEAR(Real(p, "image_index"), 0.1, 1e-6);
+    EXPECT_NEAR(Get(p, "image_index"), 0.1, 1e-6);
 }
 
 TEST_F(PlayerCharacterTest, FootstepsOverAGapAreSilentAndAWadingSplashShortensTheNextCount) {
@@ -176,14 +167,14 @@ TEST_F(PlayerCharacterTest, FootstepsOverAGapAreSilentAndAWadingSplashShortensTh
     Set(p, "state", 5);
     Set(p, "xspd", 1);
     Run(qvl_Object_o_Player_Rora_Step_0, p);  // walk pose and mask in force
-    const double bottom = Real(p, "bbox_bottom");
+    const double bottom = Get(p, "bbox_bottom");
     // Due: frame 1 of the cycle and the count at its threshold.
     auto stepAtFrameOne = [&](bool running) {
         Set(p, "is_running", running ? 1 : 0);
         Set(p, "footstep_t", running ? 4 : 9);
         Set(p, "image_index", 0.95);
         Run(qvl_Object_o_Player_Rora_Step_0, p);
-        return Real(p, "footstep_t");
+        return Get(p, "footstep_t");
     };
     EXPECT_EQ(stepAtFrameOne(false), 0);  // no floor under the feet
     Floor(0, std::floor(bottom) + 1);
@@ -217,24 +208,24 @@ TEST_F(PlayerCharacterTest, DuckPlaysInWhileHeldAndStandsUpBackAtItsFirstFrame) 
     Set(p, "state", 4);
     Set(p, "dkey", 1);
     int steps = 0;
-    while (Real(p, "mask_index") != 94 && steps < 20) {
+    while (Get(p, "mask_index") != 94 && steps < 20) {
         Run(qvl_Object_o_Player_Rora_Step_0, p);
         ++steps;
     }
-    EXPECT_EQ(Real(p, "sprite_index"), 165);
+    EXPECT_EQ(Get(p, "sprite_index"), 165);
     EXPECT_EQ(steps, 8);  // 0.4 a step up to frame 3
     Set(p, "dkey", 0);
     steps = 0;
-    while (Real(p, "state") == 4 && steps < 20) {
+    while (Get(p, "state") == 4 && steps < 20) {
         Run(qvl_Object_o_Player_Rora_Step_0, p);
         ++steps;
     }
     EXPECT_EQ(steps, 6);  // 0.5 a step back to 0
-    EXPECT_EQ(Real(p, "state"), 3);
-    EXPECT_EQ(Real(p, "mask_index"), 94);  // the stance restores the normal mask next step
+    EXPECT_EQ(Get(p, "state"), 3);
+    EXPECT_EQ(Get(p, "mask_index"), 94);  // the stance restores the normal mask next step
     Run(qvl_Object_o_Player_Rora_Step_0, p);
-    EXPECT_EQ(Real(p, "mask_index"), 93);
-    EXPECT_EQ(Real(p, "sprite_index"), 171);
+    EXPECT_EQ(Get(p, "mask_index"), 93);
+    EXPECT_EQ(Get(p, "sprite_index"), 171);
 }
 
 TEST_F(PlayerCharacterTest, TurnFlipsTheFacingOnceOnItsLastFrame) {
@@ -245,17 +236,17 @@ TEST_F(PlayerCharacterTest, TurnFlipsTheFacingOnceOnItsLastFrame) {
     int flips = 0;
     int flippedAt = -1;
     for (int step = 1; step <= 10; ++step) {
-        const double before = Real(p, "image_xscale");
+        const double before = Get(p, "image_xscale");
         Run(qvl_Object_o_Player_Rora_Step_0, p);
-        if (Real(p, "image_xscale") != before) {
+        if (Get(p, "image_xscale") != before) {
             ++flips;
             flippedAt = step;
         }
     }
-    EXPECT_EQ(Real(p, "sprite_index"), 177);
+    EXPECT_EQ(Get(p, "sprite_index"), 177);
     EXPECT_EQ(flips, 1);
     EXPECT_EQ(flippedAt, 10);  // 0.33 a step reaches frame 3 on the tenth
-    EXPECT_EQ(Real(p, "image_xscale"), -1);
+    EXPECT_EQ(Get(p, "image_xscale"), -1);
 }
 
 TEST_F(PlayerCharacterTest, LandingPoseStopsThePlayerAndTimesItsEndOnce) {
@@ -265,29 +256,29 @@ TEST_F(PlayerCharacterTest, LandingPoseStopsThePlayerAndTimesItsEndOnce) {
     Set(p, "yspd", 3);
     Set(p, "image_index", 2);
     Run(qvl_Object_o_Player_Rora_Step_0, p);
-    EXPECT_EQ(Real(p, "sprite_index"), 162);
-    EXPECT_EQ(Real(p, "image_index"), 0);
-    EXPECT_EQ(Real(p, "xspd"), 0);
-    EXPECT_EQ(Real(p, "yspd"), 0);
+    EXPECT_EQ(Get(p, "sprite_index"), 162);
+    EXPECT_EQ(Get(p, "image_index"), 0);
+    EXPECT_EQ(Get(p, "xspd"), 0);
+    EXPECT_EQ(Get(p, "yspd"), 0);
     EXPECT_EQ(Alarm(p, 5), 27);  // 60 x 0.45
     Set(p, "xspd", 1);
     Run(qvl_Object_o_Player_Rora_Step_0, p);
-    EXPECT_EQ(Real(p, "xspd"), 1);  // later frames leave the player alone
+    EXPECT_EQ(Get(p, "xspd"), 1);  // later frames leave the player alone
 }
 
 TEST_F(PlayerCharacterTest, IdlePlaysOnceAfterTenSecondsOfStanding) {
     QBObjectBase* p = Player();
     Set(p, "image_speed", 0);
     Run(qvl_Object_o_Player_Rora_Step_0, p);
-    EXPECT_EQ(Real(p, "sprite_index"), 171);
+    EXPECT_EQ(Get(p, "sprite_index"), 171);
     Set(p, "unable_t", 600);
     int steps = 0;
-    while (Real(p, "unable_t") != 0 && steps < 100) {
+    while (Get(p, "unable_t") != 0 && steps < 100) {
         Run(qvl_Object_o_Player_Rora_Step_0, p);
         ++steps;
     }
     EXPECT_EQ(steps, 48);  // 0.15 a step past frame 7, then held there: the frame it resets on
-    EXPECT_EQ(Real(p, "image_index"), 0);
+    EXPECT_EQ(Get(p, "image_index"), 0);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------
@@ -357,13 +348,13 @@ TEST_F(PlayerDrawTest, PassesFollowTheRecolourSettingAndTheEffectTimers) {
     Set(player_, "show_outline_t", 120);
     Set(player_, "lvl_up_shader_t", 150);
     EXPECT_EQ(Copies(Draw()), 1);
-    EXPECT_EQ(Real(player_, "show_outline_t"), 120);  // timers wait while the setting is off
-    EXPECT_EQ(Real(player_, "lvl_up_shader_t"), 150);
+    EXPECT_EQ(Get(player_, "show_outline_t"), 120);  // timers wait while the setting is off
+    EXPECT_EQ(Get(player_, "lvl_up_shader_t"), 150);
 
     SetRecolor(true);
     EXPECT_EQ(Copies(Draw()), 4 + 1 + 1 + 1);  // rim, plain, level-up, cloak
-    EXPECT_EQ(Real(player_, "show_outline_t"), 119);
-    EXPECT_EQ(Real(player_, "lvl_up_shader_t"), 149);
+    EXPECT_EQ(Get(player_, "show_outline_t"), 119);
+    EXPECT_EQ(Get(player_, "lvl_up_shader_t"), 149);
     Set(player_, "show_outline_t", 0);
     Set(player_, "lvl_up_shader_t", 0);
     EXPECT_EQ(Copies(Draw()), 2);  // plain and cloak
@@ -377,7 +368,7 @@ TEST_F(PlayerDrawTest, LevelUpOverlayRunsForItsTimeAndThenStops) {
         // shader changes between them).
         ASSERT_EQ(Draw().size(), 3u) << frame;
     }
-    EXPECT_EQ(Real(player_, "lvl_up_shader_t"), 0);
+    EXPECT_EQ(Get(player_, "lvl_up_shader_t"), 0);
     EXPECT_EQ(Draw().size(), 2u);  // over: plain and cloak only
 }
 
@@ -385,10 +376,10 @@ TEST_F(PlayerDrawTest, HitStateTintsFromTheNextDraw) {
     SetRecolor(false);
     Set(player_, "state", 19);
     Draw();
-    EXPECT_EQ(Real(player_, "image_blend"), 14185438);
+    EXPECT_EQ(Get(player_, "image_blend"), 14185438);
     Set(player_, "state", 3);
     Draw();
-    EXPECT_EQ(Real(player_, "image_blend"), 16777215);
+    EXPECT_EQ(Get(player_, "image_blend"), 16777215);
 }
 
 // ---- The transition figure and the start object ---------------------------------------------
@@ -397,8 +388,8 @@ TEST_F(PlayerCharacterTest, TransitionFigureRisesFallsAndLandsAsThePlayer) {
     QBObjectBase* fig = Create(kTransitions, 200, 100);
     Set(fig, "player_p_system", -1);
     Set(fig, "player_emitter", -1);
-    EXPECT_EQ(Real(fig, "state"), 3);
-    EXPECT_EQ(Real(fig, "image_speed"), 0);
+    EXPECT_EQ(Get(fig, "state"), 3);
+    EXPECT_EQ(Get(fig, "image_speed"), 0);
     Set(fig, "state", 9);
     Set(fig, "yspd", -4);
     Set(fig, "xspd", 1.5);
@@ -406,13 +397,13 @@ TEST_F(PlayerCharacterTest, TransitionFigureRisesFallsAndLandsAsThePlayer) {
     int fallingAt = -1;
     for (int step = 1; step <= 27; ++step) {
         Run(qvl_Object_o_Player_transitions_Step_0, fig);
-        if (fallingAt < 0 && Real(fig, "state") == 10) fallingAt = step;
+        if (fallingAt < 0 && Get(fig, "state") == 10) fallingAt = step;
     }
     EXPECT_EQ(fallingAt, 27);
-    EXPECT_EQ(Real(fig, "sprite_index"), 172);
-    EXPECT_LT(Real(fig, "x"), 200);  // moving the way it faces
+    EXPECT_EQ(Get(fig, "sprite_index"), 172);
+    EXPECT_LT(Get(fig, "x"), 200);  // moving the way it faces
     // A floor under its path: the figure lands and the player stands there, facing the same way.
-    Floor(0, std::floor(Real(fig, "bbox_bottom")) + 20, 40);
+    Floor(0, std::floor(Get(fig, "bbox_bottom")) + 20, 40);
     for (int step = 0; step < 60 && Count(kTransitions) > 0; ++step) {
         Run(qvl_Object_o_Player_transitions_Step_0, fig);
         room_->RemoveMarkedInstances(false);
@@ -422,8 +413,8 @@ TEST_F(PlayerCharacterTest, TransitionFigureRisesFallsAndLandsAsThePlayer) {
     Local made;
     CallBuiltin("instance_find", made, obj::o_Player_Rora, 0.0);
     QBObjectBase* p = Instance_Of(made.v);
-    EXPECT_EQ(Real(p, "state"), 12);
-    EXPECT_EQ(Real(p, "image_xscale"), -1);
+    EXPECT_EQ(Get(p, "state"), 12);
+    EXPECT_EQ(Get(p, "image_xscale"), -1);
 }
 
 TEST_F(PlayerCharacterTest, StandingFigureLandsAtOnce) {
@@ -487,9 +478,9 @@ TEST_F(PlayerStartTest, WithoutAPlayerTheStartMakesOneAndShowsTheHud) {
     Local made;
     CallBuiltin("instance_find", made, obj::o_Player_Rora, 0.0);
     QBObjectBase* p = Instance_Of(made.v);
-    EXPECT_EQ(Real(p, "x"), 96);
-    EXPECT_EQ(Real(p, "y"), 388);
-    EXPECT_EQ(Real(p, "depth"), -10);
+    EXPECT_EQ(Get(p, "x"), 96);
+    EXPECT_EQ(Get(p, "y"), 388);
+    EXPECT_EQ(Get(p, "depth"), -10);
     Frame();
     EXPECT_EQ(Count(obj::o_Player_Rora), 1);
 }
