@@ -170,16 +170,8 @@ void hud::SetRecordStat(const RValue& record, const SlotRef& group, const SlotRe
 }
 
 void hud::PlayerDie(CompiledFrame& f) {
-    Local die, undefined;
-    Global_Get(gv::player_die, die);
-    if (Value_Kind(&die.v) == VALUE_OBJECT && Value_IsCallable(&die.v)) {
-        CallValue(f, die.v, nullptr, undefined);
-        return;
-    }
-    static bool warned = false;
-    if (warned) return;
-    warned = true;
-    Script(f, qvl_Script_log_warning, nullptr, "player_die is not built; the drowned player lives on.");
+    Local undefined;
+    Script(f, qvl_Script_player_die, nullptr, undefined);
 }
 
 bool hud::Cheat(const SlotRef& key) {

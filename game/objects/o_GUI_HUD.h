@@ -29,8 +29,7 @@ double RoomSpeed();
 QBObjectBase* Player(CompiledFrame& f);
 // record.<group>.<stat> := value.
 void SetRecordStat(const RValue& record, const SlotRef& group, const SlotRef& stat, double value);
-// player_die(undefined), the player's death, called through its global; until the script
-// that binds it exists (not built yet), a warning, once.
+// player_die(undefined): the first player dies.
 void PlayerDie(CompiledFrame& f);
 // Settings.DEBUG.CHEATS.<key> is on.
 bool Cheat(const SlotRef& key);

@@ -5,8 +5,6 @@
 // Instances whose objects do not set what a test reads (a light without `state`, a wall
 // without `can_be_hit_by_player`, grass without `die`: their own events are not all built)
 // count as unlit, unbreakable and uncuttable instead of stopping the game on an unset variable.
-// The cut burst of grass and vines goes through particles_emitter_on_self, looked up by name:
-// until that script exists the cut makes no particles.
 #include <algorithm>
 #include <string>
 
@@ -234,17 +232,14 @@ void Walls(CompiledFrame& f) {
     Script(f, qvl_Script_event_user_exec, nullptr, id, 0.0);
 }
 
-// particles_emitter_on_self(system, emitter, type, count) as the caller (a plant), when the
-// game has that script.
+// particles_emitter_on_self(system, emitter, type, count) as the caller (a plant); a plant
+// that keeps no particle set-up (its own events are not built) makes no burst.
 void BurstOnSelf(CompiledFrame& f, const RValue& count) {
-    Local script, system, emitter, type, argv, dropped;
-    Builtin(f, bi::asset_get_index, &script.v, "particles_emitter_on_self");
-    if (Value_AsReal(&script.v) < 0) return;
-    Member_Get(f.self, mv::part_system, system);
-    Member_Get(f.self, mv::part_emitter, emitter);
-    Member_Get(f.self, mv::part_particle, type);
-    NewArray(f, &argv.v, system, emitter, type, count);
-    Builtin(f, bi::script_execute_ext, &dropped.v, script, argv);
+    Local system, emitter, type;
+    if (!Has(f.self, mv::part_system, system) || !Has(f.self, mv::part_emitter, emitter) ||
+        !Has(f.self, mv::part_particle, type))
+        return;
+    Script(f, qvl_Script_particles_emitter_on_self, nullptr, system, emitter, type, count);
 }
 
 // Plants of the object not yet cut are cut: a burst, their die flag and the cutting sound.

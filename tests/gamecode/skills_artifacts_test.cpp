@@ -133,11 +133,11 @@ TEST_F(SkillsArtifactsTest, SkillTextsComeFromTheirFilesWithEnglishForTheOtherLa
 // Skill = [1, 0, -1, 0, -1, ...] each time: an owned skill becomes active, an unowned one
 // leaves none active and the HUD's skill as it was, force makes an unowned one active; the
 // countdown is 0 after every call.
-TEST_F(SkillsArtifactsTest, SetActiveSwitchesOwnedOrForcedSkillsAndTellsEveryHud) {
+TEST_F(SkillsArtifactsTest, SetActiveSwitchesOwnedOrForcedSkillsAndTellsTheHud) {
     WriteRecord("SKILLS/", 2, "{\"NAME\": " + Texts("Frost", "Hielo") + ", \"DESC\": {}, \"COST\": 12}");
     WriteRecord("SKILLS/", 3, "{\"NAME\": " + Texts("Tide", "Marea") + ", \"DESC\": {}, \"COST\": 14}");
     CreateController();
-    QBObjectBase* huds[2] = {MakeHud(), MakeHud()};
+    QBObjectBase* huds[1] = {MakeHud()};  // a second HUD would remove itself
     const struct {
         double id;
         std::optional<bool> force;
@@ -194,6 +194,7 @@ TEST_F(SkillsArtifactsTest, SetActiveRefusesSkillsWithoutARecordAndNeedsNoHud) {
     Set(hud, "skill_active", 0);
     OwnSomeSkills();
     const std::vector<double> owned = Array("Skill");
+    (void)LogLines();  // the HUD's own set-up lines
     const Local ids[] = {Local(12.0), Local(-1.0), Local(1.0), Local("3")};
     for (const Local& id : ids) {
         Local out;
