@@ -52,24 +52,6 @@ void DealerFrame() {
     }
 }
 
-void BM_DealerCollisionSteps(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        DealerFrame();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
-BENCHMARK(BM_DealerCollisionSteps)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kFrames)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-
 // The number of entries in the dealer's hitted_enemies (the -4 it starts with included).
 int Recorded(QBObjectBase* dealer) {
     Local list;
@@ -96,6 +78,7 @@ int main(int argc, char** argv) {
         g_dealers.push_back(d);
     }
     DealerFrame();  // the first hits, with their hit-stops
+    bench::RegisterFrameBenchmark("BM_DealerCollisionSteps", kFrames, DealerFrame);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf(

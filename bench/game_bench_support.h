@@ -2,6 +2,10 @@
 // compiled code bound, the assets read, every script asset's body run).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +99,31 @@ inline void StopGameInFolder(const std::filesystem::path& previous, const std::f
     std::error_code ec;
     std::filesystem::current_path(previous, ec);
     std::filesystem::remove_all(dir, ec);
+}
+
+// Registers name: frame() timed once a repetition over frames repetitions, reported in
+// microseconds as the median, the mean and the slowest frame. prepare(i), untimed, sets up
+// the i-th frame.
+inline void RegisterFrameBenchmark(const char* name, int frames, void (*frame)(),
+                                   void (*prepare)(int) = nullptr) {
+    benchmark::RegisterBenchmark(
+        name,
+        [frame, prepare, next = 0](benchmark::State& state) mutable {
+            for (auto _ : state) {
+                if (prepare != nullptr) prepare(next++);
+                const auto start = std::chrono::steady_clock::now();
+                frame();
+                state.SetIterationTime(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+        })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(frames)
+        ->ComputeStatistics(
+            "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace bench

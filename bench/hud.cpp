@@ -41,24 +41,6 @@ void HudFrame() {
     Instance_PerformEvent(g_hud, g_hud, EVENT_TYPE_DRAW, DRAW_EVENT_GUI_END);
 }
 
-void BM_HudFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        HudFrame();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
-BENCHMARK(BM_HudFrame)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kFrames)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,6 +57,7 @@ int main(int argc, char** argv) {
     }
     // Shown values caught up with the record before the timing starts.
     for (int i = 0; i < 120; ++i) HudFrame();
+    bench::RegisterFrameBenchmark("BM_HudFrame", kFrames, HudFrame);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Local redraw;

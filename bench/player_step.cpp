@@ -69,29 +69,12 @@ void PlayerFrame() {
     Instance_PerformEvent(player, player, EVENT_TYPE_STEP, STEP_EVENT_END);
 }
 
-void BM_PlayerFrame(benchmark::State& state) {
-    int frame = 0;
-    for (auto _ : state) {
-        IO_State().keys.held[kRightKey] = 1;
-        const bool jump = frame % 40 == 0;
-        IO_State().keys.pressed[kJumpKey] = jump ? 1 : 0;
-        IO_State().keys.held[kJumpKey] = frame % 40 < 20 ? 1 : 0;
-        const auto start = std::chrono::steady_clock::now();
-        PlayerFrame();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        ++frame;
-    }
+// Right held all along; jump pressed on every 40th frame and held for 20.
+void HoldKeys(int frame) {
+    IO_State().keys.held[kRightKey] = 1;
+    IO_State().keys.pressed[kJumpKey] = frame % 40 == 0 ? 1 : 0;
+    IO_State().keys.held[kJumpKey] = frame % 40 < 20 ? 1 : 0;
 }
-
-BENCHMARK(BM_PlayerFrame)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kFrames)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -107,6 +90,7 @@ int main(int argc, char** argv) {
     Member_Set(g_player, mv::mask_index, mask);
     // Settled on the floor before the timing starts.
     for (int i = 0; i < 20; ++i) PlayerFrame();
+    bench::RegisterFrameBenchmark("BM_PlayerFrame", kFrames, PlayerFrame, HoldKeys);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Local x;
