@@ -5,9 +5,8 @@
 // from inside floors and runs the handler of its movement state.
 //
 // Not built yet (their states do nothing here, and the default branch leaves their steps
-// out): the knock-back, recovery and turn handlers (states 12, 17, 18, 19), the room-
-// transition walk and surface swimming (7, 8, 30), the special, backdash and slide, the
-// attack, and the item selector, item-use and menu keys that follow the dispatch.
+// out): the room-transition walk and surface swimming (7, 8, 30), the special, backdash and
+// slide, the attack, and the item selector, item-use and menu keys that follow the dispatch.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -165,9 +164,9 @@ void DefaultBranch(Frame& s) {
     SetReal(self, mv::y, Real(self, mv::y) + Real(self, mv::yspd));
 }
 
-// Step 14: states with a handler of their own (not built yet) skip the default branch.
+// Step 14: states whose handlers are not built yet skip the default branch too.
 bool HasOwnHandler(double state) {
-    for (double handled : {19.0, 17.0, 12.0, 18.0, 7.0, 8.0, 30.0})
+    for (double handled : {7.0, 8.0, 30.0})
         if (state == handled) return true;
     return false;
 }
@@ -285,7 +284,7 @@ RValue* qvl_Object_parent_Player_Step_0(QVL_PARAMS) {
     } else {
         SetReal(me, mv::stuckcheck_t, Real(me, mv::stuckcheck_t) - 1);
     }
-    if (!HasOwnHandler(Real(me, mv::state))) DefaultBranch(s);
+    if (!KnockBackAndTurn(s) && !HasOwnHandler(Real(me, mv::state))) DefaultBranch(s);
     f.line(16);
     SetReal(me, mv::unable_t, Real(me, mv::state) == kStanding ? Real(me, mv::unable_t) + 1 : 0);
     return result;

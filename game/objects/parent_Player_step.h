@@ -3,7 +3,8 @@
 // player's numbers and flags. Each piece of the Step lives in its own file:
 // parent_Player_step.cpp (the frame), parent_Player_upkeep.cpp (periodic upkeep, contact
 // refresh, unsticking), parent_Player_walk.cpp (facing, walking, slopes, running stamina) and
-// parent_Player_jump.cpp (jumps, rising and falling, landing and gravity).
+// parent_Player_jump.cpp (jumps, rising and falling, landing and gravity) and
+// parent_Player_knockback.cpp (the knock-back, recovery and turn states).
 #pragma once
 
 #include <cstdint>
@@ -92,5 +93,7 @@ void Jumps(Frame& s);
 void RiseAndFall(Frame& s);
 void LandOrFall(Frame& s);
 void RunningStamina(Frame& s);
+// The handler of states 19, 17, 12 and 18; false for any other state.
+bool KnockBackAndTurn(Frame& s);
 
 }  // namespace player

@@ -1,8 +1,10 @@
 // Script asset _PLAYER: the player's scripts. Built so far: player_add_item (the items the
 // player gains), player_update_stats (the stat totals with the held and equipped items),
-// player_get_color_dec (the chosen colour as one colour number) and the queries of
+// player_get_color_dec (the chosen colour as one colour number), the queries of
 // _PLAYER_queries.cpp (player_get_sub_state, player_get_sta_regen,
-// player_get_postion_in_map). The asset's other functions are not built.
+// player_get_postion_in_map), the control lock, status and pushback of _PLAYER_status.cpp,
+// the hit, death and healing of _PLAYER_damage.cpp and the safe-position return of
+// _PLAYER_return.cpp. The asset's other functions are not built.
 #include <cmath>
 
 #include "objects.h"
@@ -18,6 +20,14 @@ RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     BindMethod(gv::player_add_item, qvl_Script_player_add_item);
     BindMethod(gv::player_update_stats, qvl_Script_player_update_stats);
     BindMethod(gv::player_get_color_dec, qvl_Script_player_get_color_dec);
+    BindMethod(gv::player_set_can_move, qvl_Script_player_set_can_move);
+    BindMethod(gv::player_set_status, qvl_Script_player_set_status);
+    BindMethod(gv::player_set_pushback, qvl_Script_player_set_pushback);
+    BindMethod(gv::player_get_hit, qvl_Script_player_get_hit);
+    BindMethod(gv::player_get_can_die, qvl_Script_player_get_can_die);
+    BindMethod(gv::player_die, qvl_Script_player_die);
+    BindMethod(gv::player_set_back_last_postion, qvl_Script_player_set_back_last_postion);
+    BindMethod(gv::player_get_heal, qvl_Script_player_get_heal);
     return result;
 }
 
