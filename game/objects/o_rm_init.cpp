@@ -10,6 +10,7 @@
 
 #include "game_assets.h"
 #include "objects.h"
+#include "objects/o_rm_camera_view.h"
 #include "qvl.h"
 
 namespace {
@@ -269,22 +270,10 @@ RValue* qvl_Script_anon_qvl_Object_o_rm_init_Other_4_15164_qvl_Object_o_rm_init_
 // object goes.
 RValue* qvl_Object_o_rm_init_Alarm_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_rm_init_Alarm_0", self, other, result, argc, args, 0);
-    Local first, id, xs, ys, undefined, zones(obj::o_rm_camera_view);
-    const int32_t camera = static_cast<int32_t>(obj::o_Controller_camera);
+    Local first, undefined;
     f.line(1);
     Member_Get(f.self, mv::first_camera, first);
-    if (!Value_EqualsInt(&first.v, -1)) {
-        for (WithScope w(f, zones); w.Next();) {
-            Member_Get(f.self, mv::camera_id, id);
-            if (!Value_Equals(&id.v, &first.v)) continue;
-            Member_Get(f.self, mv::x_limits, xs);
-            Member_Get(f.self, mv::y_limits, ys);
-            Target_Set(camera, mv::xborder, xs);
-            Target_Set(camera, mv::yborder, ys);
-            Target_Set(camera, mv::camera_setting_id, *Member_Get(f.self, mv::id, id));
-            Script(f, qvl_Script_camera_set_borders, nullptr, xs, ys);
-        }
-    }
+    if (!Value_EqualsInt(&first.v, -1)) CameraZone_Apply(f, first);
     f.line(2);
     Script(f, qvl_Script_del, nullptr, undefined, undefined);
     return result;

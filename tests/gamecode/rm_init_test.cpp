@@ -30,19 +30,6 @@ protected:
         AudioAsAtGameStart();
         (void)LogLines();
     }
-    // The music and noise channels and track lists that Game Start makes (the wrapper
-    // library is not loaded here, so its channels are the number 0).
-    static void AudioAsAtGameStart() {
-        Local channels, effects, list;
-        MakeArray(channels, {0, 0, 0, 0, 0});
-        MakeArray(effects, {-4, -4, -4, -4, -4});
-        Variable_SetGlobalValue(Variable_FindSlotId("__AudioChannel"), &channels.v);
-        Variable_SetGlobalValue(Variable_FindSlotId("__AudioEffect"), &effects.v);
-        for (const char* name : {"__SongList", "__SongLoad", "__NoiseList", "__NoiseLoad"}) {
-            CallBuiltin("ds_list_create", list);
-            Variable_SetGlobalValue(Variable_FindSlotId(name), &list.v);
-        }
-    }
     static QBObjectBase* Create(double object) {
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, object);
