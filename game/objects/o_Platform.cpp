@@ -72,10 +72,11 @@ RValue* qvl_Object_o_Platform_PreCreate_0(QVL_PARAMS) {
 // Create: drawn behind the player, a still sprite, its own sprite as mask.
 RValue* qvl_Object_o_Platform_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Platform_Create_0", self, other, result, argc, args, 0);
-    Local b, sprite;
+    Local sprite;
     f.line(1);
     Member_Set(f.self, mv::depth, Local(-50.0));
-    Member_Set(f.self, mv::stuck_check, SetBool(b, true));
+    // stuck_check is left to the presets (true from parent_Floor): the moving and water
+    // platforms, which inherit this Create, turn it off in theirs.
     Member_Set(f.self, mv::image_speed, Local(0.0));
     Member_Set(f.self, mv::mask_index, *Member_Get(f.self, mv::sprite_index, sprite));
     return result;
