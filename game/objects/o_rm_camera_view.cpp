@@ -3,7 +3,8 @@
 // darkness, a slow vertical swing). It only holds this data; the room set-up, transitions,
 // zone switches and the player's return to a safe position apply it to the camera
 // controller, which reads its swing values every step while it is applied.
-#include "qvl.h"
+#include "objects/o_rm_camera_view.h"
+#include "objects.h"
 
 // Pre-create: the defaults, one view at zoom 1 from the room's origin. The room's own
 // pre-create code for the instance runs after this and before Create.
@@ -40,4 +41,19 @@ RValue* qvl_Object_o_rm_camera_view_Create_0(QVL_PARAMS) {
     f.line(3);
     Member_Set(f.self, mv::active, SetBool(no, false));
     return result;
+}
+
+void CameraZone_Apply(CompiledFrame& f, const RValue& id) {
+    Local zoneId, xs, ys, zones(obj::o_rm_camera_view);
+    const int32_t camera = static_cast<int32_t>(obj::o_Controller_camera);
+    for (WithScope w(f, zones); w.Next();) {
+        Member_Get(f.self, mv::camera_id, zoneId);
+        if (!Value_Equals(&zoneId.v, &id)) continue;
+        Member_Get(f.self, mv::x_limits, xs);
+        Member_Get(f.self, mv::y_limits, ys);
+        Target_Set(camera, mv::xborder, xs);
+        Target_Set(camera, mv::yborder, ys);
+        Target_Set(camera, mv::camera_setting_id, *Member_Get(f.self, mv::id, zoneId));
+        Script(f, qvl_Script_camera_set_borders, nullptr, xs, ys);
+    }
 }

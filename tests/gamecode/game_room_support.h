@@ -70,6 +70,19 @@ protected:
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, obj::o_Controller_main);
         return Instance_Of(made.v);
     }
+    // The music and noise channels and track lists that Game Start makes (the wrapper
+    // library is not loaded here, so its channels are the number 0).
+    static void AudioAsAtGameStart() {
+        Local channels, effects, list;
+        MakeArray(channels, {0, 0, 0, 0, 0});
+        MakeArray(effects, {-4, -4, -4, -4, -4});
+        Variable_SetGlobalValue(Variable_FindSlotId("__AudioChannel"), &channels.v);
+        Variable_SetGlobalValue(Variable_FindSlotId("__AudioEffect"), &effects.v);
+        for (const char* name : {"__SongList", "__SongLoad", "__NoiseList", "__NoiseLoad"}) {
+            CallBuiltin("ds_list_create", list);
+            Variable_SetGlobalValue(Variable_FindSlotId(name), &list.v);
+        }
+    }
     // An instance's member by name: read as a number, or set to a number or a truth value.
     static double Get(QBObjectBase* o, const char* name) {
         Local v;

@@ -1,6 +1,9 @@
-// The room set-up object: its presets become the room's autotile set-up at Room Start (the
-// menu flag of the main controller and the alternative-tile grid included), and in the room's first step it applies the
-// camera zones numbered first_camera to the camera controller and goes.
+// The room set-up object: its presets become the room's set-up at Room Start (zone, floors'
+// footsteps, darkness and post-process globals, the autotile set-up with the main
+// controller's menu flag and alternative-tile grid, the tile colour map, map cell, autosave
+// and the log summary), and in the room's first step it applies the camera zones numbered
+// first_camera to the camera controller and goes.
+#include "game_assets.h"
 #include "game_room_support.h"
 #include "objects.h"
 
@@ -24,6 +27,7 @@ protected:
         ASSERT_NE(controller_, nullptr);
         setup_ = Create(kRmInit);
         ASSERT_NE(setup_, nullptr);
+        AudioAsAtGameStart();
         (void)LogLines();
     }
     static QBObjectBase* Create(double object) {
@@ -157,6 +161,135 @@ TEST_F(RmInitTest, NoZoneOfTheFirstCameraLeavesTheCameraAlone) {
     Step();
     EXPECT_EQ(Pair(Get(camera, "xborder", after).v), Pair(before.v));
     EXPECT_EQ(Count(kRmInit), 0);
+}
+
+class RmInitRoomTest : public RmInitTest {
+protected:
+    void SetUp() override {
+        RmInitTest::SetUp();
+        if (HasFatalFailure()) return;
+        Local out;
+        Call(qvl_Script_default_set_file, out);  // a new game's zone flags and tracks
+    }
+    static double GlobalReal(const char* name) {
+        Local v;
+        Variable_GetGlobalValue(Variable_FindSlotId(name), &v.v);
+        return v.Real();
+    }
+    static void SetText(QBObjectBase* o, const char* name, const char* text) {
+        Local v;
+        Value_SetString(&v.v, text);
+        Set(o, name, v.v);
+    }
+};
+
+TEST_F(RmInitRoomTest, AZoneNeedsBothItsZoneAndItsArea) {
+    const double banner = game_asset::object_o_vfx_new_area;
+    Set(setup_, "zone_id", Local(1.0).v);  // the area left at -1
+    RoomStart();
+    EXPECT_EQ(GlobalReal("ROOM_ZONE"), 0);
+    EXPECT_EQ(Count(banner), 0);
+    Set(setup_, "zone_id", Local(-1.0).v);
+    Set(setup_, "area_id", Local(1.0).v);
+    RoomStart();
+    EXPECT_EQ(Count(banner), 0);
+    Set(setup_, "zone_id", Local(0.0).v);
+    RoomStart();
+    EXPECT_EQ(GlobalReal("ROOM_AREA"), 1);
+    EXPECT_EQ(Count(banner), 1) << "the zone's first entry shows its banner";
+}
+
+TEST_F(RmInitRoomTest, AnAreaWordOtherThanGravelIsEveryFloorsFootstepWord) {
+    QBObjectBase* block = Create(obj::o_Block);
+    QBObjectBase* platform = Create(obj::o_Platform);
+    SetText(platform, "FOOTSTEP_SOUND", "tiles");  // as a room's creation code sets it
+    RoomStart();
+    Local v;
+    EXPECT_EQ(Text(Get(block, "FOOTSTEP_SOUND", v)), "gravel");
+    EXPECT_EQ(Text(Get(platform, "FOOTSTEP_SOUND", v)), "tiles") << "gravel keeps each floor's word";
+    SetText(setup_, "area_footstep_snd", "wood");
+    RoomStart();
+    EXPECT_EQ(Text(Get(block, "FOOTSTEP_SOUND", v)), "wood");
+    EXPECT_EQ(Text(Get(platform, "FOOTSTEP_SOUND", v)), "wood");
+}
+
+TEST_F(RmInitRoomTest, RoomGlobalsTileColoursMapCellAndAutosave) {
+    Set(setup_, "area_darkness", Local(50.0).v);
+    Set(setup_, "area_saturation", Local(0.75).v);
+    Set(setup_, "area_depth", Local(3.0).v);
+    Set(setup_, "map_cell_x", Local(4.0).v);
+    Set(setup_, "map_cell_y", Local(7.0).v);
+    Local three, yes;
+    Value_SetInt64(&three.v, 3);
+    Set(setup_, "tl_colormap_index", three.v);
+    Set(setup_, "auto_save", SetBool(yes, true).v);
+    RoomStart();
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_DARK"), 0.5);
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_BLOOM"), 0.33);
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_BLUR"), 0.13);
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_DARKEN"), 0);
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_SATURATION"), 0.75) << "taken as it is";
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_THRESHOLD"), 0.04);
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_RANGE"), 0.12);
+    EXPECT_DOUBLE_EQ(GlobalReal("ROOM_DARK_ITERS"), 3);
+    Local map;
+    Variable_GetGlobalValue(Variable_FindSlotId("Map_position"), &map.v);
+    EXPECT_EQ(Pair(map.v), (std::vector<double>{4, 7}));
+    EXPECT_EQ(Count(game_asset::object_o_sp_autosave), 1);
+
+    // The overlay is made (once) and takes one colour row per autotile layer.
+    const double overlay = game_asset::object_o_PostProcess_Overlay;
+    ASSERT_EQ(Count(overlay), 1);
+    QBObjectBase* post = Instance_Of(Local(overlay).v);
+    Local rows;
+    Get(post, "tile_cmap_index", rows);
+    ASSERT_EQ(Value_Kind(&rows.v), VALUE_ARRAY);
+    std::vector<double> numbers;
+    for (int32_t i = 0; i < rows.v.arr->length; ++i)
+        numbers.push_back(Value_AsReal(&rows.v.arr->elements[i]));
+    EXPECT_EQ(numbers, (std::vector<double>{3, 3, 3, 3, 3}));
+    // An array is handed on as it is.
+    Local given;
+    MakeArray(given, {1, 2, 2, 0, 0});
+    Set(setup_, "tl_colormap_index", given.v);
+    RoomStart();
+    EXPECT_EQ(Count(overlay), 1);
+    Get(post, "tile_cmap_index", rows);
+    EXPECT_EQ(rows.v.arr, given.v.arr);
+}
+
+TEST_F(RmInitRoomTest, ARoomThatIsNotAutotiledSchedulesNoTileWork) {
+    Local no;
+    Set(setup_, "tl_autotile", SetBool(no, false).v);
+    RoomStart();
+    EXPECT_EQ(Count(obj::o_setter_alarm), 0);
+    EXPECT_EQ(Layers("tilemap")[0], 7) << "its autotile set-up is stored all the same";
+    Set(setup_, "tl_autotile", SetBool(no, true).v);
+    RoomStart();
+    EXPECT_EQ(Count(obj::o_setter_alarm), 1);
+}
+
+TEST_F(RmInitRoomTest, TheLogSummaryAlignsItsValuesAtColumnThirteen) {
+    RoomStart();
+    Local room, name;
+    CallBuiltin("room_get_name", name, *BuiltinGlobal_Get(mv::room, room.v));
+    const std::vector<std::string> expected = {"*** ROOM INITIALIZATION ***",
+                                               "Room name:   " + Text(name.v),
+                                               "Darkness:    0.23",
+                                               "Bloom:       0.33",
+                                               "Depth:       1",
+                                               "*** *** ***"};
+    std::vector<std::string> lines = LogLines();
+    for (const std::string& want : expected) {
+        bool found = false;
+        for (const std::string& line : lines)
+            found |=
+                line.size() >= want.size() && line.compare(line.size() - want.size(), want.size(), want) == 0;
+        EXPECT_TRUE(found) << want;
+    }
+    bool music = false;
+    for (const std::string& line : lines) music |= line.find("Music:       ") != std::string::npos;
+    EXPECT_TRUE(music);
 }
 
 }  // namespace

@@ -41,11 +41,6 @@ protected:
         Object_GetVar(inst, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
         return v.Real();
     }
-    static bool Has(QBObjectBase* inst, const char* name) {
-        Local v;
-        Object_GetVar(inst, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
-        return !IsUndefined(v.v);
-    }
     // Instances marked destroyed leave the room, as at the end of an event phase.
     void Settle() { room_->RemoveMarkedInstances(false); }
     static std::vector<std::string> Texts(const Local& array) {
@@ -97,7 +92,8 @@ TEST_F(RoomChangesTest, EachKindMakesItsTransitionWithItsValues) {
         CallBuiltin("variable_instance_get", objectIndex, out, "object_index");
         CallBuiltin("variable_instance_get", depth, out, "depth");
         EXPECT_EQ(objectIndex.Real(), c.object) << c.kind;
-        EXPECT_EQ(depth.Real(), -500) << c.kind;
+        EXPECT_EQ(depth.Real(), -1100)
+            << c.kind << ": made at -500, the screen's Create brings it to the front";
         EXPECT_EQ(Real(inst, "GOTO"), kTargetRoom) << c.kind;
         EXPECT_EQ(Real(inst, "RATIO"), c.ratio) << c.kind;
         EXPECT_EQ(Real(inst, "COLOR"), c.colour) << c.kind;
@@ -116,8 +112,8 @@ TEST_F(RoomChangesTest, WithoutAPositionThePlayersAreDestroyed) {
     EXPECT_EQ(Count(obj::parent_Player), 0);
     QBObjectBase* inst = Instance_Of(out.v);
     ASSERT_NE(inst, nullptr);
-    EXPECT_FALSE(Has(inst, "XX"));
-    EXPECT_FALSE(Has(inst, "PLAYER_LEFT"));
+    EXPECT_EQ(Real(inst, "XX"), -1) << "the screen's own: no position";
+    EXPECT_EQ(Real(inst, "YY"), -1);
 
     // A position with its y missing (so -1) is no position either.
     Make(kPlayer);
@@ -125,7 +121,7 @@ TEST_F(RoomChangesTest, WithoutAPositionThePlayersAreDestroyed) {
     Settle();
     EXPECT_EQ(Count(obj::parent_Player), 0);
     EXPECT_EQ(Real(Instance_Of(out.v), "DIR"), 2);
-    EXPECT_FALSE(Has(Instance_Of(out.v), "XX"));
+    EXPECT_EQ(Real(Instance_Of(out.v), "XX"), -1);
 }
 
 TEST_F(RoomChangesTest, APositionKeepsThePlayerAndPlacesIt) {
