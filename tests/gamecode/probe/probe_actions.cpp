@@ -71,7 +71,7 @@ bool Call(const ProbeAction& a, std::ostream& out, std::string* error) {
     QBObjectBase* global = GlobalStruct_Get();
     Local result;
     a.function(global, global, &result.v, static_cast<int>(pointers.size()), pointers.data());
-    Record(out, a.frame, "call", a.name, ",\"value\":" + Json_ValueToText(&result.v, false));
+    Record(out, a.frame, "call", a.name, ",\"value\":" + ProbeJson_Value(&result.v));
     return true;
 }
 

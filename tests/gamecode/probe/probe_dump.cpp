@@ -2,7 +2,10 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "code/compiled_support.h"
 #include "code/variable_access.h"
@@ -18,6 +21,41 @@ namespace {
 // Taken while the process initialises, before main: the origin of the clock dump.
 const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 
+// A copy of json whose objects list their keys in sorted order, so that a struct's dump does not
+// depend on the order its members were given slots in (which moves whenever a name is added).
+json_object* SortedKeys(json_object* json) {
+    if (json_object_is_type(json, json_type_array)) {
+        json_object* copy = json_object_new_array();
+        for (size_t i = 0; i < json_object_array_length(json); ++i)
+            json_object_array_add(copy, SortedKeys(json_object_array_get_idx(json, i)));
+        return copy;
+    }
+    if (!json_object_is_type(json, json_type_object)) return json_object_get(json);
+    std::vector<std::string> keys;
+    json_object_object_foreach(json, key, unused) {
+        (void)unused;
+        keys.emplace_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    json_object* copy = json_object_new_object();
+    for (const std::string& key : keys)
+        json_object_object_add(copy, key.c_str(), SortedKeys(json_object_object_get(json, key.c_str())));
+    return copy;
+}
+
+}  // namespace
+
+std::string ProbeJson_Value(const RValue* value) {
+    json_object* json = Json_FromValue(value);
+    json_object* sorted = SortedKeys(json);
+    std::string text = Json_ToText(sorted, false);
+    json_object_put(sorted);
+    json_object_put(json);
+    return text;
+}
+
+namespace {
+
 std::string MemberValues(const ProbeDumpItem& item) {
     std::string json = "[";
     for (int32_t n = 0;; ++n) {
@@ -25,7 +63,7 @@ std::string MemberValues(const ProbeDumpItem& item) {
         if (instance == nullptr) break;
         Local value;
         if (n > 0) json += ",";
-        json += Object_GetVar(instance, item.id, ARRAY_NO_INDEX, &value.v) ? Json_ValueToText(&value.v, false)
+        json += Object_GetVar(instance, item.id, ARRAY_NO_INDEX, &value.v) ? ProbeJson_Value(&value.v)
                                                                            : "null";
     }
     return json + "]";
@@ -71,7 +109,7 @@ bool ProbeDump_Value(const ProbeDumpItem& item, std::string* json, std::string* 
             return true;
         case ProbeDumpKind::Global: {
             Local value;
-            *json = Variable_GetGlobalValue(item.id, &value.v) ? Json_ValueToText(&value.v, false) : "null";
+            *json = Variable_GetGlobalValue(item.id, &value.v) ? ProbeJson_Value(&value.v) : "null";
             return true;
         }
         case ProbeDumpKind::Member:
