@@ -14,4 +14,7 @@ RValue* ActiveRecord(CompiledFrame& f, Local& out);
 double Real(QBObjectBase* object, const SlotRef& var);
 void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value);
 
+// record.<group> (BASE, TOTAL, OTHER...) as the struct it holds.
+QBObjectBase* Part(const RValue& record, const SlotRef& group);
+
 }  // namespace player

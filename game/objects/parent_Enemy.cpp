@@ -5,9 +5,6 @@
 //
 // The death sound is played at the enemy's position without its emitter: the enemy's Clean Up
 // frees that emitter in the same step, which would cut the sound off as it starts.
-//
-// Not built, because what it calls is not built: the experience given on a kill
-// (player_add_xp; the amount is worked out).
 #include <algorithm>
 #include <cmath>
 
@@ -194,7 +191,7 @@ RValue* qvl_Object_parent_Enemy_Other_10(QVL_PARAMS) {
     Data(me, mv::LVL, worth);
     Data(me, mv::XP, xp);
     const double amount = std::ceil(std::clamp(worth.Real() / level.Real() * xp.Real(), 1.0, xp.Real() * 5));
-    (void)amount;  // given by player_add_xp, which is not built
+    Script(f, qvl_Script_player_add_xp, nullptr, amount);
     f.line(3);
     Script(f, qvl_Script_item_get_kind_group, &isWeapon.v, 13.0, held);
     if (isWeapon.Truthy()) Script(f, qvl_Script_item_add_xp, nullptr, held, 1.0);

@@ -5,8 +5,8 @@
 // player_get_postion_in_map), the control lock, status and pushback of _PLAYER_status.cpp,
 // the hit, death and healing of _PLAYER_damage.cpp, the safe-position return of
 // _PLAYER_return.cpp, and the attack start, attacks by item kind and special skills of
-// _PLAYER_attack.cpp, _PLAYER_do_atk.cpp and _PLAYER_special.cpp. The asset's other functions
-// are not built.
+// _PLAYER_attack.cpp, _PLAYER_do_atk.cpp and _PLAYER_special.cpp, and the experience and
+// level-up of _PLAYER_levelup.cpp. The asset's other functions are not built.
 #include <cmath>
 
 #include "objects.h"
@@ -33,6 +33,8 @@ RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     BindMethod(gv::player_try_do_attack, qvl_Script_player_try_do_attack);
     BindMethod(gv::player_do_atk, qvl_Script_player_do_atk);
     BindMethod(gv::player_do_special, qvl_Script_player_do_special);
+    BindMethod(gv::player_add_xp, qvl_Script_player_add_xp);
+    BindMethod(gv::player_levelup, qvl_Script_player_levelup);
     return result;
 }
 
@@ -135,6 +137,12 @@ RValue* qvl_Script_player_add_item(QVL_PARAMS) {
     }
     f.line(3);
     return ReturnBool(f, false);
+}
+
+QBObjectBase* player::Part(const RValue& record, const SlotRef& group) {
+    Local part;
+    Member_Get(Struct_Of(record), group, part);
+    return Struct_Of(part);
 }
 
 // player_update_stats(): the active player's STR, DEF, CON, LCK and SPD totals := floor of the

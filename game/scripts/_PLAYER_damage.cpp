@@ -5,6 +5,7 @@
 // status 4, doubled by a critical, and never lifts health past the maximum.
 #include "game_assets.h"
 #include "player.h"
+#include "player_character.h"
 #include "qvl.h"
 
 namespace {
@@ -22,19 +23,6 @@ constexpr double kDefeatEvent = 37;
 // The delayed event that calls a method, and how long after a hit the radial blur lets go.
 constexpr double kCallEvent = 0;
 constexpr double kBlurRelease = 20;
-
-// record.<group> as the struct it holds.
-QBObjectBase* Part(const RValue& record, const SlotRef& group) {
-    Local part;
-    Member_Get(Struct_Of(record), group, part);
-    return Struct_Of(part);
-}
-
-double RoomSpeed() {
-    Local speed;
-    BuiltinGlobal_Get(mv::room_speed, speed);
-    return speed.Real();
-}
 
 // A radial-blur pulse on every overlay, centred on the first player in view coordinates.
 void BlurPulse(CompiledFrame& f) {
@@ -69,7 +57,7 @@ RValue* qvl_Script_player_get_hit(QVL_PARAMS) {
     Script(f, qvl_Script_attack_set_crit, &crit.v);
     f.line(3);
     player::ActiveRecord(f, record);
-    Member_Get(Part(record, mv::BASE), mv::HP, before);
+    Member_Get(player::Part(record, mv::BASE), mv::HP, before);
     f.line(4);
     Script(f, qvl_Script_attack_set_damage, &dealt.v, f.arg(0), f.arg(2), f.arg(1), crit, SetBool(yes, true),
            f.arg(3));
@@ -79,7 +67,7 @@ RValue* qvl_Script_player_get_hit(QVL_PARAMS) {
     f.line(6);
     Script(f, qvl_Script_sfx_play, nullptr, kHurtSound);
     f.line(7);
-    Member_Get(Part(record, mv::TOTAL), mv::HP, total);
+    Member_Get(player::Part(record, mv::TOTAL), mv::HP, total);
     Div(ratio, damage, total);
     f.line(8);
     if (Value_GreaterInt(&ratio.v, 0)) {
@@ -120,7 +108,7 @@ RValue* qvl_Script_player_get_can_die(QVL_PARAMS) {
     Builtin(f, bi::instance_exists, &exists.v, kTutorialBoss);
     if (exists.Truthy()) {
         player::ActiveRecord(f, record);
-        Member_Set(Part(record, mv::BASE), mv::HP, Local(1.0));
+        Member_Set(player::Part(record, mv::BASE), mv::HP, Local(1.0));
         Script(f, qvl_Script_event_start, nullptr, kDefeatEvent, undefined);
         can = false;
     }
@@ -151,7 +139,7 @@ RValue* qvl_Script_player_get_heal(QVL_PARAMS) {
     Local system, emitter, types, type, count;
     f.line(1);
     player::ActiveRecord(f, record);
-    Member_Get(Part(record, mv::OTHER), mv::STATUS, status);
+    Member_Get(player::Part(record, mv::OTHER), mv::STATUS, status);
     f.line(2);
     Script(f, qvl_Script_attack_set_crit, &crit.v);
     f.line(3);
@@ -168,9 +156,9 @@ RValue* qvl_Script_player_get_heal(QVL_PARAMS) {
     Member_Set(number, mv::DMG, Local(-amount.Real()));
     Member_Set(number, mv::CRIT, crit);
     f.line(6);
-    QBObjectBase* base = Part(record, mv::BASE);
+    QBObjectBase* base = player::Part(record, mv::BASE);
     Member_Get(base, mv::HP, hp);
-    Member_Get(Part(record, mv::TOTAL), mv::HP, maxHp);
+    Member_Get(player::Part(record, mv::TOTAL), mv::HP, maxHp);
     Builtin(f, bi::clamp, &sum.v, Add(sum, hp, amount), 0.0, maxHp);
     Member_Set(base, mv::HP, sum);
     f.line(7);
@@ -178,7 +166,7 @@ RValue* qvl_Script_player_get_heal(QVL_PARAMS) {
     Script(f, qvl_Script_sfx_play, nullptr, kHealSound, 0.9, Local(1 - jitter.Real()));
     f.line(8);
     QBObjectBase* p = Instance_Of(f, f.arg(1));
-    Member_Set(p, mv::iframes, Local(RoomSpeed() * 0.33));
+    Member_Set(p, mv::iframes, Local(player_character::RoomSpeed() * 0.33));
     f.line(9);
     Member_Get(p, mv::player_p_system, system);
     Member_Get(p, mv::player_emitter, emitter);

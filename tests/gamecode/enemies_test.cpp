@@ -185,13 +185,15 @@ TEST_F(EnemiesTest, ShowingAnEnemysHealthAnswersNoneWithOneWarning) {
 }
 
 // A kill shares the souls out evenly (halves to the even number) among 2 to 6 pickups, counts
-// the kill once and removes the enemy.
+// the kill once, gives the experience the levels work out and removes the enemy.
 TEST_F(EnemiesTest, AKillReleasesSoulsCountsTheKillAndRemovesTheEnemy) {
     WriteEnemy(0, Record(30, 4, 10, "DARK", "[{\"ITEM\": 40, \"RATE\": 100}]"));
     std::set<double> counts;
     for (int round = 0; round < 12; ++round) {
         QBObjectBase* enemy = Create(game_asset::object_parent_Enemy);
         const double kills = Real(PlayerSection("OTHER"), "KILLS");
+        const double xp = Real(PlayerSection("OTHER"), "XP");
+        const double level = Real(PlayerSection("OTHER"), "LVL");
         Set(DataOf(enemy), "HP", 0.0);
         Step();  // var_check_time is 15: no check yet
         EXPECT_EQ(Count(game_asset::object_parent_Enemy), 1);
@@ -200,6 +202,8 @@ TEST_F(EnemiesTest, AKillReleasesSoulsCountsTheKillAndRemovesTheEnemy) {
         Step();
         EXPECT_EQ(Count(game_asset::object_parent_Enemy), 0);
         EXPECT_EQ(Real(PlayerSection("OTHER"), "KILLS"), kills + 1);
+        // The record's level 1 over the player's, times its 5 experience, within 1 to 25.
+        EXPECT_EQ(Real(PlayerSection("OTHER"), "XP"), xp + std::ceil(std::clamp(1 / level * 5, 1.0, 25.0)));
         const int32_t n = Count(game_asset::object_o_vfx_soul_stamina);
         ASSERT_GE(n, 2);
         ASSERT_LE(n, 6);
