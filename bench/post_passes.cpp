@@ -2,7 +2,8 @@
 // and saturation, chromatic aberration, bloom, field of view, lookup grading, radial blur)
 // with every shader switch on, over a 384 x 216 picture, then the result drawn to the screen,
 // on the real GL device of the headless context with the game's own shaders. The goal: under
-// 2 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4).
+// 2 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4). The argument -1 runs the whole
+// chain; 0-5 one pass alone over the same frame, to show which pass costs what.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -68,6 +69,21 @@ void Paint(const Local& surface) {
     CallBuiltin(bi::surface_reset_target, out);
 }
 
+// The passes in the overlay's order; a benchmark argument of -1 runs them all, another number
+// only that pass (to see which one costs the frame).
+enum Pass { kBrightSat, kChroma, kBloom, kFov, kLut, kRadial, kPassCount };
+
+void RunPass(int pass, const Local& a, const Local& b, const Local& fov, const Local& centre) {
+    switch (pass) {
+        case kBrightSat: return Run(qvl_Script_draw_surface_bright_sat, a, b, 0.0, 1.1);
+        case kChroma: return Run(qvl_Script_draw_surface_chroma_aberration, a, b, 2.0);
+        case kBloom: return Run(qvl_Script_draw_surface_bloom, a, b);
+        case kFov: return Run(qvl_Script_draw_surface_fov, a, b, fov);
+        case kLut: return Run(qvl_Script_draw_surface_recolorize_LUT, a, b, 0.5, -1.0);
+        case kRadial: return Run(qvl_Script_draw_surface_radial_blur, a, b, centre, 0.1, 1.0);
+    }
+}
+
 void BM_PostPassChain(benchmark::State& state) {
     if (!bench::StartHeadlessDevice(static_cast<int>(kWidth), static_cast<int>(kHeight)))
         return state.SkipWithError("no GL context");
@@ -85,16 +101,13 @@ void BM_PostPassChain(benchmark::State& state) {
         CompiledFrame f("bench_post_passes", nullptr, nullptr, &out.v, 0, nullptr, 0);
         NewArray(f, &centre.v, 192.0, 108.0);
     }
+    const int only = static_cast<int>(state.range(0));
     Start_Frame();
     for (auto _ : state) {
         CallBuiltin(bi::draw_set_alpha, out, 1.0);
         CallBuiltin(bi::surface_copy, out, a, 0.0, 0.0, scene);
-        Run(qvl_Script_draw_surface_bright_sat, a, b, 0.0, 1.1);
-        Run(qvl_Script_draw_surface_chroma_aberration, a, b, 2.0);
-        Run(qvl_Script_draw_surface_bloom, a, b);
-        Run(qvl_Script_draw_surface_fov, a, b, fov);
-        Run(qvl_Script_draw_surface_recolorize_LUT, a, b, 0.5, -1.0);
-        Run(qvl_Script_draw_surface_radial_blur, a, b, centre, 0.1, 1.0);
+        for (int pass = 0; pass < kPassCount; ++pass)
+            if (only < 0 || only == pass) RunPass(pass, a, b, fov, centre);
         CallBuiltin(bi::draw_surface, out, a, 0.0, 0.0);
         VertexBuilder_Flush();
         bench::SyncScreen();
@@ -103,7 +116,7 @@ void BM_PostPassChain(benchmark::State& state) {
     GR_D3D_EndFrame();
     g_CurrentRoom = nullptr;
 }
-BENCHMARK(BM_PostPassChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PostPassChain)->DenseRange(-1, kPassCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
