@@ -27,6 +27,7 @@ constexpr double o_Platform = 46;              // one-way platform
 constexpr double o_Player_Rora = 53;           // the player character
 constexpr double o_Player_Start = 54;          // where the player enters a room
 constexpr double o_Player_transitions = 55;    // the player's jump-in figure of a room transition
+constexpr double o_popup_event_box = 56;       // a short alert: text shown for t steps
 // The slopes, each painted with a tile (or a pair of tiles) of its own.
 constexpr double o_Slope45_TL = 64;
 constexpr double o_Slope45_TR = 65;
