@@ -1,6 +1,9 @@
 // Scripted events: the event table's lookup (tolerant equality, table order, unknown ids),
 // the delayed events of event_set_alarm on the data file's delayed-event object (when they
-// fire, and that they never fire below one step), queues, and the rumble's timed event.
+// fire, and that one below one step is dropped), queues, the rumble's timed event, the save
+// chain's timing, the lamps and elevators, and the alert box.
+#include <algorithm>
+
 #include "game_room_support.h"
 #include "objects.h"
 #include "timesource/time_source.h"
@@ -61,16 +64,20 @@ TEST_F(EventsTest, TheTableMatchesTolerantlyInOrderAndReportsUnknownIds) {
     EXPECT_TRUE(IsUndefined(result.v));
     EXPECT_TRUE(LogLines().empty());
 
-    // 34 is not in the table; -4.01 is its own entry, not -4; 2 waits for the save chain.
+    // 34 is not in the table; 2.000004 is 2, whose save chain schedules 3; 19 needs the
+    // opening's intro figure and subtitles.
     const struct {
         double id;
         const char* line;
-    } kWarned[] = {{34, "Event 34 not found"}, {-4.01, "Event -4.01 is not built"}, {2, "Event 2 is not built"}};
+    } kWarned[] = {{34, "Event 34 not found"},
+                   {2.000004, "CUSTOM ALARM INDEX 3 IN 105 FRAMES. (1.75 seconds)"},
+                   {19, "Event 19 is not built"}};
     for (const auto& c : kWarned) {
         Call(qvl_Script_event_start, result, c.id, undefined);
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), 1u) << c.id;
-        EXPECT_TRUE(lines[0].ends_with(std::string("> /!\\ ") + c.line)) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(c.line)) << lines[0];
+        EXPECT_EQ(IsWarning(lines[0]), c.id != 2.000004) << lines[0];
         EXPECT_TRUE(IsUndefined(result.v));
     }
 }
@@ -87,7 +94,8 @@ TEST_F(EventsTest, DelayedEventHoldsItsDataAndFiresAfterItsSteps) {
     EXPECT_EQ(Value_AsReal(Var(setter, "depth", v)), 7) << "at the caller's depth";
     const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("> CUSTOM ALARM INDEX 15 IN 2 FRAMES. (0.03 seconds)"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("> CUSTOM ALARM INDEX 15 IN 2 FRAMES. (0.03 seconds)"), std::string::npos)
+        << lines[0];
 
     Step();
     EXPECT_NE(RoomDark(), 0.35);
@@ -118,10 +126,13 @@ TEST_F(EventsTest, DelaysBelowOneStepNeverFire) {
             if (RoomDark() != 0) fired = step;
         }
         EXPECT_EQ(fired, c.firesIn) << c.delay;
-        EXPECT_EQ(Count(obj::o_setter_alarm), c.firesIn == 0 ? 1 : 0) << c.delay;
-        Local id;
-        CallBuiltin("instance_destroy", id, obj::o_setter_alarm);
-        room_->RemoveMarkedInstances(false);
+        // One that would never fire is not left waiting: it goes at once, with a warning.
+        EXPECT_EQ(Count(obj::o_setter_alarm), 0) << c.delay;
+        const std::vector<std::string> lines = LogLines();
+        const bool warned = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return IsWarning(l) && l.ends_with("steps never starts: dropped");
+        });
+        EXPECT_EQ(warned, c.firesIn == 0) << c.delay;
     }
 }
 
@@ -180,6 +191,105 @@ TEST_F(EventsTest, DeferredCallRunsTheFunctionOnceOneStepLater) {
     TimeSource_StepWithDelta(16667);
     EXPECT_EQ(g_calledWith.size(), 3u) << "once";
     TimeSource_FreeRoots();
+}
+
+TEST_F(EventsTest, AlertBoxHoldsItsTextForItsSeconds) {
+    // seconds -> lifetime in steps at 60 steps a second (undefined: two seconds).
+    const struct {
+        bool given;
+        double seconds;
+        double steps;
+    } kCases[] = {{false, 0, 120}, {true, 0.5, 30}, {true, 3, 180}};
+    for (const auto& c : kCases) {
+        Local box, text("Saved"), seconds, undefined, v;
+        if (c.given)
+            AsCaller(qvl_Script_event_create_alert, box, text, Local(c.seconds));
+        else
+            AsCaller(qvl_Script_event_create_alert, box, text, undefined);
+        QBObjectBase* made = Instance_Of(box.v);
+        ASSERT_NE(made, nullptr) << c.seconds;
+        EXPECT_EQ(Value_AsReal(Var(made, "object_index", v)), obj::o_popup_event_box);
+        EXPECT_EQ(Value_AsReal(Var(made, "depth", v)), -1000);
+        EXPECT_EQ(Text(*Var(made, "text", v)), "Saved");
+        EXPECT_DOUBLE_EQ(Value_AsReal(Var(made, "t", v)), c.steps) << c.seconds;
+    }
+    EXPECT_EQ(Count(obj::o_popup_event_box), 3);
+}
+
+TEST_F(EventsTest, LampsSwitchByIdOrAllAndSkipTheirRestingState) {
+    // lamp_id, state before -> state after event 17 with data 2, then after 18 with -1.
+    const struct {
+        double id, before, on, off;
+    } kLamps[] = {{2, 0, 27, 28}, {2, 3, 3, 28}, {5, 0, 0, 28}, {-4, 24, 24, 24}};
+    std::vector<QBObjectBase*> lamps;
+    for (const auto& l : kLamps) {
+        Local made;
+        CallBuiltin("instance_create_depth", made, 10.0, 10.0, 0.0, obj::o_env_break_lamp);
+        lamps.push_back(Instance_Of(made.v));
+        Set(lamps.back(), "lamp_id", l.id);
+        Set(lamps.back(), "state", l.before);
+    }
+    Local result;
+    Call(qvl_Script_event_start, result, 17.0, 2.0);
+    for (size_t i = 0; i < lamps.size(); ++i) EXPECT_EQ(Get(lamps[i], "state"), kLamps[i].on) << i;
+    Call(qvl_Script_event_start, result, 18.0, -1.0);
+    for (size_t i = 0; i < lamps.size(); ++i) EXPECT_EQ(Get(lamps[i], "state"), kLamps[i].off) << i;
+    // Without data only lamps whose id is -4 (noone) answer.
+    Set(lamps[3], "state", 0);
+    Local undefined;
+    Call(qvl_Script_event_start, result, 17.0, undefined);
+    EXPECT_EQ(Get(lamps[3], "state"), 27);
+    EXPECT_EQ(Get(lamps[0], "state"), 28);
+}
+
+TEST_F(EventsTest, ElevatorSetsOffTowardThePlayerWhenItMayGoThatWay) {
+    Local made, ways;
+    CallBuiltin("instance_create_depth", made, 100.0, 300.0, 0.0, obj::parent_Player);
+    QBObjectBase* player = Instance_Of(made.v);
+    Set(player, "sprite_index", 93);  // spr_player_mask: a box, so bbox_bottom follows y
+    // where the player's feet are from the elevator's top, may go up, may go down -> state.
+    const struct {
+        double feet;
+        bool up, down;
+        double state;
+    } kCases[] = {{-200, true, true, 5}, {-200, false, true, 3}, {200, true, true, 5},
+                  {200, true, false, 3}, {-30, true, true, 3},   {20, true, true, 3}};
+    for (const auto& c : kCases) {
+        CallBuiltin("instance_create_depth", made, 100.0, 300.0, 0.0, obj::o_interact_elevator);
+        QBObjectBase* lift = Instance_Of(made.v);
+        Set(lift, "sprite_index", 93);
+        Set(lift, "elevator_id", 4);
+        Set(lift, "state", 3);
+        Set(lift, "image_index", 0);
+        MakeArray(ways, {c.up ? 1.0 : 0.0, c.down ? 1.0 : 0.0});
+        Object_SetVar(lift, Variable_FindSlotId("can_go"), ARRAY_NO_INDEX, &ways.v);
+        const double below = Get(player, "bbox_bottom") - Get(player, "y");
+        Set(player, "y", Get(lift, "bbox_top") + c.feet - below);
+        ASSERT_NEAR(Get(player, "bbox_bottom"), Get(lift, "bbox_top") + c.feet, 1) << c.feet;
+        Local result;
+        Call(qvl_Script_event_start, result, 10.0, 3.0);  // another elevator's id
+        EXPECT_EQ(Get(lift, "state"), 3) << c.feet;
+        Call(qvl_Script_event_start, result, 10.0, 4.0);
+        EXPECT_EQ(Get(lift, "state"), c.state) << c.feet << c.up << c.down;
+        EXPECT_EQ(Get(lift, "image_index"), c.state == 5 ? 1 : 0);
+        CallBuiltin("instance_destroy", result, Get(lift, "id"));
+        room_->RemoveMarkedInstances(false);
+    }
+}
+
+TEST_F(EventsTest, EventEightSendsTheBarsOut) {
+    Local result, undefined;
+    Call(qvl_Script_cutscene_set_borders, result, undefined, undefined);
+    QBObjectBase* bars = Instance_Of(result.v);
+    ASSERT_NE(bars, nullptr);
+    Local no;
+    Object_GetVar(bars, Variable_FindSlotId("is_out"), ARRAY_NO_INDEX, &no.v);
+    EXPECT_FALSE(no.Truthy());
+    Call(qvl_Script_event_start, result, 8.0, undefined);
+    Local out;
+    Object_GetVar(bars, Variable_FindSlotId("is_out"), ARRAY_NO_INDEX, &out.v);
+    EXPECT_TRUE(out.Truthy());
+    EXPECT_EQ(Get(bars, "size_max"), 0);
 }
 
 }  // namespace
