@@ -8,6 +8,7 @@ RValue* qvl_GlobalScript__EVENTS(QVL_PARAMS) {
     f.line(1);
     BindMethod(gv::event_set_alarm, qvl_Script_event_set_alarm);
     BindMethod(gv::event_set_queue, qvl_Script_event_set_queue);
+    BindMethod(gv::event_create_alert, qvl_Script_event_create_alert);
     BindMethod(gv::event_start, qvl_Script_event_start);
     return result;
 }
@@ -56,6 +57,24 @@ RValue* qvl_Script_event_set_queue(QVL_PARAMS) {
         Script(f, qvl_Script_event_set_alarm, nullptr, id, delay, undefined);
     }
     return result;
+}
+
+// event_create_alert(text, seconds = 2): a pop-up event box in front of everything holding
+// the text and its lifetime in steps; the box shows the text and removes itself.
+RValue* qvl_Script_event_create_alert(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_event_create_alert", self, other, result, argc, args, 2);
+    Local two(2.0), box, speed, steps;
+    f.line(1);
+    Default(f, 1, two);
+    f.line(2);
+    Builtin(f, bi::instance_create_depth, &box.v, 0.0, 0.0, -1000.0, obj::o_popup_event_box);
+    f.line(3);
+    QBObjectBase* instance = Instance_Of(f, box);
+    Member_Set(instance, mv::text, f.arg(0));
+    BuiltinGlobal_Get(mv::room_speed, speed);
+    Member_Set(instance, mv::t, Mul(steps, speed, f.arg(1)));
+    f.line(4);
+    return Return(f, box);
 }
 
 namespace {

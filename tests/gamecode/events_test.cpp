@@ -182,6 +182,29 @@ TEST_F(EventsTest, DeferredCallRunsTheFunctionOnceOneStepLater) {
     TimeSource_FreeRoots();
 }
 
+TEST_F(EventsTest, AlertBoxHoldsItsTextForItsSeconds) {
+    // seconds -> lifetime in steps at 60 steps a second (undefined: two seconds).
+    const struct {
+        bool given;
+        double seconds;
+        double steps;
+    } kCases[] = {{false, 0, 120}, {true, 0.5, 30}, {true, 3, 180}};
+    for (const auto& c : kCases) {
+        Local box, text("Saved"), seconds, undefined, v;
+        if (c.given)
+            AsCaller(qvl_Script_event_create_alert, box, text, Local(c.seconds));
+        else
+            AsCaller(qvl_Script_event_create_alert, box, text, undefined);
+        QBObjectBase* made = Instance_Of(box.v);
+        ASSERT_NE(made, nullptr) << c.seconds;
+        EXPECT_EQ(Value_AsReal(Var(made, "object_index", v)), obj::o_popup_event_box);
+        EXPECT_EQ(Value_AsReal(Var(made, "depth", v)), -1000);
+        EXPECT_EQ(Text(*Var(made, "text", v)), "Saved");
+        EXPECT_DOUBLE_EQ(Value_AsReal(Var(made, "t", v)), c.steps) << c.seconds;
+    }
+    EXPECT_EQ(Count(obj::o_popup_event_box), 3);
+}
+
 }  // namespace
 
 }  // namespace events_test
