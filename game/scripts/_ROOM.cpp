@@ -111,7 +111,8 @@ RValue* qvl_Script_room_goto_ext(QVL_PARAMS) {
     Default(f, 4, true);
     Default(f, 5, false);
     Default(f, 6, zero);
-    Value_SetReal(result, kNoone);
+    // A caller that wants no answer passes no result: only an answer slot is written.
+    if (result != nullptr) Value_SetReal(result, kNoone);
     f.line(3);
     const Transition* t = FindTransition(f.arg(0));
     if (t == nullptr) {
