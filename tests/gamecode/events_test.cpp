@@ -73,7 +73,7 @@ TEST_F(EventsTest, TheTableMatchesTolerantlyInOrderAndReportsUnknownIds) {
                    {2.000004, "CUSTOM ALARM INDEX 3 IN 105 FRAMES. (1.75 seconds)"},
                    {19, "Event 19 is not built"}};
     for (const auto& c : kWarned) {
-        Call(qvl_Script_event_start, result, c.id, undefined);
+        AsCaller(qvl_Script_event_start, result, c.id, undefined);
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), 1u) << c.id;
         EXPECT_TRUE(lines[0].ends_with(c.line)) << lines[0];
