@@ -248,9 +248,9 @@ void SaveWrite(CompiledFrame& f, const RValue&, RValue*) {
 void SaveEffect(CompiledFrame& f, const RValue&, RValue*) {
     Target_Set(static_cast<int32_t>(obj::o_vfx_save_particle), mv::state, Local(28.0));
     Script(f, qvl_Script_sfx_play, nullptr, 50.0, 1.0, 0.9);
-    Script(f, qvl_Script_shaders_radial_deactivate, nullptr);
-    // Not built: the chromatic aberration back to its rest distance,
-    // shaders_chroma_set_stable(undefined), waits for the post-process overlay's scripts.
+    // Not built: the blur let go and the chromatic aberration back to its rest distance
+    // (shaders_radial_deactivate(), shaders_chroma_set_stable(undefined)) wait, like the pulse of
+    // event 2, for the post-process overlay, whose members they set.
     Schedule(f, 5, player_character::RoomSpeed() * 1);
 }
 void SaveDone(CompiledFrame& f, const RValue&, RValue*) {

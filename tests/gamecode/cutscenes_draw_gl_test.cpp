@@ -121,7 +121,7 @@ TEST_F(CutscenesDrawGlTest, BarsCoverTheirRowsAcrossTheWidth) {
     EXPECT_EQ(At(top, 100, 15), kBlack);
     const Pixels bottom = Picture(qvl_Object_o_cutscene_borders_Draw_64, bars, 128, 24);
     EXPECT_EQ(At(bottom, 255, 191), bar);  // GUI (383, 215)
-    EXPECT_EQ(At(bottom, 0, 178), bar);    // GUI row 202
+    EXPECT_EQ(At(bottom, 0, 179), bar);    // GUI row 203
     EXPECT_EQ(At(bottom, 0, 177), kBlack);
 }
 

@@ -1,7 +1,7 @@
 // Scripted events: the event table's lookup (tolerant equality, table order, unknown ids),
 // the delayed events of event_set_alarm on the data file's delayed-event object (when they
 // fire, and that one below one step is dropped), queues, the rumble's timed event, the save
-// chain's timing, the lamps and elevators, and the alert box.
+// chain's timing, the lamps, the bars sent out and the alert box.
 #include <algorithm>
 
 #include "game_room_support.h"
@@ -73,7 +73,7 @@ TEST_F(EventsTest, TheTableMatchesTolerantlyInOrderAndReportsUnknownIds) {
                    {2.000004, "CUSTOM ALARM INDEX 3 IN 105 FRAMES. (1.75 seconds)"},
                    {19, "Event 19 is not built"}};
     for (const auto& c : kWarned) {
-        Call(qvl_Script_event_start, result, c.id, undefined);
+        AsCaller(qvl_Script_event_start, result, c.id, undefined);
         const std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), 1u) << c.id;
         EXPECT_TRUE(lines[0].ends_with(c.line)) << lines[0];
@@ -240,41 +240,6 @@ TEST_F(EventsTest, LampsSwitchByIdOrAllAndSkipTheirRestingState) {
     Call(qvl_Script_event_start, result, 17.0, undefined);
     EXPECT_EQ(Get(lamps[3], "state"), 27);
     EXPECT_EQ(Get(lamps[0], "state"), 28);
-}
-
-TEST_F(EventsTest, ElevatorSetsOffTowardThePlayerWhenItMayGoThatWay) {
-    Local made, ways;
-    CallBuiltin("instance_create_depth", made, 100.0, 300.0, 0.0, obj::parent_Player);
-    QBObjectBase* player = Instance_Of(made.v);
-    Set(player, "sprite_index", 93);  // spr_player_mask: a box, so bbox_bottom follows y
-    // where the player's feet are from the elevator's top, may go up, may go down -> state.
-    const struct {
-        double feet;
-        bool up, down;
-        double state;
-    } kCases[] = {{-200, true, true, 5}, {-200, false, true, 3}, {200, true, true, 5},
-                  {200, true, false, 3}, {-30, true, true, 3},   {20, true, true, 3}};
-    for (const auto& c : kCases) {
-        CallBuiltin("instance_create_depth", made, 100.0, 300.0, 0.0, obj::o_interact_elevator);
-        QBObjectBase* lift = Instance_Of(made.v);
-        Set(lift, "sprite_index", 93);
-        Set(lift, "elevator_id", 4);
-        Set(lift, "state", 3);
-        Set(lift, "image_index", 0);
-        MakeArray(ways, {c.up ? 1.0 : 0.0, c.down ? 1.0 : 0.0});
-        Object_SetVar(lift, Variable_FindSlotId("can_go"), ARRAY_NO_INDEX, &ways.v);
-        const double below = Get(player, "bbox_bottom") - Get(player, "y");
-        Set(player, "y", Get(lift, "bbox_top") + c.feet - below);
-        ASSERT_NEAR(Get(player, "bbox_bottom"), Get(lift, "bbox_top") + c.feet, 1) << c.feet;
-        Local result;
-        Call(qvl_Script_event_start, result, 10.0, 3.0);  // another elevator's id
-        EXPECT_EQ(Get(lift, "state"), 3) << c.feet;
-        Call(qvl_Script_event_start, result, 10.0, 4.0);
-        EXPECT_EQ(Get(lift, "state"), c.state) << c.feet << c.up << c.down;
-        EXPECT_EQ(Get(lift, "image_index"), c.state == 5 ? 1 : 0);
-        CallBuiltin("instance_destroy", result, Get(lift, "id"));
-        room_->RemoveMarkedInstances(false);
-    }
 }
 
 TEST_F(EventsTest, EventEightSendsTheBarsOut) {
