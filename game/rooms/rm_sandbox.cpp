@@ -2,11 +2,14 @@
 // and is the first applied, so the view follows the player everywhere in it.
 #include "qvl.h"
 
-// o_rm_init (instance 0): the room starts in camera zone 0.
+// o_rm_init (instance 0): the room starts in camera zone 0 and saves the game on entry.
 RValue* qvl_RoomCC_rm_sandbox_0_PreCreate(QVL_PARAMS) {
     CompiledFrame f("qvl_RoomCC_rm_sandbox_0_PreCreate", self, other, result, argc, args, 0);
+    Local yes;
     f.line(1);
     Member_Set(f.self, mv::first_camera, Local(0.0));
+    f.line(2);
+    Member_Set(f.self, mv::auto_save, SetBool(yes, true));
     return result;
 }
 

@@ -9,6 +9,7 @@
 #   # near-centre: FILE R RRGGBBAA  the shot FILE has that colour within R pixels of its
 #                       centre (for what is centred on a window whose size the mode decides)
 #   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
+#   # log-count: N TEXT exactly N output lines hold TEXT (for what must happen once)
 #   # file: NAME TEXT   the save-area file NAME holds TEXT
 #   # no-file: NAME     no file NAME anywhere in the save area
 #   # files: DIR N      the save area's folder DIR (its path below the game's save folder, such
@@ -110,6 +111,12 @@ while IFS= read -r text; do
         line=$((line + found))
     fi
 done <"$work/logs"
+
+sed -n 's/^# log-count: *//p' "$script" >"$work/log_counts"
+while read -r count text; do
+    got=$(grep -cF -- "$text" "$log")
+    [ "$got" -eq "$count" ] || fail "$got output lines hold '$text', expected $count"
+done <"$work/log_counts"
 
 sed -n 's/^# file: *//p' "$script" >"$work/files"
 while read -r name text; do
