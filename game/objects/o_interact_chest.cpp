@@ -199,7 +199,7 @@ RValue* qvl_Object_o_interact_chest_Other_10(QVL_PARAMS) {
 RValue* qvl_Object_o_interact_chest_Other_11(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_interact_chest_Other_11", self, other, result, argc, args, 0);
     QBObjectBase* me = f.self;
-    Local item, amount, flag, act, table, row, one(1.0), yes, line;
+    Local item, amount, flag, act, one(1.0), yes, line;
     Member_Get(me, mv::ITEM_ID, item);
     Member_Get(me, mv::ITEM_AMOUNT, amount);
     const bool known = IsItemId(item.v);
@@ -211,11 +211,8 @@ RValue* qvl_Object_o_interact_chest_Other_11(QVL_PARAMS) {
     }
     f.line(4);
     Member_Get(me, mv::ev_flag, flag);
-    if (Value_GreaterInt(&flag.v, -1)) {
-        Global_Get(gv::flags_events, table);
-        Element_Get(table, Value_AsInt32(Member_Get(me, mv::act_flag, act)), row);
-        Element_Set(row, Value_AsInt32(&flag.v), one);
-    }
+    if (Value_GreaterInt(&flag.v, -1))
+        Script(f, qvl_Script_flag_set, nullptr, *Member_Get(me, mv::act_flag, act), flag, one);
     f.line(5);
     Member_Set(me, mv::open, SetBool(yes, true));
     SetReal(me, mv::image_index, 1);

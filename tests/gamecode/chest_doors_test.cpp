@@ -51,13 +51,11 @@ protected:
         Value_SetString(&json.v, text.c_str());
         CallBuiltin("json_parse", out, json);
     }
-    void Use(QBObjectBase* o) {
+    // The player uses the object: its user event 0 with the player as other.
+    void Use(QBObjectBase* o, CompiledFunction userEvent0 = qvl_Object_o_interact_chest_Other_10) {
         Local out;
         Set("state", 11);
-        if (Get(o, "object_index") == kChest)
-            qvl_Object_o_interact_chest_Other_10(o, player_, &out.v, 0, nullptr);
-        else
-            qvl_Object_o_interact_area_door_Other_10(o, player_, &out.v, 0, nullptr);
+        userEvent0(o, player_, &out.v, 0, nullptr);
     }
     static void StepChest(QBObjectBase* chest, int n) {
         for (int i = 0; i < n; ++i) {
@@ -72,11 +70,9 @@ protected:
         Element_Get(row.v, index, entry);
         return entry.Real();
     }
-    static void SetFlagEntry(int32_t act, int32_t index, double value) {
-        Local table, row, v(value);
-        Variable_GetGlobalValue(Variable_FindSlotId("flags_events"), &table.v);
-        Element_Get(table.v, act, row);
-        Element_Set(row.v, index, v);
+    void SetFlagEntry(int32_t act, int32_t index, double value) {
+        Local out;
+        Call(qvl_Script_flag_set, out, static_cast<double>(act), static_cast<double>(index), value);
     }
     // Where the item is held: a quick slot or an inventory slot holding its id.
     static bool Holds(double item) {
@@ -88,6 +84,26 @@ protected:
                 if (Value_AsReal(&slots.v.arr->elements[i]) == item) return true;
         }
         return false;
+    }
+    // The common text of the key in the current language := text.
+    void SetCommonText(const char* key, const char* text) {
+        Local strings, language, texts, k, t, out;
+        Object_GetVar(main_, Variable_FindSlotId("common_strings"), ARRAY_NO_INDEX, &strings.v);
+        Call(qvl_Script_language_get_prefix, language);
+        CallBuiltin("ds_map_find_value", texts, strings, language);
+        if (IsUndefined(texts.v)) {
+            CallBuiltin("ds_map_create", texts);
+            CallBuiltin("ds_map_add", out, strings, language, texts);
+        }
+        Value_SetString(&k.v, key);
+        Value_SetString(&t.v, text);
+        CallBuiltin("ds_map_set", out, texts, k, t);
+    }
+    // The item's name as the item table gives it in the current language.
+    std::string ItemName(double item) {
+        Local name;
+        Call(qvl_Script_item_get_stat, name, item, "NAME");
+        return Value_Kind(&name.v) == VALUE_STRING ? name.v.str->text : "";
     }
     static std::string AlertText() {
         Local box, text;
@@ -103,6 +119,8 @@ protected:
 
 TEST_F(InteractablesTest, AFlaggedChestWobblesOpensRewardsOnceAndStaysOpenNextVisit) {
     ASSERT_EQ(FlagEntry(1, 4), -1);
+    SetCommonText("UI_MSG_CHEST_OPEN_1", "Found <ITEM ID>!");
+    SetCommonText("UI_MSG_CHEST_OPEN_2", "Found <ITEM ID> <ITEM QTY>!");
     QBObjectBase* chest = Chest(kCabbage, 3, 4, 1);
     EXPECT_EQ(Get(chest, "open"), 0);
     EXPECT_EQ(Get(chest, "image_index"), 0);
@@ -127,8 +145,7 @@ TEST_F(InteractablesTest, AFlaggedChestWobblesOpensRewardsOnceAndStaysOpenNextVi
 
     ASSERT_EQ(Count(kAlert), 1);
     const std::string text = AlertText();
-    EXPECT_NE(text.find("<Cabbage>"), std::string::npos) << text;
-    EXPECT_NE(text.find("(3)"), std::string::npos) << "the plural text with its quantity: " << text;
+    EXPECT_EQ(text, "Found <" + ItemName(kCabbage) + "> (3)!") << "the plural text, name and quantity marked";
     Local box;
     CallBuiltin("instance_find", box, kAlert, 0.0);
     EXPECT_EQ(Get(Instance_Of(box.v), "item"), kCabbage);
@@ -174,11 +191,12 @@ TEST_F(InteractablesTest, AChestIsOpenWhenItsEntryIsAboveMinusOneAndAlwaysClosed
         room_->RemoveMarkedInstances(false);
     }
     // Opening a chest without a flag records nothing.
+    SetCommonText("UI_MSG_CHEST_OPEN_1", "Found <ITEM ID>!");
     QBObjectBase* chest = Chest(kCabbage, 1, -1, 10);
     Use(chest);
     StepChest(chest, 20);
     EXPECT_EQ(Get(chest, "open"), 1);
-    EXPECT_EQ(AlertText().find("(1)"), std::string::npos) << "the single text has no quantity";
+    EXPECT_EQ(AlertText(), "Found <" + ItemName(kCabbage) + ">!") << "the single text, without a quantity";
     Local table;
     Variable_GetGlobalValue(Variable_FindSlotId("flags_events"), &table.v);
     for (int32_t act = 0; act < 12; ++act)
@@ -215,10 +233,10 @@ TEST_F(InteractablesTest, AMirroredChestWobblesAroundItsOwnFacing) {
     EXPECT_EQ(Get(chest, "xdir"), -1);
     Use(chest);
     StepChest(chest, 1);
-    EXPECT_NEAR(Get(chest, "image_xscale"), -1, 1e-9) << "the wobble starts at sin 180";
+    EXPECT_NEAR(Get(chest, "image_xscale"), -1, 1e-6) << "the wobble starts at sin 180";
     StepChest(chest, 10);  // amp_t 10: the swell
-    EXPECT_NEAR(Get(chest, "image_xscale"), -0.67, 1e-9);
-    EXPECT_NEAR(Get(chest, "image_yscale"), 1.33, 1e-9);
+    EXPECT_NEAR(Get(chest, "image_xscale"), -0.67, 1e-6);  // scales are kept in single precision
+    EXPECT_NEAR(Get(chest, "image_yscale"), 1.33, 1e-6);
 }
 
 TEST_F(InteractablesTest, AChestWithAnItemIdOutsideTheTableOpensWithSoulsOnlyAndOneError) {
@@ -263,7 +281,7 @@ TEST_F(AreaDoorTest, ADoorLeavesThroughItsSidesZoneTransitionWithItsRoomPlaceAnd
         double dir;
     } kSides[] = {{"RIGHT", 0}, {"TOP", 1}, {"LEFT", 2}, {"BOTTOM", 3}};
     for (const auto& s : kSides) {
-        Use(Door(s.side, 35, 192, 148, 1));
+        Use(Door(s.side, 35, 192, 148, 1), qvl_Object_o_interact_area_door_Other_10);
         ASSERT_EQ(Count(kZone), 1) << s.side;
         Local screen;
         CallBuiltin("instance_find", screen, kZone, 0.0);
@@ -280,14 +298,14 @@ TEST_F(AreaDoorTest, ADoorLeavesThroughItsSidesZoneTransitionWithItsRoomPlaceAnd
 }
 
 TEST_F(AreaDoorTest, WithoutBothCoordinatesThePlayerIsRemovedAndAnUnknownSideChangesNothing) {
-    Use(Door("bottom", 35, 192, 148));
+    Use(Door("bottom", 35, 192, 148), qvl_Object_o_interact_area_door_Other_10);
     EXPECT_EQ(Count(kZone), 0);
     bool warned = false;
     for (const std::string& line : LogLines()) warned |= line.find("Transition not found!") != std::string::npos;
     EXPECT_TRUE(warned);
     EXPECT_EQ(Count(obj::parent_Player), 1);
 
-    Use(Door("BOTTOM", 35, -1, 148));
+    Use(Door("BOTTOM", 35, -1, 148), qvl_Object_o_interact_area_door_Other_10);
     ASSERT_EQ(Count(kZone), 1);
     Local screen;
     CallBuiltin("instance_find", screen, kZone, 0.0);
@@ -303,11 +321,12 @@ TEST_F(AreaDoorTest, ADoorGrowsWhileUsableAndShrinksBackAway) {
     qvl_Object_o_interact_area_door_Create_0(door, door, &out.v, 0, nullptr);
     EXPECT_NEAR(Get(door, "scale"), 1.7, 1e-9);
     EXPECT_EQ(Get(door, "depth"), 5);
-    qvl_Object_o_interact_area_door_Step_0(door, door, &out.v, 0, nullptr);
+    Step();  // through the room's Step phase, so that the parent's availability test runs
     ASSERT_EQ(Get(door, "can_interact"), 1) << "the player stands against it";
     EXPECT_NEAR(Get(door, "scale"), 1.73, 1e-9);
-    Set("x", Get("x") + 200);
-    qvl_Object_o_interact_area_door_Step_0(door, door, &out.v, 0, nullptr);
+    CallBuiltin("instance_destroy", out, Local(obj::parent_Player));
+    room_->RemoveMarkedInstances(false);
+    Step();
     EXPECT_EQ(Get(door, "can_interact"), 0);
     EXPECT_NEAR(Get(door, "scale"), 1.73 + (1.7 - 1.73) * 0.1, 1e-9);
 }
