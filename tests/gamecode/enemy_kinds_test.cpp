@@ -387,7 +387,9 @@ TEST_F(EnemyKindsTest, ALightneerDashesWhenItsChargePasses133Seconds) {
     EXPECT_EQ(Get(l, "state"), 26);
     EXPECT_EQ(Get(l, "atk_xTo"), 360);
     EXPECT_NEAR(Get(l, "speed"), 1.66, 1e-6);
-    EXPECT_NEAR(Get(l, "direction"), 0, 0.1) << "straight at the player (its bob moved it a little)";
+    // Straight at the player's point from where its bob has left it.
+    const double aim = std::atan2(Get(l, "y") - 100, 360 - Get(l, "x")) * 180 / M_PI;
+    EXPECT_NEAR(std::remainder(Get(l, "direction") - aim, 360), 0, 0.01);
     EXPECT_EQ(Get(l, "image_xscale"), -1) << "facing by the player on its right";
 }
 
