@@ -206,9 +206,10 @@ TEST_F(AttackDealerTest, ABossHitFeedsItsHealthBar) {
 }
 
 // A breakable wall takes one hit per dealer; a kind 2 weapon passes through; a wall whose
-// own events did not say it can be hit is left alone.
+// presets say it cannot be hit by the player is left alone.
 TEST_F(AttackDealerTest, WallsAreHitOncePerDealerButNotByKindTwo) {
     QBObjectBase* wall = MakeBoxed(100, 100, 116, 116, obj::o_Block_Fake);
+    SetFlag(wall, "can_be_hit_by_player", false);
     QBObjectBase* untold = Dealer(108, 108, 1);
     Step();
     EXPECT_EQ(Hit(untold), (std::vector<double>{-4}));

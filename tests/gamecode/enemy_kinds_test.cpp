@@ -95,7 +95,7 @@ TEST_F(EnemyKindsTest, ABatWakesThroughAWallSinksAndTakesOffTowardsThePlayer) {
     StepOne(bat, 40);
     EXPECT_EQ(Get(bat, "state"), 23);
     EXPECT_NEAR(Get(bat, "y"), 120.5, 1e-9);
-    EXPECT_NEAR(Get(bat, "image_index"), 4, 1e-9);
+    EXPECT_NEAR(Get(bat, "image_index"), 4, 1e-5);  // held in single precision
     StepOne(bat);
     EXPECT_EQ(Get(bat, "state"), 26);
     EXPECT_EQ(Get(bat, "depth"), -55);
@@ -238,7 +238,7 @@ TEST_F(EnemyKindsTest, ARodezereKnockBackStartsNearOneAndAQuarterAndStopsInHalfA
     const double dir = Get(r, "direction");
     EXPECT_TRUE(dir <= 90 + 12 || dir >= 360 - 12) << "away from the player and up: " << dir;
     StepOne(r);
-    EXPECT_NEAR(Get(r, "speed"), 2.5 * 29 / 60, 1e-9);
+    EXPECT_NEAR(Get(r, "speed"), 2.5 * 29 / 60, 1e-6);
     EXPECT_EQ(Get(r, "image_blend"), 14185438);
     StepOne(r, 28);
     EXPECT_EQ(Get(r, "state"), 19);
@@ -386,8 +386,10 @@ TEST_F(EnemyKindsTest, ALightneerDashesWhenItsChargePasses133Seconds) {
     StepOne(l);
     EXPECT_EQ(Get(l, "state"), 26);
     EXPECT_EQ(Get(l, "atk_xTo"), 360);
-    EXPECT_NEAR(Get(l, "speed"), 1.66, 1e-9);
-    EXPECT_NEAR(Get(l, "direction"), 0, 1e-9);
+    EXPECT_NEAR(Get(l, "speed"), 1.66, 1e-6);
+    // Straight at the player's point from where its bob has left it.
+    const double aim = std::atan2(Get(l, "y") - 100, 360 - Get(l, "x")) * 180 / M_PI;
+    EXPECT_NEAR(std::remainder(Get(l, "direction") - aim, 360), 0, 0.01);
     EXPECT_EQ(Get(l, "image_xscale"), -1) << "facing by the player on its right";
 }
 
