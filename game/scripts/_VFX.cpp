@@ -21,6 +21,7 @@ constexpr double kSilhouette = game_asset::object_o_vfx_silhouette;
 // mirrored one at x - offset. Neither returns an instance.
 RValue* Dust(CompiledFrame& f, double object) {
     Local offsetDefault(0.0), x, made, undefined;
+    Value_SetUndefined(&undefined.v);
     Default(f, 2, true);
     Default(f, 3, offsetDefault);
     f.line(2);
