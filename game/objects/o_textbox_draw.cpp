@@ -19,6 +19,14 @@ constexpr double kBorders = 11;  // o_cutscene_borders
 constexpr double kShadowBlue = 1967879, kWhite = 16777215, kDimmed = 4210752;
 constexpr double kStart = 14;
 
+// surface_set_target; false when the surface cannot be drawn into (no graphics device), and
+// then the target stays and nothing is to be reset.
+bool SetTarget(CompiledFrame& f, const RValue& surface) {
+    Local done;
+    Builtin(f, bi::surface_set_target, &done.v, surface);
+    return done.Truthy();
+}
+
 // The bars' current height; 0 while they have not set one.
 double BarsHeight(CompiledFrame& f) {
     Local bars, undefined, size;
@@ -77,7 +85,7 @@ void DrawText(CompiledFrame& f, double y, double a) {
         o_textbox::NewTextSurface(f);
         Member_Get(me, mv::_TEXT_SURFACE, surface);
     }
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    if (!SetTarget(f, surface)) return;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::draw_set_colour, nullptr, kWhite);
     Member_Get(me, mv::_FINAL_STRING, shown);
@@ -97,7 +105,7 @@ void NewTextSurface(CompiledFrame& f) {
     Local surface;
     Builtin(f, bi::surface_create, &surface.v, Real(f.self, mv::_SURF_W), 216.0);
     Member_Set(f.self, mv::_TEXT_SURFACE, surface);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    if (!SetTarget(f, surface)) return;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::surface_reset_target, nullptr);
 }
@@ -193,7 +201,7 @@ RValue* qvl_Object_o_textbox_Other_11(QVL_PARAMS) {
     f.line(3);
     Builtin(f, bi::surface_create, &surface.v, std::max(1.0, width.Real()), h);
     Member_Set(me, mv::_SKIP_SURFACE, surface);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    if (!SetTarget(f, surface)) return result;
     f.line(4);
     Builtin(f, bi::draw_set_colour, nullptr, kWhite);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);

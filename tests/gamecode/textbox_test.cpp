@@ -36,6 +36,7 @@ protected:
         MakeMainController();
         Local out;
         Call(qvl_Script_default_set_controls, out);
+        AudioAsAtGameStart();  // a closing box gives the music channel its volume back
         g_hooked.clear();
         IO_Clear();
     }
@@ -78,12 +79,14 @@ protected:
     }
     // The active player record named name.
     void PlayerNamed(const char* name) {
-        Local record, part, text, list, out, zero(0.0);
+        Local record, part, text, list, out;
         CallBuiltin("json_parse", record, Str(text, std::string("{\"OTHER\":{\"NAME\":\"") + name + "\"}}"));
         Object_GetVar(Instance_Of(Local(obj::o_Controller_main).v), Variable_FindSlotId("players_list"),
                       ARRAY_NO_INDEX, &list.v);
         CallBuiltin("ds_list_add", out, list, record);
-        SetGlobal("Player_id", zero.v);
+        Local size;
+        CallBuiltin("ds_list_size", size, list);
+        SetGlobal("Player_id", Local(size.Real() - 1).v);
     }
     static Local& Str(Local& v, const std::string& s) {
         Value_SetString(&v.v, s.c_str());
@@ -447,7 +450,8 @@ TEST_F(TextboxTest, ATypingSpeedOfZeroOrLessCountsAsOne) {
         Local settings;
         Path(settings, "Settings", {"GAME"});
         ASSERT_EQ(Value_Kind(&settings.v), VALUE_OBJECT);
-        Object_SetVar(settings.v.obj, Variable_FindSlotId("text_speed"), ARRAY_NO_INDEX, &Local(speed).v);
+        Local value(speed);
+        Object_SetVar(settings.v.obj, Variable_FindSlotId("text_speed"), ARRAY_NO_INDEX, &value.v);
         QBObjectBase* box = Open("ANY");
         EXPECT_EQ(Get(box, "text_speed"), 1) << speed;
         Local out;
