@@ -165,7 +165,8 @@ void ExpandTags(CompiledFrame& f, Local& text) {
     PlayerName(f, name);
     Builtin(f, bi::string_replace_all, &text.v, text, "<PLAYER NAME>", name);
     Builtin(f, bi::string_replace_all, &text.v, text, "<LINE>", "\n");
-    Builtin(f, bi::string_replace_all, &text.v, text, "<CHOICE>", "\\q");
+    // "<CHOICE>" stands for nothing the box acts on: it is dropped rather than shown.
+    Builtin(f, bi::string_replace_all, &text.v, text, "<CHOICE>", "");
     Builtin(f, bi::string_replace_all, &text.v, text, "<CHOICE TIME>", "/c");
     Builtin(f, bi::string_replace_all, &text.v, text, "<SKIP>", "|");
     Builtin(f, bi::string_replace_all, &text.v, text, "<END>", "|||");

@@ -172,7 +172,7 @@ TEST_F(TextboxTest, ALineGivesItsSpeakerSideEmotionAndTextWithTagsExpanded) {
         Line want;
     } kCases[] = {
         {0, {"VAVIV", -1, 1, "Hi Rora!|"}},
-        {1, {"MEKA", 0, 0, "a\nb/c \\q"}},  // lower-case side and emotion read as none
+        {1, {"MEKA", 0, 0, "a\nb/c "}},  // lower-case side and emotion read as none; no "<CHOICE>"
         {2, {"MEKA", 1, 0, "|||"}},
         {3, {"MEKA", 0, 0, "-1,9,-1"}},    // never set; set; outside the flag row
         {4, {"MEKA", 0, 0, "x <EVENT 3 y"}},  // no ">": expansion stops, the loader returns
