@@ -111,6 +111,7 @@ TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
     EXPECT_NE(Get("main_state"), 2);
 
     // Not during a cutscene.
+    AudioAsAtGameStart();  // a text box that goes gives the music channel its volume back
     QBObjectBase* box = Make(game_asset::object_o_textbox, 0, 0);
     PressFor(kStartKey);
     EXPECT_EQ(Count(kPauseMenu), 0);

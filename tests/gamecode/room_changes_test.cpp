@@ -198,6 +198,7 @@ TEST_F(RoomChangesTest, PlayTimeAndCutsceneFollowThePlayerRoomAndBoxes) {
     Call(qvl_Script_room_get_can_add_time, out);
     EXPECT_FALSE(out.Truthy()) << "the first room never counts";
 
+    AudioAsAtGameStart();  // a text box that goes gives the music channel its volume back
     for (double box : {game_asset::object_o_textbox, game_asset::object_o_textbox_intro,
                        game_asset::object_o_cutscene_borders, game_asset::object_o_GUI_menu_pause,
                        game_asset::object_o_sp_menu}) {

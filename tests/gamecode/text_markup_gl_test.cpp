@@ -175,8 +175,10 @@ TEST_F(TextMarkupGlTest, LinesStandElevenPixelsApartAndCentredLinesShiftByHalfTh
     Align(1);
     const std::vector<double> widths = {10, 20};
     EXPECT_EQ(Drawn("a\nb", widths), Expected({{"", "a"}, {"\n", "b", kWhite, 0, 1}}, widths));
-    // Centred, a text with more lines than widths is a script error, not a read past them.
-    EXPECT_THROW(Drawn("a\nb", {10}), QBQVLException);
+    // Centred, a line without a width of its own stands as one of width 0: drawn, never a read
+    // past the widths.
+    EXPECT_EQ(Drawn("a\nb", {10}), Expected({{"", "a"}, {"\n", "b", kWhite, 0, 1}}, {10, 0}));
+    EXPECT_NE(Drawn("a\nb", {10}), Drawn("a\nb", {10, 20}));
 }
 
 TEST_F(TextMarkupGlTest, KeyMarksShowTheNextKeyAndNothingOnceTheKeysRunOut) {
