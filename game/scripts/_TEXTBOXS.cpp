@@ -85,6 +85,10 @@ RValue* qvl_GlobalScript__TEXTBOXS(QVL_PARAMS) {
     BindMethod(gv::textbox_fix_message, qvl_Script_textbox_fix_message);
     BindMethod(gv::textbox_get_lines_width, qvl_Script_textbox_get_lines_width);
     BindMethod(gv::textbox_draw_colored_text, qvl_Script_textbox_draw_colored_text);
+    BindMethod(gv::textbox_choice_create, qvl_Script_textbox_choice_create);
+    BindMethod(gv::textbox_choice_get_choices, qvl_Script_textbox_choice_get_choices);
+    BindMethod(gv::textbox_choice_get_icon, qvl_Script_textbox_choice_get_icon);
+    BindMethod(gv::textbox_choice_exec_event, qvl_Script_textbox_choice_exec_event);
     return result;
 }
 
