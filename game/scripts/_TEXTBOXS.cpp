@@ -1,8 +1,9 @@
 // Script asset _TEXTBOXS, the text markup every dialogue, subtitle, pop-up and information text
-// carries: word wrap to a pixel width, line widths without the hidden marks, and the drawer
-// that colours, waves, hides and skips characters and puts a key glyph at each key mark. All
-// three measure and draw in the caller's current font and alignment. Not built: the
-// typewriter's control marks (textbox_check_special_chars), which act on the dialogue text box.
+// carries: word wrap to a pixel width, line widths without the hidden marks, the drawer that
+// colours, waves, hides and skips characters and puts a key glyph at each key mark (all three
+// measure and draw in the caller's current font and alignment), and the typewriter's control
+// marks, which act on the dialogue text box. The asset's body binds every function of the
+// asset; the dialogue loader and the box scripts live in _TEXTBOXS_lines and _TEXTBOXS_boxes.
 #include <string_view>
 
 #include "qvl.h"
@@ -15,6 +16,7 @@ constexpr double kDefaultWidth = 340;    // the dialogue box's text surface
 constexpr double kLineHeight = 11;
 constexpr double kCentre = 1;  // fa_center
 constexpr const char* kKeyMark = "\xEC\x8D\x90";  // U+C350
+constexpr double kChoiceBox = 49;                  // o_textbox_questions
 
 // The text of a string value ("" for any other value).
 std::string_view TextOf(const RValue& v) {
@@ -77,14 +79,39 @@ void DrawKeyMark(CompiledFrame& f, RValue& keys, int32_t index, double px, doubl
     }
 }
 
+// The width of line `line` from the widths given; 0 for a line they have no entry for (or
+// when they are no array), so a text with more lines than widths is drawn, not refused.
+double LineWidth(RValue& widths, int32_t line) {
+    if (Value_Kind(&widths) != VALUE_ARRAY || widths.arr == nullptr || line >= widths.arr->length) return 0;
+    Local w;
+    Element_Get(widths, line, w);
+    return w.Real();
+}
+
 }  // namespace
 
 RValue* qvl_GlobalScript__TEXTBOXS(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__TEXTBOXS", self, other, result, argc, args, 0);
     f.line(1);
+    BindMethod(gv::textbox_create, qvl_Script_textbox_create);
+    BindMethod(gv::textbox_exec_event_inline, qvl_Script_textbox_exec_event_inline);
+    BindMethod(gv::textbox_exec_skip, qvl_Script_textbox_exec_skip);
+    BindMethod(gv::textbox_exec_event_end, qvl_Script_textbox_exec_event_end);
+    BindMethod(gv::textbox_get_message, qvl_Script_textbox_get_message);
+    BindMethod(gv::textbox_get_emotion_index, qvl_Script_textbox_get_emotion_index);
+    BindMethod(gv::textbox_get_name_colour, qvl_Script_textbox_get_name_colour);
+    BindMethod(gv::textbox_get_voice, qvl_Script_textbox_get_voice);
+    BindMethod(gv::textbox_get_ds_list, qvl_Script_textbox_get_ds_list);
+    BindMethod(gv::textbox_get_skip, qvl_Script_textbox_get_skip);
+    BindMethod(gv::textbox_get_character_sprite, qvl_Script_textbox_get_character_sprite);
+    BindMethod(gv::textbox_add_character, qvl_Script_textbox_add_character);
+    BindMethod(gv::textbox_set_character_active, qvl_Script_textbox_set_character_active);
+    BindMethod(gv::textbox_set_character_deactivate_all, qvl_Script_textbox_set_character_deactivate_all);
     BindMethod(gv::textbox_fix_message, qvl_Script_textbox_fix_message);
-    BindMethod(gv::textbox_get_lines_width, qvl_Script_textbox_get_lines_width);
     BindMethod(gv::textbox_draw_colored_text, qvl_Script_textbox_draw_colored_text);
+    BindMethod(gv::textbox_get_lines_width, qvl_Script_textbox_get_lines_width);
+    BindMethod(gv::textbox_subt_create, qvl_Script_textbox_subt_create);
+    BindMethod(gv::textbox_check_special_chars, qvl_Script_textbox_check_special_chars);
     BindMethod(gv::textbox_choice_create, qvl_Script_textbox_choice_create);
     BindMethod(gv::textbox_choice_get_choices, qvl_Script_textbox_choice_get_choices);
     BindMethod(gv::textbox_choice_get_icon, qvl_Script_textbox_choice_get_icon);
@@ -154,7 +181,7 @@ RValue* qvl_Script_textbox_get_lines_width(QVL_PARAMS) {
 // at the last character's colour.
 RValue* qvl_Script_textbox_draw_colored_text(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_textbox_draw_colored_text", self, other, result, argc, args, 7);
-    Local empty, text, length, ch, upper, halign, stretch, w, half, now, wave_sin;
+    Local empty, text, length, ch, upper, halign, stretch, w, now, wave_sin;
     f.line(1);
     if (IsUndefined(f.arg(3))) Default(f, 3, *NewArray(f, &empty.v));
     Default(f, 4, true);
@@ -207,7 +234,7 @@ RValue* qvl_Script_textbox_draw_colored_text(QVL_PARAMS) {
         Builtin(f, bi::string_copy, &stretch.v, text, lineStart, i - lineStart);
         Builtin(f, bi::string_width, &w.v, stretch);
         double px = x + w.Real();
-        if (centred) px -= Value_AsReal(Element_Get(f.argRef(3), line, half)) / 2;
+        if (centred) px -= LineWidth(f.argRef(3), line) / 2;
         double py = y + kLineHeight * line;
         if (wave) {
             BuiltinGlobal_Get(mv::current_time, now.v);
@@ -231,6 +258,37 @@ RValue* qvl_Script_textbox_draw_colored_text(QVL_PARAMS) {
         Builtin(f, bi::draw_set_colour, nullptr, col);
         Script(f, qvl_Script_draw_text_fixed, nullptr, px + off, py, ch);
         ++i;
+    }
+    return result;
+}
+
+// textbox_check_special_chars(char, next_char), as the dialogue text box under its
+// typewriter: "||" ends the dialogue (every portrait leaves, the box stops), "|" with
+// anything else moves on to the next line at once, "/c" opens the choice list and halts the
+// typewriter. Any other character does nothing.
+RValue* qvl_Script_textbox_check_special_chars(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_textbox_check_special_chars", self, other, result, argc, args, 2);
+    Local i, no, yes, undefined;
+    Value_SetBool(&no.v, false);
+    Value_SetBool(&yes.v, true);
+    const std::string_view ch = TextOf(f.arg(0)), next = TextOf(f.arg(1));
+    f.line(1);
+    if (ch == "|") {
+        if (next == "|") {
+            Script(f, qvl_Script_textbox_set_character_deactivate_all, nullptr);
+            Member_Set(f.self, mv::ON, no);
+            return result;
+        }
+        Member_Get(f.self, mv::i, i);
+        Member_Set(f.self, mv::i, Local(i.Real() + 1));
+        Builtin(f, bi::event_user, nullptr, 0.0);
+        return result;
+    }
+    f.line(2);
+    if (ch == "/" && next == "c") {
+        Script(f, qvl_Script_instance_create, nullptr, 0.0, 0.0, kChoiceBox, undefined, undefined);
+        Member_Set(f.self, mv::CHOICE_SELECTION_MODE, yes);
+        Member_Set(f.self, mv::STOP, yes);
     }
     return result;
 }

@@ -61,6 +61,7 @@ std::vector<ArtFile> AllArt() {
     art.push_back({"panel_wide.png", [] { return worldart::Icons_Panel(128, 32, true); }});
     art.push_back({"bar_frame.png", [] { return worldart::Icons_Panel(16, 8, true); }});
     art.push_back({"blank.png", [] { return worldart::Icons_Blank(16, 16); }});
+    art.push_back({"textbox_frame.png", [] { return worldart::Icons_Panel(376, 48, false); }});
     art.push_back({"lut.png", worldart::Grading_LookupTables});
     art.push_back({"colour_map.png", worldart::Grading_ColourMap});
     art.push_back({"world_map.png", worldart::Grading_WorldMap});
