@@ -118,12 +118,11 @@ void StepChoosing(CompiledFrame& f) {
 // The dialogue box under the list takes over again: its current line afresh, typing again
 // one step later.
 void HandBack(CompiledFrame& f) {
-    Local no, boxes(Textbox()), id;
+    Local no, boxes(Textbox());
     Script(f, qvl_Script_event_user_exec, nullptr, boxes, 0.0);
     for (WithScope w(f, boxes.v); w.Next();) {
         MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
-        Member_Get(f.self, mv::id, id);
-        Builtin(f, bi::variable_instance_set, nullptr, id, "CHOICE_SELECTION_MODE", SetBool(no, false));
+        Member_Set(f.self, mv::CHOICE_SELECTION_MODE, SetBool(no, false));
     }
 }
 

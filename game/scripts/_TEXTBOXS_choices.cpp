@@ -81,20 +81,6 @@ bool MakeAnswer(CompiledFrame& f, const RValue& element, const RValue& prefix, L
     return true;
 }
 
-// textbox_subt_create(text_id, false): the dialogue as subtitles without their band. The
-// subtitle box is looked up by its script name, so a game without it logs the gap and goes on.
-void PlaySubtitles(CompiledFrame& f, const char* textId) {
-    Local script, arguments, id, no, undefined;
-    TextLocal(id, textId);
-    Builtin(f, bi::asset_get_index, &script.v, "textbox_subt_create");
-    if (script.Real() < 0) {
-        Script(f, qvl_Script_log_warning, nullptr, "textbox_subt_create is not built:", id);
-        return;
-    }
-    NewArray(f, &arguments.v, id, SetBool(no, false));
-    Builtin(f, bi::script_execute_ext, &undefined.v, script, arguments);
-}
-
 }  // namespace
 
 // ChoiceOption(message, icon): one answer; never chosen before when built.
@@ -169,8 +155,9 @@ RValue* qvl_Script_textbox_choice_create(QVL_PARAMS) {
     f.line(2);
     Script(f, qvl_Script_textbox_choice_get_choices, &choices.v, f.arg(0));
     f.line(3);
+    // The box's own depth rather than the caller's, so a caller that is no instance can open it.
     Script(f, qvl_Script_instance_create, &made.v, 0.0, 0.0,
-           static_cast<double>(game_asset::object_o_textbox_questions), undefined, undefined);
+           static_cast<double>(game_asset::object_o_textbox_questions), -1010.0, undefined);
     f.line(4);
     QBObjectBase* box = Instance_Of(f, made);
     Member_Set(box, mv::CHOICE_ID, f.arg(0));
@@ -192,7 +179,8 @@ RValue* qvl_Script_textbox_choice_exec_event(QVL_PARAMS) {
     if (id == "CHOICE_1") next = "DIALOG_A0_05";
     if (id == "CHOICE_2") next = "DIALOG_A0_06";
     if (next != nullptr) {
-        PlaySubtitles(f, next);
+        Local text, no;
+        Script(f, qvl_Script_textbox_subt_create, nullptr, TextLocal(text, next), SetBool(no, false));
         return result;
     }
     NewArray(f, &data.v, f.arg(1));
