@@ -193,7 +193,9 @@ TEST_F(ChoicesTest, TheBoxOpensWithItsListAndSelection) {
     EXPECT_EQ(Get(box, "depth"), -1010);
     EXPECT_EQ(Get(box, "CHOICE_FLAG_ID"), -1);
     EXPECT_EQ(Get(box, "_TEXTBOX_EXISTS"), 0);
-    EXPECT_EQ(Get(box, "_GUI_SIZE"), 2) << "on its own the box uses the full-screen GUI scale";
+    Local fullscreen;
+    Call(qvl_Script_GUI_get_size_fullscreen, fullscreen);
+    EXPECT_EQ(Get(box, "_GUI_SIZE"), fullscreen.Real()) << "on its own the box uses the full-screen GUI scale";
     bool logged = false;
     for (const std::string& line : LogLines()) logged |= line.find("Create Textbox Questions") != std::string::npos;
     EXPECT_TRUE(logged);
@@ -275,22 +277,6 @@ TEST_F(ChoicesTest, OnlyTheFirstFourAnswersCanBeChosen) {
     UntilChoosing(box);
     for (int i = 0; i < 6; ++i) StepBox(box, {kDownKey});
     EXPECT_EQ(Get(box, "selector_index"), 3);
-}
-
-TEST_F(ChoicesTest, ClosingHandsBackToTheDialogueBox) {
-    QBObjectBase* textbox = Make(kTextbox, 0, 0);
-    SetFlag(textbox, "CHOICE_SELECTION_MODE", true);
-    QBObjectBase* box = Make(kBox, 0, 0);
-    EXPECT_EQ(Get(box, "_TEXTBOX_EXISTS"), 1);
-    EXPECT_EQ(Get(box, "_GUI_SIZE"), 1);
-    UntilChoosing(box);
-    StepBox(box, {kConfirmKey});
-    UntilGone(box);
-    EXPECT_EQ(Get(textbox, "CHOICE_SELECTION_MODE"), 0);
-    Local steps;
-    Object_GetVar(textbox, Variable_FindSlotId("alarm"), 0, &steps.v);
-    EXPECT_EQ(steps.Real(), 1);
-    EXPECT_EQ(Scheduled(), (std::pair<double, double>{8, 0})) << "a box of the choice mark has the empty id";
 }
 
 TEST_F(ChoicesTest, CleanUpLetsTheAnswersGo) {

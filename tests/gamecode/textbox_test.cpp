@@ -447,7 +447,8 @@ TEST_F(TextboxTest, ATypingSpeedOfZeroOrLessCountsAsOne) {
         Local settings;
         Path(settings, "Settings", {"GAME"});
         ASSERT_EQ(Value_Kind(&settings.v), VALUE_OBJECT);
-        Object_SetVar(settings.v.obj, Variable_FindSlotId("text_speed"), ARRAY_NO_INDEX, &Local(speed).v);
+        Local value(speed);
+        Object_SetVar(settings.v.obj, Variable_FindSlotId("text_speed"), ARRAY_NO_INDEX, &value.v);
         QBObjectBase* box = Open("ANY");
         EXPECT_EQ(Get(box, "text_speed"), 1) << speed;
         Local out;
