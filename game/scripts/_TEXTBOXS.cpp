@@ -112,8 +112,10 @@ RValue* qvl_GlobalScript__TEXTBOXS(QVL_PARAMS) {
     BindMethod(gv::textbox_get_lines_width, qvl_Script_textbox_get_lines_width);
     BindMethod(gv::textbox_subt_create, qvl_Script_textbox_subt_create);
     BindMethod(gv::textbox_check_special_chars, qvl_Script_textbox_check_special_chars);
-    // The choice scripts (textbox_choice_create, _get_choices, _get_icon, _exec_event) follow
-    // here once the choice list is built.
+    BindMethod(gv::textbox_choice_create, qvl_Script_textbox_choice_create);
+    BindMethod(gv::textbox_choice_get_choices, qvl_Script_textbox_choice_get_choices);
+    BindMethod(gv::textbox_choice_get_icon, qvl_Script_textbox_choice_get_icon);
+    BindMethod(gv::textbox_choice_exec_event, qvl_Script_textbox_choice_exec_event);
     return result;
 }
 

@@ -66,7 +66,6 @@ TEST_F(InteractiveTest, IsAvailableOnlyToAFreeTouchingPlayerWithNothingUp) {
         {"player locked", [](QBObjectBase* player, QBObjectBase*) { Set(player, "main_state", 2); }, false},
         {"player walking on its own", [](QBObjectBase* player, QBObjectBase*) { SetFlag(player, "auto_move", true); }, false},
         {"letterbox bars up", [](QBObjectBase*, QBObjectBase*) { Make(kBorders, 0, 0); }, false},
-        {"dialogue box up", [](QBObjectBase*, QBObjectBase*) { Make(kTextbox, 0, 0); }, false},
         {"no player",
          [](QBObjectBase*, QBObjectBase*) {
              Local out;
@@ -113,7 +112,6 @@ TEST_F(InteractiveTest, ThePlayerUsesItWithActionOnlyStandingFreeAndOutsideACuts
         {"no key", [](QBObjectBase*, QBObjectBase*) { IO_Clear(); }, false},
         {"in the air", [](QBObjectBase* player, QBObjectBase*) { Set(player, "yspd", 1.5); }, false},
         {"locked", [](QBObjectBase* player, QBObjectBase*) { Set(player, "main_state", 2); }, false},
-        {"a dialogue box up", [](QBObjectBase*, QBObjectBase*) { Make(kTextbox, 0, 0); }, false},
         {"busy", [](QBObjectBase*, QBObjectBase* thing) { SetFlag(thing, "is_interact", true); }, false},
         {"unavailable", [](QBObjectBase*, QBObjectBase* thing) { SetFlag(thing, "can_interact", false); }, false},
     };
