@@ -152,10 +152,12 @@ TEST_F(PiecesTest, AMutedPieceNeverResetsItsSoundCount) {
     EXPECT_GE(longest, 40) << "the count kept going past the bounces";
 }
 
-// Water just under a bouncing piece silences the sound but the piece still re-arms.
+// Water where a bouncing piece lands silences the sound but the piece still re-arms. The
+// test point lies above the piece's landing place (the bounce has turned its speed upward),
+// so the water reaches a little above the floor.
 TEST_F(PiecesTest, ABounceAboveWaterStillReArmsTheSplash) {
     Floor(200);
-    MakeBoxed(0, 200, 640, 260, kWater);
+    MakeBoxed(0, 190, 640, 260, kWater);
     QBObjectBase* p = Make(kDebris, 100, 100, 0, 0);
     SetFlag(p, "can_splash", false);
     double count = 0;
