@@ -58,24 +58,6 @@ void Smoke(CompiledFrame& f, double x, double y, double w, double h) {
     SetReal(p, mv::image_yscale, scale);
 }
 
-// One debris piece of an object with its speeds and frame. The debris scripts are not in the
-// game yet, so the pieces are made as those scripts make them: through vfx_create.
-void Piece(CompiledFrame& f, double object, double x, double y, double xspd, double yspd, double lo, double hi,
-           bool back) {
-    Local made, undefined, frame;
-    Script(f, qvl_Script_vfx_create, &made.v, x, y, object, undefined);
-    QBObjectBase* p = Instance_Of(f, made);
-    if (p == nullptr) return;
-    SetReal(p, mv::xspd, xspd);
-    SetReal(p, mv::yspd, yspd);
-    Script(f, qvl_Script_irand, &frame.v, lo, hi);
-    Member_Set(p, mv::image_index, frame);
-    if (back) {
-        SetFlag(p, mv::can_collide, true);
-        SetFlag(p, mv::can_splash, true);
-    }
-}
-
 // A debris pair thrown out of the first open face (TOP, BOTTOM, RIGHT, LEFT). A wall with no
 // open face has nowhere to throw them: it throws none.
 void DebrisPair(CompiledFrame& f, double x, double y, double w, double h) {
@@ -92,8 +74,8 @@ void DebrisPair(CompiledFrame& f, double x, double y, double w, double h) {
     } else {
         return;
     }
-    Piece(f, game_asset::object_o_vfx_debris, px, py, hs, vs, 0, 6, false);
-    Piece(f, game_asset::object_o_vfx_debris_back, px, py, hs * 1.16, vs, 2, 6, true);
+    Script(f, qvl_Script_vfx_create_debris, nullptr, px, py, hs, vs);
+    Script(f, qvl_Script_vfx_create_debris_back, nullptr, px, py, hs * 1.16, vs, true);
 }
 
 // The broken wall's cells, one column and one row more than its own, emptied on the fake layer.
