@@ -5,9 +5,6 @@
 // back and writes the settings; alarm 0 (fifth step) reads or writes the controls file,
 // moves on to the next room and destroys the object. While it lives it keeps the window at
 // the size the settings ask for and draws "Now Loading...".
-//
-// Of the controllers it creates, the main controller has its Create event; its other events
-// and the cutscene controller's are not built.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
