@@ -184,8 +184,9 @@ void post_process::TileRecolouring_SetUp(CompiledFrame& f) {
     QBObjectBase* overlay = f.self;
     Local state, active, names, ids, rows, base, name, id, row, back;
     Member_Get(overlay, mv::tile_cmap_index, rows);
-    Member_Get(overlay, mv::tile_cmap_base, base);
-    // An overlay made in the middle of a room has no base row from the room's set-up yet.
+    // An overlay made in the middle of a room has no base row from the room's set-up yet: it
+    // counts as row 0.
+    Builtin(f, bi::variable_struct_get, &base.v, -1.0, "tile_cmap_base");
     if (IsUndefined(base.v)) base = 0.0;
     f.line(1);
     Target_Get(static_cast<int32_t>(obj::o_Controller_main), mv::room_autotile, state);

@@ -171,7 +171,7 @@ RValue* qvl_Object_o_rm_particle_system_CleanUp_0(QVL_PARAMS) {
     QBObjectBase* me = f.self;
     Local system, emitter, undefined;
     f.line(1);
-    Member_Get(me, mv::p_emitter, emitter);
+    Builtin(f, bi::variable_struct_get, &emitter.v, -1.0, "p_emitter");  // only the embers have one
     if (!IsUndefined(emitter.v)) {
         Builtin(f, bi::part_emitter_destroy, nullptr, *Member_Get(me, mv::p_system, system), emitter);
         Value_SetUndefined(&emitter.v);

@@ -268,7 +268,8 @@ RValue* qvl_Script_draw_surface_fov(QVL_PARAMS) {
     } else if (marked.Truthy()) {
         Local is_player;
         for (WithScope w(f, Local(obj::parent_NPC)); w.Next();) {
-            Member_Get(f.self, mv::is_player, is_player);
+            // An NPC that never played the player has no is_player at all.
+            Builtin(f, bi::variable_struct_get, &is_player.v, -1.0, "is_player");
             if (is_player.Truthy()) {
                 Member_Get(f.self, mv::x, x);
                 Member_Get(f.self, mv::y, y);

@@ -58,13 +58,15 @@ TEST_F(ParticleSourceTest, SoulParticlesAppearInTheLowerPartOfTheView) {
     const int32_t souls = Count(kSoul);
     ASSERT_GT(souls, 0);
     EXPECT_LE(souls, 120) << "at most two a spawn";
-    Local made;
+    Local made, cx, cy;
+    Call(qvl_Script_camera_get_x, cx);
+    Call(qvl_Script_camera_get_y, cy);
     for (int32_t i = 0; i < souls; ++i) {
         CallBuiltin("instance_find", made, kSoul, static_cast<double>(i));
         QBObjectBase* soul = Instance_Of(made.v);
-        const double x = Get(soul, "x"), y = Get(soul, "y");
-        EXPECT_TRUE(x >= 0 && x <= 384 && x == static_cast<int32_t>(x)) << x;
-        EXPECT_TRUE(y >= 72 && y <= 216 && y == static_cast<int32_t>(y)) << y;
+        const double x = Get(soul, "x") - cx.Real(), y = Get(soul, "y") - cy.Real();
+        EXPECT_TRUE(x >= 0 && x <= 384 && x == static_cast<int32_t>(x)) << x << " from the view's left";
+        EXPECT_TRUE(y >= 72 && y <= 216 && y == static_cast<int32_t>(y)) << y << " from the view's top";
         EXPECT_EQ(Get(soul, "xspd_offset"), 0.5);
     }
 }

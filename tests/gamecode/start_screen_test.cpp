@@ -52,6 +52,9 @@ protected:
     QBObjectBase* screen_ = nullptr;
 };
 
+// Layer 2 rises from the 40th step (t_logo above 39.6); counting that step as the first, it is
+// full on the 67th, the main layer starts on the same step and the screen is active on the
+// 176th (steps 40, 106 and 215 of the screen's life).
 TEST_F(StartScreenTest, TheLogoBuildsUpOnItsSchedule) {
     MakeScreen();
     EXPECT_EQ(Get(screen_, "depth"), -1000);
@@ -61,35 +64,37 @@ TEST_F(StartScreenTest, TheLogoBuildsUpOnItsSchedule) {
     EXPECT_EQ(Alpha(2), 0) << "nothing before the 40th step";
     Step();
     EXPECT_DOUBLE_EQ(Alpha(2), 0.015);
-    for (int step = 41; step <= 66; ++step) Step();
+    for (int step = 41; step <= 105; ++step) StepWith(step == 100);
     EXPECT_LT(Alpha(2), 1);
     EXPECT_EQ(Alpha(0), 0);
-    Step();  // the 67th
+    Step();  // the 67th of the build-up
     EXPECT_EQ(Alpha(2), 1);
     EXPECT_DOUBLE_EQ(Alpha(0), 0.1) << "the main layer starts on the same step";
-    for (int step = 68; step <= 175; ++step) Step();
+    for (int step = 107; step <= 214; ++step) Step();
     EXPECT_EQ(State(), 27);
-    Step();  // the 176th
+    Step();  // the 176th of the build-up
     EXPECT_EQ(State(), 3);
     EXPECT_EQ(Alpha(1), 0) << "frame 1 never shows";
     Step();
     EXPECT_LT(Get(screen_, "logo_yoff"), 32) << "the logo eases up while active";
 }
 
+// The fade starts on the 80th step of the closing (t_logo above 79.8); counting that step as
+// the first, the screen hands over on the 148th (the closing's 227th step).
 TEST_F(StartScreenTest, ConfirmingHandsTheGameToItsOpening) {
     MakeScreen();
-    for (int step = 1; step <= 176; ++step) Step();
+    for (int step = 1; step <= 215; ++step) Step();
     ASSERT_EQ(State(), 3);
     StepWith(true);
     EXPECT_EQ(State(), 28);
     EXPECT_EQ(Get(screen_, "t_logo"), 0);
     const double yoff = Get(screen_, "logo_yoff");
-    for (int step = 1; step <= 147; ++step) StepWith(step == 10);  // a second press is ignored
+    for (int step = 1; step <= 226; ++step) StepWith(step == 10);  // a second press is ignored
     EXPECT_EQ(State(), 28);
     EXPECT_EQ(Get(screen_, "logo_yoff"), yoff) << "the logo stops where it is";
     EXPECT_EQ(Count(kStartScreen), 1);
     EXPECT_EQ(Count(obj::o_Player_Start), 0);
-    Step();  // the 148th step of the closing
+    Step();  // the closing's 227th step
     EXPECT_EQ(Count(kStartScreen), 0);
     ASSERT_EQ(Count(obj::o_Player_Start), 1);
     Local made;
