@@ -52,7 +52,7 @@ double Element(QBObjectBase* me, const SlotRef& member, int32_t i) {
     Member_Get(me, member, array);
     if (Value_Kind(&array.v) != VALUE_ARRAY || array.v.arr == nullptr || array.v.arr->length <= i) return 0;
     Element_Get(array.v, i, v.v);
-    return v.Real();
+    return IsUndefined(v.v) ? 0 : v.Real();
 }
 
 void SetElement(QBObjectBase* me, const SlotRef& member, int32_t i, const RValue& value) {
@@ -189,7 +189,7 @@ bool HalfSecondCheck(CompiledFrame& f) {
     Script(f, qvl_Script_game_get_settings, &on.v, "VISUAL", "SHADERS", "enable");
     Builtin(f, bi::instance_number, &count.v, static_cast<double>(game_asset::object_o_PostProcess_Overlay));
     Member_Set(me, mv::varcheck_t, Local(0.0));
-    if (on.Truthy() && !Value_GreaterInt(&count.v, 1)) return true;
+    if (!IsUndefined(on.v) && on.Truthy() && !Value_GreaterInt(&count.v, 1)) return true;
     Script(f, qvl_Script_del, nullptr, undefined, undefined);
     return false;
 }
@@ -244,10 +244,11 @@ RValue* qvl_Object_o_PostProcess_Overlay_Step_0(QVL_PARAMS) {
     Local v;
     if (!HalfSecondCheck(f)) return result;
     f.line(2);
+    // A settings record without the two values leaves the targets where they were.
     Settings(f, "brightness", v);
-    SetElement(me, mv::AC_bright_diff, 1, v);
+    if (!IsUndefined(v.v)) SetElement(me, mv::AC_bright_diff, 1, v);
     Settings(f, "saturation", v);
-    SetElement(me, mv::AC_saturation_mix, 1, v);
+    if (!IsUndefined(v.v)) SetElement(me, mv::AC_saturation_mix, 1, v);
     for (const SlotRef* pair : {&mv::AC_bright_diff, &mv::AC_saturation_mix}) {
         const double current = Element(me, *pair, 0), target = Element(me, *pair, 1);
         SetElement(me, *pair, 0, Local(current + (target - current) * 0.1));
