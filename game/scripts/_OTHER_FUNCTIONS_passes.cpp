@@ -102,8 +102,9 @@ bool Settings_ShaderSwitch(const SlotRef& name) {
     if (Struct_Of(visual.v) == nullptr) return false;
     Member_Get(Struct_Of(visual.v), mv::SHADERS, shaders);
     if (Struct_Of(shaders.v) == nullptr) return false;
-    Member_Get(Struct_Of(shaders.v), name, value);
-    return value.Truthy();
+    // A settings record without the switch (one a script replaced) reads it as off.
+    Object_GetVar(Struct_Of(shaders.v), name.id, ARRAY_NO_INDEX, &value.v);
+    return !IsUndefined(value.v) && value.Truthy();
 }
 
 // draw_surface_recolorize(surface, scratch, [red, green, blue]): the picture moved towards
