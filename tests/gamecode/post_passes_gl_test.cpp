@@ -255,7 +255,7 @@ TEST_F(PostPassesGlTest, SimplePassesHandTheirArgumentsOn) {
     Call(qvl_Script_draw_surface_bright_sat, out, s, t, 0.25, 0.0);
     Expect(Uniform(16, "u_brightness"), {0.25f}, "brightness");
     Expect(Uniform(16, "u_saturation"), {0}, "saturation");
-    EXPECT_NEAR(Red(At(Pixels(s), 3, 3)), 0x40 + 64, 2) << "brightened with every switch off";
+    EXPECT_NEAR(Red(At(Pixels(s), 3, 3)), 0x40 / 4, 2) << "scaled with every switch off";
     Switch("chroma", true);
     Call(qvl_Script_draw_surface_chroma_aberration, out, s, t, 2.5);
     Expect(Uniform(5, "u_Distance"), {2.5f}, "distance");

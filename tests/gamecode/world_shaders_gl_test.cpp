@@ -105,16 +105,22 @@ TEST_F(WorldShadersGLTest, ColourShadersDoWhatTheirRolesSay) {
          kOrange},
         {"saturation 0 greys", 16, kOrange,
          [](const CShader* s) {
-             F(s, "u_brightness", 0);
+             F(s, "u_brightness", 1);
              F(s, "u_saturation", 0);
          },
          0xFF8A8A8Au},
-        {"brightness lifts every channel", 16, kOrange,
+        {"the default brightness and saturation leave the picture", 16, kOrange,
          [](const CShader* s) {
-             F(s, "u_brightness", 0.25);
+             F(s, "u_brightness", 1);
              F(s, "u_saturation", 1);
          },
-         0xFF70C0FFu},
+         kOrange},
+        {"brightness scales every channel", 16, kOrange,
+         [](const CShader* s) {
+             F(s, "u_brightness", 0.5);
+             F(s, "u_saturation", 1);
+         },
+         0xFF184060u},
         {"the cloak recolour replaces a matched colour", 12, kOrange,
          [](const CShader* s) {
              F(s, "u_oldColour_1", 192, 128, 48, 3);
