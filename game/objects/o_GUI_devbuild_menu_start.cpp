@@ -53,20 +53,6 @@ double Lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
-// A game script that another part of the game provides through its global, called when it is
-// there: the cutscene controller's scripts are not built yet, and the screen must still start
-// the game without them.
-void CallIfBuilt(CompiledFrame& f, const char* name) {
-    Local fn, callable, key;
-    Value_SetString(&key.v, name);
-    Builtin(f, bi::variable_global_get, &fn.v, key);
-    if (Builtin(f, bi::is_method, &callable.v, fn), callable.Truthy()) {
-        CallValue(f, fn.v, nullptr);
-        return;
-    }
-    Script(f, qvl_Script_log_warning, nullptr, key, "is not built: the start screen goes on without it");
-}
-
 }  // namespace
 
 // Create: opening, the logo invisible and 32 pixels low, the texts in the current language
@@ -129,8 +115,8 @@ void Active(CompiledFrame& f) {
     Script(f, qvl_Script_sfx_play, nullptr, kStartSound, 0.9, 1.1);
     SetState(me, kClosing);
     Member_Set(me, mv::t_logo, Local(0.0));
-    CallIfBuilt(f, "cutscene_start");
-    CallIfBuilt(f, "cutscene_set_borders");
+    Script(f, qvl_Script_cutscene_start, nullptr);
+    Script(f, qvl_Script_cutscene_set_borders, nullptr);
 }
 
 // Closing: after a second and a third the logo and texts fade out; once gone the player start
