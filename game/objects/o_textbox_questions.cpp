@@ -5,6 +5,7 @@
 // on its own it is centred in the full-screen GUI. Only the first four answers are shown and
 // selectable; a list without answers closes at once with answer 0.
 #include <algorithm>
+#include <cmath>
 
 #include "game_assets.h"
 #include "player_character.h"
@@ -115,12 +116,17 @@ void StepChoosing(CompiledFrame& f) {
     RecordAnswer(f, index);
 }
 
-// The dialogue box under the list takes over again: its current line afresh, typing again
-// one step later.
+// The dialogue box under the list takes over again: its current line is loaded afresh (its
+// speaker, log line and hooks as at any load), but the typewriter keeps its place on the
+// choice mark, so that one step later, when the box's pause alarm steps it past the mark, it
+// types on from there. Typing the line again from its start would meet the answered mark
+// once more and open the list anew, for ever.
 void HandBack(CompiledFrame& f) {
     Local no, boxes(Textbox());
-    Script(f, qvl_Script_event_user_exec, nullptr, boxes, 0.0);
     for (WithScope w(f, boxes.v); w.Next();) {
+        const double mark = std::floor(Real(f.self, mv::_CHAR_COUNT));
+        Builtin(f, bi::event_user, nullptr, 0.0);
+        player_character::SetReal(f.self, mv::_CHAR_COUNT, mark);
         MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
         Member_Set(f.self, mv::CHOICE_SELECTION_MODE, SetBool(no, false));
     }
