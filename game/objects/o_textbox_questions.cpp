@@ -2,9 +2,11 @@
 // highlight. It fades in, lets "up" and "down" move the highlight and "confirm" pick, records
 // the answer, fades out, gives control back to the dialogue box when one is up and runs what
 // follows the answer. Under a dialogue box it sits left-aligned near the bottom-left corner;
-// on its own it is centred in the full-screen GUI. Only the first four answers are shown and
-// selectable; a list without answers closes at once with answer 0.
+// on its own it is centred in the full-screen GUI, raised where needed to stay on screen.
+// Only the first four answers are shown and selectable; a list without answers closes at once
+// with answer 0.
 #include <algorithm>
+#include <cmath>
 
 #include "game_assets.h"
 #include "player_character.h"
@@ -115,12 +117,17 @@ void StepChoosing(CompiledFrame& f) {
     RecordAnswer(f, index);
 }
 
-// The dialogue box under the list takes over again: its current line afresh, typing again
-// one step later.
+// The dialogue box under the list takes over again: its current line is loaded afresh (its
+// speaker, log line and hooks as at any load), but the typewriter keeps its place on the
+// choice mark, so that one step later, when the box's pause alarm steps it past the mark, it
+// types on from there. Typing the line again from its start would meet the answered mark
+// once more and open the list anew, for ever.
 void HandBack(CompiledFrame& f) {
     Local no, boxes(Textbox());
-    Script(f, qvl_Script_event_user_exec, nullptr, boxes, 0.0);
     for (WithScope w(f, boxes.v); w.Next();) {
+        const double mark = std::floor(Real(f.self, mv::_CHAR_COUNT));
+        Builtin(f, bi::event_user, nullptr, 0.0);
+        player_character::SetReal(f.self, mv::_CHAR_COUNT, mark);
         MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
         Member_Set(f.self, mv::CHOICE_SELECTION_MODE, SetBool(no, false));
     }
@@ -140,6 +147,17 @@ void StepLeaving(CompiledFrame& f) {
     Member_Get(me, mv::selector_index, answer);
     Script(f, qvl_Script_textbox_choice_exec_event, nullptr, id, answer);
     Script(f, qvl_Script_del, nullptr, undefined, undefined);
+}
+
+// On its own the list stands 30 unscaled units below its place in the scaled layout, which
+// at small GUI scales (below about 1.5, a window under about 650 pixels high) pushes its
+// lower answers past the bottom edge: the list is raised just enough that its last line (in
+// the font set for it, with its one-unit drop shadow) ends on the bottom edge, or on the
+// letterbox bar when one is up.
+double LowestListTop(CompiledFrame& f, double scale, double bar, double spread) {
+    Local height;
+    Builtin(f, bi::string_height, &height.v, "M");
+    return scale * 216 - bar - spread - height.Real() - 1;
 }
 
 // The highlight bar behind the selected answer: solid under the text, fading in over 16
@@ -276,13 +294,14 @@ RValue* qvl_Object_o_textbox_questions_Draw_64(QVL_PARAMS) {
     f.line(4);
     Member_Get(me, mv::ypos_offset, rows);
     Element_Get(rows.v, n, offset);
-    const double listY = underTextbox ? 216 - offset.Real() - bar : scale * (216 - offset.Real()) - bar + 30;
+    double listY = underTextbox ? 216 - offset.Real() - bar : scale * (216 - offset.Real()) - bar + 30;
     Member_Get(me, mv::yseparation, rows);
     Element_Get(rows.v, n, separation);
     f.line(5);
     Script(f, qvl_Script_GUI_init, nullptr, scale);
     Script(f, qvl_Script_font_get, &font.v, 0.0);
     Builtin(f, bi::draw_set_font, nullptr, font);
+    if (!underTextbox) listY = std::min(listY, LowestListTop(f, scale, bar, separation.Real() * n));
     Builtin(f, bi::draw_set_halign, nullptr, underTextbox ? 0.0 : 1.0);
     Builtin(f, bi::draw_set_valign, nullptr, 0.0);
     for (int32_t i = 0; i < count; ++i) {

@@ -445,6 +445,53 @@ TEST_F(TextboxTest, ControlMarksMoveOnEndTheDialogueOrOpenTheChoiceList) {
     EXPECT_FALSE(Flag(box, "ON"));
 }
 
+// The choice mark in the middle of a line: the list opens there, the box waits under it, and
+// when the answer is confirmed and the list has faded out the box loads its line afresh and,
+// one step later, types on from the mark to the line's end without opening the list again;
+// "confirm" then moves to the next line.
+TEST_F(TextboxTest, AfterAChoiceTheLiveBoxTypesOnPastTheMarkAndMovesOn) {
+    constexpr double kChoiceBox = game_asset::object_o_textbox_questions;
+    constexpr int kDownKey = 40;
+    WriteGameFile("DATA/CHOICES/CHOICE_0.owo",
+                  R"([{"TEXT": {"ENG": "Yes."}, "ICON": "HAPPY"}, {"TEXT": {"ENG": "No."}, "ICON": "SAD"}])");
+    Lines("ASK", {"ab/cd", "ef"});
+    QBObjectBase* box = Open("ASK");
+    StepWith();
+    int steps = 0;
+    while (Count(kChoiceBox) == 0 && steps < 100) StepWith(), ++steps;
+    ASSERT_EQ(Count(kChoiceBox), 1);
+    EXPECT_TRUE(Flag(box, "STOP"));
+    EXPECT_TRUE(Flag(box, "CHOICE_SELECTION_MODE"));
+    const double typed = Get(box, "_CHAR_COUNT");
+    QBObjectBase* list = Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kChoiceBox));
+    for (steps = 0; Count(kChoiceBox) == 1 && Get(list, "state") != 3 && steps < 100;) StepWith(), ++steps;
+    ASSERT_EQ(Count(kChoiceBox), 1);
+    EXPECT_EQ(Get(box, "_CHAR_COUNT"), typed) << "the box is halted under the list";
+    (void)LogLines();
+    StepWith(kDownKey);
+    StepWith(kConfirmKey);
+    EXPECT_EQ(Get(box, "i"), 0) << "the list's confirm does not advance the dialogue";
+    for (steps = 0; Count(kChoiceBox) > 0 && steps < 100;) StepWith(), ++steps;
+    ASSERT_EQ(Count(kChoiceBox), 0);
+    EXPECT_FALSE(Flag(box, "CHOICE_SELECTION_MODE"));
+    EXPECT_EQ(Alarm(box, 0), 1);
+    EXPECT_EQ(Scheduled(), (std::vector<std::pair<double, double>>{{8, 1}}));
+    int reloads = 0;
+    for (const std::string& line : LogLines())
+        reloads += line.find("Textbox displayed ID: ASK MESSAGE INDEX: 0") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reloads, 1) << "the line is loaded afresh";
+
+    StepWith();  // the alarm: typing resumes past the mark
+    EXPECT_FALSE(Flag(box, "STOP"));
+    for (steps = 0; Get(box, "_CHAR_COUNT") < 6 && steps < 100;) StepWith(), ++steps;
+    EXPECT_EQ(Count(kChoiceBox), 0) << "the answered mark opens no second list";
+    EXPECT_EQ(steps, 7) << "on from the character after the mark, a quarter character a step";
+    EXPECT_EQ(Member(box, "_FINAL_STRING"), "ab/cd");
+    StepWith(kConfirmKey);
+    EXPECT_EQ(Get(box, "i"), 1);
+    EXPECT_EQ(Member(box, "text_msg"), "ef");
+}
+
 TEST_F(TextboxTest, ATypingSpeedOfZeroOrLessCountsAsOne) {
     for (double speed : {0.0, -2.0}) {
         Local settings;
