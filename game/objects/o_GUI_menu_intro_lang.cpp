@@ -174,7 +174,9 @@ RValue* qvl_Object_o_GUI_menu_intro_lang_Other_10(QVL_PARAMS) {
     }
     f.line(3);
     Member_Get(f.self, mv::surf_fg, surface);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    Local set;
+    Builtin(f, bi::surface_set_target, &set.v, surface);
+    if (!set.Truthy()) return result;  // a target the device refuses: the hints are left out
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
     Builtin(f, bi::draw_set_valign, nullptr, kAlignTop);

@@ -37,12 +37,14 @@ QBObjectBase* First(CompiledFrame& f, double object) {
 void CopyDarkness(CompiledFrame& f) {
     Local target, source;
     Member_Get(f.self, mv::darkness_surface, target);
+    if (!SurfaceExists(f, target)) return;  // none could be made: the backdrop is left out
     QBObjectBase* light = First(f, game_asset::object_o_Controller_illumination);
     if (light != nullptr && pausemenu::Optional(light, mv::surf, source) && SurfaceExists(f, source)) {
         Builtin(f, bi::surface_copy, nullptr, target, 0.0, 0.0, source);
         return;
     }
-    Builtin(f, bi::surface_set_target, nullptr, target);
+    Local set;
+    if (!Builtin(f, bi::surface_set_target, &set.v, target) || !set.Truthy()) return;
     Builtin(f, bi::draw_clear_alpha, nullptr, pausemenu::kWhite, 1.0);
     Builtin(f, bi::surface_reset_target, nullptr);
 }
@@ -52,6 +54,7 @@ void CopyDarkness(CompiledFrame& f) {
 void CopyScreen(CompiledFrame& f) {
     Local settings, visual, shaders, enable, target, source;
     Member_Get(f.self, mv::screen_surface, target);
+    if (!SurfaceExists(f, target)) return;
     Global_Get(gv::Settings, settings);
     Member_Get(Struct_Of(settings), mv::VISUAL, visual);
     Member_Get(Struct_Of(visual), mv::SHADERS, shaders);
@@ -59,6 +62,7 @@ void CopyScreen(CompiledFrame& f) {
     QBObjectBase* overlay = enable.Truthy() ? First(f, game_asset::object_o_PostProcess_Overlay) : nullptr;
     const bool finished = overlay != nullptr && pausemenu::Optional(overlay, mv::surfA, source) && SurfaceExists(f, source);
     if (!finished) BuiltinGlobal_Get(mv::application_surface, source);
+    if (!SurfaceExists(f, source)) return;
     Builtin(f, bi::surface_copy, nullptr, target, 0.0, 0.0, source);
 }
 
@@ -312,7 +316,9 @@ RValue* qvl_Object_o_GUI_menu_pause_Create_0(QVL_PARAMS) {
     f.line(14);
     CopyScreen(f);
     f.line(15);
-    if (Bloom()) Script(f, qvl_Script_draw_surface_blur, nullptr, *Member_Get(f.self, mv::screen_surface, surface), undefined, undefined, undefined);
+    Member_Get(f.self, mv::screen_surface, surface);
+    if (Bloom() && SurfaceExists(f, surface))
+        Script(f, qvl_Script_draw_surface_blur, nullptr, surface, undefined, undefined, undefined);
     f.line(16);
     MemberReal_Set(f.self, mv::map_surface, -1);
     MemberElement_Set(f.self, mv::alarm, 0, Local(1.0));
@@ -346,9 +352,11 @@ RValue* qvl_Object_o_GUI_menu_pause_Alarm_0(QVL_PARAMS) {
         Builtin(f, bi::sprite_get_height, &h.v, pausemenu::kSprWorldMap);
         Builtin(f, bi::surface_create, &surface.v, w, h);
         Member_Set(f.self, mv::map_surface, surface);
+        if (!SurfaceExists(f, surface)) return result;  // none could be made; asked again later
     }
     f.line(3);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    Builtin(f, bi::surface_set_target, &w.v, surface);
+    if (!w.Truthy()) return result;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Script(f, qvl_Script_draw_map_surface, nullptr, *Member_Get(f.self, mv::MENU_MAP_PLAYER_POS, cell));
     Builtin(f, bi::surface_reset_target, nullptr);

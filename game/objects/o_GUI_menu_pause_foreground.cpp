@@ -268,9 +268,15 @@ RValue* qvl_Object_o_GUI_menu_pause_Other_17(QVL_PARAMS) {
     if (!exists.Truthy()) {
         Builtin(f, bi::surface_create, &surface.v, pausemenu::kScreenW, pausemenu::kScreenH);
         Member_Set(f.self, mv::foreground_surface, surface);
+        // No surface could be made (no graphics device): the foreground is left out until
+        // Draw GUI or Alarm 0 asks again.
+        Builtin(f, bi::surface_exists, &exists.v, surface);
+        if (!exists.Truthy()) return result;
     }
     f.line(2);
-    Builtin(f, bi::surface_set_target, nullptr, surface);
+    // A target the device refuses leaves the foreground out, with the surface stack as it was.
+    Builtin(f, bi::surface_set_target, &exists.v, surface);
+    if (!exists.Truthy()) return result;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
     f.line(4);

@@ -26,6 +26,8 @@ protected:
         Call(qvl_GlobalScript__SETTINGS, out);
         Call(qvl_GlobalScript__ACCESSIBILITY, out);
         MakePlayer(100, 100);
+        SetSetting("VISUAL", "SHADERS", "bloom", 0.0);  // a blurred backdrop needs a graphics device
+        AudioAsAtGameStart();  // the menu lowers the music channel that plays
     }
     QBObjectBase* Open() {
         Local made;
@@ -191,7 +193,7 @@ TEST_F(PauseMenuTest, PagesTurnPastLockedPagesAndTheMenuFadesOutInEightFrames) {
     Press(kStartKey);
     StepMenu(menu);
     EXPECT_EQ(Get(menu, "MENU_STATE"), 28);
-    for (int frame = 2; frame <= 7; ++frame) {
+    for (int frame = 1; frame <= 7; ++frame) {
         StepMenu(menu);
         room_->RemoveMarkedInstances(false);
         EXPECT_EQ(Count(kMenu), 1) << frame;

@@ -29,7 +29,7 @@ protected:
         Press(kCancelKey);
         Step();
         IO_Clear();
-        for (int i = 1; i < 8; ++i) Step();
+        for (int i = 0; i < 8; ++i) Step();
         EXPECT_EQ(Count(kPauseMenu), 0);
         EXPECT_NE(Get("main_state"), 2);
     }
@@ -115,7 +115,8 @@ TEST_F(PlayerKeysTest, TheUseKeyUsesTheSelectedItemExceptWhileSwimming) {
     EXPECT_EQ(Get("buffer_atk"), 0);
 }
 
-TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
+TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuThatFreezesTheWorld) {
+    SetSetting("VISUAL", "SHADERS", "bloom", 0.0);  // a blurred backdrop needs a graphics device
     Press(kStartKey);
     PressFor(kSelectKey);
     EXPECT_EQ(Count(kPauseMenu), 0) << "both at once open nothing";
@@ -131,7 +132,7 @@ TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
 
     PressFor(kStartKey);
     ASSERT_EQ(Count(kPauseMenu), 1);
-    EXPECT_EQ(Get("main_state"), 2);
+    EXPECT_EQ(Count(obj::o_Player_Rora), 0) << "the world stands still behind the menu";
     QBObjectBase* camera = Instance_Of(Local(obj::o_Controller_camera).v);
     EXPECT_EQ(Get(camera, "screen_ratio"), 1);
     EXPECT_EQ(Get(camera, "final_screen_ratio"), 1);
