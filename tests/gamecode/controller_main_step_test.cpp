@@ -92,6 +92,9 @@ TEST_F(ControllerMainStepTest, TheOverlayCheckRunsOnTheTenthStepAndWaitsForThePa
     ASSERT_NE(controller_, nullptr);
     Local yes;
     SetSetting({"VISUAL", "SHADERS", "enable"}, SetBool(yes, true));
+    Local no;  // the menu's blurred backdrop needs a graphics device, which this test has not
+    SetSetting({"VISUAL", "SHADERS", "bloom"}, SetBool(no, false));
+    AudioAsAtGameStart();  // the menu lowers the music channel that plays
     const double overlay = game_asset::object_o_PostProcess_Overlay;
     QBObjectBase* menu = Make(game_asset::object_o_GUI_menu_pause, 0, 0);
     for (int step = 1; step <= 10; ++step) StepController();

@@ -22,6 +22,17 @@ protected:
         if (HasFatalFailure()) return;
         Set("state", 3);
     }
+    // The open menu takes keys once it has faded in (15 steps); "cancel" then fades it out in
+    // 8 steps, wakes the world and gives the player its control back.
+    void CloseMenu() {
+        for (int i = 0; i < 15; ++i) Step();
+        Press(kCancelKey);
+        Step();
+        IO_Clear();
+        for (int i = 0; i < 8; ++i) Step();
+        EXPECT_EQ(Count(kPauseMenu), 0);
+        EXPECT_NE(Get("main_state"), 2);
+    }
     // The key pressed for one step of the player.
     void PressFor(int key) {
         Press(key);
@@ -104,7 +115,8 @@ TEST_F(PlayerKeysTest, TheUseKeyUsesTheSelectedItemExceptWhileSwimming) {
     EXPECT_EQ(Get("buffer_atk"), 0);
 }
 
-TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
+TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuThatFreezesTheWorld) {
+    SetSetting("VISUAL", "SHADERS", "bloom", 0.0);  // a blurred backdrop needs a graphics device
     Press(kStartKey);
     PressFor(kSelectKey);
     EXPECT_EQ(Count(kPauseMenu), 0) << "both at once open nothing";
@@ -120,15 +132,14 @@ TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
 
     PressFor(kStartKey);
     ASSERT_EQ(Count(kPauseMenu), 1);
-    EXPECT_EQ(Get("main_state"), 2);
+    EXPECT_EQ(Count(obj::o_Player_Rora), 0) << "the world stands still behind the menu";
     QBObjectBase* camera = Instance_Of(Local(obj::o_Controller_camera).v);
     EXPECT_EQ(Get(camera, "screen_ratio"), 1);
     EXPECT_EQ(Get(camera, "final_screen_ratio"), 1);
     QBObjectBase* menu = Nth(kPauseMenu);
     EXPECT_NE(Get(menu, "MENU_LABEL"), 3);
+    CloseMenu();
 
-    Clear(kPauseMenu);
-    Set("main_state", 0);
     PressFor(kSelectKey);
     ASSERT_EQ(Count(kPauseMenu), 1);
     menu = Nth(kPauseMenu);
@@ -145,11 +156,7 @@ TEST_F(PlayerKeysTest, StartOrSelectAloneOpenTheMenuAndLockThePlayer) {
     EXPECT_EQ(b.Real(), 0);
 
     // "cancel" closes it and gives the player its control back.
-    Press(kCancelKey);
-    Step();
-    IO_Clear();
-    EXPECT_EQ(Count(kPauseMenu), 0);
-    EXPECT_NE(Get("main_state"), 2);
+    CloseMenu();
 }
 
 }  // namespace

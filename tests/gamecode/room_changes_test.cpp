@@ -199,6 +199,11 @@ TEST_F(RoomChangesTest, PlayTimeAndCutsceneFollowThePlayerRoomAndBoxes) {
     EXPECT_FALSE(out.Truthy()) << "the first room never counts";
 
     AudioAsAtGameStart();  // a text box that goes gives the music channel its volume back
+    Local settings, shaders, no;  // the pause menu's blurred backdrop needs a graphics device
+    GetGlobal("Settings", settings);
+    gametest::RecordMember(settings, {"VISUAL", "SHADERS"}, shaders);
+    if (Value_Kind(&shaders.v) == VALUE_OBJECT)
+        Object_SetVar(shaders.v.obj, Variable_FindSlotId("bloom"), ARRAY_NO_INDEX, &SetBool(no, false).v);
     for (double box : {game_asset::object_o_textbox, game_asset::object_o_textbox_intro,
                        game_asset::object_o_cutscene_borders, game_asset::object_o_GUI_menu_pause,
                        game_asset::object_o_sp_menu}) {
@@ -208,6 +213,7 @@ TEST_F(RoomChangesTest, PlayTimeAndCutsceneFollowThePlayerRoomAndBoxes) {
         Local id;
         Object_GetVar(made, Variable_FindSlotId("id"), ARRAY_NO_INDEX, &id.v);
         CallBuiltin("instance_destroy", out, id);
+        CallBuiltin("instance_activate_all", out);  // as the pause menu's own closing wakes the world
         Settle();
     }
     Call(qvl_Script_room_get_in_cutscene, out);

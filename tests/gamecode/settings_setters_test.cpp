@@ -70,7 +70,9 @@ protected:
     static std::string LabelOf(const char* key) { return std::string("text of ") + key; }
     // A pause menu with settings tables of four pages and accessibility page 0.
     QBObjectBase* Menu() {
-        Local made;
+        Local made, no;
+        Set({"VISUAL", "SHADERS", "bloom"}, SetBool(no, false));  // a blurred backdrop needs a device
+        AudioAsAtGameStart();  // the menu lowers the music channel that plays
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0,
                     static_cast<double>(game_asset::object_o_GUI_menu_pause));
         QBObjectBase* menu = Instance_Of(made.v);

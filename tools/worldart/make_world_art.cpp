@@ -57,7 +57,9 @@ std::vector<ArtFile> AllArt() {
     art.push_back({"items.png", worldart::Icons_Items});
     art.push_back({"shields.png", worldart::Icons_Shields});
     art.push_back({"cursor.png", worldart::Icons_Cursor});
-    art.push_back({"frame.png", [] { return worldart::Icons_Panel(32, 32, false); }});
+    // The screen frame of the menus, drawn stretched over the picture less 6 pixels a side:
+    // made at that size so that its border keeps its width.
+    art.push_back({"frame.png", [] { return worldart::Icons_Panel(372, 204, false); }});
     art.push_back({"panel_wide.png", [] { return worldart::Icons_Panel(128, 32, true); }});
     art.push_back({"bar_frame.png", [] { return worldart::Icons_Panel(16, 8, true); }});
     art.push_back({"blank.png", [] { return worldart::Icons_Blank(16, 16); }});
