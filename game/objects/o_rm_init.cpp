@@ -3,9 +3,6 @@
 // Start: zone, music and ambience, footsteps, darkness and post-process values, autotiling,
 // tile colours, map cell and autosave, with a summary in the game log. One step later it
 // applies the room's first camera zone and destroys itself.
-//
-// Not built yet: the colour grading of step 11 (the overlay's lookup-table index and mix),
-// whose setters belong to the post-process control scripts.
 #include <string>
 
 #include "game_assets.h"
@@ -170,8 +167,9 @@ bool ShadersOn() {
     return !IsUndefined(enable.v) && enable.Truthy();
 }
 
-// Step 11, with the post-process shaders on: the overlay (made once), the tile colour map of
-// every autotile layer, the grass colours and the grass particle rebuilt in those colours.
+// Step 11, with the post-process shaders on: the overlay (made once), its colour grading, the
+// tile colour map of every autotile layer, the grass colours and the grass particle rebuilt in
+// those colours.
 void PostProcess(CompiledFrame& f) {
     QBObjectBase* me = f.self;
     const int32_t overlay = game_asset::object_o_PostProcess_Overlay;
@@ -180,6 +178,8 @@ void PostProcess(CompiledFrame& f) {
     f.line(11);
     if (!ShadersOn()) return;
     Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, static_cast<double>(overlay), -900.0);
+    Script(f, qvl_Script_shaders_lut_set_index, nullptr, *Member_Get(me, mv::LUT_index, v));
+    Script(f, qvl_Script_shaders_lut_set_mix, nullptr, *Member_Get(me, mv::LUT_mix, v));
     Target_Set(overlay, mv::tile_cmap_base, *Member_Get(me, mv::tl_colormap_base, v));
     Member_Get(me, mv::tl_colormap_index, index);
     if (Value_Kind(&index.v) == VALUE_ARRAY) {

@@ -102,8 +102,9 @@ bool Settings_ShaderSwitch(const SlotRef& name) {
     if (Struct_Of(visual.v) == nullptr) return false;
     Member_Get(Struct_Of(visual.v), mv::SHADERS, shaders);
     if (Struct_Of(shaders.v) == nullptr) return false;
-    Member_Get(Struct_Of(shaders.v), name, value);
-    return value.Truthy();
+    // A settings record without the switch (one a script replaced) reads it as off.
+    Object_GetVar(Struct_Of(shaders.v), name.id, ARRAY_NO_INDEX, &value.v);
+    return !IsUndefined(value.v) && value.Truthy();
 }
 
 // draw_surface_recolorize(surface, scratch, [red, green, blue]): the picture moved towards
@@ -268,7 +269,8 @@ RValue* qvl_Script_draw_surface_fov(QVL_PARAMS) {
     } else if (marked.Truthy()) {
         Local is_player;
         for (WithScope w(f, Local(obj::parent_NPC)); w.Next();) {
-            Member_Get(f.self, mv::is_player, is_player);
+            // An NPC that never played the player has no is_player at all.
+            Builtin(f, bi::variable_struct_get, &is_player.v, -1.0, "is_player");
             if (is_player.Truthy()) {
                 Member_Get(f.self, mv::x, x);
                 Member_Get(f.self, mv::y, y);

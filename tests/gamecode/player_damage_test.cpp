@@ -156,9 +156,8 @@ TEST_F(PlayerDamageTest, WithTheShadersOffTheOverlayIsLeftAloneButTheReleaseIsSt
     Set(overlay, "CA_dis", 0);
     Hit(25, 555);
     EXPECT_EQ(Get(overlay, "CA_dis"), 0);
-    Local active;
-    GetMember(overlay, "RB_active", active);
-    EXPECT_TRUE(IsUndefined(active.v)) << "no pulse started";
+    EXPECT_FALSE(On(overlay, "RB_active")) << "no pulse started";
+    EXPECT_EQ(Get(overlay, "RB_time"), 0);
     EXPECT_NEAR(Get(First(obj::o_Controller_camera), "shake"), 0.25, 1e-9);
     EXPECT_EQ(Count(kSetterAlarm), 1);
 }
