@@ -1,7 +1,6 @@
-// Script asset _TRAILS: trails of fading copies of a moving instance's sprite frame. Built:
-// the trail record `Trail` and `trail_add`, which registers one trail per instance with the
-// single trail controller. Not built: the record's `spawn` method, the controller's End Step
-// that calls it and the trail piece object, so a registered trail leaves no copies yet.
+// Script asset _TRAILS: trails of fading copies of a moving instance's sprite frame: the
+// trail record `Trail` with its `spawn` method, and `trail_add`, which registers one trail
+// per instance with the single trail controller (whose End Step calls `spawn`).
 #include "game_assets.h"
 #include "qvl.h"
 
@@ -25,6 +24,54 @@ RValue* qvl_Script_Trail(QVL_PARAMS) {
     Member_Set(f.self, mv::decay, f.arg(3));
     Member_Set(f.self, mv::interval, f.arg(4));
     Member_Set(f.self, mv::blend, f.arg(5));
+    f.line(2);
+    Local spawn;
+    MakeMethod(&spawn.v, qvl_Script_Trail_spawn, f.self);
+    Member_Set(f.self, mv::spawn, spawn);
+    return result;
+}
+
+// Trail.spawn(): one fading copy of the instance's current frame just behind it, or nothing
+// when the instance has not moved this step. Self is the record.
+RValue* qvl_Script_Trail_spawn(QVL_PARAMS) {
+    CompiledFrame f("qvl_Script_Trail_spawn", self, other, result, argc, args, 0);
+    Local owner, x, y, px, py, depth, piece, color, alpha, c0, c1, a0, a1, v, lower;
+    f.line(1);
+    Member_Get(f.self, mv::inst_index, owner);
+    QBObjectBase* inst = Instance_Of(f, owner);
+    Member_Get(inst, mv::x, x);
+    Member_Get(inst, mv::y, y);
+    Member_Get(inst, mv::xprevious, px);
+    Member_Get(inst, mv::yprevious, py);
+    if (Value_Equals(&x.v, &px.v) && Value_Equals(&y.v, &py.v)) return result;
+    f.line(2);
+    Member_Get(inst, mv::depth, depth);
+    Add(depth, depth, Local(1.0));
+    Builtin(f, bi::instance_create_depth, &piece.v, x, y, depth,
+            static_cast<double>(game_asset::object_o_vfx_trail));
+    QBObjectBase* copy = Instance_Of(f, piece);
+    f.line(3);
+    Member_Get(f.self, mv::color, color);
+    Member_Get(f.self, mv::alpha, alpha);
+    Element_Get(color, 0, c0);
+    Element_Get(color, 1, c1);
+    Element_Get(alpha, 0, a0);
+    Element_Get(alpha, 1, a1);
+    Member_Set(copy, mv::color_init, c0);
+    Member_Set(copy, mv::color_end, c1);
+    Member_Get(inst, mv::image_alpha, v);
+    Builtin(f, bi::min, &lower.v, v, a0);
+    Member_Set(copy, mv::alpha_init, lower);
+    Member_Set(copy, mv::alpha_end, a1);
+    Member_Set(copy, mv::decay, *Member_Get(f.self, mv::decay, v));
+    Member_Set(copy, mv::blend, *Member_Get(f.self, mv::blend, v));
+    Member_Set(copy, mv::sprite_index, *Member_Get(inst, mv::sprite_index, v));
+    Member_Set(copy, mv::image_index, *Member_Get(inst, mv::image_index, v));
+    Member_Set(copy, mv::image_xscale, *Member_Get(inst, mv::image_xscale, v));
+    Member_Set(copy, mv::image_yscale, *Member_Get(inst, mv::image_yscale, v));
+    Member_Set(copy, mv::image_angle, *Member_Get(inst, mv::image_angle, v));
+    Member_Set(copy, mv::image_alpha, a0);
+    Member_Set(copy, mv::image_blend, c0);
     return result;
 }
 

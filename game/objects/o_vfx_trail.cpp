@@ -1,0 +1,52 @@
+// o_vfx_trail: one fading copy of a trail (Trail.spawn gives it the frame, colours, opacities
+// and decay of its trail). It has no Step: its Draw fades it by its decay, keeps the opacity
+// between the end and start values, shifts its tint from the start colour to the end colour
+// as it fades, and removes itself once within 0.01 of the end opacity, after one last draw.
+#include "member_numbers.h"
+#include "qvl.h"
+
+RValue* qvl_Object_o_vfx_trail_Create_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_vfx_trail_Create_0", self, other, result, argc, args, 0);
+    Local yes;
+    f.line(1);
+    MemberReal_Set(f.self, mv::image_speed, 0);
+    MemberReal_Set(f.self, mv::alpha_init, 1);
+    MemberReal_Set(f.self, mv::alpha_end, 0);
+    MemberReal_Set(f.self, mv::color_init, -1);
+    MemberReal_Set(f.self, mv::color_end, -1);
+    Member_Set(f.self, mv::blend, SetBool(yes, true));
+    MemberReal_Set(f.self, mv::decay, 0.95);
+    return result;
+}
+
+RValue* qvl_Object_o_vfx_trail_Draw_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_vfx_trail_Draw_0", self, other, result, argc, args, 0);
+    Local alpha, decay, lo, hi, near, gone(0.01), ratio, c0, c1, blend, undefined;
+    QBObjectBase* me = f.self;
+    f.line(1);
+    Mul(alpha, *Member_Get(me, mv::image_alpha, alpha), *Member_Get(me, mv::decay, decay));
+    f.line(2);
+    Member_Get(me, mv::alpha_end, lo);
+    Member_Get(me, mv::alpha_init, hi);
+    Builtin(f, bi::clamp, &alpha.v, alpha, lo, hi);
+    Member_Set(me, mv::image_alpha, alpha);
+    f.line(3);
+    Script(f, qvl_Script_near, &near.v, alpha, lo, gone);
+    if (near.Truthy()) Script(f, qvl_Script_del, nullptr, undefined, undefined);
+    f.line(4);
+    Div(ratio, alpha, hi);
+    Member_Get(me, mv::color_init, c0);
+    Member_Get(me, mv::color_end, c1);
+    Builtin(f, bi::merge_colour, &blend.v, c1, c0, ratio);
+    Member_Set(me, mv::image_blend, blend);
+    f.line(5);
+    Member_Get(me, mv::blend, blend);
+    if (blend.Truthy()) {
+        Builtin(f, bi::gpu_set_blendmode, nullptr, 1.0);
+        Builtin(f, bi::draw_self, nullptr);
+        Builtin(f, bi::gpu_set_blendmode, nullptr, 0.0);
+    } else {
+        Builtin(f, bi::draw_self, nullptr);
+    }
+    return result;
+}
