@@ -167,13 +167,6 @@ void DefaultBranch(Frame& s) {
     SetReal(self, mv::y, Real(self, mv::y) + Real(self, mv::yspd));
 }
 
-// Step 14: states whose handlers are not built yet skip the default branch too.
-bool HasOwnHandler(double state) {
-    for (double handled : {7.0, 8.0, 30.0})
-        if (state == handled) return true;
-    return false;
-}
-
 }  // namespace
 
 // ---- Shared readers and writers --------------------------------------------------------------
@@ -287,7 +280,7 @@ RValue* qvl_Object_parent_Player_Step_0(QVL_PARAMS) {
     } else {
         SetReal(me, mv::stuckcheck_t, Real(me, mv::stuckcheck_t) - 1);
     }
-    if (!KnockBackAndTurn(s) && !HasOwnHandler(Real(me, mv::state))) DefaultBranch(s);
+    if (!KnockBackAndTurn(s) && !WalkOutAndSwim(s)) DefaultBranch(s);
     if (Real(me, mv::main_state) != kLocked) ItemAndMenuKeys(s);
     f.line(16);
     SetReal(me, mv::unable_t, Real(me, mv::state) == kStanding ? Real(me, mv::unable_t) + 1 : 0);

@@ -4,7 +4,8 @@
 // parent_Player_step.cpp (the frame), parent_Player_upkeep.cpp (periodic upkeep, contact
 // refresh, unsticking), parent_Player_walk.cpp (facing, walking, slopes, running stamina) and
 // parent_Player_jump.cpp (jumps, rising and falling, landing and gravity) and
-// parent_Player_knockback.cpp (the knock-back, recovery and turn states).
+// parent_Player_knockback.cpp (the knock-back, recovery and turn states) and
+// parent_Player_walkout.cpp (the transition walk and swimming at the surface).
 #pragma once
 
 #include <cstdint>
@@ -95,5 +96,8 @@ void LandOrFall(Frame& s);
 void RunningStamina(Frame& s);
 // The handler of states 19, 17, 12 and 18; false for any other state.
 bool KnockBackAndTurn(Frame& s);
+// The handler of the transition walk (7, 8) and of swimming at the surface (30); false for
+// any other state.
+bool WalkOutAndSwim(Frame& s);
 
 }  // namespace player

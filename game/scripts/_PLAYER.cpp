@@ -1,12 +1,10 @@
-// Script asset _PLAYER: the player's scripts. Built so far: player_add_item (the items the
-// player gains), player_update_stats (the stat totals with the held and equipped items),
-// player_get_color_dec (the chosen colour as one colour number), the queries of
-// _PLAYER_queries.cpp (player_get_sub_state, player_get_sta_regen,
-// player_get_postion_in_map), the control lock, status and pushback of _PLAYER_status.cpp,
-// the hit, death and healing of _PLAYER_damage.cpp, the safe-position return of
-// _PLAYER_return.cpp, and the attack start, attacks by item kind and special skills of
-// _PLAYER_attack.cpp, _PLAYER_do_atk.cpp and _PLAYER_special.cpp, and the experience and
-// level-up of _PLAYER_levelup.cpp. The asset's other functions are not built.
+// Script asset _PLAYER: the player's scripts. Its global body binds the asset's 21 functions;
+// this file holds player_add_item (the items the player gains), player_update_stats (the stat
+// totals with the held and equipped items) and player_get_color_dec (the chosen colour as one
+// colour number). The others live in the _PLAYER_*.cpp files: the queries, the control lock,
+// status and pushback, the hit, death and healing, the safe-position return, the attack start,
+// attacks by item kind and special skills, the experience and level-up, and the NPC form and
+// colour array.
 #include <cmath>
 
 #include "objects.h"
@@ -16,25 +14,27 @@
 RValue* qvl_GlobalScript__PLAYER(QVL_PARAMS) {
     CompiledFrame f("qvl_GlobalScript__PLAYER", self, other, result, argc, args, 0);
     f.line(1);
-    BindMethod(gv::player_get_sub_state, qvl_Script_player_get_sub_state);
-    BindMethod(gv::player_get_sta_regen, qvl_Script_player_get_sta_regen);
-    BindMethod(gv::player_get_postion_in_map, qvl_Script_player_get_postion_in_map);
-    BindMethod(gv::player_add_item, qvl_Script_player_add_item);
-    BindMethod(gv::player_update_stats, qvl_Script_player_update_stats);
-    BindMethod(gv::player_get_color_dec, qvl_Script_player_get_color_dec);
     BindMethod(gv::player_set_can_move, qvl_Script_player_set_can_move);
     BindMethod(gv::player_set_status, qvl_Script_player_set_status);
     BindMethod(gv::player_set_pushback, qvl_Script_player_set_pushback);
-    BindMethod(gv::player_get_hit, qvl_Script_player_get_hit);
-    BindMethod(gv::player_get_can_die, qvl_Script_player_get_can_die);
-    BindMethod(gv::player_die, qvl_Script_player_die);
     BindMethod(gv::player_set_back_last_postion, qvl_Script_player_set_back_last_postion);
+    BindMethod(gv::player_get_hit, qvl_Script_player_get_hit);
     BindMethod(gv::player_get_heal, qvl_Script_player_get_heal);
+    BindMethod(gv::player_get_sub_state, qvl_Script_player_get_sub_state);
+    BindMethod(gv::player_get_sta_regen, qvl_Script_player_get_sta_regen);
+    BindMethod(gv::player_get_can_die, qvl_Script_player_get_can_die);
+    BindMethod(gv::player_get_postion_in_map, qvl_Script_player_get_postion_in_map);
+    BindMethod(gv::player_add_item, qvl_Script_player_add_item);
+    BindMethod(gv::player_add_xp, qvl_Script_player_add_xp);
+    BindMethod(gv::player_die, qvl_Script_player_die);
     BindMethod(gv::player_try_do_attack, qvl_Script_player_try_do_attack);
     BindMethod(gv::player_do_atk, qvl_Script_player_do_atk);
     BindMethod(gv::player_do_special, qvl_Script_player_do_special);
-    BindMethod(gv::player_add_xp, qvl_Script_player_add_xp);
     BindMethod(gv::player_levelup, qvl_Script_player_levelup);
+    BindMethod(gv::player_update_stats, qvl_Script_player_update_stats);
+    BindMethod(gv::player_set_npc, qvl_Script_player_set_npc);
+    BindMethod(gv::player_get_color_dec, qvl_Script_player_get_color_dec);
+    BindMethod(gv::player_get_color_array, qvl_Script_player_get_color_array);
     return result;
 }
 
@@ -64,6 +64,14 @@ void Gain(CompiledFrame& f, const RValue& item, const RValue& amount) {
     Builtin(f, bi::clamp, &sum.v, sum, 0.0, kCountCap);
     Element_Set(levels, index, sum);
     Global_Set(gv::WPN_LV, levels);
+}
+
+// A whole number from 0 to 241: the only ids WPN_LV and the slots can hold.
+bool IsItemId(const RValue& item) {
+    const auto kind = Value_Kind(&item);
+    if (kind != VALUE_NUMBER && kind != VALUE_INT32 && kind != VALUE_INT64) return false;
+    const double id = Value_AsReal(&item);
+    return id >= 0 && id < kInventorySlots && id == std::floor(id);
 }
 
 // global[index], read without copying the array.
@@ -100,7 +108,8 @@ RValue* player::ActiveRecord(CompiledFrame& f, Local& out) {
 // player_add_item(item, amount = 1, inventory_only = false): the HUD quick slots first (an
 // item present in quick slot i or, below 3, equipment slot i gains; an empty quick slot takes
 // it), slot by slot; then the inventory slots (present gains, empty takes it). True when
-// placed or gained; false when the inventory is full of other items.
+// placed or gained; false when the inventory is full of other items, and false with a debug
+// line, nothing changed, for an id that is not a whole number from 0 to 241.
 RValue* qvl_Script_player_add_item(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_player_add_item", self, other, result, argc, args, 3);
     Local one(1.0), slot, equip;
@@ -109,6 +118,11 @@ RValue* qvl_Script_player_add_item(QVL_PARAMS) {
     const RValue& item = f.arg(0);
     const RValue& amount = f.arg(1);
     f.line(1);
+    if (!IsItemId(item)) {
+        Builtin(f, bi::show_debug_message, nullptr,
+                Local("player_add_item: the item id is not a whole number from 0 to 241; nothing added"));
+        return ReturnBool(f, false);
+    }
     if (!Value_AsBool(&f.arg(2))) {
         for (int32_t i = 0; i < kQuickSlots; ++i) {
             ElementOf(gv::HUD_items_id, i, slot);

@@ -106,9 +106,16 @@ TEST_F(PlayerKeysTest, TheSelectorSkipsTheItemInHandAndWrapsAround) {
 TEST_F(PlayerKeysTest, TheUseKeyUsesTheSelectedItemExceptWhileSwimming) {
     Put("HUD_items_id", 1, kThrown);
     Put("WPN_LV", kThrown, 5);
+    // A swimmer needs water across it, or swimming ends before the key is read.
+    QBObjectBase* water = Solid(obj::o_Block_Water, 0, Get("bbox_top") - 16, 20, 4);
+    Set(water, "y_off", 0);
     Set("state", 30);
     PressFor(kUseKey);
+    EXPECT_EQ(Get("state"), 30);
     EXPECT_EQ(At("WPN_LV", kThrown), 5);
+    Local undefined;
+    Call(qvl_Script_del, undefined, Local(Get(water, "id")));
+    room_->RemoveMarkedInstances(false);
     Set("state", 3);
     PressFor(kUseKey);
     EXPECT_EQ(At("WPN_LV", kThrown), 4);
