@@ -93,6 +93,11 @@ void Bubbles(CompiledFrame& f, QBObjectBase* me) {
     Global_Get(gv::TIMESPD, timespd);
     const double wait = player_character::RoomSpeed() * water::Rand(f, 0.45, 0.75) / timespd.Real();
     if (!GreaterEq(count, wait)) return;
+    if (MemberReal(me, mv::part_system) == -1) {
+        MemberReal_Set(me, mv::bubble_time, 0);
+        ReadSettings(me);
+        return;
+    }
     const double x = MemberReal(me, mv::x), line = water::SurfaceLine(me);
     const double x1 = std::max(x, CallScript(f, qvl_Script_camera_get_x));
     const double x2 = std::min(x + MemberReal(me, mv::image_xscale) * 16, x1 + CallScript(f, qvl_Script_camera_get_width));
@@ -170,14 +175,15 @@ void Splash(CompiledFrame& f, double px, double droplets, double spray, double g
     QBObjectBase* me = f.self;
     const double line = SurfaceLine(me);
     Local system, emitters, types, e0, e1, t0, t1;
+    Script(f, qvl_Script_sfx_play, nullptr, kSplashSound, gain, pitch);
     Member_Get(me, mv::part_system, system);
+    if (system.Real() == -1) return;
     Member_Get(me, mv::part_emitter, emitters);
     Member_Get(me, mv::part_particle, types);
     Element_Get(emitters, 0, e0);
     Element_Get(emitters, 1, e1);
     Element_Get(types, 0, t0);
     Element_Get(types, 1, t1);
-    Script(f, qvl_Script_sfx_play, nullptr, kSplashSound, gain, pitch);
     Builtin(f, bi::part_emitter_region, nullptr, system, e0, px - 12, px + 12, line + 4, line + 6, 0.0, 1.0);
     Builtin(f, bi::part_emitter_burst, nullptr, system, e0, t0, droplets);
     Builtin(f, bi::part_emitter_region, nullptr, system, e1, px - 8, px + 8, line + 5, line + 5, 0.0, 0.0);
@@ -227,6 +233,15 @@ RValue* qvl_Object_o_Block_Water_Create_0(QVL_PARAMS) {
     Builtin(f, bi::shader_get_uniform, &handle.v, shader, sizeName);
     Member_Set(me, mv::u_Size, handle);
     f.line(6);
+    // The particle systems are the main controller's; a world without it (a bare test room)
+    // gets a pool that splashes and bubbles only in sound.
+    Local controller;
+    Builtin(f, bi::instance_exists, &controller.v, obj::o_Controller_main);
+    if (!controller.Truthy()) {
+        MemberReal_Set(me, mv::part_system, -1);
+        player_character::SetAlarm(me, 0, 1);
+        return result;
+    }
     Script(f, qvl_Script_particles_get_system, &system.v, foreground ? -1.0 : 1.0);
     Member_Set(me, mv::part_system, system);
     Local e0, e1, e2;
@@ -312,6 +327,7 @@ RValue* qvl_Object_o_Block_Water_Destroy_0(QVL_PARAMS) {
     Local system, emitters, e;
     f.line(1);
     Member_Get(f.self, mv::part_system, system);
+    if (system.Real() == -1) return result;
     Member_Get(f.self, mv::part_emitter, emitters);
     for (int32_t i = 0; i < 3; ++i)
         Builtin(f, bi::part_emitter_destroy, nullptr, system, *Element_Get(emitters, i, e));

@@ -15,6 +15,14 @@ using player_character::Truthy;
 
 namespace {
 
+// Sets the surface as the drawing target; false when it cannot be targeted (no graphics
+// device), when there is nothing to draw into and no target to reset.
+bool Target(CompiledFrame& f, const RValue& surface) {
+    Local ok;
+    Builtin(f, bi::surface_set_target, &ok.v, surface);
+    return ok.Truthy();
+}
+
 constexpr double kTexture = game_asset::sprite_spr_water_texture;
 constexpr double kOverlay = game_asset::sprite_spr_water_reflex_overlay;
 constexpr double kShader = 7;  // the water reflection shader
@@ -150,7 +158,7 @@ RValue* qvl_Object_o_Block_Water_Other_10(QVL_PARAMS) {
     Local surf, app, time, size;
     Member_Get(me, mv::water_surf, surf);
     Builtin(f, bi::gpu_set_blendmode, nullptr, 0.0);
-    Builtin(f, bi::surface_set_target, nullptr, surf);
+    if (!Target(f, surf)) return result;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
     BuiltinGlobal_Get(mv::application_surface, app);
@@ -179,11 +187,13 @@ RValue* qvl_Object_o_Block_Water_Other_11(QVL_PARAMS) {
         Builtin(f, bi::surface_create, &made.v, tw, th);
         Member_Set(me, mv::water_tex_surf, made);
     }
+    // Without a graphics device no surface can be made: there is nothing to paint into.
+    if (!SurfaceExists(f, mv::water_tex_surf)) return result;
     f.line(3);
     Local surf;
     Member_Get(me, mv::water_tex_surf, surf);
     Builtin(f, bi::gpu_set_blendmode, nullptr, 0.0);
-    Builtin(f, bi::surface_set_target, nullptr, surf);
+    if (!Target(f, surf)) return result;
     Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
     f.line(4);

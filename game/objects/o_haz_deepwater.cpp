@@ -16,6 +16,14 @@ using player_character::Truthy;
 
 namespace {
 
+// Sets the surface as the drawing target; false when it cannot be targeted (no graphics
+// device), when there is nothing to draw into and no target to reset.
+bool Target(CompiledFrame& f, const RValue& surface) {
+    Local ok;
+    Builtin(f, bi::surface_set_target, &ok.v, surface);
+    return ok.Truthy();
+}
+
 constexpr double kSplashSound = game_asset::sound_snd_water_splash;
 constexpr double kWhite = 16777215, kTeal = 8421376, kBlue = 16711680;
 
@@ -128,11 +136,14 @@ RValue* qvl_Object_o_haz_deepwater_Other_10(QVL_PARAMS) {
     if (!exists.Truthy()) {
         Builtin(f, bi::surface_create, &surf.v, w, h);
         Member_Set(me, mv::water_surf, surf);
+        // Without a graphics device no surface can be made: there is nothing to copy into.
+        Builtin(f, bi::surface_exists, &exists.v, surf);
+        if (!exists.Truthy()) return result;
     }
     f.line(2);
     const double d = DrawOffset(f);
     f.line(3);
-    Builtin(f, bi::surface_set_target, nullptr, surf);
+    if (!Target(f, surf)) return result;
     Builtin(f, bi::draw_clear_alpha, nullptr, kWhite, 0.0);
     Builtin(f, bi::draw_set_alpha, nullptr, 1.0);
     f.line(4);
@@ -158,8 +169,10 @@ RValue* qvl_Object_o_haz_deepwater_Draw_0(QVL_PARAMS) {
     f.line(2);
     Builtin(f, bi::event_user, nullptr, 0.0);
     f.line(3);
-    Builtin(f, bi::draw_surface_ext, nullptr, *Member_Get(me, mv::water_surf, surf), x, Round(f, y + h + d), 1.0, -1.0,
-            0.0, kWhite, 1.0);
+    Local exists;
+    Builtin(f, bi::surface_exists, &exists.v, *Member_Get(me, mv::water_surf, surf));
+    if (exists.Truthy())
+        Builtin(f, bi::draw_surface_ext, nullptr, surf, x, Round(f, y + h + d), 1.0, -1.0, 0.0, kWhite, 1.0);
     f.line(4);
     Builtin(f, bi::draw_set_alpha, nullptr, 0.24 + 0.08 * Dsin(f, MemberReal(me, mv::t)));
     f.line(5);

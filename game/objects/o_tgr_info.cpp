@@ -15,6 +15,14 @@ using player_character::Less;
 
 namespace {
 
+// Sets the surface as the drawing target; false when it cannot be targeted (no graphics
+// device), when there is nothing to draw into and no target to reset.
+bool Target(CompiledFrame& f, const RValue& surface) {
+    Local ok;
+    Builtin(f, bi::surface_set_target, &ok.v, surface);
+    return ok.Truthy();
+}
+
 constexpr double kPanel = game_asset::sprite_spr_info_panel;
 constexpr double kFrame = game_asset::sprite_spr_textbox_frame;
 constexpr double kWhite = 16777215, kBlack = 0;
@@ -134,7 +142,11 @@ RValue* qvl_Object_o_tgr_info_Other_10(QVL_PARAMS) {
     f.line(1);
     Builtin(f, bi::surface_create, &surf.v, w, h);
     Member_Set(me, mv::surf_msg, surf);
-    Builtin(f, bi::surface_set_target, nullptr, surf);
+    // Without a graphics device no surface can be made: there is nothing to render into.
+    Local exists;
+    Builtin(f, bi::surface_exists, &exists.v, surf);
+    if (!exists.Truthy()) return result;
+    if (!Target(f, surf)) return result;
     f.line(2);
     Script(f, qvl_Script_GUI_get_bg_colour, &colour.v, undefined);
     Builtin(f, bi::draw_sprite_stretched_ext, nullptr, kPanel, 0.0, 0.0, 0.0, w, h, colour, 0.85);
@@ -169,7 +181,8 @@ RValue* qvl_Object_o_tgr_info_Draw_75(QVL_PARAMS) {
     Script(f, qvl_Script_GUI_init, nullptr, size);
     f.line(4);
     const double alpha = MemberReal(me, mv::msg_alpha);
-    if (Greater(alpha, 0)) {
+    Builtin(f, bi::surface_exists, &exists.v, surf);
+    if (Greater(alpha, 0) && exists.Truthy()) {
         Builtin(f, bi::merge_colour, &tint.v, kBlack, kWhite, alpha);
         Builtin(f, bi::draw_surface_ext, nullptr, *Member_Get(me, mv::surf_msg, surf),
                 (gw - MemberReal(me, mv::surf_w)) / 2, gh - MemberReal(me, mv::surf_h) - 4, 1.0, 1.0, 0.0, tint, alpha);
