@@ -117,6 +117,7 @@ const std::vector<FixedShader>& FixedShaders() {
           {"u_newColour_2", 3},
           {"f_tolerance", 1}},
          {}},
+        {7, "sh_water_reflection", {{"Time", 1}, {"Size", 2}}, {}},
         {15, "sh_sway", {{"Time", 1}}, {}},
         {16, "sh_bright_sat", {{"u_brightness", 1}, {"u_saturation", 1}}, {}},
         {17, "sh_lut", {{"strength", 1}}, {"lut_tex"}},
