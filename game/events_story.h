@@ -25,4 +25,33 @@ void BarsOutHudHidden(CompiledFrame& f, const RValue& data, RValue* result);
 // 43: after the act title card, the camera back on the player and the act's flag 1 set.
 void ActTitleDone(CompiledFrame& f, const RValue& data, RValue* result);
 
+// 19: the first camera shot once the intro figure is there (tried again each step, for ten
+// seconds at most), then 20 opens the first subtitles.
+void OpeningCamera(CompiledFrame& f, const RValue& data, RValue* result);
+void FirstWords(CompiledFrame& f, const RValue& data, RValue* result);
+// 21: the player's figure hands back to the player character, the bars leave, no HUD.
+void FigureToPlayer(CompiledFrame& f, const RValue& data, RValue* result);
+// 22 and 24: subtitles in a cutscene; 26 to 29: subtitles alone.
+void CutsceneWords1(CompiledFrame& f, const RValue& data, RValue* result);
+void CutsceneWords2(CompiledFrame& f, const RValue& data, RValue* result);
+void Words3(CompiledFrame& f, const RValue& data, RValue* result);
+void Words4(CompiledFrame& f, const RValue& data, RValue* result);
+void Words5(CompiledFrame& f, const RValue& data, RValue* result);
+void Words7(CompiledFrame& f, const RValue& data, RValue* result);
+// 31 and 32: past the threshold, a flash into room 30 and an autosave.
+void ThresholdCrossed(CompiledFrame& f, const RValue& data, RValue* result);
+void FlashToTheWorld(CompiledFrame& f, const RValue& data, RValue* result);
+// 44: straight on to 46.
+void ToTheEnd(CompiledFrame& f, const RValue& data, RValue* result);
+// 35: the figure stands up (asked again every third of a second), then the player takes over
+// and the game saves.
+void StandUp(CompiledFrame& f, const RValue& data, RValue* result);
+// 45: Meka walks off and the player takes over, or, before flag [1][3], a wipe into room 5.
+void MekaLeaves(CompiledFrame& f, const RValue& data, RValue* result);
+// 38 and 40: the boss's bar leaves and the player is held; the boss's last jump.
+void BossBeaten(CompiledFrame& f, const RValue& data, RValue* result);
+void BossPogo(CompiledFrame& f, const RValue& data, RValue* result);
+// 42: the whole room for the camera, the camera's rise later, and the act title card.
+void ActTitle(CompiledFrame& f, const RValue& data, RValue* result);
+
 }  // namespace events_story

@@ -333,41 +333,41 @@ constexpr EventEntry kEvents[] = {{0, DeferredCall},
                                   {9, ArtifactZoomIn},
                                   {11, ArtifactZoomOut},
                                   {12, ArtifactInfo},
-                                  {19, nullptr},
-                                  {20, nullptr},
-                                  {21, nullptr},
-                                  {22, nullptr},
-                                  {24, nullptr},
+                                  {19, events_story::OpeningCamera},
+                                  {20, events_story::FirstWords},
+                                  {21, events_story::FigureToPlayer},
+                                  {22, events_story::CutsceneWords1},
+                                  {24, events_story::CutsceneWords2},
                                   {23, events_story::BarsOutHudHidden},
                                   {25, events_story::BarsOutHudHidden},
                                   {30, nullptr},
-                                  {26, nullptr},
-                                  {27, nullptr},
-                                  {28, nullptr},
-                                  {29, nullptr},
-                                  {31, nullptr},
-                                  {32, nullptr},
+                                  {26, events_story::Words3},
+                                  {27, events_story::Words4},
+                                  {28, events_story::Words5},
+                                  {29, events_story::Words7},
+                                  {31, events_story::ThresholdCrossed},
+                                  {32, events_story::FlashToTheWorld},
                                   {33, nullptr},
                                   {46, nullptr},
-                                  {35, nullptr},
+                                  {35, events_story::StandUp},
                                   {36, BossEntrance},
-                                  {38, nullptr},
+                                  {38, events_story::BossBeaten},
                                   {39, nullptr},
                                   {37, nullptr},
-                                  {40, nullptr},
+                                  {40, events_story::BossPogo},
                                   {41, nullptr},
-                                  {42, nullptr},
+                                  {42, events_story::ActTitle},
                                   {43, events_story::ActTitleDone},
-                                  {44, nullptr},
-                                  {45, nullptr}};
+                                  {44, events_story::ToTheEnd},
+                                  {45, events_story::MekaLeaves}};
 static_assert(std::size(kEvents) == 56);
 
 }  // namespace
 
 // event_start(id, data = -4): the event's actions as the caller, found by the runtime's
 // equality in table order; an id outside the table is a warning and nothing else. The story
-// events that need what the game does not have yet (the NPC figures, the subtitle boxes, the
-// tutorial boss, the credits roll) are not built: they write a warning saying so.
+// events that need what the game does not have yet (the player's hand-over to its figure,
+// the glitch intensity and the credits roll) are not built: they write a warning saying so.
 RValue* qvl_Script_event_start(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_event_start", self, other, result, argc, args, 2);
     Local noone(-4.0), text, line;

@@ -64,14 +64,14 @@ TEST_F(EventsTest, TheTableMatchesTolerantlyInOrderAndReportsUnknownIds) {
     EXPECT_TRUE(IsUndefined(result.v));
     EXPECT_TRUE(LogLines().empty());
 
-    // 34 is not in the table; 2.000004 is 2, whose save chain schedules 3; 19 needs the
-    // opening's intro figure and subtitles.
+    // 34 is not in the table; 2.000004 is 2, whose save chain schedules 3; 30 needs the
+    // player's hand-over to its figure.
     const struct {
         double id;
         const char* line;
     } kWarned[] = {{34, "Event 34 not found"},
                    {2.000004, "CUSTOM ALARM INDEX 3 IN 105 FRAMES. (1.75 seconds)"},
-                   {19, "Event 19 is not built"}};
+                   {30, "Event 30 is not built"}};
     for (const auto& c : kWarned) {
         AsCaller(qvl_Script_event_start, result, c.id, undefined);
         const std::vector<std::string> lines = LogLines();
