@@ -343,9 +343,11 @@ void BossBeaten(CompiledFrame& f, const RValue&, RValue*) {
     QBObjectBase* boss = FirstOrWarn(f, 38, kBoss);
     if (boss == nullptr) return;
     Member_Get(boss, mv::HUD, hud);
-    QBObjectBase* bar = Value_Kind(&hud.v) == VALUE_OBJECT || Value_Kind(&hud.v) == VALUE_NUMBER
-                            ? Instance_Of(f, hud)
-                            : nullptr;
+    // The bar is kept as an instance id (a whole number of any width); an unset field is no bar.
+    const uint32_t kind = Value_Kind(&hud.v);
+    const bool named = kind == VALUE_OBJECT || kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+                       kind == VALUE_REF;
+    QBObjectBase* bar = named ? Instance_Of(f, hud) : nullptr;
     if (bar == nullptr) {
         Script(f, qvl_Script_log_warning, nullptr, "Event 38: the boss has no bar, the rest of the event is skipped");
         return;
