@@ -19,6 +19,12 @@ inline double Real(QBObjectBase* object, const SlotRef& var) {
 inline void SetReal(QBObjectBase* object, const SlotRef& var, double value) {
     Member_Set(object, var, Local(value));
 }
+// A whole-number member (states and counters read back as integers).
+inline void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value) {
+    Local v;
+    Value_SetInt64(&v.v, value);
+    Member_Set(object, var, v);
+}
 inline bool Truthy(QBObjectBase* object, const SlotRef& var) {
     Local v;
     Member_Get(object, var, v);

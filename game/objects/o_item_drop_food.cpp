@@ -3,6 +3,7 @@
 // the second half, and heals the first player that touches it by its item's HEAL.HP.
 #include <cmath>
 
+#include "player_character.h"
 #include "qvl.h"
 
 namespace {
@@ -14,17 +15,9 @@ constexpr double kEpsilon = 0.00001;
 // Seconds the food lies before it is gone.
 constexpr double kLifeSeconds = 10;
 
-double Real(QBObjectBase* object, const SlotRef& var) {
-    Local v;
-    Member_Get(object, var, v);
-    return v.Real();
-}
-void SetReal(QBObjectBase* object, const SlotRef& var, double value) { Member_Set(object, var, Local(value)); }
-void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value) {
-    Local v;
-    Value_SetInt64(&v.v, value);
-    Member_Set(object, var, v);
-}
+using player_character::Real;
+using player_character::SetInt;
+using player_character::SetReal;
 bool IsNoone(const RValue& v) { return Value_Kind(&v) != VALUE_OBJECT && Value_AsReal(&v) == -4; }
 
 double RoomSpeed() {

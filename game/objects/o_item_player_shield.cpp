@@ -4,6 +4,7 @@
 // while it is up knocks it away, flying and fading (22). It goes with its player.
 #include <cmath>
 
+#include "player_character.h"
 #include "qvl.h"
 
 namespace {
@@ -17,17 +18,9 @@ constexpr double kEpsilon = 0.00001;
 constexpr double kShieldSheet = 137;
 constexpr double kCell = 16;
 
-double Real(QBObjectBase* object, const SlotRef& var) {
-    Local v;
-    Member_Get(object, var, v);
-    return v.Real();
-}
-void SetReal(QBObjectBase* object, const SlotRef& var, double value) { Member_Set(object, var, Local(value)); }
-void SetInt(QBObjectBase* object, const SlotRef& var, int64_t value) {
-    Local v;
-    Value_SetInt64(&v.v, value);
-    Member_Set(object, var, v);
-}
+using player_character::Real;
+using player_character::SetInt;
+using player_character::SetReal;
 bool Is(double a, double b) { return std::abs(a - b) <= kEpsilon; }
 
 double QuarterSecond() {
