@@ -6,13 +6,13 @@
 // itself when it closes.
 #include "game_assets.h"
 #include "player_character.h"
+#include "objects/trigger_debug.h"
 
 using player_character::Real;
 using player_character::Truthy;
 
 namespace {
 
-constexpr double kDebugColour = 16711935;  // magenta
 constexpr int64_t kLocked = 2, kInteracting = 11;
 constexpr double kMusicLowered = 0.5, kFadeMs = 250;
 
@@ -136,13 +136,7 @@ RValue* qvl_Object_o_tgr_text_Draw_0(QVL_PARAMS) {
 // Draw GUI End: the trigger's box while the debug view shows triggers.
 RValue* qvl_Object_o_tgr_text_Draw_75(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_tgr_text_Draw_75", self, other, result, argc, args, 0);
-    Local settings, debug, show, on, box;
     f.line(1);
-    Global_Get(gv::Settings, settings);
-    if (QBObjectBase* s = Struct_Of(settings.v)) Member_Get(s, mv::DEBUG, debug);
-    if (QBObjectBase* s = Struct_Of(debug.v)) Member_Get(s, mv::SHOW, show);
-    if (QBObjectBase* s = Struct_Of(show.v)) Member_Get(s, mv::triggers, on);
-    if (IsUndefined(on.v) || !on.Truthy()) return result;
-    Script(f, qvl_Script_draw_hitbox, nullptr, *Member_Get(f.self, mv::hitbox, box), kDebugColour);
+    trigger_debug::DrawHitboxWhenShown(f);
     return result;
 }
