@@ -29,9 +29,15 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
   find_program(RUNNER_XVFB_RUN xvfb-run)
   foreach(script ${WORLD_PROBES})
     get_filename_component(name ${script} NAME_WE)
+    # A check that plays long stretches of game time names its own limit ("# timeout: N").
+    set(timeout 180)
+    file(STRINGS ${script} timeout_line REGEX "^# timeout: *[0-9]+")
+    if(timeout_line)
+      string(REGEX REPLACE "^# timeout: *([0-9]+).*" "\\1" timeout "${timeout_line}")
+    endif()
     add_test(NAME GameProbe.${name}.Offscreen
              COMMAND ${WORLD_CHECK} offscreen $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
-    set_tests_properties(GameProbe.${name}.Offscreen PROPERTIES LABELS gamecode TIMEOUT 180
+    set_tests_properties(GameProbe.${name}.Offscreen PROPERTIES LABELS gamecode TIMEOUT ${timeout}
       ENVIRONMENT "LP_NUM_THREADS=4")
     file(STRINGS ${script} expected_errors REGEX "^# error:")
     if(RUNNER_XVFB_RUN AND NOT expected_errors)
@@ -39,7 +45,7 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
                COMMAND ${WORLD_CHECK} window $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
       # Alone, as the game's other windowed runs: a loaded machine has been seen not to bring
       # the virtual display up in time.
-      set_tests_properties(GameProbe.${name}.InAWindow PROPERTIES LABELS gamecode TIMEOUT 180 RUN_SERIAL TRUE
+      set_tests_properties(GameProbe.${name}.InAWindow PROPERTIES LABELS gamecode TIMEOUT ${timeout} RUN_SERIAL TRUE
         ENVIRONMENT "LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
     endif()
   endforeach()

@@ -23,10 +23,12 @@ protected:
         if (HasFatalFailure()) return;
         IO_Clear();
     }
-    // The main controller (with the common texts in place) and the screen.
+    // The main controller (with the common texts in place), the cutscene controller the
+    // screen's confirm starts a cutscene through (both made at game start), and the screen.
     void MakeScreen() {
         Local out, made;
         ASSERT_NE(MakeMainController(), nullptr);
+        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, static_cast<double>(obj::o_Controller_cutscenes));
         Call(qvl_Script_default_set_controls, out);
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, kStartScreen);
         screen_ = Instance_Of(made.v);
@@ -88,6 +90,7 @@ TEST_F(StartScreenTest, ConfirmingHandsTheGameToItsOpening) {
     StepWith(true);
     EXPECT_EQ(State(), 28);
     EXPECT_EQ(Get(screen_, "t_logo"), 0);
+    EXPECT_EQ(Count(obj::o_cutscene_borders), 1) << "the cutscene's letterbox bars";
     const double yoff = Get(screen_, "logo_yoff");
     for (int step = 1; step <= 226; ++step) StepWith(step == 10);  // a second press is ignored
     EXPECT_EQ(State(), 28);

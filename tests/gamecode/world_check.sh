@@ -10,6 +10,7 @@
 #                       centre (for what is centred on a window whose size the mode decides)
 #   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
 #   # log-count: N TEXT exactly N output lines hold TEXT (for what must happen once)
+#   # timeout: N        the check's time limit in seconds (read by the build; 180 when not given)
 #   # file: NAME TEXT   the save-area file NAME holds TEXT
 #   # no-file: NAME     no file NAME anywhere in the save area
 #   # files: DIR N      the save area's folder DIR (its path below the game's save folder, such
