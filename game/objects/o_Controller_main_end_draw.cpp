@@ -143,8 +143,8 @@ bool FancyWater() {
     return node.Truthy();
 }
 
-// Each instance of the object drawn as it is; one without a sprite (its object is not dressed
-// yet: soul pickups wear none until their own events exist) has nothing to draw.
+// Each instance of the object drawn as it is; one without a sprite (a pickup whose sprite was
+// taken away, say) has nothing to draw and is skipped rather than stopping the Draw.
 void DrawSelves(CompiledFrame& f, int32_t object) {
     for (WithScope w(f, Local(static_cast<double>(object))); w.Next();)
         if (Real(f.self, mv::sprite_index) >= 0) Builtin(f, bi::draw_self, nullptr);

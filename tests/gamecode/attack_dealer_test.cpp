@@ -221,16 +221,15 @@ TEST_F(AttackDealerTest, WallsAreHitOncePerDealerButNotByKindTwo) {
     EXPECT_EQ(Hit(kind2), (std::vector<double>{-4}));
 }
 
-// Lights break whatever their state; lit ones (3, 27) also explode; one whose object set no
-// state counts as unlit.
+// Lights break whatever their state; lit ones (3, 27) also explode, dark ones (24) do not.
 TEST_F(AttackDealerTest, LightsBreakAndLitOnesExplode) {
     struct Case {
-        double state;  // < 0: not set
+        double state;
         int explosions;
     };
-    for (const Case& c : {Case{3, 1}, Case{27, 1}, Case{24, 0}, Case{-1, 0}}) {
+    for (const Case& c : {Case{3, 1}, Case{27, 1}, Case{24, 0}}) {
         QBObjectBase* lamp = MakeBoxed(100, 100, 116, 116, kLamp);
-        if (c.state >= 0) Set(lamp, "state", c.state);
+        Set(lamp, "state", c.state);
         Dealer(108, 108);
         Step();
         EXPECT_EQ(Count(kLamp), 0) << c.state;

@@ -142,11 +142,11 @@ TEST_F(ControllerMainDrawTest, LevelUpParticlesComeOutAtHalfTheirScaleThenBlendi
     EXPECT_EQ(mode.Real(), 0);
 }
 
-// A soul pickup is drawn with its own sprite; one that wears none (its object is not dressed
-// yet) is skipped instead of stopping the game's Draw.
+// A soul pickup is drawn with its own sprite; one that wears none is skipped instead of
+// stopping the game's Draw.
 TEST_F(ControllerMainDrawTest, SoulsWithoutASpriteAreSkipped) {
     ASSERT_NE(controller_, nullptr);
-    Make(game_asset::object_o_vfx_soul_stamina, 100, 100);
+    Set(Make(game_asset::object_o_vfx_soul_stamina, 100, 100), "sprite_index", -1);
     QBObjectBase* dressed = Make(game_asset::object_o_vfx_soul_stamina, 120, 100);
     Set(dressed, "sprite_index", game_asset::sprite_spr_water_highlight);
     EXPECT_EQ(Draw().size(), 6u);

@@ -188,7 +188,7 @@ TEST_F(IlluminationTest, TheGuiPassDrawsTheSurfaceStretchedOverTheGuiLayerOnlyWh
 
 // The lights go onto the surface as filled circles of 12 segments: a light point gives two
 // (its light_x -1 or its own); one whose light_rad floors to 0 gives none, and an instance
-// without its light variables gives none either.
+// whose light variables are undefined gives none either.
 TEST_F(IlluminationTest, LightPointsAddTwoCirclesAtTheirPlace) {
     struct Case {
         double rad, lightX;
@@ -206,6 +206,10 @@ TEST_F(IlluminationTest, LightPointsAddTwoCirclesAtTheirPlace) {
             Set(lamp, "light_rad", c.rad);
             Set(lamp, "light_x", c.lightX);
             Set(lamp, "light_y", -1);
+        } else {
+            Local none;
+            for (const char* name : {"light_col", "light_col_draw", "light_rad", "light_x", "light_y"})
+                Object_SetVar(lamp, Variable_FindSlotId(name), ARRAY_NO_INDEX, &none.v);
         }
         gpu_->Clear();
         Steps(1);

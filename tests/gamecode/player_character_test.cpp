@@ -500,8 +500,8 @@ TEST_F(PlayerStartTest, IntroIsStartedEvenWithAPlayerAndGetsTheNpcStateOfRoom37)
     const struct {
         int32_t room;
         bool npc;
-        double npcState;  // NaN: left as the intro has it
-    } kCases[] = {{37, true, 4}, {4, false, NAN}};
+        double npcState;  // elsewhere the intro keeps its own 3
+    } kCases[] = {{37, true, 4}, {4, false, 3}};
     for (const auto& c : kCases) {
         g_CurrentRoomIndex = c.room;
         Start(10, 20, true, c.npc);
@@ -514,11 +514,7 @@ TEST_F(PlayerStartTest, IntroIsStartedEvenWithAPlayerAndGetsTheNpcStateOfRoom37)
         Object_GetVar(intro, Variable_FindSlotId("to_npc"), ARRAY_NO_INDEX, &npc.v);
         EXPECT_EQ(npc.Truthy(), c.npc) << c.room;
         Object_GetVar(intro, Variable_FindSlotId("to_npc_state"), ARRAY_NO_INDEX, &state.v);
-        if (std::isnan(c.npcState)) {
-            EXPECT_TRUE(IsUndefined(state.v)) << c.room;
-        } else {
-            EXPECT_EQ(state.Real(), c.npcState) << c.room;
-        }
+        EXPECT_EQ(state.Real(), c.npcState) << c.room;
         Local dropped;
         CallBuiltin("instance_destroy", dropped, made);
         room_->RemoveMarkedInstances(false);

@@ -177,6 +177,7 @@ TEST_F(PlayerRoomStartTest, ThePlayerStartsInWaterWhenJustBelowTheTopOfItsBoxIs)
     // lies in it; 5 below, it does not.
     for (double depth : {3.0, 5.0}) {
         QBObjectBase* water = Make(obj::o_Block_Water, 292, top + depth);
+        SetVar(water, "y", Local(top + depth).v);  // a pool's Create lowers it 2 pixels into its tiles
         SetInt("main_state", 2);
         RoomStart();
         EXPECT_EQ(Get("main_state"), depth < 4 ? 1 : 0) << depth;

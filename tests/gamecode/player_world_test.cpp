@@ -22,6 +22,7 @@ protected:
     // A water body whose top edge (its surface at y_off 0) is at y.
     QBObjectBase* Water(double y) {
         QBObjectBase* water = Solid(kWater, 0, y, 40, 8);
+        Set(water, "y", y);  // a pool's Create lowers it 2 pixels into its tiles
         Set(water, "y_off", 0);
         // The splash's particles, as the water's own set-up makes them.
         Local system, emitter, type, emitters, types;

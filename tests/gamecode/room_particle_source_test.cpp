@@ -64,7 +64,8 @@ TEST_F(ParticleSourceTest, SoulParticlesAppearInTheLowerPartOfTheView) {
     for (int32_t i = 0; i < souls; ++i) {
         CallBuiltin("instance_find", made, kSoul, static_cast<double>(i));
         QBObjectBase* soul = Instance_Of(made.v);
-        const double x = Get(soul, "x") - cx.Real(), y = Get(soul, "y") - cy.Real();
+        // A soul wanders once made, so where it was placed is its start.
+        const double x = Get(soul, "xstart") - cx.Real(), y = Get(soul, "ystart") - cy.Real();
         EXPECT_TRUE(x >= 0 && x <= 384 && x == static_cast<int32_t>(x)) << x << " from the view's left";
         EXPECT_TRUE(y >= 72 && y <= 216 && y == static_cast<int32_t>(y)) << y << " from the view's top";
         EXPECT_EQ(Get(soul, "xspd_offset"), 0.5);
