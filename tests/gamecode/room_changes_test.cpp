@@ -238,8 +238,12 @@ TEST_F(RoomChangesTest, AZoneShowsItsBannerOnTheFirstEntryOnly) {
     EXPECT_TRUE(Value_AsBool(&zone.v.arr->elements[0]));
     EXPECT_FALSE(Value_AsBool(&zone.v.arr->elements[1]));
 
-    // A zone entered in another zone's flags shows another banner.
-    Call(qvl_Script_room_set_zone, out, 1.0, 0.0);
+    // The banner follows the zone's flag: once it is cleared, the next entry shows it again.
+    Local cleared;
+    Value_SetBool(&cleared.v, false);
+    Element_Set(zone, 0, cleared);
+    Variable_SetGlobalValue(Variable_FindSlotId("flags_room_zone"), &zone.v);
+    Call(qvl_Script_room_set_zone, out, 0.0, 1.0);
     EXPECT_EQ(Count(game_asset::object_o_vfx_new_area), 2);
 }
 
