@@ -30,9 +30,9 @@ ROOM_DIR = os.path.join(ROOT, "game/rooms")
 WORLD_ROOMS = os.path.join(ROOT, "game/world/rooms")
 ROOM_BLOCK = "// ---- Room instance code: every placed instance's code, rooms in room order ----"
 
-# Where an appended instance goes when the table tells nothing of its place: above the
-# room's top-left corner, out of every view and out of the player's way.
-OUTSIDE = (-64, -64)
+# Where an appended instance goes when the table tells nothing of its place: the room's
+# top-left corner, which every room keeps open and out of the player's way.
+OUTSIDE = (0, 0)
 
 
 def code_name(room, code):
@@ -133,30 +133,32 @@ def camera_regions(room):
     return regions
 
 
-def zone_switch_place(code, regions):
+def zone_switch_place(code, regions, size):
     """A switch stands on the border of the two regions it joins, over their shared span."""
     p = presets_of(code)
     if code["object"] == "o_tgr_rmchange_hor":
         a, b = regions.get(p.get("camera_id_left")), regions.get(p.get("camera_id_right"))
         if a is None and b is None:
             return None
-        x = b[0] if b is not None else a[1]
+        x = b[0] if b is not None and (a is None or b[0] > a[0]) else a[1]
         spans = [r for r in (a, b) if r is not None]
         top = max(r[2] for r in spans)
         bottom = min(r[3] for r in spans)
         if bottom <= top:
             top, bottom = spans[0][2], spans[0][3]
-        return {"x": int(x) - 8, "y": int(top), "scale_y": max(1, int((bottom - top) // 16))}
+        x = max(0, min(size[0] - 16, int(x) - 8))
+        return {"x": x, "y": int(top), "scale_y": max(1, int((bottom - top) // 16))}
     a, b = regions.get(p.get("camera_id_top")), regions.get(p.get("camera_id_bottom"))
     if a is None and b is None:
         return None
-    y = b[2] if b is not None else a[3]
+    y = b[2] if b is not None and (a is None or b[2] > a[2]) else a[3]
     spans = [r for r in (a, b) if r is not None]
     left = max(r[0] for r in spans)
     right = min(r[1] for r in spans)
     if right <= left:
         left, right = spans[0][0], spans[0][1]
-    return {"x": int(left), "y": int(y) - 8, "scale_x": max(1, int((right - left) // 16))}
+    y = max(0, min(size[1] - 16, int(y) - 8))
+    return {"x": int(left), "y": y, "scale_x": max(1, int((right - left) // 16))}
 
 
 def arrivals_into(rooms):
@@ -178,20 +180,26 @@ def arrivals_into(rooms):
     return into
 
 
-def exit_place(room, code, into, size):
-    """An exit stands just past the room's edge where players coming back from its target
-    arrive; a door stands at that arrival point."""
+def exit_place(room, code, into, size, taken):
+    """An exit stands at the room's edge where players coming back from its target arrive; a
+    door stands at that arrival point."""
     p = presets_of(code)
     target = int(p.get("room_to", 3) if code["object"] == "o_tgr_transition" else p.get("ROOM_TO", 0))
     points = [pt for src, pt in into.get(room["index"], []) if src == target]
     if not points:
         return None
-    ax, ay = points[0]
+    # The k-th exit to a room stands where the k-th way back from it arrives.
+    k = taken.get(target, 0)
+    taken[target] = k + 1
+    ax, ay = points[min(k, len(points) - 1)]
     if code["object"] == "o_interact_area_door":
         return {"x": int(ax), "y": int(ay)}
     width, height = size
-    x = -16 if ax < width / 2 else width
-    return {"x": int(x), "y": int(ay) - 64, "scale_y": 5}
+    # A quarter cell wide at the room's very edge, so that the player arriving from the
+    # target, a few pixels in from the edge, does not stand in it and leave at once.
+    x = 0 if ax < width / 2 else width - 4
+    top = max(0, int(ay) - 64)
+    return {"x": int(x), "y": top, "scale_x": 0.25, "scale_y": (min(height, int(ay) + 16) - top) / 16}
 
 
 def instance_lines(path):
@@ -218,6 +226,7 @@ def write_room_instances(room, into, extra):
         inst.pop("creation_code", None)
     regions = camera_regions(room)
     claimed = set()
+    taken = {}
     for c in room["codes"]:
         key = "pre_create_code" if c["kind"] == "pre" else "creation_code"
         name = code_name(room["room"], c)
@@ -228,9 +237,9 @@ def write_room_instances(room, into, extra):
                 break
         place = None
         if c["object"] in ("o_tgr_transition", "o_interact_area_door"):
-            place = exit_place(room, c, into, size)
+            place = exit_place(room, c, into, size, taken)
         elif c["object"] in ("o_tgr_rmchange_hor", "o_tgr_rmchange_ver"):
-            place = zone_switch_place(c, regions)
+            place = zone_switch_place(c, regions, size)
         if match is None:
             inst = {"object": c["object"], "x": OUTSIDE[0], "y": OUTSIDE[1]}
             placed.append(inst)
