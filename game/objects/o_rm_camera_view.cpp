@@ -57,3 +57,33 @@ void CameraZone_Apply(CompiledFrame& f, const RValue& id) {
         Script(f, qvl_Script_camera_set_borders, nullptr, xs, ys);
     }
 }
+
+namespace {
+
+bool ZoneHolds(CompiledFrame& f, double x, double y) {
+    Local left, right, top, bottom;
+    Member_Get(f.self, mv::LEFT, left);
+    Member_Get(f.self, mv::RIGHT, right);
+    Member_Get(f.self, mv::TOP, top);
+    Member_Get(f.self, mv::BOTTOM, bottom);
+    return x >= left.Real() && x <= right.Real() && y >= top.Real() && y <= bottom.Real();
+}
+
+}  // namespace
+
+double CameraZone_ForArrival(CompiledFrame& f, double written, double x, double y) {
+    Local zoneId, zones(obj::o_rm_camera_view);
+    bool found = false;
+    double lowest = 0;
+    for (WithScope w(f, zones); w.Next();) {
+        if (!ZoneHolds(f, x, y)) continue;
+        Member_Get(f.self, mv::camera_id, zoneId);
+        double zone = zoneId.Real();
+        if (zone == written) return written;
+        if (!found || zone < lowest) lowest = zone;
+        found = true;
+    }
+    if (!found) return written;
+    Script(f, qvl_Script_log_write, nullptr, "Arrival outside its camera zone, taking the zone that holds it:", lowest);
+    return lowest;
+}

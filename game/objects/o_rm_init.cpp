@@ -86,7 +86,14 @@ void ZoneAndSound(CompiledFrame& f) {
         Script(f, qvl_Script_room_set_zone, nullptr, *Member_Get(me, mv::zone_id, v),
                *Member_Get(me, mv::area_id, w));
     f.line(2);
-    Script(f, qvl_Script_song_play, nullptr, *Member_Get(me, mv::area_song, v));
+    // A song that is no number (a preset read from a variable nothing set) would stop the
+    // music; the playing song goes on instead.
+    Member_Get(me, mv::area_song, v);
+    const uint32_t songKind = Value_Kind(&v.v);
+    if (songKind == VALUE_NUMBER || songKind == VALUE_INT32 || songKind == VALUE_INT64)
+        Script(f, qvl_Script_song_play, nullptr, v);
+    else
+        Script(f, qvl_Script_log_write, nullptr, "Room song is no number; the playing song goes on:", v);
     f.line(3);
     Member_Get(me, mv::song_speed, v);
     if (!Value_EqualsInt(&v.v, 1)) {

@@ -97,11 +97,17 @@ RValue* qvl_Object_parent_Transitions_Alarm_0(QVL_PARAMS) {
     return result;
 }
 
-// Alarm 1, in the new room: the camera zone numbered CAMERA.
+// Alarm 1, in the new room: the camera zone numbered CAMERA, or with an arrival position
+// the zone that holds it when CAMERA's does not.
 RValue* qvl_Object_parent_Transitions_Alarm_1(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_parent_Transitions_Alarm_1", self, other, result, argc, args, 0);
-    Local camera;
+    Local camera, xx, yy;
     f.line(1);
-    CameraZone_Apply(f, *Member_Get(f.self, mv::CAMERA, camera));
+    Member_Get(f.self, mv::CAMERA, camera);
+    Member_Get(f.self, mv::XX, xx);
+    Member_Get(f.self, mv::YY, yy);
+    if (!Value_EqualsInt(&xx.v, -1) && !Value_EqualsInt(&yy.v, -1))
+        camera = CameraZone_ForArrival(f, camera.Real(), xx.Real(), yy.Real());
+    CameraZone_Apply(f, camera);
     return result;
 }

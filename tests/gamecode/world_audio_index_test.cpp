@@ -73,6 +73,8 @@ constexpr FixedSound kFixedSounds[] = {
     {84, "snd_npc_appear", Kind::Effect},
     {85, "snd_stamina_full", Kind::Effect},
     {86, "msc_ns_ambience", Kind::Noise},
+    {140, "msc_CrystalCavern_A", Kind::Music},  // the test rooms' songs, appended
+    {141, "msc_CrystalCavern_B", Kind::Music},
 };
 constexpr int32_t kHighestFixed = 86;
 
