@@ -70,7 +70,7 @@ void ConvertLayer(CompiledFrame& f, QBObjectBase* me, const char* name, double d
             Builtin(f, bi::tile_get_index, &index.v, cell);
             Builtin(f, bi::tile_get_mirror, &mirror.v, cell);
             const int32_t tile = static_cast<int32_t>(index.Real());
-            if (tile <= 0) continue;
+            if (tile <= 0 || Value_EqualsInt(&cell.v, -1)) continue;  // empty, or past the tilemap
             if (const Cap* cap = CapOf(tile)) MakeCap(f, me, *cap, mirror.Truthy(), cx, cy, depth);
             if (Kept(tile)) continue;
             Local again, cleared, unmirrored, no;

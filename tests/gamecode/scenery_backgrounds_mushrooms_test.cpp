@@ -11,7 +11,8 @@ namespace {
 
 using gametest::SceneryTest;
 
-constexpr double kBackground = 2, kMushroom = 41, kLightpoint = 124, kOverlay = 57;
+constexpr double kBackground = 2, kMushroom = 41, kLightpoint = 124, kOverlay = 57, kGenerator = 208;
+constexpr double kMushroomTiles = 13;
 
 class BackgroundTest : public SceneryTest {
 protected:
@@ -228,13 +229,17 @@ TEST_F(MushroomTest, AFacingLeftCapShrinksItsWidthTowardZero) {
 
 class GlowGeneratorTest : public SceneryTest {
 protected:
+    // The generator as placed (its Create converts the tiles through its user event 1), or,
+    // with glow off as a room's code sets it, its events run by hand on a plain instance.
     QBObjectBase* Generator(bool glow) {
+        if (glow) return Make(kGenerator, 0, 0);
         Local made;
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, static_cast<double>(kCallerObject));
         QBObjectBase* g = Instance_Of(made.v);
         Run(qvl_Object_o_rm_generator_mushroom_glow_PreCreate_0, g);
-        SetFlag(g, "glow", glow);
+        SetFlag(g, "glow", false);
         Run(qvl_Object_o_rm_generator_mushroom_glow_Create_0, g);
+        Run(qvl_Object_o_rm_generator_mushroom_glow_Other_11, g);
         return g;
     }
     // The cap made at the cell (its bottom centre), or null.
@@ -248,7 +253,7 @@ protected:
 };
 
 TEST_F(GlowGeneratorTest, CapTilesBecomeMushroomsFacingByTileAndMirror) {
-    const double map = TileLayer("TILES_FG_MUSHROOMS", -25, 20, 10);
+    const double map = TileLayer("TILES_FG_MUSHROOMS", -25, 20, 10, kMushroomTiles);
     const struct {
         double tile;
         bool mirror;
@@ -283,9 +288,9 @@ TEST_F(GlowGeneratorTest, CapTilesBecomeMushroomsFacingByTileAndMirror) {
 }
 
 TEST_F(GlowGeneratorTest, KeptTilesStayAndEveryOtherTileIsCleared) {
-    const double map = TileLayer("TILES_BG_MUSHROOMS", 25, 20, 10);
+    const double map = TileLayer("TILES_BG_MUSHROOMS", 25, 20, 10, kMushroomTiles);
     const double kKept[] = {39, 41, 48, 52, 57, 65, 69, 73, 77, 82, 91, 96};
-    const double kCleared[] = {1, 38, 42, 47, 49, 58, 64, 72, 76, 83, 90, 97, 120};
+    const double kCleared[] = {1, 38, 42, 47, 49, 58, 64, 72, 76, 83, 90, 97, 104};
     double cx = 0;
     for (double t : kKept) SetTile(map, cx++, 0, t, true);
     cx = 0;
@@ -310,8 +315,9 @@ TEST_F(GlowGeneratorTest, KeptTilesStayAndEveryOtherTileIsCleared) {
 
 TEST_F(GlowGeneratorTest, ThePresetColourAsShaderComponentsAndAPartialLastColumn) {
     room_->width = 1000;  // columns 0 to 62, the last one partial
-    const double map = TileLayer("TILES_FG_MUSHROOMS", -25, 62, 10);  // one column short of the room
-    SetTile(map, 61, 4, 14);
+    // 63 columns, the last one partial; rows past the tilemap's 10 read as nothing.
+    const double map = TileLayer("TILES_FG_MUSHROOMS", -25, 63, 10, kMushroomTiles);
+    SetTile(map, 62, 4, 14);
     QBObjectBase* g = Generator(true);
     EXPECT_EQ(Element(g, "blend_colour", 0), 0);
     EXPECT_EQ(Element(g, "blend_colour", 1), 1);
@@ -320,7 +326,8 @@ TEST_F(GlowGeneratorTest, ThePresetColourAsShaderComponentsAndAPartialLastColumn
     ASSERT_EQ(Count(kMushroom), 1);
     QBObjectBase* m = Nth(kMushroom, 0);
     EXPECT_EQ(Element(m, "glow_col", 2), 0.8313725490196078);
-    EXPECT_EQ(Get(m, "x"), 61 * 16 + 8);
+    EXPECT_EQ(Get(m, "x"), 62 * 16 + 8);
+    EXPECT_EQ(TileIndex(map, 62, 4), 0);
 }
 
 TEST_F(GlowGeneratorTest, ARoomWithoutMushroomLayersGetsNothing) {

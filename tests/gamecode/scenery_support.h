@@ -12,12 +12,12 @@ namespace gametest {
 
 class SceneryTest : public PlayerTest {
 protected:
-    // A tile layer of the name at the depth with a tilemap of columns x rows cells.
-    static double TileLayer(const char* name, double depth, double columns, double rows) {
+    // A tile layer of the name at the depth with a tilemap of columns x rows cells of the tile set.
+    static double TileLayer(const char* name, double depth, double columns, double rows, double tileset = 0) {
         Local layer, tilemap, text;
         Value_SetString(&text.v, name);
         CallBuiltin("layer_create", layer, depth, text);
-        CallBuiltin("layer_tilemap_create", tilemap, layer, 0.0, 0.0, 0.0, columns, rows);
+        CallBuiltin("layer_tilemap_create", tilemap, layer, 0.0, 0.0, tileset, columns, rows);
         return tilemap.Real();
     }
     static void SetTile(double tilemap, double cx, double cy, double index, bool mirror = false) {
