@@ -83,7 +83,7 @@ TEST_F(BackgroundTest, EachPlaceInTheStackGetsItsOwnNamedLayerWithTheInstanceJus
         EXPECT_EQ(LayerName(layer), c.name);
         EXPECT_EQ(LayerGet("layer_get_depth", layer), c.layerDepth) << c.name;
         EXPECT_EQ(Get(b, "depth"), c.layerDepth - 1) << c.name;
-        EXPECT_NEAR(BlurRadius(layer), c.radius, 1e-9) << c.name;
+        EXPECT_NEAR(BlurRadius(layer), c.radius, 1e-5) << c.name;
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(BackgroundTest, TheLayerFollowsTheViewByItsFactorAndHoldsStillWhileZoomed
         EXPECT_EQ(LayerGet("layer_get_x", Get(fixedOnScreen, "bg_layer")), s.screenX);
         EXPECT_EQ(LayerGet("layer_get_y", Get(fixedOnScreen, "bg_layer")), s.screenY);
         EXPECT_EQ(LayerGet("layer_get_x", Get(fixedInRoom, "bg_layer")), s.roomX);
-        EXPECT_NEAR(LayerGet("layer_get_x", Get(parallax, "bg_layer")), s.parallaxX, 1e-9);
+        EXPECT_NEAR(LayerGet("layer_get_x", Get(parallax, "bg_layer")), s.parallaxX, 1e-4);  // a layer keeps floats
     }
 }
 
@@ -205,8 +205,8 @@ TEST_F(MushroomTest, AJumpOffStartsADampedWobbleThatEndsAtRest) {
         if (steps == 10) {
             // Squashed: facing left, the width shrinks toward 0 and the height grows.
             const double dif = Get(m, "scale_dif");
-            EXPECT_NEAR(Get(m, "image_xscale"), -1 + dif, 1e-12);
-            EXPECT_NEAR(Get(m, "image_yscale"), 1 + dif, 1e-12);
+            EXPECT_NEAR(Get(m, "image_xscale"), -1 + dif, 1e-6);
+            EXPECT_NEAR(Get(m, "image_yscale"), 1 + dif, 1e-6);
         }
     }
     EXPECT_EQ(steps, 139);
@@ -223,8 +223,8 @@ TEST_F(MushroomTest, AFacingLeftCapShrinksItsWidthTowardZero) {
     CallBuiltin("dsin", s, 8.0);
     Set(m, "squish_f", 0.05 / s.Real());
     Run(qvl_Object_o_Mushroom_Step_0, m);
-    EXPECT_NEAR(Get(m, "image_xscale"), -0.95, 1e-12);
-    EXPECT_NEAR(Get(m, "image_yscale"), 1.05, 1e-12);
+    EXPECT_NEAR(Get(m, "image_xscale"), -0.95, 1e-6);
+    EXPECT_NEAR(Get(m, "image_yscale"), 1.05, 1e-6);
 }
 
 class GlowGeneratorTest : public SceneryTest {

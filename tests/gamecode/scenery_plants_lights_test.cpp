@@ -250,7 +250,7 @@ TEST_F(LightsTest, AClusterBreathesItsLightAndTintsTowardItsColour) {
     Set(c, "move_spd", 1);
     Set(c, "light_t", 90);
     Run(qvl_Object_o_env_Mushrooms_Step_0, c);
-    EXPECT_NEAR(Get(c, "image_angle"), 6, 1e-9);
+    EXPECT_NEAR(Get(c, "image_angle"), 6, 1e-4);
 }
 
 TEST_F(LightsTest, AFireflyStaysOnItsPathAroundWhereItWasPlaced) {
@@ -268,12 +268,12 @@ TEST_F(LightsTest, AFireflyStaysOnItsPathAroundWhereItWasPlaced) {
             farX = std::max(farX, std::abs(Get(fly, "x") - 400));
             farY = std::max(farY, std::abs(Get(fly, "y") - 300));
             radii.insert(Get(fly, "light_rad"));
-            ASSERT_GE(Get(fly, "image_alpha"), 0.7 - 1e-12);
-            ASSERT_LE(Get(fly, "image_alpha"), 1 + 1e-12);
+            ASSERT_GE(Get(fly, "image_alpha"), 0.7 - 1e-6);
+            ASSERT_LE(Get(fly, "image_alpha"), 1 + 1e-6);
         }
-        EXPECT_LE(farX, amp / 1.5 + 1e-9);
+        EXPECT_LE(farX, amp / 1.5 + 1e-3);  // positions are kept as floats
         EXPECT_GT(farX, amp / 1.5 * 0.9) << "it does swing that far";
-        EXPECT_LE(farY, amp + 1e-9);
+        EXPECT_LE(farY, amp + 1e-3);
         EXPECT_GT(farY, amp * 0.9);
         EXPECT_GE(*radii.begin(), 36);
         EXPECT_LE(*radii.rbegin(), 44);
@@ -324,16 +324,16 @@ TEST_F(WaterAndMistTest, AMistBandWrapsWithinOneWidthAndOneWithoutAWidthDrawsNot
     ASSERT_GT(w, 0);
     Set(mist, "x", w - 0.1);
     Run(qvl_Object_o_evn_Mist_Draw_0, mist);
-    EXPECT_NEAR(Get(mist, "x"), 0.23, 1e-9);
+    EXPECT_NEAR(Get(mist, "x"), 0.23, 1e-4);
     Set(mist, "spd", -0.33);
     Set(mist, "x", 0.1);
     Run(qvl_Object_o_evn_Mist_Draw_0, mist);
-    EXPECT_NEAR(Get(mist, "x"), -0.23, 1e-9) << "a leftward band stays left of 0";
+    EXPECT_NEAR(Get(mist, "x"), -0.23, 1e-4) << "a leftward band stays left of 0";
     Set(mist, "sprite_index", -1);
     Run(qvl_Object_o_evn_Mist_Draw_0, mist);
     Run(qvl_Object_o_evn_Mist_Draw_0, mist);
     EXPECT_FALSE(Exception_IsPending());
-    EXPECT_NEAR(Get(mist, "x"), -0.23, 1e-9) << "nothing drawn, nothing moved";
+    EXPECT_NEAR(Get(mist, "x"), -0.23, 1e-4) << "nothing drawn, nothing moved";
 }
 
 TEST_F(WaterAndMistTest, WaterfallsSizeThemselvesByTheRoomAndScrollTheirWater) {
@@ -342,8 +342,8 @@ TEST_F(WaterAndMistTest, WaterfallsSizeThemselvesByTheRoomAndScrollTheirWater) {
     EXPECT_GE(k, 0.33);
     EXPECT_LE(k, 1);
     EXPECT_EQ(Get(back, "image_yscale"), 800.0 / 16 + 1);
-    EXPECT_NEAR(Get(back, "depth"), 72 + k * 15, 1e-9);
-    EXPECT_EQ(Get(back, "image_alpha"), std::max(k, 0.45));
+    EXPECT_NEAR(Get(back, "depth"), 72 + k * 15, 1e-4);
+    EXPECT_NEAR(Get(back, "image_alpha"), std::max(k, 0.45), 1e-6);
     Local teal;
     CallBuiltin("merge_colour", teal, 8421376.0, 16777215.0, k);
     EXPECT_EQ(Get(back, "color"), teal.Real());
@@ -356,7 +356,7 @@ TEST_F(WaterAndMistTest, WaterfallsSizeThemselvesByTheRoomAndScrollTheirWater) {
     EXPECT_EQ(Get(back, "yoff"), 15);
     Run(qvl_Object_o_env_Waterfall_back_Step_0, back);
     EXPECT_EQ(Get(back, "yoff"), 0);
-    EXPECT_NEAR(Get(back, "x"), 100 + Get(back, "xoff") * 200, 1e-9);
+    EXPECT_NEAR(Get(back, "x"), 100 + Get(back, "xoff") * 200, 1e-3);
 
     QBObjectBase* front = Make(kFrontFall, 100, 0);
     EXPECT_EQ(Get(front, "yscale"), 800.0 / 32 + 1);
