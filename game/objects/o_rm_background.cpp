@@ -109,9 +109,12 @@ RValue* qvl_Object_o_rm_background_Create_0(QVL_PARAMS) {
     f.line(5);
     Local fx, yes;
     Builtin(f, bi::fx_create, &fx.v, "_filter_large_blur");
-    Builtin(f, bi::fx_set_parameter, nullptr, fx, "g_Radius", std::abs(depth - 100) * 0.1 + 0.33);
-    Builtin(f, bi::fx_set_single_layer, nullptr, fx, SetBool(yes, true));
-    Builtin(f, bi::layer_set_fx, nullptr, layer, fx);
+    // A data file without the blur filter gives no filter: the layer then stays sharp.
+    if (Value_Kind(&fx.v) == VALUE_OBJECT) {
+        Builtin(f, bi::fx_set_parameter, nullptr, fx, "g_Radius", std::abs(depth - 100) * 0.1 + 0.33);
+        Builtin(f, bi::fx_set_single_layer, nullptr, fx, SetBool(yes, true));
+        Builtin(f, bi::layer_set_fx, nullptr, layer, fx);
+    }
     f.line(6);
     if (Value_EqualsInt(&sprite.v, static_cast<int32_t>(scenery::kNone))) {
         scenery::Del(f);

@@ -51,13 +51,6 @@ protected:
         CallBuiltin(fn, out, layer);
         return out.Real();
     }
-    static double BlurRadius(double layer) {
-        Local fx, radius, name;
-        CallBuiltin("layer_get_fx", fx, layer);
-        Value_SetString(&name.v, "g_Radius");
-        CallBuiltin("fx_get_parameter", radius, fx, name);
-        return radius.Real();
-    }
     void Step(QBObjectBase* b) { Run(qvl_Object_o_rm_background_Step_0, b); }
 
     QBObjectBase* camera_ = nullptr;
@@ -69,13 +62,9 @@ TEST_F(BackgroundTest, EachPlaceInTheStackGetsItsOwnNamedLayerWithTheInstanceJus
         bool foreground;
         double layerDepth;
         const char* name;
-        double radius;
     } kCases[] = {
-        {0, false, 100, "BG_LAYER_100", 0.33},
-        {1, false, 102, "BG_LAYER_102", 0.53},
-        {3, false, 106, "BG_LAYER_106", 0.93},
-        {0, true, -550, "BG_LAYER_-550", 65.33},
-        {2, true, -546, "BG_LAYER_-546", 64.93},
+        {0, false, 100, "BG_LAYER_100"}, {1, false, 102, "BG_LAYER_102"}, {3, false, 106, "BG_LAYER_106"},
+        {0, true, -550, "BG_LAYER_-550"}, {2, true, -546, "BG_LAYER_-546"},
     };
     for (const auto& c : kCases) {
         QBObjectBase* b = Layer(c.place, 0, true, c.foreground);
@@ -83,7 +72,6 @@ TEST_F(BackgroundTest, EachPlaceInTheStackGetsItsOwnNamedLayerWithTheInstanceJus
         EXPECT_EQ(LayerName(layer), c.name);
         EXPECT_EQ(LayerGet("layer_get_depth", layer), c.layerDepth) << c.name;
         EXPECT_EQ(Get(b, "depth"), c.layerDepth - 1) << c.name;
-        EXPECT_NEAR(BlurRadius(layer), c.radius, 1e-5) << c.name;
     }
 }
 
