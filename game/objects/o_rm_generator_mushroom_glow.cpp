@@ -60,7 +60,7 @@ void ConvertLayer(CompiledFrame& f, QBObjectBase* me, const char* name, double d
     Value_SetString(&text.v, name);
     Builtin(f, bi::layer_get_id, &layer.v, text);
     if (Value_EqualsInt(&layer.v, -1)) return;
-    Builtin(f, bi::layer_tilemap_get_id, &tilemap.v, layer);
+    Script(f, qvl_Script_layer_tilemap_get_id_fixed, &tilemap.v, layer);
     BuiltinGlobal_Get(mv::room_width, roomW.v);
     BuiltinGlobal_Get(mv::room_height, roomH.v);
     for (double cx = 0; cx < roomW.Real() / kCell; ++cx) {

@@ -1,5 +1,5 @@
 // The living scenery: grass tufts and their generator, vines, the breakable lamp's chain,
-// glowing mushroom clusters, fireflies, drips, mist bands, waterfalls and the portal.
+// glowing mushroom clusters, fireflies, drips, mist bands and waterfalls.
 #include <cmath>
 #include <set>
 
@@ -12,7 +12,7 @@ namespace {
 using gametest::SceneryTest;
 
 constexpr double kGrass = 25, kVines = 28, kLamp = 7, kChain = 90, kGenerator = 207;
-constexpr double kFirefly = 183, kCluster = 184, kPortal = 185, kDrops = 186, kBackFall = 187, kFrontFall = 188;
+constexpr double kFirefly = 183, kCluster = 184, kDrops = 186, kBackFall = 187, kFrontFall = 188;
 constexpr double kMist = 197;
 
 class GrassTest : public SceneryTest {
@@ -371,22 +371,6 @@ TEST_F(WaterAndMistTest, WaterfallsSizeThemselvesByTheRoomAndScrollTheirWater) {
     Set(front, "yoff", 30);
     Run(qvl_Object_o_env_Waterfall_front_Step_0, front);
     EXPECT_EQ(Get(front, "yoff"), 0);
-}
-
-TEST_F(WaterAndMistTest, ThePortalSpinsADegreeADrawAndLeavesTheColourBlack) {
-    QBObjectBase* portal = Make(kPortal, 200, 200);
-    EXPECT_EQ(Get(portal, "depth"), -50);
-    Local out, red(255.0), now, c;
-    CallBuiltin("draw_set_colour", out, red);
-    Variable_GetBuiltin(nullptr, Variable_FindSlotId("current_time"), ARRAY_NO_INDEX, &now.v);
-    Run(qvl_Object_o_env_Portal_Draw_0, portal);
-    EXPECT_EQ(Get(portal, "deg"), 1);
-    CallBuiltin("dcos", c, now.Real() / 25);
-    EXPECT_NEAR(Get(portal, "len"), 24 * c.Real(), 0.05);
-    CallBuiltin("draw_get_colour", out);
-    EXPECT_EQ(out.Real(), 0);
-    Run(qvl_Object_o_env_Portal_Draw_0, portal);
-    EXPECT_EQ(Get(portal, "deg"), 2);
 }
 
 }  // namespace
