@@ -1,6 +1,6 @@
 // o_env_Waterdrops: drips from a ceiling over water. It lets one drop fall from somewhere over
-// its box every 0.25 to 1.25 seconds (the first within 0.5 to 1.5); a pool widens it column by
-// column through its image_xscale.
+// its box every 0.25 to 1.25 seconds (the first within 0.5 to 1.5), as many as the particle
+// setting allows; a pool widens it column by column through its image_xscale.
 #include "member_numbers.h"
 #include "objects/o_Block_Water.h"
 #include "player_character.h"
@@ -38,20 +38,19 @@ RValue* qvl_Object_o_env_Waterdrops_Step_0(QVL_PARAMS) {
     MemberReal_Set(me, mv::drop_t, left);
     if (player_character::Greater(left, 0)) return result;
     f.line(2);
+    // One drop scaled by the particle setting (none at 0) over the spot's box.
     Local system, emitter, type;
     Member_Get(me, mv::part_system, system);
     Member_Get(me, mv::part_emitter, emitter);
     Member_Get(me, mv::part_particle, type);
-    Builtin(f, bi::part_emitter_region, nullptr, system, emitter, MemberReal(me, mv::bbox_left),
-            MemberReal(me, mv::bbox_right), MemberReal(me, mv::bbox_top), MemberReal(me, mv::bbox_bottom), 0.0, 0.0);
-    Builtin(f, bi::part_emitter_burst, nullptr, system, emitter, type, 1.0);
+    Script(f, qvl_Script_particles_emitter_on_self, nullptr, system, emitter, type, 1.0);
     f.line(3);
     NextDrop(f, 0.25, 1.25);
     return result;
 }
 
-RValue* qvl_Object_o_env_Waterdrops_Destroy_0(QVL_PARAMS) {
-    CompiledFrame f("qvl_Object_o_env_Waterdrops_Destroy_0", self, other, result, argc, args, 0);
+RValue* qvl_Object_o_env_Waterdrops_CleanUp_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_env_Waterdrops_CleanUp_0", self, other, result, argc, args, 0);
     Local system, emitter;
     f.line(1);
     Builtin(f, bi::part_emitter_destroy, nullptr, *Member_Get(f.self, mv::part_system, system),

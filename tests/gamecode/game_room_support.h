@@ -110,7 +110,7 @@ protected:
         return static_cast<int32_t>(n.Real());
     }
 
-    static constexpr double kCallerObject = 2;  // an object without events in the data file
+    static constexpr double kCallerObject = 10;  // an object without events in the data file
 
     std::unique_ptr<CRoom> room_;
     QBObjectBase* caller_ = nullptr;

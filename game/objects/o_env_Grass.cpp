@@ -1,0 +1,91 @@
+// o_env_Grass: one grass tuft on a floor. It sways through the sway shader by its own phase
+// (the two pixel rows at its foot stay still), rustles when the player moves through it (the
+// player's collision event; one sound per visit, re-armed once the player has left) and is
+// cut by attacks: a cut tuft hides at once and ends two seconds later.
+#include "player_character.h"
+#include "scenery.h"
+
+RValue* qvl_Object_o_env_Grass_Create_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_env_Grass_Create_0", self, other, result, argc, args, 0);
+    QBObjectBase* me = f.self;
+    Local b;
+    f.line(1);
+    MemberReal_Set(me, mv::image_speed, 0);
+    MemberReal_Set(me, mv::image_index, scenery::IRand(f, MemberReal(me, mv::image_number)));
+    MemberReal_Set(me, mv::image_xscale, scenery::Choose(f, -1, 1));
+    MemberReal_Set(me, mv::wave_t, scenery::IRand(f, 360));
+    Member_Set(me, mv::can_sound, SetBool(b, true));
+    MemberReal_Set(me, mv::check_t, 0);
+    Member_Set(me, mv::die, SetBool(b, false));
+    MemberReal_Set(me, mv::die_t, player_character::RoomSpeed() * 2);
+    f.line(2);
+    scenery::LeafParticles(f);
+    f.line(3);
+    player_character::SetAlarm(me, 0, 5);
+    return result;
+}
+
+RValue* qvl_Object_o_env_Grass_Alarm_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_env_Grass_Alarm_0", self, other, result, argc, args, 0);
+    f.line(1);
+    scenery::TakeColourMapVariant(f, "s_env_Grass_0");
+    return result;
+}
+
+RValue* qvl_Object_o_env_Grass_Step_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_env_Grass_Step_0", self, other, result, argc, args, 0);
+    QBObjectBase* me = f.self;
+    Local b;
+    f.line(1);
+    if (player_character::Truthy(me, mv::die)) {
+        Member_Set(me, mv::visible, SetBool(b, false));
+        const double left = MemberReal(me, mv::die_t) - 1;
+        MemberReal_Set(me, mv::die_t, left);
+        if (!player_character::Greater(left, 0)) scenery::Del(f);
+        return result;
+    }
+    f.line(2);
+    MemberReal_Set(me, mv::wave_t, MemberReal(me, mv::wave_t) + 1);
+    if (player_character::Truthy(me, mv::can_sound)) return result;
+    f.line(3);
+    const double counted = MemberReal(me, mv::check_t) + 1;
+    MemberReal_Set(me, mv::check_t, counted);
+    if (player_character::Less(counted, player_character::RoomSpeed() / 2)) return result;
+    f.line(4);
+    Local meets;
+    Builtin(f, bi::place_meeting, &meets.v, MemberReal(me, mv::x), MemberReal(me, mv::y), scenery::kPlayer);
+    if (!meets.Truthy()) Member_Set(me, mv::can_sound, SetBool(b, true));
+    MemberReal_Set(me, mv::check_t, 0);
+    return result;
+}
+
+// Draw: the still foot strip, then the top of the frame through the sway shader; the left
+// edge is x - 8 * image_xscale, so a mirrored tuft covers the same 16 pixels.
+RValue* qvl_Object_o_env_Grass_Draw_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_env_Grass_Draw_0", self, other, result, argc, args, 0);
+    QBObjectBase* me = f.self;
+    if (player_character::Truthy(me, mv::die)) return result;
+    Local sprite, frame;
+    Member_Get(me, mv::sprite_index, sprite);
+    Member_Get(me, mv::image_index, frame);
+    const double scale = MemberReal(me, mv::image_xscale);
+    const double left = MemberReal(me, mv::x) - 8 * scale, y = MemberReal(me, mv::y);
+    f.line(1);
+    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, 6.0, 16.0, 2.0, left, y + 6, scale, 1.0,
+            scenery::kWhite, 1.0);
+    f.line(2);
+    scenery::SwayShader(f, MemberReal(me, mv::wave_t));
+    f.line(3);
+    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, 0.0, 16.0, 6.0, left, y, scale, 1.0,
+            scenery::kWhite, 1.0);
+    f.line(4);
+    Builtin(f, bi::shader_reset, nullptr);
+    return result;
+}
+
+RValue* qvl_Object_o_env_Grass_CleanUp_0(QVL_PARAMS) {
+    CompiledFrame f("qvl_Object_o_env_Grass_CleanUp_0", self, other, result, argc, args, 0);
+    f.line(1);
+    scenery::FreeEmitter(f);
+    return result;
+}
