@@ -1,6 +1,6 @@
 // The artifact and skill information cards at 60 steps a second: idle until their texts are
 // read, the 90-step opening in which confirm is lost, the 49-step closing after a press, the
-// follow-ups of entry 0 (event 36; for the skill also the active skill, the player's movement
+// follow-ups of entry 0 (event 36 after 19 or 39 steps; for the skill also the active skill, the player's movement
 // and the HUD), the preview layer, and a card without a skill. The skill glyph that opens the
 // skill card: its pulse, its charge and its absorption.
 #include <string>
@@ -111,7 +111,7 @@ TEST_F(InfoCardsTest, TheArtifactCardOpensWaitsForConfirmAndClosesWithItsFollowU
     EXPECT_EQ(Count(kDelayedEvent), 0);
     Press(false);
     EXPECT_EQ(Count(kArtifactCard), 0);
-    EXPECT_NEAR(TakeScheduled(36), 60 * 0.33, 1e-9);
+    EXPECT_EQ(TakeScheduled(36), 19) << "a third of a second, in whole steps";
 }
 
 TEST_F(InfoCardsTest, OtherArtifactsScheduleNothing) {
@@ -142,7 +142,7 @@ TEST_F(InfoCardsTest, ClosingSkillZeroHandsItToThePlayer) {
     ASSERT_EQ(Value_Kind(&skills.v), VALUE_ARRAY);
     EXPECT_EQ(Value_AsReal(&skills.v.arr->elements[0]), 1) << "skill 0 active, even unowned";
     EXPECT_TRUE(static_cast<bool>(Get(Instance_Of(hud.v), "visible")));
-    EXPECT_NEAR(TakeScheduled(36), 60 * 0.66, 1e-9);
+    EXPECT_EQ(TakeScheduled(36), 39) << "two thirds of a second, in whole steps";
     EXPECT_FALSE(PreviewLayerExists()) << "no preview layer is left";
 }
 

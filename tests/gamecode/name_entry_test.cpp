@@ -51,7 +51,8 @@ protected:
         }
         Local size;
         CallBuiltin("ds_list_size", size, list);
-        SetGlobal("Player_id", Local(size.Real() - 1).v);
+        active_ = static_cast<int>(size.Real()) - 1;
+        SetGlobal("Player_id", Local(static_cast<double>(active_)).v);
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, kOverlay);
         menu_ = Instance_Of(made.v);
         ASSERT_NE(menu_, nullptr);
@@ -95,6 +96,7 @@ protected:
     }
 
     QBObjectBase* menu_ = nullptr;
+    int active_ = 0;  // the index of the active record ("second")
 };
 
 TEST_F(NameEntryTest, InputIsIgnoredWhileFadingInAndTheGridStopsAtItsEdges) {
@@ -164,20 +166,20 @@ TEST_F(NameEntryTest, TwelveCharactersAtMost) {
 }
 
 // The accepted name goes into the active record (the one the dialogues read), event 29 is
-// scheduled 1.33 steps on, a second special does nothing and the overlay is gone 8 steps later.
+// scheduled (1.33 steps, that is 1), a second special does nothing and the overlay is gone 8 steps later.
 TEST_F(NameEntryTest, AnAcceptedNameGoesToTheActiveRecordAndTheStoryGoesOn) {
     Open();
     Type("RORA");
     Press({kSpecial});
     EXPECT_EQ(Get(menu_, "MENU_STATE"), 28);
-    EXPECT_EQ(RecordName(1), "RORA") << "the active record";
-    EXPECT_EQ(RecordName(0), "first");
+    EXPECT_EQ(RecordName(active_), "RORA") << "the active record";
+    EXPECT_EQ(RecordName(active_ - 1), "first");
     EXPECT_EQ(Count(kDelayedEvent), 1);
     Local alarm;
     CallBuiltin("instance_find", alarm, kDelayedEvent, 0.0);
     Local steps;
     Object_GetVar(Instance_Of(alarm.v), Variable_FindSlotId("alarm"), 0, &steps.v);
-    EXPECT_DOUBLE_EQ(steps.Real(), 1.33);
+    EXPECT_EQ(steps.Real(), 1) << "1.33 steps, in whole steps";
     Local out;
     CallBuiltin("instance_destroy", out, alarm);  // the dialogue it opens is not this check's
     Press({kSpecial});
