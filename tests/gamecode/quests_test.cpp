@@ -184,8 +184,9 @@ TEST_F(QuestsTest, ProgressListsSortAndFilter) {
     EXPECT_EQ(Ids(list), (std::vector<double>{3, 5, 8, 9, 10})) << "the given list is not changed";
 }
 
-// The banner is created with the quest and the new progress in place, then the progress is
-// written; ids outside 0 to 99 are refused with a warning and change nothing.
+// The banner is created with the quest and the new progress in place (its own Create then puts
+// it at depth -1000), then the progress is written; ids outside 0 to 99 are refused with a
+// warning and change nothing.
 TEST_F(QuestsTest, SetValueShowsTheBannerAndRefusesIdsOutsideTheTable) {
     CreateController();
     const double banner = game_asset::object_o_vfx_quest_update;
@@ -195,7 +196,7 @@ TEST_F(QuestsTest, SetValueShowsTheBannerAndRefusesIdsOutsideTheTable) {
     CallBuiltin("instance_find", instance, banner, 0.0);
     QBObjectBase* made = Instance_Of(instance.v);
     ASSERT_NE(made, nullptr);
-    for (const auto& [name, value] : {std::pair{"QUEST_ID", 4.0}, {"UPDATE_STATUS", 1.0}, {"depth", -990.0}}) {
+    for (const auto& [name, value] : {std::pair{"QUEST_ID", 4.0}, {"UPDATE_STATUS", 1.0}, {"depth", -1000.0}}) {
         Object_GetVar(made, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
         EXPECT_EQ(v.Real(), value) << name;
     }

@@ -273,6 +273,7 @@ TEST_F(SkillsArtifactsTest, TheTabOpensWithTheFirstOwnedArtifact) {
 }
 
 TEST_F(SkillsArtifactsTest, ShowInfoMakesOnePopUpForTheArtifact) {
+    CreateController();  // the settings the card reads its GUI scale from
     Local popup;
     Call(qvl_Script_artifact_show_info, popup, 5.0);
     ASSERT_EQ(Count(game_asset::object_o_GUI_info_artifact), 1);
