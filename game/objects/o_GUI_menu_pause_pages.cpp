@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int32_t kArtifacts = 24, kArtifactColumns = 6;
+// (Not kArtifacts: that is the page's number in pausemenu, which the handlers see first.)
+constexpr int32_t kArtifactCells = 24, kArtifactColumns = 6;
 constexpr double kRow = 14, kEpsilon = 1e-5;
 constexpr double kSubtractive = 3;
 constexpr double kNone = -4;
@@ -77,7 +78,7 @@ void NextFilter(QBObjectBase* self, bool right) {
     Member_Get(self, mv::quests_main, filter);
     if (IsNone(filter))
         SetBool(next, right);
-    else if (filter.Truthy() == right)
+    else if (filter.Truthy() != right)
         next = kNone;  // right from false, left from true
     else
         SetBool(next, !right);
@@ -122,9 +123,9 @@ bool pausemenu::ArtifactsBrowse(CompiledFrame& f) {
             cell += left ? -1 : 1;
         else if (up && cell > kArtifactColumns - 1)
             cell -= kArtifactColumns;
-        else if (down && cell < kArtifacts - kArtifactColumns)
+        else if (down && cell < kArtifactCells - kArtifactColumns)
             cell += kArtifactColumns;
-        cell = std::clamp(cell, 0, kArtifacts - 1);
+        cell = std::clamp(cell, 0, kArtifactCells - 1);
         SetSelector(f.self, 0, cell);
         if (cell != old) Sfx(f, kSndMove, 0.65, up || left ? 1.0 : 1.1);
         UserEvent(f, 2);

@@ -129,8 +129,10 @@ TEST_F(PauseMenuPagesTest, EquippingSwapsWithTheInventoryWhenTheKindFitsTheSlot)
         double slot;
         double item;
         bool fits;
-    } kCases[] = {{5, kCloak, false}, {4, kAmulet, false}, {4, kCloak, true}, {5, kAmulet, true}, {6, kKey, true},
-                  {4, kKey, true},    {0, kKey, false},    {0, kPotion, true}};
+        const char* name;
+    } kCases[] = {{5, kCloak, false, "Cape"}, {4, kAmulet, false, "Charm"}, {4, kCloak, true, "Cape"},
+                  {5, kAmulet, true, "Charm"}, {6, kKey, true, "Key"},      {4, kKey, true, "Key"},
+                  {0, kKey, false, "Key"},     {0, kPotion, true, "Potion"}};
     for (const auto& c : kCases) {
         Put("Inventory_item", 7, c.item);
         const double before = c.slot < 4 ? At("HUD_items_id", c.slot) : At("HUD_equip_id", c.slot - 4);
@@ -138,8 +140,7 @@ TEST_F(PauseMenuPagesTest, EquippingSwapsWithTheInventoryWhenTheKindFitsTheSlot)
         Key(kConfirmKey);
         ASSERT_EQ(Get(menu_, "MENU_STATE"), 29);
         EXPECT_EQ(Element(menu_, "MENU_EQUIP_ITEM_KIND", 1), c.fits ? 1 : 0) << c.slot << " " << c.item;
-        EXPECT_EQ(TextMember(menu_, "MENU_EQUIP_DESC_NAME"), TextElement(menu_, "MENU_EQUIP_INV_NAMES", 7))
-            << "the inventory item under the cursor is described";
+        EXPECT_EQ(TextMember(menu_, "MENU_EQUIP_DESC_NAME"), c.name) << "the inventory item under the cursor is described";
         Key(kConfirmKey);
         const double now = c.slot < 4 ? At("HUD_items_id", c.slot) : At("HUD_equip_id", c.slot - 4);
         EXPECT_EQ(now, c.fits ? c.item : before) << c.slot << " " << c.item;
@@ -153,6 +154,7 @@ TEST_F(PauseMenuPagesTest, EquippingSwapsWithTheInventoryWhenTheKindFitsTheSlot)
 
 TEST_F(PauseMenuPagesTest, CancelWinsOverConfirmAndTheInventoryCursorKeepsItsWindow) {
     Put("Inventory_item", 0, kCloak);
+    const double equipped = At("HUD_equip_id", 0);
     OpenOn(1, 4, 0, 0);
     Key(kConfirmKey);
     ASSERT_EQ(Get(menu_, "MENU_STATE"), 29);
@@ -160,7 +162,8 @@ TEST_F(PauseMenuPagesTest, CancelWinsOverConfirmAndTheInventoryCursorKeepsItsWin
     Press(kConfirmKey);
     StepMenu();
     EXPECT_EQ(Get(menu_, "MENU_STATE"), 3);
-    EXPECT_EQ(At("HUD_equip_id", 0), 0) << "nothing equipped";
+    EXPECT_EQ(At("HUD_equip_id", 0), equipped) << "nothing equipped";
+    EXPECT_EQ(At("Inventory_item", 0), kCloak);
     // Cursor and window row: right and left step by five, the row follows the window.
     Key(kConfirmKey);
     const struct {
