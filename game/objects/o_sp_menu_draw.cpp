@@ -2,7 +2,8 @@
 // surf_fg; Draw GUI composes, back to front, the backdrop bands and pattern, the book's rows,
 // the page's content (the save page's YES/NO, the skills grid and preview box), the title
 // surface and the divider bar; Clean Up frees the surfaces and gives the player and the HUD
-// back, unless the menu went after a save, whose sequence keeps both. A surface lost with the
+// back, unless the menu went after a save, whose sequence keeps both (removed with its room,
+// the menu leaves the HUD to show itself in its next step). A surface lost with the
 // display is made again and repainted before it is drawn. The grid's cells past the skill
 // table (12 to 19) are drawn as skills not obtained.
 #include "objects/o_sp_menu.h"
@@ -220,11 +221,18 @@ RValue* qvl_Object_o_sp_menu_CleanUp_0(QVL_PARAMS) {
     for (const SlotRef* var : {&mv::surf_content, &mv::surf_seq, &mv::surf_fg})
         Builtin(f, bi::surface_free, nullptr, *Member_Get(f.self, *var, surface));
     f.line(2);
-    if (spmenu::Label(f.self) != spmenu::kSave) {
-        Script(f, qvl_Script_player_set_can_move, nullptr, true);
-        Script(f, qvl_Script_HUD_set_visible, nullptr, true);
-    } else {
-        Script(f, qvl_Script_HUD_set_visible, nullptr, false);
+    // Closed by its own fade-out, or removed with its room (a room change, the end of the
+    // game): then the HUD is only asked to show itself in its next step, as the game's records
+    // it reads may already be gone.
+    const bool closedItself = static_cast<int64_t>(MemberReal(f.self, mv::MENU_STATE)) == spmenu::kClosing &&
+                              MemberReal(f.self, mv::bg_alpha) <= 1e-5;
+    const bool saved = spmenu::Label(f.self) == spmenu::kSave;
+    if (!saved) Script(f, qvl_Script_player_set_can_move, nullptr, true);
+    if (closedItself) {
+        Script(f, qvl_Script_HUD_set_visible, nullptr, !saved);
+    } else if (!saved) {
+        Local huds(static_cast<double>(obj::o_GUI_HUD)), one(1.0);
+        for (WithScope w(f, huds); w.Next();) MemberElement_Set(f.self, mv::alarm, 1, one);
     }
     return result;
 }
