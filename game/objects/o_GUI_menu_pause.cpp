@@ -2,9 +2,7 @@
 // the last frame and of the darkness layer, deactivates the world, lowers the music and hides
 // the HUD; Alarm 0 (re)builds the map and foreground surfaces; Destroy gives back music,
 // movement and HUD; Clean Up frees the surfaces and the quest list and writes the settings
-// file. Also the small accessors the menu's other files share. User events 0, 1, 2, 5, 8 and
-// 9 (equipment lists, descriptions, map view, help and quest surfaces) are not built: the
-// menu runs them and, while they are missing, shows those parts empty.
+// file. Also the small accessors the menu's other files share.
 #include "objects/o_GUI_menu_pause.h"
 
 #include <cstdio>
@@ -75,8 +73,8 @@ bool Bloom() {
     return bloom.Truthy();
 }
 
-// The item description fields of the first equipment slot. The equipment lists come from
-// user event 0; while it is not built the fields stay empty.
+// The item description fields of the first equipment slot, from the lists user event 0 made
+// (empty texts when there are none).
 void FirstItemDescription(CompiledFrame& f) {
     Local ids, id, text, undefined;
     if (!pausemenu::Optional(f.self, mv::MENU_ITEM_ID, ids) || Value_Kind(&ids.v) != VALUE_ARRAY || pausemenu::Length(ids) < 1) {

@@ -4,7 +4,10 @@
 // o_GUI_menu_pause_tables.cpp (the value tables and the labels, user event 6),
 // o_GUI_menu_pause_step.cpp (Step), o_GUI_menu_pause_options.cpp (the settings and
 // accessibility pages' input and value editing, user events 3, 4, 10, 11),
-// o_GUI_menu_pause_foreground.cpp (user event 7), o_GUI_menu_pause_draw.cpp (Draw GUI).
+// o_GUI_menu_pause_foreground.cpp (user event 7), o_GUI_menu_pause_draw.cpp (Draw GUI),
+// o_GUI_menu_pause_equipment.cpp (the equipment page; user events 0, 1, 2),
+// o_GUI_menu_pause_pages.cpp (the artifact, map and quest pages' input; user events 5, 8, 9),
+// o_GUI_menu_pause_pages_draw.cpp (those pages' live drawing).
 #pragma once
 
 #include <initializer_list>
@@ -40,6 +43,7 @@ constexpr double kBlendNormal = 0, kBlendAdd = 1;
 constexpr double kScreenW = 384, kScreenH = 216;
 
 // Sprites.
+constexpr double kSprOrnament = 144, kSprQuestIcons = 148, kSprQuestSort = 149, kSprArtifactSelector = 150;
 constexpr double kSprBorder = 145, kSprArtifactCell = 143, kSprArtifactIcons = 155, kSprArtifactMark = 153,
                  kSprPattern = 147, kSprPointers = 152, kSprStatIcons = 184, kSprBar = 151, kSprWorldMap = 146;
 
@@ -99,5 +103,25 @@ void AccessibilityEdit(CompiledFrame& f);
 
 // The live parts of the settings and accessibility pages (Draw GUI, step 6).
 void DrawOptionsPage(CompiledFrame& f, bool settings, double contentAlpha);
+
+// The equipment page's share of the Step and its live drawing
+// (o_GUI_menu_pause_equipment.cpp); the browse handler returns true when it ended the
+// frame's input.
+bool EquipmentBrowse(CompiledFrame& f);
+void EquipmentEdit(CompiledFrame& f);
+void DrawEquipmentPage(CompiledFrame& f, double contentAlpha);
+
+// The artifact, map and quest pages' share of the Step (o_GUI_menu_pause_pages.cpp) and their
+// live drawing (o_GUI_menu_pause_pages_draw.cpp). Only the artifact page ends the frame's
+// input (on confirm).
+bool ArtifactsBrowse(CompiledFrame& f);
+void MapBrowse(CompiledFrame& f);
+void QuestsBrowse(CompiledFrame& f);
+// The map view's offset range on one axis at a zoom: 0 .. (scale - 1) x half the map sprite's
+// size on that axis.
+double MapPanLimit(double scale, double size);
+void DrawArtifactsPage(CompiledFrame& f, double contentAlpha);
+void DrawMapPage(CompiledFrame& f, double contentAlpha);
+void DrawQuestsPage(CompiledFrame& f, double contentAlpha);
 
 }  // namespace pausemenu

@@ -1,9 +1,9 @@
 // o_GUI_menu_pause's Draw GUI: back to front, the frozen frame multiplied by its darkness,
-// the colour bands and the scrolling pattern, the live parts of the page (here the settings
-// and accessibility pages: titles, rows with values and pointers, the description box or the
-// colour editor), the cached foreground and the help overlay. Everything but the frozen frame
-// fades with the backdrop. The equipment, artifact, map and quest pages' live parts are not
-// built.
+// the colour bands and the scrolling pattern, the live parts of the page (the settings and
+// accessibility pages here: titles, rows with values and pointers, the description box or the
+// colour editor; the other pages in o_GUI_menu_pause_equipment.cpp and
+// o_GUI_menu_pause_pages_draw.cpp), the cached foreground and the help overlay. Everything
+// but the frozen frame fades with the backdrop.
 #include <cmath>
 
 #include "objects/o_GUI_menu_pause.h"
@@ -233,8 +233,15 @@ RValue* qvl_Object_o_GUI_menu_pause_Draw_64(QVL_PARAMS) {
     Alpha(f, a);
     f.line(6);
     const int label = pausemenu::Label(f.self);
-    if (label == pausemenu::kSettings || label == pausemenu::kAccessibility)
-        pausemenu::DrawOptionsPage(f, label == pausemenu::kSettings, a);
+    switch (label) {
+        case pausemenu::kEquipment: pausemenu::DrawEquipmentPage(f, a); break;
+        case pausemenu::kArtifacts: pausemenu::DrawArtifactsPage(f, a); break;
+        case pausemenu::kMap: pausemenu::DrawMapPage(f, a); break;
+        case pausemenu::kQuests: pausemenu::DrawQuestsPage(f, a); break;
+        case pausemenu::kSettings:
+        case pausemenu::kAccessibility: pausemenu::DrawOptionsPage(f, label == pausemenu::kSettings, a); break;
+        default: break;  // the summary lives in the foreground
+    }
     f.line(7);
     if (Exists(f, *Member_Get(f.self, mv::foreground_surface, surface))) {
         Alpha(f, a);

@@ -24,7 +24,8 @@ void Editing(CompiledFrame& f) {
     switch (pausemenu::Label(f.self)) {
         case pausemenu::kSettings: pausemenu::SettingsEdit(f); break;
         case pausemenu::kAccessibility: pausemenu::AccessibilityEdit(f); break;
-        default: break;  // the equipment page's editor is not built; the others have none
+        case pausemenu::kEquipment: pausemenu::EquipmentEdit(f); break;
+        default: break;  // the other pages have no editor
     }
 }
 
@@ -69,7 +70,11 @@ bool BrowsePage(CompiledFrame& f) {
     switch (pausemenu::Label(f.self)) {
         case pausemenu::kSettings: return pausemenu::SettingsBrowse(f);
         case pausemenu::kAccessibility: return pausemenu::AccessibilityBrowse(f);
-        default: return false;  // summary: none; equipment, artifacts, map, quests: not built
+        case pausemenu::kEquipment: return pausemenu::EquipmentBrowse(f);
+        case pausemenu::kArtifacts: return pausemenu::ArtifactsBrowse(f);
+        case pausemenu::kMap: pausemenu::MapBrowse(f); return false;
+        case pausemenu::kQuests: pausemenu::QuestsBrowse(f); return false;
+        default: return false;  // the summary page has no keys of its own
     }
 }
 

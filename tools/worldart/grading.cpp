@@ -88,10 +88,10 @@ Canvas Grading_WorldMap() {
     for (int32_t cy = 0; cy < kWorldMapCellsHigh; ++cy) {
         for (int32_t cx = 0; cx < kWorldMapCellsWide; ++cx) {
             // An island: an ellipse around the map's middle, its coast roughened by a hash.
-            const int32_t dx = (cx - 24) * 100 / 21, dy = (cy - 20) * 100 / 15;
+            const int32_t dx = (cx - kWorldMapCellsWide / 2) * 100 / 32, dy = (cy - 20) * 100 / 15;
             const int32_t d = dx * dx + dy * dy + static_cast<int32_t>(Hash(cx / 2, cy / 2) % 2500) - 1250;
             uint32_t c = d < 6000 ? hill : d < 9000 ? land : d < 10500 ? shore : sea;
-            if (c != sea && (cx == 13 || cy == 17 || cy == 26) && cx >= 8 && cx <= 38) c = path;  // roads
+            if (c != sea && (cx == 25 || cy == 17 || cy == 26) && cx >= 12 && cx <= 60) c = path;  // roads
             for (int32_t y = 0; y < kCell; ++y)
                 for (int32_t x = 0; x < kCell; ++x) {
                     const bool edge = c == sea && (x == 0 || y == 0) && ((cx + cy) % 4 == 0);

@@ -18,7 +18,7 @@ namespace worldart {
 
 inline constexpr int32_t kPaletteColours = 32, kColourMapRows = 64;
 inline constexpr int32_t kLutSide = 16, kLutFrames = 8;
-inline constexpr int32_t kWorldMapCellsWide = 48, kWorldMapCellsHigh = 36;
+inline constexpr int32_t kWorldMapCellsWide = 72, kWorldMapCellsHigh = 36;
 
 // Colour c of palette row (0 .. 63) of the colour map.
 uint32_t Grading_PaletteColour(int32_t row, int32_t c);

@@ -1,0 +1,127 @@
+// The menus' drawing on the real GL device, read back from the screen: the save-point menu's
+// skills grid draws the cells past the skill table as skills not obtained (without reading
+// past the table), its title surface lost with the display is made again and drawn the same;
+// the pause menu's quest page with no quest draws the scroll track and no thumb.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_assets.h"
+#include "player_support.h"
+
+#include "game_gl_support.h"
+#include "graphics/surface_stack.h"
+
+namespace menus_draw_gl_test {
+
+namespace {
+
+using Pixels = std::vector<uint32_t>;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+class MenusDrawGlTest : public gametest::GameGlTestOn<gametest::PlayerTest> {
+protected:
+    void SetUp() override {
+        GameGlTestOn::SetUp();
+        if (HasFatalFailure()) return;
+        Local out;
+        Call(qvl_Script_default_set_file, out);
+        Call(qvl_Script_game_set_newgame, out, 0.0);
+        AudioAsAtGameStart();
+        MakePlayer(100, 100);
+        SetSetting("VISUAL", "SHADERS", "bloom", 0.0);
+    }
+    static void Run(CompiledFunction event, QBObjectBase* o) {
+        Local out;
+        try {
+            event(o, o, &out.v, 0, nullptr);
+        } catch (QBQVLException& e) {
+            std::string trace;
+            for (const std::string& line : TraceOf(e)) trace += line + "\n";
+            ADD_FAILURE() << e.what() << "\n" << trace;
+        }
+    }
+    // The picture draw() makes in a cleared 384 x 216 target, shown on the screen.
+    static Pixels Picture(const std::function<void()>& draw) {
+        Local out, surface;
+        CallBuiltin("surface_create", surface, 384.0, 216.0);
+        CallBuiltin("surface_set_target", out, surface);
+        CallBuiltin("draw_clear_alpha", out, 0.0, 0.0);
+        draw();
+        while (SurfaceStack_Depth() > 0) CallBuiltin("surface_reset_target", out);
+        Clear();
+        CallBuiltin("draw_set_alpha", out, 1.0);
+        CallBuiltin("draw_surface", out, surface, 0.0, 0.0);
+        Pixels p = Read();
+        CallBuiltin("surface_free", out, surface);
+        return p;
+    }
+    static void SetCursor(QBObjectBase* o, std::vector<double> cursor) {
+        Local array;
+        MakeArray(array, cursor);
+        Object_SetVar(o, Variable_FindSlotId("MENU_SELECTOR_POSITION"), ARRAY_NO_INDEX, &array.v);
+    }
+    static bool SurfaceExists(QBObjectBase* o, const char* member) {
+        Local surface, exists;
+        Object_GetVar(o, Variable_FindSlotId(member), ARRAY_NO_INDEX, &surface.v);
+        CallBuiltin("surface_exists", exists, surface);
+        return exists.Truthy();
+    }
+};
+
+TEST_F(MenusDrawGlTest, TheSkillsGridDrawsCellsPastTheTableAsNotObtainedAndRemakesALostTitle) {
+    Local skills;
+    MakeArray(skills, {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1});
+    SetGlobal("Skill", skills.v);
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 2);
+    Set(menu, "bg_alpha", 0.75);
+    Set(menu, "content_alpha", 1);
+    SetCursor(menu, {1, 0});
+    Run(qvl_Object_o_sp_menu_Other_12, menu);
+    const Pixels whole = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+    // Cells 10 and 12 (columns 0 and 2 of the third row, 96 pixels apart: the backdrop's
+    // 32-pixel pattern repeats between them): the same icon, frame and tint; the space
+    // between two cells shows no icon.
+    auto cell = [&](int32_t column, int32_t row) { return Block(whole, 32 + 48 * column - 3, 72 + 36 * row - 3, 6, 6); };
+    EXPECT_EQ(cell(0, 2), cell(2, 2)) << "cell 12 is drawn as a skill not obtained";
+    EXPECT_EQ(cell(0, 3), cell(4, 3)) << "cells 15 and 19 as well";
+    EXPECT_NE(cell(1, 2), Block(whole, 32 + 48 + 24 - 3, 72 + 72 - 3, 6, 6)) << "an icon, not the backdrop";
+    EXPECT_NE(cell(0, 0), cell(1, 0)) << "the owned skill 0 looks otherwise";
+
+    // The title surface lost with the display: made again and drawn the same.
+    Local surface, out;
+    Object_GetVar(menu, Variable_FindSlotId("surf_fg"), ARRAY_NO_INDEX, &surface.v);
+    CallBuiltin("surface_free", out, surface);
+    ASSERT_FALSE(SurfaceExists(menu, "surf_fg"));
+    const Pixels again = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+    EXPECT_TRUE(SurfaceExists(menu, "surf_fg"));
+    EXPECT_EQ(again, whole);
+}
+
+TEST_F(MenusDrawGlTest, AnEmptyQuestListDrawsTheTrackWithoutAThumb) {
+    std::vector<double> none(100, -1);
+    Local flags;
+    MakeArray(flags, none);
+    SetGlobal("flags_quests", flags.v);
+    Local made;
+    CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, game_asset::object_o_GUI_menu_pause);
+    QBObjectBase* menu = Instance_Of(made.v);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(Get(menu, "quests_active"), 0);
+    Set(menu, "MENU_LABEL", 4);
+    Set(menu, "bg_alpha", 0.75);
+    const Pixels p = Picture([&] { Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu); });
+    int white = 0;
+    for (int32_t y = 72; y <= 184; ++y)
+        for (int32_t x = 182; x <= 186; ++x) white += At(p, x, y) == kWhite ? 1 : 0;
+    // The page's frame lines cross these columns in a few pixels; a thumb would whiten the
+    // track's 112 rows.
+    EXPECT_LT(white, 20) << "no thumb";
+    EXPECT_TRUE(At(p, 183, 128) != At(p, 189, 128) || At(p, 184, 128) != At(p, 189, 128)) << "the track";
+}
+
+}  // namespace
+
+}  // namespace menus_draw_gl_test
