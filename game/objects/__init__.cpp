@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ezconsole.h"
 #include "fmodkws_handshake.h"
 #include "objects.h"
 #include "qvl.h"
@@ -92,6 +93,26 @@ void FitScreenSize(CompiledFrame& f, Local& size) {
     Member_Set(Struct_Of(visual), mv::screen_size, size);
 }
 
+// The developer console, when its files are there: a command file that gave at least one
+// command and a skin named "default-dark". Without them the game runs without a console
+// (F1 then does nothing) and the log says so once.
+void StartConsole(CompiledFrame& f) {
+    Local commands, length, skins, skin, isStruct;
+    Global_Get(gv::__ezConsole_commands, commands);
+    Global_Get(gv::__ezConsole_skins, skins);
+    bool ready = Value_Kind(&commands.v) == VALUE_ARRAY && Value_Kind(&skins.v) == VALUE_OBJECT;
+    if (ready) {
+        Builtin(f, bi::array_length, &length.v, commands);
+        Builtin(f, bi::variable_struct_get, &skin.v, skins, "default-dark");
+        Builtin(f, bi::is_struct, &isStruct.v, skin);
+        ready = length.Real() > 1 && isStruct.Truthy();
+    }
+    if (ready)
+        Builtin(f, bi::instance_create_depth, nullptr, 0.0, 0.0, -1000.0, ezconsole::kObject);
+    else
+        Script(f, qvl_Script_log_write, nullptr, "No developer console: its command file or its skin is missing.");
+}
+
 }  // namespace
 
 // Game Start.
@@ -155,6 +176,8 @@ RValue* qvl_Object___init___Other_2(QVL_PARAMS) {
            undefined);
     Script(f, qvl_Script_instance_create_unique, nullptr, 0.0, 0.0, obj::o_Controller_cutscenes, -1000.0,
            undefined);
+    f.line(16);
+    StartConsole(f);
     return result;
 }
 

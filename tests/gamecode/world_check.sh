@@ -18,6 +18,9 @@
 #   # same-tiles: KEY A B   the `tilemap:` dump KEY at frame A holds the same tile indices as
 #                       at frame B (mirror, flip and rotate bits aside)
 #   # args: ARGUMENTS   more arguments for the runner (the command line the game reads)
+#   # beside: DIR NAME  the run plays a copy of the data file's folder that also holds the
+#                       repository's folder DIR as NAME (files a variant of the world ships
+#                       beside its data file, which the default world does not have)
 # A run expected to exit with 0 must also report no error and no script error; the graphics
 # device must be the one the mode gives unless the script expects an error.
 #
@@ -47,6 +50,28 @@ set -- "$@" $(sed -n 's/^# args: *//p' "$script" | tail -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
+# A variant of the world: the data file's folder copied with the extra folder beside it, and
+# the run pointed at the copy.
+beside=$(sed -n 's/^# beside: *//p' "$script" | tail -n 1)
+if [ -n "$beside" ]; then
+    repo=$(cd "$(dirname "$script")/../../.." && pwd)
+    extra=${beside% *}
+    name=${beside##* }
+    count=$#
+    previous=
+    for arg do
+        if [ "$previous" = "-game" ]; then
+            mkdir -p "$work/game"
+            cp -R "$(dirname "$arg")/." "$work/game/"
+            cp -R "$repo/$extra" "$work/game/$name"
+            set -- "$@" "$work/game/$(basename "$arg")"
+        else
+            set -- "$@" "$arg"
+        fi
+        previous=$arg
+    done
+    shift "$count"
+fi
 log="$work/output.log"
 records="$work/records.jsonl"
 : >"$records"

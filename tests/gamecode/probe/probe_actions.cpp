@@ -47,6 +47,13 @@ bool Key(const ProbeAction& a) {
     return true;
 }
 
+// Each character of the text as the window reports a typed character (ASCII text: one
+// byte, one character).
+bool Type(const ProbeAction& a) {
+    for (const char c : a.name) WindowProc_Sink().onChar(static_cast<unsigned char>(c));
+    return true;
+}
+
 bool Create(const ProbeAction& a, std::string* error) {
     Local vars;
     if (!a.json.empty() && !FromJson(a.json.front(), &vars, error)) return false;
@@ -134,6 +141,8 @@ bool ProbeAction_Run(const ProbeAction& a, std::ostream& out, std::string* error
             return Dump(a, out, error);
         case ProbeActionKind::Shot:
             return Shot(a, out, error);
+        case ProbeActionKind::Type:
+            return Type(a);
         case ProbeActionKind::End:
             return End(a, error);
     }

@@ -120,6 +120,7 @@ public:
             case ProbeActionKind::Key:
             case ProbeActionKind::Pad:
             case ProbeActionKind::Shot:
+            case ProbeActionKind::Type:
             case ProbeActionKind::End:
                 return true;
         }

@@ -280,6 +280,11 @@ public:
                 a->name = std::string(file);
                 return End(rest);
             }
+            case ProbeActionKind::Type:
+                rest = TrimLeft(rest);
+                if (rest.empty()) return Fail("missing text to type");
+                a->name = std::string(rest);
+                return true;
             case ProbeActionKind::End:
                 if (!Int(NextWord(rest), "exit code", 0, 255, &n)) return false;
                 a->number = static_cast<int32_t>(n);
@@ -295,7 +300,8 @@ public:
 constexpr std::pair<std::string_view, ProbeActionKind> kActions[] = {
     {"room", ProbeActionKind::Room},     {"key", ProbeActionKind::Key},   {"pad", ProbeActionKind::Pad},
     {"create", ProbeActionKind::Create}, {"call", ProbeActionKind::Call}, {"set", ProbeActionKind::Set},
-    {"dump", ProbeActionKind::Dump},     {"shot", ProbeActionKind::Shot}, {"end", ProbeActionKind::End},
+    {"dump", ProbeActionKind::Dump},     {"shot", ProbeActionKind::Shot}, {"type", ProbeActionKind::Type},
+    {"end", ProbeActionKind::End},
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 //                               (one value per instance), `count:Object`, `tilemap:LAYER`,
 //                               `clock` (microseconds since the process started)
 //   shot FILE                   the frame as shown, as a PNG in the run's folder
+//   type TEXT                   the text typed, character by character, as the window reports
+//                               typed characters (the rest of the line)
 //   end CODE                    ends the game with that exit code; the last action
 // Names are checked against the loaded game by ProbeScript_Bind (probe_bind.h).
 #pragma once
@@ -26,7 +28,7 @@
 
 #include "code/script_ref.h"
 
-enum class ProbeActionKind { Room, Key, Pad, Create, Call, Set, Dump, Shot, End };
+enum class ProbeActionKind { Room, Key, Pad, Create, Call, Set, Dump, Shot, Type, End };
 // Clock: microseconds since the probe process started its code (start-up timings).
 enum class ProbeDumpKind { Room, Global, Member, Count, Tilemap, Clock };
 
@@ -46,7 +48,7 @@ struct ProbeAction {
     int64_t frame = 0;
     ProbeActionKind kind = ProbeActionKind::End;
     // room: the name (empty when given by index); create: the object; call: the trace
-    // name; set: the global; shot: the file.
+    // name; set: the global; shot: the file; type: the text.
     std::string name;
     int32_t number = 0;   // room: its index when given by one; key: the code; pad: the slot; end: the code
     bool down = false;    // key
