@@ -106,6 +106,13 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
            COMMAND ${GAME_START_CHECK} "(EGL surfaceless)" $<TARGET_FILE:game_runner> -game ${GAME_DATA_FILE})
   set_tests_properties(GameRunner.PlaysTheStartUpRoomOffscreen PROPERTIES LABELS gamecode TIMEOUT 180
     ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4")
+  # A settings file of one key, started on twice: the rest take their defaults, and the file
+  # written back reads whole at the next start.
+  add_test(NAME GameRunner.StartsOnASettingsFileLackingKeys
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/gamecode/game_runner_settings_check.sh
+                   $<TARGET_FILE:game_runner> -game ${GAME_DATA_FILE})
+  set_tests_properties(GameRunner.StartsOnASettingsFileLackingKeys PROPERTIES LABELS gamecode TIMEOUT 300
+    ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=;SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
   find_program(RUNNER_XVFB_RUN xvfb-run)
   if(RUNNER_XVFB_RUN)
     add_test(NAME GameRunner.PlaysTheStartUpRoomInAWindow

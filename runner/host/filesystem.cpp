@@ -5,6 +5,7 @@
 #include <linux/openat2.h>
 #include <pwd.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -393,6 +394,51 @@ static void FaultPoint(const char* point) {
     if (HostFileFaultHook hook = g_FaultHook.load()) hook(point);
 }
 
+// The temporary a write of name makes beside it: hidden, and told apart from those of other
+// processes and of other threads by the process id and a counter.
+static std::string TemporaryPrefix(const std::string& name) {
+    return "." + name.substr(0, 200) + ".";
+}
+
+// The process id a temporary of name was written by, or 0 when entry is no such temporary.
+static pid_t TemporaryWriter(const char* entry, const std::string& name) {
+    const std::string prefix = TemporaryPrefix(name);
+    const size_t length = std::strlen(entry);
+    if (length <= prefix.size() + 4 || std::strncmp(entry, prefix.c_str(), prefix.size()) != 0 ||
+        std::strcmp(entry + length - 4, ".tmp") != 0)
+        return 0;
+    // "<pid>.<counter>" between the prefix and ".tmp", digits only.
+    const std::string middle(entry + prefix.size(), length - prefix.size() - 4);
+    const size_t dot = middle.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size() || dot > 9) return 0;
+    for (size_t i = 0; i < middle.size(); ++i)
+        if (i != dot && (middle[i] < '0' || middle[i] > '9')) return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+}
+
+// A write killed before its rename leaves its temporary behind, and each later kill would
+// add another beside the same file for good. A replacing write clears those whose writer no
+// longer runs; a live process's (another copy of the game saving, a thread of this one) is
+// a write in flight and is left alone.
+static void RemoveStaleTemporaries(int folderFd, const std::string& name) {
+    const int listingFd = dup(folderFd);
+    if (listingFd < 0) return;
+    DIR* listing = fdopendir(listingFd);
+    if (listing == nullptr) {
+        close(listingFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(listing)) {
+        const pid_t writer = TemporaryWriter(entry->d_name, name);
+        if (writer <= 0 || writer == self) continue;
+        if (kill(writer, 0) != 0 && errno == ESRCH) stale.emplace_back(entry->d_name);
+    }
+    for (const std::string& entry : stale) (void)unlinkat(dirfd(listing), entry.c_str(), 0);
+    closedir(listing);  // closes listingFd too
+}
+
 bool Host_WriteFileBeneath(const char* root, const char* relative, const void* data, size_t size) {
     std::vector<std::string> parts;
     if (!SplitRelative(relative, &parts) || parts.empty() || (data == nullptr && size > 0)) return false;
@@ -403,13 +449,8 @@ bool Host_WriteFileBeneath(const char* root, const char* relative, const void* d
     ScopedFd folder(OpenBeneath(rootFd.fd, parts, O_RDONLY | O_DIRECTORY, 0));
     if (folder.fd < 0) return false;
     static std::atomic<unsigned> counter{0};
-    std::string temporary = ".";
-    temporary += name.substr(0, 200);
-    for (const std::string& part :
-         {std::to_string(getpid()), std::to_string(counter++), std::string("tmp")}) {
-        temporary += '.';
-        temporary += part;
-    }
+    const std::string temporary =
+        TemporaryPrefix(name) + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
     // Only a file that replaces another is flushed: there a power cut must leave the old file
     // or the new one whole. A new name has nothing to lose, and syncing each of the many
     // files written afresh at every start (the unpacked content) cost seconds on a real disk.
@@ -434,7 +475,10 @@ bool Host_WriteFileBeneath(const char* root, const char* relative, const void* d
             fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         FaultPoint("write-rename");
         if (!isFolder && renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0) {
-            if (replacing) (void)fsync(folder.fd);  // the new name itself made durable
+            if (replacing) {
+                (void)fsync(folder.fd);  // the new name itself made durable
+                RemoveStaleTemporaries(folder.fd, name);
+            }
             return true;
         }
     }

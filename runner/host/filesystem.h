@@ -52,7 +52,8 @@ bool Host_MakeDirectoriesBeneath(const char* root, const char* relativeDirectory
 // Replaces the file with size bytes: written to a new file beside it and flushed to disk,
 // then renamed over it in one step, so a failed write, a kill or a power cut at any moment
 // leaves the old file whole or the new one. A file under a new name is written the same way
-// but not flushed (no older content to keep). True when written.
+// but not flushed (no older content to keep). A replacing write also removes the temporaries
+// that writes of the same name by processes no longer running left behind. True when written.
 bool Host_WriteFileBeneath(const char* root, const char* relative, const void* data, size_t size);
 // Test seam: a function told the name of each step of the writes, deletes and renames
 // beneath a root just before the step runs ("write-data", "write-sync", "write-close",

@@ -3,6 +3,7 @@
 // commands that answer nothing, requests shorter than their counts, the status read with
 // its message queue and console text, the queue's limit and the ping interval.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -297,6 +298,14 @@ std::vector<uint8_t> PagesRequest(int32_t buffer, int32_t count) {
     return request.data;
 }
 
+// Times this thread has given up the processor of its own accord (a wait for a socket, a
+// sleep), as against being preempted.
+long VoluntarySwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 TEST_F(DebuggerLinkTest, AClientThatNeverReadsCostsNoFrameAndIsDroppedPastTheBound) {
     // The client asks for half a MiB a request and reads nothing. Once the sockets are full,
     // replies queue in the game; no service may wait for the client, and the queue past
@@ -305,18 +314,23 @@ TEST_F(DebuggerLinkTest, AClientThatNeverReadsCostsNoFrameAndIsDroppedPastTheBou
     Client client;
     Connect(&client);
     Console_BeginCapture();
-    int64_t slowest = 0;
+    // A service that waits for the client gives up the processor of its own accord; one
+    // that is merely slow on a busy machine is preempted, which counts elsewhere, so this
+    // holds however loaded the machine is. (A few stray waits, a lock in the allocator,
+    // are allowed; a waiting link waits at every service once the sockets are full.)
+    long waits = 0;
     size_t mostQueued = 0;
-    for (int i = 0; i < 200 && Debug_IsConnected(); ++i) {
+    int ticks = 0;
+    for (; ticks < 200 && Debug_IsConnected(); ++ticks) {
         ASSERT_TRUE(client.Send(16, PagesRequest(buffer, 500)));
-        const int64_t start = Timing_Time();
+        const long before = VoluntarySwitches();
         Debug_Tick();
-        slowest = std::max(slowest, Timing_Time() - start);
+        waits += VoluntarySwitches() - before;
         mostQueued = std::max(mostQueued, Debug_UnsentBytes());
     }
     const std::string log = Console_EndCapture();
     EXPECT_FALSE(Debug_IsConnected());
-    EXPECT_LT(slowest, 250000) << "a service waited for the client";
+    EXPECT_LT(waits, 5) << "a service waited for the client (" << ticks << " services)";
     EXPECT_LE(mostQueued, DEBUG_SEND_QUEUE_LIMIT + 600000);
     EXPECT_EQ(Debug_UnsentBytes(), 0u);
     // The queue can pass its bound within one tick (large socket buffers take several

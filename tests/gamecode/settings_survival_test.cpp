@@ -56,21 +56,31 @@ void KillAtStep(const char*) {
     if (g_step++ == g_killAt) ::raise(SIGKILL);
 }
 
-TEST_F(SettingsSurvivalTest, KillAtEachStepOfASaveKeepsTheLastCompleteSettings) {
+TEST_F(SettingsSurvivalTest, KillsAtEveryStepOfSavesNeverLoseTheLastCompleteSettings) {
     // A child process changes a setting and saves; the file layer kills it at one step of
-    // the save, the next step each round, until a round runs to its end. Every next start
-    // must find the settings saved before or the new ones, never the defaults. (The file
-    // layer's own test kills its writes 200 times over; this one shows that the game's save
-    // is such a write and nothing else.)
+    // the save, the next step each round, each step five times over. Every next start must
+    // find the settings saved last or the new ones, never the defaults, and a file that
+    // reads as a record; the temporaries the killed saves left go with the next save. (The
+    // file layer's own test kills its writes 200 times; this one shows that the game's
+    // save is such a write and nothing else.)
     Start();
     SetSfxVolume(0.13);
     Local out;
     Call(qvl_Script_game_save_file, out, 4.0);
+    // The steps of one save, counted with a hook that kills nothing.
+    g_killAt = -1;
+    g_step = 0;
+    Host_SetFileFaultHookForTest(KillAtStep);
+    Call(qvl_Script_game_save_file, out, 4.0);
+    Host_SetFileFaultHookForTest(nullptr);
+    const int steps = g_step;
+    ASSERT_GE(steps, 4) << "the save's steps: the new file written, flushed, closed, renamed";
     double saved = 0.13;
-    for (int killAt = 0;; ++killAt) {
-        ASSERT_LT(killAt, 50) << "the save never ran to its end";
-        const double next = (20 + killAt) / 100.0;  // as the file writes it back
-        g_killAt = killAt;
+    int kills = 0;
+    for (int round = 0; kills < 5 * steps; ++round) {
+        ASSERT_LT(round, 10 * steps);
+        const double next = (20 + round % 70) / 100.0;  // as the file writes it back
+        g_killAt = round % (steps + 1);                  // every step, and a save run to its end
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -83,19 +93,25 @@ TEST_F(SettingsSurvivalTest, KillAtEachStepOfASaveKeepsTheLastCompleteSettings) 
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_EQ(killed, g_killAt < steps) << "round " << round;
         ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        kills += killed ? 1 : 0;
         Start();
         const double now = Real({"GAME", "sfx_vol"});
         ASSERT_TRUE(now == saved || now == next)
-            << "killed at step " << killAt << ": volume " << now << ", saved " << saved << ", new " << next;
-        ASSERT_TRUE(SavedRecord("Settings.zoz")) << "killed at step " << killAt;
+            << "round " << round << " killed at step " << g_killAt << ": volume " << now << ", saved " << saved
+            << ", new " << next;
         if (!killed) {
-            EXPECT_EQ(now, next);
-            EXPECT_GE(killAt, 4) << "the save's steps: the new file written, flushed, closed, renamed";
-            break;
+            ASSERT_EQ(now, next) << "round " << round;
         }
+        ASSERT_TRUE(SavedRecord("Settings.zoz")) << "round " << round << " killed at step " << g_killAt;
         saved = now;
     }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "save"))
+        if (entry.path().filename().string().find("Settings") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Settings.zoz"});
 }
 
 TEST_F(SettingsSurvivalTest, TemporaryLeftByACutShortSaveIsRecovered) {
