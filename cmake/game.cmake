@@ -123,6 +123,15 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
     set_tests_properties(GameRunner.PlaysTheStartUpRoomInAWindow PROPERTIES LABELS gamecode TIMEOUT 180
       RUN_SERIAL TRUE ENVIRONMENT "SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
   endif()
+  # The display killed at moments spread over the start-up, most while the window and its GL
+  # context are being made: every run ends with exit code 1 and its line, never a crash.
+  # Skipped (code 77) without Xvfb.
+  add_test(NAME GameRunner.ADisplayLostDuringTheStartEndsCleanly
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/gamecode/game_runner_display_lost_check.sh 6
+                   $<TARGET_FILE:game_runner> -game ${GAME_DATA_FILE})
+  set_tests_properties(GameRunner.ADisplayLostDuringTheStartEndsCleanly PROPERTIES LABELS gamecode TIMEOUT 600
+    RUN_SERIAL TRUE SKIP_RETURN_CODE 77
+    ENVIRONMENT "SDL_VIDEODRIVER=;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=4;ASAN_OPTIONS=detect_leaks=0")
 endif()
 
 # The libFuzzer target of the game's file readers (fuzz/build.sh): the target and its entry,

@@ -10,6 +10,9 @@ unsigned JpegFuzz_Run(const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0 || size > kImageFuzzMaxInput) return 0;
     int32_t w = -9, h = -9;
     auto pixels = ReadJPEG(data, size, &w, &h);
+    // JPEG comes from outside the data file only: nothing past the outside-image cap may
+    // come out, whatever its header claimed.
+    if (pixels != nullptr) ImageFuzz_Require(Image_OutsideSizeAllowed(w, h));
     return ImageFuzz_Check(pixels.get(), w, h);
 }
 

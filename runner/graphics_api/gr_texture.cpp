@@ -166,11 +166,16 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
 size_t g_pageBytes = 0;
 size_t g_pageBudget = GR_TEXTURE_PAGE_BUDGET;
 
+bool BudgetHasRoom(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0) return true;
+    const size_t bytes = size_t(width) * size_t(height) * 4u;
+    return bytes <= g_pageBudget && g_pageBytes <= g_pageBudget - bytes;
+}
+
 // True when width x height decoded pixels fit what the budget has left; else a line (once
 // for the texture) and false. Checked on the size the page's header gives, before decoding.
 bool PageFitsBudget(const DeviceTexture* texture) {
-    const size_t bytes = size_t(texture->width) * size_t(texture->height) * 4u;
-    if (bytes <= g_pageBudget && g_pageBytes <= g_pageBudget - bytes) return true;
+    if (BudgetHasRoom(texture->width, texture->height)) return true;
     if (!texture->budgetRefused) {
         OutputConsole_Printf(
             "Texture page of %d x %d not loaded: decoded pages would pass their budget of %zu MiB\n",
@@ -178,6 +183,12 @@ bool PageFitsBudget(const DeviceTexture* texture) {
         texture->budgetRefused = true;
     }
     return false;
+}
+
+// A page now on the device: its decoded bytes count against the budget until released.
+void ChargePage(const DeviceTexture* texture) {
+    texture->budgetBytes = size_t(texture->width) * size_t(texture->height) * 4u;
+    g_pageBytes += texture->budgetBytes;
 }
 
 bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
@@ -194,10 +205,7 @@ bool SetupFromPage(const DeviceTexture* texture, int32_t mipMode) {
         decoded.format == 11
             ? CreateOnDevice(texture, Widen(decoded.pixels, decoded.width, decoded.height).data(), mipMode)
             : CreateOnDevice(texture, decoded.pixels, mipMode);
-    if (made) {
-        texture->budgetBytes = size_t(decoded.width) * size_t(decoded.height) * 4u;
-        g_pageBytes += texture->budgetBytes;
-    }
+    if (made) ChargePage(texture);
     return made;
 }
 
@@ -338,7 +346,15 @@ bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels
     if (texture->handle != 0) GR_Texture_ReleaseDevice(texture);
     texture->width = width;
     texture->height = height;
-    return CreateOnDevice(texture, pixels, MIP_MODE_ANY);
+    // Pixels a decoder job made are a page like any other: they share the pages' budget.
+    if (!PageFitsBudget(texture)) return false;
+    if (!CreateOnDevice(texture, pixels, MIP_MODE_ANY)) return false;
+    ChargePage(texture);
+    return true;
+}
+
+bool GR_Texture_PageBudgetHasRoom(int32_t width, int32_t height) {
+    return BudgetHasRoom(width, height);
 }
 
 bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode) {

@@ -56,7 +56,8 @@ bool SetupD3DTexture(const DeviceTexture* texture, int32_t mipMode = MIP_MODE_AN
 bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipMode);
 // Makes the device texture of a pending page from pixels decoded elsewhere (8-bit RGBA,
 // width x height, which become the record's size); the page stays for a later re-make.
-// False without a device or for a size the device cannot make.
+// False without a device, for a size the device cannot make and for pixels past the
+// pages' budget (said once, as for pages decoded here).
 bool GR_Texture_PrepareWithPixels(DeviceTexture* texture, const uint32_t* pixels, int32_t width,
                                   int32_t height);
 // Releases the device texture; the record keeps its pixels or page, so it can be made again.
@@ -66,6 +67,9 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture);
 constexpr size_t GR_TEXTURE_PAGE_BUDGET = size_t{2} << 30;
 // Bytes of decoded pages now on the device.
 size_t GR_Texture_PageBytes();
+// Whether a page of width x height decoded pixels fits what the budget has left now (a
+// decode that could not be made into a texture is not worth starting).
+bool GR_Texture_PageBudgetHasRoom(int32_t width, int32_t height);
 // Test seam: another budget (0: GR_TEXTURE_PAGE_BUDGET again), so a test can fill it with
 // small pages instead of gigabytes.
 void GR_Texture_SetPageBudgetForTest(size_t bytes);

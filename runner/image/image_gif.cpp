@@ -54,11 +54,14 @@ bool ReadExtension(GifFileType* gif, FirstFrame* frame, bool beforeFirst) {
     return true;
 }
 
-// The first frame's raster in row order (interlaced frames are put back in order).
+// The first frame's raster in row order (interlaced frames are put back in order). A frame
+// wider or taller than the screen it is painted into is refused before its raster is made:
+// the screen's size is what a loader checks against its caps, and a few bytes of frame
+// header could otherwise claim a raster of a quarter gigabyte under a 1 x 1 screen.
 bool ReadRaster(GifFileType* gif, FirstFrame* frame) {
     frame->desc = gif->Image;
     const int w = frame->desc.Width, h = frame->desc.Height;
-    if (!Image_SizeAllowed(w, h)) return false;
+    if (!Image_SizeAllowed(w, h) || w > gif->SWidth || h > gif->SHeight) return false;
     frame->raster.resize(size_t(w) * size_t(h));
     static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
     const int passes = frame->desc.Interlace ? 4 : 1;

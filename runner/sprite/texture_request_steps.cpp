@@ -102,7 +102,11 @@ void TextureLoadManager::StepRead(TextureRequest* r) {
     const auto* page = reinterpret_cast<const uint8_t*>(r->bytes.get());
     const size_t size = static_cast<size_t>(r->size);
     const PageKind kind = TexturePage_Kind(page, size);
-    if (kind == PageKind::Png || kind == PageKind::Qoif || kind == PageKind::PackedQoif) {
+    // A page the budget has no room for is not decoded ahead: it is made pending here, and
+    // binding it says why it does not load (its pixels would be thrown away anyway).
+    PageInfo info;
+    const bool fits = TexturePage_ReadInfo(page, size, &info) && GR_Texture_PageBudgetHasRoom(info.width, info.height);
+    if (fits && (kind == PageKind::Png || kind == PageKind::Qoif || kind == PageKind::PackedQoif)) {
         Set(r, TRS_DECODING);
         r->decoder = kind == PageKind::Png ? 1 : 2;
         r->inFlight = true;

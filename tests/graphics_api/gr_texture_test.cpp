@@ -150,6 +150,42 @@ TEST(GrTexture, DecodedPagesShareOneBudgetAndAPagePastItIsNotMade) {
     GR_Texture_SetPageBudgetForTest(0);
 }
 
+TEST(GrTexture, PagesDecodedByAJobShareTheSameBudget) {
+    // A texture group loaded ahead hands the device pixels a decoder job made: they count
+    // like pages decoded at their first bind, and one past the budget is not made.
+    FakeGpuScope gpu;
+    const std::vector<uint32_t> px(64 * 64, 0xFF0000FFu);
+    const std::vector<uint8_t> page = PageEncoder_Qoif(px.data(), 64, 64);
+    GR_Texture_SetPageBudgetForTest(2 * 64 * 64 * 4 + 100);
+    const size_t before = GR_Texture_PageBytes();
+    EXPECT_TRUE(GR_Texture_PageBudgetHasRoom(64, 64));
+    TextureInfo info;
+    DeviceTexture* t[3];
+    for (auto*& texture : t) {
+        texture = TexturePage_CreateDecoder(page.data(), page.size(), &info, false);
+        ASSERT_NE(texture, nullptr);
+    }
+    Console_BeginCapture();
+    EXPECT_TRUE(GR_Texture_PrepareWithPixels(t[0], px.data(), 64, 64));
+    EXPECT_TRUE(GR_Texture_PrepareWithPixels(t[1], px.data(), 64, 64));
+    EXPECT_FALSE(GR_Texture_PageBudgetHasRoom(64, 64));
+    EXPECT_TRUE(GR_Texture_PageBudgetHasRoom(4, 4));
+    EXPECT_FALSE(GR_Texture_PrepareWithPixels(t[2], px.data(), 64, 64));
+    const std::string log = Console_EndCapture();
+    EXPECT_EQ(t[2]->handle, 0u);
+    EXPECT_EQ(GR_Texture_PageBytes() - before, size_t{2} * 64 * 64 * 4);
+    EXPECT_NE(log.find("Texture page of 64 x 64 not loaded: decoded pages would pass their budget"),
+              std::string::npos)
+        << log;
+    // Released, the job's page gives its bytes back.
+    GR_Texture_ReleaseDevice(t[0]);
+    EXPECT_EQ(GR_Texture_PageBytes() - before, size_t{64} * 64 * 4);
+    EXPECT_TRUE(GR_Texture_PrepareWithPixels(t[2], px.data(), 64, 64));
+    for (auto* texture : t) GR_Texture_Delete(texture);
+    EXPECT_EQ(GR_Texture_PageBytes(), before);
+    GR_Texture_SetPageBudgetForTest(0);
+}
+
 TEST(GrTexture, DamagedPageBindsAsNoTexture) {
     FakeGpuScope gpu;
     const std::vector<uint32_t> px(6, 1);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../largest_block_support.h"
 #include "code/console.h"
 #include "image/image_fixtures.h"
 #include "image/image_gif.h"
@@ -137,12 +138,26 @@ TEST(ImageGif, TransparentIndexGivesAlphaZeroExactlyWhereTheRasterHoldsIt) {
     }
 }
 
+// Where the first image descriptor (0x2C, then left and top of 0) starts; 0 when none.
+size_t GifFrameDescriptor(const std::vector<uint8_t>& gif) {
+    for (size_t i = 13; i + 9 < gif.size(); ++i)
+        if (gif[i] == 0x2C && gif[i + 1] == 0 && gif[i + 2] == 0 && gif[i + 3] == 0 && gif[i + 4] == 0) return i;
+    return 0;
+}
+
 TEST(ImageGif, HostileFilesAreRefused) {
     const std::vector<GifColorType> two = {{1, 1, 1}, {2, 2, 2}};
     const std::vector<GifColorType> eight(8, GifColorType{5, 5, 5});
     const std::vector<uint8_t> good = Fixture_Gif(2, 2, two, {0, 1, 1, 0});
     std::vector<uint8_t> hugeScreen = good;
     hugeScreen[6] = hugeScreen[7] = 0xFF;  // 65535 wide
+    std::vector<uint8_t> smallScreen = good;
+    smallScreen[6] = 1;  // a 1 x 2 screen under the 2 x 2 frame
+    std::vector<uint8_t> hugeFrame = good;  // the frame's descriptor says 16000 x 16000
+    const size_t descriptor = GifFrameDescriptor(hugeFrame);
+    ASSERT_GT(descriptor, 0u);
+    hugeFrame[descriptor + 5] = hugeFrame[descriptor + 7] = 16000 & 0xFF;
+    hugeFrame[descriptor + 6] = hugeFrame[descriptor + 8] = 16000 >> 8;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -152,6 +167,8 @@ TEST(ImageGif, HostileFilesAreRefused) {
         {"raster index past the colour table", Fixture_Gif(2, 1, two, {6, 1}, -1, eight), true},
         {"no image", Fixture_Gif(2, 2, two, {}, 0, {}, false), true},
         {"screen past the size limit", hugeScreen, true},
+        {"frame wider than its screen", smallScreen, true},
+        {"frame of 16000 x 16000 on a 2 x 2 screen", hugeFrame, true},
         {"cut inside the raster", std::vector<uint8_t>(good.begin(), good.end() - 6), true},
         {"not a GIF", {'G', 'I', 'F', '0', '0', '0'}, false},
     };
@@ -159,9 +176,15 @@ TEST(ImageGif, HostileFilesAreRefused) {
         SCOPED_TRACE(c.name);
         int32_t w = -5, h = -5;
         Console_BeginCapture();
+        testsupport::LargestBlockWatch watch;
         EXPECT_EQ(ReadGIF(c.bytes.data(), c.bytes.size(), &w, &h), nullptr);
+        watch.Stop();
         EXPECT_EQ(Console_EndCapture(), c.logged ? "ReadGIF :: a GIF error occured\n" : "");
         EXPECT_EQ(w, -5);
+        // Refused on the headers: no block for a claimed raster or screen.
+        if (watch.Hooked()) {
+            EXPECT_LT(watch.LargestBlock(), size_t{1} << 20);
+        }
     }
 }
 

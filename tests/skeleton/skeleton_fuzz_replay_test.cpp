@@ -23,6 +23,15 @@ TEST(SkeletonFuzzReplay, JsonSeedsRunCleanAndCoverEveryPath) {
                          kSkeletonJsonFuzzMesh | kSkeletonJsonFuzzConstrained | kSkeletonJsonFuzzClipped);
 }
 
+TEST(SkeletonFuzzReplay, ABoneChainPastTheCapIsRefused) {
+    // 10001 bones, each the child of the one before: refused on the count.
+    const std::vector<uint8_t> chain = FuzzReplay_ReadFile(std::filesystem::path(__FILE__).parent_path() / ".." /
+                                                           ".." / "fuzz" / "corpus" / "skeleton_json" /
+                                                           "bone_chain_past_the_cap");
+    ASSERT_FALSE(chain.empty());
+    EXPECT_EQ(SkeletonJsonFuzz_Run(chain.data(), chain.size()), kSkeletonJsonFuzzRefused);
+}
+
 }  // namespace
 
 }  // namespace skeleton_fuzz_replay_test

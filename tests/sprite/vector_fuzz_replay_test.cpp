@@ -31,6 +31,9 @@ TEST(VectorDataFuzzReplay, ChosenSeedsReachTheirPaths) {
         {"fringe_clip_masks_v6", kVectorFuzzLoaded | kVectorFuzzMasks | kVectorFuzzClip | kVectorFuzzFringe},
         {"gradients_tables16_v5", kVectorFuzzLoaded | kVectorFuzzGradient},
         {"bitmaps_raw_palette_v7", kVectorFuzzLoaded | kVectorFuzzBitmap},
+        // An item saying 1 x 1 over a JPEG whose header says 8192 x 8192: the artwork loads,
+        // the image is refused on its header.
+        {"bitmap_item_1x1_over_8192_jpeg", kVectorFuzzLoaded | kVectorFuzzBitmap},
         {"page_entries_v8", kVectorFuzzLoaded | kVectorFuzzGradient},
         {"cut_in_half", kVectorFuzzRefused},
         {"index_past_vertices", kVectorFuzzRefused},
