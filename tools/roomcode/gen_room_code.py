@@ -11,7 +11,8 @@ From it this script writes
   - game/rooms/<room>.cpp: the pre-create codes (creation codes run statements and are
     written by hand in game/rooms/<room>_create.cpp);
   - the block of game/names.def between the line ROOM_BLOCK and the next "// ----" line:
-    one QVL_FUNCTION per code, rooms in room order, codes in code order;
+    one QVL_FUNCTION per code, rooms in room order, codes in code order (a code whose name
+    stands earlier in the file keeps that line, since an index there never moves);
   - in game/world/rooms/<room>.json: each code's instance. A placed instance of the same
     object that carries no code takes the code (the first such one in list order); the
     others are appended, exits and zone switches where the table's own data puts them.
@@ -96,15 +97,19 @@ def write_room_source(room):
 
 def write_names_block(rooms):
     lines = open(NAMES).read().split("\n")
+    start = lines.index(ROOM_BLOCK) if ROOM_BLOCK in lines else len(lines)
+    end = start + 1
+    while end < len(lines) and lines[end].startswith("QVL_FUNCTION(qvl_RoomCC_"):
+        end += 1
+    # A code named before the block keeps its line: an index in names.def never moves.
+    earlier = set(lines[:start]) | set(lines[end:])
     block = [ROOM_BLOCK]
     for room in rooms:
         for c in room["codes"]:
-            block.append("QVL_FUNCTION(%s)" % code_name(room["room"], c))
+            line = "QVL_FUNCTION(%s)" % code_name(room["room"], c)
+            if line not in earlier:
+                block.append(line)
     if ROOM_BLOCK in lines:
-        start = lines.index(ROOM_BLOCK)
-        end = start + 1
-        while end < len(lines) and not lines[end].startswith("// ----") and lines[end].startswith("QVL_FUNCTION(qvl_RoomCC_"):
-            end += 1
         lines[start:end] = block
     else:
         while lines and lines[-1] == "":
