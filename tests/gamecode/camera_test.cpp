@@ -60,12 +60,21 @@ protected:
     // A player figure (a child of the player's base object) standing at (x, y), facing right,
     // in state 0 and not falling.
     // The player's Create reads the main controller's player list and particle systems; the
-    // camera controller the main controller makes is not this test's and goes again. A shown
+    // camera controller the main controller makes is not this test's and goes again. An open
     // developer console stops the player's own Step, so the figure stays where the test puts it.
     QBObjectBase* MakePlayer(double x, double y) {
         if (Count(obj::o_Controller_main) == 0) {
             MakeMainController();
-            Set(Make(kConsole), "console_visible", 1);
+            // An open console, sized in pixels since the test has no window for a share of one.
+            Local skins, selected;
+            CallBuiltin("json_parse", skins, R"({"default-dark": {"width": 800, "height": 400}})");
+            Variable_SetGlobalValue(Variable_FindSlotId("__ezConsole_skins"), &skins.v);
+            Value_SetString(&selected.v, "default-dark");
+            Variable_SetGlobalValue(Variable_FindSlotId("__ezConsole_skins_selected"), &selected.v);
+            QBObjectBase* console = Make(kConsole);
+            EXPECT_EQ(Count(kConsole), 1) << "the console was made";
+            Set(console, "visible", 1);
+            Set(console, "console_visible", 1);
             Local found, out;
             for (int32_t i = Count(obj::o_Controller_camera) - 1; i >= 0; --i) {
                 CallBuiltin("instance_find", found, obj::o_Controller_camera, static_cast<double>(i));

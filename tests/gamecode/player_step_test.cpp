@@ -105,7 +105,14 @@ TEST_F(PlayerTest, TheHiddenHudReadsNoPressButTheJumpReleaseStillCuts) {
 
 TEST_F(PlayerTest, TheOpenConsoleFreezesThePlayerButNotTheListener) {
     MakePlayer(100, 100);
+    // A skin sized in pixels: the test has no window for a share of it.
+    Local skins, selected;
+    CallBuiltin("json_parse", skins, R"({"default-dark": {"width": 800, "height": 400}})");
+    Variable_SetGlobalValue(Variable_FindSlotId("__ezConsole_skins"), &skins.v);
+    Value_SetString(&selected.v, "default-dark");
+    Variable_SetGlobalValue(Variable_FindSlotId("__ezConsole_skins_selected"), &selected.v);
     QBObjectBase* console = Make(137, 0, 0);
+    ASSERT_EQ(Count(137), 1) << "the console was made";
     EXPECT_EQ(Get(console, "console_visible"), 0) << "hidden at creation";
     StepPlayer();
     Set(console, "console_visible", 1);

@@ -408,13 +408,13 @@ TEST_F(StartupWithWrapperTest, TheHandshakeMatchesAndTheWorldsTracksAreStreamed)
 
     // The world's music assets in their order, and its one noise asset, which "msc_" alone
     // would have made music too.
-    EXPECT_EQ(Items("__SongList"), (std::vector<double>{1, 3, 7, 8, 9, 36, 78}));
+    EXPECT_EQ(Items("__SongList"), (std::vector<double>{1, 3, 7, 8, 9, 36, 78, 140, 141}));
     EXPECT_EQ(Items("__NoiseList"), (std::vector<double>{86}));
     // Every track was opened: one handle of its own per asset.
     std::vector<double> loads = Items("__SongLoad");
     const std::vector<double> noise = Items("__NoiseLoad");
     loads.insert(loads.end(), noise.begin(), noise.end());
-    EXPECT_EQ(loads.size(), 8u);
+    EXPECT_EQ(loads.size(), 10u);
     EXPECT_EQ(std::set<double>(loads.begin(), loads.end()).size(), loads.size());
     EXPECT_EQ(std::count(loads.begin(), loads.end(), 0.0), 0);
 
