@@ -37,13 +37,7 @@ RValue* qvl_Object_o_env_Grass_Step_0(QVL_PARAMS) {
     QBObjectBase* me = f.self;
     Local b;
     f.line(1);
-    if (player_character::Truthy(me, mv::die)) {
-        Member_Set(me, mv::visible, SetBool(b, false));
-        const double left = MemberReal(me, mv::die_t) - 1;
-        MemberReal_Set(me, mv::die_t, left);
-        if (!player_character::Greater(left, 0)) scenery::Del(f);
-        return result;
-    }
+    if (scenery::CountDownCut(f)) return result;
     f.line(2);
     MemberReal_Set(me, mv::wave_t, MemberReal(me, mv::wave_t) + 1);
     if (player_character::Truthy(me, mv::can_sound)) return result;

@@ -32,15 +32,8 @@ RValue* qvl_Object_o_env_Vines_Alarm_0(QVL_PARAMS) {
 RValue* qvl_Object_o_env_Vines_Step_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_env_Vines_Step_0", self, other, result, argc, args, 0);
     QBObjectBase* me = f.self;
-    Local b;
     f.line(1);
-    if (player_character::Truthy(me, mv::die)) {
-        Member_Set(me, mv::visible, SetBool(b, false));
-        const double left = MemberReal(me, mv::die_t) - 1;
-        MemberReal_Set(me, mv::die_t, left);
-        if (!player_character::Greater(left, 0)) scenery::Del(f);
-        return result;
-    }
+    if (scenery::CountDownCut(f)) return result;
     f.line(2);
     MemberReal_Set(me, mv::wave_t, MemberReal(me, mv::wave_t) + 1);
     return result;

@@ -56,6 +56,20 @@ inline void Del(CompiledFrame& f) {
     Script(f, qvl_Script_del, nullptr, undefined, undefined);
 }
 
+// A cut plant hides and counts its die_t down, ending at 0; true while it is so cut.
+inline bool CountDownCut(CompiledFrame& f) {
+    QBObjectBase* me = f.self;
+    Local die, hidden;
+    Member_Get(me, mv::die, die);
+    if (!die.Truthy()) return false;
+    Value_SetBool(&hidden.v, false);
+    Member_Set(me, mv::visible, hidden);
+    Local left(MemberReal(me, mv::die_t) - 1), none(0.0);
+    Member_Set(me, mv::die_t, left);
+    if (!Value_Greater(&left.v, &none.v)) Del(f);
+    return true;
+}
+
 // The member as set, or false when the instance never set it.
 inline bool HasMember(QBObjectBase* o, const SlotRef& var, Local& out) {
     return Object_GetVar(o, var.id, ARRAY_NO_INDEX, &out.v) && !IsUndefined(out.v);
