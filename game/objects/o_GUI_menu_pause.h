@@ -65,8 +65,8 @@ void Cell(QBObjectBase* menu, const SlotRef& table, int32_t page, int32_t row, L
 void SetCell(QBObjectBase* menu, const SlotRef& table, int32_t page, int32_t row, const RValue& value);
 int32_t Rows(QBObjectBase* menu, const SlotRef& table, int32_t page);
 int32_t Length(const RValue& array);
-// out := a member the menu may not hold yet (a table of a page not built); false when it
-// does not.
+// out := a member the instance may not hold yet (one that only a later event sets); false
+// when it does not.
 inline bool Optional(QBObjectBase* menu, const SlotRef& var, Local& out) {
     return Object_GetVar(menu, var.id, ARRAY_NO_INDEX, &out.v) && Value_Kind(&out.v) != VALUE_UNSET;
 }

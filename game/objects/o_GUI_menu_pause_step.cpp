@@ -1,7 +1,6 @@
 // o_GUI_menu_pause's Step: the fade in, the page handlers, page turning past the locked
 // pages, the close check, the fade out that wakes the world, the equipment help's paging and
-// the backdrop pattern's scroll. The equipment, artifact, map and quest pages' own keys are
-// not built here: those pages only turn and close.
+// the backdrop pattern's scroll. Each page's own keys live with that page's code.
 #include <algorithm>
 
 #include "objects/o_GUI_menu_pause.h"
