@@ -135,7 +135,9 @@ std::unique_ptr<uint32_t[]> ReadGIF(const uint8_t* data, size_t size, int32_t* w
     if (gif == nullptr) return nullptr;
     const int32_t w = gif->SWidth, h = gif->SHeight;
     FirstFrame frame;
-    if (!Image_SizeAllowed(w, h) || !ReadFile(gif.get(), &frame)) return Refuse();
+    // Every GIF comes from outside the data file (a file a script loads, an image inside a
+    // vector sprite), so the screen takes the outside-image pixel cap before any frame is read.
+    if (!Image_OutsideSizeAllowed(w, h) || !ReadFile(gif.get(), &frame)) return Refuse();
     std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(w) * size_t(h)]());
     const ColorMapObject* map = gif->SColorMap != nullptr ? gif->SColorMap
                                 : gif->ImageCount > 0      ? gif->SavedImages[0].ImageDesc.ColorMap

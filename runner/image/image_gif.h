@@ -8,5 +8,6 @@
 // Pixels of the logical screen (owned by the caller): the first frame placed at its
 // position, the transparent index of its last graphics-control block giving alpha 0,
 // everything outside the frame zero. Null for data giflib refuses, a file without an
-// image, an oversized screen or frame, or a raster index past the colour table.
+// image, a screen past the outside-image caps, a frame larger than its screen, or a raster
+// index past the colour table.
 std::unique_ptr<uint32_t[]> ReadGIF(const uint8_t* data, size_t size, int32_t* width, int32_t* height);

@@ -151,6 +151,9 @@ TEST(ImageGif, HostileFilesAreRefused) {
     const std::vector<uint8_t> good = Fixture_Gif(2, 2, two, {0, 1, 1, 0});
     std::vector<uint8_t> hugeScreen = good;
     hugeScreen[6] = hugeScreen[7] = 0xFF;  // 65535 wide
+    std::vector<uint8_t> pixelCapScreen = good;  // 14883 x 12034: each side allowed, the area not
+    pixelCapScreen[6] = 14883 & 0xFF, pixelCapScreen[7] = 14883 >> 8;
+    pixelCapScreen[8] = 12034 & 0xFF, pixelCapScreen[9] = 12034 >> 8;
     std::vector<uint8_t> smallScreen = good;
     smallScreen[6] = 1;  // a 1 x 2 screen under the 2 x 2 frame
     std::vector<uint8_t> hugeFrame = good;  // the frame's descriptor says 16000 x 16000
@@ -167,6 +170,7 @@ TEST(ImageGif, HostileFilesAreRefused) {
         {"raster index past the colour table", Fixture_Gif(2, 1, two, {6, 1}, -1, eight), true},
         {"no image", Fixture_Gif(2, 2, two, {}, 0, {}, false), true},
         {"screen past the size limit", hugeScreen, true},
+        {"screen past the outside-image pixel cap", pixelCapScreen, true},
         {"frame wider than its screen", smallScreen, true},
         {"frame of 16000 x 16000 on a 2 x 2 screen", hugeFrame, true},
         {"cut inside the raster", std::vector<uint8_t>(good.begin(), good.end() - 6), true},
