@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../run/room_flow_reset.h"
+#include "code/value.h"
+#include "object/instance.h"
 #include "code/code.h"
 #include "game_files_support.h"
 #include "object/event_lists.h"
@@ -79,6 +81,58 @@ TEST_F(RoomCodesTest, EveryCodeIsOnOnePlacedInstanceOfItsRoom) {
     const int32_t sandbox = 6;  // rm_sandbox's own pre-create codes
     EXPECT_EQ(preCreate - sandbox, 659);
     EXPECT_EQ(creation, 20);
+}
+
+// A preset keeps the kind the room editor gave it: true/false as bools, enumeration constants
+// as 64-bit integers, numbers as reals however large or fractional, texts as texts. Each code
+// runs on a bare instance of its placed object, the way the room start runs it before Create.
+TEST_F(RoomCodesTest, PresetsKeepTheirKindsAndValues) {
+    struct Preset {
+        const char* field;
+        int kind;
+        double number;
+        const char* text;
+    };
+    struct Case {
+        const char* room;
+        int32_t code;
+        std::vector<Preset> presets;
+    } cases[] = {
+        {"r_Rodezere_A_01", 5, {{"LEFT", VALUE_BOOL, 1, nullptr}, {"RIGHT", VALUE_BOOL, 1, nullptr}}},
+        {"r_Rodezere_A_02_00", 11, {{"light_col", VALUE_NUMBER, 889189017, nullptr}, {"light_rad", VALUE_NUMBER, 40, nullptr}}},
+        {"r_TD_Rodezere_A_00", 23, {{"player_y", VALUE_NUMBER, -48, nullptr}, {"transition", VALUE_STRING, 0, "SLOWFADE"}}},
+        {"r_TestArea_01", 58, {{"event_id", VALUE_NUMBER, 102.1, nullptr}}},
+        {"r_Rodezere_HQ_00_00", 1, {{"LUT_index", VALUE_INT64, 5, nullptr}, {"tl_colormap_index", VALUE_NUMBER, 3, nullptr}}},
+        {"r_Rodezere_C_03", 10, {{"TRANSITION", VALUE_STRING, 0, "TOP"}, {"ROOM_TO", VALUE_NUMBER, 34, nullptr}}},
+        {"r_Rodezere_C_03_00", 5, {{"TRANSITION", VALUE_STRING, 0, "BOTTOM"}, {"ROOM_TO", VALUE_NUMBER, 33, nullptr}}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string("qvl_RoomCC_") + c.room + "_" + std::to_string(c.code) + "_PreCreate";
+        SCOPED_TRACE(name);
+        const RoomInstanceRecord* placed = nullptr;
+        for (int32_t room = 1; room < kRoomCount && placed == nullptr; ++room) {
+            for (const RoomInstanceRecord& rec : *Room_Find(room)->storedInstances)
+                if (CodeName(rec.preCreateCode) == name) placed = &rec;
+        }
+        ASSERT_NE(placed, nullptr);
+        // Owned by its object's instance chain from here on; the fixture's tear-down frees it.
+        CInstance* self = new CInstance(0.0f, 0.0f, 900001 + (&c - cases), placed->objectIndex, true);
+        Local out;
+        Entry(placed->preCreateCode)->function(self, self, &out.v, 0, nullptr);
+        for (const Preset& p : c.presets) {
+            SCOPED_TRACE(p.field);
+            Local v;
+            Object_GetVar(self, Variable_FindSlotId(p.field), ARRAY_NO_INDEX, &v.v);
+            EXPECT_EQ(static_cast<int>(v.v.kind), p.kind);
+            if (p.text != nullptr) {
+                EXPECT_EQ(Text(v.v), p.text);
+            } else if (p.kind == VALUE_INT64) {
+                EXPECT_EQ(v.v.i64, static_cast<int64_t>(p.number));
+            } else {
+                EXPECT_EQ(v.v.real, p.number);
+            }
+        }
+    }
 }
 
 }  // namespace
