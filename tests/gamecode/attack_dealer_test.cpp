@@ -238,21 +238,22 @@ TEST_F(AttackDealerTest, LightsBreakAndLitOnesExplode) {
     }
 }
 
-// Grass is only tested under a prop; uncut grass is cut once, cut grass is skipped, and
-// neither enters hitted_enemies.
-TEST_F(AttackDealerTest, GrassUnderAPropIsCutOnce) {
+// Grass is a prop, so a dealer over a tuft passes the prop gate on the tuft itself: uncut grass
+// is cut, cut grass is skipped, and neither enters hitted_enemies.
+TEST_F(AttackDealerTest, GrassIsAPropAndIsCutOnce) {
     QBObjectBase* grass = MakeBoxed(100, 100, 116, 116, kGrass);
     SetFlag(grass, "die", false);
     Local die;
+    QBObjectBase* far = Dealer(208, 208);
+    Step();
+    EXPECT_FALSE(Value_AsBool(&(Get(grass, "die", die), die.v))) << "a dealer elsewhere cuts nothing";
     QBObjectBase* first = Dealer(108, 108);
     Step();
-    EXPECT_FALSE(Value_AsBool(&(Get(grass, "die", die), die.v))) << "no prop: no test";
-    MakeBoxed(90, 90, 130, 130, obj::parent_Prop);
+    EXPECT_TRUE(Value_AsBool(&(Get(grass, "die", die), die.v)));
     QBObjectBase* second = Dealer(108, 108);
     Step();
     EXPECT_TRUE(Value_AsBool(&(Get(grass, "die", die), die.v)));
-    EXPECT_EQ(Hit(first), (std::vector<double>{-4}));
-    EXPECT_EQ(Hit(second), (std::vector<double>{-4}));
+    for (QBObjectBase* dealer : {far, first, second}) EXPECT_EQ(Hit(dealer), (std::vector<double>{-4}));
 }
 
 // A slash ends when its animation would pass its last frame (and still tests in that step); a

@@ -3,6 +3,9 @@
 # holds in its comment lines:
 #   # expect: JSON      a record line the run must write, exactly (in the order given)
 #   # expect-any: JSON | JSON ...  one of the records (for what a random roll decides), anywhere
+#   # expect-holds: FRAME ITEM TEXT  the value of dump ITEM at FRAME holds TEXT (for a list whose
+#                       length and order a random layout decides)
+#   # expect-lacks: FRAME ITEM TEXT  the value of dump ITEM at FRAME does not hold TEXT
 #   # exit: N           the exit code (0 when not given)
 #   # error: TEXT       text the run's output must hold (an error's message)
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
@@ -125,6 +128,26 @@ while IFS= read -r alternatives; do
     printf '%s\n' "$alternatives" | sed 's/ | /\n/g' >"$work/choices"
     grep -qxF -f "$work/choices" "$records" || fail "none of these records: $alternatives"
 done <"$work/alternatives"
+
+# Values that must or must not hold a text, whatever else a random layout put beside it.
+for check in holds lacks; do
+    sed -n "s/^# expect-$check: *//p" "$script" >"$work/$check"
+    while read -r frame item text; do
+        record=$(grep -F "{\"frame\":$frame,\"dump\":\"$item\",\"value\":" "$records" | head -n 1)
+        if [ -z "$record" ]; then
+            fail "no record of $item at frame $frame"
+            continue
+        fi
+        value=${record#*\"value\":}
+        case "$check:$value" in
+        holds:*"$text"* | lacks:*) ;;
+        *) fail "$item at frame $frame does not hold $text: $value" ;;
+        esac
+        case "$check:$value" in
+        lacks:*"$text"*) fail "$item at frame $frame holds $text: $value" ;;
+        esac
+    done <"$work/$check"
+done
 
 # Each expected log text in turn, each on a later output line than the one before.
 line=0

@@ -198,15 +198,26 @@ TEST_F(WorldSpritesIndexTest, PlayerMasksKeepTheFeetWhereTheyAre) {
 }
 
 TEST_F(WorldSpritesIndexTest, AttackSpritesTheGameLooksUpByName) {
-    // Combo sprites are found by name plus the combo's digits; a missing one ends the combo.
-    for (const char* name :
-         {"s_vfx_attack_dealer_sword_00", "s_vfx_attack_dealer_sword_02", "s_vfx_attack_dealer_pickaxe_00",
-          "s_vfx_attack_dealer_dagger_00", "s_vfx_attack_dealer_dagger_04", "s_env_Grass_00",
-          "s_env_Grass_063", "s_env_vines_01"}) {
-        const int32_t index = Sprite_Find(name);
-        EXPECT_GT(index, 257) << name << ": roles without a fixed index come after the fixed ones";
+    // Combo sprites are found by name plus the combo's digits; a missing one ends the combo and
+    // the swing falls back on the first step's sprite. They are the attack sprites whose boxes
+    // the hitbox table knows (a swing of any other sprite would hit nothing), in combo order.
+    const struct {
+        const char* name;
+        int32_t index;
+    } kCombos[] = {
+        {"s_vfx_attack_dealer_sword_00", 21},   {"s_vfx_attack_dealer_sword_01", 54},
+        {"s_vfx_attack_dealer_sword_02", 55},   {"s_vfx_attack_dealer_pickaxe_00", 19},
+        {"s_vfx_attack_dealer_pickaxe_01", 32}, {"s_vfx_attack_dealer_dagger_00", 65},
+        {"s_vfx_attack_dealer_dagger_01", 57},  {"s_vfx_attack_dealer_dagger_02", 64},
+        {"s_vfx_attack_dealer_dagger_03", 240}, {"s_vfx_attack_dealer_dagger_04", 193},
+    };
+    for (const auto& c : kCombos) EXPECT_EQ(Sprite_Find(c.name), c.index) << c.name;
+    for (const char* name : {"s_vfx_attack_dealer_sword_03", "s_vfx_attack_dealer_pickaxe_02",
+                             "s_vfx_attack_dealer_dagger_05"})
+        EXPECT_EQ(Sprite_Find(name), -1) << name << ": the combo ends before it";
+    for (const char* name : {"s_env_Grass_00", "s_env_Grass_063", "s_env_vines_01"}) {
+        EXPECT_GT(Sprite_Find(name), 257) << name << ": roles without a fixed index come after the fixed ones";
     }
-    EXPECT_EQ(Sprite_Find("s_vfx_attack_dealer_sword_03"), -1) << "the sword's combo has three steps";
 }
 
 // A tile set at a fixed index: its name and the tiles its users write.
