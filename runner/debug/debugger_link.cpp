@@ -95,6 +95,20 @@ bool Flush(Outgoing& o) {
     return true;
 }
 
+// Writes what the socket takes of bytes without waiting; *taken counts it. False when the
+// peer is gone.
+bool WriteDirect(qbSocket* client, const uint8_t* bytes, size_t length, size_t* taken) {
+    while (*taken < length) {
+        const int64_t sent = client->Write(bytes + *taken, length - *taken);
+        if (sent > 0) {
+            *taken += static_cast<size_t>(sent);
+            continue;
+        }
+        return sent < 0 && HostSocket_ErrorKind(HostSocket_LastError()) == HostSocketError::WouldBlock;
+    }
+    return true;
+}
+
 // A client that leaves more replies unread than the bound is dropped: it holds memory the
 // game needs, and waiting for it would stop the game.
 void Drop(qbSocket* client, size_t unread) {
@@ -410,16 +424,24 @@ bool Debug_SendBytes(qbSocket* client, const uint8_t* bytes, size_t length) {
         link.outgoing.push_back(Outgoing{client, {}});
         o = &link.outgoing.back();
     }
-    o->bytes.insert(o->bytes.end(), bytes, bytes + length);
-    if (!Flush(*o)) {
+    // Older replies go first; once they are out, the socket takes what it can of this one
+    // straight from the caller's bytes.
+    size_t taken = 0;
+    bool alive = Flush(*o);
+    if (alive && o->bytes.empty()) alive = WriteDirect(client, bytes, length, &taken);
+    if (!alive) {
         client->dropRequested = true;
         ForgetOutgoing(client);
         return false;
     }
-    if (o->bytes.size() > DEBUG_SEND_QUEUE_LIMIT) {
-        Drop(client, o->bytes.size());
+    // The bound is checked before the rest is copied, so one huge reply never sits in the
+    // queue beside the caller's own copy.
+    const size_t unread = o->bytes.size() + (length - taken);
+    if (unread > DEBUG_SEND_QUEUE_LIMIT) {
+        Drop(client, unread);
         return false;
     }
+    o->bytes.insert(o->bytes.end(), bytes + taken, bytes + length);
     return true;
 }
 
