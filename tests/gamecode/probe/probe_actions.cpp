@@ -77,7 +77,13 @@ bool Call(const ProbeAction& a, std::ostream& out, std::string* error) {
     // game-end scripts do.
     QBObjectBase* global = GlobalStruct_Get();
     Local result;
-    a.function(global, global, &result.v, static_cast<int>(pointers.size()), pointers.data());
+    if (a.function != nullptr) {
+        a.function(global, global, &result.v, static_cast<int>(pointers.size()), pointers.data());
+    } else {
+        std::vector<RValue> values;
+        for (Local& argument : arguments) values.push_back(argument.v);
+        a.builtin(&result.v, global, global, static_cast<int>(values.size()), values.data());
+    }
     Record(out, a.frame, "call", a.name, ",\"value\":" + ProbeJson_Value(&result.v));
     return true;
 }

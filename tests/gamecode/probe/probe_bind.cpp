@@ -7,6 +7,7 @@
 #include "code/code.h"
 #include "code/member_names.h"
 #include "code/variable_names.h"
+#include "function/function_registry.h"
 #include "object/object_table.h"
 #include "room/room_table.h"
 #include "support/json_convert.h"
@@ -80,6 +81,10 @@ public:
             a.function = entry.function;
             return a.function != nullptr || Fail(a, "\"" + a.name + "\" has no compiled body");
         }
+        int32_t id = -1;
+        const BuiltinFunction* entry = nullptr;
+        if (Function_Find(a.name.c_str(), &id)) Function_GetInfo(id, &entry, &a.builtin, nullptr);
+        if (entry != nullptr && a.builtin != nullptr) return true;
         return Unknown(a, "trace name", a.name);
     }
 

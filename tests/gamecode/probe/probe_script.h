@@ -10,7 +10,8 @@
 //   create OBJECT X Y DEPTH [VARS]  a new instance; VARS a JSON object of member values set
 //                               before its Create event
 //   call TRACE_NAME [ARG...]    a compiled script function, each ARG a JSON value; the result
-//                               is recorded
+//                               is recorded. A name that is no script names a built-in (such
+//                               as random_set_seed, so that a run's rolls are the same each time)
 //   set GLOBAL VALUE            a global variable := a JSON value
 //   dump ITEM...                records each item: `room`, a global's name, `Object.member`
 //                               (one value per instance), `count:Object`, `tilemap:LAYER`,
@@ -62,7 +63,8 @@ struct ProbeAction {
     std::vector<ProbeDumpItem> dumps;  // dump
     // Bound by ProbeScript_Bind: the room index, the object index or the global id.
     int32_t target = -1;
-    CompiledFunction function = nullptr;  // call
+    CompiledFunction function = nullptr;  // call of a script
+    BuiltinHandler builtin = nullptr;     // call of a built-in
 };
 
 struct ProbeScript {
