@@ -397,7 +397,11 @@ static void FaultPoint(const char* point) {
 // The temporary a write of name makes beside it: hidden, and told apart from those of other
 // processes and of other threads by the process id and a counter.
 static std::string TemporaryPrefix(const std::string& name) {
-    return "." + name.substr(0, 200) + ".";
+    // Appended piece by piece: GCC 12 at -O3 takes "." + string for an overlapping copy.
+    std::string prefix(1, '.');
+    prefix.append(name, 0, 200);
+    prefix += '.';
+    return prefix;
 }
 
 // The process id a temporary of name was written by, or 0 when entry is no such temporary.
