@@ -1,8 +1,8 @@
 // What the developer console costs with a chatty game: the console open over room 4 (its
 // command file and "default-dark" skin beside the data file, so the start-up makes it), the
 // game's own log lines forwarded to it through log_write, on the real GL device of the
-// headless context at the game's 1920 x 1080 window (the skin's panel: the full width, half
-// the height, blurred backdrop and screen fill).
+// headless context at the game's 1920 x 1080 window (the shipped skin's panel: the full
+// width, half the height, blurred backdrop and screen fill).
 //
 //  - BM_ForwardLines: a burst of 5,000 log lines, then the open console's frame (its Step and
 //    Draw GUI End) that shows them; goal: under 50 ms in all.
@@ -22,6 +22,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "code/console.h"
@@ -97,6 +99,25 @@ void BM_OpenConsoleFrame(benchmark::State& state) {
     GR_D3D_EndFrame();
 }
 
+// The shipped skin sizes the panel by shares of the window (the full width, half the height);
+// the headless run has no window to take shares of, so the skin is given the pixels those
+// shares make of the game's 1920 x 1080 window, every other value kept. False when the skin
+// does not read as expected.
+bool SizeSkinInPixels(const std::filesystem::path& skin) {
+    std::ifstream in(skin);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string shares[2] = {"\"width\": 1,", "\"height\": 0.5,"};
+    const std::string pixels[2] = {"\"width\": " + std::to_string(kWindowW) + ",",
+                                   "\"height\": " + std::to_string(kWindowH / 2) + ","};
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = text.find(shares[i]);
+        if (at == std::string::npos) return false;
+        text.replace(at, shares[i].size(), pixels[i]);
+    }
+    std::ofstream(skin) << text;
+    return true;
+}
+
 // True when the console exists and the F1 press of its Step opened it.
 bool OpenConsole() {
     g_console = static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kConsole)));
@@ -119,8 +140,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::filesystem::copy(EZCONSOLE_FILES_DIR, dir / "KW-EzConsole", std::filesystem::copy_options::recursive, ec);
-    if (ec) {
-        std::fprintf(stderr, "cannot copy the console's files: %s\n", ec.message().c_str());
+    if (ec || !SizeSkinInPixels(dir / "KW-EzConsole" / "default-dark.skin")) {
+        std::fprintf(stderr, "cannot copy the console's files or size its skin\n");
         return 1;
     }
     if (!bench::StartHeadlessDevice(kWindowW, kWindowH)) {

@@ -65,13 +65,15 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
         std::fprintf(stderr, "cannot prepare %s: %s\n", dir.c_str(), ec.message().c_str());
         return false;
     }
+    // The data file's place is known before the game's scripts first run, as in the runner:
+    // a script asset's body may read files beside it (the developer console's).
+    g_CommandLineOptions.gamePath = (dir / "game.win").string();
+    LoadSave_SetDataFilePath((dir / "game.win").c_str());
+    LoadSave_SetSaveDirectory((dir / "save").c_str());
     if (!LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return false;
     }
-    g_CommandLineOptions.gamePath = (dir / "game.win").string();
-    LoadSave_SetDataFilePath((dir / "game.win").c_str());
-    LoadSave_SetSaveDirectory((dir / "save").c_str());
     Display_SetSizeOverride(1920, 1080);
     Object_BuildEventLists();
     StartRoom(0, true);

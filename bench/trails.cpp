@@ -101,9 +101,11 @@ int main(int argc, char** argv) {
         QBObjectBase* mover = bench::CreateInstance(60 + 44 * (i % 10), 80 + 60 * (i / 10), obj::o_Block);
         Member_Set(mover, mv::sprite_index, Local(static_cast<double>(game_asset::sprite_spr_player_slide)));
         g_movers.push_back(mover);
-        Local out, id(static_cast<double>(static_cast<CInstance*>(mover)->id));  // the trail's instance by id, as the game passes it
+        // The instance's own id, as an instance's event hands it to trail_add.
+        Local out, id;
+        Member_Get(mover, mv::id, id);
         RValue* args[1] = {&id.v};
-        qvl_Script_trail_add(nullptr, nullptr, &out.v, 1, args);
+        qvl_Script_trail_add(mover, mover, &out.v, 1, args);
     }
     g_controller = static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kController)));
     if (g_controller == nullptr) {
