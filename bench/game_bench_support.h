@@ -31,6 +31,7 @@
 #include "run/room_flow.h"
 #include "script/script_execute.h"
 #include "support/load_save.h"
+#include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
 
 namespace bench {
@@ -75,6 +76,9 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
         return false;
     }
     Display_SetSizeOverride(1920, 1080);
+    // The time sources the game's delayed events run on (event_set_alarm), as the runner's
+    // start-up makes them.
+    TimeSource_InitRoots();
     Object_BuildEventLists();
     StartRoom(0, true);
     return true;
@@ -96,6 +100,7 @@ inline QBObjectBase* CreateInstance(double x, double y, double object) {
 // the working folder returns to previous while dir is removed.
 inline void StopGameInFolder(const std::filesystem::path& previous, const std::filesystem::path& dir) {
     EndRoom(true);
+    TimeSource_FreeRoots();
     GlobalStruct_Clear();
     GC_Shutdown();
     std::error_code ec;

@@ -22,6 +22,8 @@ inline void InstallGameTick() {
     tick.drawRoom = Run_Draw;
     tick.textureLoadUpdate = [] { TextureLoadManager::Get().Update(); };
     tick.commitRenderState = [] { RenderStateCache::Commit(RenderState_Cache()); };
+    // No window to lose the focus: the game never pauses for an inactive one.
+    tick.windowActive = [] { return true; };
     Run_SetTickServices(tick);
 }
 
