@@ -1,9 +1,11 @@
 // What skipping a dialogue costs: "start" pressed on the first line of a 100-line dialogue
 // runs the per-line hook over every line up to the end mark, and reads and parses the
 // dialogue's whole file once per line (nothing is cached). The game's own compiled scripts on
-// its loaded data file; the file stands in a save area of its own. Goal: under 16 ms, one
-// frame.
+// the game started in a folder of its own; the file stands in its dialogue folders. Goal:
+// under 16 ms, one frame.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -37,18 +39,16 @@ std::string HundredLines() {
     return json + ",{\"CHAR\":\"VAVIV\",\"TEXT\":{\"ENG\":\"<END>\"}}]";
 }
 
-bool PrepareFolder() {
-    g_Folder = fs::temp_directory_path() / ("bench_dialogue_skip_" + std::to_string(::getpid()));
-    std::error_code ec;
-    fs::create_directories(g_Folder / "save" / "DATA" / "DIALOGS", ec);
-    if (ec) return false;
-    std::ofstream(g_Folder / "save" / "DATA" / "DIALOGS" / "BENCH_SKIP.owo") << HundredLines();
-    fs::current_path(g_Folder, ec);
-    const std::string dataFile = (g_Folder / "game.win").string();
-    g_CommandLineOptions.gamePath = dataFile;
-    LoadSave_SetDataFilePath(dataFile.c_str());
-    LoadSave_SetSaveDirectory((g_Folder / "save").c_str());
-    return !ec;
+// The dialogue's file where the game reads its dialogues: in the save area and in the data
+// folder the start-up unpacks.
+bool WriteDialogue() {
+    for (const fs::path& folder : {g_Folder / "save" / "DATA" / "DIALOGS", g_Folder / "DATA" / "DIALOGS"}) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return false;
+        std::ofstream(folder / "BENCH_SKIP.owo") << HundredLines();
+    }
+    return true;
 }
 
 void BM_SkipHundredLineDialogue(benchmark::State& state) {
@@ -62,20 +62,20 @@ BENCHMARK(BM_SkipHundredLineDialogue)->Unit(benchmark::kMillisecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!bench::LoadGame()) {
-        std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
-        return 1;
-    }
-    if (!PrepareFolder()) {
-        std::fprintf(stderr, "cannot prepare a folder for the dialogue\n");
+    // The game started as the runner starts it (its settings, texts and controllers made), in a
+    // folder of its own.
+    g_Folder = fs::temp_directory_path() / ("bench_dialogue_skip_" + std::to_string(::getpid()));
+    const fs::path previous = fs::current_path();
+    if (!bench::StartGameInFolder(g_Folder)) return 1;
+    if (!WriteDialogue()) {
+        std::fprintf(stderr, "cannot write the dialogue's file\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::printf("goal: skipping the 100-line dialogue under 16 ms\n");
+    std::fflush(stdout);
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(g_Folder, ec);
-    GlobalStruct_Clear();
-    GC_Shutdown();
+    bench::StopGameInFolder(previous, g_Folder);
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "run/room_flow.h"
 #include "script/script_execute.h"
 #include "support/load_save.h"
+#include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
 
 namespace bench {
@@ -65,14 +66,19 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
         std::fprintf(stderr, "cannot prepare %s: %s\n", dir.c_str(), ec.message().c_str());
         return false;
     }
+    // The data file's place is known before the game's scripts first run, as in the runner:
+    // a script asset's body may read files beside it (the developer console's).
+    g_CommandLineOptions.gamePath = (dir / "game.win").string();
+    LoadSave_SetDataFilePath((dir / "game.win").c_str());
+    LoadSave_SetSaveDirectory((dir / "save").c_str());
     if (!LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return false;
     }
-    g_CommandLineOptions.gamePath = (dir / "game.win").string();
-    LoadSave_SetDataFilePath((dir / "game.win").c_str());
-    LoadSave_SetSaveDirectory((dir / "save").c_str());
     Display_SetSizeOverride(1920, 1080);
+    // The time sources the game's delayed events run on (event_set_alarm), as the runner's
+    // start-up makes them.
+    TimeSource_InitRoots();
     Object_BuildEventLists();
     StartRoom(0, true);
     return true;
@@ -94,6 +100,7 @@ inline QBObjectBase* CreateInstance(double x, double y, double object) {
 // the working folder returns to previous while dir is removed.
 inline void StopGameInFolder(const std::filesystem::path& previous, const std::filesystem::path& dir) {
     EndRoom(true);
+    TimeSource_FreeRoots();
     GlobalStruct_Clear();
     GC_Shutdown();
     std::error_code ec;

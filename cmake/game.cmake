@@ -52,7 +52,8 @@ if(TARGET mkdatafile)
   target_include_directories(qvl_game PUBLIC ${GAME_GENERATED_DIR})
   add_dependencies(qvl_game game_data)
   foreach(target test_gamecode bench_game_script bench_room_paint bench_autotile_cache bench_content_import bench_illumination bench_player_step
-                 bench_attack_dealer bench_hud bench_post_passes bench_dialogue_skip bench_enemies)
+                 bench_attack_dealer bench_hud bench_post_passes bench_dialogue_skip bench_enemies
+                 bench_console_log bench_pause_settings bench_trails bench_overlay bench_scenery bench_room_codes)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE qvl_game)
       # Tests name it relative to the build folder (their working folder); benchmarks run
@@ -70,6 +71,10 @@ if(TARGET mkdatafile)
       add_dependencies(${target} game_data)
     endif()
   endforeach()
+  # The console's benchmark plays the world variant that ships the console's files.
+  if(TARGET bench_console_log)
+    target_compile_definitions(bench_console_log PRIVATE EZCONSOLE_FILES_DIR="${GAME_SOURCE_DIR}/world/ezconsole")
+  endif()
 endif()
 
 # The game starts on its own data file and shuts down again (the headless switch skips the

@@ -1,0 +1,184 @@
+// What the developer console costs with a chatty game: the console open over room 4 (its
+// command file and "default-dark" skin beside the data file, so the start-up makes it), the
+// game's own log lines forwarded to it through log_write, on the real GL device of the
+// headless context at the game's 1920 x 1080 window (the shipped skin's panel: the full
+// width, half the height, blurred backdrop and screen fill).
+//
+//  - BM_ForwardLines: a burst of 5,000 log lines, then the open console's frame (its Step and
+//    Draw GUI End) that shows them; goal: under 50 ms in all.
+//  - BM_OpenConsoleFrame: a frame of the open console over a full log (1,000 entries) with
+//    nothing new; goal: under 1 ms.
+//  - BM_OpenConsoleFrameWithLine: the same frame with one line logged before it, so the log
+//    surface is drawn again (what a game that logs every frame costs each frame).
+//
+// The debug output each line also goes to is captured in memory instead of written to the
+// terminal, so the figure is the runner's and the game's work, not the terminal's.
+//
+// The game runs in a folder of its own (its start-up deletes and writes files in the working
+// directory and the save area).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "code/console.h"
+#include "game_bench_support.h"
+#include "graphics/app_surface.h"
+#include "graphics/draw_pass.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/vertex_builder.h"
+#include "headless_device.h"
+#include "io/input_state.h"
+#include "object/event_dispatch.h"
+#include "object/instance.h"
+#include "qvl.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/room_flow.h"
+#include "run/step_events.h"
+
+namespace {
+
+constexpr int32_t kSandbox = 4;      // rm_sandbox
+constexpr double kConsole = 137;     // __EzConsole__
+constexpr int kWindowW = 1920, kWindowH = 1080;
+constexpr int kBurst = 5000;
+constexpr int kF1 = 112;
+
+CInstance* g_console = nullptr;
+int g_lineNumber = 0;
+
+// One game log line, as a busy room writes them (each one different).
+void LogLine() {
+    Local text, out;
+    const int n = g_lineNumber++;
+    Value_SetString(&text.v, ("enemy " + std::to_string(n % 60) + " hit for " + std::to_string(n % 97) + " at (" +
+                              std::to_string(n % 1152) + ", " + std::to_string(n % 432) + ")")
+                                 .c_str());
+    RValue* argv[1] = {&text.v};
+    qvl_Script_log_write(nullptr, nullptr, &out.v, 1, argv);
+}
+
+// The console's frame: its Step, then its Draw GUI End onto the screen, waited for.
+void ConsoleFrame() {
+    Instance_PerformEvent(g_console, g_console, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
+    Instance_PerformEvent(g_console, g_console, EVENT_TYPE_DRAW, DRAW_EVENT_GUI_END);
+    VertexBuilder_Flush();
+    bench::SyncScreen();
+    VertexBuilder_EndFrame();
+}
+
+void BM_ForwardLines(benchmark::State& state) {
+    Start_Frame();
+    for (auto _ : state) {
+        Console_BeginCapture();
+        for (int i = 0; i < kBurst; ++i) LogLine();
+        ConsoleFrame();
+        state.PauseTiming();
+        Console_EndCapture();
+        state.ResumeTiming();
+    }
+    GR_D3D_EndFrame();
+    state.counters["lines"] = kBurst;
+}
+
+void BM_OpenConsoleFrame(benchmark::State& state) {
+    const bool withLine = state.range(0) != 0;
+    Start_Frame();
+    Console_BeginCapture();
+    for (auto _ : state) {
+        if (withLine) LogLine();
+        ConsoleFrame();
+    }
+    Console_EndCapture();
+    GR_D3D_EndFrame();
+}
+
+// The shipped skin sizes the panel by shares of the window (the full width, half the height);
+// the headless run has no window to take shares of, so the skin is given the pixels those
+// shares make of the game's 1920 x 1080 window, every other value kept. False when the skin
+// does not read as expected.
+bool SizeSkinInPixels(const std::filesystem::path& skin) {
+    std::ifstream in(skin);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string shares[2] = {"\"width\": 1,", "\"height\": 0.5,"};
+    const std::string pixels[2] = {"\"width\": " + std::to_string(kWindowW) + ",",
+                                   "\"height\": " + std::to_string(kWindowH / 2) + ","};
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = text.find(shares[i]);
+        if (at == std::string::npos) return false;
+        text.replace(at, shares[i].size(), pixels[i]);
+    }
+    std::ofstream(skin) << text;
+    return true;
+}
+
+// True when the console exists and the F1 press of its Step opened it.
+bool OpenConsole() {
+    g_console = static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kConsole)));
+    if (g_console == nullptr) return false;
+    IO_State().keys.pressed[kF1] = 1;
+    IO_State().keys.held[kF1] = 1;
+    Instance_PerformEvent(g_console, g_console, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
+    IO_Clear();
+    Local visible;
+    Member_Get(g_console, mv::visible, visible);
+    return visible.Truthy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_console_log_" + std::to_string(::getpid()));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::filesystem::copy(EZCONSOLE_FILES_DIR, dir / "KW-EzConsole", std::filesystem::copy_options::recursive, ec);
+    if (ec || !SizeSkinInPixels(dir / "KW-EzConsole" / "default-dark.skin")) {
+        std::fprintf(stderr, "cannot copy the console's files or size its skin\n");
+        return 1;
+    }
+    if (!bench::StartHeadlessDevice(kWindowW, kWindowH)) {
+        std::fprintf(stderr, "no GL context\n");
+        return 1;
+    }
+    if (!bench::StartGameInFolder(dir)) return 1;
+    SwitchRoom(kSandbox);
+    RoomChangeCode = -1;  // the start-up room's request to move on is dropped: the bench stays
+    AppSurface_Prepare(kWindowW, kWindowH);  // the picture the console's backdrop blurs
+    if (!OpenConsole()) {
+        std::fprintf(stderr, "the start-up made no console, or F1 did not open it\n");
+        return 1;
+    }
+    // A full log before the frame benchmarks.
+    Console_BeginCapture();
+    for (int i = 0; i < 1000; ++i) LogLine();
+    Console_EndCapture();
+    benchmark::RegisterBenchmark("BM_ForwardLines/5000", BM_ForwardLines)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_OpenConsoleFrame", BM_OpenConsoleFrame)
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_OpenConsoleFrameWithLine", BM_OpenConsoleFrame)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("goals: BM_ForwardLines/5000 under 50 ms in all; an open-console frame under 1 ms (1000 us)\n");
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    bench::StopGameInFolder(previous, dir);
+    return 0;
+}
