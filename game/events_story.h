@@ -1,6 +1,6 @@
 // The story's scripted events that the event table of _EVENTS runs (their actions live in
-// _EVENTS_story.cpp): the prompt drill, and the opening's and the act title card's events
-// whose needs exist. Each runs as the caller with the trigger data already defaulted.
+// _EVENTS_story.cpp): the prompt drill, the opening, and the end of the tutorial boss fight.
+// Each runs as the caller with the trigger data already defaulted.
 #pragma once
 
 #include "qvl.h"
@@ -38,9 +38,15 @@ void Words3(CompiledFrame& f, const RValue& data, RValue* result);
 void Words4(CompiledFrame& f, const RValue& data, RValue* result);
 void Words5(CompiledFrame& f, const RValue& data, RValue* result);
 void Words7(CompiledFrame& f, const RValue& data, RValue* result);
+// 30: the player is taken out of its hands: its figure floats up, the background corrupts and
+// glitches, and 26 follows.
+void TakenAway(CompiledFrame& f, const RValue& data, RValue* result);
 // 31 and 32: past the threshold, a flash into room 30 and an autosave.
 void ThresholdCrossed(CompiledFrame& f, const RValue& data, RValue* result);
 void FlashToTheWorld(CompiledFrame& f, const RValue& data, RValue* result);
+// 33: the figure walks off to the left, 46 follows; 46: a glitch and the credits roll.
+void WalkIntoTheLight(CompiledFrame& f, const RValue& data, RValue* result);
+void CreditsRoll(CompiledFrame& f, const RValue& data, RValue* result);
 // 44: straight on to 46.
 void ToTheEnd(CompiledFrame& f, const RValue& data, RValue* result);
 // 35: the figure stands up (asked again every third of a second), then the player takes over
@@ -48,9 +54,14 @@ void ToTheEnd(CompiledFrame& f, const RValue& data, RValue* result);
 void StandUp(CompiledFrame& f, const RValue& data, RValue* result);
 // 45: Meka walks off and the player takes over, or, before flag [1][3], a wipe into room 5.
 void MekaLeaves(CompiledFrame& f, const RValue& data, RValue* result);
-// 38 and 40: the boss's bar leaves and the player is held; the boss's last jump.
+// 37: the player, beaten, becomes its figure watching the boss. 38 to 41: the boss's bar
+// leaves and the player is held; the figure steps up to the boss (or walks back to the
+// arena); the boss's last jump; the figure hops back, and 42 follows.
+void SparedByTheBoss(CompiledFrame& f, const RValue& data, RValue* result);
 void BossBeaten(CompiledFrame& f, const RValue& data, RValue* result);
+void FaceTheBoss(CompiledFrame& f, const RValue& data, RValue* result);
 void BossPogo(CompiledFrame& f, const RValue& data, RValue* result);
+void HopBack(CompiledFrame& f, const RValue& data, RValue* result);
 // 42: the whole room for the camera, the camera's rise later, and the act title card.
 void ActTitle(CompiledFrame& f, const RValue& data, RValue* result);
 

@@ -298,7 +298,7 @@ void BossEntrance(CompiledFrame& f, const RValue&, RValue*) {
 
 struct EventEntry {
     double id;
-    EventAction action;  // null: the event's actions need objects that are not built yet
+    EventAction action;
 };
 
 // Every defined id in matching order (whole ids are 64-bit integers in the game, the
@@ -340,22 +340,22 @@ constexpr EventEntry kEvents[] = {{0, DeferredCall},
                                   {24, events_story::CutsceneWords2},
                                   {23, events_story::BarsOutHudHidden},
                                   {25, events_story::BarsOutHudHidden},
-                                  {30, nullptr},
+                                  {30, events_story::TakenAway},
                                   {26, events_story::Words3},
                                   {27, events_story::Words4},
                                   {28, events_story::Words5},
                                   {29, events_story::Words7},
                                   {31, events_story::ThresholdCrossed},
                                   {32, events_story::FlashToTheWorld},
-                                  {33, nullptr},
-                                  {46, nullptr},
+                                  {33, events_story::WalkIntoTheLight},
+                                  {46, events_story::CreditsRoll},
                                   {35, events_story::StandUp},
                                   {36, BossEntrance},
                                   {38, events_story::BossBeaten},
-                                  {39, nullptr},
-                                  {37, nullptr},
+                                  {39, events_story::FaceTheBoss},
+                                  {37, events_story::SparedByTheBoss},
                                   {40, events_story::BossPogo},
-                                  {41, nullptr},
+                                  {41, events_story::HopBack},
                                   {42, events_story::ActTitle},
                                   {43, events_story::ActTitleDone},
                                   {44, events_story::ToTheEnd},
@@ -365,9 +365,7 @@ static_assert(std::size(kEvents) == 56);
 }  // namespace
 
 // event_start(id, data = -4): the event's actions as the caller, found by the runtime's
-// equality in table order; an id outside the table is a warning and nothing else. The story
-// events that need what the game does not have yet (the player's hand-over to its figure,
-// the glitch intensity and the credits roll) are not built: they write a warning saying so.
+// equality in table order; an id outside the table is a warning and nothing else.
 RValue* qvl_Script_event_start(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_event_start", self, other, result, argc, args, 2);
     Local noone(-4.0), text, line;
@@ -377,14 +375,7 @@ RValue* qvl_Script_event_start(QVL_PARAMS) {
     for (const EventEntry& entry : kEvents) {
         Local id(entry.id);
         if (!Value_Equals(&f.arg(0), &id.v)) continue;
-        if (entry.action != nullptr) {
-            entry.action(f, f.arg(1), result);
-        } else {
-            Builtin(f, bi::string, &text.v, f.arg(0));
-            Add(line, Local("Event "), text);
-            Add(line, line, Local(" is not built"));
-            Script(f, qvl_Script_log_warning, nullptr, line);
-        }
+        entry.action(f, f.arg(1), result);
         return result;
     }
     f.line(3);

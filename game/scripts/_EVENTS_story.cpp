@@ -147,8 +147,9 @@ namespace events_story {
 namespace {
 
 constexpr double kPlayer = 53, kAutosave = 60, kIntroFigure = 143, kBoss = 146, kActTitle = 148;
-constexpr double kMeka = 150, kFigure = 164;
-constexpr double kFlashSound = 42, kShakeSound = 24;
+constexpr double kMeka = 150, kFigure = 164, kRoomParticles = 43, kCorruptedBackground = 134;
+constexpr double kCreditsRoll = 103;
+constexpr double kFlashSound = 42, kShakeSound = 24, kGlitchSound = 27;
 // The intro figure is waited for this long before the opening gives up on it.
 constexpr double kIntroWaitSeconds = 10;
 
@@ -156,6 +157,11 @@ void SetInteger(QBObjectBase* object, const SlotRef& var, int64_t value) {
     Local v;
     Value_SetInt64(&v.v, value);
     Member_Set(object, var, v);
+}
+
+double Number(QBObjectBase* object, const SlotRef& var) {
+    Local v;
+    return Value_AsReal(Member_Get(object, var, v));
 }
 
 double Seconds(double s) {
@@ -185,6 +191,24 @@ QBObjectBase* FirstOrWarn(CompiledFrame& f, double event, double object) {
             object);
     Script(f, qvl_Script_log_warning, nullptr, line);
     return nullptr;
+}
+
+// player_set_npc(state, xTo, undefined, keep speeds)'s figure (undefined arguments take their
+// defaults), or null with a warning that the event stops there: with neither figure nor
+// player there is nobody to move.
+QBObjectBase* FigureOrWarn(CompiledFrame& f, double event, const Local& state, const Local& xTo,
+                           const Local& keepSpeed) {
+    Local figure, line, undefined;
+    Script(f, qvl_Script_player_set_npc, &figure.v, state, xTo, undefined, keepSpeed);
+    if (!IsUndefined(figure.v)) return Instance_Of(f, figure);
+    Builtin(f, bi::string, &line.v,
+            "Event {0}: neither the player nor its figure exists, the rest of the event is skipped", event);
+    Script(f, qvl_Script_log_warning, nullptr, line);
+    return nullptr;
+}
+QBObjectBase* FigureOrWarn(CompiledFrame& f, double event) {
+    Local undefined;
+    return FigureOrWarn(f, event, undefined, undefined, undefined);
 }
 
 void BarsIn(CompiledFrame& f) {
@@ -274,6 +298,19 @@ void Words7(CompiledFrame& f, const RValue&, RValue*) {
     Subtitles(f, "DIALOG_A0_07", false);
 }
 
+void TakenAway(CompiledFrame& f, const RValue&, RValue*) {
+    Local yes, glitch(2.0);
+    QBObjectBase* particles = FirstOrWarn(f, 30, kRoomParticles);
+    if (particles == nullptr) return;
+    Member_Set(particles, mv::yspd_offset, Local(-3.0));
+    QBObjectBase* figure = FigureOrWarn(f, 30, Local(10.0), Local(), SetBool(yes, true));
+    if (figure == nullptr) return;
+    Member_Set(figure, mv::grav, Local(-0.08));
+    Target_Set(static_cast<int32_t>(kCorruptedBackground), mv::alpha_cover, Local(1.0));
+    Script(f, qvl_Script_shaders_glitch_set_intensity, nullptr, glitch);
+    Delay(f, 26, Seconds(1.66));
+}
+
 void ThresholdCrossed(CompiledFrame& f, const RValue&, RValue*) {
     Delay(f, 32, Seconds(0.33));
 }
@@ -284,6 +321,21 @@ void FlashToTheWorld(CompiledFrame& f, const RValue&, RValue*) {
     Script(f, qvl_Script_room_goto_ext, nullptr, kind, 30.0, undefined, undefined, undefined, undefined, undefined);
     Script(f, qvl_Script_flag_persistent_set, nullptr, 2.0, one);
     Script(f, qvl_Script_instance_create, nullptr, 0.0, 0.0, kAutosave, undefined, undefined);
+}
+
+void WalkIntoTheLight(CompiledFrame& f, const RValue&, RValue*) {
+    Local yes, undefined, two(2.0);
+    Script(f, qvl_Script_player_set_npc, nullptr, 5.0, -1000.0, undefined, SetBool(yes, true));
+    Delay(f, 46, Seconds(2.66));
+    Script(f, qvl_Script_flag_persistent_set, nullptr, 2.0, two);
+    Script(f, qvl_Script_instance_create, nullptr, 0.0, 0.0, kAutosave, undefined, undefined);
+}
+
+void CreditsRoll(CompiledFrame& f, const RValue&, RValue*) {
+    Local undefined;
+    Script(f, qvl_Script_sfx_play, nullptr, kGlitchSound, 1.0, 1.25);
+    Script(f, qvl_Script_shaders_glitch_set_intensity, nullptr, 8.0);
+    Script(f, qvl_Script_instance_create, nullptr, 0.0, 0.0, kCreditsRoll, undefined, undefined);
 }
 
 void ToTheEnd(CompiledFrame& f, const RValue&, RValue*) {
@@ -358,12 +410,48 @@ void BossBeaten(CompiledFrame& f, const RValue&, RValue*) {
     Delay(f, 39, Seconds(1.33));
 }
 
+void SparedByTheBoss(CompiledFrame& f, const RValue&, RValue*) {
+    Local yes;
+    QBObjectBase* figure = FigureOrWarn(f, 37, Local(19.0), Local(), SetBool(yes, true));
+    if (figure == nullptr) return;
+    Member_Set(figure, mv::object_to_watch, Local(kBoss));
+}
+
+void FaceTheBoss(CompiledFrame& f, const RValue&, RValue*) {
+    Local between, side;
+    QBObjectBase* figure = FigureOrWarn(f, 39);
+    if (figure == nullptr) return;
+    Member_Set(figure, mv::object_to_watch, Local(kBoss));
+    const double x = Number(figure, mv::x);
+    Script(f, qvl_Script_is_between, &between.v, x, 96.0, 288.0);
+    if (between.Truthy()) {
+        // One short step towards the boss it watches.
+        QBObjectBase* boss = FirstOrWarn(f, 39, kBoss);
+        if (boss == nullptr) return;
+        Builtin(f, bi::sign, &side.v, Number(boss, mv::x) - x);
+        Member_Set(figure, mv::xTo, Local(x + side.Real() * 4));
+    } else {
+        Member_Set(figure, mv::xTo, Local(188.0));
+        SetInteger(figure, mv::state, 5);
+    }
+    Delay(f, 40, Seconds(1.33));
+}
+
 void BossPogo(CompiledFrame& f, const RValue&, RValue*) {
     QBObjectBase* boss = FirstOrWarn(f, 40, kBoss);
     if (boss == nullptr) return;
     SetInteger(boss, mv::pogo_jump_count, 1);
     SetInteger(boss, mv::state, 8);
     Member_Set(boss, mv::yspd, Local(-2.25));
+}
+
+void HopBack(CompiledFrame& f, const RValue&, RValue*) {
+    QBObjectBase* figure = FigureOrWarn(f, 41);
+    if (figure == nullptr) return;
+    SetInteger(figure, mv::state, 19);
+    Member_Set(figure, mv::yspd, Local(-0.66));
+    Member_Set(figure, mv::xspd, Local(Number(figure, mv::image_xscale) * -0.66));
+    Delay(f, 42, Seconds(2.33));
 }
 
 void ActTitle(CompiledFrame& f, const RValue&, RValue*) {

@@ -64,14 +64,14 @@ TEST_F(EventsTest, TheTableMatchesTolerantlyInOrderAndReportsUnknownIds) {
     EXPECT_TRUE(IsUndefined(result.v));
     EXPECT_TRUE(LogLines().empty());
 
-    // 34 is not in the table; 2.000004 is 2, whose save chain schedules 3; 30 needs the
-    // player's hand-over to its figure.
+    // 34 is not in the table; 2.000004 is 2, whose save chain schedules 3; 30 finds no room
+    // particle system to lift and stops there.
     const struct {
         double id;
         const char* line;
     } kWarned[] = {{34, "Event 34 not found"},
                    {2.000004, "CUSTOM ALARM INDEX 3 IN 105 FRAMES. (1.75 seconds)"},
-                   {30, "Event 30 is not built"}};
+                   {30, "Event 30: no instance of object 43, the rest of the event is skipped"}};
     for (const auto& c : kWarned) {
         AsCaller(qvl_Script_event_start, result, c.id, undefined);
         const std::vector<std::string> lines = LogLines();
@@ -209,7 +209,7 @@ TEST_F(EventsTest, AlertBoxHoldsItsTextForItsSeconds) {
         QBObjectBase* made = Instance_Of(box.v);
         ASSERT_NE(made, nullptr) << c.seconds;
         EXPECT_EQ(Value_AsReal(Var(made, "object_index", v)), obj::o_popup_event_box);
-        EXPECT_EQ(Value_AsReal(Var(made, "depth", v)), -1000);
+        EXPECT_EQ(Value_AsReal(Var(made, "depth", v)), -995) << "the box's own depth replaces -1000";
         EXPECT_EQ(Text(*Var(made, "text", v)), "Saved");
         EXPECT_DOUBLE_EQ(Value_AsReal(Var(made, "t", v)), c.steps) << c.seconds;
     }

@@ -105,8 +105,14 @@ TEST_F(PlayerDamageTest, WhileTheTutorialBossLivesAKillingHitLeavesOneHealth) {
     SetStat("BASE", "HP", 10);
     Hit(30, 555);
     room_->RemoveMarkedInstances(false);
-    EXPECT_EQ(Count(obj::parent_Player), 1);
     EXPECT_EQ(Stat("BASE", "HP"), 1);
+    // Event 37 hands the beaten player to its figure, which watches the boss.
+    EXPECT_EQ(Count(obj::parent_Player), 0);
+    constexpr double kFigure = 164;
+    ASSERT_EQ(Count(kFigure), 1);
+    QBObjectBase* figure = Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kFigure));
+    EXPECT_EQ(Get(figure, "state"), 19);
+    EXPECT_EQ(Get(figure, "object_to_watch"), game_asset::object_o_enm_boss_Tutorial);
 }
 
 TEST_F(PlayerDamageTest, TheShareOfHealthLostKicksTheScreenAndSchedulesTheBlurRelease) {

@@ -1,5 +1,8 @@
 #include "worldart/icons.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace worldart {
 
 namespace {
@@ -116,6 +119,29 @@ Canvas Icons_Panel(int32_t w, int32_t h, bool withFill) {
 
 Canvas Icons_Blank(int32_t w, int32_t h) {
     return Canvas(w, h);
+}
+
+Canvas Icons_BandEnd(int32_t w, int32_t h) {
+    Canvas c(w, h);
+    // Cut away left of a line from the top-right corner to the middle of the left edge and on
+    // to the bottom-right corner, fading over four columns towards the band.
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t fromMiddle = std::abs(2 * y + 1 - h);  // 0 on the middle rows, h - 1 at the edges
+        const int32_t edge = w * fromMiddle / h;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t inside = edge - x;  // columns left of the edge
+            if (inside <= 0) continue;
+            c.Set(x, y, Rgba(0, 0, 0, static_cast<uint32_t>(std::min(inside, 4) * 255 / 4)));
+        }
+    }
+    return c;
+}
+
+Canvas Icons_ItemBox(int32_t size) {
+    Canvas c(size, size, Rgba(7, 7, 30));
+    c.Frame(0, 0, size, size, Rgba(60, 48, 70));
+    c.Frame(1, 1, size - 2, size - 2, Rgba(236, 226, 200));
+    return c;
 }
 
 Canvas Icons_PlayerMask(int32_t w, int32_t h) {

@@ -19,6 +19,11 @@ Canvas Icons_Cursor();
 Canvas Icons_Panel(int32_t w, int32_t h, bool withFill);
 // A fully transparent w x h image.
 Canvas Icons_Blank(int32_t w, int32_t h);
+// The mask that shapes the left end of the pop-up's band (drawn mirrored for the right end):
+// opaque where the band is cut away, a point on the middle rows with a soft edge.
+Canvas Icons_BandEnd(int32_t w, int32_t h);
+// The frame of the item box: a size x size night-blue tile with a light rim.
+Canvas Icons_ItemBox(int32_t size);
 // A collision mask of the player's 32 x 32 frame: an opaque w x h box whose bottom row lies on
 // the frame's bottom row, centred on column 16.
 Canvas Icons_PlayerMask(int32_t w, int32_t h);

@@ -64,6 +64,8 @@ std::vector<ArtFile> AllArt() {
     art.push_back({"bar_frame.png", [] { return worldart::Icons_Panel(16, 8, true); }});
     art.push_back({"blank.png", [] { return worldart::Icons_Blank(16, 16); }});
     art.push_back({"textbox_frame.png", [] { return worldart::Icons_Panel(376, 48, false); }});
+    art.push_back({"popup_band_end.png", [] { return worldart::Icons_BandEnd(16, 16); }});
+    art.push_back({"itembox_frame.png", [] { return worldart::Icons_ItemBox(24); }});
     art.push_back({"lut.png", worldart::Grading_LookupTables});
     art.push_back({"colour_map.png", worldart::Grading_ColourMap});
     art.push_back({"world_map.png", worldart::Grading_WorldMap});
