@@ -1,12 +1,14 @@
 // The menus' drawing on the real GL device, read back from the screen: the save-point menu's
 // skills grid draws the cells past the skill table as skills not obtained (without reading
 // past the table), its title surface lost with the display is made again and drawn the same;
-// the pause menu's quest page with no quest draws the scroll track and no thumb.
+// the pause menu's quest page with no quest draws the scroll track and no thumb; the save
+// page's centred overwrite prompt is the font's crisp text, not glyphs torn between pixels.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game_assets.h"
+#include "objects/o_sp_menu.h"
 #include "player_support.h"
 
 #include "game_gl_support.h"
@@ -56,6 +58,21 @@ protected:
         CallBuiltin("surface_free", out, surface);
         return p;
     }
+    // The picture draw() makes, as Picture does, shifted by (-left, -top) so that the part of
+    // the 384 x 216 target from (left, top) shows on the smaller screen.
+    static Pixels PictureFrom(double left, double top, const std::function<void()>& draw) {
+        return Picture([&] {
+            Local out, inner;
+            CallBuiltin("surface_create", inner, 384.0, 216.0);
+            CallBuiltin("surface_set_target", out, inner);
+            CallBuiltin("draw_clear_alpha", out, 0.0, 0.0);
+            draw();
+            CallBuiltin("surface_reset_target", out);
+            CallBuiltin("draw_set_alpha", out, 1.0);
+            CallBuiltin("draw_surface", out, inner, -left, -top);
+            CallBuiltin("surface_free", out, inner);
+        });
+    }
     static void SetCursor(QBObjectBase* o, std::vector<double> cursor) {
         Local array;
         MakeArray(array, cursor);
@@ -98,6 +115,61 @@ TEST_F(MenusDrawGlTest, TheSkillsGridDrawsCellsPastTheTableAsNotObtainedAndRemak
     const Pixels again = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
     EXPECT_TRUE(SurfaceExists(menu, "surf_fg"));
     EXPECT_EQ(again, whole);
+}
+
+// The prompt is centred on x 236. Its width is odd, so a centred start falls between two
+// pixels, where the small font's point-sampled glyphs tear ("- Overwrite" read "-IOJerwn").
+// On the page it must be the same text drawn plainly from a whole pixel within half a pixel
+// of the centred start.
+TEST_F(MenusDrawGlTest, TheOverwritePromptIsTheFontsCrispText) {
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 1);
+    // The prompt in the game's own words (the test loads no content texts).
+    Local others, out, font, width, prompt, words;
+    Object_GetVar(menu, Variable_FindSlotId("MENU_SAVE_OTHER"), ARRAY_NO_INDEX, &others.v);
+    ASSERT_EQ(Value_Kind(&others.v), VALUE_ARRAY);
+    Value_SetString(&words.v, "Overwrite this save?");
+    CallBuiltin("array_set", out, others, 0.0, words);
+    Value_SetString(&prompt.v, "- Overwrite this save? -");
+    Call(qvl_Script_font_get, font, 0.0);
+    CallBuiltin("draw_set_font", out, font);
+    CallBuiltin("string_width", width, prompt);
+    const int32_t w = static_cast<int32_t>(width.Real());
+    ASSERT_EQ(w % 2, 1) << "an odd width, whose centred start falls between pixels";
+
+    constexpr double kLeft = 120, kTop = 160;
+    const Pixels page = PictureFrom(kLeft, kTop, [&] {
+        Run(qvl_Object_o_sp_menu_Other_10, menu);
+        Local surface, o;
+        Object_GetVar(menu, Variable_FindSlotId("surf_content"), ARRAY_NO_INDEX, &surface.v);
+        CallBuiltin("draw_set_alpha", o, 1.0);
+        CallBuiltin("draw_surface", o, surface, 0.0, 0.0);
+    });
+    const int32_t x = static_cast<int32_t>(236 - w / 2 - 4 - kLeft), y = static_cast<int32_t>(172 - 4 - kTop);
+    const Pixels drawn = Block(page, x, y, w + 8, 24);
+    ASSERT_NE(drawn, Block(page, x, y + 30, w + 8, 24)) << "the prompt is drawn";
+    bool crisp = false;
+    for (const int32_t start : {236 - w / 2 - 1, 236 - w / 2}) {
+        // Drawn, like the page's content, on a transparent surface of its own first.
+        const Pixels plain = PictureFrom(kLeft, kTop, [&] {
+            Local o, own;
+            CallBuiltin("surface_create", own, 384.0, 216.0);
+            CallBuiltin("surface_set_target", o, own);
+            CallBuiltin("draw_clear_alpha", o, 0.0, 0.0);
+            CallBuiltin("draw_set_font", o, font);
+            CallBuiltin("draw_set_halign", o, 0.0);
+            CallBuiltin("draw_set_valign", o, 0.0);
+            CallBuiltin("draw_set_colour", o, static_cast<double>(spmenu::kFrame));
+            CallBuiltin("draw_set_alpha", o, 1.0);
+            CallBuiltin("draw_text", o, static_cast<double>(start), 172.0, prompt);
+            CallBuiltin("surface_reset_target", o);
+            CallBuiltin("draw_surface", o, own, 0.0, 0.0);
+            CallBuiltin("surface_free", o, own);
+        });
+        crisp = crisp || Block(plain, x, y, w + 8, 24) == drawn;
+    }
+    EXPECT_TRUE(crisp) << "the prompt's glyphs are torn between pixels";
 }
 
 TEST_F(MenusDrawGlTest, AnEmptyQuestListDrawsTheTrackWithoutAThumb) {
