@@ -2,7 +2,9 @@
 // skills grid draws the cells past the skill table as skills not obtained (without reading
 // past the table), its title surface lost with the display is made again and drawn the same;
 // the pause menu's quest page with no quest draws the scroll track and no thumb; the save
-// page's centred overwrite prompt is the font's crisp text, not glyphs torn between pixels.
+// page's centred overwrite prompt is the font's crisp text, not glyphs torn between pixels;
+// YES and NO stand centred on x 224 and 248 from y 184, the chosen one in its colour; the
+// skill grid's first row is drawn a scale step larger than the others.
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +74,20 @@ protected:
             CallBuiltin("draw_surface", out, inner, -left, -top);
             CallBuiltin("surface_free", out, inner);
         });
+    }
+    // The box of the pixels in [x0, x1] x [y0, y1] that pass the test.
+    template <class Test>
+    static Box Where(const Pixels& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Test test) {
+        Box b;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) {
+                if (!test(At(p, x, y))) continue;
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+            }
+        return b;
     }
     static void SetCursor(QBObjectBase* o, std::vector<double> cursor) {
         Local array;
@@ -170,6 +186,75 @@ TEST_F(MenusDrawGlTest, TheOverwritePromptIsTheFontsCrispText) {
         crisp = crisp || Block(plain, x, y, w + 8, 24) == drawn;
     }
     EXPECT_TRUE(crisp) << "the prompt's glyphs are torn between pixels";
+}
+
+// Only the page bodies show (the backdrop, rows and title at alpha 0): the choice labels on
+// the save page, the grid on the skills page.
+TEST_F(MenusDrawGlTest, YesAndNoStandOnTheirColumnsInTheChosenColour) {
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 1);
+    Set(menu, "bg_alpha", 0);
+    Set(menu, "content_alpha", 1);
+    // The labels in the game's own words (the test loads no content texts).
+    Local others, out, yes, no;
+    Object_GetVar(menu, Variable_FindSlotId("MENU_SAVE_OTHER"), ARRAY_NO_INDEX, &others.v);
+    Value_SetString(&yes.v, "Yes");
+    Value_SetString(&no.v, "No");
+    CallBuiltin("array_set", out, others, 1.0, yes);
+    CallBuiltin("array_set", out, others, 2.0, no);
+    auto inked = [](uint32_t c) { return c != kBlack; };
+    // The small font's glyphs are mostly edge pixels: a label's colour shows as warm (the
+    // chosen 252, 179, 0) or cool (the other 79, 75, 103) pixels.
+    auto warmth = [](const Pixels& p, const Box& b) {
+        int warm = 0;
+        for (int32_t y = b.y0; y <= b.y1; ++y)
+            for (int32_t x = b.x0; x <= b.x1; ++x) {
+                const uint32_t c = At(p, x, y);
+                if (c != kBlack) warm += Channel(c, 0) > Channel(c, 2) ? 1 : -1;
+            }
+        return warm;
+    };
+    for (const int choice : {0, 1}) {
+        SCOPED_TRACE(choice == 0 ? "YES chosen" : "NO chosen");
+        SetCursor(menu, {1, static_cast<double>(choice)});
+        const Pixels p = PictureFrom(0, 24, [&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+        // Screen y = page y - 24: the labels' row from 184 lies at 160; the two labels meet
+        // at x 236.
+        const Box yes = Where(p, 196, 150, 235, 191, inked), no = Where(p, 237, 150, 255, 191, inked);
+        ASSERT_FALSE(yes.Empty());
+        ASSERT_FALSE(no.Empty());
+        EXPECT_NEAR((yes.x0 + yes.x1) / 2.0, 224, 1);
+        EXPECT_NEAR((no.x0 + no.x1) / 2.0, 248, 1);
+        EXPECT_GE(std::min(yes.y0, no.y0), 160) << "nothing above y 184";
+        EXPECT_LT(std::max(yes.y0, no.y0), 166);
+        EXPECT_EQ(warmth(p, yes) > 0, choice == 0);
+        EXPECT_EQ(warmth(p, no) > 0, choice == 1);
+    }
+}
+
+TEST_F(MenusDrawGlTest, TheSkillGridsFirstRowIsAScaleStepLarger) {
+    Local skills;
+    MakeArray(skills, std::vector<double>(12, 0));
+    SetGlobal("Skill", skills.v);
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 2);
+    Set(menu, "bg_alpha", 0);
+    Set(menu, "content_alpha", 1);
+    auto width = [&](const Pixels& p, int32_t column, int32_t row) {
+        const int32_t x = 32 + 48 * column, y = 72 + 36 * row;
+        return Where(p, x - 20, y - 16, x + 20, y + 16, [](uint32_t c) { return c != kBlack; }).Width();
+    };
+    SetCursor(menu, {1, 6});
+    const Pixels sixth = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+    SetCursor(menu, {1, 1});
+    const Pixels first = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+    const int32_t row0 = width(sixth, 1, 0), row1Chosen = width(sixth, 1, 1), row1 = width(sixth, 2, 1),
+                  row0Chosen = width(first, 1, 0);
+    EXPECT_EQ(row0, row1Chosen) << "0.5 both: the first row's plain cell and a chosen cell below";
+    EXPECT_LT(row1, row0) << "0.375 below the first row";
+    EXPECT_GT(row0Chosen, row0) << "0.625 for a chosen cell of the first row";
 }
 
 TEST_F(MenusDrawGlTest, AnEmptyQuestListDrawsTheTrackWithoutAThumb) {
