@@ -56,6 +56,9 @@ RValue* qvl_GlobalScript__OTHER_FUNCTIONS(QVL_PARAMS) {
 // draw_text_fixed(x, y, text, xscale = 1, yscale = 1, angle = 0): the text in the current
 // font, alignment, colour and alpha. A script error of the draw is logged and the drawing
 // instance deactivated instead of stopping the game: one bad text must not end a run.
+// Unscaled, unrotated text goes through the plain draw, which centres a line on a whole
+// pixel: the transformed draw starts a centred line of odd width between two pixels, where
+// the point-sampled glyphs of the small fonts tear.
 RValue* qvl_Script_draw_text_fixed(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_draw_text_fixed", self, other, result, argc, args, 6);
     Local one(1.0), zero(0.0), error, id;
@@ -66,8 +69,11 @@ RValue* qvl_Script_draw_text_fixed(QVL_PARAMS) {
     f.line(2);
     try {
         ScriptTryScope scope;
-        Builtin(f, bi::draw_text_transformed, nullptr, f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4),
-                f.arg(5));
+        if (Value_EqualsInt(&f.arg(3), 1) && Value_EqualsInt(&f.arg(4), 1) && Value_EqualsInt(&f.arg(5), 0))
+            Builtin(f, bi::draw_text, nullptr, f.arg(0), f.arg(1), f.arg(2));
+        else
+            Builtin(f, bi::draw_text_transformed, nullptr, f.arg(0), f.arg(1), f.arg(2), f.arg(3), f.arg(4),
+                    f.arg(5));
     } catch (QBQVLException& e) {
         f.line(3);
         Builtin(f, bi::json_stringify, &error.v, e.value());

@@ -89,7 +89,8 @@ TEST_F(FontsTextTest, AFailedTextDrawIsLoggedAndTheDrawerDeactivated) {
     Console_BeginCapture();
     const size_t message = text.find("TRYING TO DRAW A TEXT THAT DOESN'T EXIST: \n");
     ASSERT_NE(message, std::string::npos) << text;
-    EXPECT_NE(text.find("draw_text_transformed", message), std::string::npos) << text;
+    // The built-in's own error: an unscaled text is drawn the plain way.
+    EXPECT_NE(text.find("draw_text argument 1 incorrect type", message), std::string::npos) << text;
 }
 
 }  // namespace

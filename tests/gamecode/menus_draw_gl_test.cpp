@@ -1,12 +1,16 @@
 // The menus' drawing on the real GL device, read back from the screen: the save-point menu's
 // skills grid draws the cells past the skill table as skills not obtained (without reading
 // past the table), its title surface lost with the display is made again and drawn the same;
-// the pause menu's quest page with no quest draws the scroll track and no thumb.
+// the pause menu's quest page with no quest draws the scroll track and no thumb; the save
+// page's centred overwrite prompt is the font's crisp text, not glyphs torn between pixels;
+// YES and NO stand centred on x 224 and 248 from y 184, the chosen one in its colour; the
+// skill grid's first row is drawn a scale step larger than the others.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game_assets.h"
+#include "objects/o_sp_menu.h"
 #include "player_support.h"
 
 #include "game_gl_support.h"
@@ -56,6 +60,35 @@ protected:
         CallBuiltin("surface_free", out, surface);
         return p;
     }
+    // The picture draw() makes, as Picture does, shifted by (-left, -top) so that the part of
+    // the 384 x 216 target from (left, top) shows on the smaller screen.
+    static Pixels PictureFrom(double left, double top, const std::function<void()>& draw) {
+        return Picture([&] {
+            Local out, inner;
+            CallBuiltin("surface_create", inner, 384.0, 216.0);
+            CallBuiltin("surface_set_target", out, inner);
+            CallBuiltin("draw_clear_alpha", out, 0.0, 0.0);
+            draw();
+            CallBuiltin("surface_reset_target", out);
+            CallBuiltin("draw_set_alpha", out, 1.0);
+            CallBuiltin("draw_surface", out, inner, -left, -top);
+            CallBuiltin("surface_free", out, inner);
+        });
+    }
+    // The box of the pixels in [x0, x1] x [y0, y1] that pass the test.
+    template <class Test>
+    static Box Where(const Pixels& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1, Test test) {
+        Box b;
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x) {
+                if (!test(At(p, x, y))) continue;
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+            }
+        return b;
+    }
     static void SetCursor(QBObjectBase* o, std::vector<double> cursor) {
         Local array;
         MakeArray(array, cursor);
@@ -98,6 +131,130 @@ TEST_F(MenusDrawGlTest, TheSkillsGridDrawsCellsPastTheTableAsNotObtainedAndRemak
     const Pixels again = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
     EXPECT_TRUE(SurfaceExists(menu, "surf_fg"));
     EXPECT_EQ(again, whole);
+}
+
+// The prompt is centred on x 236. Its width is odd, so a centred start falls between two
+// pixels, where the small font's point-sampled glyphs tear ("- Overwrite" read "-IOJerwn").
+// On the page it must be the same text drawn plainly from a whole pixel within half a pixel
+// of the centred start.
+TEST_F(MenusDrawGlTest, TheOverwritePromptIsTheFontsCrispText) {
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 1);
+    // The prompt in the game's own words (the test loads no content texts).
+    Local others, out, font, width, prompt, words;
+    Object_GetVar(menu, Variable_FindSlotId("MENU_SAVE_OTHER"), ARRAY_NO_INDEX, &others.v);
+    ASSERT_EQ(Value_Kind(&others.v), VALUE_ARRAY);
+    Value_SetString(&words.v, "Overwrite this save?");
+    CallBuiltin("array_set", out, others, 0.0, words);
+    Value_SetString(&prompt.v, "- Overwrite this save? -");
+    Call(qvl_Script_font_get, font, 0.0);
+    CallBuiltin("draw_set_font", out, font);
+    CallBuiltin("string_width", width, prompt);
+    const int32_t w = static_cast<int32_t>(width.Real());
+    ASSERT_EQ(w % 2, 1) << "an odd width, whose centred start falls between pixels";
+
+    constexpr double kLeft = 120, kTop = 160;
+    const Pixels page = PictureFrom(kLeft, kTop, [&] {
+        Run(qvl_Object_o_sp_menu_Other_10, menu);
+        Local surface, o;
+        Object_GetVar(menu, Variable_FindSlotId("surf_content"), ARRAY_NO_INDEX, &surface.v);
+        CallBuiltin("draw_set_alpha", o, 1.0);
+        CallBuiltin("draw_surface", o, surface, 0.0, 0.0);
+    });
+    const int32_t x = static_cast<int32_t>(236 - w / 2 - 4 - kLeft), y = static_cast<int32_t>(172 - 4 - kTop);
+    const Pixels drawn = Block(page, x, y, w + 8, 24);
+    ASSERT_NE(drawn, Block(page, x, y + 30, w + 8, 24)) << "the prompt is drawn";
+    bool crisp = false;
+    for (const int32_t start : {236 - w / 2 - 1, 236 - w / 2}) {
+        // Drawn, like the page's content, on a transparent surface of its own first.
+        const Pixels plain = PictureFrom(kLeft, kTop, [&] {
+            Local o, own;
+            CallBuiltin("surface_create", own, 384.0, 216.0);
+            CallBuiltin("surface_set_target", o, own);
+            CallBuiltin("draw_clear_alpha", o, 0.0, 0.0);
+            CallBuiltin("draw_set_font", o, font);
+            CallBuiltin("draw_set_halign", o, 0.0);
+            CallBuiltin("draw_set_valign", o, 0.0);
+            CallBuiltin("draw_set_colour", o, static_cast<double>(spmenu::kFrame));
+            CallBuiltin("draw_set_alpha", o, 1.0);
+            CallBuiltin("draw_text", o, static_cast<double>(start), 172.0, prompt);
+            CallBuiltin("surface_reset_target", o);
+            CallBuiltin("draw_surface", o, own, 0.0, 0.0);
+            CallBuiltin("surface_free", o, own);
+        });
+        crisp = crisp || Block(plain, x, y, w + 8, 24) == drawn;
+    }
+    EXPECT_TRUE(crisp) << "the prompt's glyphs are torn between pixels";
+}
+
+// Only the page bodies show (the backdrop, rows and title at alpha 0): the choice labels on
+// the save page, the grid on the skills page.
+TEST_F(MenusDrawGlTest, YesAndNoStandOnTheirColumnsInTheChosenColour) {
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 1);
+    Set(menu, "bg_alpha", 0);
+    Set(menu, "content_alpha", 1);
+    // The labels in the game's own words (the test loads no content texts).
+    Local others, out, yes, no;
+    Object_GetVar(menu, Variable_FindSlotId("MENU_SAVE_OTHER"), ARRAY_NO_INDEX, &others.v);
+    Value_SetString(&yes.v, "Yes");
+    Value_SetString(&no.v, "No");
+    CallBuiltin("array_set", out, others, 1.0, yes);
+    CallBuiltin("array_set", out, others, 2.0, no);
+    auto inked = [](uint32_t c) { return c != kBlack; };
+    // The small font's glyphs are mostly edge pixels: a label's colour shows as warm (the
+    // chosen 252, 179, 0) or cool (the other 79, 75, 103) pixels.
+    auto warmth = [](const Pixels& p, const Box& b) {
+        int warm = 0;
+        for (int32_t y = b.y0; y <= b.y1; ++y)
+            for (int32_t x = b.x0; x <= b.x1; ++x) {
+                const uint32_t c = At(p, x, y);
+                if (c != kBlack) warm += Channel(c, 0) > Channel(c, 2) ? 1 : -1;
+            }
+        return warm;
+    };
+    for (const int choice : {0, 1}) {
+        SCOPED_TRACE(choice == 0 ? "YES chosen" : "NO chosen");
+        SetCursor(menu, {1, static_cast<double>(choice)});
+        const Pixels p = PictureFrom(0, 24, [&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+        // Screen y = page y - 24: the labels' row from 184 lies at 160; the two labels meet
+        // at x 236.
+        const Box yes = Where(p, 196, 150, 235, 191, inked), no = Where(p, 237, 150, 255, 191, inked);
+        ASSERT_FALSE(yes.Empty());
+        ASSERT_FALSE(no.Empty());
+        EXPECT_NEAR((yes.x0 + yes.x1) / 2.0, 224, 1);
+        EXPECT_NEAR((no.x0 + no.x1) / 2.0, 248, 1);
+        EXPECT_GE(std::min(yes.y0, no.y0), 160) << "nothing above y 184";
+        EXPECT_LT(std::max(yes.y0, no.y0), 166);
+        EXPECT_EQ(warmth(p, yes) > 0, choice == 0);
+        EXPECT_EQ(warmth(p, no) > 0, choice == 1);
+    }
+}
+
+TEST_F(MenusDrawGlTest, TheSkillGridsFirstRowIsAScaleStepLarger) {
+    Local skills;
+    MakeArray(skills, std::vector<double>(12, 0));
+    SetGlobal("Skill", skills.v);
+    QBObjectBase* menu = Make(game_asset::object_o_sp_menu, 0, 0);
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_LABEL", 2);
+    Set(menu, "bg_alpha", 0);
+    Set(menu, "content_alpha", 1);
+    auto width = [&](const Pixels& p, int32_t column, int32_t row) {
+        const int32_t x = 32 + 48 * column, y = 72 + 36 * row;
+        return Where(p, x - 20, y - 16, x + 20, y + 16, [](uint32_t c) { return c != kBlack; }).Width();
+    };
+    SetCursor(menu, {1, 6});
+    const Pixels sixth = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+    SetCursor(menu, {1, 1});
+    const Pixels first = Picture([&] { Run(qvl_Object_o_sp_menu_Draw_64, menu); });
+    const int32_t row0 = width(sixth, 1, 0), row1Chosen = width(sixth, 1, 1), row1 = width(sixth, 2, 1),
+                  row0Chosen = width(first, 1, 0);
+    EXPECT_EQ(row0, row1Chosen) << "0.5 both: the first row's plain cell and a chosen cell below";
+    EXPECT_LT(row1, row0) << "0.375 below the first row";
+    EXPECT_GT(row0Chosen, row0) << "0.625 for a chosen cell of the first row";
 }
 
 TEST_F(MenusDrawGlTest, AnEmptyQuestListDrawsTheTrackWithoutAThumb) {

@@ -24,6 +24,11 @@
 #   # beside: DIR NAME  the run plays a copy of the data file's folder that also holds the
 #                       repository's folder DIR as NAME (files a variant of the world ships
 #                       beside its data file, which the default world does not have)
+#   # playback          the game is played twice: first as the script says, its input
+#                       recorded ("-record"); then from that recording ("-playback") with
+#                       the script's key and type actions left out, so that every key and
+#                       typed text reaches the game from the file. The expectations are those
+#                       of the second run; the first must end with the expected exit code.
 # A run expected to exit with 0 must also report no error and no script error; the graphics
 # device must be the one the mode gives unless the script expects an error.
 #
@@ -77,22 +82,52 @@ if [ -n "$beside" ]; then
 fi
 log="$work/output.log"
 records="$work/records.jsonl"
-: >"$records"
-export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=
-if [ "$mode" = offscreen ]; then
-    (cd "$work" && exec env DISPLAY= WAYLAND_DISPLAY= "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
-    code=$?
-else
-    # A loaded machine has been seen not to bring the virtual display up in time, and the
-    # runner then draws on EGL surfaceless: such a run says nothing of the window, so it is
-    # made again (up to three runs), each from an empty record file.
-    for attempt in 1 2 3; do
-        : >"$records"
-        (cd "$work" && exec xvfb-run -a "$probe" --script "$script" --out "$records" "$@" >"$log" 2>&1)
+expected_code=$(sed -n 's/^# exit: *//p' "$script" | tail -n 1)
+[ -n "$expected_code" ] || expected_code=0
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=
+
+# One run of the game with a script in a folder of its own, whose data folder is the run's
+# save area; the run's output goes to output.log and its records to records.jsonl there, its
+# exit code to $code.
+run_game() {
+    dir=$1
+    run_script=$2
+    shift 2
+    mkdir -p "$dir/data"
+    if [ "$mode" = offscreen ]; then
+        : >"$dir/records.jsonl"
+        (cd "$dir" && exec env XDG_DATA_HOME="$dir/data" DISPLAY= WAYLAND_DISPLAY= "$probe" --script "$run_script" \
+            --out "$dir/records.jsonl" "$@" >"$dir/output.log" 2>&1)
         code=$?
-        grep -qF "(EGL surfaceless)" "$log" || break
-        echo "attempt $attempt: the virtual display did not come up; the run fell back to EGL surfaceless"
-    done
+    else
+        # A loaded machine has been seen not to bring the virtual display up in time, and the
+        # runner then draws on EGL surfaceless: such a run says nothing of the window, so it
+        # is made again (up to three runs), each from an empty record file.
+        for attempt in 1 2 3; do
+            : >"$dir/records.jsonl"
+            (cd "$dir" && exec env XDG_DATA_HOME="$dir/data" xvfb-run -a "$probe" --script "$run_script" \
+                --out "$dir/records.jsonl" "$@" >"$dir/output.log" 2>&1)
+            code=$?
+            grep -qF "(EGL surfaceless)" "$dir/output.log" || break
+            echo "attempt $attempt: the virtual display did not come up; the run fell back to EGL surfaceless"
+        done
+    fi
+}
+
+if grep -q "^# playback" "$script"; then
+    input="$work/input.rec"
+    run_game "$work/recording" "$script" "$@" -record "$input"
+    if [ "$code" -ne "$expected_code" ] || [ ! -s "$input" ]; then
+        echo "the recording run ended with $code (expected $expected_code) or recorded nothing"
+        echo "---- output of the recording run"
+        cat "$work/recording/output.log"
+        exit 1
+    fi
+    # The same script without its input: keys and typed text come from the recording only.
+    grep -Ev '^[0-9]+ +(key|type)( |$)' "$script" >"$work/played.probe"
+    run_game "$work" "$work/played.probe" "$@" -playback "$input"
+else
+    run_game "$work" "$script" "$@"
 fi
 
 status=0
@@ -101,8 +136,6 @@ fail() {
     status=1
 }
 
-expected_code=$(sed -n 's/^# exit: *//p' "$script" | tail -n 1)
-[ -n "$expected_code" ] || expected_code=0
 [ "$code" -eq "$expected_code" ] || fail "exit code $code, expected $expected_code"
 
 # A run expected to fail may stop before the graphics start (a script that does not parse).
