@@ -69,6 +69,12 @@ protected:
         CallBuiltin("surface_exists", out, surface);
         return out.Truthy();
     }
+    // True when the w x h block at (x, y) holds a pixel that is not black.
+    static bool Ink(const Pixels& p, int32_t x, int32_t y, int32_t w, int32_t h) {
+        for (uint32_t px : Block(p, x, y, w, h))
+            if (px != kBlack) return true;
+        return false;
+    }
     static int CountColour(const Pixels& p, uint32_t colour) {
         int n = 0;
         for (uint32_t px : p) n += px == colour;
@@ -222,7 +228,6 @@ TEST_F(CorruptionGlTest, DrawAddsTheSurfaceAtThePulsingAlpha) {
     Set(patch, "surf_corrupted", surface.Real());
     Set(patch, "t", -100);  // no repaint due
     Clear();
-    CallBuiltin("draw_clear", out, 0.0);
     Variable_GetBuiltin(nullptr, Variable_FindSlotId("current_time"), ARRAY_NO_INDEX, &now.v);
     RunEvent(qvl_Object_o_env_corruption_Draw_0, patch);
     const Pixels p = Read();
@@ -274,9 +279,14 @@ TEST_F(LateSceneryGlTest, CorruptedBackgroundDrawsThePictureUnderItsCoverWithFix
     QBObjectBase* bg = Make(kCorruptedBackground, 0, 0);
     ASSERT_GE(Get(bg, "uRes"), 0);
     ASSERT_GE(Get(bg, "uTime"), 0);
+    Local before, after;
+    Variable_GetBuiltin(nullptr, Variable_FindSlotId("current_time"), ARRAY_NO_INDEX, &before.v);
     RunEvent(qvl_Object_o_rm_background_corrupted_Draw_0, bg);
+    Variable_GetBuiltin(nullptr, Variable_FindSlotId("current_time"), ARRAY_NO_INDEX, &after.v);
     Pixels p = Read();
-    EXPECT_EQ(CountColour(p, kBlack), 0) << "the picture covers the room";
+    // The picture (a checker of two greys) over the room, some rows torn sideways by the shader.
+    const int picture = CountColour(p, 0xFF302830u) + CountColour(p, 0xFF282028u);
+    EXPECT_GT(picture, kWidth * kHeight * 9 / 10) << "the picture covers the room";
     EXPECT_EQ(CountColour(p, 0xFF1E0707u), 0) << "the cover is invisible at 0";
     // The uniforms the draw left in the shader's constant buffer.
     ShaderProgram* program = ShaderProgram_Get(Shader_Get(20)->program);
@@ -289,9 +299,9 @@ TEST_F(LateSceneryGlTest, CorruptedBackgroundDrawsThePictureUnderItsCoverWithFix
         return out;
     };
     EXPECT_EQ(floats(Get(bg, "uRes"), 2), (std::vector<float>{384, 216})) << "whatever the room size";
-    Local now;
-    Variable_GetBuiltin(nullptr, Variable_FindSlotId("current_time"), ARRAY_NO_INDEX, &now.v);
-    EXPECT_NEAR(floats(Get(bg, "uTime"), 1)[0], now.Real() / 750, 0.1);
+    const float time = floats(Get(bg, "uTime"), 1)[0];
+    EXPECT_GE(time, before.Real() / 750 - 0.01);
+    EXPECT_LE(time, after.Real() / 750 + 0.01);
     // The cover at 1: the dark blue over everything.
     Set(bg, "alpha_cover", 1);
     Clear();
@@ -343,7 +353,7 @@ TEST_F(CreditsGlTest, FirstPageShowsThePictureAtItsPlace) {
     EXPECT_EQ(box.y0, 60);
     EXPECT_EQ(box.y1, 123);
     EXPECT_TRUE(PictureColour(At(p, 92, 92)));
-    EXPECT_FALSE(Drawn(Block(p, 0, 140, kWidth, 30)).Empty()) << "the two lines under it";
+    EXPECT_TRUE(Ink(p, 0, 140, kWidth, 30)) << "the two lines under it";
     for (double page : {1.0, 5.0}) EXPECT_TRUE(PictureBox(Gui(Roll(page), 100, 0)).Empty()) << page;
 }
 
@@ -369,7 +379,7 @@ TEST_F(CreditsGlTest, TwoColumnPageMeetsAtA24PixelGutter) {
     std::vector<int32_t> bandStarts;
     bool inBand = false;
     for (int32_t y = 40; y < kHeight; ++y) {
-        const bool ink = !Drawn(Block(p, 0, y, 190, 1)).Empty();
+        const bool ink = Ink(p, 0, y, 190, 1);
         if (ink && !inBand) bandStarts.push_back(y);
         inBand = ink;
     }

@@ -175,7 +175,7 @@ TEST_F(CorruptedBackgroundTest, GlitchBurstsComeEvery90To300Steps) {
         longest = std::max(longest, bursts[i] - bursts[i - 1]);
     }
     EXPECT_GE(shortest, 90);
-    EXPECT_LE(longest, 301);  // 60 x 5 = 300 steps, counted down past 0
+    EXPECT_LE(longest, 300);  // 60 x 5
     // Without an overlay (shaders off) the bursts go nowhere and nothing fails.
     Local out;
     CallBuiltin("instance_destroy", out, kOverlay);
