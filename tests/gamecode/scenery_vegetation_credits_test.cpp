@@ -113,13 +113,15 @@ TEST_F(VegetationTest, RelativeGeneratorsAddUpAndAnAbsoluteOneOverwrites) {
 TEST_F(VegetationTest, AMissingGridIsLoggedAndTheGeneratorStillGoes) {
     const double grid = NewGrid(10, 10);
     SetGrid(grid + 100);  // no such grid
-    (void)LogLines();
+    (void)Console_EndCapture();
+    Console_BeginCapture();
     Generate(32, 32);
     EXPECT_EQ(Count(kGenerator), 0);
-    bool logged = false;
-    for (const std::string& line : LogLines())
-        logged |= IsError(line) && line.find("Data structure with index does not exist") != std::string::npos;
-    EXPECT_TRUE(logged);
+    // The error's long message spans several lines: the log line opens it, the text follows.
+    const std::string output = Console_EndCapture();
+    Console_BeginCapture();
+    EXPECT_NE(output.find("> [!] "), std::string::npos) << output;
+    EXPECT_NE(output.find("Data structure with index does not exist."), std::string::npos) << output;
     EXPECT_TRUE(NonZero(grid, 10, 10).empty()) << "the real grid is left as it was";
 }
 
