@@ -21,6 +21,9 @@
 #   # same-tiles: KEY A B   the `tilemap:` dump KEY at frame A holds the same tile indices as
 #                       at frame B (mirror, flip and rotate bits aside)
 #   # args: ARGUMENTS   more arguments for the runner (the command line the game reads)
+#   # playback: FRAME CODE down|up   input the run plays back through "-playback" instead of
+#                       live input: key CODE goes down or up after tick FRAME, as the `key`
+#                       action would (game_probe --recording writes the file before the run)
 #   # beside: DIR NAME  the run plays a copy of the data file's folder that also holds the
 #                       repository's folder DIR as NAME (files a variant of the world ships
 #                       beside its data file, which the default world does not have)
@@ -74,6 +77,11 @@ if [ -n "$beside" ]; then
         previous=$arg
     done
     shift "$count"
+fi
+# Input played back from a file made of the script's playback lines.
+if grep -q '^# playback:' "$script"; then
+    "$probe" --recording "$script" "$work/input.rec" || exit 1
+    set -- "$@" -playback "$work/input.rec"
 fi
 log="$work/output.log"
 records="$work/records.jsonl"

@@ -6,6 +6,8 @@
 //       prints the pixel (X, Y) of a PNG as RRGGBBAA in hex (the checks read shots so)
 //   game_probe --near-centre PNG RADIUS RRGGBBAA
 //       prints how many pixels of that colour lie within RADIUS of the PNG's centre
+//   game_probe --recording SCRIPT FILE
+//       writes the script's `# playback:` lines as a "-playback" input file (probe_recording.h)
 //
 // A test tool: game_runner never links it.
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 #include "code/code.h"
 #include "game.h"
+#include "probe_recording.h"
 #include "probe_run.h"
 #include "probe_script.h"
 #include "probe_shot.h"
@@ -29,7 +32,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: game_probe --script FILE [--out FILE] RUNNER_ARGUMENTS...\n"
                  "       game_probe --pixel PNG X Y\n"
-                 "       game_probe --near-centre PNG RADIUS RRGGBBAA\n");
+                 "       game_probe --near-centre PNG RADIUS RRGGBBAA\n"
+                 "       game_probe --recording SCRIPT FILE\n");
     return kProbeFailed;
 }
 
@@ -76,12 +80,28 @@ int NearCentre(const std::string& path, const std::string& radiusText, const std
     return 0;
 }
 
+int Recording(const std::string& scriptPath, const std::string& path) {
+    std::ifstream file(scriptPath, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "game_probe: cannot read %s\n", scriptPath.c_str());
+        return kProbeFailed;
+    }
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    std::string error;
+    if (!ProbeRecording_Write(text, path, &error)) {
+        std::fprintf(stderr, "game_probe: %s: %s\n", scriptPath.c_str(), error.c_str());
+        return kProbeFailed;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "--pixel") return Pixel(args[1], args[2], args[3]);
     if (args.size() == 4 && args[0] == "--near-centre") return NearCentre(args[1], args[2], args[3]);
+    if (args.size() == 3 && args[0] == "--recording") return Recording(args[1], args[2]);
 
     std::string scriptPath, outPath;
     std::vector<char*> runnerArgs = {argv[0]};
