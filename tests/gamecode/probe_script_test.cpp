@@ -2,10 +2,17 @@
 // their values end, and bad lines refused with their line number.
 #include "gamecode/probe/probe_script.h"
 
+#include "gamecode/probe/probe_recording.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "io/input_record.h"
 
 namespace probe_script_test {
 
@@ -93,6 +100,18 @@ TEST(ProbeScriptParse, EveryActionWithItsArguments) {
     EXPECT_EQ(a[12].number, 3);
 }
 
+TEST(ProbeScriptParse, ARecordItemNamesTheGroupAndTheStat) {
+    const ProbeScript script = Parse("1 dump record:BASE.HP record:OTHER.SCORE_NEXT\n1 end 0\n");
+    const std::vector<ProbeDumpItem>& d = script.actions[0].dumps;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].kind, ProbeDumpKind::Record);
+    EXPECT_EQ(d[0].object, "BASE");
+    EXPECT_EQ(d[0].name, "HP");
+    EXPECT_EQ(d[0].text, "record:BASE.HP");
+    EXPECT_EQ(d[1].object, "OTHER");
+    EXPECT_EQ(d[1].name, "SCORE_NEXT");
+}
+
 // Each argument ends where its JSON value ends: spaces and brackets inside strings, and
 // nested arrays and objects, stay inside it.
 TEST(ProbeScriptParse, CallArgumentsSplitWhereEachJsonValueEnds) {
@@ -155,6 +174,8 @@ TEST(ProbeScriptParse, BadScriptsAreRefusedNamingTheLine) {
         {"5 dump count:\n", "line 1: missing object"},
         {"5 dump tilemap:\n", "line 1: missing layer name"},
         {"5 dump .x\n", "line 1: missing object"},
+        {"5 dump record:HP\n", "line 1: \"record:HP\" is not record:GROUP.STAT"},
+        {"5 dump record:.HP\n", "line 1: missing group"},
         {"5 shot\n", "line 1: missing shot file"},
         {"5 shot ../x.png\n", "line 1: shot file \"../x.png\" leaves the run's folder"},
         {"5 shot a/../../x.png\n", "leaves the run's folder"},
@@ -173,6 +194,64 @@ TEST(ProbeScriptParse, BadScriptsAreRefusedNamingTheLine) {
         EXPECT_FALSE(ProbeScript_Parse(c.script, &script, &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+// The playback lines as the runner reads them back: one record a tick, each change seen from
+// the tick after its frame with its edge on that tick only, ending on the last change.
+TEST(ProbeRecording, EachLineChangesTheKeyFromTheNextTickWithItsEdge) {
+    const std::string path = (std::filesystem::temp_directory_path() / "probe_recording_test.rec").string();
+    std::string error;
+    ASSERT_TRUE(ProbeRecording_Write("1 dump room\n# playback: 2 37 down\n# playback: 2 90 down\n"
+                                     "# playback: 4 90 up\n# playback: 6 37 up\n6 end 0\n",
+                                     path, &error))
+        << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    ASSERT_EQ(bytes.size(), 7 * kInputRecordSize) << "ticks 1 to 7";
+    const struct {
+        bool leftHeld, leftPressed, leftReleased, jumpHeld, jumpPressed, jumpReleased;
+    } kTicks[] = {
+        {false, false, false, false, false, false},  // tick 1
+        {false, false, false, false, false, false},  // tick 2: the lines of frame 2 come after it
+        {true, true, false, true, true, false},      {true, false, false, true, false, false},
+        {true, false, false, false, false, true},    {true, false, false, false, false, false},
+        {false, false, true, false, false, false},   // tick 7: the last record lets go
+    };
+    for (size_t t = 0; t < std::size(kTicks); ++t) {
+        SCOPED_TRACE("tick " + std::to_string(t + 1));
+        InputState state;
+        ASSERT_TRUE(InputRecord_Decode(bytes.data() + t * kInputRecordSize, kInputRecordSize, state));
+        EXPECT_EQ(state.keys.held[37] != 0, kTicks[t].leftHeld);
+        EXPECT_EQ(state.keys.pressed[37] != 0, kTicks[t].leftPressed);
+        EXPECT_EQ(state.keys.released[37] != 0, kTicks[t].leftReleased);
+        EXPECT_EQ(state.keys.held[90] != 0, kTicks[t].jumpHeld);
+        EXPECT_EQ(state.keys.pressed[90] != 0, kTicks[t].jumpPressed);
+        EXPECT_EQ(state.keys.released[90] != 0, kTicks[t].jumpReleased);
+    }
+}
+
+TEST(ProbeRecording, BadPlaybackLinesAreRefusedNamingTheLine) {
+    const struct {
+        const char* script;
+        const char* error;
+    } kCases[] = {
+        {"1 end 0\n", "the script has no playback lines"},
+        {"# playback: 5 37\n", "line 1: a playback line is FRAME CODE down|up"},
+        {"# playback: 5 37 down now\n", "line 1: a playback line is"},
+        {"# playback: 0 37 down\n", "line 1: a playback line needs a frame from 1"},
+        {"# playback: 5 256 down\n", "key code 1-255"},
+        {"# playback: 5 37 held\n", "down or up"},
+        {"# playback: 9 37 down\n# playback: 5 37 up\n", "line 2: playback frames go backwards"},
+    };
+    const std::string path = (std::filesystem::temp_directory_path() / "probe_recording_bad.rec").string();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.script);
+        std::string error;
+        EXPECT_FALSE(ProbeRecording_Write(c.script, path, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

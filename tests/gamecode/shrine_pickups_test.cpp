@@ -130,7 +130,7 @@ TEST_F(PickupsTest, AShrineWithoutASkillStillHandsItsSoulsAndGlyphOverAndVanishe
     Set("x", 240);
     const double id = Get(shrine, "id");
     int steps = 0;
-    while (++steps < 200 && !Gone(id)) {
+    for (; steps < 200 && !Gone(id); ++steps) {
         Run(shrine, qvl_Object_o_interact_skill_Step_0);
         room_->RemoveMarkedInstances(false);
     }

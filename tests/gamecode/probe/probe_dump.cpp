@@ -9,6 +9,7 @@
 
 #include "code/compiled_support.h"
 #include "code/global_struct.h"
+#include "code/member_names.h"
 #include "code/variable_access.h"
 #include "function/function_registry.h"
 #include "object/instance.h"
