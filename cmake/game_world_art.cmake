@@ -24,7 +24,7 @@ set(GAME_WORLD_ART_FILES
     player_reach player_slide player_kneel player_turn player_glow mask_player mask_player_duck
     font_hit font_hud font_classic font_keys font_lvl font_score keys keys_mini items shields cursor
     frame panel_wide bar_frame blank lut colour_map world_map ts_main ts_main_alt ts_bg ts_back ts_decoration ts_spikes
-    ts_mushrooms popup_band_end itembox_frame)
+    ts_mushrooms popup_band_end itembox_frame transition_square)
 list(TRANSFORM GAME_WORLD_ART_FILES PREPEND ${GAME_WORLD_ART_DIR}/)
 list(TRANSFORM GAME_WORLD_ART_FILES APPEND .png)
 add_custom_command(

@@ -2,9 +2,8 @@
 // squares across the screen in its direction; when the wave has reached the far edge (the
 // squares set state 28) it fades music and ambience out and changes the room after 1.66
 // seconds (the parent's Alarm 0); in the new room's first step (its Alarm 1, set to 2 and
-// counted down once in the phase that set it) it applies the camera zone and goes. The squares
-// (o_vfx_transition_square) are not built yet: until they are, nothing sets state 28 and a zone transition
-// stays covered in its first room.
+// counted down once in the phase that set it) it applies the camera zone and goes. The lines
+// of squares (o_vfx_transition_square) carry on into the new room and uncover it themselves.
 #include "game_assets.h"
 #include "player_character.h"
 
@@ -57,10 +56,13 @@ RValue* qvl_Object_o_transition_zone_Alarm_2(QVL_PARAMS) {
     QBObjectBase* me = f.self;
     Local made, dir;
     f.line(3);
+    // The bottom edge for an upward wave, the right edge for a leftward one, else the top-left
+    // corner: a direction that is not 0 to 3 goes right, as the squares take it.
     double x = 8, y = 8;
-    const int32_t direction = Value_AsInt32(Member_Get(me, mv::DIR, dir));
-    if (direction == 1) y = 208;
-    if (direction == 2) x = 376;
+    const double direction = Real(me, mv::DIR);
+    if (Same(direction, 1)) y = 208;
+    if (Same(direction, 2)) x = 376;
+    Member_Get(me, mv::DIR, dir);
     Builtin(f, bi::instance_create_depth, &made.v, x, y, Real(me, mv::depth),
             static_cast<double>(game_asset::object_o_vfx_transition_square));
     QBObjectBase* square = Instance_Of(f, made);

@@ -79,3 +79,15 @@ RValue* qvl_RoomCC_r_TestArea_02_6_PreCreate(QVL_PARAMS) {
     f.line(5); PresetBool(f, mv::player_will_jump, true);
     return result;
 }
+
+// o_tgr_transition
+RValue* qvl_RoomCC_r_TestArea_02_7_PreCreate(QVL_PARAMS) {
+    CompiledFrame f("qvl_RoomCC_r_TestArea_02_7_PreCreate", self, other, result, argc, args, 0);
+    f.line(1); PresetReal(f, mv::room_to, 4.0);
+    f.line(2); PresetString(f, mv::transition, "DLEFT");
+    f.line(3); PresetReal(f, mv::player_x, 64.0);
+    f.line(4); PresetReal(f, mv::player_y, 384.0);
+    f.line(5); PresetBool(f, mv::player_to_left, false);
+    f.line(6); PresetReal(f, mv::first_camera, 0.0);
+    return result;
+}

@@ -93,6 +93,18 @@ TEST(ProbeScriptParse, EveryActionWithItsArguments) {
     EXPECT_EQ(a[12].number, 3);
 }
 
+TEST(ProbeScriptParse, ARecordItemNamesTheGroupAndTheStat) {
+    const ProbeScript script = Parse("1 dump record:BASE.HP record:OTHER.SCORE_NEXT\n1 end 0\n");
+    const std::vector<ProbeDumpItem>& d = script.actions[0].dumps;
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].kind, ProbeDumpKind::Record);
+    EXPECT_EQ(d[0].object, "BASE");
+    EXPECT_EQ(d[0].name, "HP");
+    EXPECT_EQ(d[0].text, "record:BASE.HP");
+    EXPECT_EQ(d[1].object, "OTHER");
+    EXPECT_EQ(d[1].name, "SCORE_NEXT");
+}
+
 // Each argument ends where its JSON value ends: spaces and brackets inside strings, and
 // nested arrays and objects, stay inside it.
 TEST(ProbeScriptParse, CallArgumentsSplitWhereEachJsonValueEnds) {
@@ -155,6 +167,8 @@ TEST(ProbeScriptParse, BadScriptsAreRefusedNamingTheLine) {
         {"5 dump count:\n", "line 1: missing object"},
         {"5 dump tilemap:\n", "line 1: missing layer name"},
         {"5 dump .x\n", "line 1: missing object"},
+        {"5 dump record:HP\n", "line 1: \"record:HP\" is not record:GROUP.STAT"},
+        {"5 dump record:.HP\n", "line 1: missing group"},
         {"5 shot\n", "line 1: missing shot file"},
         {"5 shot ../x.png\n", "line 1: shot file \"../x.png\" leaves the run's folder"},
         {"5 shot a/../../x.png\n", "leaves the run's folder"},

@@ -46,7 +46,7 @@ protected:
 
 // Room by room, the codes on its placed instances are that room's codes, numbered from 0
 // without gaps, each on one instance, a pre-create code in the pre-create slot and a creation
-// code in the creation slot; 659 and 20 of them in all.
+// code in the creation slot; 660 and 20 of them in all (room 28's wipe exit the latest).
 TEST_F(RoomCodesTest, EveryCodeIsOnOnePlacedInstanceOfItsRoom) {
     int32_t preCreate = 0, creation = 0;
     std::set<std::string> seen;
@@ -79,7 +79,7 @@ TEST_F(RoomCodesTest, EveryCodeIsOnOnePlacedInstanceOfItsRoom) {
         EXPECT_EQ(*numbers.rbegin(), static_cast<int32_t>(numbers.size()) - 1) << Room_GetName(room) << ": gaps";
     }
     const int32_t sandbox = 6;  // rm_sandbox's own pre-create codes
-    EXPECT_EQ(preCreate - sandbox, 659);
+    EXPECT_EQ(preCreate - sandbox, 660);
     EXPECT_EQ(creation, 20);
 }
 

@@ -150,4 +150,15 @@ Canvas Icons_PlayerMask(int32_t w, int32_t h) {
     return c;
 }
 
+Canvas Icons_GrowingSquare(int32_t side, int32_t frames) {
+    Canvas c(side * frames, side);
+    const int32_t last = frames > 1 ? frames - 1 : 1;
+    for (int32_t f = 0; f < frames; ++f) {
+        // Half the square's side, rounded to the nearest pixel, so it stays centred.
+        const int32_t half = (side * f + last) / (2 * last);
+        c.Rect(f * side + side / 2 - half, side / 2 - half, 2 * half, 2 * half, Rgba(255, 255, 255));
+    }
+    return c;
+}
+
 }  // namespace worldart

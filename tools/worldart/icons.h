@@ -27,5 +27,8 @@ Canvas Icons_ItemBox(int32_t size);
 // A collision mask of the player's 32 x 32 frame: an opaque w x h box whose bottom row lies on
 // the frame's bottom row, centred on column 16.
 Canvas Icons_PlayerMask(int32_t w, int32_t h);
+// A strip of frames side x side: a white square centred in its frame that grows from nothing
+// in the first frame to the whole frame in the last, in even steps (tinted when drawn).
+Canvas Icons_GrowingSquare(int32_t side, int32_t frames);
 
 }  // namespace worldart

@@ -63,6 +63,8 @@ std::vector<ArtFile> AllArt() {
     art.push_back({"panel_wide.png", [] { return worldart::Icons_Panel(128, 32, true); }});
     art.push_back({"bar_frame.png", [] { return worldart::Icons_Panel(16, 8, true); }});
     art.push_back({"blank.png", [] { return worldart::Icons_Blank(16, 16); }});
+    // The square wipe's square: 15 frames from nothing to the full 16-pixel cell.
+    art.push_back({"transition_square.png", [] { return worldart::Icons_GrowingSquare(16, 15); }});
     art.push_back({"textbox_frame.png", [] { return worldart::Icons_Panel(376, 48, false); }});
     art.push_back({"popup_band_end.png", [] { return worldart::Icons_BandEnd(16, 16); }});
     art.push_back({"itembox_frame.png", [] { return worldart::Icons_ItemBox(24); }});

@@ -101,6 +101,9 @@ public:
                 case ProbeDumpKind::Count:
                     if (!Object(a, item.object, &item.objectIndex)) return false;
                     break;
+                case ProbeDumpKind::Record:
+                    if (!Member(a, item.object, &item.groupId) || !Member(a, item.name, &item.id)) return false;
+                    break;
                 case ProbeDumpKind::Room:
                 case ProbeDumpKind::Clock:
                 case ProbeDumpKind::Tilemap:  // layers belong to the room the frame runs in

@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "code/compiled_support.h"
+#include "code/global_struct.h"
+#include "code/member_names.h"
 #include "code/variable_access.h"
+#include "function/function_registry.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
+#include "object/object_table.h"
+#include "probe_bind.h"
 #include "room/layer.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -69,6 +74,32 @@ std::string MemberValues(const ProbeDumpItem& item) {
     return json + "]";
 }
 
+// The active player record: players_list[Player_id] of the main controller, each name read
+// by its slot id and the list element by the runtime's own ds_list_find_value.
+bool Record(const ProbeDumpItem& item, std::string* json, std::string* error) {
+    const int32_t controller = Object_FindByName("o_Controller_main");
+    CInstance* main = controller >= 0 ? Instance_Find(nullptr, nullptr, controller, 0) : nullptr;
+    int32_t find = -1;
+    Local list, id, record, group, value;
+    if (main == nullptr || !Object_GetVar(main, Variable_FindSlotId("players_list"), ARRAY_NO_INDEX, &list.v) ||
+        !Variable_GetGlobalValue(Probe_FindGlobal("Player_id"), &id.v) ||
+        !Function_Find("ds_list_find_value", &find)) {
+        *error = "no player record: the main controller, its players_list or Player_id is missing";
+        return false;
+    }
+    RValue* arguments[2] = {&list.v, &id.v};
+    QBObjectBase* global = GlobalStruct_Get();
+    Builtin_CallByIndex(global, global, &record.v, 2, find, arguments);
+    if (Value_Kind(&record.v) != VALUE_OBJECT ||
+        !Object_GetVar(record.v.obj, item.groupId, ARRAY_NO_INDEX, &group.v) ||
+        Value_Kind(&group.v) != VALUE_OBJECT) {
+        *error = "the player record has no group " + item.object;
+        return false;
+    }
+    *json = Object_GetVar(group.v.obj, item.id, ARRAY_NO_INDEX, &value.v) ? ProbeJson_Value(&value.v) : "null";
+    return true;
+}
+
 bool Tilemap(const ProbeDumpItem& item, std::string* json, std::string* error) {
     CLayer* layer = g_CurrentRoom != nullptr ? Layer_GetFromName(g_CurrentRoom, item.name.c_str()) : nullptr;
     if (layer == nullptr) {
@@ -120,6 +151,8 @@ bool ProbeDump_Value(const ProbeDumpItem& item, std::string* json, std::string* 
             return true;
         case ProbeDumpKind::Tilemap:
             return Tilemap(item, json, error);
+        case ProbeDumpKind::Record:
+            return Record(item, json, error);
         case ProbeDumpKind::Clock:
             *json = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
                                        std::chrono::steady_clock::now() - g_processStart)

@@ -185,6 +185,15 @@ public:
             item->name = std::string(rest);
             return true;
         }
+        static constexpr std::string_view kRecord = "record:";
+        if (word.substr(0, kRecord.size()) == kRecord) {
+            item->kind = ProbeDumpKind::Record;
+            const std::string_view path = word.substr(kRecord.size());
+            const size_t dot = path.find('.');
+            if (dot == std::string_view::npos) return Fail("\"" + std::string(word) + "\" is not record:GROUP.STAT");
+            return Name(path.substr(0, dot), "group", &item->object) &&
+                   Name(path.substr(dot + 1), "member", &item->name);
+        }
         const size_t dot = word.find('.');
         if (dot == std::string_view::npos) {
             item->kind = ProbeDumpKind::Global;

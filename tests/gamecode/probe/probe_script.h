@@ -15,7 +15,9 @@
 //   set GLOBAL VALUE            a global variable := a JSON value
 //   dump ITEM...                records each item: `room`, a global's name, `Object.member`
 //                               (one value per instance), `count:Object`, `tilemap:LAYER`,
-//                               `clock` (microseconds since the process started)
+//                               `clock` (microseconds since the process started),
+//                               `record:GROUP.STAT` (a stat of the active player record, such
+//                               as record:BASE.HP)
 //   shot FILE                   the frame as shown, as a PNG in the run's folder
 //   type TEXT                   the text typed, character by character, as the window reports
 //                               typed characters (the rest of the line)
@@ -31,17 +33,19 @@
 
 enum class ProbeActionKind { Room, Key, Pad, Create, Call, Set, Dump, Shot, Type, End };
 // Clock: microseconds since the probe process started its code (start-up timings).
-enum class ProbeDumpKind { Room, Global, Member, Count, Tilemap, Clock };
+// Record: a member of a member of the active player record (players_list[Player_id]).
+enum class ProbeDumpKind { Room, Global, Member, Count, Tilemap, Clock, Record };
 
 // One item of a dump action.
 struct ProbeDumpItem {
     ProbeDumpKind kind = ProbeDumpKind::Room;
     std::string text;    // as written; the record's key
-    std::string object;  // Member and Count: the object's name
-    std::string name;    // Global: its name; Member: the member; Tilemap: the layer
+    std::string object;  // Member and Count: the object's name; Record: the group (BASE...)
+    std::string name;    // Global: its name; Member and Record: the member; Tilemap: the layer
     // Bound by ProbeScript_Bind.
     int32_t objectIndex = -1;
     int32_t id = -1;  // the global's id or the member's slot id
+    int32_t groupId = -1;  // Record: the group's slot id
 };
 
 struct ProbeAction {
