@@ -11,9 +11,10 @@
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
 #   # near-centre: FILE R RRGGBBAA  the shot FILE has that colour within R pixels of its
 #                       centre (for what is centred on a window whose size the mode decides)
-#   # brighter: FILE X1 Y1 X2 Y2  the shot FILE's pixel (X1, Y1) is brighter than (X2, Y2): its
-#                       red, green and blue add up to more (for light whose exact colour a
-#                       random phase decides)
+#   # brighter: FILE X1 Y1 X2 Y2  in the shot FILE, the point (X1, Y1) is brighter than (X2, Y2):
+#                       its red, green and blue add up to more (for light whose exact colour a
+#                       random phase decides). The points are in the game's 384 x 216 picture,
+#                       scaled to the shot's size (which the mode decides)
 #   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
 #   # log-count: N TEXT exactly N output lines hold TEXT (for what must happen once)
 #   # timeout: N        the check's time limit in seconds (read by the build; 180 when not given)
@@ -218,9 +219,12 @@ while read -r file x y colour; do
     [ "$got" = "$(echo "$colour" | tr 'A-F' 'a-f')" ] || fail "pixel ($x, $y) of $file: $got, expected $colour"
 done <"$work/pixels"
 
-# A pixel's brightness: its red, green and blue added up ("" when the pixel is not read).
+# A point's brightness: the red, green and blue of the shot's pixel there added up ("" when
+# the pixel is not read). The point is in the 384 x 216 picture, scaled to the shot's width.
 brightness() {
-    rgba=$("$probe" --pixel "$work/$1" "$2" "$3" 2>/dev/null) || return 0
+    width=$(grep -F "\"shot\":\"$1\"" "$records" | head -n 1 | sed -n 's/.*"width":\([0-9]*\).*/\1/p')
+    [ -n "$width" ] || return 0
+    rgba=$("$probe" --pixel "$work/$1" $(($2 * width / 384)) $(($3 * width / 384)) 2>/dev/null) || return 0
     case "$rgba" in
     [0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]) ;;
     *) return 0 ;;
