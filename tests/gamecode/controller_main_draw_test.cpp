@@ -105,11 +105,10 @@ TEST_F(ControllerMainDrawTest, WaterfallsPulseAndFancyWaterAddsAFaintCopy) {
     Local fresh;
     Call(qvl_Script_default_set_settings, fresh);
 
-    // A waterfall's water is drawn only while visible; one without its variables not at all.
+    // A waterfall's water is drawn only while visible.
     SetFancyWater(false);
     QBObjectBase* water = Make(game_asset::object_o_env_Waterfall_front_water, 40, 200);
     Set(water, "sprite_index", game_asset::sprite_spr_water_highlight);
-    EXPECT_EQ(Draw().size(), 6u) << "the water's own variables are not set yet";
     for (const char* name : {"t", "yoff", "yoff_water"}) Set(water, name, 0);
     EXPECT_EQ(Draw().size(), 12u);
     Local hidden;

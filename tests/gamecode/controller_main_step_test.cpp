@@ -144,6 +144,8 @@ TEST_F(ControllerMainStepTest, TheActivationPassKeepsTheKindsToTheRegion) {
     QBObjectBase* farShaft = shaft({860, 900, 870, 910}, {0, 0, 100, 100});
     QBObjectBase* lowShaft = shaft({100, 140, 90, 150}, {400, 400, 500, 500});
     QBObjectBase* bareShaft = Make(game_asset::object_o_rm_light_volumetric, 5000, 5000);
+    Local none(0.0);
+    Object_SetVar(bareShaft, Variable_FindSlotId("xx"), ARRAY_NO_INDEX, &none.v);  // its corners lost
     StepController();
     EXPECT_TRUE(Active(nearShaft));
     EXPECT_FALSE(Active(farShaft)) << "its bottom-left corner lies right of the region";

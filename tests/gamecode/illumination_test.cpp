@@ -225,8 +225,8 @@ TEST_F(IlluminationTest, LightPointsAddTwoCirclesAtTheirPlace) {
 }
 
 // A light shaft adds its band (two triangles and two wings) in its first colour at two thirds,
-// half of a = 8 + 4 x alpha_offset beyond its top corners and a beyond its bottom ones; a
-// shaft whose object set none of its variables adds nothing.
+// half of a = 8 + 4 x alpha_offset beyond its top corners and a beyond its bottom ones,
+// whatever the shaft's own opacity.
 TEST_F(IlluminationTest, LightShaftsAddTheirWidenedBand) {
     Local made, xs, ys, colours;
     CallBuiltin("instance_create_depth", made, 100.0, 0.0, 0.0,
@@ -247,7 +247,13 @@ TEST_F(IlluminationTest, LightShaftsAddTheirWidenedBand) {
         }
         return out;
     };
-    EXPECT_TRUE(band().empty());
+    // As made: corners 92, 108, 76, 124 from its presets and no breath yet (a = 8).
+    Set(shaft, "alpha", 0);
+    const std::vector<VertexTextured> fresh = band();
+    ASSERT_EQ(fresh.size(), 12u);
+    EXPECT_FLOAT_EQ(fresh[0].x, 88);
+    EXPECT_FLOAT_EQ(fresh[2].x, 68);
+    EXPECT_FLOAT_EQ(fresh[2].y, 216);
     MakeArray(xs, {90, 110, 80, 120});
     MakeArray(ys, {0, 0, 100, 100});
     MakeArray(colours, {255, 0});

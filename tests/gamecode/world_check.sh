@@ -11,6 +11,10 @@
 #   # pixel: FILE X Y RRGGBBAA   the shot FILE has that colour at (X, Y) (hex)
 #   # near-centre: FILE R RRGGBBAA  the shot FILE has that colour within R pixels of its
 #                       centre (for what is centred on a window whose size the mode decides)
+#   # brighter: FILE X1 Y1 X2 Y2  in the shot FILE, the point (X1, Y1) is brighter than (X2, Y2):
+#                       its red, green and blue add up to more (for light whose exact colour a
+#                       random phase decides). The points are in the game's 384 x 216 picture,
+#                       scaled to the shot's size (which the mode decides)
 #   # log: TEXT         an output line holding TEXT (in the order given, as the game logs)
 #   # log-count: N TEXT exactly N output lines hold TEXT (for what must happen once)
 #   # timeout: N        the check's time limit in seconds (read by the build; 180 when not given)
@@ -247,6 +251,29 @@ while read -r file x y colour; do
     got=$("$probe" --pixel "$work/$file" "$x" "$y" 2>&1)
     [ "$got" = "$(echo "$colour" | tr 'A-F' 'a-f')" ] || fail "pixel ($x, $y) of $file: $got, expected $colour"
 done <"$work/pixels"
+
+# A point's brightness: the red, green and blue of the shot's pixel there added up ("" when
+# the pixel is not read). The point is in the 384 x 216 picture, scaled to the shot's width.
+brightness() {
+    width=$(grep -F "\"shot\":\"$1\"" "$records" | head -n 1 | sed -n 's/.*"width":\([0-9]*\).*/\1/p')
+    [ -n "$width" ] || return 0
+    rgba=$("$probe" --pixel "$work/$1" $(($2 * width / 384)) $(($3 * width / 384)) 2>/dev/null) || return 0
+    case "$rgba" in
+    [0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]) ;;
+    *) return 0 ;;
+    esac
+    echo $((0x$(echo "$rgba" | cut -c1-2) + 0x$(echo "$rgba" | cut -c3-4) + 0x$(echo "$rgba" | cut -c5-6)))
+}
+sed -n 's/^# brighter: *//p' "$script" >"$work/brighter"
+while read -r file x1 y1 x2 y2; do
+    lit=$(brightness "$file" "$x1" "$y1")
+    beside=$(brightness "$file" "$x2" "$y2")
+    if [ -z "$lit" ] || [ -z "$beside" ]; then
+        fail "$file: pixel ($x1, $y1) or ($x2, $y2) could not be read"
+    elif [ "$lit" -le "$beside" ]; then
+        fail "$file: pixel ($x1, $y1) (brightness $lit) is not brighter than ($x2, $y2) (brightness $beside)"
+    fi
+done <"$work/brighter"
 
 sed -n 's/^# near-centre: *//p' "$script" >"$work/near"
 while read -r file radius colour; do

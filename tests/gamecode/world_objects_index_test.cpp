@@ -136,6 +136,7 @@ const Fixed kFixed[] = {
     {152, "o_vfx_debris_back"},
     {157, "o_vfx_threshold_souls_realm"},
     {159, "o_GUI_menu_name"},
+    {160, "o_env_fg_grass"},
     {164, "o_NPC_Vaviv"},
     {166, "o_GUI_devbuild_disclaimer"},
 };
@@ -168,7 +169,6 @@ const char* const kRoles[] = {
     "o_env_bridge_broken",
     "o_env_bridge_cord",
     "o_env_corruption",
-    "o_env_fg_grass",
     "o_env_figure",
     "o_env_watertube",
     "o_env_watertube_creature",
