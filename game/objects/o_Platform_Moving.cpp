@@ -8,6 +8,7 @@
 #include "game_assets.h"
 #include "member_numbers.h"
 #include "objects.h"
+#include "objects/o_Platform.h"
 #include "player_character.h"
 
 using player_character::Greater;
@@ -196,14 +197,9 @@ RValue* qvl_Object_o_Platform_Moving_Create_0(QVL_PARAMS) {
 // Alarm 0: the tile look of the room's terrain, [column 0 or 4, row].
 RValue* qvl_Object_o_Platform_Moving_Alarm_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Platform_Moving_Alarm_0", self, other, result, argc, args, 0);
-    Local state, layers, tilemaps, tileset, pair;
+    Local pair;
     f.line(1);
-    Target_Get(kController, mv::room_autotile, state.v);
-    Member_Get(Struct_Of(state.v), mv::layers, layers.v);
-    Member_Get(Struct_Of(layers.v), mv::tilemap, tilemaps.v);
-    Element_Get(tilemaps.v, 0, tileset.v);
-    Script(f, qvl_Script_autotile_layer_get_tilemap_sprite, &pair.v, tileset);
-    Member_Set(f.self, mv::room_tileset_offset, pair);
+    if (Platform_TileLook(f, pair)) Member_Set(f.self, mv::room_tileset_offset, pair);
     return result;
 }
 
@@ -235,19 +231,35 @@ RValue* qvl_Object_o_Platform_Moving_Draw_0(QVL_PARAMS) {
     Member_Get(me, mv::room_tileset_offset, pair);
     const double c = At(pair, 0);
     if (Same(c, -1)) return result;
-    const double r = At(pair, 1);
-    const double x = MemberReal(me, mv::x), y = MemberReal(me, mv::y), scale = MemberReal(me, mv::image_xscale);
     f.line(2);
+    Platform_DrawTiles(f, c, At(pair, 1));
+    return result;
+}
+
+bool Platform_TileLook(CompiledFrame& f, Local& out) {
+    Local state, layers, tilemaps, tileset;
+    Target_Get(kController, mv::room_autotile, state.v);
+    QBObjectBase* autotile = Struct_Of(state.v);
+    if (autotile == nullptr) return false;
+    Member_Get(autotile, mv::layers, layers.v);
+    Member_Get(Struct_Of(layers.v), mv::tilemap, tilemaps.v);
+    Element_Get(tilemaps.v, 0, tileset.v);
+    Script(f, qvl_Script_autotile_layer_get_tilemap_sprite, &out.v, tileset);
+    return true;
+}
+
+void Platform_DrawTiles(CompiledFrame& f, double c, double r) {
+    QBObjectBase* me = f.self;
+    const double x = MemberReal(me, mv::x), y = MemberReal(me, mv::y), scale = MemberReal(me, mv::image_xscale);
     if (Same(scale, 1)) {
         Builtin(f, bi::draw_sprite_part, nullptr, kTiles, 0.0, c * 16, r * 16, 16.0, 16.0, x, y);
-        return result;
+        return;
     }
     const double n = std::fabs(scale);
     for (double i = 0; i < n; i += 1) {
         const double column = i == 0 ? c + 1 : (Same(i, scale - 1) ? c + 3 : c + 2);
         Builtin(f, bi::draw_sprite_part, nullptr, kTiles, 0.0, column * 16, r * 16, 16.0, 16.0, x + 16 * i, y);
     }
-    return result;
 }
 
 RValue* qvl_Object_o_Platform_Moving_Gizmos_Create_0(QVL_PARAMS) {
