@@ -24,6 +24,11 @@ constexpr double kOffMask = game_asset::sprite_spr_mask_off;
 constexpr double kTiles = game_asset::sprite_spr_platform_tiles;
 constexpr double kCurve = game_asset::curve_ac_platform;
 constexpr double kRecoilSpan = 4;  // pixels past the stop at the curve's full value
+// A player at rest stands with its feet anywhere up to a pixel above the top it stands on
+// (its floor probe looks a pixel below its feet), and boxes must overlap by half a pixel to
+// meet: the bands that look for a rider reach this far above the top, or a rider resting in
+// the upper half of that pixel would be left behind.
+constexpr double kRiderReach = 2;
 
 const int32_t kController = static_cast<int32_t>(obj::o_Controller_main);
 
@@ -63,7 +68,7 @@ void StartMoving(QBObjectBase* me) {
 void Carry(CompiledFrame& f, QBObjectBase* me, double xspd, double yspd) {
     Local found, wall;
     const double reach = std::fabs(std::ceil(2 * yspd));
-    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - 1 - reach,
+    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - kRiderReach - reach,
             MemberReal(me, mv::bbox_right), MemberReal(me, mv::bbox_top) + 1, obj::parent_Player, true, true);
     QBObjectBase* p = Found(f, found.v);
     if (p == nullptr) return;
@@ -127,7 +132,7 @@ void Recoil(CompiledFrame& f, QBObjectBase* me) {
 void WaitRider(CompiledFrame& f, QBObjectBase* me) {
     Local found;
     f.line(1);
-    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - 1,
+    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - kRiderReach,
             MemberReal(me, mv::bbox_right), MemberReal(me, mv::bbox_top), obj::parent_Player, false, false);
     QBObjectBase* p = Found(f, found.v);
     if (p == nullptr) {

@@ -32,6 +32,10 @@ constexpr double kCabinHeight = 53;  // the chain and the sounds start this far 
 constexpr double kChainLink = 16;
 constexpr double kHitSpeed = 4;     // a halt at this speed or more knocks the rider down
 constexpr int kMaxSnapPasses = 400;  // 40 pixels of 0.1-pixel nudges
+// A player at rest stands with its feet anywhere up to a pixel above the top it stands on
+// (its floor probe looks a pixel below its feet), and boxes must overlap by half a pixel to
+// meet: the bands that look for a rider reach this far above the top.
+constexpr double kRiderReach = 2;
 
 double Sign(double v) {
     return (v > 0) - (v < 0);
@@ -92,7 +96,7 @@ void Rest(CompiledFrame& f, QBObjectBase* me) {
     f.line(3);
     Local found;
     const double top = MemberReal(me, mv::bbox_top);
-    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left) + 9, top - 1,
+    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left) + 9, top - kRiderReach,
             MemberReal(me, mv::bbox_right) - 9, top + 1, obj::parent_Player, false, false);
     f.line(4);
     const bool u = up && mayUp, d = down && mayDown;
@@ -153,7 +157,7 @@ void Ride(CompiledFrame& f, QBObjectBase* me) {
     f.line(3);
     Local found;
     Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left),
-            MemberReal(me, mv::bbox_top) - 1 - std::fabs(dy), MemberReal(me, mv::bbox_right),
+            MemberReal(me, mv::bbox_top) - kRiderReach - std::fabs(dy), MemberReal(me, mv::bbox_right),
             MemberReal(me, mv::bbox_top) + 1, obj::parent_Player, true, true);
     QBObjectBase* p = Found(f, found.v);
     if (p != nullptr) MemberReal_Set(p, mv::y, MemberReal(p, mv::y) + dy);

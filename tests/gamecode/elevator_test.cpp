@@ -111,6 +111,7 @@ TEST_F(ElevatorTest, ARideStartsOnlyForAStillPlayerOnTheTopPressingOneAllowedWay
     } kCases[] = {
         {"up, allowed", true, false, true, false, 0, 0, false, true},
         {"down, allowed", false, true, false, true, 0, 0, false, true},
+        {"resting 0.9 pixels above the top", true, false, true, false, 0, -0.9, false, true},
         {"both pressed on a two-way lift", true, true, true, true, 0, 0, false, false},
         {"up where only down is allowed", false, true, true, false, 0, 0, false, false},
         {"no way out", false, false, true, false, 0, 0, false, false},

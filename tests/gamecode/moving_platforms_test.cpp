@@ -132,6 +132,9 @@ TEST_F(MovingPlatformsTest, ItCarriesItsRiderOrLetsItFallThroughRatherThanPressI
         bool maskOff;
     } kCases[] = {
         {"sideways", 1, 0, false, 0, 1, 0, false},
+        // At rest the player's feet may stand up to a pixel above the top (its floor probe
+        // looks a pixel below them): it is carried all the same.
+        {"resting 0.9 pixels above the top", 1, 0, false, -0.9, 1, 0, false},
         {"diagonally up", 0.5, -0.5, false, 0, 0.5, -0.5, false},
         {"down", 0, 1, false, 0, 0, 1, false},
         {"feet below the top: vertically only", 1, -1, false, 2, 0, -1, false},
