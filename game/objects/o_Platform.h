@@ -1,4 +1,5 @@
-// What the platform family shares beyond its events: the mask restore after a drop-through.
+// What the platform family shares beyond its events: the mask restore after a drop-through,
+// and the tile look of the platforms that draw themselves from the platform tile sheet.
 #pragma once
 
 #include "qvl.h"
@@ -8,3 +9,11 @@
 // 1). Returns result.
 RValue* Platform_RestoreMask(CompiledFrame& f, RValue* result, double x1, double y1, double x2, double y2,
                              bool precise);
+
+// out := the [column, row] block of the platform tile sheet matching the room's terrain (the
+// first autotile layer's tile set). False, with out untouched, in a room without autotile state.
+bool Platform_TileLook(CompiledFrame& f, Local& out);
+
+// Draws the calling platform from block [c, r] of the platform tile sheet: a single cell at
+// image_xscale 1, else a left end, middle cells and a right end, one 16-pixel cell a column.
+void Platform_DrawTiles(CompiledFrame& f, double c, double r);

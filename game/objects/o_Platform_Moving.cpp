@@ -8,6 +8,7 @@
 #include "game_assets.h"
 #include "member_numbers.h"
 #include "objects.h"
+#include "objects/o_Platform.h"
 #include "player_character.h"
 
 using player_character::Greater;
@@ -23,6 +24,11 @@ constexpr double kOffMask = game_asset::sprite_spr_mask_off;
 constexpr double kTiles = game_asset::sprite_spr_platform_tiles;
 constexpr double kCurve = game_asset::curve_ac_platform;
 constexpr double kRecoilSpan = 4;  // pixels past the stop at the curve's full value
+// A player at rest stands with its feet anywhere up to a pixel above the top it stands on
+// (its floor probe looks a pixel below its feet), and boxes must overlap by half a pixel to
+// meet: the bands that look for a rider reach this far above the top, or a rider resting in
+// the upper half of that pixel would be left behind.
+constexpr double kRiderReach = 2;
 
 const int32_t kController = static_cast<int32_t>(obj::o_Controller_main);
 
@@ -62,7 +68,7 @@ void StartMoving(QBObjectBase* me) {
 void Carry(CompiledFrame& f, QBObjectBase* me, double xspd, double yspd) {
     Local found, wall;
     const double reach = std::fabs(std::ceil(2 * yspd));
-    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - 1 - reach,
+    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - kRiderReach - reach,
             MemberReal(me, mv::bbox_right), MemberReal(me, mv::bbox_top) + 1, obj::parent_Player, true, true);
     QBObjectBase* p = Found(f, found.v);
     if (p == nullptr) return;
@@ -126,7 +132,7 @@ void Recoil(CompiledFrame& f, QBObjectBase* me) {
 void WaitRider(CompiledFrame& f, QBObjectBase* me) {
     Local found;
     f.line(1);
-    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - 1,
+    Builtin(f, bi::collision_rectangle, &found.v, MemberReal(me, mv::bbox_left), MemberReal(me, mv::bbox_top) - kRiderReach,
             MemberReal(me, mv::bbox_right), MemberReal(me, mv::bbox_top), obj::parent_Player, false, false);
     QBObjectBase* p = Found(f, found.v);
     if (p == nullptr) {
@@ -196,14 +202,9 @@ RValue* qvl_Object_o_Platform_Moving_Create_0(QVL_PARAMS) {
 // Alarm 0: the tile look of the room's terrain, [column 0 or 4, row].
 RValue* qvl_Object_o_Platform_Moving_Alarm_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Platform_Moving_Alarm_0", self, other, result, argc, args, 0);
-    Local state, layers, tilemaps, tileset, pair;
+    Local pair;
     f.line(1);
-    Target_Get(kController, mv::room_autotile, state.v);
-    Member_Get(Struct_Of(state.v), mv::layers, layers.v);
-    Member_Get(Struct_Of(layers.v), mv::tilemap, tilemaps.v);
-    Element_Get(tilemaps.v, 0, tileset.v);
-    Script(f, qvl_Script_autotile_layer_get_tilemap_sprite, &pair.v, tileset);
-    Member_Set(f.self, mv::room_tileset_offset, pair);
+    if (Platform_TileLook(f, pair)) Member_Set(f.self, mv::room_tileset_offset, pair);
     return result;
 }
 
@@ -235,19 +236,35 @@ RValue* qvl_Object_o_Platform_Moving_Draw_0(QVL_PARAMS) {
     Member_Get(me, mv::room_tileset_offset, pair);
     const double c = At(pair, 0);
     if (Same(c, -1)) return result;
-    const double r = At(pair, 1);
-    const double x = MemberReal(me, mv::x), y = MemberReal(me, mv::y), scale = MemberReal(me, mv::image_xscale);
     f.line(2);
+    Platform_DrawTiles(f, c, At(pair, 1));
+    return result;
+}
+
+bool Platform_TileLook(CompiledFrame& f, Local& out) {
+    Local state, layers, tilemaps, tileset;
+    Target_Get(kController, mv::room_autotile, state.v);
+    QBObjectBase* autotile = Struct_Of(state.v);
+    if (autotile == nullptr) return false;
+    Member_Get(autotile, mv::layers, layers.v);
+    Member_Get(Struct_Of(layers.v), mv::tilemap, tilemaps.v);
+    Element_Get(tilemaps.v, 0, tileset.v);
+    Script(f, qvl_Script_autotile_layer_get_tilemap_sprite, &out.v, tileset);
+    return true;
+}
+
+void Platform_DrawTiles(CompiledFrame& f, double c, double r) {
+    QBObjectBase* me = f.self;
+    const double x = MemberReal(me, mv::x), y = MemberReal(me, mv::y), scale = MemberReal(me, mv::image_xscale);
     if (Same(scale, 1)) {
         Builtin(f, bi::draw_sprite_part, nullptr, kTiles, 0.0, c * 16, r * 16, 16.0, 16.0, x, y);
-        return result;
+        return;
     }
     const double n = std::fabs(scale);
     for (double i = 0; i < n; i += 1) {
         const double column = i == 0 ? c + 1 : (Same(i, scale - 1) ? c + 3 : c + 2);
         Builtin(f, bi::draw_sprite_part, nullptr, kTiles, 0.0, column * 16, r * 16, 16.0, 16.0, x + 16 * i, y);
     }
-    return result;
 }
 
 RValue* qvl_Object_o_Platform_Moving_Gizmos_Create_0(QVL_PARAMS) {

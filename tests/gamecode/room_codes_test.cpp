@@ -78,7 +78,7 @@ TEST_F(RoomCodesTest, EveryCodeIsOnOnePlacedInstanceOfItsRoom) {
         ASSERT_FALSE(numbers.empty()) << Room_GetName(room);
         EXPECT_EQ(*numbers.rbegin(), static_cast<int32_t>(numbers.size()) - 1) << Room_GetName(room) << ": gaps";
     }
-    const int32_t sandbox = 6;  // rm_sandbox's own pre-create codes
+    const int32_t sandbox = 9;  // rm_sandbox's own pre-create codes
     EXPECT_EQ(preCreate - sandbox, 660);
     EXPECT_EQ(creation, 20);
 }

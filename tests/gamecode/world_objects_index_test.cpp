@@ -223,6 +223,8 @@ const std::pair<const char*, const char*> kParents[] = {
     {"o_Platform_Mushroom", "o_Platform"},
     {"o_Platform_Slope", "o_Platform"},
     {"o_Platform_Moving", "o_Platform"},
+    {"o_Platform_Water", "o_Platform"},
+    {"o_interact_elevator", "o_Platform"},
     {"o_Player_Rora", "parent_Player"},
     {"o_Player_transitions", "parent_Player"},
     {"o_NPC_Vaviv", "parent_NPC"},
