@@ -159,4 +159,8 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
                    $<TARGET_FILE:make_world_art> $<TARGET_FILE:mkcontent> $<TARGET_FILE:make_test_ogg>
                    ${GAME_SOURCE_DIR}/project.json ${GAME_CONTENT_SOURCE_DIR} ${GAME_GENERATED_DIR}/tracks.txt)
   set_tests_properties(GameWorld.TwoBuildsAreIdentical PROPERTIES LABELS gamecode TIMEOUT 300)
+  # Every field the rooms' instance code presets is read by some event or script.
+  add_test(NAME GameWorld.RoomCodesSetOnlyFieldsTheGameReads
+           COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/roomcode/check_fields.py ${PROJECT_SOURCE_DIR})
+  set_tests_properties(GameWorld.RoomCodesSetOnlyFieldsTheGameReads PROPERTIES LABELS gamecode)
 endif()
