@@ -52,7 +52,7 @@ if(TARGET mkdatafile)
   target_include_directories(qvl_game PUBLIC ${GAME_GENERATED_DIR})
   add_dependencies(qvl_game game_data)
   foreach(target test_gamecode bench_game_script bench_room_paint bench_autotile_cache bench_content_import bench_illumination bench_player_step
-                 bench_attack_dealer bench_hud bench_post_passes bench_dialogue_skip bench_enemies)
+                 bench_attack_dealer bench_hud bench_post_passes bench_dialogue_skip bench_enemies bench_souls)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE qvl_game)
       # Tests name it relative to the build folder (their working folder); benchmarks run
