@@ -43,7 +43,7 @@ void Vanish(QBObjectBase* me) {
     const double scale = std::max(MemberReal(me, mv::scale) - 0.005, 0.0);
     MemberReal_Set(me, mv::scale, scale);
     MemberReal_Set(me, mv::yoff, std::clamp(MemberReal(me, mv::yoff) + 0.25, 0.0, 10.0));
-    if (scale <= 0 || alpha - 0.0125 <= 0) {
+    if (scale <= 0 || MemberReal(me, mv::image_alpha) <= 0) {
         MemberReal_Set(me, mv::t, 0);
         player::SetInt(me, mv::state, kEnding);
     }

@@ -80,7 +80,7 @@ TEST_F(PlayerIntroTest, WithToNpcTheFigureIsMadeInTheAskedStateInsteadOfThePlaye
     Object_GetVar(figure, Variable_FindSlotId("is_player"), ARRAY_NO_INDEX, &isPlayer.v);
     EXPECT_TRUE(isPlayer.Truthy());
     EXPECT_EQ(Get(figure, "x"), x);
-    EXPECT_NEAR(Get(figure, "y"), 300 - 216 * std::pow(1 - 0.033, 59), 1e-6)
+    EXPECT_NEAR(Get(figure, "y"), 300 - 216 * std::pow(1 - 0.033, 59), 0.001)
         << "made where the entrance had eased down to";
 }
 

@@ -68,6 +68,7 @@ TEST_F(VfxTest, NoObjectMakesNothingAndTheSoundArgumentSetsMute) {
 }
 
 TEST_F(VfxTest, DustIsOneCloudOrAMirroredPair) {
+    SetGlobal("TIMESPD", 1);  // as the game's start sets it: the puffs animate by it
     Local out, undefined, no, yes;
     Value_SetBool(&no.v, false);
     Value_SetBool(&yes.v, true);
