@@ -29,6 +29,7 @@
 #include "headless_device.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "object/instance_commands.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
