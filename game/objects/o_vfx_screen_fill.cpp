@@ -15,7 +15,6 @@ constexpr double kViewWidth = 384, kViewHeight = 216;
 RValue* qvl_Object_o_vfx_screen_fill_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_vfx_screen_fill_Create_0", self, other, result, argc, args, 0);
     f.line(1);
-    MemberReal_Set(f.self, mv::depth, 0);
     MemberReal_Set(f.self, mv::color, kNightViolet);
     MemberReal_Set(f.self, mv::alpha, 0.125);
     return result;
