@@ -54,7 +54,7 @@ if(TARGET mkdatafile)
   foreach(target test_gamecode bench_game_script bench_room_paint bench_autotile_cache bench_content_import bench_illumination bench_player_step
                  bench_attack_dealer bench_hud bench_post_passes bench_dialogue_skip bench_enemies
                  bench_console_log bench_pause_settings bench_trails bench_overlay bench_scenery bench_room_codes
-                 bench_scenery_corruption)
+                 bench_scenery_corruption bench_souls)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE qvl_game)
       # Tests name it relative to the build folder (their working folder); benchmarks run

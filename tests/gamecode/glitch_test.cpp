@@ -53,6 +53,61 @@ TEST_F(GlitchTest, TheLibraryAndItsWrappersAreBoundAtGameStart) {
     }
 }
 
+// What a call writes to the log and whether it raised a script error.
+struct Outcome {
+    std::string log;
+    bool raised = false;
+    bool undefinedResult = false;
+};
+
+template <typename... A>
+Outcome Outcome_Of(CompiledFunction fn, A&&... a) {
+    Outcome o;
+    Local out(7.0);
+    Exception_Reset();
+    Console_BeginCapture();
+    try {
+        compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
+        fn(nullptr, nullptr, &out.v, static_cast<int>(sizeof...(A)), pack.Pointers());
+    } catch (const QBQVLException&) {
+        o.raised = true;
+    }
+    o.log = Console_EndCapture();
+    o.undefinedResult = IsUndefined(out.v);
+    Exception_Reset();
+    return o;
+}
+
+// A capitalised name called with fewer arguments than its function takes passes undefined
+// for the rest, so it does exactly what the direct call does; its result is undefined.
+TEST_F(GlitchTest, AWrapperWithFewerArgumentsDoesWhatTheDirectCallDoesAndGivesUndefined) {
+    struct Case {
+        Outcome wrapped, direct;
+        const char* what;
+    } cases[] = {
+        {Outcome_Of(qvl_Script_VexGlitch_set_resolution, 320.0), Outcome_Of(qvl_Script_vexglitch_set_resolution, 320.0),
+         "resolution without a height"},
+        {Outcome_Of(qvl_Script_VexGlitch_config, 1.0, 2.0), Outcome_Of(qvl_Script_vexglitch_config, 1.0, 2.0),
+         "config with 2 of its 15 values"},
+        {Outcome_Of(qvl_Script_VexGlitch_set_time), Outcome_Of(qvl_Script_vexglitch_set_time), "time without a value"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.wrapped.log, k.direct.log) << k.what;
+        EXPECT_EQ(k.wrapped.raised, k.direct.raised) << k.what;
+        EXPECT_TRUE(k.wrapped.undefinedResult) << k.what;
+    }
+    EXPECT_NE(cases[1].wrapped.log, "") << "the wrapper reached the library's setters";
+}
+
+// Under any other shader the intensity setter's check writes the one warning, naming the
+// uniform; the wrapper adds nothing of its own.
+TEST_F(GlitchTest, SettingTheIntensityUnderAnotherShaderWritesTheWarning) {
+    const Outcome o = Outcome_Of(qvl_Script_VexGlitch_set_intensity, 0.5);
+    EXPECT_EQ(o.log, "ERROR: attempting to set vexGlitch.intensity while the shader is not active!\n");
+    EXPECT_FALSE(o.raised);
+    EXPECT_TRUE(o.undefinedResult);
+}
+
 }  // namespace
 
 }  // namespace glitch_test

@@ -68,6 +68,7 @@ TEST_F(VfxTest, NoObjectMakesNothingAndTheSoundArgumentSetsMute) {
 }
 
 TEST_F(VfxTest, DustIsOneCloudOrAMirroredPair) {
+    SetGlobal("TIMESPD", 1);  // as the game's start sets it: the puffs animate by it
     Local out, undefined, no, yes;
     Value_SetBool(&no.v, false);
     Value_SetBool(&yes.v, true);
@@ -77,10 +78,11 @@ TEST_F(VfxTest, DustIsOneCloudOrAMirroredPair) {
         const RValue* pair;
         double offset;
         std::vector<std::pair<double, double>> clouds;  // x and image_xscale of each
+        double y;  // with no surface near, a land puff stops 9 below, a roof puff 9 above
     };
-    for (const Case& c : {Case{qvl_Script_vfx_create_dust_bottom, kDustBottom, &no.v, 5, {{105, 1}}},
-                          Case{qvl_Script_vfx_create_dust_bottom, kDustBottom, &undefined.v, 0, {{100, 1}, {100, -1}}},
-                          Case{qvl_Script_vfx_create_dust_top, kDustTop, &yes.v, 6, {{106, 1}, {94, -1}}}}) {
+    for (const Case& c : {Case{qvl_Script_vfx_create_dust_bottom, kDustBottom, &no.v, 5, {{105, 1}}, 59},
+                          Case{qvl_Script_vfx_create_dust_bottom, kDustBottom, &undefined.v, 0, {{100, 1}, {100, -1}}, 59},
+                          Case{qvl_Script_vfx_create_dust_top, kDustTop, &yes.v, 6, {{106, 1}, {94, -1}}, 41}}) {
         Local offset(c.offset);
         Call(c.fn, out, 100.0, 50.0, *c.pair, offset);
         EXPECT_EQ(Value_Kind(&out.v), VALUE_UNDEFINED) << "the dust scripts return nothing";
@@ -91,7 +93,7 @@ TEST_F(VfxTest, DustIsOneCloudOrAMirroredPair) {
         });
         for (size_t i = 0; i < made.size(); ++i) {
             EXPECT_EQ(Var(made[i], "x"), c.clouds[i].first);
-            EXPECT_EQ(Var(made[i], "y"), 50);
+            EXPECT_EQ(Var(made[i], "y"), c.y);
             EXPECT_EQ(Var(made[i], "image_xscale"), c.clouds[i].second);
             EXPECT_FALSE(Flag(made[i], "mute"));
         }

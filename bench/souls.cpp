@@ -1,0 +1,200 @@
+// What 200 souls flying into the player cost a frame, in room 4 (rm_sandbox) at the particle
+// setting 2, where each soul's trail leaves a copy every frame: the souls' Step events (homing
+// on the player), the trail controller's End Step (one copy for each soul that moved) and the
+// Draw events of the copies alive (about 20 frames each, so some 4,000), drawn on the real GL
+// device of the headless context. The souls start on a ring 300 pixels around the player and
+// one that comes within 24 pixels goes back out to the ring, so all 200 stay homing. The
+// built-in motion and the start-of-step positions are applied between the timed parts, as the
+// frame applies them, and are not timed. Timed frame by frame over 600 frames after 60 to
+// settle. Goal: the median frame under 1 ms.
+//
+// The game runs in a folder of its own (its start-up deletes and writes files in the working
+// directory and the save area).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_assets.h"
+#include "game_bench_support.h"
+#include "graphics_api/gr_frame.h"
+#include "graphics_api/vertex_builder.h"
+#include "headless_device.h"
+#include "object/event_dispatch.h"
+#include "object/instance.h"
+#include "object/instance_commands.h"
+#include "qvl.h"
+#include "room/room.h"
+#include "room/room_state.h"
+#include "run/room_flow.h"
+#include "run/step_events.h"
+
+namespace {
+
+constexpr int32_t kSandbox = 4;  // rm_sandbox
+constexpr double kPlayer = game_asset::object_o_Player_Rora;
+constexpr double kSoul = game_asset::object_o_vfx_soul_stamina;
+constexpr double kCopy = game_asset::object_o_vfx_trail;
+constexpr double kController = game_asset::object_o_Controller_trail;
+constexpr int kSouls = 200;
+constexpr int kFrames = 600;
+constexpr double kRing = 300, kBackOut = 24;
+constexpr double kPlayerX = 600, kPlayerY = 300;
+
+std::vector<CInstance*> g_souls, g_copies;
+CInstance* g_controller = nullptr;
+
+void Collect(double object, std::vector<CInstance*>& out) {
+    out.clear();
+    Local count, which(object);
+    int32_t id = 0;
+    Function_Find("instance_number", &id);
+    RValue* argv[1] = {&which.v};
+    Builtin_CallByIndex(nullptr, nullptr, &count.v, 1, id, argv);
+    for (int32_t i = 0; i < count.Real(); ++i)
+        if (CInstance* inst = Instance_Find(nullptr, nullptr, static_cast<int32_t>(object), i)) out.push_back(inst);
+}
+
+void SetMember(QBObjectBase* o, const SlotRef& var, double value) { Member_Set(o, var, Local(value)); }
+
+// The soul at angle a of the ring.
+void Place(CInstance* soul, double a) {
+    soul->SetPosition(static_cast<float>(kPlayerX + kRing * std::cos(a)),
+                      static_cast<float>(kPlayerY + kRing * std::sin(a)));
+}
+
+// The soul at angle a of the ring, homing.
+void OnTheRing(CInstance* soul, double a) {
+    Place(soul, a);
+    Local five;
+    Value_SetInt64(&five.v, 5);
+    Member_Set(soul, mv::state, five);
+    SetMember(soul, mv::image_alpha, 0.75);
+}
+
+// Untimed, before the Steps: the destroyed copies leave, a soul near the player goes back to
+// the ring, and every soul's start-of-step position is taken.
+void BeforeStep(int frame) {
+    g_CurrentRoom->RemoveMarkedInstances(false);
+    for (size_t i = 0; i < g_souls.size(); ++i) {
+        CInstance* soul = g_souls[i];
+        if (std::hypot(soul->x - kPlayerX, soul->y - kPlayerY) < kBackOut)
+            OnTheRing(soul, 2 * M_PI * (static_cast<double>(i) / kSouls + frame * 0.001));
+        soul->xprevious = soul->x;
+        soul->yprevious = soul->y;
+    }
+}
+
+// Untimed, between the Steps and the End Step: the motion move_towards_point asked for.
+void Motion() {
+    for (CInstance* soul : g_souls) soul->SetPosition(soul->x + soul->hspeed, soul->y + soul->vspeed);
+}
+
+void SoulsStep() {
+    for (CInstance* soul : g_souls) Instance_PerformEvent(soul, soul, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
+}
+
+void ControllerEndStep() { Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END); }
+
+void CopiesDraw() {
+    for (CInstance* copy : g_copies)
+        if ((copy->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
+            Instance_PerformEvent(copy, copy, EVENT_TYPE_DRAW, 0);
+    VertexBuilder_Flush();
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One frame: the timed parts' seconds.
+double Frame(int frame) {
+    BeforeStep(frame);
+    auto start = std::chrono::steady_clock::now();
+    SoulsStep();
+    double seconds = Seconds(start);
+    Motion();
+    start = std::chrono::steady_clock::now();
+    ControllerEndStep();
+    seconds += Seconds(start);
+    Collect(kCopy, g_copies);
+    start = std::chrono::steady_clock::now();
+    CopiesDraw();
+    seconds += Seconds(start);
+    bench::SyncScreen();
+    VertexBuilder_EndFrame();
+    return seconds;
+}
+
+void BM_SoulsWithTrails(benchmark::State& state) {
+    int frame = 0;
+    Start_Frame();
+    for (int i = 0; i < 60; ++i) Frame(frame++);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double seconds = Frame(frame++);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1e6);
+    }
+    GR_D3D_EndFrame();
+    std::sort(times.begin(), times.end());
+    state.counters["median_us"] = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["max_us"] = times.empty() ? 0 : times.back();
+    state.counters["souls"] = static_cast<double>(g_souls.size());
+    state.counters["copies"] = static_cast<double>(g_copies.size());
+}
+BENCHMARK(BM_SoulsWithTrails)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_souls_" + std::to_string(::getpid()));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    if (!bench::StartHeadlessDevice(384, 216)) {
+        std::fprintf(stderr, "no GL context\n");
+        return 1;
+    }
+    if (!bench::StartGameInFolder(dir)) return 1;
+    SwitchRoom(kSandbox);
+    // The start-up room asks to move on when it starts; the benchmark stays in room 4.
+    RoomChangeCode = -1;
+    Local visual, two(2.0), settings;
+    Variable_GetGlobalValue(Variable_FindSlotId("Settings"), &settings.v);
+    Member_Get(settings.v.obj, mv::VISUAL, visual);
+    Member_Set(visual.v.obj, mv::particles, two);
+    bench::CreateInstance(kPlayerX, kPlayerY, kPlayer);
+    for (int i = 0; i < kSouls; ++i) {
+        CInstance* soul = static_cast<CInstance*>(bench::CreateInstance(kPlayerX, kPlayerY, kSoul));
+        Place(soul, 2 * M_PI * i / kSouls);
+    }
+    Collect(kSoul, g_souls);
+    // The souls register their trails on their first Step (the controller exists from then),
+    // then all fly home.
+    BeforeStep(0);
+    SoulsStep();
+    for (int i = 0; i < kSouls; ++i) OnTheRing(g_souls[i], 2 * M_PI * i / kSouls);
+    std::vector<CInstance*> controllers;
+    Collect(kController, controllers);
+    if (g_souls.size() != kSouls || controllers.size() != 1) {
+        std::fprintf(stderr, "expected %d souls and one trail controller, found %zu and %zu\n", kSouls,
+                     g_souls.size(), controllers.size());
+        return 1;
+    }
+    g_controller = controllers[0];
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("time: the mean frame of the souls' Steps, the trail controller's End Step and the copies' Draws; "
+                "median_us and max_us per frame (goal: under 1000 us)\n");
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    bench::StopGameInFolder(previous, dir);
+    return 0;
+}
