@@ -103,7 +103,12 @@ void Turn(Frame& s) {
     s.f.line(1);
     if (Real(self, mv::image_index) < Real(self, mv::image_number) - 1 - kEpsilon) return;
     SetReal(self, mv::image_index, 0);
-    SetInt(self, mv::state, Flag(self, mv::lkey) || Flag(self, mv::rkey) ? kWalking : kStanding);
+    const bool left = Flag(self, mv::lkey), right = Flag(self, mv::rkey);
+    // The sprite's own playback can carry the frame onto the last one between the character's
+    // step and this one, so the character never flips the facing itself: a direction held
+    // as the turn ends decides it (with none held, the facing stays as the turn left it).
+    if (left != right) SetReal(self, mv::image_xscale, left ? -1 : 1);
+    SetInt(self, mv::state, left || right ? kWalking : kStanding);
 }
 
 }  // namespace

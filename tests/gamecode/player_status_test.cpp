@@ -205,9 +205,11 @@ TEST_F(PlayerStatusTest, TheTurnEndsOnItsLastFrameInWalkingOrStanding) {
     EXPECT_EQ(Get("image_index"), 0);
     Hold(kLeftKey);
     Set("state", 18);
+    Set("image_xscale", 1);
     Set("image_index", frames - 1);
     StepPlayer();
     EXPECT_EQ(Get("state"), 5) << "a held direction walks on";
+    EXPECT_EQ(Get("image_xscale"), -1) << "facing the held direction, whoever reached the last frame";
 }
 
 }  // namespace
