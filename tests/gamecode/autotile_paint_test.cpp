@@ -184,14 +184,16 @@ TEST_F(AutotilePaintTest, EmptyDecorationListsShowNothingButGrassGrows) {
     EXPECT_EQ(Count(obj::o_env_Vines), 0);  // plain bottom cells never get vines
 }
 
-// No decoration repeats the one placed before it: with foreground tiles 1 and 2 (3, the last,
-// is practically never drawn) the foreground decorations alternate.
+// No decoration repeats the one placed before it on its layer. Each decoration draws a tile
+// for both layers until neither repeats, at most 16 times: lists of four drawable tiles (the
+// last of five is practically never drawn) leave a chance of about 2 in a million that the
+// draw gives up, so a repeat here is the painter's fault, not the roll's.
 TEST_F(AutotilePaintTest, SuccessiveDecorationsNeverShareATile) {
     for (int seed = 1; seed <= 5; ++seed) {
         Seed(seed);
         Remake(kAltTileset, 1);
-        SetDeco(0, {4, 5, 6}, {4, 5, 6});
-        SetDeco(1, {1, 2, 3}, {1, 2, 3});
+        SetDeco(0, {4, 5, 6, 7, 8}, {4, 5, 6, 7, 8});
+        SetDeco(1, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5});
         Place(obj::o_Block, 0, 160, 24, 2);
         Paint();
         // Decorations stand in row 9 of one layer or the other, in the order they were placed.
