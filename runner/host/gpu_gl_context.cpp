@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <SDL.h>
 
+#include "host/display_lost.h"
 #include "host/window.h"
 
 namespace {
@@ -71,7 +72,11 @@ void SetCoreAttributes() {
 
 std::unique_ptr<GpuGLContext> FromWindow(SDL_Window* window, bool owned, std::string* error) {
     SetCoreAttributes();
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = nullptr;
+    {
+        const HostDisplayCrashGuard guard;
+        context = SDL_GL_CreateContext(window);
+    }
     if (context == nullptr) {
         *error = SDL_GetError();
         if (owned) SDL_DestroyWindow(window);

@@ -76,6 +76,9 @@ bool StartVideo(std::string* error) {
             case HostDisplayKind::Named:
                 SetVideoDrivers(NamedDisplayDrivers().c_str());
                 attempts = kDisplayAttempts;
+                // The display can go while SDL is still setting up its connection: the
+                // handler must already be there, or Xlib ends the process its own way.
+                if (EnvText("DISPLAY") != nullptr) HostDisplay_EndWhenLost(true);
                 break;
             case HostDisplayKind::None:
                 SetVideoDrivers("offscreen");
@@ -94,7 +97,7 @@ bool StartVideo(std::string* error) {
     // window and its GL context are being made as much as later (Xlib's own end would run
     // static destructors, and the GL driver can crash on a connection gone mid-call).
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) HostDisplay_EndWhenLost();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) HostDisplay_EndWhenLost(false);
     return true;
 }
 
@@ -310,6 +313,7 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
     const int w = desc.width > 0 ? desc.width : 1;
     const int h = desc.height > 0 ? desc.height : 1;
     const Uint32 flags = WindowFlags(desc);
+    const HostDisplayCrashGuard guard;
     s.window = SDL_CreateWindow(desc.title != nullptr ? desc.title : "", x, y, w, h, flags);
     if (s.window == nullptr && (flags & SDL_WINDOW_OPENGL) != 0) {
         // No GL for this display: the window still opens, and the device goes offscreen.
