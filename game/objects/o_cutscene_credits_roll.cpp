@@ -2,6 +2,9 @@
 // Each page is painted once into a surface, fades in, holds for six seconds from the start
 // of its fade-in and fades out before the next is painted; after the last page the backdrop
 // fades away and the roll ends itself, freeing its surface.
+#include <tuple>
+#include <utility>
+
 #include "scenery.h"
 
 namespace {
@@ -40,6 +43,27 @@ void Column(CompiledFrame& f, QBObjectBase* page, const SlotRef& column, double 
                *Element_Get(lines, i, line));
 }
 
+// A page's constructor: its three columns made as array literals (step 1), then the page
+// (step 2). Each column is a tuple of string literals, kept as literals so they reach the
+// array as the compiled form passes them.
+template <typename... T>
+auto Lines(T&&... lines) {
+    return std::forward_as_tuple(std::forward<T>(lines)...);
+}
+
+template <typename L, typename C, typename R>
+RValue* ConstructPage(CompiledFrame& f, RValue* result, const char* title, const L& left, const C& centre,
+                      const R& right) {
+    Local columns[3];
+    f.line(1);
+    std::apply([&](auto&&... lines) { NewArray(f, &columns[0].v, lines...); }, left);
+    std::apply([&](auto&&... lines) { NewArray(f, &columns[1].v, lines...); }, centre);
+    std::apply([&](auto&&... lines) { NewArray(f, &columns[2].v, lines...); }, right);
+    f.line(2);
+    Page(f, title, columns[0], columns[1], columns[2]);
+    return result;
+}
+
 bool SurfaceExists(CompiledFrame& f, const RValue& surface) {
     Local exists;
     Builtin(f, bi::surface_exists, &exists.v, surface);
@@ -54,88 +78,54 @@ RValue* qvl_Script____struct___83_qvl_Object_o_cutscene_credits_roll_Create_0(QV
     CompiledFrame f("qvl_Script____struct___83_qvl_Object_o_cutscene_credits_roll_Create_0", self, other,
                     result, argc, args, 1,
                     sr::qvl_Script____struct___83_qvl_Object_o_cutscene_credits_roll_Create_0.id);
-    Local left, centre, right;
-    f.line(1);
-    NewArray(f, &left.v);
-    NewArray(f, &centre.v, "THANK YOU FOR PLAYING", "A SMALL WORLD MADE BY HAND");
-    NewArray(f, &right.v);
-    f.line(2);
-    Page(f, "", left, centre, right);
-    return result;
+    return ConstructPage(f, result, "", Lines(), Lines("THANK YOU FOR PLAYING", "A SMALL WORLD MADE BY HAND"),
+                         Lines());
 }
 
 RValue* qvl_Script____struct___84_qvl_Object_o_cutscene_credits_roll_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Script____struct___84_qvl_Object_o_cutscene_credits_roll_Create_0", self, other,
                     result, argc, args, 1,
                     sr::qvl_Script____struct___84_qvl_Object_o_cutscene_credits_roll_Create_0.id);
-    Local left, centre, right;
-    f.line(1);
-    NewArray(f, &left.v);
-    NewArray(f, &centre.v, "Game design", "World and level layout", "Engine and runtime",
-             "Tools and pipeline");
-    NewArray(f, &right.v);
-    f.line(2);
-    Page(f, "DESIGN AND CODE", left, centre, right);
-    return result;
+    return ConstructPage(
+        f, result, "DESIGN AND CODE", Lines(),
+        Lines("Game design", "World and level layout", "Engine and runtime", "Tools and pipeline"), Lines());
 }
 
 RValue* qvl_Script____struct___85_qvl_Object_o_cutscene_credits_roll_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Script____struct___85_qvl_Object_o_cutscene_credits_roll_Create_0", self, other,
                     result, argc, args, 1,
                     sr::qvl_Script____struct___85_qvl_Object_o_cutscene_credits_roll_Create_0.id);
-    Local left, centre, right;
-    f.line(1);
-    NewArray(f, &left.v);
-    NewArray(f, &centre.v, "Pixel art and animation", "Music and ambience", "Sound effects");
-    NewArray(f, &right.v);
-    f.line(2);
-    Page(f, "ART AND SOUND", left, centre, right);
-    return result;
+    return ConstructPage(f, result, "ART AND SOUND", Lines(),
+                         Lines("Pixel art and animation", "Music and ambience", "Sound effects"), Lines());
 }
 
 RValue* qvl_Script____struct___86_qvl_Object_o_cutscene_credits_roll_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Script____struct___86_qvl_Object_o_cutscene_credits_roll_Create_0", self, other,
                     result, argc, args, 1,
                     sr::qvl_Script____struct___86_qvl_Object_o_cutscene_credits_roll_Create_0.id);
-    Local left, centre, right;
-    f.line(1);
-    NewArray(f, &left.v, "Playtesting", "Translation", "Accessibility review", "Quality assurance",
-             "Community", "Friends", "Family");
-    NewArray(f, &centre.v);
-    NewArray(f, &right.v, "Early players", "Proofreaders", "Font makers", "Library authors", "Open tools",
-             "Our patrons", "And you");
-    f.line(2);
-    Page(f, "SPECIAL THANKS", left, centre, right);
-    return result;
+    return ConstructPage(f, result, "SPECIAL THANKS",
+                         Lines("Playtesting", "Translation", "Accessibility review", "Quality assurance",
+                               "Community", "Friends", "Family"),
+                         Lines(),
+                         Lines("Early players", "Proofreaders", "Font makers", "Library authors",
+                               "Open tools", "Our patrons", "And you"));
 }
 
 RValue* qvl_Script____struct___87_qvl_Object_o_cutscene_credits_roll_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Script____struct___87_qvl_Object_o_cutscene_credits_roll_Create_0", self, other,
                     result, argc, args, 1,
                     sr::qvl_Script____struct___87_qvl_Object_o_cutscene_credits_roll_Create_0.id);
-    Local left, centre, right;
-    f.line(1);
-    NewArray(f, &left.v);
-    NewArray(f, &centre.v, "Everyone who tried an early build", "Everyone who sent a report",
-             "Everyone who waited");
-    NewArray(f, &right.v);
-    f.line(2);
-    Page(f, "SPECIAL THANKS", left, centre, right);
-    return result;
+    return ConstructPage(
+        f, result, "SPECIAL THANKS", Lines(),
+        Lines("Everyone who tried an early build", "Everyone who sent a report", "Everyone who waited"),
+        Lines());
 }
 
 RValue* qvl_Script____struct___88_qvl_Object_o_cutscene_credits_roll_Create_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Script____struct___88_qvl_Object_o_cutscene_credits_roll_Create_0", self, other,
                     result, argc, args, 1,
                     sr::qvl_Script____struct___88_qvl_Object_o_cutscene_credits_roll_Create_0.id);
-    Local left, centre, right;
-    f.line(1);
-    NewArray(f, &left.v);
-    NewArray(f, &centre.v, "THE STORY GOES ON", "SEE YOU SOON");
-    NewArray(f, &right.v);
-    f.line(2);
-    Page(f, "", left, centre, right);
-    return result;
+    return ConstructPage(f, result, "", Lines(), Lines("THE STORY GOES ON", "SEE YOU SOON"), Lines());
 }
 
 // ---- The roll -------------------------------------------------------------------------------
