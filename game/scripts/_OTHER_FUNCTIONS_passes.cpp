@@ -214,9 +214,11 @@ RValue* qvl_Script_draw_surface_bloom(QVL_PARAMS) {
     Builtin(f, bi::round, &steps.v, Mul(steps, f.arg(5), Local(15.0)));
     Add(steps, steps, Local(1.0));
     Builtin(f, bi::gpu_set_tex_filter, nullptr, true);
-    for (const auto& [from, to, x] : {std::tuple<const RValue*, const RValue*, double>{&t, &spare.v, 1.0},
-                                      std::tuple<const RValue*, const RValue*, double>{&spare.v, &t, 0.0}}) {
-        DrawThrough(f, *to, *from, kBlur, [&] {
+    // Plain names, not a structured binding: some compilers still refuse to capture those.
+    for (const auto& pass : {std::tuple<const RValue*, const RValue*, double>{&t, &spare.v, 1.0},
+                             std::tuple<const RValue*, const RValue*, double>{&spare.v, &t, 0.0}}) {
+        const double x = std::get<2>(pass);
+        DrawThrough(f, *std::get<1>(pass), *std::get<0>(pass), kBlur, [&] {
             SetUniform(f, kBlur, "blur_steps", steps);
             SetUniform(f, kBlur, "texel_size", texel_x, texel_y);
             SetUniform(f, kBlur, "sigma", Local(kBlurSigma));
