@@ -29,7 +29,6 @@
 #include "headless_device.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
-#include "object/instance_commands.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -51,15 +50,13 @@ constexpr double kPlayerX = 600, kPlayerY = 300;
 std::vector<CInstance*> g_souls, g_copies;
 CInstance* g_controller = nullptr;
 
+// The live instances of the object, in the room's order: one walk of the active list (a
+// search by position per instance would cost the square of the 4,000 copies every frame).
 void Collect(double object, std::vector<CInstance*>& out) {
     out.clear();
-    Local count, which(object);
-    int32_t id = 0;
-    Function_Find("instance_number", &id);
-    RValue* argv[1] = {&which.v};
-    Builtin_CallByIndex(nullptr, nullptr, &count.v, 1, id, argv);
-    for (int32_t i = 0; i < count.Real(); ++i)
-        if (CInstance* inst = Instance_Find(nullptr, nullptr, static_cast<int32_t>(object), i)) out.push_back(inst);
+    for (CInstance* inst = g_CurrentRoom->activeList.first; inst != nullptr; inst = inst->next)
+        if (inst->objectIndex == static_cast<int32_t>(object) && (inst->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
+            out.push_back(inst);
 }
 
 void SetMember(QBObjectBase* o, const SlotRef& var, double value) { Member_Set(o, var, Local(value)); }

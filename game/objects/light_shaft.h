@@ -6,7 +6,7 @@
 
 // xs := the shaft's `xx` (x of its corners: top left, top right, bottom left, bottom right)
 // and ys := its `qb` (their y). False when the shaft keeps no such arrays of four numbers
-// (its object's events are not built yet): it then has no shape to draw or to test.
+// (its Create sets them): it then has no shape to draw or to test.
 inline bool ShaftCorners(QBObjectBase* shaft, double xs[4], double ys[4]) {
     const auto read = [shaft](const SlotRef& var, double out[4]) {
         Local v;

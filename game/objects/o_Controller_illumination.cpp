@@ -14,8 +14,8 @@
 // whose time ran out (the player's stats recomputed through user event 0, and the boost-end
 // sound).
 //
-// A volumetric light shaft whose object keeps no corners or colour (its events are not built
-// yet) gives no light.
+// A volumetric light shaft that keeps no corners or colour (the arrays its Create sets) gives
+// no light rather than stopping the game.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>

@@ -119,8 +119,7 @@ double Real(QBObjectBase* object, const SlotRef& var) {
 }
 
 // Whether the instance has every one of the variables its object's own events set; an
-// instance of an object whose events are not built yet is not drawn, rather than stopping
-// the game with an unset variable.
+// instance that lacks one is not drawn, rather than stopping the game with an unset variable.
 bool HasVars(QBObjectBase* object, std::initializer_list<const SlotRef*> vars) {
     for (const SlotRef* var : vars) {
         Local v;

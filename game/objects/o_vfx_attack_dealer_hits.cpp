@@ -233,7 +233,7 @@ void Walls(CompiledFrame& f) {
 }
 
 // particles_emitter_on_self(system, emitter, type, count) as the caller (a plant); a plant
-// that keeps no particle set-up (its own events are not built) makes no burst.
+// that keeps no particle set-up makes no burst.
 void BurstOnSelf(CompiledFrame& f, const RValue& count) {
     Local system, emitter, type;
     if (!Has(f.self, mv::part_system, system) || !Has(f.self, mv::part_emitter, emitter) ||
