@@ -78,10 +78,6 @@ void FillList(CompiledFrame& f, const RValue& list, const RValue& speaker, doubl
     Builtin(f, bi::ds_list_set, nullptr, list, 3.0, text);
 }
 
-void FillEnd(CompiledFrame& f, const RValue& list) {
-    FillList(f, list, Local("NONE"), kEndSide, 0, Local("|||"));
-}
-
 void FillPlaceholder(CompiledFrame& f, const RValue& list) {
     Local speaker, text;
     FillList(f, list, SetText(speaker, kPlaceholderSpeaker), kPlaceholderSide, 0, SetText(text, kPlaceholderText));
