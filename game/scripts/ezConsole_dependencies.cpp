@@ -1,7 +1,9 @@
 // Script asset ezConsole_dependencies, the developer console's own small library: the blank
 // filler, the whole-file and JSON file readers, the hex colour reader, the value printer and
 // the two functions that draw the blurred backdrop through a shader's uniforms.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "ezconsole.h"
 #include "qvl.h"
@@ -110,6 +112,14 @@ std::string Pad(CompiledFrame& f, const std::string& text, double length, bool r
     return Text(out.v);
 }
 
+// The parts one after another. Built by appending: GCC 12 at -O3 misreads a literal joined to
+// a temporary string with + as an overlapping copy (-Wrestrict).
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out.append(part);
+    return out;
+}
+
 std::string ArrayText(CompiledFrame& f, const RValue& value, double depth) {
     Local array, length, element;
     array = value;
@@ -119,7 +129,7 @@ std::string ArrayText(CompiledFrame& f, const RValue& value, double depth) {
     for (int32_t i = 0; i < n; ++i) {
         Element_Get(array, i, element);
         const std::string item = "- [" + std::to_string(i) + "] " + ValueText(f, element.v, depth + 1);
-        out += "\n" + Pad(f, item, 32 + 2 * (depth - 1), false);
+        out.append("\n").append(Pad(f, item, 32 + 2 * (depth - 1), false));
     }
     return out;
 }
@@ -134,7 +144,7 @@ std::string StructText(CompiledFrame& f, const RValue& value, double depth) {
     for (int32_t i = 0; i < n; ++i) {
         Element_Get(names, i, name);
         Builtin(f, bi::variable_struct_get, &member.v, value, name);
-        out += "\n" + Pad(f, "." + Text(name.v), width, true) + ValueText(f, member.v, depth + 1);
+        out.append("\n").append(Pad(f, Joined({".", Text(name.v)}), width, true)).append(ValueText(f, member.v, depth + 1));
     }
     return out;
 }
@@ -146,7 +156,7 @@ std::string ValueText(CompiledFrame& f, const RValue& value, double depth) {
     Local kind, text;
     Builtin(f, bi::typeof, &kind.v, value);
     const std::string k = Text(kind.v);
-    if (k == "string") return "\"" + Text(value) + "\"";
+    if (k == "string") return Joined({"\"", Text(value), "\""});
     if (k == "undefined" || k == "null") return k;
     if (k == "bool") return Value_AsBool(&value) ? "true" : "false";
     if (k == "number" || k == "int32" || k == "int64") {
@@ -155,7 +165,7 @@ std::string ValueText(CompiledFrame& f, const RValue& value, double depth) {
     }
     if (k == "array") return ArrayText(f, value, depth);
     if (k == "struct") return StructText(f, value, depth);
-    return "<" + k + ">";
+    return Joined({"<", k, ">"});
 }
 
 }  // namespace
