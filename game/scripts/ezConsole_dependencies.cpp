@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ezconsole.h"
 #include "qvl.h"
@@ -80,6 +82,25 @@ RValue* qvl_Script___ezConsole_dep_hex_to_dec(QVL_PARAMS) {
     CompiledFrame f("qvl_Script___ezConsole_dep_hex_to_dec", self, other, result, argc, args, 1);
     Local text, upper;
     f.line(1);
+    // The number depends on the text alone, and the console converts the same few skin
+    // colours again for every log entry: the numbers of the latest texts are kept.
+    struct Converted {
+        std::string text;
+        double number = 0;
+    };
+    static std::vector<Converted> recent;
+    static size_t next = 0;
+    constexpr size_t kRecent = 8;
+    const bool isText = Value_Kind(&f.arg(0)) == VALUE_STRING;
+    if (isText) {
+        const std::string given = Text(f.arg(0));
+        for (const Converted& c : recent) {
+            if (c.text == given) {
+                Value_SetReal(result, c.number);
+                return result;
+            }
+        }
+    }
     Builtin(f, bi::string, &text.v, f.arg(0));
     Builtin(f, bi::string_upper, &upper.v, text);
     std::string h = Text(upper.v);
@@ -98,6 +119,15 @@ RValue* qvl_Script___ezConsole_dep_hex_to_dec(QVL_PARAMS) {
     }
     f.line(4);
     Value_SetReal(result, static_cast<double>(d));
+    if (isText) {
+        Converted c{Text(f.arg(0)), static_cast<double>(d)};
+        if (recent.size() < kRecent) {
+            recent.push_back(std::move(c));
+        } else {
+            recent[next] = std::move(c);
+            next = (next + 1) % kRecent;
+        }
+    }
     return result;
 }
 

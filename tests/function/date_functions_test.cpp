@@ -271,10 +271,15 @@ TEST_F(DateFunctionsTest, LocalTimesFollowAChangeOfZoneAtOnce) {
         const char* tz;
         double hour;
     } kZones[] = {{"UTC0", 12}, {"<+05>-5", 17}, {"UTC0", 12}, {"<-03>3", 9}, {kCentralEurope, 13}};
+    std::string previousText;
     for (const auto& z : kZones) {
         ScopedEnv zone("TZ", z.tz);
         EXPECT_EQ(Num("date_get_hour", {noonUtc}), z.hour) << z.tz;
         EXPECT_EQ(Num("date_get_hour", {noonUtc}), z.hour) << z.tz << ", asked again";
+        // The same date written as text in the next zone is that zone's time, not the last text.
+        const std::string text = Text("date_time_string", noonUtc);
+        EXPECT_NE(text, previousText) << z.tz;
+        previousText = text;
     }
 }
 
