@@ -1,8 +1,9 @@
 // What skipping a dialogue costs: "start" pressed on the first line of a 100-line dialogue
-// runs the per-line hook over every line up to the end mark, and reads and parses the
-// dialogue's whole file once per line (nothing is cached). The game's own compiled scripts on
-// the game started in a folder of its own; the file stands in its dialogue folders. Goal:
-// under 16 ms, one frame.
+// runs the per-line hook over every line up to the end mark and expands each line's text (its
+// tags and the player's name) to find that mark; the dialogue's file is read and parsed once
+// for the skip, where loading one line at a time would parse the whole file per line. The
+// game's own compiled scripts on the game started in a folder of its own; the file stands in
+// its dialogue folders. Goal: under 16 ms, one frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

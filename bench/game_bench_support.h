@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "code/code.h"
@@ -36,17 +40,49 @@
 
 namespace bench {
 
-inline bool LoadGame() {
+// The user's data folder of every benchmark run: a new temporary folder, removed when the
+// process ends. Loading the data file points the save area at the game's folder inside the
+// user's data folder (and makes it); a benchmark must never read or write the real one.
+class SandboxDataHome {
+public:
+    SandboxDataHome() {
+        std::error_code ec;
+        path_ = std::filesystem::temp_directory_path(ec) / ("bench_data_home_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path_, ec);
+        ::setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    }
+    ~SandboxDataHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    SandboxDataHome(const SandboxDataHome&) = delete;
+    SandboxDataHome& operator=(const SandboxDataHome&) = delete;
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void UseSandboxDataHome() {
+    static SandboxDataHome home;
+}
+
+// The game's data file loaded as the runner loads it. The save area is saveDirectory when one
+// is given, else the game's folder inside the benchmark's own data folder (never the user's);
+// it is in place before any of the game's scripts runs.
+inline bool LoadGame(const char* saveDirectory = nullptr) {
     std::ifstream in(GAME_DATA_FILE, std::ios::binary);
     std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     if (bytes.empty()) return false;
+    UseSandboxDataHome();
     Variable_BuiltIn_Init();
     Camera_Register();
     CompiledCode_SetGame(Game_CompiledCodeInit);
     if (CompiledCode_Load() == nullptr) return false;
     const size_t size = bytes.size();
     uint8_t* image = Loader_AdoptImage(std::move(bytes));
-    return Code_Load(image, size) && LoadGameData() && Script_Prepare();
+    if (!Code_Load(image, size)) return false;
+    if (saveDirectory != nullptr) LoadSave_SetSaveDirectory(saveDirectory);
+    return LoadGameData() && Script_Prepare();
 }
 
 // The game started as the runner starts it, with the first room entered, in the folder dir,
@@ -70,8 +106,7 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
     // a script asset's body may read files beside it (the developer console's).
     g_CommandLineOptions.gamePath = (dir / "game.win").string();
     LoadSave_SetDataFilePath((dir / "game.win").c_str());
-    LoadSave_SetSaveDirectory((dir / "save").c_str());
-    if (!LoadGame()) {
+    if (!LoadGame((dir / "save").c_str())) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return false;
     }

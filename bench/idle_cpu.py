@@ -120,9 +120,10 @@ def start_display():
     sys.exit("idle_cpu: no Xvfb display could start")
 
 
-def measure(build, data_file, seconds, settle):
+def measure(build, data_file, seconds, settle, data_home):
     xvfb, display = start_display()
-    env = dict(os.environ, DISPLAY=display)
+    # The runner's save area lies in a folder of the run's own, never the user's.
+    env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=data_home)
     env.pop("SDL_VIDEODRIVER", None)
     runner = subprocess.Popen([os.path.join(build, "runner"), "-game", data_file], cwd=build, env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -170,7 +171,7 @@ def main():
         data_file = build_data_file(build, empty_room_project(work, args.room_speed), os.path.join(work, "out"))
         for run in range(args.runs):
             load = os.getloadavg()[0]
-            shares = measure(build, data_file, args.seconds, args.settle)
+            shares = measure(build, data_file, args.seconds, args.settle, os.path.join(work, "data"))
             total = sum(share for share, _, _ in shares.values())
             switches = sum(rate for _, rate, _ in shares.values())
             tick_total = sum(tick_share for _, _, tick_share in shares.values())

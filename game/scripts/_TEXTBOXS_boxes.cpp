@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "content_files.h"
+#include "dialogue_lines.h"
 #include "objects.h"
 #include "qvl.h"
 
@@ -61,8 +61,9 @@ void CreateAtOrigin(CompiledFrame& f, double object) {
     Script(f, qvl_Script_instance_create, nullptr, 0.0, 0.0, object, undefined, undefined);
 }
 
-// "DIALOG_A0_00" closes: the player's stand-in takes the intro figure's place (or the one
-// already there gets up), the prompt controller stops and event 21 follows.
+// "DIALOG_A0_00" closes: the player's stand-in takes the intro figure's place (or the ones
+// already there get up; none there, nothing to do), the prompt controller stops and event 21
+// follows.
 void OpeningEnds(CompiledFrame& f) {
     Local exists, figure, xs, ys, made, undefined, yes;
     Value_SetBool(&yes.v, true);
@@ -75,7 +76,10 @@ void OpeningEnds(CompiledFrame& f) {
         Member_Set(Instance_Of(f, made), mv::is_player, yes);
         Script(f, qvl_Script_del, nullptr, kPlayerIntro, undefined);
     } else {
-        Target_Set(static_cast<int32_t>(kNpcVaviv), mv::duck_to_idle, yes);
+        // Setting a member on an object with no instance is a script error: with no stand-in
+        // in the room there is nobody to get up.
+        Builtin(f, bi::instance_exists, &exists.v, kNpcVaviv);
+        if (exists.Truthy()) Target_Set(static_cast<int32_t>(kNpcVaviv), mv::duck_to_idle, yes);
     }
     CallByName(f, "cutscene_end");
     Delayed(f, 21, 0.66);
@@ -204,28 +208,22 @@ RValue* qvl_Script_textbox_exec_event_inline(QVL_PARAMS) {
 
 // textbox_exec_skip(text_id, line_index): the per-line hook for this line and every later
 // one before the first that holds the end mark. A dialogue without a file would never reach
-// one (its placeholder stands at every line): it ends after the current line.
+// one (its placeholder stands at every line): it ends after the current line. The file is
+// read once for the whole skip, not once per line passed.
 RValue* qvl_Script_textbox_exec_skip(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_textbox_exec_skip", self, other, result, argc, args, 2);
-    Local text, relative, path, exists, index, name;
+    Local text, index;
     f.line(1);
     index = f.arg(1);
-    std::string id(TextOf(f.arg(0)));
-    const bool plain = Value_Kind(&f.arg(0)) == VALUE_STRING && id.find("..") == std::string::npos &&
-                       id.find_first_of("/\\") == std::string::npos;
-    if (plain) {
-        Value_SetString(&name.v, ("DATA/DIALOGS/" + id + ".owo").c_str());
-        ContentFile_WorkingPath(path, name);
-        Builtin(f, bi::file_exists, &exists.v, path);
-    }
+    DialogueLines lines(f, f.arg(0));
     f.line(2);
     Local hook;
     Global_Get(gv::textbox_exec_event_inline, hook);
     for (;;) {
         CallValue(f, hook, nullptr, f.arg(0), index);
         index = index.Real() + 1;
-        if (!exists.Truthy()) break;
-        Script(f, qvl_Script_textbox_get_message, &text.v, f.arg(0), index);
+        if (!lines.Exists()) break;
+        lines.Text(index.Real(), text);
         if (TextOf(text.v).find("|||") != std::string_view::npos) break;
     }
     return result;

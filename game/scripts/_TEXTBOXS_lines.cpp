@@ -1,11 +1,13 @@
 // Script asset _TEXTBOXS, the dialogues: one line of a dialogue file loaded into a four-cell
 // list (speaker, side, emotion, text with its tags expanded) and the fixed per-speaker tables
-// (name colour, voice, portrait) and the emotion table. Every call reads and parses the
-// dialogue's whole file again; nothing is cached.
+// (name colour, voice, portrait) and the emotion table. Every line loaded reads and parses
+// the dialogue's whole file again; nothing is cached between calls. Only a skip, which passes
+// every remaining line in one call, reads the file once for all of them.
 #include <string>
 #include <string_view>
 
 #include "content_files.h"
+#include "dialogue_lines.h"
 #include "objects.h"
 #include "qvl.h"
 
@@ -74,10 +76,6 @@ void FillList(CompiledFrame& f, const RValue& list, const RValue& speaker, doubl
     Builtin(f, bi::ds_list_set, nullptr, list, 1.0, side);
     Builtin(f, bi::ds_list_set, nullptr, list, 2.0, emotion);
     Builtin(f, bi::ds_list_set, nullptr, list, 3.0, text);
-}
-
-void FillEnd(CompiledFrame& f, const RValue& list) {
-    FillList(f, list, Local("NONE"), kEndSide, 0, Local("|||"));
 }
 
 void FillPlaceholder(CompiledFrame& f, const RValue& list) {
@@ -186,6 +184,69 @@ void ExpandTags(CompiledFrame& f, Local& text) {
     }
 }
 
+// One line of a dialogue: its four cells.
+struct LineCells {
+    Local speaker, text;
+    double side = 0, emotion = 0;
+};
+
+// The cells of line index of the dialogue id whose file at path was parsed into parsed
+// (undefined when it did not parse): the end record past the last line, for a file that is no
+// array and for a line without a text. own: the caller is the loader itself, whose steps
+// these are.
+void LineOf(CompiledFrame& f, bool own, const RValue& id, Local& parsed, double index, LineCells& out) {
+    const auto step = [&](int n) {
+        if (own) f.line(n);
+    };
+    const auto end = [&] {
+        SetText(out.speaker, "NONE");
+        out.side = kEndSide;
+        out.emotion = 0;
+        SetText(out.text, "|||");
+    };
+    if (Value_Kind(&parsed.v) != VALUE_ARRAY) {
+        if (!IsUndefined(parsed.v)) Warn(f, id, "the file holds no array of lines");
+        end();
+        return;
+    }
+    step(4);
+    Local count, line, pos, emo, emotion, texts, prefix;
+    Script(f, qvl_Script_size, &count.v, parsed);
+    if (!(index <= count.Real() - 1) || index < 0) {
+        step(5);
+        end();
+        return;
+    }
+    Element_Get(parsed.v, static_cast<int32_t>(index), line);
+    if (Struct_Of(line) != nullptr) Builtin(f, bi::variable_struct_get, &texts.v, line, "TEXT");
+    if (Struct_Of(texts) == nullptr) {
+        Warn(f, id, "a line has no TEXT");
+        end();
+        return;
+    }
+    step(6);
+    Builtin(f, bi::variable_struct_get, &out.speaker.v, line, "CHAR");
+    Builtin(f, bi::variable_struct_get, &pos.v, line, "POS");
+    Builtin(f, bi::variable_struct_get, &emo.v, line, "EMO");
+    out.side = TextOf(pos.v) == "LEFT" ? kSideLeft : (TextOf(pos.v) == "RIGHT" ? kSideRight : 0);
+    Script(f, qvl_Script_textbox_get_emotion_index, &emotion.v, emo);
+    out.emotion = emotion.Real();
+    step(7);
+    Script(f, qvl_Script_language_get_prefix, &prefix.v);
+    Builtin(f, bi::variable_struct_get, &out.text.v, texts, prefix);
+    Builtin(f, bi::string, &out.text.v, out.text);
+    step(8);
+    ExpandTags(f, out.text);
+}
+
+// path := where the dialogue id's file stands; false for an id that is no plain name.
+bool DialoguePath(const RValue& id, Local& path) {
+    if (!IsSafeId(id)) return false;
+    Local relative;
+    ContentFile_WorkingPath(path, SetText(relative, "DATA/DIALOGS/" + std::string(TextOf(id)) + ".owo"));
+    return true;
+}
+
 }  // namespace
 
 // textbox_get_ds_list(text_id, line_index): a new list of line line_index of the dialogue:
@@ -194,15 +255,14 @@ void ExpandTags(CompiledFrame& f, Local& text) {
 // record; without a file, or for an id that is no plain name, the placeholder record.
 RValue* qvl_Script_textbox_get_ds_list(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_textbox_get_ds_list", self, other, result, argc, args, 2);
-    Local path, list, exists, parsed, count, line, speaker, pos, emo, emotion, texts, prefix, text, wd;
+    Local path, list, exists, parsed;
     f.line(1);
     Builtin(f, bi::ds_list_create, &list.v);
-    if (!IsSafeId(f.arg(0))) {
+    if (!DialoguePath(f.arg(0), path)) {
         Warn(f, f.arg(0), "not a dialogue id");
         FillPlaceholder(f, list);
         return Return(f, list);
     }
-    ContentFile_WorkingPath(path, SetText(wd, "DATA/DIALOGS/" + std::string(TextOf(f.arg(0))) + ".owo"));
     f.line(2);
     Builtin(f, bi::file_exists, &exists.v, path);
     if (!exists.Truthy()) {
@@ -211,41 +271,43 @@ RValue* qvl_Script_textbox_get_ds_list(QVL_PARAMS) {
     }
     f.line(3);
     ReadDialogue(f, f.arg(0), path, parsed);
-    if (Value_Kind(&parsed.v) != VALUE_ARRAY) {
-        if (!IsUndefined(parsed.v)) Warn(f, f.arg(0), "the file holds no array of lines");
-        FillEnd(f, list);
-        return Return(f, list);
-    }
-    f.line(4);
-    Script(f, qvl_Script_size, &count.v, parsed);
-    const double index = Value_AsReal(&f.arg(1));
-    if (!(index <= count.Real() - 1) || index < 0) {
-        f.line(5);
-        FillEnd(f, list);
-        return Return(f, list);
-    }
-    Element_Get(parsed.v, static_cast<int32_t>(index), line);
-    if (Struct_Of(line) != nullptr) Builtin(f, bi::variable_struct_get, &texts.v, line, "TEXT");
-    if (Struct_Of(texts) == nullptr) {
-        Warn(f, f.arg(0), "a line has no TEXT");
-        FillEnd(f, list);
-        return Return(f, list);
-    }
-    f.line(6);
-    Builtin(f, bi::variable_struct_get, &speaker.v, line, "CHAR");
-    Builtin(f, bi::variable_struct_get, &pos.v, line, "POS");
-    Builtin(f, bi::variable_struct_get, &emo.v, line, "EMO");
-    const double side = TextOf(pos.v) == "LEFT" ? kSideLeft : (TextOf(pos.v) == "RIGHT" ? kSideRight : 0);
-    Script(f, qvl_Script_textbox_get_emotion_index, &emotion.v, emo);
-    f.line(7);
-    Script(f, qvl_Script_language_get_prefix, &prefix.v);
-    Builtin(f, bi::variable_struct_get, &text.v, texts, prefix);
-    Builtin(f, bi::string, &text.v, text);
-    f.line(8);
-    ExpandTags(f, text);
+    LineCells cells;
+    LineOf(f, true, f.arg(0), parsed, Value_AsReal(&f.arg(1)), cells);
     f.line(9);
-    FillList(f, list, speaker, side, emotion.Real(), text);
+    FillList(f, list, cells.speaker, cells.side, cells.emotion, cells.text);
     return Return(f, list);
+}
+
+DialogueLines::DialogueLines(CompiledFrame& f, const RValue& id) : f_(f) {
+    id_ = id;
+}
+
+bool DialogueLines::Exists() {
+    if (!looked_) {
+        looked_ = true;
+        Local path, exists;
+        if (DialoguePath(id_.v, path)) {
+            Builtin(f_, bi::file_exists, &exists.v, path);
+            exists_ = exists.Truthy();
+        }
+    }
+    return exists_;
+}
+
+void DialogueLines::Text(double index, Local& out) {
+    if (!Exists()) {
+        SetText(out, kPlaceholderText);
+        return;
+    }
+    if (!read_) {
+        read_ = true;
+        Local path;
+        DialoguePath(id_.v, path);
+        ReadDialogue(f_, id_.v, path, parsed_);
+    }
+    LineCells cells;
+    LineOf(f_, false, id_.v, parsed_, index, cells);
+    out = cells.text;
 }
 
 // textbox_get_message(text_id, line_index): the expanded text of the line.

@@ -74,8 +74,12 @@ std::string InstanceRow(CompiledFrame& f, const std::string& name) {
     Member_Get(f.self, mv::y, y);
     Member_Get(f.self, mv::depth, depth);
     const std::string idText = AsText(f, id);
-    return Pad(name, 32) + Pad(idText.size() > 4 ? idText.substr(4) : "", 16) +
-           Pad("(" + AsText(f, x) + ", " + AsText(f, y) + ")", 24) + Pad(AsText(f, depth), 8);
+    // Appended piece by piece: GCC 12 at -O3 misreads a literal prepended to a temporary
+    // string as an overlapping copy (-Wrestrict).
+    std::string position("(");
+    position.append(AsText(f, x)).append(", ").append(AsText(f, y)).append(")");
+    return Pad(name, 32) + Pad(idText.size() > 4 ? idText.substr(4) : "", 16) + Pad(position, 24) +
+           Pad(AsText(f, depth), 8);
 }
 
 void InstanceTitle(CompiledFrame& f) {

@@ -1,7 +1,11 @@
 // Script asset ezConsole_dependencies, the developer console's own small library: the blank
 // filler, the whole-file and JSON file readers, the hex colour reader, the value printer and
 // the two functions that draw the blurred backdrop through a shader's uniforms.
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ezconsole.h"
 #include "qvl.h"
@@ -78,6 +82,25 @@ RValue* qvl_Script___ezConsole_dep_hex_to_dec(QVL_PARAMS) {
     CompiledFrame f("qvl_Script___ezConsole_dep_hex_to_dec", self, other, result, argc, args, 1);
     Local text, upper;
     f.line(1);
+    // The number depends on the text alone, and the console converts the same few skin
+    // colours again for every log entry: the numbers of the latest texts are kept.
+    struct Converted {
+        std::string text;
+        double number = 0;
+    };
+    static std::vector<Converted> recent;
+    static size_t next = 0;
+    constexpr size_t kRecent = 8;
+    const bool isText = Value_Kind(&f.arg(0)) == VALUE_STRING;
+    if (isText) {
+        const std::string given = Text(f.arg(0));
+        for (const Converted& c : recent) {
+            if (c.text == given) {
+                Value_SetReal(result, c.number);
+                return result;
+            }
+        }
+    }
     Builtin(f, bi::string, &text.v, f.arg(0));
     Builtin(f, bi::string_upper, &upper.v, text);
     std::string h = Text(upper.v);
@@ -96,6 +119,15 @@ RValue* qvl_Script___ezConsole_dep_hex_to_dec(QVL_PARAMS) {
     }
     f.line(4);
     Value_SetReal(result, static_cast<double>(d));
+    if (isText) {
+        Converted c{Text(f.arg(0)), static_cast<double>(d)};
+        if (recent.size() < kRecent) {
+            recent.push_back(std::move(c));
+        } else {
+            recent[next] = std::move(c);
+            next = (next + 1) % kRecent;
+        }
+    }
     return result;
 }
 
@@ -110,6 +142,14 @@ std::string Pad(CompiledFrame& f, const std::string& text, double length, bool r
     return Text(out.v);
 }
 
+// The parts one after another. Built by appending: GCC 12 at -O3 misreads a literal joined to
+// a temporary string with + as an overlapping copy (-Wrestrict).
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out.append(part);
+    return out;
+}
+
 std::string ArrayText(CompiledFrame& f, const RValue& value, double depth) {
     Local array, length, element;
     array = value;
@@ -119,7 +159,7 @@ std::string ArrayText(CompiledFrame& f, const RValue& value, double depth) {
     for (int32_t i = 0; i < n; ++i) {
         Element_Get(array, i, element);
         const std::string item = "- [" + std::to_string(i) + "] " + ValueText(f, element.v, depth + 1);
-        out += "\n" + Pad(f, item, 32 + 2 * (depth - 1), false);
+        out.append("\n").append(Pad(f, item, 32 + 2 * (depth - 1), false));
     }
     return out;
 }
@@ -134,7 +174,7 @@ std::string StructText(CompiledFrame& f, const RValue& value, double depth) {
     for (int32_t i = 0; i < n; ++i) {
         Element_Get(names, i, name);
         Builtin(f, bi::variable_struct_get, &member.v, value, name);
-        out += "\n" + Pad(f, "." + Text(name.v), width, true) + ValueText(f, member.v, depth + 1);
+        out.append("\n").append(Pad(f, Joined({".", Text(name.v)}), width, true)).append(ValueText(f, member.v, depth + 1));
     }
     return out;
 }
@@ -146,7 +186,7 @@ std::string ValueText(CompiledFrame& f, const RValue& value, double depth) {
     Local kind, text;
     Builtin(f, bi::typeof, &kind.v, value);
     const std::string k = Text(kind.v);
-    if (k == "string") return "\"" + Text(value) + "\"";
+    if (k == "string") return Joined({"\"", Text(value), "\""});
     if (k == "undefined" || k == "null") return k;
     if (k == "bool") return Value_AsBool(&value) ? "true" : "false";
     if (k == "number" || k == "int32" || k == "int64") {
@@ -155,7 +195,7 @@ std::string ValueText(CompiledFrame& f, const RValue& value, double depth) {
     }
     if (k == "array") return ArrayText(f, value, depth);
     if (k == "struct") return StructText(f, value, depth);
-    return "<" + k + ">";
+    return Joined({"<", k, ">"});
 }
 
 }  // namespace

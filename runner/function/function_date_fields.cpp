@@ -2,6 +2,7 @@
 // parts, month and year lengths, and the dates as text in the user's locale.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -113,6 +114,16 @@ const std::locale& UserLocale() {
     return locale;
 }
 
+// True when two broken-down times agree in every field a format can show, the zone's offset
+// and name included.
+bool SameFields(const std::tm& a, const std::tm& b) {
+    const bool sameZone = a.tm_zone == b.tm_zone ||
+                          (a.tm_zone != nullptr && b.tm_zone != nullptr && std::strcmp(a.tm_zone, b.tm_zone) == 0);
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
+           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year && a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday &&
+           a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff && sameZone;
+}
+
 // The text of a date in the user's locale with a strftime format; "invalid time" when the
 // date cannot be taken apart.
 void Format(RValue* result, int argc, RValue* args, const char* format) {
@@ -121,10 +132,26 @@ void Format(RValue* result, int argc, RValue* args, const char* format) {
         Value_SetString(result, "invalid time");
         return;
     }
+    // The text depends only on the fields, the format and the locale, and a run of dates in
+    // one second (a game stamping each log line) asks for the same one: the last is kept.
+    static std::tm lastFields{};
+    static std::string lastFormat, lastLocale, lastText;
+    static bool formatted = false;
+    const std::locale& locale = UserLocale();
+    const std::string localeName = locale.name();
+    if (formatted && SameFields(fields, lastFields) && lastFormat == format && lastLocale == localeName) {
+        Value_SetString(result, lastText.c_str());
+        return;
+    }
     std::ostringstream out;
-    out.imbue(UserLocale());
+    out.imbue(locale);
     out << std::put_time(&fields, format);
-    Value_SetString(result, out.str().c_str());
+    lastText = out.str();
+    lastFields = fields;
+    lastFormat = format;
+    lastLocale = localeName;
+    formatted = true;
+    Value_SetString(result, lastText.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "code/argument_check.h"
 #include "function/function_date.h"
+#include "host/local_time.h"
 
 static bool s_utc = false;
 
@@ -30,8 +31,9 @@ double Date_FromSeconds(int64_t seconds) {
 bool Date_BreakDownSeconds(int64_t seconds, std::tm* out) {
     if (seconds < DATE_EARLIEST_SECONDS || seconds > DATE_LATEST_SECONDS) return false;
     const std::time_t t = static_cast<std::time_t>(seconds);
-    // Both return the C library's shared result area: copy it at once.
-    const std::tm* fields = s_utc ? std::gmtime(&t) : std::localtime(&t);
+    if (!s_utc) return Host_LocalTime(t, out);
+    // The C library's shared result area: copied at once.
+    const std::tm* fields = std::gmtime(&t);
     if (fields == nullptr) return false;
     *out = *fields;
     return true;

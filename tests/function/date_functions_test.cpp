@@ -262,6 +262,27 @@ TEST_F(DateFunctionsTest, TimezoneSettingSelectsLocalTimeOrUtc) {
     EXPECT_EQ(Num("date_get_hour", {summer}), 10.0);
 }
 
+// The zone is not read afresh at every call, but a change of TZ shows at the very next one,
+// back and forth.
+TEST_F(DateFunctionsTest, LocalTimesFollowAChangeOfZoneAtOnce) {
+    Date_SetUtc(false);
+    const double noonUtc = UtcDate(2024, 1, 15, 12);
+    const struct {
+        const char* tz;
+        double hour;
+    } kZones[] = {{"UTC0", 12}, {"<+05>-5", 17}, {"UTC0", 12}, {"<-03>3", 9}, {kCentralEurope, 13}};
+    std::string previousText;
+    for (const auto& z : kZones) {
+        ScopedEnv zone("TZ", z.tz);
+        EXPECT_EQ(Num("date_get_hour", {noonUtc}), z.hour) << z.tz;
+        EXPECT_EQ(Num("date_get_hour", {noonUtc}), z.hour) << z.tz << ", asked again";
+        // The same date written as text in the next zone is that zone's time, not the last text.
+        const std::string text = Text("date_time_string", noonUtc);
+        EXPECT_NE(text, previousText) << z.tz;
+        previousText = text;
+    }
+}
+
 TEST_F(DateFunctionsTest, CurrentTimeFollowsTheZoneSetting) {
     ScopedEnv zone("TZ", kCentralEurope);
     const std::time_t start = std::time(nullptr);

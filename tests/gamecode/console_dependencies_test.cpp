@@ -1,6 +1,8 @@
 // The developer console's own library: the blank filler (padded right up to a length, never
 // cut, or an indent of exactly that many blanks), the hex colour reader, the value printer and
 // the file readers; the game start binds them.
+#include <cstdio>
+
 #include "code/struct.h"
 #include "game_test_support.h"
 
@@ -51,11 +53,23 @@ TEST_F(ConsoleDependenciesTest, HexColoursPutRedInTheLowByteAndABadDigitSetsEver
         double colour;
     } kCases[] = {{"#FF8000", 33023},  {"#ff8000", 33023}, {"#0000FF", 16711680}, {"#FFF", 4095},
                   {"#", 0},            {"#GG0000", -1},    {"x102030", 0x302010}};
-    for (const auto& c : kCases) {
-        Local out, hex;
-        Value_SetString(&hex.v, c.hex);
-        Call(qvl_Script___ezConsole_dep_hex_to_dec, out, hex);
-        EXPECT_EQ(out.Real(), c.colour) << c.hex;
+    // Asked again, and again after a run of other colours has pushed them out of the ones
+    // the converter keeps: the same numbers each time.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (const auto& c : kCases) {
+            Local out, hex;
+            Value_SetString(&hex.v, c.hex);
+            Call(qvl_Script___ezConsole_dep_hex_to_dec, out, hex);
+            EXPECT_EQ(out.Real(), c.colour) << c.hex << ", pass " << pass;
+        }
+        for (int blue = 0; pass == 1 && blue < 16; ++blue) {
+            Local out, hex;
+            char text[8];
+            std::snprintf(text, sizeof text, "#0000%02X", blue);
+            Value_SetString(&hex.v, text);
+            Call(qvl_Script___ezConsole_dep_hex_to_dec, out, hex);
+            EXPECT_EQ(out.Real(), blue * 65536.0) << text;
+        }
     }
 }
 

@@ -328,6 +328,23 @@ TEST_F(TextboxTest, SkippingRunsTheHookUpToTheEndMarkAndStopsForADialogueWithout
     g_hooked.clear();
     AsCaller(qvl_Script_textbox_exec_skip, out, Str(name, "NO_SUCH_DIALOGUE"), 4.0);
     EXPECT_EQ(g_hooked, (std::vector<std::string>{"NO_SUCH_DIALOGUE:4"}));
+    // A line the loader cannot use reads as the end, as does a file that holds no lines.
+    const struct {
+        const char* id;
+        const char* json;
+        std::vector<std::string> hooked;
+    } kBroken[] = {
+        {"HOLE", R"([{"TEXT":{"ENG":"a"}},{"TEXT":{"ENG":"b"}},{"CHAR":"MEKA"},{"TEXT":{"ENG":"c"}}])",
+         {"HOLE:0", "HOLE:1"}},
+        {"NOT_LINES", R"({"TEXT":{"ENG":"a"}})", {"NOT_LINES:0"}},
+        {"NOT_JSON", "[{", {"NOT_JSON:0"}},
+    };
+    for (const auto& c : kBroken) {
+        g_hooked.clear();
+        Dialogue(c.id, c.json);
+        AsCaller(qvl_Script_textbox_exec_skip, out, Str(name, c.id), 0.0);
+        EXPECT_EQ(g_hooked, c.hooked) << c.id;
+    }
 }
 
 TEST_F(TextboxTest, ClosingDialoguesScheduleTheirFollowUps) {
@@ -350,6 +367,13 @@ TEST_F(TextboxTest, ClosingDialoguesScheduleTheirFollowUps) {
     AsCaller(qvl_Script_textbox_exec_event_end, out, Str(name, "DIALOG_A0_00"));
     EXPECT_EQ(Count(164), before);
     EXPECT_TRUE(Flag(Instance_Of(made.v), "duck_to_idle"));
+    EXPECT_EQ(Scheduled(), (std::vector<std::pair<double, double>>{{21, 39}}));
+    // Neither the intro figure nor a stand-in: nobody gets up, and the rest still follows.
+    CallBuiltin("instance_destroy", out, kAlarmObject);
+    CallBuiltin("instance_destroy", out, 164.0);
+    room_->RemoveMarkedInstances(false);
+    EXPECT_NO_THROW(AsCaller(qvl_Script_textbox_exec_event_end, out, Str(name, "DIALOG_A0_00")));
+    EXPECT_EQ(Count(164), 0);
     EXPECT_EQ(Scheduled(), (std::vector<std::pair<double, double>>{{21, 39}}));
 }
 
