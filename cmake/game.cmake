@@ -14,11 +14,6 @@ add_library(qvl_game STATIC ${GAME_SOURCES})
 runner_target_defaults(qvl_game)
 target_include_directories(qvl_game PUBLIC ${GAME_SOURCE_DIR})
 target_link_libraries(qvl_game PUBLIC runner_core)
-# GCC 12 at -O3 reports a false overlap inside libstdc++'s inlined string concatenation in
-# the console's text builders; only those sources drop the warning.
-set_source_files_properties(${GAME_SOURCE_DIR}/scripts/ezConsole_base_commands_instances.cpp
-                            ${GAME_SOURCE_DIR}/scripts/ezConsole_dependencies.cpp
-                            PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 
 add_executable(game_runner ${GAME_SOURCE_DIR}/run/game_main.cpp)
 runner_target_defaults(game_runner)
