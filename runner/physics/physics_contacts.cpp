@@ -46,12 +46,13 @@ PhysicsContactStack::PhysicsContactStack() : pairs_(kFirstPairSlots) {
     Grow();
 }
 
-// Doubles the room (10 records at first). Growing by a fixed step would copy the whole
-// stack once every few contacts: a big pile of bodies gathers thousands of pairs in its first
-// step, and the copies alone took seconds. The new records are left as they come (each is
-// written when pushed), and only the manifolds a record holds are copied.
-void PhysicsContactStack::Grow() {
-    const int32_t capacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
+// Doubles the room (10 records at first), or makes room for atLeast when that is more.
+// Growing by a fixed step would copy the whole stack once every few contacts: a big pile of
+// bodies gathers thousands of pairs in its first step, and the copies alone took seconds.
+// The new records are left as they come (each is written when pushed), and only the
+// manifolds a record holds are copied.
+void PhysicsContactStack::Grow(int32_t atLeast) {
+    const int32_t capacity = std::max(atLeast, capacity_ == 0 ? kFirstCapacity : capacity_ * 2);
     std::unique_ptr<PhysicsContact[]> bigger(new PhysicsContact[static_cast<size_t>(capacity)]);
     for (int32_t i = 0; i < count_; ++i) {
         const PhysicsContact& from = records_[i];
@@ -147,5 +148,8 @@ void CRunnerContactListener::BeginContact(b2Contact* contact) {
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {
+    // A step records at most one record per contact the library holds: room for all of them
+    // at once spares a big pile's first step a dozen doublings, each a copy and fresh pages.
+    world_->contacts.Reserve(world_->World()->GetContactCount());
     world_->contacts.AddContact(contact);
 }

@@ -44,7 +44,8 @@ struct PhysicsContact {
     b2WorldManifold worldManifolds[kPhysicsMaxManifolds];
 };
 
-// A growable stack of contact records: room for 10 at first, doubling when full.
+// A growable stack of contact records: room for 10 at first, doubling when full, or made
+// room for a whole step at once.
 class PhysicsContactStack {
 public:
     PhysicsContactStack();
@@ -55,6 +56,10 @@ public:
     const PhysicsContact& Top() const { return records_[count_ - 1]; }
     void DropTop() {
         if (--count_ == 0) ForgetPairs();
+    }
+    // Makes room for at least records records in one step (nothing when there is room).
+    void Reserve(int32_t records) {
+        if (records > capacity_) Grow(records);
     }
     // Clears every fixture pointer equal to fixture.
     void Forget(const b2Fixture* fixture);
@@ -78,7 +83,8 @@ private:
         uint32_t generation = 0;  // 0: never used
     };
 
-    void Grow();
+    // Doubles the room, or more to hold atLeast records.
+    void Grow(int32_t atLeast = 0);
     // The record of the pair (a, b) in either order, or a new one made for it; fresh tells
     // which.
     int32_t FindOrAddPair(const b2Fixture* a, const b2Fixture* b, bool* fresh);
