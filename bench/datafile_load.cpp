@@ -199,9 +199,14 @@ void EnsureFile() {
         std::exit(1);
     }
     g_path = (folder / name).string();
-    // One untimed read, so that every timed read finds the file in the page cache.
+}
+
+// Reads the file through once, untimed, so that the timed read finds all of it in the page
+// cache whatever ran before it (a load held by another benchmark, or other processes, may
+// have pushed some of it out, and a read from the disk took near a second).
+void WarmFile() {
     std::ifstream warm(g_path, std::ios::binary);
-    std::vector<char> chunk(1 << 20);
+    static std::vector<char> chunk(1 << 20);
     while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
     }
 }
@@ -229,7 +234,11 @@ void ResetLoader() {
 // 200 MiB back to the system costs milliseconds that are no part of reading.
 void BM_PlainRead(benchmark::State& state) {
     EnsureFile();
+    ResetLoader();  // no load of an earlier benchmark is held while this one reads
     for (auto _ : state) {
+        state.PauseTiming();
+        WarmFile();
+        state.ResumeTiming();
         // A buffer left uninitialised, as a plain read would use.
         FILE* file = std::fopen(g_path.c_str(), "rb");
         std::unique_ptr<uint8_t[]> buffer(new uint8_t[g_size + 1]);
@@ -246,7 +255,11 @@ void BM_PlainRead(benchmark::State& state) {
 
 void BM_LoaderRead(benchmark::State& state) {
     EnsureFile();
+    ResetLoader();
     for (auto _ : state) {
+        state.PauseTiming();
+        WarmFile();
+        state.ResumeTiming();
         int32_t size = 0;
         LoadSaveBlock block = LoadSave_ReadWholeFile(g_path.c_str(), &size);
         benchmark::DoNotOptimize(block.get());
@@ -266,6 +279,7 @@ void BM_FirstPass(benchmark::State& state) {
         state.ResumeTiming();
         if (!Code_Load(image, g_size)) state.SkipWithError(Loader_GetError().c_str());
     }
+    ResetLoader();  // the next benchmark starts with no load held
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
 }
 
@@ -279,6 +293,7 @@ void BM_FullPass(benchmark::State& state) {
         state.ResumeTiming();
         if (!LoadGameData()) state.SkipWithError(Loader_GetError().c_str());
     }
+    ResetLoader();  // the next benchmark starts with no load held
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
 }
 
@@ -293,6 +308,7 @@ void BM_Binding(benchmark::State& state) {
         CompiledCode_BindGlobals();
         if (!CompiledCode_BindReferences(&error)) state.SkipWithError(error.c_str());
     }
+    ResetLoader();  // the next benchmark starts with no load held
     state.SetItemsProcessed(
         static_cast<int64_t>(state.iterations() * (g_variableRefs.size() + kCompiledFunctions)));
 }
@@ -303,6 +319,7 @@ void BM_WholeLoad(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ResetLoader();
+        WarmFile();
         state.ResumeTiming();
         int32_t size = 0;
         LoadSaveBlock block = LoadSave_ReadWholeFile(g_path.c_str(), &size);
@@ -310,6 +327,7 @@ void BM_WholeLoad(benchmark::State& state) {
         if (!Code_Load(image, static_cast<size_t>(size)) || !LoadGameData())
             state.SkipWithError(Loader_GetError().c_str());
     }
+    ResetLoader();  // the next benchmark starts with no load held
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_size));
 }
 

@@ -191,7 +191,9 @@ BENCHMARK(BM_Create2000Bodies)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     bench::InterleavedArgs args(argc, argv, 5);
     benchmark::Initialize(args.argc(), args.argv());
-    bench::RatioReporter reporter;
+    // The steps run on the calling thread alone: its CPU time is the measure that a busy
+    // machine disturbs least.
+    bench::RatioReporter reporter(bench::RatioReporter::Clock::kCpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bench::PrintRatio(reporter, "BM_PyramidThroughInstances/20", "BM_B2_PyramidDirect/20", "<= 1.1");
     bench::PrintRatio(reporter, "BM_PyramidFirstUpdate/100/iterations:3",

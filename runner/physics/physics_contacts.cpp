@@ -8,7 +8,17 @@
 
 namespace {
 constexpr int32_t kFirstCapacity = 10;
+constexpr size_t kFirstPairSlots = 32;
+
+// The home slot of a fixture pair (low < high) in a table of mask + 1 slots.
+size_t PairHome(const b2Fixture* low, const b2Fixture* high, size_t mask) {
+    const uint64_t a = reinterpret_cast<uintptr_t>(low);
+    const uint64_t b = reinterpret_cast<uintptr_t>(high);
+    uint64_t h = (a ^ (b << 29 | b >> 35)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h) & mask;
 }
+}  // namespace
 
 PhysicsFilterWords PhysicsFilter_Get(const b2Fixture* fixture) {
     const uintptr_t word = const_cast<b2Fixture*>(fixture)->GetUserData().pointer;
@@ -32,16 +42,17 @@ bool PhysicsFilter_ShouldCollide(const b2Fixture* a, const b2Fixture* b) {
 
 // ---- The contact stack ----------------------------------------------------------------
 
-PhysicsContactStack::PhysicsContactStack() {
+PhysicsContactStack::PhysicsContactStack() : pairs_(kFirstPairSlots) {
     Grow();
 }
 
-// Doubles the room (10 records at first). Growing by a fixed step would copy the whole
-// stack once every few contacts: a big pile of bodies gathers thousands of pairs in its first
-// step, and the copies alone took seconds. The new records are left as they come (each is
-// written when pushed), and only the manifolds a record holds are copied.
-void PhysicsContactStack::Grow() {
-    const int32_t capacity = capacity_ == 0 ? kFirstCapacity : capacity_ * 2;
+// Doubles the room (10 records at first), or makes room for atLeast when that is more.
+// Growing by a fixed step would copy the whole stack once every few contacts: a big pile of
+// bodies gathers thousands of pairs in its first step, and the copies alone took seconds.
+// The new records are left as they come (each is written when pushed), and only the
+// manifolds a record holds are copied.
+void PhysicsContactStack::Grow(int32_t atLeast) {
+    const int32_t capacity = std::max(atLeast, capacity_ == 0 ? kFirstCapacity : capacity_ * 2);
     std::unique_ptr<PhysicsContact[]> bigger(new PhysicsContact[static_cast<size_t>(capacity)]);
     for (int32_t i = 0; i < count_; ++i) {
         const PhysicsContact& from = records_[i];
@@ -56,20 +67,60 @@ void PhysicsContactStack::Grow() {
     capacity_ = capacity;
 }
 
+int32_t PhysicsContactStack::FindOrAddPair(const b2Fixture* a, const b2Fixture* b, bool* fresh) {
+    const b2Fixture* low = a < b ? a : b;
+    const b2Fixture* high = a < b ? b : a;
+    if (2 * (pairCount_ + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
+    const size_t mask = pairs_.size() - 1;
+    for (size_t i = PairHome(low, high, mask);; i = (i + 1) & mask) {
+        PairSlot& slot = pairs_[i];
+        if (slot.generation != generation_) {
+            slot = PairSlot{low, high, count_, generation_};
+            ++pairCount_;
+            *fresh = true;
+            return count_;
+        }
+        if (slot.low == low && slot.high == high) {
+            *fresh = false;
+            return slot.record;
+        }
+    }
+}
+
+// Doubles the pair table, moving the pairs of this generation into it.
+void PhysicsContactStack::GrowPairs() {
+    std::vector<PairSlot> old(pairs_.size() * 2);
+    old.swap(pairs_);
+    const size_t mask = pairs_.size() - 1;
+    for (const PairSlot& slot : old) {
+        if (slot.generation != generation_) continue;
+        size_t i = PairHome(slot.low, slot.high, mask);
+        while (pairs_[i].generation == generation_) i = (i + 1) & mask;
+        pairs_[i] = slot;
+    }
+}
+
+void PhysicsContactStack::ForgetPairs() {
+    pairCount_ = 0;
+    if (++generation_ != 0) return;
+    // After 2^32 generations the stamps start over: every slot is made empty for real.
+    std::fill(pairs_.begin(), pairs_.end(), PairSlot{});
+    generation_ = 1;
+}
+
 void PhysicsContactStack::AddContact(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    b2WorldManifold world;
-    contact->GetWorldManifold(&world);
-    const auto [at, fresh] = index_.try_emplace(KeyOf(a, b), count_);
+    bool fresh = false;
+    const int32_t at = FindOrAddPair(a, b, &fresh);
     if (!fresh) {
-        PhysicsContact& r = records_[at->second];
+        PhysicsContact& r = records_[at];
         if (r.manifoldCount >= kPhysicsMaxManifolds) {
             DebugConsole_Printf("WARNING: Too many manifolds in collision\n");
             return;
         }
         r.manifolds[r.manifoldCount] = *contact->GetManifold();
-        r.worldManifolds[r.manifoldCount] = world;
+        contact->GetWorldManifold(&r.worldManifolds[r.manifoldCount]);
         ++r.manifoldCount;
         return;
     }
@@ -79,7 +130,7 @@ void PhysicsContactStack::AddContact(b2Contact* contact) {
     r.fixtureA = a;
     r.fixtureB = b;
     r.manifolds[0] = *contact->GetManifold();
-    r.worldManifolds[0] = world;
+    contact->GetWorldManifold(&r.worldManifolds[0]);
 }
 
 void PhysicsContactStack::Forget(const b2Fixture* fixture) {
@@ -97,5 +148,8 @@ void CRunnerContactListener::BeginContact(b2Contact* contact) {
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {
+    // A step records at most one record per contact the library holds: room for all of them
+    // at once spares a big pile's first step a dozen doublings, each a copy and fresh pages.
+    world_->contacts.Reserve(world_->World()->GetContactCount());
     world_->contacts.AddContact(contact);
 }

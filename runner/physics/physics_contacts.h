@@ -9,9 +9,8 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 class CPhysicsWorld;
 
@@ -45,7 +44,8 @@ struct PhysicsContact {
     b2WorldManifold worldManifolds[kPhysicsMaxManifolds];
 };
 
-// A growable stack of contact records: room for 10 at first, doubling when full.
+// A growable stack of contact records: room for 10 at first, doubling when full, or made
+// room for a whole step at once.
 class PhysicsContactStack {
 public:
     PhysicsContactStack();
@@ -55,41 +55,48 @@ public:
     // The top record, in place (count above 0), and its removal.
     const PhysicsContact& Top() const { return records_[count_ - 1]; }
     void DropTop() {
-        if (--count_ == 0) index_.clear();
+        if (--count_ == 0) ForgetPairs();
+    }
+    // Makes room for at least records records in one step (nothing when there is room).
+    void Reserve(int32_t records) {
+        if (records > capacity_) Grow(records);
     }
     // Clears every fixture pointer equal to fixture.
     void Forget(const b2Fixture* fixture);
     void Clear() {
         count_ = 0;
-        index_.clear();
+        ForgetPairs();
     }
     int32_t Count() const { return count_; }
     int32_t Capacity() const { return capacity_; }
     const PhysicsContact& At(int32_t i) const { return records_[i]; }
 
 private:
-    // A fixture pair in either order as one key.
-    struct PairKey {
-        const b2Fixture* low;
-        const b2Fixture* high;
-        bool operator==(const PairKey&) const = default;
+    // Where a fixture pair's record is while records are being gathered: an open-addressing
+    // table probed linearly, kept at most half full. A step fills the stack from empty and
+    // it is emptied before the next one; a slot stamped with an older generation is empty,
+    // so emptying the table is one increment, not a pass over it.
+    struct PairSlot {
+        const b2Fixture* low = nullptr;
+        const b2Fixture* high = nullptr;
+        int32_t record = 0;
+        uint32_t generation = 0;  // 0: never used
     };
-    struct PairHash {
-        size_t operator()(const PairKey& k) const {
-            return std::hash<const void*>()(k.low) * 31u ^ std::hash<const void*>()(k.high);
-        }
-    };
-    static PairKey KeyOf(const b2Fixture* a, const b2Fixture* b) {
-        return a < b ? PairKey{a, b} : PairKey{b, a};
-    }
 
-    void Grow();
+    // Doubles the room, or more to hold atLeast records.
+    void Grow(int32_t atLeast = 0);
+    // The record of the pair (a, b) in either order, or a new one made for it; fresh tells
+    // which.
+    int32_t FindOrAddPair(const b2Fixture* a, const b2Fixture* b, bool* fresh);
+    void GrowPairs();
+    void ForgetPairs();
+
     std::unique_ptr<PhysicsContact[]> records_;
     int32_t count_ = 0;
     int32_t capacity_ = 0;
-    // Where each pair's record is, while records are being gathered (a step fills the stack
-    // from empty; it is emptied again before the next one).
-    std::unordered_map<PairKey, int32_t, PairHash> index_;
+    std::vector<PairSlot> pairs_;  // a power of two in size
+    int32_t pairCount_ = 0;
+    uint32_t generation_ = 1;
 };
 
 // Gathers contacts into the world's stack: sensor contacts when they begin, solid ones after

@@ -29,16 +29,16 @@ static void SetFlag(uint8_t* flag, uint8_t value) {
 }
 
 // The memory of the next block: the spare made ahead of need when there is one. A block
-// made without one has its pages written in by the preparer while the pool carves it, so
-// the faults of its first writes mostly fall on that thread.
-static void* NewBlockMemory(void** spare, size_t bytes) {
+// made without one has its pages written in by the preparer while the pool carves it
+// (prefault), so the faults of its first writes mostly fall on that thread.
+static void* NewBlockMemory(void** spare, size_t bytes, bool prefault) {
     void* raw = *spare;
     *spare = nullptr;
     if (raw != nullptr) {
         if (void* block = MemoryManager_RecordRawPoolBlock(raw, bytes)) return block;
     }
     void* block = MemoryManager_AllocPoolBlock(bytes);
-    if (block != nullptr) PoolBlockPreparer_Prefault(block, bytes);
+    if (block != nullptr && prefault) PoolBlockPreparer_Prefault(block, bytes);
     return block;
 }
 
@@ -54,9 +54,14 @@ const void* CBucketBase::Spare() {
 }
 
 bool CBucketBase::MakeBlock() {
-    auto* block = static_cast<unsigned char*>(NewBlockMemory(&spare_, blockBytes_));
-    // A pool that needed a block will likely need another: have it ready before then.
-    PoolBlockPreparer_Request(this, blockBytes_);
+    // A pool that holds no block has not yet shown that it needs more than one: most pools
+    // of a game stay within their first block, and writing in that block's pages and a
+    // spare behind it for each of them more than doubled the memory the process held at
+    // start-up. Its pages fault in as it is carved. A pool that needed a further block will
+    // likely need another: from then on, its next one is made ready before it is needed.
+    const bool growing = blocks_ != 0;
+    auto* block = static_cast<unsigned char*>(NewBlockMemory(&spare_, blockBytes_, growing));
+    if (growing) PoolBlockPreparer_Request(this, blockBytes_);
     if (block == nullptr) return false;
     const auto start = reinterpret_cast<uintptr_t>(block);
     // Only the flags are prepared here; each element gets its fill when it is carved.

@@ -211,6 +211,28 @@ TEST_F(PhysicsContactStackTest, RecordsKeepTheirManifoldsAndPairsWhileTheStackDo
     }
 }
 
+
+// Pairs are found again however many there are (the pair table grows past its first size
+// here), and emptying the stack forgets them, so the next step starts every pair afresh.
+TEST_F(PhysicsContactStackTest, EveryPairIsFoundAgainUntilTheStackIsEmptied) {
+    PhysicsContactStack stack;
+    for (b2Contact* c : touching_) stack.AddContact(c);
+    for (auto c = touching_.rbegin(); c != touching_.rend(); ++c) stack.AddContact(*c);
+    ASSERT_EQ(stack.Count(), kBoxes);
+    for (int32_t i = 0; i < kBoxes; ++i) {
+        EXPECT_EQ(stack.At(i).fixtureA, touching_[static_cast<size_t>(i)]->GetFixtureA()) << i;
+        EXPECT_EQ(stack.At(i).manifoldCount, 2) << i;
+    }
+    const auto refill = [&] {
+        for (b2Contact* c : touching_) stack.AddContact(c);
+        EXPECT_EQ(stack.Count(), kBoxes);
+        for (int32_t i = 0; i < kBoxes; ++i) EXPECT_EQ(stack.At(i).manifoldCount, 1) << i;
+    };
+    stack.Clear();
+    refill();
+    while (stack.Count() > 0) stack.DropTop();  // as the replay empties it
+    refill();
+}
 TEST_F(PhysicsContactTest, RemovingAFixtureInAnEventSkipsItsLaterRecords) {
     TwoObjects();
     Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);

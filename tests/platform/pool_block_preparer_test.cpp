@@ -32,15 +32,16 @@ bool WaitForSpare(CBucketBase& pool) {
 TEST(PoolBlockPreparer, ThePoolsNextBlockIsMadeAheadAndCountsOnceTaken) {
     static CBucket<64, 16384, false> pool;  // 255 elements a block
     std::vector<void*> handed;
-    handed.push_back(pool.Alloc(false));
+    // The first block asks for no spare; the second, made when the first is used up, does.
+    while (handed.size() <= pool.ElementsPerBlock()) handed.push_back(pool.Alloc(false));
     ASSERT_TRUE(WaitForSpare(pool)) << "no spare arrived";
     const auto spare = reinterpret_cast<uintptr_t>(pool.Spare());
     const size_t span = MemoryManager_RawPoolBlockSpan(pool.BlockBytes());
     const int32_t blocks = MemoryManager::GetTrackedBlockCount();
-    while (handed.size() < pool.ElementsPerBlock()) handed.push_back(pool.Alloc(false));
+    while (handed.size() < 2 * pool.ElementsPerBlock()) handed.push_back(pool.Alloc(false));
     EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocks) << "the spare counts nowhere until taken";
 
-    void* next = pool.Alloc(false);  // the first block is used up
+    void* next = pool.Alloc(false);  // the second block is used up
     ASSERT_NE(next, nullptr);
     handed.push_back(next);
     EXPECT_EQ(MemoryManager::GetTrackedBlockCount(), blocks + 1);
@@ -55,15 +56,19 @@ TEST(PoolBlockPreparer, ThePoolsNextBlockIsMadeAheadAndCountsOnceTaken) {
     EXPECT_EQ(pool.HandedOut(), 0);
 }
 
-// A block made without a spare (the pool's first, here, with the thread already running for
-// another pool) has its pages written in by the thread while the pool carves it, and what
-// the pool wrote meanwhile stays as it was.
+// A block made without a spare (the pool's second, here, with the thread already running
+// for another pool) has its pages written in by the thread while the pool carves it, and
+// what the pool wrote meanwhile stays as it was. A pool's first block is left to fault in
+// as it is carved.
 TEST(PoolBlockPreparer, ABlockMadeWithoutASpareIsWrittenInBehindThePool) {
     static CBucket<96, 65536, false> starter;
-    void* first = starter.Alloc(false);  // the thread runs from here on
-    ASSERT_TRUE(WaitForSpare(starter));
-    const size_t before = PoolBlockPreparer_PrefaultedCount();
+    std::vector<void*> started;
+    while (started.size() <= starter.ElementsPerBlock()) started.push_back(starter.Alloc(false));
+    ASSERT_TRUE(WaitForSpare(starter));  // the thread runs from here on
     static CBucket<96, 65536, false> pool;
+    std::vector<void*> firstBlock;
+    while (firstBlock.size() < pool.ElementsPerBlock()) firstBlock.push_back(pool.Alloc(false));
+    const size_t before = PoolBlockPreparer_PrefaultedCount();
     auto* element = static_cast<unsigned char*>(pool.Alloc(false));
     ASSERT_NE(element, nullptr);
     std::memset(element, 0x3C, 96);
@@ -74,7 +79,8 @@ TEST(PoolBlockPreparer, ABlockMadeWithoutASpareIsWrittenInBehindThePool) {
     for (int i = 0; i < 96; ++i) ASSERT_EQ(element[i], 0x3C) << "byte " << i;
     EXPECT_TRUE(pool.Validate());
     ASSERT_TRUE(pool.Free(element));
-    ASSERT_TRUE(starter.Free(first));
+    for (void* e : firstBlock) ASSERT_TRUE(pool.Free(e));
+    for (void* e : started) ASSERT_TRUE(starter.Free(e));
 }
 
 // Stopping the thread drops what it has not started; a later block asks it to start again.
@@ -82,7 +88,7 @@ TEST(PoolBlockPreparer, StopsAndStartsAgainOnTheNextRequest) {
     static CBucket<128, 8192, false> pool;  // 63 elements a block
     PoolBlockPreparer_Stop();
     std::vector<void*> handed;
-    handed.push_back(pool.Alloc(false));
+    while (handed.size() <= pool.ElementsPerBlock()) handed.push_back(pool.Alloc(false));
     EXPECT_TRUE(WaitForSpare(pool));
     PoolBlockPreparer_Stop();
     for (void* element : handed) ASSERT_TRUE(pool.Free(element));
