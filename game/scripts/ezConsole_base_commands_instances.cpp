@@ -74,8 +74,18 @@ std::string InstanceRow(CompiledFrame& f, const std::string& name) {
     Member_Get(f.self, mv::y, y);
     Member_Get(f.self, mv::depth, depth);
     const std::string idText = AsText(f, id);
-    return Pad(name, 32) + Pad(idText.size() > 4 ? idText.substr(4) : "", 16) +
-           Pad("(" + AsText(f, x) + ", " + AsText(f, y) + ")", 24) + Pad(AsText(f, depth), 8);
+    // Appended piece by piece: a text put before a temporary string trips the optimiser's
+    // overlap warning at -O3.
+    std::string position = "(";
+    position += AsText(f, x);
+    position += ", ";
+    position += AsText(f, y);
+    position += ")";
+    std::string row = Pad(name, 32);
+    row += Pad(idText.size() > 4 ? idText.substr(4) : std::string(), 16);
+    row += Pad(position, 24);
+    row += Pad(AsText(f, depth), 8);
+    return row;
 }
 
 void InstanceTitle(CompiledFrame& f) {
