@@ -119,7 +119,8 @@ std::string ArrayText(CompiledFrame& f, const RValue& value, double depth) {
     for (int32_t i = 0; i < n; ++i) {
         Element_Get(array, i, element);
         const std::string item = "- [" + std::to_string(i) + "] " + ValueText(f, element.v, depth + 1);
-        out += "\n" + Pad(f, item, 32 + 2 * (depth - 1), false);
+        out += '\n';
+        out += Pad(f, item, 32 + 2 * (depth - 1), false);
     }
     return out;
 }
@@ -134,7 +135,13 @@ std::string StructText(CompiledFrame& f, const RValue& value, double depth) {
     for (int32_t i = 0; i < n; ++i) {
         Element_Get(names, i, name);
         Builtin(f, bi::variable_struct_get, &member.v, value, name);
-        out += "\n" + Pad(f, "." + Text(name.v), width, true) + ValueText(f, member.v, depth + 1);
+        // Appended piece by piece: a text put before a temporary string trips the optimiser's
+        // overlap warning at -O3.
+        std::string key = ".";
+        key += Text(name.v);
+        out += '\n';
+        out += Pad(f, key, width, true);
+        out += ValueText(f, member.v, depth + 1);
     }
     return out;
 }
@@ -146,7 +153,12 @@ std::string ValueText(CompiledFrame& f, const RValue& value, double depth) {
     Local kind, text;
     Builtin(f, bi::typeof, &kind.v, value);
     const std::string k = Text(kind.v);
-    if (k == "string") return "\"" + Text(value) + "\"";
+    if (k == "string") {
+        std::string quoted = "\"";
+        quoted += Text(value);
+        quoted += '"';
+        return quoted;
+    }
     if (k == "undefined" || k == "null") return k;
     if (k == "bool") return Value_AsBool(&value) ? "true" : "false";
     if (k == "number" || k == "int32" || k == "int64") {
