@@ -74,8 +74,8 @@ TEST_F(DrawShapesGLTest, AFilledCircleCoversItsCentreAndStaysInsideItsRadius) {
 }
 
 // A wide line of width 1 at y is the band one pixel high from y down: it lights row y, and a
-// fractional y the row most of the band lies in; drawn in two colours or one, across or down
-// (a column likewise).
+// fractional y the row most of the band lies in (the later one at a half); drawn in two
+// colours or one, across or down (a column likewise).
 TEST_F(DrawShapesGLTest, AOnePixelWideLineLightsTheRowOrColumnItIsDrawnOn) {
     struct Case {
         const char* what;
@@ -91,6 +91,9 @@ TEST_F(DrawShapesGLTest, AOnePixelWideLineLightsTheRowOrColumnItIsDrawnOn) {
         {"across, at 30.75", 4, 30.75f, 40, 30.75f, false, true, 31, 20},
         {"down, two colours", 10, 4, 10, 40, true, false, 10, 20},
         {"down, at 30.25", 30.25f, 4, 30.25f, 40, false, false, 30, 20},
+        // Half-way between two rows or columns: always the later one, whatever the target.
+        {"across, at 12.5", 4, 12.5f, 40, 12.5f, true, true, 13, 20},
+        {"down, at 12.5", 12.5f, 4, 12.5f, 40, false, false, 13, 20},
     };
     for (const Case& c : cases) {
         GR_Draw_Clear(0xFF000000u);
