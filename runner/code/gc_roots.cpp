@@ -1,16 +1,20 @@
 #include "code/gc_roots.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "code/gc_state.h"
 #include "code/value.h"
 
 // Main thread only: proxies register when made and leave in ClearWeakRefs, which both
-// release paths run on the main thread.
+// release paths run on the main thread. The registry is never destroyed: a structure held
+// in a static table (a sprite keeping its nine-slice struct) detaches its proxy when the
+// exit takes that table apart, which may come after this file's statics are gone.
 static std::vector<QBObjectBase*>& Registry() {
-    static std::vector<QBObjectBase*> registry;
-    return registry;
+    alignas(std::vector<QBObjectBase*>) static unsigned char storage[sizeof(std::vector<QBObjectBase*>)];
+    static std::vector<QBObjectBase*>* const registry = new (storage) std::vector<QBObjectBase*>;
+    return *registry;
 }
 
 void GCRoots_Register(QBObjectBase* object) {

@@ -62,9 +62,17 @@ void GR_Draw_Line_Colour(float x1, float y1, float x2, float y2, uint32_t colour
     Line(x1, y1, x2, y2, GR_Draw_WithAlpha(colour1), GR_Draw_WithAlpha(colour2));
 }
 
+// A wide line runs through the centres of the pixels its ends name: half of the one-pixel
+// offset, so that a line one pixel wide at y covers the band from y to y + 1 and lights row
+// y. With the whole offset its edges fell on y + 0.5 and y + 1.5, both pixel centres, and the
+// rasterizer's tie rule lit row y + 1. The hundredth more keeps every edge of a line at a whole
+// or half coordinate off the pixel centres, so no tie rule decides which pixels it lights.
+constexpr float kWideLineNudge = 0.01f;
+
 static void WideLine(float x1, float y1, float x2, float y2, float width, uint32_t c1, uint32_t c2) {
     const DrawState& s = Draw_State();
-    const float X1 = x1 + s.xOffset, Y1 = y1 + s.yOffset, X2 = x2 + s.xOffset, Y2 = y2 + s.yOffset;
+    const float ox = s.xOffset * 0.5f + kWideLineNudge, oy = s.yOffset * 0.5f + kWideLineNudge;
+    const float X1 = x1 + ox, Y1 = y1 + oy, X2 = x2 + ox, Y2 = y2 + oy;
     const float length = std::hypot(X2 - X1, Y2 - Y1);
     if (!(length > 0.0f)) return;
     const float h = width * 0.5f;

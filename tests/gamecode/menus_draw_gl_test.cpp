@@ -4,7 +4,11 @@
 // the pause menu's quest page with no quest draws the scroll track and no thumb; the save
 // page's centred overwrite prompt is the font's crisp text, not glyphs torn between pixels;
 // YES and NO stand centred on x 224 and 248 from y 184, the chosen one in its colour; the
-// skill grid's first row is drawn a scale step larger than the others.
+// skill grid's first row is drawn a scale step larger than the others. The pause menu's pages
+// put their live parts where they belong: the artifact cursor on its cell, the map window's
+// zoomed region, the inventory's scroll mark on its row, and quest names cut after 24
+// characters.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -93,6 +97,23 @@ protected:
         Local array;
         MakeArray(array, cursor);
         Object_SetVar(o, Variable_FindSlotId("MENU_SELECTOR_POSITION"), ARRAY_NO_INDEX, &array.v);
+    }
+    // A pause menu on page label, faded in (content at full alpha), with the cursor given and
+    // its cached foreground emptied, so that only the page's live drawing shows over the
+    // backdrop.
+    static QBObjectBase* PausePage(double label, std::vector<double> cursor) {
+        Local made, surface, out;
+        CallBuiltin("instance_create_depth", made, 0.0, 0.0, 0.0, game_asset::object_o_GUI_menu_pause);
+        QBObjectBase* menu = Instance_Of(made.v);
+        if (menu == nullptr) return nullptr;
+        Set(menu, "MENU_LABEL", label);
+        Set(menu, "bg_alpha", 0.75);
+        SetCursor(menu, std::move(cursor));
+        Object_GetVar(menu, Variable_FindSlotId("foreground_surface"), ARRAY_NO_INDEX, &surface.v);
+        CallBuiltin("surface_set_target", out, surface);
+        CallBuiltin("draw_clear_alpha", out, 0.0, 0.0);
+        CallBuiltin("surface_reset_target", out);
+        return menu;
     }
     static bool SurfaceExists(QBObjectBase* o, const char* member) {
         Local surface, exists;
@@ -277,6 +298,156 @@ TEST_F(MenusDrawGlTest, AnEmptyQuestListDrawsTheTrackWithoutAThumb) {
     // track's 112 rows.
     EXPECT_LT(white, 20) << "no thumb";
     EXPECT_TRUE(At(p, 183, 128) != At(p, 189, 128) || At(p, 184, 128) != At(p, 189, 128)) << "the track";
+}
+
+// The cursor's highlight on artifact cell 13 (column 1, row 2) stands at (70, 134): the page
+// drawn with it there looks, around that cell, as the page with the cursor on cell 0 and the
+// highlight drawn at (70, 134) over it.
+TEST_F(MenusDrawGlTest, TheArtifactCursorOnCell13StandsAt70And134) {
+    QBObjectBase* menu = PausePage(2, {13, 0, 0});
+    ASSERT_NE(menu, nullptr);
+    const Pixels onCell = Picture([&] { Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu); });
+    SetCursor(menu, {0, 0, 0});
+    const Pixels away = Picture([&] { Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu); });
+    const Pixels expected = Picture([&] {
+        Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu);
+        Local out;
+        CallBuiltin("draw_sprite_ext", out, 150.0, 1.0, 70.0, 134.0, 1.0, 1.0, 0.0, 0x1717D5, 0.5);
+    });
+    int32_t differ = 0, lit = 0;
+    for (int32_t y = 100; y < 180; ++y)
+        for (int32_t x = 40; x < 110; ++x) {
+            differ += At(onCell, x, y) != At(expected, x, y) ? 1 : 0;
+            lit += At(onCell, x, y) != At(away, x, y) ? 1 : 0;
+        }
+    EXPECT_EQ(differ, 0) << "the highlight elsewhere than at (70, 134)";
+    EXPECT_GT(lit, 50) << "a highlight is drawn on the cell";
+}
+
+// At zoom 2 the map window (288 x 144 from (48, 44)) shows the 144 x 72 map pixels from the
+// view's left and top, each twice as large: map pixel (left, top) at (48, 44), the last one
+// shown, (left + 143, top + 71), at (334, 186), and neither of the next ones.
+TEST_F(MenusDrawGlTest, AtZoom2TheMapWindowShows144By72MapPixels) {
+    constexpr double kLeft = 10, kTop = 6;
+    QBObjectBase* menu = PausePage(3, {kLeft, kTop, 0});
+    ASSERT_NE(menu, nullptr);
+    Set(menu, "MENU_MAP_SCALE", 2);
+    Local map, out;
+    CallBuiltin("surface_create", map, 288.0, 144.0);
+    CallBuiltin("surface_set_target", out, map);
+    CallBuiltin("draw_clear", out, 0xFF0000);  // blue
+    const struct {
+        double x, y, colour;
+    } kMarks[] = {{kLeft, kTop, 0x00FFFF}, {kLeft + 143, kTop + 71, 0x0000FF},
+                  {kLeft + 144, kTop + 71, 0x00FF00}, {kLeft + 143, kTop + 72, 0x00FF00},
+                  {kLeft - 1, kTop, 0x00FF00}, {kLeft, kTop - 1, 0x00FF00}};
+    for (const auto& m : kMarks) {
+        CallBuiltin("draw_set_colour", out, m.colour);
+        CallBuiltin("draw_rectangle", out, m.x, m.y, m.x, m.y, false);
+    }
+    CallBuiltin("surface_reset_target", out);
+    Object_SetVar(menu, Variable_FindSlotId("map_surface"), ARRAY_NO_INDEX, &map.v);
+    constexpr uint32_t kBlue = 0xFFFF0000u, kYellow = 0xFF00FFFFu, kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+    const auto isMap = [](uint32_t p) { return p == kBlue || p == kYellow || p == kRed || p == kGreen; };
+    // Two views of the 384-wide layout: its left part and its right part (from x 128).
+    const Pixels left = Picture([&] { Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu); });
+    const Pixels right = PictureFrom(128, 0, [&] { Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu); });
+    const Box l = Where(left, 0, 0, kWidth - 1, kHeight - 1, isMap);
+    const Box r = Where(right, 0, 0, kWidth - 1, kHeight - 1, isMap);
+    EXPECT_EQ(l.x0, 48);
+    EXPECT_EQ(l.y0, 44);
+    EXPECT_EQ(r.x1 + 128, 335);
+    EXPECT_EQ(r.y1, 187);
+    const Box first = Where(left, 0, 0, kWidth - 1, kHeight - 1, [](uint32_t p) { return p == kYellow; });
+    EXPECT_EQ(std::vector<int32_t>({first.x0, first.y0, first.Width(), first.Height()}),
+              std::vector<int32_t>({48, 44, 2, 2}));
+    const Box last = Where(right, 0, 0, kWidth - 1, kHeight - 1, [](uint32_t p) { return p == kRed; });
+    EXPECT_EQ(std::vector<int32_t>({last.x0 + 128, last.y0, last.Width(), last.Height()}),
+              std::vector<int32_t>({334, 186, 2, 2}));
+    for (const Pixels* p : {&left, &right})
+        EXPECT_TRUE(Where(*p, 0, 0, kWidth - 1, kHeight - 1, [](uint32_t c) { return c == kGreen; }).Empty())
+            << "a map pixel past the 144 x 72 region";
+    CallBuiltin("surface_free", out, map);
+}
+
+// The inventory's scroll mark stands on the row 114 + 75 x (cursor / 100), cut down to a whole
+// row: cursor 99 puts it at 188.25, on row 188 (the last cursor, not past the track's end).
+TEST_F(MenusDrawGlTest, TheInventoryScrollMarkStandsOnItsRow) {
+    constexpr uint32_t kMark = 0xFFFFC2C2u;  // 0xFFC2C2 at full alpha
+    const struct {
+        double cursor, row;
+        int32_t y;
+    } kCases[] = {{0, 0, 114}, {40, 3, 144}, {99, 5, 188}};
+    for (const auto& c : kCases) {
+        QBObjectBase* menu = PausePage(1, {0, c.cursor, c.row});
+        ASSERT_NE(menu, nullptr);
+        const Pixels p = PictureFrom(200, 100, [&] { Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu); });
+        std::vector<int32_t> rows;
+        for (int32_t y = 0; y < kHeight; ++y)
+            if (At(p, 357 - 200, y) == kMark) rows.push_back(y + 100);
+        EXPECT_EQ(rows, std::vector<int32_t>{c.y}) << "cursor " << c.cursor;
+    }
+}
+
+// A quest name of 25 characters shows its first 24 and "..."; one of 24 shows whole. The
+// list's row (the first, selected) carries the same text as the name drawn alone in the
+// list's font and row colours.
+TEST_F(MenusDrawGlTest, QuestNamesLongerThan24CharactersAreCutWithThreePoints) {
+    const std::string k24 = "Lanterns along the shore";
+    const struct {
+        std::string name, shown;
+    } kCases[] = {{k24 + "s", k24 + "..."}, {k24, k24}};
+    std::vector<double> flags(100, -1);
+    flags[0] = 0.5;
+    Local array;
+    MakeArray(array, flags);
+    SetGlobal("flags_quests", array.v);
+    for (const auto& c : kCases) {
+        WriteSaveFile("DATA/QUESTS/0.owo", "{\"ENG\": {\"NAME\": \"" + c.name +
+                                               "\", \"DESC\": \"\"}, \"LVL\": 1, \"MAIN\": 1, \"NPC\": \"\"}");
+        Local list, out;
+        Call(qvl_Script_quests_set_list, list);
+        Object_SetVar(main_, Variable_FindSlotId("quests_list"), ARRAY_NO_INDEX, &list.v);
+        QBObjectBase* menu = PausePage(4, {0, 0, 0});
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(Get(menu, "quests_active"), 1);
+        Run(qvl_Object_o_GUI_menu_pause_Other_19, menu);
+        Local surface;
+        Object_GetVar(menu, Variable_FindSlotId("quests_surface"), ARRAY_NO_INDEX, &surface.v);
+        const Pixels row = Picture([&] { CallBuiltin("draw_surface", out, surface, 0.0, 0.0); });
+        Local font, shown, width, percent;
+        Call(qvl_Script_font_get, font, 0.0);
+        Value_SetString(&shown.v, c.shown.c_str());
+        Value_SetString(&percent.v, "50%");
+        // Drawn as the list is: into a cleared surface of its own, then shown.
+        const Pixels alone = Picture([&] {
+            Local name;
+            CallBuiltin("surface_create", name, 152.0, 14.0);
+            CallBuiltin("surface_set_target", out, name);
+            CallBuiltin("draw_clear_alpha", out, 0.0, 0.0);
+            CallBuiltin("draw_set_font", out, font);
+            CallBuiltin("draw_set_halign", out, 0.0);
+            CallBuiltin("draw_set_valign", out, 0.0);
+            Call(qvl_Script_draw_text_shadow, out, 0.0, 2.0, shown, 0xFFFFFF, 1.0, 0x200080);
+            CallBuiltin("surface_reset_target", out);
+            CallBuiltin("draw_surface", out, name, 0.0, 0.0);
+            CallBuiltin("surface_free", out, name);
+        });
+        CallBuiltin("draw_set_font", out, font);
+        CallBuiltin("string_width", width, shown);
+        CallBuiltin("string_width", percent, percent);
+        // The name's columns, short of the progress at the row's right end.
+        const int32_t columns = std::min<int32_t>(static_cast<int32_t>(width.Real()) + 2,
+                                                  152 - static_cast<int32_t>(percent.Real()) - 1);
+        int32_t differ = 0, lit = 0;
+        for (int32_t y = 0; y < 14; ++y)
+            for (int32_t x = 0; x < columns; ++x) {
+                differ += At(row, x, y) != At(alone, x, y) ? 1 : 0;
+                lit += At(alone, x, y) != kBlack ? 1 : 0;
+            }
+        EXPECT_EQ(differ, 0) << c.name << " shows as " << c.shown;
+        EXPECT_GT(lit, 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Shapes and clears on the real GL device, read back pixel by pixel: which pixels the
 // one-pixel offsets and the nudged edges cover, and the cleared colour.
+#include <vector>
+
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
@@ -69,6 +71,45 @@ TEST_F(DrawShapesGLTest, AFilledCircleCoversItsCentreAndStaysInsideItsRadius) {
     }
     // A 24-gon of radius 10 has about 98.9% of the circle's area (314).
     EXPECT_NEAR(covered, 311, 8);
+}
+
+// A wide line of width 1 at y is the band one pixel high from y down: it lights row y, and a
+// fractional y the row most of the band lies in (the later one at a half); drawn in two
+// colours or one, across or down (a column likewise).
+TEST_F(DrawShapesGLTest, AOnePixelWideLineLightsTheRowOrColumnItIsDrawnOn) {
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        bool twoColours;
+        bool across;    // a row is lit (else a column)
+        int32_t line;   // the row or column
+        int32_t along;  // a pixel well inside the line's length
+    };
+    const Case cases[] = {
+        {"across, two colours", 4, 10, 40, 10, true, true, 10, 20},
+        {"across, two colours, at 20.25", 4, 20.25f, 40, 20.25f, true, true, 20, 20},
+        {"across, at 30.75", 4, 30.75f, 40, 30.75f, false, true, 31, 20},
+        {"down, two colours", 10, 4, 10, 40, true, false, 10, 20},
+        {"down, at 30.25", 30.25f, 4, 30.25f, 40, false, false, 30, 20},
+        // Half-way between two rows or columns: always the later one, whatever the target.
+        {"across, at 12.5", 4, 12.5f, 40, 12.5f, true, true, 13, 20},
+        {"down, at 12.5", 12.5f, 4, 12.5f, 40, false, false, 13, 20},
+    };
+    for (const Case& c : cases) {
+        GR_Draw_Clear(0xFF000000u);
+        GR_Draw_Set_Colour(0xFFFFFF);
+        if (c.twoColours)
+            GR_Draw_Line_Width_Colour(c.x1, c.y1, c.x2, c.y2, 1, 0xFFFFFF, 0xFFFFFF);
+        else
+            GR_Draw_Line_Width(c.x1, c.y1, c.x2, c.y2, 1);
+        const auto p = Read();
+        std::vector<int32_t> lit;
+        for (int32_t i = 0; i < 48; ++i) {
+            const uint32_t pixel = c.across ? At(p, c.along, i) : At(p, i, c.along);
+            if (pixel != 0xFF000000u) lit.push_back(i);
+        }
+        EXPECT_EQ(lit, std::vector<int32_t>{c.line}) << c.what;
+    }
 }
 
 }  // namespace

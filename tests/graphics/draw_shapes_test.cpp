@@ -176,7 +176,9 @@ TEST_F(DrawShapesTest, TrianglesLinesPointsAndArrows) {
     ASSERT_EQ(wide.size(), 6u);
     std::set<float> ys;
     for (const auto& p : wide) ys.insert(p.y);
-    EXPECT_EQ(ys, (std::set<float>{-1.0f, 3.0f})) << "2 either side of y 1";
+    ASSERT_EQ(ys.size(), 2u);
+    EXPECT_NEAR(*ys.begin(), -1.49f, 1e-5f) << "2 either side of the pixel centre at y 0.5, nudged";
+    EXPECT_NEAR(*ys.rbegin(), 2.51f, 1e-5f);
     EXPECT_EQ(b[4].type, PRIMITIVE_LINE_LIST);  // the arrow's shaft
     const auto head = Vertices<VertexTextured>(b[5]);
     ASSERT_EQ(head.size(), 3u);
