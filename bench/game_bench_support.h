@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "run/command_line.h"
 #include "run/room_flow.h"
 #include "script/script_execute.h"
+#include "sprite/sprite.h"
 #include "support/load_save.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
@@ -71,6 +73,9 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
     g_CommandLineOptions.gamePath = (dir / "game.win").string();
     LoadSave_SetDataFilePath((dir / "game.win").c_str());
     LoadSave_SetSaveDirectory((dir / "save").c_str());
+    // Loading the data file places the save area under the user's data folder by the game's
+    // name, as the runner does: that folder is this one's too, never the user's real one.
+    setenv("XDG_DATA_HOME", (dir / "save").c_str(), 1);
     if (!LoadGame()) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return false;
@@ -103,6 +108,10 @@ inline void StopGameInFolder(const std::filesystem::path& previous, const std::f
     TimeSource_FreeRoots();
     GlobalStruct_Clear();
     GC_Shutdown();
+    // The sprites go now, as the runner's shutdown frees them: left to the process's exit, the
+    // sprite table's destructor would free textures (the game's own sprites made from surfaces)
+    // in a texture table that exit has already destroyed.
+    Sprite_FreeAll();
     std::error_code ec;
     std::filesystem::current_path(previous, ec);
     std::filesystem::remove_all(dir, ec);

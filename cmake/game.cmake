@@ -11,6 +11,11 @@ list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/run/")
 # The music wrapper library is a shared object of its own (game_fmodkws.cmake).
 list(FILTER GAME_SOURCES EXCLUDE REGEX "/game/fmodkws/")
 add_library(qvl_game STATIC ${GAME_SOURCES})
+# GCC 12 reports a false overlap inside libstdc++'s inlined string concatenation in these
+# two once optimised (-O3): the warning, not the code, is wrong.
+set_source_files_properties(${GAME_SOURCE_DIR}/scripts/ezConsole_dependencies.cpp
+                            ${GAME_SOURCE_DIR}/scripts/ezConsole_base_commands_instances.cpp
+                            PROPERTIES COMPILE_OPTIONS -Wno-restrict)
 runner_target_defaults(qvl_game)
 target_include_directories(qvl_game PUBLIC ${GAME_SOURCE_DIR})
 target_link_libraries(qvl_game PUBLIC runner_core)
