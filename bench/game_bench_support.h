@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,7 @@
 #include "run/command_line.h"
 #include "run/room_flow.h"
 #include "script/script_execute.h"
+#include "sprite/sprite.h"
 #include "support/load_save.h"
 #include "timesource/time_source.h"
 #include "variable/builtin_variable.h"
@@ -138,6 +140,10 @@ inline void StopGameInFolder(const std::filesystem::path& previous, const std::f
     TimeSource_FreeRoots();
     GlobalStruct_Clear();
     GC_Shutdown();
+    // The sprites go now, as the runner's shutdown frees them: left to the process's exit, the
+    // sprite table's destructor would free textures (the game's own sprites made from surfaces)
+    // in a texture table that exit has already destroyed.
+    Sprite_FreeAll();
     std::error_code ec;
     std::filesystem::current_path(previous, ec);
     std::filesystem::remove_all(dir, ec);

@@ -5,7 +5,8 @@
 // 600 frames, after an untimed game frame that draws the room into the application surface:
 // the five recoloured layers drawn through the palette shader and the overlay's Draw GUI (the
 // whole chain with the glitch pass on: its kick held at 1), waited for. Goal: under 3 ms a
-// frame (llvmpipe with 4 threads: LP_NUM_THREADS=4).
+// frame (llvmpipe with 4 threads: LP_NUM_THREADS=4). The two halves are also timed alone: the
+// layers, and the Draw GUI (whose pass chain is the drawing library's).
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,11 +59,14 @@ void Prepare(int) {
     if (g_overlay != nullptr) Member_Set(g_overlay, mv::G_intensity, Local(1.0));
 }
 
+// The frame, or one of its two halves alone, so a slow frame shows which half costs it.
+template <bool kLayers, bool kGui>
 void OverlayFrame() {
     if (g_overlay == nullptr) return;
     Start_Frame();
-    for (CInstance* layer : g_recolour) Instance_PerformEvent(layer, layer, EVENT_TYPE_DRAW, DRAW_EVENT_DRAW);
-    Instance_PerformEvent(g_overlay, g_overlay, EVENT_TYPE_DRAW, DRAW_EVENT_GUI);
+    if (kLayers)
+        for (CInstance* layer : g_recolour) Instance_PerformEvent(layer, layer, EVENT_TYPE_DRAW, DRAW_EVENT_DRAW);
+    if (kGui) Instance_PerformEvent(g_overlay, g_overlay, EVENT_TYPE_DRAW, DRAW_EVENT_GUI);
     GR_D3D_EndFrame();
     bench::SyncScreen();
 }
@@ -69,6 +74,7 @@ void OverlayFrame() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("LP_NUM_THREADS", "4", 0);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_overlay_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -87,10 +93,13 @@ int main(int argc, char** argv) {
     std::printf("room %d: %s, %zu recoloured layers\n", g_CurrentRoomIndex,
                 g_overlay != nullptr ? "an overlay" : "no overlay", g_recolour.size());
     if (g_overlay == nullptr) return 1;
-    bench::RegisterFrameBenchmark("BM_OverlayFrame", kFrames, OverlayFrame, Prepare);
+    bench::RegisterFrameBenchmark("BM_OverlayFrame", kFrames, OverlayFrame<true, true>, Prepare);
+    bench::RegisterFrameBenchmark("BM_OverlayFrame_RecolouredLayersAlone", kFrames, OverlayFrame<true, false>,
+                                  Prepare);
+    bench::RegisterFrameBenchmark("BM_OverlayFrame_DrawGuiAlone", kFrames, OverlayFrame<false, true>, Prepare);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("goal: the median frame under 3 ms (3000 us)\n");
+    std::printf("goal: the median frame (BM_OverlayFrame) under 3 ms (3000 us)\n");
     std::fflush(stdout);
     benchmark::Shutdown();
     bench::StopGameInFolder(previous, dir);

@@ -28,7 +28,6 @@
 #include "object/object_table.h"
 #include "qvl.h"
 #include "run/room_flow.h"
-#include "sprite/sprite.h"
 
 namespace {
 
@@ -96,8 +95,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     GR_D3D_EndFrame();
     bench::StopGameInFolder(previous, dir);
-    // As the runner's shutdown does: the sprites (and the nine-slice records the patches'
-    // sprite checks attached) go before the process's static tables.
-    Sprite_FreeAll();
     return 0;
 }
