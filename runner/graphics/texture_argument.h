@@ -1,6 +1,6 @@
 // The texture a script value names (texture_set_stage, vertex_submit, the texel queries):
-// a texture id, or the pointer value surface_get_texture returns, which carries one.
-// Texture-page entry references are not resolved: such a value names no texture.
+// a texture id, the pointer value surface_get_texture returns, which carries one, or a
+// texture-page entry reference (sprite_get_texture), which names the page the entry lies on.
 #pragma once
 
 #include <cstdint>

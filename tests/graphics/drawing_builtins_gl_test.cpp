@@ -12,8 +12,10 @@
 #include "font/font_table.h"
 #include "function/function_gpu.h"
 #include "function/function_graphics.h"
+#include "function/function_shader.h"
 #include "function/function_interaction.h"
 #include "graphics/draw_state.h"
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/view.h"
@@ -246,6 +248,30 @@ TEST_F(DrawingBuiltinsGLTest, APrimitiveOnAPageEntryShowsOnlyThatFrame) {
     for (int32_t y : {11, 20, 29})
         for (int32_t x : {11, 20, 29}) EXPECT_EQ(At(p, x, y), kGreen) << x << "," << y;
     EXPECT_EQ(At(p, 32, 20), kBlack);
+}
+
+// A sprite's frame handed to a sampler stage (the palette and colour-map shaders' way of
+// reading a sprite) binds the page the frame lies on, not nothing.
+TEST_F(DrawingBuiltinsGLTest, ASamplerStageTakesThePageOfASpritesFrame) {
+    const int32_t spr = FourFrameSprite();
+    Result texture;
+    Args which{double(spr), 2};
+    int32_t id = -1;
+    ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
+    Function_GetEntry(id)->handler(&texture.value, nullptr, nullptr, which.Count(), which.Slots());
+    if (!Function_Find("texture_set_stage", &id)) Shader_Register();
+    ASSERT_TRUE(Function_Find("texture_set_stage", &id));
+    Args stage{1.0};
+    RValue* slot = &stage.Slots()[1];
+    *slot = texture.value;  // a pointer value holds no counted reference
+    Result ignored;
+    Function_GetEntry(id)->handler(&ignored.value, nullptr, nullptr, 2, stage.Slots());
+    EXPECT_EQ(GR_D3D_GetStageTexture(1), Texture_GetDeviceTexture(textureId_));
+    ASSERT_NE(GR_D3D_GetStageTexture(1), nullptr);
+    Value_SetReal(slot, 123456789.0);  // a made-up number names no texture
+    Function_GetEntry(id)->handler(&ignored.value, nullptr, nullptr, 2, stage.Slots());
+    EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
+    Value_InitUndefined(slot);
 }
 
 TEST_F(DrawingBuiltinsGLTest, GetPixelReadsWhatTheFrameDrewThroughTheView) {
