@@ -5,8 +5,9 @@
 // std::vector of plain structs with the same maths (ageing and compaction, gravity through
 // atan2 and sqrt, the wiggles, size, colour merge and alpha, and the stream's new
 // particles drawn from the same generator). Draw: N built-in shape particles into the
-// vertex batch (on the recording device) against a loop filling the same six vertices a
-// particle into a vector. The ratios are printed at the end:
+// vertex batch and on into the device's vertex buffer (a recording device that keeps no copy
+// of each draw's vertices, which a real device does not make either) against a loop filling
+// the same six vertices a particle into a vector. The ratios are printed at the end:
 //   build/release/bench_particles
 #include <benchmark/benchmark.h>
 
@@ -147,20 +148,33 @@ BENCHMARK(BM_PlainUpdate)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 
 // ---- Drawing ---------------------------------------------------------------------------------
 
+// The recording device without its record of each draw's vertex bytes (a fresh heap block a
+// draw, page-faulted anew every frame once it passes the allocator's mapping threshold): the
+// draws only count the vertices they were given, so the figure is the runner's own work.
+class CountingDevice : public GpuFakeDevice {
+public:
+    using GpuFakeDevice::GpuFakeDevice;
+    void Draw(uint32_t count, uint32_t) override { vertices += count; }
+    uint64_t vertices = 0;
+};
+
 void BM_RunnerDraw(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
-    auto owned = std::make_unique<GpuFakeDevice>(800, 450);
-    GpuFakeDevice* device = owned.get();
+    auto owned = std::make_unique<CountingDevice>(800, 450);
+    CountingDevice* device = owned.get();
     GR_D3D_Init(std::move(owned), 800, 450, 0);
     ParticleTextures_Create();
     const int32_t s = SteadySystem(n);
     for (auto _ : state) {
+        device->vertices = 0;
         ParticleSystem_Draw(s, 0xFFFFFF, 1);
+        VertexBuilder_Flush();  // the last batch reaches the device too, as at a frame's end
         VertexBuilder_EndFrame();
-        device->draws.clear();
         device->calls.clear();
         device->maps.clear();
     }
+    if (device->vertices != 6 * static_cast<uint64_t>(ParticleSystem_ParticleCount(s)))
+        state.SkipWithError("the batch did not draw six vertices a particle");
     state.counters["ns/particle"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * ParticleSystem_ParticleCount(s),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

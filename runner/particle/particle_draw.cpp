@@ -127,29 +127,28 @@ uint32_t Tint(int32_t colour, uint32_t blend) {
     return out;
 }
 
-// One quad of a built-in shape into v, centred on the whole pixel of (x, y).
+// One quad of a built-in shape into v, centred on the whole pixel of (x, y): two triangles,
+// top-left, top-right, bottom-right and bottom-right, bottom-left, top-left.
 void WriteShapeQuad(VertexTextured* v, float x, float y, float sx, float sy, float angle, uint32_t colour,
                     float alpha, float z) {
     const float cx = std::trunc(x), cy = std::trunc(y);
     const float hw = 32 * sx, hh = 32 * sy;
-    float dx[4] = {-hw, hw, hw, -hw}, dy[4] = {-hh, -hh, hh, hh};
+    // The corners' offsets from the centre: (-hw, -hh), (hw, -hh), (hw, hh), (-hw, hh), turned
+    // by the angle when there is one.
+    float ax = -hw, ay = -hh, bx = hw, by = -hh;  // top-left and top-right
     if (std::fabs(angle) >= 0.0001f) {
         const float r = angle * kDegToRad, c = std::cos(r), s = std::sin(r);
-        for (int i = 0; i < 4; ++i) {
-            const float ox = dx[i], oy = dy[i];
-            dx[i] = c * ox + s * oy;
-            dy[i] = -s * ox + c * oy;
-        }
+        ax = -c * hw - s * hh, ay = s * hw - c * hh;
+        bx = c * hw - s * hh, by = -s * hw - c * hh;
     }
-    float a = std::trunc(alpha * 255.0f);
-    a = a < 0 ? 0 : (a > 255 ? 255 : a);
+    // The alpha in 0..255, truncated (a NaN reads as 0).
+    float a = alpha * 255.0f;
+    a = a > 0 ? (a < 255 ? a : 255) : 0;
     const uint32_t packed = static_cast<uint32_t>(a) << 24 | (colour & 0xFFFFFF);
-    const float u[4] = {0, 1, 1, 0}, w[4] = {0, 0, 1, 1};
-    const int order[6] = {0, 1, 2, 2, 3, 0};
-    for (int k = 0; k < 6; ++k) {
-        const int i = order[k];
-        v[k] = VertexTextured{u[i], w[i], packed, cx + dx[i], cy + dy[i], z};
-    }
+    // The bottom corners mirror the top ones through the centre.
+    const VertexTextured tl{0, 0, packed, cx + ax, cy + ay, z}, tr{1, 0, packed, cx + bx, cy + by, z};
+    const VertexTextured br{1, 1, packed, cx - ax, cy - ay, z}, bl{0, 1, packed, cx - bx, cy - by, z};
+    v[0] = tl, v[1] = tr, v[2] = br, v[3] = br, v[4] = bl, v[5] = tl;
 }
 
 // A wiggle's offset, without the call when the type has none (the same 0 either way).
@@ -228,13 +227,14 @@ void ParticleEmitter_Draw(int32_t system, int32_t emitter, int32_t first, int32_
     const CParticleEmitter* e = ParticleEmitter_Get(system, emitter);
     if (s == nullptr || e == nullptr || step == 0) return;
     EmitterDraw d{s, blend, alpha};
-    for (int32_t i = first; step > 0 ? i < end : i > end; i += step) {
+    // The particles the walk can reach, up to end and within the list, counted down as it goes.
+    const int64_t span = step > 0 ? std::min<int64_t>(end, e->count) - first : first - std::max<int64_t>(end, -1);
+    const int64_t step64 = step > 0 ? step : -static_cast<int64_t>(step);
+    int64_t most = span > 0 ? (span + step64 - 1) / step64 : 0;
+    for (int32_t i = first; step > 0 ? i < end : i > end; i += step, --most) {
         if (i < 0 || i >= e->count) break;
-        // The particles the walk can still reach: up to end, within the list.
-        const int64_t span = step > 0 ? std::min<int64_t>(end, e->count) - i : i - std::max<int64_t>(end, -1);
-        const int64_t step64 = step > 0 ? step : -static_cast<int64_t>(step);
-        const auto most = static_cast<int32_t>(std::min<int64_t>((span + step64 - 1) / step64, INT32_MAX));
-        if (DrawOne(d, e->particles[static_cast<size_t>(i)], most) == Outcome::Stop) break;
+        const auto left = static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX));
+        if (DrawOne(d, e->particles[static_cast<size_t>(i)], left) == Outcome::Stop) break;
     }
     d.quads.Release();
     GR_D3D_SetBlendMode(0);

@@ -2,6 +2,7 @@
 // whole pixel, tint and alpha, draw order, additive switching in the device's call log, a
 // data-file shape image replacing one shape, stretched sprite frames, and a particle of
 // life 0 ending its emitter's drawing.
+#include <cmath>
 #include <cstring>
 
 #include "../gpu_fake_support.h"
@@ -90,6 +91,51 @@ TEST_F(ParticleDrawTest, ATurnedQuadRotatesItsCornersCounterClockwise) {
     // The top-left corner (-8, -8) turns to (-8, 8): on screen, a quarter turn anticlockwise.
     EXPECT_NEAR(v[0].x, 22, 1e-4f);
     EXPECT_NEAR(v[0].y, 38, 1e-4f);
+}
+
+// Every corner of a quad turned by an angle that is not a quarter turn, in the triangles'
+// order (top-left, top-right, bottom-right, bottom-right, bottom-left, top-left), each at its
+// offset turned anticlockwise on screen.
+TEST_F(ParticleDrawTest, EveryCornerOfATurnedQuadTurnsAboutTheCentre) {
+    int32_t t = 0;
+    const int32_t s = OneParticle(30, 40, 0.25f, &t);
+    ParticleType_SetScale(t, 2, 1);
+    ParticleEmitter_Get(s, 0)->particles[0].angle = 30;
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);
+    const auto v = Vertices(gpu_.Batches().at(0));
+    ASSERT_EQ(v.size(), 6u);
+    const double r = 30 * 3.14159265358979 / 180, c = std::cos(r), sn = std::sin(r);
+    const double hw = 16, hh = 8;  // 32 x the scaled size either side
+    const double corners[6][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {hw, hh}, {-hw, hh}, {-hw, -hh}};
+    const float uv[6][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}};
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double ox = corners[i][0], oy = corners[i][1];
+        EXPECT_NEAR(v[i].x, 30 + c * ox + sn * oy, 1e-3);
+        EXPECT_NEAR(v[i].y, 40 - sn * ox + c * oy, 1e-3);
+        EXPECT_EQ(v[i].u, uv[i][0]);
+        EXPECT_EQ(v[i].v, uv[i][1]);
+    }
+}
+
+// The drawn alpha is the product of the call's and the particle's, truncated into 0..255.
+TEST_F(ParticleDrawTest, TheAlphaIsTruncatedAndHeldWithinTheByte) {
+    const struct {
+        float drawAlpha, particleAlpha;
+        uint32_t expected;
+    } cases[] = {{1, 0.999f, 254}, {2, 0.75f, 255}, {1, 1, 255}, {-1, 0.5f, 0}, {0.5f, 0.01f, 1}};
+    int32_t t = 0;
+    const int32_t s = OneParticle(10, 10, 0.25f, &t);
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);  // the first use makes the device texture
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.drawAlpha * k.particleAlpha);
+        gpu_.Clear();
+        ParticleEmitter_Get(s, 0)->particles[0].alpha = k.particleAlpha;
+        ParticleSystem_Draw(s, 0xFFFFFF, k.drawAlpha);
+        const auto v = Vertices(gpu_.Batches().at(0));
+        ASSERT_EQ(v.size(), 6u);
+        for (const VertexTextured& x : v) EXPECT_EQ(x.colour >> 24, k.expected);
+    }
 }
 
 TEST_F(ParticleDrawTest, DrawOrderFollowsOldToNew) {
