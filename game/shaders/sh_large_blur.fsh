@@ -1,10 +1,10 @@
 #version 330 core
 // Layer blur over a disc of g_Radius target pixels with Gaussian weights (sigma half the
 // radius). A radius under half a pixel leaves the picture as it is; small radii weigh the
-// texels around the pixel; larger ones take a spiral of at most 32 taps turned by a
-// per-pixel angle, so a radius of 65 costs no more than one of 8 and its sparse taps show
-// as fine grain instead of copies of the picture. The pixels are averaged as they come,
-// premultiplied or not, and go out the same way.
+// texels around the pixel (3 x 3 up to a radius of 1.33); larger ones take a spiral of at
+// most 32 taps turned by a per-pixel angle, so a radius of 65 costs no more than one of 8
+// and its sparse taps show as fine grain instead of copies of the picture. The pixels are
+// averaged as they come, premultiplied or not, and go out the same way.
 layout(std140) uniform LargeBlur_ps { float g_Radius; vec2 kw_pSurfaceTexelSize; } LargeBlur;
 uniform sampler2D kw_BaseTexture;
 in vec4 v_colour;
@@ -30,7 +30,8 @@ void main() {
     vec4 sum = vec4(0.0);
     float total = 0.0;
     if (radius < 3.0) {
-        int reach = int(ceil(radius));
+        // Out to 1.5 sigma: what lies farther weighs under a third as much as the middle.
+        int reach = int(ceil(radius * 0.75));
         for (int y = -reach; y <= reach; ++y)
             for (int x = -reach; x <= reach; ++x) {
                 float w = exp(k * float(x * x + y * y));

@@ -1,7 +1,8 @@
 // The parallax layers' blur filter on the GL device, as the game's data file defines it: a
 // layer holding a 64 x 64 white block is drawn into a surface with the filter at a radius,
 // and the pixels read back show how far the block spread. A background at the depth of the
-// backgrounds (radius 0.33) stays as it was drawn; a foreground layer's radius 65 reaches
+// backgrounds (radius 0.33) stays as it was drawn, the farthest one (1.33) softens its edges
+// by a pixel, and a foreground layer's radius 65 reaches
 // far and stays finite.
 #include <cmath>
 #include <vector>
@@ -88,6 +89,17 @@ TEST_F(LayerBlurGlTest, ABackgroundsSmallRadiusLeavesTheLayerAsDrawn) {
     int worst = 0;
     for (size_t i = 0; i < plain.size(); ++i) worst = std::max(worst, std::abs(plain[i] - filtered[i]));
     EXPECT_LE(worst, 2);
+}
+
+TEST_F(LayerBlurGlTest, TheFarthestBackgroundsRadius133SoftensEdgesByOnePixel) {
+    const std::vector<int> p = Picture(1.33);
+    const double row = kBlockY + kBlock / 2;
+    EXPECT_GE(At(p, kBlockX + kBlock / 2, row), 254);
+    const int outside = At(p, kBlockX - 1, row), inside = At(p, kBlockX, row);
+    EXPECT_GT(outside, 30) << "the pixel beside the block takes some of it";
+    EXPECT_LT(inside, 230) << "and the block's own edge gives some away";
+    EXPECT_GT(inside, outside);
+    EXPECT_EQ(At(p, kBlockX - 3, row), 0);
 }
 
 TEST_F(LayerBlurGlTest, ARadiusSpreadsTheBlockEdgesOverAboutThatManyPixels) {
