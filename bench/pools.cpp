@@ -62,26 +62,32 @@ double ViewValue(CompiledFunction fn) {
     return out.Real();
 }
 
-// The room's pools gone, and four new ones side by side across the lower half of the view,
+// The room's pool gone, and four new ones side by side across the lower half of the view,
 // texture and reflection on. The number of pools whose box lies in the view.
 int FourPoolsInView() {
-    for (CInstance* i = g_CurrentRoom->activeList.first; i != nullptr; i = i->next)
-        if (i->objectIndex == kPool) Instance_Destroy(i);
+    Local out;
+    CompiledFrame f("bench_pools", nullptr, nullptr, &out.v, 0, nullptr, 0);
+    Builtin(f, bi::instance_destroy, nullptr, static_cast<double>(kPool));
     const double cx = ViewValue(qvl_Script_camera_get_x), cy = ViewValue(qvl_Script_camera_get_y);
     for (int i = 0; i < 4; ++i) {
-        CInstance* pool = Instance_CreateDepth(kPool, static_cast<float>(cx + 8 + i * 94), static_cast<float>(cy + 144),
+        CInstance* pool = Instance_CreateDepth(kPool, static_cast<float>(cx + 40 + i * 84), static_cast<float>(cy + 144),
                                                0, nullptr, nullptr);
-        Local yes(1.0), xs(5.0), ys(3.0);
+        Local yes(1.0), xs(4.0), ys(3.0);
         Member_Set(pool, mv::image_xscale, xs);
         Member_Set(pool, mv::image_yscale, ys);
         Member_Set(pool, mv::water_texture, yes);
         Member_Set(pool, mv::water_reflex, yes);
     }
+    Local count;
+    Builtin(f, bi::instance_number, &count.v, static_cast<double>(kPool));
     int inView = 0;
-    for (CInstance* i = g_CurrentRoom->activeList.first; i != nullptr; i = i->next) {
-        if (i->objectIndex != kPool || (i->instanceFlags & INSTANCE_FLAG_DELETED) != 0) continue;
-        const double x = MemberReal(i, mv::x), y = MemberReal(i, mv::y);
-        if (x >= cx && x + 80 <= cx + 384 && y >= cy && y + 48 <= cy + 216) ++inView;
+    for (int i = 0; i < static_cast<int>(count.Real()); ++i) {
+        Local found;
+        Builtin(f, bi::instance_find, &found.v, static_cast<double>(kPool), static_cast<double>(i));
+        QBObjectBase* pool = Instance_Of(f, found.v);
+        if (pool == nullptr) continue;
+        const double x = MemberReal(pool, mv::x), y = MemberReal(pool, mv::y);
+        if (x >= cx && x + 64 <= cx + 384 && y >= cy && y + 48 <= cy + 216) ++inView;
     }
     return inView;
 }
