@@ -14,6 +14,10 @@ add_library(qvl_game STATIC ${GAME_SOURCES})
 runner_target_defaults(qvl_game)
 target_include_directories(qvl_game PUBLIC ${GAME_SOURCE_DIR})
 target_link_libraries(qvl_game PUBLIC runner_core)
+# GCC 12 at -O3 sees an impossible overlap in the developer console's string building
+# (a false -Wrestrict): those sources alone are spared that warning.
+file(GLOB GAME_CONSOLE_SOURCES ${GAME_SOURCE_DIR}/scripts/ezConsole_*.cpp)
+set_source_files_properties(${GAME_CONSOLE_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-restrict)
 
 add_executable(game_runner ${GAME_SOURCE_DIR}/run/game_main.cpp)
 runner_target_defaults(game_runner)
@@ -54,7 +58,7 @@ if(TARGET mkdatafile)
   foreach(target test_gamecode bench_game_script bench_room_paint bench_autotile_cache bench_content_import bench_illumination bench_player_step
                  bench_attack_dealer bench_hud bench_post_passes bench_dialogue_skip bench_enemies
                  bench_console_log bench_pause_settings bench_trails bench_overlay bench_scenery bench_room_codes
-                 bench_scenery_corruption bench_souls)
+                 bench_scenery_corruption bench_souls bench_pools)
     if(TARGET ${target})
       target_link_libraries(${target} PRIVATE qvl_game)
       # Tests name it relative to the build folder (their working folder); benchmarks run

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game_assets.h"
+#include "member_numbers.h"
 #include "objects.h"
 #include "objects/o_Platform.h"
 #include "player_character.h"
@@ -117,4 +118,19 @@ RValue* qvl_Object_o_Platform_Alarm_1(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Platform_Alarm_1", self, other, result, argc, args, 0);
     const double x = Real(f.self, mv::x), y = Real(f.self, mv::y), scale = Real(f.self, mv::image_xscale);
     return Platform_RestoreMask(f, result, x, y, x + 16 * scale, y + 8 * scale, false);
+}
+
+RValue* Platform_ReArmMarker(CompiledFrame& f, RValue* result, double vehicle) {
+    QBObjectBase* me = f.self;
+    f.line(1);
+    if (player_character::Truthy(me, mv::active)) return result;
+    const double waited = MemberReal(me, mv::active_check_t) + 1;
+    MemberReal_Set(me, mv::active_check_t, waited);
+    if (Less(waited, player_character::RoomSpeed() / 2)) return result;
+    f.line(2);
+    Local meets, yes;
+    Builtin(f, bi::place_meeting, &meets.v, MemberReal(me, mv::x), MemberReal(me, mv::y), vehicle);
+    if (!meets.Truthy()) Member_Set(me, mv::active, SetBool(yes, true));
+    MemberReal_Set(me, mv::active_check_t, 0);
+    return result;
 }

@@ -277,19 +277,7 @@ RValue* qvl_Object_o_Platform_Moving_Gizmos_Create_0(QVL_PARAMS) {
     return result;
 }
 
-// A disarmed marker re-arms at the first half-second test that finds no moving platform on it.
 RValue* qvl_Object_o_Platform_Moving_Gizmos_Step_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_Platform_Moving_Gizmos_Step_0", self, other, result, argc, args, 0);
-    QBObjectBase* me = f.self;
-    f.line(1);
-    if (Truthy(me, mv::active)) return result;
-    const double waited = MemberReal(me, mv::active_check_t) + 1;
-    MemberReal_Set(me, mv::active_check_t, waited);
-    if (Less(waited, player_character::RoomSpeed() / 2)) return result;
-    f.line(2);
-    Local meets, b;
-    Builtin(f, bi::place_meeting, &meets.v, MemberReal(me, mv::x), MemberReal(me, mv::y), static_cast<double>(game_asset::object_o_Platform_Moving));
-    if (!meets.Truthy()) Member_Set(me, mv::active, SetBool(b, true));
-    MemberReal_Set(me, mv::active_check_t, 0);
-    return result;
+    return Platform_ReArmMarker(f, result, static_cast<double>(game_asset::object_o_Platform_Moving));
 }

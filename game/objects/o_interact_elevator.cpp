@@ -9,6 +9,7 @@
 #include "game_assets.h"
 #include "member_numbers.h"
 #include "objects.h"
+#include "objects/o_Platform.h"
 #include "player_character.h"
 
 using player_character::Greater;
@@ -312,20 +313,7 @@ RValue* qvl_Object_o_interact_elevator_gizmo_Create_0(QVL_PARAMS) {
     return result;
 }
 
-// A disarmed marker re-arms at the first half-second check that finds no lift on it, so a
-// lift leaving a stop is not halted again by the marker it just left.
 RValue* qvl_Object_o_interact_elevator_gizmo_Step_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_interact_elevator_gizmo_Step_0", self, other, result, argc, args, 0);
-    QBObjectBase* me = f.self;
-    f.line(1);
-    if (Truthy(me, mv::active)) return result;
-    const double waited = MemberReal(me, mv::active_check_t) + 1;
-    MemberReal_Set(me, mv::active_check_t, waited);
-    f.line(2);
-    if (Less(waited, player_character::RoomSpeed() / 2)) return result;
-    Local meets, yes;
-    Builtin(f, bi::place_meeting, &meets.v, MemberReal(me, mv::x), MemberReal(me, mv::y), obj::o_interact_elevator);
-    if (!meets.Truthy()) Member_Set(me, mv::active, SetBool(yes, true));
-    MemberReal_Set(me, mv::active_check_t, 0);
-    return result;
+    return Platform_ReArmMarker(f, result, obj::o_interact_elevator);
 }

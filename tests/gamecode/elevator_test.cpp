@@ -9,6 +9,7 @@
 #include "game_assets.h"
 #include "game_audio_support.h"
 #include "player_support.h"
+#include "sound/sound_chunks.h"
 
 namespace elevator_test {
 
@@ -146,6 +147,7 @@ TEST_F(ElevatorTest, ARideStartsOnlyForAStillPlayerOnTheTopPressingOneAllowedWay
 
 TEST_F(ElevatorTest, ADownwardRideCarriesThePlayerRattlesEveryThirdStepAndHaltsAtAnArmedMarker) {
     gametest::StartManualAudio();
+    Audio_Prepare();  // the sounds' buffers, as the runner's start makes them
     audio_ = true;
     Ways(false, true);
     QBObjectBase* stop = MarkerFor(kLiftY + 40, true, false);
@@ -158,8 +160,15 @@ TEST_F(ElevatorTest, ADownwardRideCarriesThePlayerRattlesEveryThirdStepAndHaltsA
         Local before, after;
         Call(qvl_Script_sfx_play, before, sound);
         LiftStep();
+        // Going down, the ride sound plays at pitch 1.5: read before another sound starts
+        // (the step that halts plays the halt sound first).
+        Local pitch;
+        CallBuiltin("audio_sound_get_pitch", pitch, Local(before.Real() + (Get(lift_, "state") == 12 ? 2 : 1)));
         Call(qvl_Script_sfx_play, after, sound);
         ++riding;
+        if (riding % 3 == 0) {
+            EXPECT_DOUBLE_EQ(pitch.Real(), 1.5) << riding;
+        }
         EXPECT_EQ(Get(lift_, "y"), y + 2) << riding;
         EXPECT_EQ(Get("y"), py + 2) << riding << ": the rider goes down with it";
         // The step that halts also plays the halt sound before its ride sound.

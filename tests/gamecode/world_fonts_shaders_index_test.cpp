@@ -150,6 +150,7 @@ const std::vector<FixedShader>& FixedShaders() {
          {"noiseTexture"}},
         {22, "sh_fov_light", {{"u_posX", 1}, {"u_posY", 1}, {"u_rad", 1}}, {}},
         {23, "sh_fov_blur", {{"u_size", 3}}, {}},
+        {24, "_filter_large_blur_shader", {{"g_Radius", 1}, {"kw_pSurfaceTexelSize", 2}}, {}},
     };
     return shaders;
 }
@@ -180,7 +181,7 @@ bool HasSampler(const Stages& s, const char* name) {
 }
 
 TEST_F(GameTest, ShadersSitAtTheirIndicesAndDeclareWhatTheirCallersSet) {
-    ASSERT_EQ(Shader_Count(), 24);
+    ASSERT_EQ(Shader_Count(), 25);
     std::set<int32_t> named;
     for (const FixedShader& expected : FixedShaders()) {
         named.insert(expected.index);

@@ -1,0 +1,141 @@
+// What four pools cost to draw: room 4 (rm_sandbox) run as the game runs it, whole frames on
+// the real GL device of the headless context at the game's 1920 x 1080 window, with four
+// pools in the view, each with its scrolling texture and its reflection on. The pools' Draw
+// event (with the user events it calls: the texture surface and the mirrored strip) is timed
+// each time it runs, through the compiled-function table; a frame's figure is the sum over
+// the four pools. Goal: under 1 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4).
+//
+// The game runs in a folder of its own (its start-up deletes and writes files in the working
+// directory and the save area).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "game_assets.h"
+#include "game_bench_support.h"
+#include "game_frame.h"
+#include "objects/member_numbers.h"
+#include "object/instance.h"
+#include "object/instance_commands.h"
+#include "qvl.h"
+#include "room/room.h"
+
+namespace {
+
+constexpr int32_t kSandbox = 4;  // rm_sandbox
+constexpr int kFrames = 600;
+constexpr int32_t kPool = game_asset::object_o_Block_Water;
+
+CompiledFunction g_draw = nullptr;
+double g_drawSeconds = 0;
+int g_drawCalls = 0;
+
+RValue* TimedDraw(QVL_PARAMS) {
+    const auto start = std::chrono::steady_clock::now();
+    RValue* out = g_draw(self, other, result, argc, args);
+    g_drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++g_drawCalls;
+    return out;
+}
+
+// The pools' Draw event, wherever the runner calls it from, runs through TimedDraw.
+void WrapPoolDraw() {
+    int32_t count = 0;
+    auto* table = const_cast<CompiledFunctionEntry*>(Game_GetFunctionTable(&count));
+    const int32_t index = game_asset::code_qvl_Object_o_Block_Water_Draw_0;
+    g_draw = table[index].function;
+    table[index].function = TimedDraw;
+}
+
+double ViewValue(CompiledFunction fn) {
+    Local out;
+    CompiledFrame f("bench_pools", nullptr, nullptr, &out.v, 0, nullptr, 0);
+    Script(f, fn, &out.v);
+    return out.Real();
+}
+
+// The room's pool gone, and four new ones side by side across the lower half of the view,
+// texture and reflection on. The number of pools whose box lies in the view.
+int FourPoolsInView() {
+    Local out;
+    CompiledFrame f("bench_pools", nullptr, nullptr, &out.v, 0, nullptr, 0);
+    Builtin(f, bi::instance_destroy, nullptr, static_cast<double>(kPool));
+    const double cx = ViewValue(qvl_Script_camera_get_x), cy = ViewValue(qvl_Script_camera_get_y);
+    for (int i = 0; i < 4; ++i) {
+        CInstance* pool = Instance_CreateDepth(kPool, static_cast<float>(cx + 40 + i * 84), static_cast<float>(cy + 144),
+                                               0, nullptr, nullptr);
+        Local yes(1.0), xs(4.0), ys(3.0);
+        Member_Set(pool, mv::image_xscale, xs);
+        Member_Set(pool, mv::image_yscale, ys);
+        Member_Set(pool, mv::water_texture, yes);
+        Member_Set(pool, mv::water_reflex, yes);
+    }
+    Local count;
+    Builtin(f, bi::instance_number, &count.v, static_cast<double>(kPool));
+    int inView = 0;
+    for (int i = 0; i < static_cast<int>(count.Real()); ++i) {
+        Local found;
+        Builtin(f, bi::instance_find, &found.v, static_cast<double>(kPool), static_cast<double>(i));
+        QBObjectBase* pool = Instance_Of(f, found.v);
+        if (pool == nullptr) continue;
+        const double x = MemberReal(pool, mv::x), y = MemberReal(pool, mv::y);
+        if (x >= cx && x + 64 <= cx + 384 && y >= cy && y + 48 <= cy + 216) ++inView;
+    }
+    return inView;
+}
+
+void BM_FourPoolsDraw(benchmark::State& state) {
+    const int inView = FourPoolsInView();
+    for (int i = 0; i < 60; ++i) bench::GameFrame();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        g_drawSeconds = 0;
+        g_drawCalls = 0;
+        bench::GameFrame();
+        state.SetIterationTime(g_drawSeconds);
+        frames.push_back(g_drawSeconds * 1e6);
+    }
+    std::sort(frames.begin(), frames.end());
+    const double median = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["pools_in_view"] = inView;
+    state.counters["draws_a_frame"] = g_drawCalls;
+    state.counters["median_us"] = median;
+    state.counters["max_us"] = frames.empty() ? 0 : frames.back();
+    std::printf("the four pools' Draw events, median frame: %.0f us (goal: under 1000 us)\n", median);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_pools_" + std::to_string(::getpid()));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    if (!bench::StartHeadlessDevice(1920, 1080)) {
+        std::fprintf(stderr, "no GL context\n");
+        return 1;
+    }
+    WrapPoolDraw();
+    if (!bench::StartGameInFolder(dir)) return 1;
+    bench::InstallGameTick();
+    SwitchRoom(kSandbox);
+    RoomChangeCode = -1;  // the start-up room's request to move on is dropped: the bench stays
+    for (int i = 0; i < 60; ++i) bench::GameFrame();  // the player lands and the view settles
+    benchmark::RegisterBenchmark("BM_Room4FourPoolsDraw", BM_FourPoolsDraw)
+        ->UseManualTime()
+        ->Iterations(kFrames)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    bench::StopGameInFolder(previous, dir);
+    return 0;
+}
