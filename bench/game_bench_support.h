@@ -112,9 +112,6 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
         std::fprintf(stderr, "cannot load %s\n", GAME_DATA_FILE);
         return false;
     }
-    // Loading the data file points the save area at the user's folder for the game's name:
-    // the benchmark's own folder takes over again before the game's first room saves.
-    LoadSave_SetSaveDirectory((dir / "save").c_str());
     Display_SetSizeOverride(1920, 1080);
     // The time sources the game's delayed events run on (event_set_alarm), as the runner's
     // start-up makes them.

@@ -14,10 +14,6 @@ add_library(qvl_game STATIC ${GAME_SOURCES})
 runner_target_defaults(qvl_game)
 target_include_directories(qvl_game PUBLIC ${GAME_SOURCE_DIR})
 target_link_libraries(qvl_game PUBLIC runner_core)
-# GCC 12 at -O3 sees an impossible overlap in the developer console's string building
-# (a false -Wrestrict): those sources alone are spared that warning.
-file(GLOB GAME_CONSOLE_SOURCES ${GAME_SOURCE_DIR}/scripts/ezConsole_*.cpp)
-set_source_files_properties(${GAME_CONSOLE_SOURCES} PROPERTIES COMPILE_OPTIONS -Wno-restrict)
 
 add_executable(game_runner ${GAME_SOURCE_DIR}/run/game_main.cpp)
 runner_target_defaults(game_runner)

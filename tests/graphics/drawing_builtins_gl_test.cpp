@@ -95,6 +95,15 @@ protected:
         return 0;
     }
 
+    // texture := sprite_get_texture(spr, frame), a page-entry reference.
+    static void FrameTexture(int32_t spr, int32_t frame, Result& texture) {
+        Args which{double(spr), double(frame)};
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
+        Function_GetEntry(id)->handler(&texture.value, nullptr, nullptr, which.Count(), which.Slots());
+        ASSERT_EQ(texture.Kind(), static_cast<uint32_t>(VALUE_PTR));
+    }
+
     int32_t textureId_ = -1;
     uint8_t entries_[4][22] = {};
 };
@@ -223,13 +232,9 @@ TEST_F(DrawingBuiltinsGLTest, BlendModesSetThroughTheGpuBuiltinsReachThePixels) 
 }
 
 TEST_F(DrawingBuiltinsGLTest, APrimitiveOnAPageEntryShowsOnlyThatFrame) {
-    const int32_t spr = FourFrameSprite();
     Result texture;
-    Args which{double(spr), 1};
+    ASSERT_NO_FATAL_FAILURE(FrameTexture(FourFrameSprite(), 1, texture));
     int32_t id = -1;
-    ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
-    Function_GetEntry(id)->handler(&texture.value, nullptr, nullptr, which.Count(), which.Slots());
-    ASSERT_EQ(texture.Kind(), static_cast<uint32_t>(VALUE_PTR));
     Args begin;
     begin.Real(PRIMITIVE_TRIANGLE_STRIP);
     RValue* slot = &begin.Slots()[1];
@@ -253,12 +258,9 @@ TEST_F(DrawingBuiltinsGLTest, APrimitiveOnAPageEntryShowsOnlyThatFrame) {
 // A sprite's frame handed to a sampler stage (the palette and colour-map shaders' way of
 // reading a sprite) binds the page the frame lies on, not nothing.
 TEST_F(DrawingBuiltinsGLTest, ASamplerStageTakesThePageOfASpritesFrame) {
-    const int32_t spr = FourFrameSprite();
     Result texture;
-    Args which{double(spr), 2};
+    ASSERT_NO_FATAL_FAILURE(FrameTexture(FourFrameSprite(), 2, texture));
     int32_t id = -1;
-    ASSERT_TRUE(Function_Find("sprite_get_texture", &id));
-    Function_GetEntry(id)->handler(&texture.value, nullptr, nullptr, which.Count(), which.Slots());
     if (!Function_Find("texture_set_stage", &id)) Shader_Register();
     ASSERT_TRUE(Function_Find("texture_set_stage", &id));
     Args stage{1.0};
