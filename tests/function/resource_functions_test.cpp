@@ -14,6 +14,7 @@
 #include "../script_error_support.h"
 #include "background/background.h"
 #include "code/array.h"
+#include "code/console.h"
 #include "code/value.h"
 #include "graphics_api/device_texture.h"
 #include "datafile/chunk_background.h"
