@@ -2,17 +2,21 @@
 # run-test-shard.sh EXECUTABLE [ARGUMENTS...]: runs one shard of a test executable for CTest.
 # LeakSanitizer's exit scan now and then crashes in its own thread-stopping helper ("Tracer
 # caught signal") when the machine is busy, after every case has passed; that says nothing
-# about the tests, and the scan did not run. Such a run, and only such a run, is repeated once
-# so that the leak scan gets its verdict. Any other failure, or the same crash twice, stands.
+# about the tests, and the scan did not run. Such a run, and only such a run, is repeated (up
+# to three runs in all, as a busy machine has crashed the scan twice running) so that the leak
+# scan gets its verdict. Any other failure, or the same crash three times, stands.
 out=$(mktemp) || exit 1
 trap 'rm -f "$out"' EXIT
-"$@" >"$out" 2>&1
-status=$?
-cat "$out"
-if [ "$status" -ne 0 ] && grep -q "^Tracer caught signal" "$out" && grep -q "^\[  PASSED  \]" "$out" &&
-    ! grep -q "^\[  FAILED  \]" "$out"; then
-  echo "run-test-shard.sh: the leak scan crashed after every case passed; running the shard again"
-  "$@"
+runs=0
+while :; do
+  runs=$((runs + 1))
+  "$@" >"$out" 2>&1
   status=$?
-fi
-exit "$status"
+  cat "$out"
+  if [ "$status" -ne 0 ] && [ "$runs" -lt 3 ] && grep -q "^Tracer caught signal" "$out" &&
+      grep -q "^\[  PASSED  \]" "$out" && ! grep -q "^\[  FAILED  \]" "$out"; then
+    echo "run-test-shard.sh: the leak scan crashed after every case passed; running the shard again"
+    continue
+  fi
+  exit "$status"
+done
