@@ -1,6 +1,7 @@
 // The camera manager: the slot table of cameras, the view slots of the current room, the
 // active camera and the instance camera and layer scripts run on.
 #include "code/gc.h"
+#include "code/gc_roots.h"
 #include "object/instance.h"
 #include "object/object_table.h"
 #include "room/camera.h"
@@ -134,13 +135,18 @@ void CCameraManager::RefreshViewSlots() {
 }
 
 void CCameraManager::StartRoom() {
-    if (scriptInstance_ == nullptr)
+    // The instance is in no room list: a root of its own while it stands, or the collector
+    // would free it under the next camera script.
+    if (scriptInstance_ == nullptr) {
         scriptInstance_ = new CInstance(0.0f, 0.0f, 0, Object_GetInternalIndex(), false);
+        GCRoots_Register(scriptInstance_);
+    }
     RefreshViewSlots();
 }
 
 void CCameraManager::DropScriptInstance() {
     if (scriptInstance_ == nullptr) return;
+    GCRoots_Unregister(scriptInstance_);
     // With the collector on it frees the instance once nothing refers to it.
     if (!GC_IsOn()) Instance_Destroy(scriptInstance_);
     scriptInstance_ = nullptr;

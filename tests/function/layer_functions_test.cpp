@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "code/gc_roots.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "object/object_table.h"
@@ -304,6 +305,9 @@ TEST_F(LayerFunctionsTest, ALayerScriptMakesTheLayerScriptInstanceAndRunsStandin
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(self->id, 0);
     EXPECT_EQ(self->objectIndex, Object_GetInternalIndex());
+    // In no room list, it must be a root of the collector's, or a collection frees it under
+    // the next layer script.
+    EXPECT_TRUE(GCRoots_IsRegistered(self));
 
     Script_Clear();
     Script_Add(0, "qvl_Script_test_layer", 0)->compiled = &kLayerScript;
@@ -319,6 +323,7 @@ TEST_F(LayerFunctionsTest, ALayerScriptMakesTheLayerScriptInstanceAndRunsStandin
     // Room end drops it; running a script makes it again on demand.
     Layer_EndRoom(room_);
     EXPECT_EQ(LayerScript_GetInstance(), nullptr);
+    EXPECT_FALSE(GCRoots_IsRegistered(self)) << "dropped, it is the collector's to free";
     Script_Add(0, "qvl_Script_test_layer", 0)->compiled = &kLayerScript;
     Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
     EXPECT_NE(LayerScript_GetInstance(), nullptr);
