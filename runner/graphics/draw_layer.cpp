@@ -195,9 +195,17 @@ void Layer_RunScript(int32_t layerId, const RValue* script, int32_t type, int32_
     struct Restore {
         LayerDrawContext& context;
         LayerDrawContext saved;
-        ~Restore() { context = saved; }
-    } restore{context, context};
+        CurrentEventValues savedEvent;
+        ~Restore() {
+            context = saved;
+            CurrentEvent = savedEvent;
+        }
+    } restore{context, context, CurrentEvent};
     context = {layerId, type, subtype};
+    // The script runs within its layer's part of the draw event: event_type and event_number
+    // name that event, as they do for the instances drawn on the layer.
+    CurrentEvent.type = type;
+    CurrentEvent.subtype = subtype;
     if (Value_Kind(script) == VALUE_OBJECT) {
         Callback_InvokeSelfForEffect(CameraManager().GetScriptInstance(), script);
         return;

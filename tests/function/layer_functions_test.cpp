@@ -282,16 +282,19 @@ TEST_F(LayerFunctionsTest, TargetRoomForcedDepthAndScripts) {
     EXPECT_FALSE(Layer_HasScriptBegin(layer));
 }
 
-// A layer script that notes its self and the layer that self stands on.
+// A layer script that notes its self, the layer that self stands on and the event it runs in.
 struct ScriptSeen {
     QBObjectBase* self = nullptr;
     int32_t layerId = -2;
     bool onLayer = false;
+    int32_t eventType = -1;
+    int32_t eventNumber = -1;
 };
 ScriptSeen g_scriptSeen;
 RValue* qvl_Script_test_layer(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
     const auto* instance = static_cast<CInstance*>(self);
-    g_scriptSeen = {self, instance->layerId, (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) != 0};
+    g_scriptSeen = {self, instance->layerId, (instance->instanceFlags & INSTANCE_FLAG_ON_LAYER) != 0,
+                    CurrentEvent.type, CurrentEvent.subtype};
     return result;
 }
 const CompiledFunctionEntry kLayerScript{"qvl_Script_test_layer", qvl_Script_test_layer, nullptr};
@@ -312,10 +315,16 @@ TEST_F(LayerFunctionsTest, ALayerScriptMakesTheLayerScriptInstanceAndRunsStandin
     Script_Clear();
     Script_Add(0, "qvl_Script_test_layer", 0)->compiled = &kLayerScript;
     g_scriptSeen = {};
+    CurrentEvent.type = EVENT_TYPE_STEP;  // outside the draw pass's events
+    CurrentEvent.subtype = 2;
     Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
     EXPECT_EQ(g_scriptSeen.self, self);
     EXPECT_EQ(g_scriptSeen.layerId, layer->id);
     EXPECT_TRUE(g_scriptSeen.onLayer);
+    EXPECT_EQ(g_scriptSeen.eventType, EVENT_TYPE_DRAW) << "event_type names the layer's draw event";
+    EXPECT_EQ(g_scriptSeen.eventNumber, 0);
+    EXPECT_EQ(CurrentEvent.type, EVENT_TYPE_STEP) << "and is the caller's again afterwards";
+    EXPECT_EQ(CurrentEvent.subtype, 2);
     EXPECT_EQ(self->layerId, -1);  // off the layer again
     EXPECT_EQ(self->instanceFlags & INSTANCE_FLAG_ON_LAYER, 0u);
     Script_Clear();
