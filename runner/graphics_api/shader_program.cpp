@@ -209,7 +209,10 @@ bool ShaderProgram_SetUniformData(ShaderProgram& p, int32_t handle, const void* 
     ShaderConstantBuffer& cb = p.cbuffers[static_cast<size_t>(u.cbuffer)];
     uint8_t* at = cb.cpu.data() + u.offset;
     const auto* in = static_cast<const uint8_t*>(data);
-    if (u.columns > 0 && u.columns != 4 && u.elements != 0 && u.rows == 1) {
+    // Vectors of fewer than four columns are packed one to a 16-byte slot. The column count
+    // comes from the data file's description: one past 4 is not a vector, and is copied
+    // plainly, clipped to the uniform, below.
+    if (u.columns > 0 && u.columns < 4 && u.elements != 0 && u.rows == 1) {
         const int32_t element = u.columns * 4;
         const int32_t n = bytes / element;
         if (n < 1) {
