@@ -35,6 +35,7 @@ struct Prefault {
 struct Preparer {
     ThreadRecord record;
     bool started = false;  // changed under lock
+    bool exiting = false;  // set under lock once the process has begun to exit: never restarts
     std::mutex lock;       // never held while taking the allocator lock
     std::condition_variable wake;
     Request pending[kMaxPending] = {};
@@ -119,7 +120,15 @@ int PreparerMain(ThreadRecord* record) {
     }
 }
 
+// From here on the thread stays stopped: a pool that grows in a later exit handler or static
+// destructor would start it again while the process ends (and the leak checker's exit scan
+// stops every thread), for a block nothing will use.
 void StopAtExit() {
+    {
+        Preparer& p = ThePreparer();
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.exiting = true;
+    }
     PoolBlockPreparer_Stop();
 }
 
@@ -130,7 +139,7 @@ void PoolBlockPreparer_Request(CBucketBase* pool, size_t bytes) {
     std::lock_guard<std::mutex> hold(p.lock);
     for (int i = 0; i < p.pendingCount; ++i)
         if (p.pending[i].pool == pool) return;
-    if (p.pendingCount == kMaxPending) return;
+    if (p.pendingCount == kMaxPending || p.exiting) return;
     if (!p.started) {
         static const bool stopAtExit = std::atexit(StopAtExit) == 0;
         (void)stopAtExit;
