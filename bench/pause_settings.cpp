@@ -9,10 +9,10 @@
 // LP_NUM_THREADS=4).
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
-// directory and the save area), with the per-user data folder inside it.
+// directory and the save area); the shared loader keeps the per-user data folder a temporary
+// one of its own, so the settings written at the game's end never reach the user's.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,10 +87,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_pause_settings_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();
-    // The settings the menu writes when the game ends go to the per-user data folder: one of
-    // the bench's own, never the user's.
-    std::filesystem::create_directories(dir / "userdata");
-    setenv("XDG_DATA_HOME", (dir / "userdata").c_str(), 1);
     if (!bench::StartHeadlessDevice(kWindowW, kWindowH)) {
         std::fprintf(stderr, "no GL context\n");
         return 1;
