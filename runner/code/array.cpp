@@ -239,8 +239,8 @@ RefDynamicArrayOfRValue* Array_Clone(RefDynamicArrayOfRValue* source, ArrayOwner
 }
 
 bool Array_Grow(RefDynamicArrayOfRValue* array, int32_t newLength) {
-    if (newLength < 0) return false;
-    if (newLength <= array->length) return true;
+    if (newLength <= array->length) return newLength >= 0;
+    if (newLength > kArrayMaxLength) return false;
     // The memory manager zero-fills growth: new elements read as the number 0. The first
     // block is a cleared allocation, which is what reallocating no block gives, without
     // the reallocation's look-up of the old block. (Cleared whole: a later growth that

@@ -88,8 +88,13 @@ RefDynamicArrayOfRValue* Array_CreateInValue(RValue* out);
 // outside the source is cut to the elements it has.
 RefDynamicArrayOfRValue* Array_Clone(RefDynamicArrayOfRValue* source, ArrayOwner owner, int32_t start,
                                      int32_t n);
+// The longest array a script can make: 2^26 elements (1 GiB of values). A write or
+// resize past it fails like an allocation that fails, so a stray huge index is a script
+// error instead of gigabytes of zeroes taken from the machine.
+inline constexpr int32_t kArrayMaxLength = int32_t{1} << 26;
 // Makes the array at least newLength long; new elements read as the number 0. False
-// (nothing changed) when the block cannot be grown or newLength is negative.
+// (nothing changed) when the block cannot be grown or newLength is negative or past
+// kArrayMaxLength.
 bool Array_Grow(RefDynamicArrayOfRValue* array, int32_t newLength);
 // Takes one reference (count + 1, no other effect).
 void Array_IncRef(RefDynamicArrayOfRValue* array);

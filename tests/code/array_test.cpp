@@ -331,10 +331,16 @@ TEST_F(ArrayTest, ErrorsHaveTheirExactTexts) {
         {[&] { Array_MakeWritable(&n, -1); }, "index out of bounds request -1 maximum size is 0"},
         {[&] { Array_MakeWritable(&a, INT32_MAX); },
          "index out of bounds request 2147483647 maximum size is 2"},
+        // Past the longest array: refused before any memory is taken.
+        {[&] { Array_MakeWritable(&a, kArrayMaxLength); }, "Unable to grow array to 67108865 elements"},
+        {[&] { Array_SetElement(&a, &n, nullptr, kArrayMaxLength + 5); },
+         "Unable to grow array to 67108870 elements"},
     };
     for (const auto& [call, text] : cases) EXPECT_EQ(ErrorOf(call), text);
-    // A refused negative write changes nothing: no element, no conversion.
+    // A refused write changes nothing: no element, no conversion, no growth.
     EXPECT_EQ(Value_Kind(&n), VALUE_NUMBER);
+    EXPECT_EQ(a.arr->length, 2);
+    EXPECT_FALSE(Array_Grow(a.arr, kArrayMaxLength + 1));
     EXPECT_EQ(a.arr->length, 2);
     Value_Destroy(&a);
 }
