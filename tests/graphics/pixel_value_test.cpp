@@ -15,7 +15,7 @@ namespace pixel_value_test {
 namespace {
 
 TEST(PixelValueTest, PackedFormatsGiveOneNumberAndFloatFormatsFourReals) {
-    RValue v;
+    RValue v{};
     Value_SetReal(&v, 0.0);
     const uint8_t rgba8[4] = {0x11, 0x22, 0x33, 0xFF};
     EXPECT_EQ(Value_FromPixel(&v, rgba8, PIXEL_FORMAT_RGBA8), 1);
