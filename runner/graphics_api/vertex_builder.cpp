@@ -1,5 +1,6 @@
 #include "graphics_api/vertex_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_program.h"
 #include "graphics_api/shader_table.h"
-#include "graphics_api/vertex_format.h"
 #include "graphics_api/state_manager.h"
+#include "graphics_api/vertex_format.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ struct Builder {
     int32_t capacity = 0;
     std::unique_ptr<uint8_t[]> memory;
     int32_t memorySize = 0;
+    // Where the batch's vertices are written while it lives in a mapped ring buffer (the
+    // current one, from its used offset) instead of in memory; null while it is in memory.
+    uint8_t* mapped = nullptr;
     bool noAppend = true;
     int64_t frame = 0;
     std::vector<RingBuffer> ring;  // in ring order; the walk wraps to the front
@@ -159,6 +163,67 @@ void DrawBatch(Builder& b) {
     ++b.drawCalls;
 }
 
+// Draws a batch written in place: the ring buffer is unmapped and drawn from where the batch
+// began, with nothing to copy.
+void DrawMapped(Builder& b) {
+    RingBuffer& r = b.ring[static_cast<size_t>(b.current)];
+    b.mapped = nullptr;
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return;
+    device->Unmap(r.buffer);
+    if (b.count <= 0) return;
+    const int32_t stage = Shader_BaseTextureStage();
+    if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
+    GR_D3D_DrawPrimitives(b.type, b.count, r.used, b.format, r.buffer);
+    r.used += static_cast<uint32_t>(b.count) * static_cast<uint32_t>(b.stride);
+    ++b.drawCalls;
+}
+
+// Gives a batch written in place back to the device undrawn (the batch is dropped).
+void DropMapped(Builder& b) {
+    if (b.mapped == nullptr) return;
+    b.mapped = nullptr;
+    if (GpuDevice* device = GR_D3D_Device()) device->Unmap(b.ring[static_cast<size_t>(b.current)].buffer);
+}
+
+// Whether n vertices of (type, texture, format) cannot join the batch as it is.
+bool StartsBatch(const Builder& b, int32_t type, const DeviceTexture* texture, int32_t format, int32_t n) {
+    return texture != b.texture || type != b.type || format != b.format || RenderState_Cache().summary != 0 ||
+           b.noAppend || static_cast<int64_t>(b.count) + n > b.capacity;
+}
+
+// Starts a batch of a list type in a ring buffer mapped until the batch is drawn, with room
+// for up to most groups of unit vertices (stride bytes each), and reserves them: a run of
+// many reservations is written once, where the device reads it, instead of into memory and
+// copied at the flush. *groups gets how many; null, with the batch empty, when the device
+// maps no buffer.
+void* StartMappedBatch(Builder& b, int32_t type, const DeviceTexture* texture, int32_t format, int32_t stride,
+                       int32_t unit, int32_t most, int32_t* groups) {
+    GpuDevice* device = GR_D3D_Device();
+    if (device == nullptr) return nullptr;
+    VertexBuilder_Flush();
+    b.format = format;
+    b.stride = stride;
+    // Room for as many vertices as one staged batch would take, so a run moves on to a
+    // fresh buffer rather than splitting into small draws at a nearly full one's end.
+    const int64_t wanted = std::min<int64_t>(most, std::max(1, kRegrowLimit / unit)) * unit * stride;
+    RingBuffer* r = ChooseBuffer(b, static_cast<uint32_t>(wanted));
+    if (r == nullptr) return nullptr;
+    void* mapped = nullptr;
+    const GpuMapMode mode = r->used == 0 ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite;
+    if (HR_Failed(device->Map(r->buffer, mode, &mapped)) || mapped == nullptr) return nullptr;
+    r->lastFrame = b.frame;
+    const int64_t room = (r->size - r->used) / static_cast<uint32_t>(stride);
+    b.type = type;
+    b.texture = texture;
+    b.noAppend = false;
+    b.mapped = static_cast<uint8_t*>(mapped) + r->used;
+    b.capacity = static_cast<int32_t>(room);
+    *groups = static_cast<int32_t>(std::min<int64_t>(most, room / unit));
+    b.count = *groups * unit;
+    return b.mapped;
+}
+
 GpuTopology TopologyOf(int32_t type) {
     switch (type) {
         case PRIMITIVE_LINE_LIST:
@@ -183,9 +248,12 @@ void VertexBuilder_SetFormatLookup(VertexFormatLookup lookup) {
 void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t format, int32_t n) {
     if (n <= 0 || format <= 0) return nullptr;
     Builder& b = B();
-    const bool newBatch = texture != b.texture || type != b.type || format != b.format ||
-                          RenderState_Cache().summary != 0 || b.noAppend ||
-                          static_cast<int64_t>(b.count) + n > b.capacity;
+    const bool newBatch = StartsBatch(b, type, texture, format, n);
+    if (!newBatch && b.mapped != nullptr) {
+        void* at = b.mapped + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride);
+        b.count += n;
+        return at;
+    }
     int64_t extra = b.count;
     if (newBatch) {
         const int32_t stride = StrideOf(format, nullptr);
@@ -219,9 +287,17 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
 void* VertexBuilder_AllocGroups(int32_t type, const DeviceTexture* texture, int32_t format, int32_t unit,
                                 int32_t most, int32_t* groups) {
     *groups = 0;
+    Builder& b = B();
+    if (unit > 0 && format > 0 && !JoinsNothing(type) && StartsBatch(b, type, texture, format, unit)) {
+        const int32_t stride = StrideOf(format, nullptr);
+        if (stride > 0 && static_cast<int64_t>(unit) * stride <= kMostBatchBytes) {
+            void* at = StartMappedBatch(b, type, texture, format, stride, unit, std::max(most, 1), groups);
+            if (at != nullptr) return at;
+        }
+    }
+    // A batch that joins the one in hand, or one the device does not map: in memory.
     void* at = VertexBuilder_Alloc(type, texture, format, unit);
     if (at == nullptr) return nullptr;
-    Builder& b = B();
     // A later call of the same kind appends while the batch has room; strips never append.
     int64_t more = b.noAppend ? 0 : (static_cast<int64_t>(b.capacity) - b.count) / unit;
     if (more > most - 1) more = most - 1;
@@ -239,7 +315,12 @@ void VertexBuilder_Unreserve(int32_t n) {
 
 void VertexBuilder_Flush() {
     Builder& b = B();
-    if (b.type != -1) {
+    if (b.mapped != nullptr) {
+        DrawMapped(b);
+        b.count = 0;
+        b.type = -1;
+        b.noAppend = true;
+    } else if (b.type != -1) {
         DrawBatch(b);
         b.count = 0;
         b.type = -1;
@@ -250,6 +331,7 @@ void VertexBuilder_Flush() {
 
 void VertexBuilder_EndFrame() {
     Builder& b = B();
+    DropMapped(b);
     ++b.frame;
     b.type = -1;
     b.count = 0;
@@ -278,6 +360,7 @@ void VertexBuilder_Shutdown() {
         if (device != nullptr) device->Release(h);
         h = 0;
     };
+    DropMapped(b);
     for (RingBuffer& r : b.ring) release(r.buffer);
     b.ring.clear();
     b.current = -1;

@@ -3,7 +3,9 @@
 // drawn (one draw call) when any of those or a render state changes, or when a caller
 // needs the device up to date. A flush copies the batch into a ring of dynamic device
 // buffers (a buffer used this frame is never rewritten from its start), turns fans into
-// lists, and draws with the built-in shader pair for the format.
+// lists, and draws with the built-in shader pair for the format. A batch of a list type
+// begun by a run of reservations (VertexBuilder_AllocGroups) is written straight into its
+// mapped ring buffer instead, and the flush only draws it.
 //
 // Main thread only.
 #pragma once
@@ -72,7 +74,9 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
 // VertexBuilder_Alloc gives it, then as many more as separate calls would have placed in the
 // same batch (the one call saves a check per group). *groups gets how many; the caller gives
 // back the ones it does not fill (VertexBuilder_Unreserve) before anything else is drawn.
-// Null with *groups 0 where VertexBuilder_Alloc gives null.
+// When the run starts a batch of a list type, the room is in the device's mapped vertex
+// buffer (as many groups as its free part holds) and later reservations that join the batch
+// are too. Null with *groups 0 where VertexBuilder_Alloc gives null.
 void* VertexBuilder_AllocGroups(int32_t type, const DeviceTexture* texture, int32_t format, int32_t unit,
                                 int32_t most, int32_t* groups);
 // Gives back the last n vertices of the batch.

@@ -156,17 +156,23 @@ float WiggleOf(float amount, const CParticle& p, int32_t k, int32_t period) {
     return amount == 0 ? 0.0f : Particle_Wiggle(amount, p.age, p.seed, k, period);
 }
 
-// Draws p; most: how many particles at most remain in the walk, p included.
-Outcome DrawOne(EmitterDraw& d, const CParticle& p, int32_t most) {
+// Makes type the one drawn next, its record and look looked up once for its run; false,
+// with nothing changed, when there is no such type.
+[[gnu::noinline]] bool ChangeType(EmitterDraw& d, int32_t type) {
+    const CParticleType* record = ParticleType_Get(type);
+    if (record == nullptr) return false;
+    d.lastType = type;
+    d.lastTypeRecord = record;
+    d.lastLook = Look{};
+    d.lastOutcome = ChooseLook(*record, &d.lastLook);
+    return true;
+}
+
+// Draws p; most: how many particles at most remain in the walk, p included. Kept in the
+// walk's loop: the call and its register saves were 14 of the 200 instructions of a quad.
+[[gnu::always_inline]] inline Outcome DrawOne(EmitterDraw& d, const CParticle& p, int32_t most) {
     if (p.life <= 0) return Outcome::Stop;
-    if (p.type != d.lastType) {
-        const CParticleType* record = ParticleType_Get(p.type);
-        if (record == nullptr) return Outcome::Skipped;
-        d.lastType = p.type;
-        d.lastTypeRecord = record;
-        d.lastLook = Look{};
-        d.lastOutcome = ChooseLook(*record, &d.lastLook);
-    }
+    if (p.type != d.lastType && !ChangeType(d, p.type)) return Outcome::Skipped;
     if (d.lastOutcome != Outcome::Drawn) return d.lastOutcome;
     const CParticleType* t = d.lastTypeRecord;
     const Look& look = d.lastLook;

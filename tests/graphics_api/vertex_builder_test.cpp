@@ -148,6 +148,68 @@ TEST_F(VertexBuilderTest, UnreserveGivesBackTheLastVertices) {
     EXPECT_EQ(batches[0].count, 6);
 }
 
+// A run reserved at once is room in the mapped device buffer itself: the buffer is mapped
+// once, the run's and a joining reservation's vertices are drawn from where they were written,
+// and what was given back is not drawn.
+TEST_F(VertexBuilderTest, ARunOfGroupsIsWrittenInTheMappedBufferAndDrawnFromThere) {
+    int32_t groups = 0;
+    auto* v = static_cast<VertexColoured*>(VertexBuilder_AllocGroups(
+        PRIMITIVE_TRIANGLE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 3, 5, &groups));
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(groups, 5);
+    ASSERT_EQ(gpu_.device->maps.size(), 1u) << "mapped when the run began";
+    for (int i = 0; i < 9; ++i) v[i] = {static_cast<float>(i), 1, 2, 0xFF000000u + static_cast<uint32_t>(i)};
+    VertexBuilder_Unreserve(6);
+    auto* joined = Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
+    ASSERT_EQ(joined, v + 9) << "a joining reservation follows in the same buffer";
+    for (int i = 0; i < 3; ++i)
+        joined[i] = {static_cast<float>(9 + i), 1, 2, 0xFF000009u + static_cast<uint32_t>(i)};
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].count, 12);
+    EXPECT_EQ(gpu_.device->maps.size(), 1u) << "the flush copies nothing";
+    for (int i = 0; i < 12; ++i) {
+        VertexColoured drawn;
+        std::memcpy(&drawn, batches[0].bytes.data() + i * sizeof drawn, sizeof drawn);
+        EXPECT_EQ(drawn.x, static_cast<float>(i));
+        EXPECT_EQ(drawn.colour, 0xFF000000u + static_cast<uint32_t>(i));
+    }
+
+    // The next run goes on behind the first in the same buffer without discarding it.
+    VertexBuilder_AllocGroups(PRIMITIVE_TRIANGLE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 3, 1,
+                              &groups);
+    VertexBuilder_Flush();
+    ASSERT_EQ(gpu_.device->maps.size(), 2u);
+    EXPECT_EQ(gpu_.device->maps[1].mode, GpuMapMode::WriteNoOverwrite);
+    EXPECT_EQ(gpu_.device->draws.back().offset, 12u * sizeof(VertexColoured));
+}
+
+// A run still open at the frame's end is given back to the device undrawn, and a device that
+// cannot map when a run begins gets the run through memory instead.
+TEST_F(VertexBuilderTest, AnOpenRunIsUnmappedAtTheFrameEndAndAFailedMapFallsBackToMemory) {
+    int32_t groups = 0;
+    ASSERT_NE(VertexBuilder_AllocGroups(PRIMITIVE_LINE_LIST, VERTEX_TEXTURE_NONE, VERTEX_FORMAT_COLOURED, 2,
+                                        4, &groups),
+              nullptr);
+    VertexBuilder_EndFrame();
+    EXPECT_EQ(std::count(gpu_.device->calls.begin(), gpu_.device->calls.end(), "Unmap"), 1);
+    EXPECT_TRUE(gpu_.Batches().empty());
+
+    gpu_.device->failCall = "Map";
+    auto* v = static_cast<VertexColoured*>(VertexBuilder_AllocGroups(PRIMITIVE_LINE_LIST, VERTEX_TEXTURE_NONE,
+                                                                     VERTEX_FORMAT_COLOURED, 2, 4, &groups));
+    ASSERT_NE(v, nullptr);
+    ASSERT_GE(groups, 1);  // as many as the memory in hand holds
+    const int32_t n = 2 * groups;
+    for (int i = 0; i < n; ++i) v[i] = {static_cast<float>(i), 0, 0, 0};
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].count, n);
+    VertexColoured last;
+    std::memcpy(&last, batches[0].bytes.data() + (n - 1) * sizeof last, sizeof last);
+    EXPECT_EQ(last.x, static_cast<float>(n - 1));
+}
+
 TEST_F(VertexBuilderTest, EachBuiltInFormatDrawsWithItsOwnPairAndLayout) {
     Alloc(PRIMITIVE_TRIANGLE_LIST, 3);
     VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_TEXTURED, 3);

@@ -158,6 +158,42 @@ TEST_F(ParticleDrawTest, DrawOrderFollowsOldToNew) {
     }
 }
 
+// More quads than one device buffer holds, drawn twice in a frame and again in the next:
+// every particle's quad reaches the device once, in order, whatever buffer it lands in.
+TEST_F(ParticleDrawTest, EveryQuadOfAnEmitterLargerThanAVertexBufferIsDrawnInOrder) {
+    constexpr int32_t kCount = 5000;  // a ring buffer holds 4096 of these quads
+    int32_t t = 0;
+    const int32_t s = OneParticle(0, 0, 0.25f, &t);
+    for (int32_t i = 1; i < kCount; ++i)
+        Particles_Create(s, static_cast<float>(i % 200), static_cast<float>(i / 200), t, 1);
+    ParticleSystem_SetDrawOrder(s, true);
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);  // the first use makes the device texture
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        gpu_.Clear();
+        ParticleSystem_Draw(s, 0xFFFFFF, 1);
+        ParticleSystem_Draw(s, 0xFFFFFF, 0.5f);
+        std::vector<VertexTextured> v;
+        for (const RecordedBatch& b : gpu_.Batches()) {
+            const auto part = Vertices(b);
+            v.insert(v.end(), part.begin(), part.end());
+        }
+        ASSERT_EQ(v.size(), 2u * 6 * kCount);
+        int32_t wrong = 0;
+        for (size_t q = 0; q < 2u * kCount; ++q) {
+            const auto i = static_cast<int32_t>(q % kCount);
+            const float x = static_cast<float>(i % 200) - 8, y = static_cast<float>(i / 200) - 8;
+            const uint32_t alpha = q < kCount ? 255u : 127u;
+            const VertexTextured& tl = v[q * 6];
+            const VertexTextured& br = v[q * 6 + 2];
+            if ((tl.x != x || tl.y != y || br.x != x + 16 || br.y != y + 16 || tl.colour >> 24 != alpha) &&
+                ++wrong <= 5)
+                ADD_FAILURE() << "quad " << q << " at " << tl.x << "," << tl.y;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ParticleDrawTest, AdditiveTypesSwitchBlendingOnAndOffAndTheEmitterEndsNormal) {
     const int32_t plain = ParticleType_Create(), glow = ParticleType_Create();
     ParticleType_SetBlend(glow, true);
