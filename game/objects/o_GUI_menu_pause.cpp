@@ -381,7 +381,6 @@ RValue* qvl_Object_o_GUI_menu_pause_CleanUp_0(QVL_PARAMS) {
     f.line(1);
     for (const SlotRef* var : {&mv::screen_surface, &mv::darkness_surface, &mv::map_surface, &mv::foreground_surface})
         Builtin(f, bi::surface_free, nullptr, *Member_Get(f.self, *var, surface));
-    pausemenu::FreeBackdrop(f);
     f.line(2);
     for (const SlotRef* var : {&mv::help_surface, &mv::quests_surface, &mv::quest_underlay_surface}) {
         if (SurfaceExists(f, *Member_Get(f.self, *var, surface))) Builtin(f, bi::surface_free, nullptr, surface);

@@ -5,7 +5,6 @@
 // o_GUI_menu_pause_step.cpp (Step), o_GUI_menu_pause_options.cpp (the settings and
 // accessibility pages' input and value editing, user events 3, 4, 10, 11),
 // o_GUI_menu_pause_foreground.cpp (user event 7), o_GUI_menu_pause_draw.cpp (Draw GUI),
-// o_GUI_menu_pause_backdrop.cpp (Draw GUI's backdrop and its cache),
 // o_GUI_menu_pause_equipment.cpp (the equipment page; user events 0, 1, 2),
 // o_GUI_menu_pause_pages.cpp (the artifact, map and quest pages' input; user events 5, 8, 9),
 // o_GUI_menu_pause_pages_draw.cpp (those pages' live drawing).
@@ -101,12 +100,6 @@ bool SettingsBrowse(CompiledFrame& f);
 bool AccessibilityBrowse(CompiledFrame& f);
 void SettingsEdit(CompiledFrame& f);
 void AccessibilityEdit(CompiledFrame& f);
-
-// The backdrop behind the pages: the frozen frame darkened and the colour bands, copied from
-// a surface drawn once while nothing feeding it changes (o_GUI_menu_pause_backdrop.cpp);
-// FreeBackdrop gives that surface back (Clean Up).
-void DrawBackdrop(CompiledFrame& f);
-void FreeBackdrop(CompiledFrame& f);
 
 // The live parts of the settings and accessibility pages (Draw GUI, step 6).
 void DrawOptionsPage(CompiledFrame& f, bool settings, double contentAlpha);

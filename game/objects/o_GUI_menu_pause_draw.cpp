@@ -1,15 +1,16 @@
-// o_GUI_menu_pause's Draw GUI: back to front, the backdrop (the frozen frame multiplied by
-// its darkness, and the colour bands: o_GUI_menu_pause_backdrop.cpp), the scrolling pattern,
-// the live parts of the page (the settings and accessibility pages here: titles, rows with
-// values and pointers, the description box or the colour editor; the other pages in
-// o_GUI_menu_pause_equipment.cpp and o_GUI_menu_pause_pages_draw.cpp), the cached foreground
-// and the help overlay. Everything but the frozen frame fades with the backdrop.
+// o_GUI_menu_pause's Draw GUI: back to front, the frozen frame multiplied by its darkness,
+// the colour bands and the scrolling pattern, the live parts of the page (the settings and
+// accessibility pages here: titles, rows with values and pointers, the description box or the
+// colour editor; the other pages in o_GUI_menu_pause_equipment.cpp and
+// o_GUI_menu_pause_pages_draw.cpp), the cached foreground and the help overlay. Everything
+// but the frozen frame fades with the backdrop.
 #include <cmath>
 
 #include "objects/o_GUI_menu_pause.h"
 
 namespace {
 
+constexpr double kBlendZero = 1, kBlendSourceColour = 3;
 constexpr double kPointerSprite = pausemenu::kSprPointers, kPointerBoth = 1, kPointerSlider = 3;
 
 bool Exists(CompiledFrame& f, const RValue& surface) {
@@ -24,6 +25,32 @@ void Colour(CompiledFrame& f, double c) { Builtin(f, bi::draw_set_colour, nullpt
 void Align(CompiledFrame& f, double h) {
     Builtin(f, bi::draw_set_halign, nullptr, h);
     Builtin(f, bi::draw_set_valign, nullptr, pausemenu::kAlignTop);
+}
+
+void Backdrop(CompiledFrame& f) {
+    Local screen, dark;
+    Member_Get(f.self, mv::screen_surface, screen);
+    Member_Get(f.self, mv::darkness_surface, dark);
+    if (!Exists(f, screen) || !Exists(f, dark)) return;
+    Builtin(f, bi::draw_surface, nullptr, screen, 0.0, 0.0);
+    Alpha(f, MemberReal(f.self, mv::bg_dark_alpha));
+    Builtin(f, bi::gpu_set_blendmode_ext, nullptr, kBlendZero, kBlendSourceColour);
+    Builtin(f, bi::draw_surface, nullptr, dark, 0.0, 0.0);
+    Builtin(f, bi::gpu_set_blendmode, nullptr, pausemenu::kBlendNormal);
+}
+
+void Bands(CompiledFrame& f) {
+    Local colours, upper, lower;
+    Member_Get(f.self, mv::bg_colour, colours);
+    Element_Get(colours, 0, upper);
+    Element_Get(colours, 1, lower);
+    const double w = MemberReal(f.self, mv::vw_w), h = MemberReal(f.self, mv::vw_h);
+    Alpha(f, MemberReal(f.self, mv::bg_alpha));
+    Colour(f, upper);
+    Builtin(f, bi::draw_rectangle, nullptr, 0.0, 0.0, w, h / 2, false);
+    Builtin(f, bi::draw_rectangle_colour, nullptr, 0.0, h / 2 + 1, w, h * 0.75, upper, upper, lower, lower, false);
+    Colour(f, lower);
+    Builtin(f, bi::draw_rectangle, nullptr, 0.0, h * 0.75 + 1, w, h, false);
 }
 
 void Shadow(CompiledFrame& f, double x, double y, const RValue& text, double colour, const RValue& shadow) {
@@ -195,7 +222,9 @@ RValue* qvl_Object_o_GUI_menu_pause_Draw_64(QVL_PARAMS) {
     f.line(1);
     Alpha(f, 1);
     f.line(2);
-    pausemenu::DrawBackdrop(f);
+    Backdrop(f);
+    f.line(3);
+    Bands(f);
     f.line(4);
     const double a = MemberReal(f.self, mv::bg_alpha) / 0.75;
     Alpha(f, a * 30 / 255);

@@ -7,7 +7,7 @@
 // skill grid's first row is drawn a scale step larger than the others. The pause menu's pages
 // put their live parts where they belong: the artifact cursor on its cell, the map window's
 // zoomed region, the inventory's scroll mark on its row, and quest names cut after 24
-// characters. The pause menu's cached backdrop draws the plain backdrop's pixels.
+// characters.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -18,9 +18,7 @@
 #include "player_support.h"
 
 #include "game_gl_support.h"
-#include "graphics/surface.h"
 #include "graphics/surface_stack.h"
-#include "sprite/texture_table.h"
 
 namespace menus_draw_gl_test {
 
@@ -450,113 +448,6 @@ TEST_F(MenusDrawGlTest, QuestNamesLongerThan24CharactersAreCutWithThreePoints) {
         EXPECT_EQ(differ, 0) << c.name << " shows as " << c.shown;
         EXPECT_GT(lit, 0);
     }
-}
-
-// The pause menu's backdrop (the frozen frame darkened, the colour bands) is drawn once into a
-// surface and copied while nothing feeding it changes. Drawn that way it must give the very
-// pixels of the plain drawing, at the GUI's own size and scaled up as in a large window; a
-// change of what feeds it draws it again, and a frozen frame that lets the screen through is
-// drawn plainly. In the opening state the bands fade, so the backdrop is drawn plainly: the
-// summary page (no live drawing that depends on the state) shows the two ways side by side.
-class PauseBackdropGlTest : public MenusDrawGlTest {
-protected:
-    static constexpr double kOpening = 27, kBrowsing = 3;
-
-    void SetUp() override {
-        MenusDrawGlTest::SetUp();
-        if (HasFatalFailure()) return;
-        menu_ = PausePage(0, {0, 0, 0});
-        ASSERT_NE(menu_, nullptr);
-        Set(menu_, "bg_dark_alpha", 0.6);
-        // A frozen frame and a darkness copy with something in them, so that the copy's
-        // pixels must land on their own places.
-        Paint("screen_surface", 0x30A050, 1, {{0, 0, 191, 107, 0x2040C0}, {200, 120, 383, 215, 0xE0E0E0}});
-        Paint("darkness_surface", 0xC0C0C0, 1, {{40, 30, 340, 180, 0x606090}});
-    }
-
-    struct Rect {
-        double x1, y1, x2, y2, colour;
-    };
-    // The member's surface cleared to colour at alpha, with the rectangles drawn over it.
-    void Paint(const char* member, double colour, double alpha, std::vector<Rect> rects) {
-        Local surface, out;
-        Object_GetVar(menu_, Variable_FindSlotId(member), ARRAY_NO_INDEX, &surface.v);
-        CallBuiltin("surface_set_target", out, surface);
-        CallBuiltin("draw_clear_alpha", out, colour, alpha);
-        CallBuiltin("draw_set_alpha", out, 1.0);
-        for (const Rect& r : rects) {
-            CallBuiltin("draw_set_colour", out, r.colour);
-            CallBuiltin("draw_rectangle", out, r.x1, r.y1, r.x2, r.y2, false);
-        }
-        CallBuiltin("surface_reset_target", out);
-    }
-    // The menu's Draw GUI in the given state into a target of the GUI's 384 x 216 units at a
-    // whole scale (the world transform scales it, as the GUI view does in a larger window),
-    // over a screen cleared to under: the target's pixels.
-    Pixels Frame(double state, int32_t scale, double under = 0x102030) {
-        const int32_t w = 384 * scale, h = 216 * scale;
-        const double s = scale;
-        Local target, out, world, identity;
-        CallBuiltin("surface_create", target, double(w), double(h));
-        CallBuiltin("surface_set_target", out, target);
-        CallBuiltin("draw_clear_alpha", out, under, 1.0);
-        MakeArray(world, {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-        MakeArray(identity, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-        CallBuiltin("matrix_set", out, 2.0, world);
-        Set(menu_, "MENU_STATE", state);
-        Run(qvl_Object_o_GUI_menu_pause_Draw_64, menu_);
-        CallBuiltin("matrix_set", out, 2.0, identity);
-        while (SurfaceStack_Depth() > 0) CallBuiltin("surface_reset_target", out);
-        VertexBuilder_Flush();
-        Pixels p(static_cast<size_t>(w * h));
-        const CSurface* surface = GR_Surface_Get(static_cast<int32_t>(target.Real()));
-        EXPECT_NE(surface, nullptr);
-        if (surface != nullptr) {
-            const DeviceTexture* texture = Texture_GetDeviceTexture(surface->texture);
-            EXPECT_EQ(GR_D3D_Device()->ReadPixels(texture->handle, 0, 0, w, h, p.data()), HR_S_OK);
-        }
-        CallBuiltin("surface_free", out, target);
-        return p;
-    }
-
-    QBObjectBase* menu_ = nullptr;
-};
-
-TEST_F(PauseBackdropGlTest, TheCachedBackdropIsThePlainOnePixelForPixelUntilWhatFeedsItChanges) {
-    // At the GUI's size, then three times larger: the new target size draws it again.
-    for (const int32_t scale : {1, 3}) {
-        SCOPED_TRACE(scale);
-        const Pixels plain = Frame(kOpening, scale);
-        EXPECT_EQ(Frame(kBrowsing, scale), plain) << "the frame that draws the cache";
-        EXPECT_EQ(Frame(kBrowsing, scale), plain) << "a frame that copies it";
-
-        // The frozen frame painted over behind the cache's back: the copy is what shows.
-        Paint("screen_surface", scale == 1 ? 0x000080 : 0x008000, 1, {});
-        const Pixels repainted = Frame(kOpening, scale);
-        ASSERT_NE(repainted, plain);
-        EXPECT_EQ(Frame(kBrowsing, scale), plain) << "the cached backdrop is not drawn again";
-
-        // The band colours change (as the player colour does): drawn again from what is there.
-        Local colours;
-        MakeArray(colours, {double(0x405060 + scale), double(0x102040 * scale)});
-        Object_SetVar(menu_, Variable_FindSlotId("bg_colour"), ARRAY_NO_INDEX, &colours.v);
-        const Pixels recoloured = Frame(kOpening, scale);
-        ASSERT_NE(recoloured, repainted);
-        EXPECT_EQ(Frame(kBrowsing, scale), recoloured);
-        EXPECT_EQ(Frame(kBrowsing, scale), recoloured);
-
-        // The darkness's alpha feeds the target's alpha channel only: drawn again as well.
-        Set(menu_, "bg_dark_alpha", 0.25 * scale);
-        EXPECT_EQ(Frame(kBrowsing, scale), Frame(kOpening, scale));
-    }
-}
-
-TEST_F(PauseBackdropGlTest, AFrozenFrameThatLetsTheScreenThroughIsDrawnPlainly) {
-    Paint("screen_surface", 0x30A050, 0.5, {});
-    const Pixels overDark = Frame(kOpening, 2, 0x101010), overLight = Frame(kOpening, 2, 0xF0F0F0);
-    ASSERT_NE(overDark, overLight) << "the screen under it shows through";
-    EXPECT_EQ(Frame(kBrowsing, 2, 0x101010), overDark);
-    EXPECT_EQ(Frame(kBrowsing, 2, 0xF0F0F0), overLight);
 }
 
 }  // namespace
