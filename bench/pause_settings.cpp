@@ -22,6 +22,7 @@
 #include "game_assets.h"
 #include "game_bench_support.h"
 #include "graphics/app_surface.h"
+#include "graphics/draw_gui.h"
 #include "graphics/draw_pass.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
@@ -72,6 +73,9 @@ void BM_SettingsPageDrawGui(benchmark::State& state) {
     if (Member(g_menu, "MENU_LABEL") != kSettingsPage || Member(g_menu, "MENU_STATE") != wanted)
         return state.SkipWithError("the menu is not on the settings page in the state wanted");
     Start_Frame();
+    // The GUI's view of the window, as the runner sets it before the GUI events: the menu's
+    // 384 x 216 units over the whole 1920 x 1080 screen.
+    GUI_ResetView(kWindowW, kWindowH);
     for (auto _ : state) {
         Instance_PerformEvent(g_menu, g_menu, EVENT_TYPE_DRAW, DRAW_EVENT_GUI);
         VertexBuilder_Flush();

@@ -136,6 +136,17 @@ GLTexelFormat TexelFormat(GpuTextureFormat f) {
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
 
+// Puts back the texture bound on the active unit when it goes: making or filling a texture
+// binds it there, and the drawing state above believes the unit still holds the texture it
+// bound last (a surface made mid-frame was sampled in place of the texture drawn next).
+struct KeepBoundTexture {
+    GLint name = 0;
+    KeepBoundTexture() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &name); }
+    ~KeepBoundTexture() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name)); }
+    KeepBoundTexture(const KeepBoundTexture&) = delete;
+    KeepBoundTexture& operator=(const KeepBoundTexture&) = delete;
+};
+
 struct Program {
     GLuint name = 0;
     std::unordered_map<std::string, GLint> attributes;
@@ -252,6 +263,7 @@ public:
                       levelH = std::max(1, o->texture.height >> level);
         if (x < 0 || y < 0 || w <= 0 || h <= 0 || x > levelW - w || y > levelH - h) return HR_E_INVALIDARG;
         // Row 0 of a texture is its first row in memory, as CreateTexture2D stores it.
+        const KeepBoundTexture keep;
         glBindTexture(GL_TEXTURE_2D, o->name);
         const GLTexelFormat f = TexelFormat(o->texture.format);
         glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.format, f.type, pixels);
@@ -694,6 +706,7 @@ private:
 
     static bool MakeTextureObject(const GpuTextureDesc& desc, const void* pixels, Object* o) {
         if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) return false;
+        const KeepBoundTexture keep;
         o->kind = Kind::Texture;
         o->texture = desc;
         glGenTextures(1, &o->name);

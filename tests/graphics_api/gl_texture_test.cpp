@@ -1,5 +1,6 @@
 // Device textures on the real GL device (llvmpipe): pages of every container drawn as
-// textured quads, and read-backs.
+// textured quads, and read-backs; a texture made or written between draws leaves the one
+// bound for drawing in place.
 #include <vector>
 
 #include "datafile/page_encoder.h"
@@ -122,6 +123,34 @@ TEST_F(GLTextureTest, RectanglesAreWrittenAndUploadedClippedToTheTexture) {
     EXPECT_EQ(out[0], 0xFF000000u);
     EXPECT_FALSE(GR_Texture_UploadRect(nullptr, 0, 0, 1, 1));
     GR_Texture_Delete(t);
+}
+
+// Making a texture, or writing into one, binds it on the active unit; the drawing state still
+// holds the texture it bound there last, so a draw of that texture right after must sample it
+// and not the one just made or written.
+TEST_F(GLTextureTest, ATextureMadeOrWrittenBetweenDrawsLeavesTheBoundTextureInPlace) {
+    const std::vector<uint32_t> red(4, 0xFF0000FFu), green(4, 0xFF00FF00u);
+    TextureInfo info;
+    DeviceTexture* drawn =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(red.data()), red.size() * 4, 2, 2, &info);
+    ASSERT_TRUE(SetupD3DTexture(drawn));
+    Set(RS_blendenable, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 1);
+    Quad(drawn, 0, 0, 8, 8);
+    VertexBuilder_Flush();
+    DeviceTexture* made =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(green.data()), green.size() * 4, 2, 2, &info);
+    ASSERT_TRUE(SetupD3DTexture(made));
+    Quad(drawn, 16, 0, 24, 8);
+    VertexBuilder_Flush();
+    GR_Texture_WriteRect(reinterpret_cast<const uint8_t*>(green.data()), made, 0, 0, 2, 2);
+    Quad(drawn, 32, 0, 40, 8);
+    const std::vector<uint32_t> p = Read();
+    EXPECT_EQ(At(p, 4, 4), 0xFF0000FFu);
+    EXPECT_EQ(At(p, 20, 4), 0xFF0000FFu) << "drawn after a texture was made";
+    EXPECT_EQ(At(p, 36, 4), 0xFF0000FFu) << "drawn after a texture was written";
+    GR_Texture_Delete(made);
+    GR_Texture_Delete(drawn);
 }
 
 TEST_F(GLTextureTest, DrawCopyPutsASourceRectangleIntoTheTargetAndRestoresTheView) {
