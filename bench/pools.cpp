@@ -4,11 +4,15 @@
 // event (with the user events it calls: the texture surface and the mirrored strip) is timed
 // each time it runs, through the compiled-function table; a frame's figure is the sum over
 // the four pools. Goal: under 1 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4).
+// Beside the wall time, the main thread's CPU time in the same calls: what the draws cost
+// this thread, without the time it sat waiting for the rasteriser's threads, which a loaded
+// machine stretches.
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +26,9 @@
 #include "game_assets.h"
 #include "game_bench_support.h"
 #include "game_frame.h"
-#include "objects/member_numbers.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
+#include "objects/member_numbers.h"
 #include "qvl.h"
 #include "room/room.h"
 
@@ -35,15 +39,29 @@ constexpr int kFrames = 600;
 constexpr int32_t kPool = game_asset::object_o_Block_Water;
 
 CompiledFunction g_draw = nullptr;
-double g_drawSeconds = 0;
+double g_drawSeconds = 0, g_drawCpuSeconds = 0;
 int g_drawCalls = 0;
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 RValue* TimedDraw(QVL_PARAMS) {
+    const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RValue* out = g_draw(self, other, result, argc, args);
     g_drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_drawCpuSeconds += ThreadCpuSeconds() - cpu;
     ++g_drawCalls;
     return out;
+}
+
+double Median(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The pools' Draw event, wherever the runner calls it from, runs through TimedDraw.
@@ -70,8 +88,8 @@ int FourPoolsInView() {
     Builtin(f, bi::instance_destroy, nullptr, static_cast<double>(kPool));
     const double cx = ViewValue(qvl_Script_camera_get_x), cy = ViewValue(qvl_Script_camera_get_y);
     for (int i = 0; i < 4; ++i) {
-        CInstance* pool = Instance_CreateDepth(kPool, static_cast<float>(cx + 40 + i * 84), static_cast<float>(cy + 144),
-                                               0, nullptr, nullptr);
+        CInstance* pool = Instance_CreateDepth(kPool, static_cast<float>(cx + 40 + i * 84),
+                                               static_cast<float>(cy + 144), 0, nullptr, nullptr);
         Local yes(1.0), xs(4.0), ys(3.0);
         Member_Set(pool, mv::image_xscale, xs);
         Member_Set(pool, mv::image_yscale, ys);
@@ -95,21 +113,25 @@ int FourPoolsInView() {
 void BM_FourPoolsDraw(benchmark::State& state) {
     const int inView = FourPoolsInView();
     for (int i = 0; i < 60; ++i) bench::GameFrame();
-    std::vector<double> frames;
+    std::vector<double> frames, cpuFrames;
     for (auto _ : state) {
-        g_drawSeconds = 0;
+        g_drawSeconds = g_drawCpuSeconds = 0;
         g_drawCalls = 0;
         bench::GameFrame();
         state.SetIterationTime(g_drawSeconds);
         frames.push_back(g_drawSeconds * 1e6);
+        cpuFrames.push_back(g_drawCpuSeconds * 1e6);
     }
-    std::sort(frames.begin(), frames.end());
-    const double median = frames.empty() ? 0 : frames[frames.size() / 2];
+    const double median = Median(frames), cpuMedian = Median(cpuFrames);
     state.counters["pools_in_view"] = inView;
     state.counters["draws_a_frame"] = g_drawCalls;
     state.counters["median_us"] = median;
     state.counters["max_us"] = frames.empty() ? 0 : frames.back();
-    std::printf("the four pools' Draw events, median frame: %.0f us (goal: under 1000 us)\n", median);
+    state.counters["median_cpu_us"] = cpuMedian;
+    std::printf(
+        "the four pools' Draw events, median frame: %.0f us wall, %.0f us main-thread CPU (goal: under 1000 "
+        "us)\n",
+        median, cpuMedian);
 }
 
 }  // namespace
