@@ -75,6 +75,11 @@ int32_t RenderStateCache::GetCommittedSamplerState(const RenderStateCache& c, in
 }
 
 void RenderStateCache::ApplyDirty(RenderStateCache& c) {
+    // Every batch flush lands here, and most change no state: skip the walk over the bits.
+    if (c.renderDirty == 0 && c.samplerDirty[0] == 0 && c.samplerDirty[1] == 0) {
+        c.summary = 0;
+        return;
+    }
     for (int32_t i = 0; i < RS_COUNT; ++i) {
         if ((c.renderDirty >> i) & 1) {
             GR_D3D_ApplyRenderState(i, c.currentRender[i]);

@@ -552,11 +552,21 @@ public:
             if (Object* target = Find(target_, Kind::Texture)) MakePendingClear(*target);
         }
         glUseProgram(program->name);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
-        for (GLuint i = 0; i < enabledAttributes_; ++i) glDisableVertexAttribArray(i);
-        enabledAttributes_ = 0;
-        for (size_t i = 0; i < layout->layout.size(); ++i) BindAttribute(*program, *layout, i);
-        glDrawArrays(Topology(topology_), static_cast<GLint>(start), static_cast<GLsizei>(count));
+        // An offset of whole vertices becomes the first vertex drawn, so the attributes point
+        // at the buffer's start and draws one after another from one buffer keep the same
+        // vertex arrays: GL then has no vertex set-up to validate again.
+        const bool whole = stride_ != 0 && offset_ % stride_ == 0;
+        const VertexArrays wanted{vertexBuffer_, layout_, vs_, ps_, stride_, whole ? 0 : offset_};
+        if (!(wanted == arrays_)) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
+            for (GLuint i = 0; i < enabledAttributes_; ++i) glDisableVertexAttribArray(i);
+            enabledAttributes_ = 0;
+            for (size_t i = 0; i < layout->layout.size(); ++i)
+                BindAttribute(*program, *layout, i, wanted.base);
+            arrays_ = wanted;
+        }
+        const uint32_t first = start + (whole ? offset_ / stride_ : 0);
+        glDrawArrays(Topology(topology_), static_cast<GLint>(first), static_cast<GLsizei>(count));
     }
 
     int32_t MaxSamples() const override {
@@ -896,12 +906,12 @@ private:
         }
     }
 
-    void BindAttribute(const Program& program, const Object& layout, size_t i) {
+    void BindAttribute(const Program& program, const Object& layout, size_t i, uint32_t base) {
         auto it = program.attributes.find(layout.layoutNames[i]);
         if (it == program.attributes.end() || it->second < 0) return;
         const GLuint location = static_cast<GLuint>(it->second);
         const GpuInputElement& e = layout.layout[i];
-        const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset_ + e.offset));
+        const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(base + e.offset));
         const GLsizei stride = static_cast<GLsizei>(stride_);
         switch (e.format) {
             case GpuElementFormat::Float2:
@@ -941,6 +951,14 @@ private:
     bool composite_ = false;
     bool depthStencilUsed_ = false;  // the bound depth-stencil state tests depth or stencil
     GLuint enabledAttributes_ = 0;
+    // What the enabled vertex attributes were last pointed at (all zero: nothing yet). Handles
+    // are never given out twice, so a released buffer, layout or shader cannot match.
+    struct VertexArrays {
+        GpuHandle buffer = 0, layout = 0, vs = 0, ps = 0;
+        uint32_t stride = 0, base = 0;
+        bool operator==(const VertexArrays&) const = default;
+    };
+    VertexArrays arrays_;
     GpuHandle target_ = 0, vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0;
     uint32_t stride_ = 0, offset_ = 0;
     GpuTopology topology_ = GpuTopology::TriangleList;
