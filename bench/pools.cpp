@@ -34,7 +34,9 @@
 #include "game_bench_support.h"
 #include "game_frame.h"
 #include "graphics/surface.h"
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/vertex_builder.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
 #include "objects/member_numbers.h"
@@ -51,6 +53,7 @@ constexpr int32_t kPool = game_asset::object_o_Block_Water;
 CompiledFunction g_draw = nullptr;
 double g_drawSeconds = 0, g_drawCpuSeconds = 0, g_waitSeconds = 0;
 int g_drawCalls = 0;
+int32_t g_deviceDraws = 0, g_textureBinds = 0;  // issued inside the pools' Draw events
 bool g_inFrame = false;  // the earlier drawing's wait stays in the first pool's figure
 
 double ThreadCpuSeconds() {
@@ -73,11 +76,15 @@ void FinishEarlierDrawing() {
 
 RValue* TimedDraw(QVL_PARAMS) {
     if (g_drawCalls == 0 && !g_inFrame) FinishEarlierDrawing();
+    VertexBuilder_TakeDrawCalls();
+    GR_D3D_TakeTextureBinds();
     const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RValue* out = g_draw(self, other, result, argc, args);
     g_drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_drawCpuSeconds += ThreadCpuSeconds() - cpu;
+    g_deviceDraws += VertexBuilder_TakeDrawCalls();
+    g_textureBinds += GR_D3D_TakeTextureBinds();
     ++g_drawCalls;
     return out;
 }
@@ -140,7 +147,7 @@ void BM_FourPoolsDraw(benchmark::State& state) {
     std::vector<double> frames, cpuFrames, waits;
     for (auto _ : state) {
         g_drawSeconds = g_drawCpuSeconds = g_waitSeconds = 0;
-        g_drawCalls = 0;
+        g_drawCalls = g_deviceDraws = g_textureBinds = 0;
         bench::GameFrame();
         state.SetIterationTime(g_drawSeconds);
         frames.push_back(g_drawSeconds * 1e6);
@@ -154,6 +161,10 @@ void BM_FourPoolsDraw(benchmark::State& state) {
     state.counters["max_us"] = frames.empty() ? 0 : frames.back();
     state.counters["median_cpu_us"] = cpuMedian;
     state.counters["median_earlier_wait_us"] = waitMedian;
+    // The last frame's device draw calls and texture binds made inside the pools' Draw events
+    // (the same every frame): what the rasteriser validates its state for.
+    state.counters["device_draws_a_frame"] = g_deviceDraws;
+    state.counters["texture_binds_a_frame"] = g_textureBinds;
     std::printf(
         "the four pools' Draw events, median frame: %.0f us wall, %.0f us main-thread CPU (goal: under 1000 "
         "us)\n",
