@@ -8,6 +8,12 @@
 // this thread, without the time it sat waiting for the rasteriser's threads, which a loaded
 // machine stretches.
 //
+// The reflection samples the application surface, and the software rasteriser, asked to sample
+// a texture that queued draws still write, first finishes every draw queued before: the room's
+// own drawing, which the first pool would otherwise pay for. So the application surface is
+// read back (one pixel) before the frame's first pool, outside the timing, and that wait is
+// reported on its own; RUNNER_BENCH_POOLS_IN_FRAME=1 leaves it in the pools' figure instead.
+//
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
 #include <benchmark/benchmark.h>
@@ -17,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,11 +33,16 @@
 #include "game_assets.h"
 #include "game_bench_support.h"
 #include "game_frame.h"
+#include "graphics/surface.h"
+#include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
+#include "graphics_api/vertex_builder.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
 #include "objects/member_numbers.h"
 #include "qvl.h"
 #include "room/room.h"
+#include "sprite/texture_table.h"
 
 namespace {
 
@@ -39,8 +51,10 @@ constexpr int kFrames = 600;
 constexpr int32_t kPool = game_asset::object_o_Block_Water;
 
 CompiledFunction g_draw = nullptr;
-double g_drawSeconds = 0, g_drawCpuSeconds = 0;
+double g_drawSeconds = 0, g_drawCpuSeconds = 0, g_waitSeconds = 0;
 int g_drawCalls = 0;
+int32_t g_deviceDraws = 0, g_textureBinds = 0;  // issued inside the pools' Draw events
+bool g_inFrame = false;  // the earlier drawing's wait stays in the first pool's figure
 
 double ThreadCpuSeconds() {
     timespec t{};
@@ -48,12 +62,29 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+const DeviceTexture* AppSurfaceTexture() {
+    return Texture_GetDeviceTexture(GR_Surface_Get_Texture(AppSurface_GetId()));
+}
+
+// Everything drawn into the application surface so far, drawn: one pixel read back.
+void FinishEarlierDrawing() {
+    const auto start = std::chrono::steady_clock::now();
+    const DeviceTexture* app = AppSurfaceTexture();
+    if (app != nullptr) benchmark::DoNotOptimize(GR_Texture_ReadRect(app, 0, 0, 1, 1));
+    g_waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 RValue* TimedDraw(QVL_PARAMS) {
+    if (g_drawCalls == 0 && !g_inFrame) FinishEarlierDrawing();
+    VertexBuilder_TakeDrawCalls();
+    GR_D3D_TakeTextureBinds();
     const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RValue* out = g_draw(self, other, result, argc, args);
     g_drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_drawCpuSeconds += ThreadCpuSeconds() - cpu;
+    g_deviceDraws += VertexBuilder_TakeDrawCalls();
+    g_textureBinds += GR_D3D_TakeTextureBinds();
     ++g_drawCalls;
     return out;
 }
@@ -113,25 +144,33 @@ int FourPoolsInView() {
 void BM_FourPoolsDraw(benchmark::State& state) {
     const int inView = FourPoolsInView();
     for (int i = 0; i < 60; ++i) bench::GameFrame();
-    std::vector<double> frames, cpuFrames;
+    std::vector<double> frames, cpuFrames, waits;
     for (auto _ : state) {
-        g_drawSeconds = g_drawCpuSeconds = 0;
-        g_drawCalls = 0;
+        g_drawSeconds = g_drawCpuSeconds = g_waitSeconds = 0;
+        g_drawCalls = g_deviceDraws = g_textureBinds = 0;
         bench::GameFrame();
         state.SetIterationTime(g_drawSeconds);
         frames.push_back(g_drawSeconds * 1e6);
         cpuFrames.push_back(g_drawCpuSeconds * 1e6);
+        waits.push_back(g_waitSeconds * 1e6);
     }
-    const double median = Median(frames), cpuMedian = Median(cpuFrames);
+    const double median = Median(frames), cpuMedian = Median(cpuFrames), waitMedian = Median(waits);
     state.counters["pools_in_view"] = inView;
     state.counters["draws_a_frame"] = g_drawCalls;
     state.counters["median_us"] = median;
     state.counters["max_us"] = frames.empty() ? 0 : frames.back();
     state.counters["median_cpu_us"] = cpuMedian;
+    state.counters["median_earlier_wait_us"] = waitMedian;
+    // The last frame's device draw calls and texture binds made inside the pools' Draw events
+    // (the same every frame): what the rasteriser validates its state for.
+    state.counters["device_draws_a_frame"] = g_deviceDraws;
+    state.counters["texture_binds_a_frame"] = g_textureBinds;
     std::printf(
         "the four pools' Draw events, median frame: %.0f us wall, %.0f us main-thread CPU (goal: under 1000 "
         "us)\n",
         median, cpuMedian);
+    if (!g_inFrame)
+        std::printf("the earlier drawing finished before the first pool, untimed: median %.0f us\n", waitMedian);
 }
 
 }  // namespace
@@ -144,6 +183,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no GL context\n");
         return 1;
     }
+    g_inFrame = std::getenv("RUNNER_BENCH_POOLS_IN_FRAME") != nullptr;
     WrapPoolDraw();
     if (!bench::StartGameInFolder(dir)) return 1;
     bench::InstallGameTick();
