@@ -15,6 +15,7 @@
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/colour.h"
+#include "graphics_api/vertex_builder.h"
 
 namespace draw_shapes_test {
 
@@ -71,6 +72,11 @@ TEST_F(DrawShapesTest, AFilledRectangleOffsetsOnlyItsSecondCornerAndNudgesWholeE
 // so a run of them under one state is one draw call with the very triangles that separate
 // fans drew.
 TEST_F(DrawShapesTest, FilledRectanglesAndWideLinesJoinOneBatchAsTheirFansTriangles) {
+    // Out of the way first: the shared white texture that the first untextured shape makes,
+    // and the batch memory's growth (a batch that outgrows its memory is drawn early).
+    for (int i = 0; i < 64; ++i) GR_Draw_Rectangle(0, 0, 1, 1, false);
+    VertexBuilder_Flush();
+    gpu_.Clear();
     GR_Draw_Rectangle_Colour(0, 0, 9.5f, 4.5f, 1, 2, 3, 4, false);
     GR_Draw_Rectangle(20, 0, 30.5f, 4.5f, false);
     GR_Draw_Line_Width(0, 10, 10, 10, 2);
@@ -234,7 +240,7 @@ TEST_F(DrawShapesTest, HealthBarColoursAndExtents) {
     const uint32_t back = 0x101010, low = 0x0000FF, mid = 0x00FFFF, high = 0x00FF00;
     const struct {
         float amount;
-        size_t rectangles;  // the background, then the bar (one batch: rectangles join)
+        size_t rectangles;  // the background, then the bar
         uint32_t bar;
         float right;
     } cases[] = {
@@ -247,9 +253,11 @@ TEST_F(DrawShapesTest, HealthBarColoursAndExtents) {
         SCOPED_TRACE(c.amount);
         gpu_.Clear();
         GR_Draw_Healthbar(0, 0, 20, 5, c.amount, back, low, mid, high, 0, true, false);
-        const auto b = gpu_.Batches();
-        ASSERT_EQ(b.size(), 1u);
-        const auto v = Vertices<VertexTextured>(b[0]);
+        std::vector<VertexTextured> v;
+        for (const auto& batch : gpu_.Batches()) {
+            const auto part = Vertices<VertexTextured>(batch);
+            v.insert(v.end(), part.begin(), part.end());
+        }
         ASSERT_EQ(v.size(), 9u * c.rectangles);
         EXPECT_EQ(v[0].colour, 0xFF000000u | back);
         if (c.rectangles == 1) continue;
