@@ -8,6 +8,9 @@
 // sliders and their values drawn too). Goal: under 1 ms a frame (llvmpipe with 4 threads:
 // LP_NUM_THREADS=4).
 //
+// With --frames it times nothing and prints a hash of the whole read-back frame in a row of
+// menu states instead: the same hashes before and after a change show it kept the pixels.
+//
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area); the shared loader keeps the per-user data folder a temporary
 // one of its own, so the settings written at the game's end never reach the user's.
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game_assets.h"
 #include "game_bench_support.h"
@@ -42,9 +46,11 @@ constexpr int32_t kSandbox = 4;  // rm_sandbox
 constexpr double kPlayer = game_asset::object_o_Player_Rora;
 constexpr double kMenu = game_asset::object_o_GUI_menu_pause;
 constexpr int kWindowW = 1920, kWindowH = 1080;
-// Keys of the default layout: switch_r and confirm.
-constexpr int kSwitchRightKey = 68, kConfirmKey = 90;
+// Keys of the default layout: switch_r, confirm, cancel and the arrows.
+constexpr int kSwitchRightKey = 68, kConfirmKey = 90, kCancelKey = 88;
+constexpr int kUpKey = 38, kDownKey = 40, kRightKey = 39;
 constexpr double kSettingsPage = 5, kBrowsing = 3, kEditing = 29;
+constexpr int kWarmUpFrames = 3;
 
 CInstance* g_menu = nullptr;
 
@@ -64,6 +70,18 @@ void StepMenu(int key = 0) {
     IO_Clear();
 }
 
+// One frame of the timed work: the menu's Draw GUI, its batch sent and finished.
+void DrawFrame() {
+    Instance_PerformEvent(g_menu, g_menu, EVENT_TYPE_DRAW, DRAW_EVENT_GUI);
+    VertexBuilder_Flush();
+    bench::SyncScreen();
+    VertexBuilder_EndFrame();
+}
+
+// The timed frame, a function of its own so that a profiler can collect the timed frames
+// alone (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*TimedFrame*').
+[[gnu::noinline]] void TimedFrame() { DrawFrame(); }
+
 void BM_SettingsPageDrawGui(benchmark::State& state) {
     const double wanted = state.range(0) == 0 ? kBrowsing : kEditing;
     if (Member(g_menu, "MENU_STATE") != wanted) {
@@ -76,13 +94,70 @@ void BM_SettingsPageDrawGui(benchmark::State& state) {
     // The GUI's view of the window, as the runner sets it before the GUI events: the menu's
     // 384 x 216 units over the whole 1920 x 1080 screen.
     GUI_ResetView(kWindowW, kWindowH);
-    for (auto _ : state) {
-        Instance_PerformEvent(g_menu, g_menu, EVENT_TYPE_DRAW, DRAW_EVENT_GUI);
-        VertexBuilder_Flush();
-        bench::SyncScreen();
-        VertexBuilder_EndFrame();
-    }
+    // Untimed frames first: the first draws of a state make the GL driver build its shader
+    // variants, a one-off that is not what a frame costs.
+    for (int i = 0; i < kWarmUpFrames; ++i) DrawFrame();
+    for (auto _ : state) TimedFrame();
     GR_D3D_EndFrame();
+}
+
+// FNV-1a over the whole 1920 x 1080 read-back of the screen after one frame.
+uint64_t FrameHash() {
+    Start_Frame();
+    GUI_ResetView(kWindowW, kWindowH);
+    DrawFrame();
+    std::vector<uint32_t> pixels(size_t{kWindowW} * kWindowH);
+    GR_D3D_Device()->ReadPixels(GR_D3D_ScreenTexture()->handle, 0, 0, kWindowW, kWindowH, pixels.data());
+    GR_D3D_EndFrame();
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : pixels) {
+        for (int i = 0; i < 4; ++i) h = (h ^ ((p >> (8 * i)) & 0xFF)) * 1099511628211ull;
+    }
+    return h;
+}
+
+void PrintHash(const char* what) {
+    std::printf("frame %-34s %016llx\n", what, static_cast<unsigned long long>(FrameHash()));
+}
+
+// --frames: instead of timing, a hash of the read-back frame in a row of menu states (the
+// titles, the rows of the first section with a slider moved, the colour editor, the
+// accessibility page), so that a change to the drawing can show that the pixels stay.
+void HashFrames() {
+    char what[64];
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(what, sizeof what, "settings browsing title %d", i);
+        PrintHash(what);
+        StepMenu(kDownKey);
+    }
+    for (int i = 0; i < 6; ++i) StepMenu(kUpKey);
+    StepMenu(kConfirmKey);
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(what, sizeof what, "settings editing row %d", i);
+        PrintHash(what);
+        StepMenu(kRightKey);
+        PrintHash("  after right");
+        StepMenu(kDownKey);
+    }
+    Local yes(true);
+    Member_Set(g_menu, mv::MENU_LOCK, yes);
+    PrintHash("settings colour editor");
+    StepMenu(kDownKey);
+    StepMenu(kRightKey);
+    PrintHash("settings colour editor green");
+    Local no(false);
+    Member_Set(g_menu, mv::MENU_LOCK, no);
+    StepMenu(kCancelKey);
+    StepMenu(kSwitchRightKey);
+    for (int j = 0; j < 30; ++j) StepMenu();
+    std::snprintf(what, sizeof what, "page %g state %g", Member(g_menu, "MENU_LABEL"), Member(g_menu, "MENU_STATE"));
+    PrintHash(what);
+    StepMenu(kConfirmKey);
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(what, sizeof what, "accessibility editing row %d", i);
+        PrintHash(what);
+        StepMenu(kDownKey);
+    }
 }
 
 }  // namespace
@@ -113,6 +188,11 @@ int main(int argc, char** argv) {
         for (int j = 0; j < 30; ++j) StepMenu();  // the page's fade
     }
     std::printf("menu page %g, state %g\n", Member(g_menu, "MENU_LABEL"), Member(g_menu, "MENU_STATE"));
+    if (argc > 1 && std::string(argv[1]) == "--frames") {
+        HashFrames();
+        bench::StopGameInFolder(previous, dir);
+        return 0;
+    }
     benchmark::RegisterBenchmark("BM_SettingsPageDrawGui/browsing", BM_SettingsPageDrawGui)
         ->Arg(0)
         ->Unit(benchmark::kMicrosecond)

@@ -77,12 +77,16 @@ static void WideLine(float x1, float y1, float x2, float y2, float width, uint32
     if (!(length > 0.0f)) return;
     const float h = width * 0.5f;
     const float px = (Y2 - Y1) * h / length, py = (X2 - X1) * h / length;
-    VertexColoured* v = Coloured(PRIMITIVE_TRIANGLE_FAN, 4);
+    // The quad's two triangles as a list, the ones a fan of its corners would make: a list
+    // joins the batch in hand, where a fan is a draw call of its own.
+    VertexColoured* v = Coloured(PRIMITIVE_TRIANGLE_LIST, 6);
     if (v == nullptr) return;
     Put(v, X1 - px, Y1 + py, c1);
     Put(v + 1, X2 - px, Y2 + py, c2);
     Put(v + 2, X2 + px, Y2 - py, c2);
-    Put(v + 3, X1 + px, Y1 - py, c1);
+    v[3] = v[0];
+    v[4] = v[2];
+    Put(v + 5, X1 + px, Y1 - py, c1);
 }
 
 void GR_Draw_Line_Width(float x1, float y1, float x2, float y2, float width) {
@@ -109,10 +113,18 @@ void GR_Draw_Rectangle_Colour(float x1, float y1, float x2, float y2, uint32_t c
     const uint32_t c[4] = {GR_Draw_WithAlpha(colour1), GR_Draw_WithAlpha(colour2), GR_Draw_WithAlpha(colour3),
                            GR_Draw_WithAlpha(colour4)};
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-    VertexTextured* v = Textured(outline ? PRIMITIVE_LINE_STRIP : PRIMITIVE_TRIANGLE_FAN, 5);
+    if (!outline) {
+        // The three triangles of the closed fan of corners 0 1 2 3 0, as a list (the last one
+        // has no area), so that a run of rectangles is one draw call.
+        static constexpr int kCorner[9] = {0, 1, 2, 0, 2, 3, 0, 3, 0};
+        VertexTextured* v = Textured(PRIMITIVE_TRIANGLE_LIST, 9);
+        if (v == nullptr) return;
+        for (int i = 0; i < 9; ++i) Put(v + i, xs[kCorner[i]], ys[kCorner[i]], c[kCorner[i]]);
+        return;
+    }
+    VertexTextured* v = Textured(PRIMITIVE_LINE_STRIP, 5);
     if (v == nullptr) return;
     for (int i = 0; i < 5; ++i) Put(v + i, xs[i % 4], ys[i % 4], c[i % 4]);
-    if (!outline) return;
     // The strip leaves the corner pixels to chance; points make sure of them.
     VertexTextured* p = Textured(PRIMITIVE_POINT_LIST, 4);
     if (p == nullptr) return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "code/script_error.h"
@@ -14,6 +15,7 @@
 #include "graphics/draw_shapes.h"
 #include "graphics/draw_state.h"
 #include "graphics_api/colour.h"
+#include "graphics_api/vertex_builder.h"
 
 namespace draw_shapes_test {
 
@@ -63,6 +65,52 @@ TEST_F(DrawShapesTest, AFilledRectangleOffsetsOnlyItsSecondCornerAndNudgesWholeE
         EXPECT_EQ(xs, (std::set<float>{c.left, c.right}));
         EXPECT_EQ(ys, (std::set<float>{c.top, c.bottom}));
         for (const auto& p : v) EXPECT_EQ(p.colour, 0xFF000000u);
+    }
+}
+
+// Filled rectangles and wide lines are lists holding the triangles their corner fans make,
+// so a run of them under one state is one draw call with the very triangles that separate
+// fans drew.
+TEST_F(DrawShapesTest, FilledRectanglesAndWideLinesJoinOneBatchAsTheirFansTriangles) {
+    // Out of the way first: the shared white texture that the first untextured shape makes,
+    // and the batch memory's growth (a batch that outgrows its memory is drawn early).
+    for (int i = 0; i < 64; ++i) GR_Draw_Rectangle(0, 0, 1, 1, false);
+    VertexBuilder_Flush();
+    gpu_.Clear();
+    GR_Draw_Rectangle_Colour(0, 0, 9.5f, 4.5f, 1, 2, 3, 4, false);
+    GR_Draw_Rectangle(20, 0, 30.5f, 4.5f, false);
+    GR_Draw_Line_Width(0, 10, 10, 10, 2);
+    GR_Draw_Line_Width(0, 20, 0, 30, 2);
+    const auto b = gpu_.Batches();
+    ASSERT_EQ(b.size(), 2u) << "the rectangles' batch, then the lines' (another format)";
+    EXPECT_EQ(b[0].type, PRIMITIVE_TRIANGLE_LIST);
+    EXPECT_EQ(b[1].type, PRIMITIVE_TRIANGLE_LIST);
+    const auto rects = Vertices<VertexTextured>(b[0]);
+    ASSERT_EQ(rects.size(), 18u);
+    // Corners 0 1 2 3 clockwise from the top left (the far corner one pixel on); the fan
+    // 0 1 2 3 0 gives these triangles.
+    const int corner[9] = {0, 1, 2, 0, 2, 3, 0, 3, 0};
+    const float xs[4] = {0, 10.5f, 10.5f, 0}, xs2[4] = {20, 31.5f, 31.5f, 20}, ys[4] = {0, 0, 5.5f, 5.5f};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rects[i].x, xs[corner[i]]);
+        EXPECT_EQ(rects[i].y, ys[corner[i]]);
+        EXPECT_EQ(rects[i].colour, 0xFF000000u | static_cast<uint32_t>(corner[i] + 1));
+        EXPECT_EQ(rects[9 + i].x, xs2[corner[i]]);
+        EXPECT_EQ(rects[9 + i].y, ys[corner[i]]);
+    }
+    const auto lines = Vertices<VertexColoured>(b[1]);
+    ASSERT_EQ(lines.size(), 12u);
+    for (int line = 0; line < 2; ++line) {
+        const VertexColoured* q = lines.data() + 6 * line;
+        // Two triangles of the fan 0 1 2 3: (0 1 2) and (0 2 3).
+        EXPECT_EQ(q[3].x, q[0].x);
+        EXPECT_EQ(q[3].y, q[0].y);
+        EXPECT_EQ(q[4].x, q[2].x);
+        EXPECT_EQ(q[4].y, q[2].y);
+        std::set<std::pair<float, float>> corners;
+        for (int i = 0; i < 6; ++i) corners.insert({q[i].x, q[i].y});
+        EXPECT_EQ(corners.size(), 4u) << "a quad, not a sliver";
     }
 }
 
@@ -192,7 +240,7 @@ TEST_F(DrawShapesTest, HealthBarColoursAndExtents) {
     const uint32_t back = 0x101010, low = 0x0000FF, mid = 0x00FFFF, high = 0x00FF00;
     const struct {
         float amount;
-        size_t batches;  // the background fan, then the bar's
+        size_t rectangles;  // the background, then the bar
         uint32_t bar;
         float right;
     } cases[] = {
@@ -205,16 +253,14 @@ TEST_F(DrawShapesTest, HealthBarColoursAndExtents) {
         SCOPED_TRACE(c.amount);
         gpu_.Clear();
         GR_Draw_Healthbar(0, 0, 20, 5, c.amount, back, low, mid, high, 0, true, false);
-        const auto b = gpu_.Batches();
-        ASSERT_EQ(b.size(), c.batches);
         std::vector<VertexTextured> v;
-        for (const auto& batch : b) {
+        for (const auto& batch : gpu_.Batches()) {
             const auto part = Vertices<VertexTextured>(batch);
             v.insert(v.end(), part.begin(), part.end());
         }
-        ASSERT_EQ(v.size(), 9u * c.batches);
+        ASSERT_EQ(v.size(), 9u * c.rectangles);
         EXPECT_EQ(v[0].colour, 0xFF000000u | back);
-        if (c.batches == 1) continue;
+        if (c.rectangles == 1) continue;
         float right = 0;
         for (size_t i = 9; i < 18; ++i) {
             EXPECT_EQ(v[i].colour, 0xFF000000u | c.bar);
