@@ -36,6 +36,7 @@
 #include "io/input_state.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "platform/memory_manager.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -134,6 +135,7 @@ bool OpenConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    MemoryManager::Enable();  // the runner turns the allocator's pools on at start-up
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_console_log_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();

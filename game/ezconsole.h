@@ -63,5 +63,8 @@ void CallSlot(CompiledFrame& f, QBObjectBase* self, const SlotRef& slot);
 // The console object's log redraw is due: its next draw (or whatever needs the log's height
 // first) redraws it, so a burst of writes costs one redraw.
 void MarkLogDirty(QBObjectBase* console);
+// The log redraw's measured message heights are dropped: a console made or cleaned up
+// measures its messages afresh.
+void ForgetMessageHeights();
 
 }  // namespace ezconsole

@@ -64,6 +64,7 @@ RValue* qvl_Object___EzConsole___Create_0(QVL_PARAMS) {
     SetBool(no, false);
     SetBool(yes, true);
     SetText(empty, "");
+    ezconsole::ForgetMessageHeights();
     f.line(1);
     if (!SizePanel(f)) {
         // Nothing else runs on a console that could not be made: it is gone.
@@ -173,6 +174,7 @@ RValue* qvl_Object___EzConsole___CleanUp_0(QVL_PARAMS) {
     Local list, size, exists, undefined, surface;
     // A console whose Create failed has no callbacks, log or surfaces.
     if (!Object_GetVar(f.self, mv::console_text_log.id, ARRAY_NO_INDEX, &list.v)) return result;
+    ezconsole::ForgetMessageHeights();
     f.line(1);
     ezconsole::CallSlot(f, f.self, mv::console_callback_on_destroy);
     f.line(2);

@@ -3,6 +3,13 @@
 // view scrolled and when the surface was lost. Draw GUI End draws the FPS overlay and the
 // open console over the game: the screen fill, the blurred backdrop, panel, input bar,
 // prompt, caret, suggestion, the log surface, the scroll bar and the type-ahead list.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "ezconsole.h"
 #include "qvl.h"
 
@@ -53,26 +60,109 @@ double Width(CompiledFrame& f, const std::string& text) {
     return w.Real();
 }
 
+// The wrapped heights of the messages the log redraw has measured, for one draw font: every
+// redraw measures every entry, and with a long log nearly all of them were measured by the
+// redraw before. A height is what string_height_ext(message, -1, wrap) gave in that font,
+// so a message is measured again only in another font or at another wrap width. A font
+// index stands for one font while a console lives (its font is one of the data file's), and
+// each console starts with none measured.
+class MessageHeights {
+public:
+    // string_height_ext(message, -1, wrap) in the draw font `font` (draw_get_font());
+    // message is a string.
+    double Get(CompiledFrame& f, const Local& message, double font, double wrap) {
+        if (font != font_) {
+            Forget();
+            font_ = font;
+        }
+        // Bounded: a game that logs without end leaves old messages behind.
+        if (count_ >= kMostKept) Forget();
+        Heights& heights = ForWrap(wrap);
+        const std::string_view text = View(message.v);
+        if (const auto found = heights.find(text); found != heights.end()) return found->second;
+        const double height = Measure(f, message, wrap);
+        heights.emplace(std::string(text), height);
+        ++count_;
+        return height;
+    }
+    void Forget() {
+        byWrap_.clear();
+        count_ = 0;
+    }
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Heights = std::unordered_map<std::string, double, TextHash, std::equal_to<>>;
+    static constexpr size_t kMostKept = 4 * ezconsole::kLogMaxEntries;
+
+    static std::string_view View(const RValue& v) {
+        if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
+        return {v.str->text, String_Length(v.str)};
+    }
+    static double Measure(CompiledFrame& f, const Local& message, double wrap) {
+        Local height;
+        Builtin(f, bi::string_height_ext, &height.v, message, -1.0, wrap);
+        return height.Real();
+    }
+    Heights& ForWrap(double wrap) {
+        for (auto& [w, heights] : byWrap_)
+            if (w == wrap) return heights;
+        byWrap_.emplace_back(wrap, Heights{});
+        return byWrap_.back().second;
+    }
+
+    double font_ = std::nan("");
+    size_t count_ = 0;
+    std::vector<std::pair<double, Heights>> byWrap_;
+};
+
+MessageHeights g_messageHeights;
+
+double DrawFont(CompiledFrame& f) {
+    Local font;
+    Builtin(f, bi::draw_get_font, &font.v);
+    return font.Real();
+}
+
+// The log surface made W x H: a new one, or the one there resized when its size differs (a
+// redraw clears it whole, so one of the right size is kept as it is).
+void SizeLogSurface(CompiledFrame& f, double w, double h) {
+    Local surface, exists, sw, sh;
+    Member_Get(f.self, mv::console_surf, surface);
+    Builtin(f, bi::surface_exists, &exists.v, surface);
+    if (!exists.Truthy()) {
+        Builtin(f, bi::surface_create, &surface.v, w, h);
+        Member_Set(f.self, mv::console_surf, surface);
+        return;
+    }
+    Builtin(f, bi::surface_get_width, &sw.v, surface);
+    Builtin(f, bi::surface_get_height, &sh.v, surface);
+    const bool whole = w == std::floor(w) && h == std::floor(h);
+    if (whole && sw.Real() == w && sh.Real() == h) return;
+    Builtin(f, bi::surface_resize, nullptr, surface, w, h);
+}
+
 }  // namespace
 
-// User Event 0: the log redrawn into the log surface (made or resized to W x H), every entry
+void ezconsole::ForgetMessageHeights() {
+    g_messageHeights.Forget();
+}
+
+// User Event 0: the log redrawn into the log surface (made or sized to W x H), every entry
 // measured and only those in view drawn; console_log_total_h := content height - H.
 RValue* qvl_Object___EzConsole___Other_10(QVL_PARAMS) {
     CompiledFrame f("qvl_Object___EzConsole___Other_10", self, other, result, argc, args, 0);
-    Local surface, exists, list, size, entry, message, stamp, type, no, yes, font, height, text;
+    Local surface, list, size, entry, message, stamp, type, no, yes, font;
     SetBool(no, false);
     SetBool(yes, true);
     double w = 0, h = 0;
     LogArea(f, &w, &h);
     f.line(1);
+    SizeLogSurface(f, w, h);
     Member_Get(f.self, mv::console_surf, surface);
-    Builtin(f, bi::surface_exists, &exists.v, surface);
-    if (exists.Truthy()) {
-        Builtin(f, bi::surface_resize, nullptr, surface, w, h);
-    } else {
-        Builtin(f, bi::surface_create, &surface.v, w, h);
-        Member_Set(f.self, mv::console_surf, surface);
-    }
     Member_Set(f.self, mv::console_log_dirty, no);
     f.line(2);
     Builtin(f, bi::surface_set_target, nullptr, surface);
@@ -84,6 +174,7 @@ RValue* qvl_Object___EzConsole___Other_10(QVL_PARAMS) {
     SetAlpha(f, mv::console_text_alpha);
     Member_Get(f.self, mv::console_text_font, font);
     Builtin(f, bi::draw_set_font, nullptr, font);
+    const double drawFont = DrawFont(f);
     Builtin(f, bi::draw_set_halign, nullptr, 0.0);
     Builtin(f, bi::draw_set_valign, nullptr, 0.0);
     const double xpad = Number(f, mv::console_log_xpad), ypad = Number(f, mv::console_log_ypad);
@@ -103,9 +194,9 @@ RValue* qvl_Object___EzConsole___Other_10(QVL_PARAMS) {
         const double left = common ? xpad + kStampColumn : xpad;
         // Wrapped so that the text, drawn xpad in from the surface's left, ends inside it.
         const double wrap = (common ? w - kStampColumn : w) - xpad;
-        Builtin(f, bi::string_height_ext, &height.v, message, -1.0, wrap);
+        const double height = g_messageHeights.Get(f, message, drawFont, wrap);
         // An entry wholly above or below the surface would be clipped anyway.
-        if (top < h && top + height.Real() > 0) {
+        if (top < h && top + height > 0) {
             Local colour;
             Member_Get(entry.v.obj, mv::color, colour);
             Builtin(f, bi::draw_set_colour, nullptr, colour);
@@ -115,7 +206,7 @@ RValue* qvl_Object___EzConsole___Other_10(QVL_PARAMS) {
             }
             Builtin(f, bi::draw_text_ext, nullptr, left, top, message, -1.0, wrap);
         }
-        y += height.Real() + kEntrySpacing;
+        y += height + kEntrySpacing;
     }
     f.line(5);
     Member_Set(f.self, mv::console_log_total_h, Local(y - h));

@@ -4,6 +4,7 @@
 // redraw, not one each). Opening and closing the console, and the log file written at game
 // end, live here too.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -84,17 +85,36 @@ RValue* qvl_Script_console_get_type_color(QVL_PARAMS) {
     return result;
 }
 
+namespace {
+
+// The stamp made last and what it was made from: the date-time and the time zone setting
+// (local or UTC). Entries are stamped with the current second, so a burst of writes within
+// one second breaks the time down once.
+struct LastStamp {
+    double datetime = std::nan("");
+    double zone = std::nan("");
+    std::string text;
+};
+LastStamp g_lastStamp;
+
+}  // namespace
+
 // console_get_timestamp(datetime): "<hh:mm:ss> ", each field two digits.
 RValue* qvl_Script_console_get_timestamp(QVL_PARAMS) {
     CompiledFrame f("qvl_Script_console_get_timestamp", self, other, result, argc, args, 1);
-    Local hour, minute, second, text;
+    Local hour, minute, second, text, zone;
     f.line(1);
+    Builtin(f, bi::date_get_timezone, &zone.v);
+    const bool known = ezconsole::IsNumber(f.arg(0));
+    if (known && Value_AsReal(&f.arg(0)) == g_lastStamp.datetime && zone.Real() == g_lastStamp.zone)
+        return Return(f, SetText(text, g_lastStamp.text));
     Builtin(f, bi::date_get_hour, &hour.v, f.arg(0));
     Builtin(f, bi::date_get_minute, &minute.v, f.arg(0));
     Builtin(f, bi::date_get_second, &second.v, f.arg(0));
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "<%02d:%02d:%02d> ", static_cast<int>(hour.Real()),
                   static_cast<int>(minute.Real()), static_cast<int>(second.Real()));
+    if (known) g_lastStamp = {Value_AsReal(&f.arg(0)), zone.Real(), stamp};
     return Return(f, SetText(text, stamp));
 }
 

@@ -1,5 +1,6 @@
 #include "code/console.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -98,9 +99,25 @@ void Console_SetCaptureHook(ConsoleCaptureHook hook) {
     s_captureHook.store(hook);
 }
 
+void tagIConsole::OutputText(std::string_view text) {
+    Output("%.*s", static_cast<int>(text.size()), text.data());
+}
+
+// The text as "%.*s" takes it: up to its first NUL.
+static std::string_view UpToNul(std::string_view text) {
+    return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
 void TConsole::OutputV(const char* format, va_list args) {
     if (format == nullptr) return;
-    const std::string text = Console_FormatV(format, args);
+    Write(Console_FormatV(format, args));
+}
+
+void TConsole::OutputText(std::string_view text) {
+    Write(std::string(UpToNul(text)));
+}
+
+void TConsole::Write(const std::string& text) {
     if (!isDebug_) {
         if (const ConsoleCaptureHook hook = s_captureHook.load()) hook(text.c_str());
     }
@@ -158,6 +175,12 @@ void OutputConsole_Printf(const char* format, ...) {
     va_start(args, format);
     Console_Output().OutputV(format, args);
     va_end(args);
+}
+
+void OutputConsole_Line(std::string_view text) {
+    std::string line(UpToNul(text));
+    line += '\n';
+    Console_Output().OutputText(line);
 }
 
 void DebugConsole_Printf(const char* format, ...) {

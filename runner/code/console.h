@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // A console: where the runner writes its log lines.
 class tagIConsole {
@@ -21,6 +22,8 @@ public:
     [[gnu::format(printf, 2, 3)]] void Output(const char* format, ...);
     // Output with the arguments already collected.
     virtual void OutputV(const char* format, va_list args) = 0;
+    // The text up to its first NUL, as Output("%.*s", size, data) writes it.
+    virtual void OutputText(std::string_view text);
 };
 
 // A console that writes to standard output and, when asked for on the command line, to
@@ -29,8 +32,13 @@ class TConsole : public tagIConsole {
 public:
     explicit TConsole(bool isDebug) : isDebug_(isDebug) {}
     void OutputV(const char* format, va_list args) override;
+    // Written without a format pass: a game that logs every frame writes many lines.
+    void OutputText(std::string_view text) override;
 
 private:
+    // Where every line goes: the capture hook, standard output and the log files.
+    void Write(const std::string& text);
+
     bool isDebug_;  // the debug console (log file "-debugoutput" instead of "-output")
 };
 
@@ -69,6 +77,9 @@ void Console_SetCaptureHook(ConsoleCaptureHook hook);
 
 // printf-style output to the output console.
 [[gnu::format(printf, 1, 2)]] void OutputConsole_Printf(const char* format, ...);
+// The text (up to its first NUL) and a line feed on the output console, as
+// OutputConsole_Printf("%.*s\n", size, data) writes them.
+void OutputConsole_Line(std::string_view text);
 // printf-style output to the debug console.
 [[gnu::format(printf, 1, 2)]] void DebugConsole_Printf(const char* format, ...);
 

@@ -47,7 +47,7 @@ std::string_view StringText(const RValue* value) {
 void PrintText(std::string_view text) {
     Debug_PostMessage(DEBUG_MESSAGE_SCRIPT, "%.*s", static_cast<int>(text.size()), text.data());
     if (text.size() <= kWholeLineBytes) {
-        OutputConsole_Printf("%.*s\n", static_cast<int>(text.size()), text.data());
+        OutputConsole_Line(text);
         return;
     }
     const size_t pieces = (text.size() - 1) / kPieceBytes;

@@ -23,6 +23,13 @@ int64_t CoarseNanos() {
     return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// The last time broken down since the zone was last read: localtime_r gives the same
+// fields for the same time until the zone is read again, and callers often break one second
+// down several times (its hour, minute and second asked for one by one).
+bool g_lastValid = false;
+std::time_t g_lastTime = 0;
+std::tm g_lastFields{};
+
 // Reads the zone again (tzset) when TZ is not what it was at the last read, or a second has
 // passed since. localtime_r itself reads it only once per process. Called with the lock held.
 void RefreshZone() {
@@ -34,6 +41,7 @@ void RefreshZone() {
     g_zoneRead = true;
     g_zoneTz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
     g_zoneReadAt = now;
+    g_lastValid = false;
 }
 
 }  // namespace
@@ -41,5 +49,13 @@ void RefreshZone() {
 bool Host_LocalTime(std::time_t t, std::tm* out) {
     std::lock_guard<std::mutex> lock(g_zoneLock);
     RefreshZone();
-    return localtime_r(&t, out) != nullptr;
+    if (g_lastValid && t == g_lastTime) {
+        *out = g_lastFields;
+        return true;
+    }
+    if (localtime_r(&t, out) == nullptr) return false;
+    g_lastValid = true;
+    g_lastTime = t;
+    g_lastFields = *out;
+    return true;
 }

@@ -16,10 +16,22 @@
 // cleared as a whole first (its inline slots are written when they are used).
 CDS_List::CDS_List() = default;
 
+namespace {
+
+// The real 0 that unused slots read as.
+void SetRealZero(RValue* slot) {
+    slot->i64 = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_NUMBER;
+}
+
+}  // namespace
+
 CDS_List::~CDS_List() {
     Clear();
-    if (entries_ != inlineSlots_) Code_Free(entries_);
+    if (entries_ != inlineSlots_) Code_Free(entries_ - head_);
     entries_ = nullptr;
+    head_ = 0;
     capacity_ = 0;
     DsProxy_Detach(&proxy_);
 }
@@ -41,9 +53,21 @@ bool CDS_List::MoveOutOfRecord(int32_t capacity) {
     return true;
 }
 
+void CDS_List::Compact() {
+    if (head_ == 0) return;
+    RValue* base = entries_ - head_;
+    std::memmove(base, entries_, static_cast<size_t>(capacity_) * sizeof(RValue));
+    for (int32_t i = capacity_; i < capacity_ + head_; ++i) SetRealZero(&base[i]);
+    entries_ = base;
+    capacity_ += head_;
+    head_ = 0;
+}
+
 bool CDS_List::Resize(int32_t capacity) {
     if (capacity == capacity_) return true;
     if (entries_ == inlineSlots_) return MoveOutOfRecord(capacity);
+    Compact();
+    if (capacity == capacity_) return true;
     void* grown = Code_Realloc(entries_, static_cast<size_t>(capacity) * sizeof(RValue));
     if (grown == nullptr && capacity > 0) return false;
     entries_ = static_cast<RValue*>(grown);
@@ -57,7 +81,11 @@ void CDS_List::Add(const RValue* value) {
     if (count_ >= capacity_) {
         if (count_ >= DS_LIST_MAX_COUNT) return;
         const int32_t step = std::max(16, capacity_ / 8);
-        if (!Resize(std::min(count_ + step, DS_LIST_MAX_COUNT))) return;
+        // Room as large as a growth step freed at the front is used again, not added to.
+        if (head_ >= step)
+            Compact();
+        else if (!Resize(std::min(count_ + step, DS_LIST_MAX_COUNT)))
+            return;
     }
     DsProxy_Ensure(&proxy_, DS_KIND_LIST, this, MarkEntries, &source);
     DsStoreScope scope(proxy_);
@@ -139,12 +167,21 @@ void CDS_List::Replace(int32_t position, const RValue* value) {
 void CDS_List::Delete(int32_t position) {
     if (position < 0 || position >= count_) return;
     DsValue_Release(&entries_[position]);
+    if (TailIsClean()) dirtyEnd_ = 0;  // it stays clean however the count drops
+    // The slots after the entries then move down by one with the storage's start, which
+    // leaves them as a back delete would only when they all read alike (real 0).
+    if (position < count_ / 2 && entries_ != inlineSlots_ && TailIsClean()) {
+        std::memmove(&entries_[1], &entries_[0], static_cast<size_t>(position) * sizeof(RValue));
+        SetRealZero(&entries_[0]);
+        ++entries_;
+        ++head_;
+        --capacity_;
+        --count_;
+        return;
+    }
     std::memmove(&entries_[position], &entries_[position + 1],
                  static_cast<size_t>(count_ - position - 1) * sizeof(RValue));
-    RValue& vacated = entries_[count_ - 1];
-    vacated.i64 = 0;
-    vacated.flags = 0;
-    vacated.kind = VALUE_NUMBER;
+    SetRealZero(&entries_[count_ - 1]);
     --count_;
 }
 
@@ -169,6 +206,7 @@ void CDS_List::Clear() {
     clearing = true;
     // count_ drops to 0 only after the walk; the walk itself never changes this list.
     for (int32_t i = 0; i < count_; ++i) DsCascade_Release(&entries_[i]);
+    dirtyEnd_ = std::max(dirtyEnd_, count_);
     count_ = 0;
     cascade.Finish();
     clearing = false;
@@ -182,6 +220,7 @@ void CDS_List::Copy(const CDS_List* source) {
     }
     if (source == this) return;
     ReleaseAll();
+    dirtyEnd_ = std::max(dirtyEnd_, count_);
     count_ = 0;
     if (!Resize(source->capacity_)) return;
     if (source->proxy_ != nullptr && proxy_ == nullptr) {
@@ -190,6 +229,7 @@ void CDS_List::Copy(const CDS_List* source) {
     DsStoreScope scope(proxy_);
     for (int32_t i = 0; i < capacity_; ++i) DsValue_Store(&entries_[i], &source->entries_[i]);
     count_ = source->count_;
+    dirtyEnd_ = source->dirtyEnd_;
     for (int32_t i = 0; i < count_; ++i) DsCascade_NoteShared(&entries_[i]);
 }
 
@@ -268,6 +308,7 @@ void CDS_List::AdoptEntries(std::vector<RValue>* values) {
     if (managed && proxy_ == nullptr) proxy_ = new DS_GCProxy(DS_KIND_LIST, this, MarkEntries);
     if (n > 0) std::memcpy(entries_, values->data(), static_cast<size_t>(n) * sizeof(RValue));
     count_ = n;
+    dirtyEnd_ = 0;  // the storage holds exactly the entries
     // The references now belong to the list; anything past the limit is released.
     values->erase(values->begin(), values->begin() + n);
     DsText_ReleaseAll(values);

@@ -69,13 +69,17 @@ public:
     RValue* Set(int32_t position, const RValue* value, RValue* old);
     // Replaces the entry at 0 <= position < count; any other position does nothing.
     void Replace(int32_t position, const RValue* value);
-    // Removes the entry at 0 <= position < count; any other position does nothing.
+    // Removes the entry at 0 <= position < count; any other position does nothing. An entry
+    // in the front half is removed by moving the entries before it, so that a list used as a
+    // queue (entries added at the end, the oldest deleted at 0) costs no whole move each time;
+    // the storage keeps that slot in front until it is next grown or the front room is reused.
     void Delete(int32_t position);
     // The lowest position whose entry equals value (DsPrecision), -1 when none.
     int32_t FindIndex(const RValue* value) const;
     // The entry at 0 <= position < count, else null.
     RValue* GetValue(int32_t position);
     int32_t GetCount() const { return count_; }
+    // The slots from the first entry on (a front delete leaves one fewer).
     int32_t GetCapacity() const { return capacity_; }
     bool Empty() const { return count_ == 0; }
     // Under "DsMutex": every entry gets the destruction cascade and is released (left
@@ -99,7 +103,8 @@ public:
 
     // The proxy, or null while the list never held a managed value since its last clear.
     DS_GCProxy* Proxy() const { return proxy_; }
-    // Slot i of the storage (0 <= i < capacity), live or not: for tests and the text form.
+    // Slot i of the storage from the first entry on (0 <= i < capacity), live or not: for
+    // tests and the text form.
     const RValue* Slot(int32_t i) const { return i >= 0 && i < capacity_ ? &entries_[i] : nullptr; }
 
     // Destroy stamp of the cascade; 0 until a cascade destroys the list.
@@ -122,6 +127,12 @@ private:
     bool Resize(int32_t capacity);
     // Resize for storage that lies in the record: the slots move to a block of their own.
     bool MoveOutOfRecord(int32_t capacity);
+    // Moves every slot from the first entry on back to the start of the block, so the room
+    // the front deletes left lies at the end again (real 0, as grown slots are).
+    void Compact();
+    // Whether every slot past the entries reads as real 0: only then may a front delete move
+    // the slots after the entries down by one (a back delete leaves them where they are).
+    bool TailIsClean() const { return dirtyEnd_ <= count_; }
     // Releases entries 0 to count - 1 without the cascade.
     void ReleaseAll();
     // Marks every live entry for the collector.
@@ -129,7 +140,13 @@ private:
 
     int32_t count_ = 0;
     int32_t capacity_ = 0;
-    RValue* entries_ = nullptr;  // memory-manager block of capacity_ slots, or inlineSlots_
+    // The first entry: head_ slots into a memory-manager block of head_ + capacity_ slots, or
+    // inlineSlots_ (head_ always 0 there).
+    RValue* entries_ = nullptr;
+    int32_t head_ = 0;
+    // Slots from max(count_, dirtyEnd_) on read as real 0; a clear leaves released
+    // (undefined) slots below its old count, and a copy takes the source's.
+    int32_t dirtyEnd_ = 0;
     DS_GCProxy* proxy_ = nullptr;
     RValue inlineSlots_[kInlineSlots];  // written when the storage is placed here
 };

@@ -1,7 +1,10 @@
 // The developer console: command files and skins read from its data folder (broken ones
 // reported and left out), the line interpreter, suggestions, the log and its messages, the
 // base commands and the line editing of its Step.
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "ezconsole.h"
 #include "game_room_support.h"
@@ -203,12 +206,39 @@ TEST_F(EzConsoleTest, MessagesAndTimeStamps) {
     CallBuiltin("date_create_datetime", time, 2024.0, 3.0, 1.0, 9.0, 5.0, 7.0);
     Call(qvl_Script_console_get_timestamp, out, time);
     EXPECT_EQ(Text(out), "<09:05:07> ");
+    Local late;
+    CallBuiltin("date_create_datetime", late, 2024.0, 3.0, 1.0, 23.0, 59.0, 59.0);
+    Call(qvl_Script_console_get_timestamp, out, late);
+    EXPECT_EQ(Text(out), "<23:59:59> ");
+    Call(qvl_Script_console_get_timestamp, out, time);
+    EXPECT_EQ(Text(out), "<09:05:07> ") << "the earlier time again";
     Call(qvl_Script_console_get_message, out, 1.0, "alpha", 1.0, 2.0, 3.0);
     EXPECT_EQ(Text(out), "\"alpha\" must to recieve at least 2 argument(s).\n(1 were given)");
     Call(qvl_Script_console_get_message, out, 2.0, "beta", 4.0);
     EXPECT_EQ(Text(out), "\"beta\" must to recieve 1 argument(s).\n(4 were given)");
     Call(qvl_Script_console_get_message, out, 8.0, "x");
     EXPECT_TRUE(IsUndefined(out.v));
+}
+
+// The same date-time stamped again after the time zone setting changed shows the other zone.
+TEST_F(EzConsoleTest, TimeStampsFollowTheTimeZoneSetting) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("TZ", "<+05>-5", 1);
+    Local out, time, zone;
+    CallBuiltin("date_create_datetime", time, 2024.0, 3.0, 1.0, 9.0, 5.0, 7.0);
+    Call(qvl_Script_console_get_timestamp, out, time);
+    EXPECT_EQ(Text(out), "<09:05:07> ");
+    CallBuiltin("date_set_timezone", zone, 1.0);
+    Call(qvl_Script_console_get_timestamp, out, time);
+    EXPECT_EQ(Text(out), "<04:05:07> ") << "in UTC";
+    CallBuiltin("date_set_timezone", zone, 0.0);
+    Call(qvl_Script_console_get_timestamp, out, time);
+    EXPECT_EQ(Text(out), "<09:05:07> ");
+    if (before != nullptr)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
 }
 
 TEST_F(EzConsoleTest, TheInterpreterSplitsAtSingleBlanksAndMatchesExactNames) {
@@ -274,6 +304,39 @@ TEST_F(EzConsoleTest, TheLogKeepsItsNewestEntriesAndGameLinesKeepTheTypedLine) {
     EXPECT_EQ(Value_AsReal(Get(console, "console_nav_scroll", v)), ezconsole::kLogMaxEntries);
     Call(qvl_Script_console_write_log, out, ezconsole::SetText(text, "typed line"));
     EXPECT_EQ(Text(Get(console, "console_text_actual", v)), "") << "a Common entry (an echo) wipes it";
+}
+
+// Past 1,000 entries each write drops the oldest: after 2,500 writes of every type the log
+// holds the newest 1,000 in the order written, and the log file written at game end holds
+// exactly those, one "stamp  message" line each (a text file: every line feed is CR LF).
+TEST_F(EzConsoleTest, ALongLogKeepsItsNewestThousandInOrderAndSavesThem) {
+    QBObjectBase* console = Start(kSkin, BaseCommands());
+    ASSERT_NE(console, nullptr);
+    Local text, type, out;
+    std::vector<std::string> written;
+    for (int i = 0; i < 2500; ++i) {
+        written.push_back("entry " + std::to_string(i) + (i % 7 == 0 ? "\nsecond line" : ""));
+        Value_SetInt64(&type.v, i % 4);
+        Call(qvl_Script_console_write_log, out, ezconsole::SetText(text, written.back()), type);
+    }
+    const std::vector<std::string> newest(written.end() - ezconsole::kLogMaxEntries, written.end());
+    ASSERT_EQ(Log(console), newest);
+
+    std::string expected;
+    Local list, entry, stamp;
+    Get(console, "console_text_log", list);
+    for (int32_t i = 0; i < ezconsole::kLogMaxEntries; ++i) {
+        CallBuiltin("ds_list_find_value", entry, list, static_cast<double>(i));
+        std::string line = Text(Get(entry.v.obj, "timestamp", stamp)) + " " + newest[static_cast<size_t>(i)] + "\n";
+        for (const char c : line) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    CallOn(console, qvl_Script_console_save_log_to_file, out);
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(dir_))
+        if (item.path().filename().string().rfind("ezConsole_logs_", 0) == 0) files.push_back(item.path());
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
 }
 
 TEST_F(EzConsoleTest, BaseCommands) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,154 @@ TEST_F(ListTest, CopyTakesOverCapacityAndIgnoresItself) {
     EXPECT_EQ(TextOf(*source.GetValue(0)), "s");
     copy.Copy(nullptr);
     EXPECT_EQ(copy.GetCount(), 0);
+}
+
+// What a list's slots hold, counted entries and those past them alike, as the list kept
+// them when every delete moved the entries after it down: a front delete that moves the
+// entries before it instead must leave every slot a later Set can reveal the same.
+class ListSlotModel {
+public:
+    // "0" the real 0 of a never used slot, "u" undefined, "n<k>" a number, "s" the string.
+    static std::string Cell(const RValue* v) {
+        if (v == nullptr) return "<none>";
+        switch (Value_Kind(v)) {
+            case VALUE_NUMBER:
+                return v->real == 0 ? "0" : "n" + std::to_string(static_cast<int64_t>(v->real));
+            case VALUE_UNDEFINED:
+                return "u";
+            case VALUE_STRING:
+                return TextOf(*v) == "s" ? "s" : "<string>";
+            default:
+                return "<kind " + std::to_string(Value_Kind(v)) + ">";
+        }
+    }
+    void Add(const std::string& cell) { At(count_++) = cell; }
+    void Insert(int32_t position, const std::string& cell) {
+        if (position < 0 || position > count_) return;
+        At(count_);
+        for (int32_t i = count_; i > position; --i) slots_[i] = slots_[i - 1];
+        slots_[position] = cell;
+        ++count_;
+    }
+    void Delete(int32_t position) {
+        if (position < 0 || position >= count_) return;
+        for (int32_t i = position; i + 1 < count_; ++i) slots_[i] = slots_[i + 1];
+        slots_[--count_] = "0";
+    }
+    void Set(int32_t position, const std::string& cell) {
+        At(position) = cell;
+        count_ = std::max(count_, position + 1);
+    }
+    void Replace(int32_t position, const std::string& cell) {
+        if (position >= 0 && position < count_) slots_[position] = cell;
+    }
+    void Clear() {
+        for (int32_t i = 0; i < count_; ++i) slots_[i] = "u";
+        count_ = 0;
+    }
+    // A list read from a text holds exactly its entries: any slot grown later is real 0.
+    void Adopt() { slots_.resize(count_); }
+    int32_t Count() const { return count_; }
+    std::vector<std::string> Entries() const { return {slots_.begin(), slots_.begin() + count_}; }
+
+private:
+    std::string& At(int32_t i) {
+        if (i >= static_cast<int32_t>(slots_.size())) slots_.resize(i + 1, "0");
+        return slots_[i];
+    }
+    std::vector<std::string> slots_;
+    int32_t count_ = 0;
+};
+
+std::vector<std::string> Entries(CDS_List& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) out.push_back(ListSlotModel::Cell(list.GetValue(i)));
+    return out;
+}
+
+// Deletes at the front (the queue use), anywhere, inserts, sets past the end (which reveal
+// the slots past the entries), replaces, clears, copies both ways and a read text, in a
+// seeded random mix: after every step the list holds what the model holds.
+TEST_F(ListTest, FrontDeletesKeepEveryEntryAndEverySlotASetReveals) {
+    std::mt19937 random(97);
+    Text s("s");
+    const int32_t count = s.v.str->count;
+    {
+        CDS_List list;
+        CDS_List other;
+        ListSlotModel model;
+        ListSlotModel otherModel;
+        int64_t next = 1;
+        auto pick = [&](int32_t below) {
+            return below <= 0 ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(below));
+        };
+        for (int step = 0; step < 6000; ++step) {
+            const bool text = random() % 5 == 0;
+            const RValue number = Num(static_cast<double>(next));
+            const RValue* value = text ? &s.v : &number;
+            const std::string cell = text ? "s" : "n" + std::to_string(next);
+            ++next;
+            const int32_t n = list.GetCount();
+            // A list that grew long mostly drops its oldest entries.
+            const uint32_t roll = random() % 100 + (n > 300 ? 20 : 0);
+            if (roll < 40) {
+                list.Add(value);
+                model.Add(cell);
+            } else if (roll < 50) {
+                const int32_t at = pick(n + 1);
+                list.Insert(at, value);
+                model.Insert(at, cell);
+            } else if (roll < 58) {
+                const int32_t at = pick(n + 6);
+                list.Set(at, value, nullptr);
+                model.Set(at, cell);
+            } else if (roll < 62) {
+                const int32_t at = pick(n);
+                list.Replace(at, value);
+                model.Replace(at, cell);
+            } else if (roll < 63) {
+                list.Clear();
+                model.Clear();
+            } else if (roll < 65) {
+                other.Copy(&list);
+                otherModel = model;
+                ASSERT_EQ(Entries(other), otherModel.Entries()) << "step " << step;
+            } else if (roll < 66) {
+                list.Copy(&other);
+                model = otherModel;
+            } else if (roll < 67) {
+                const std::string written = list.WriteToString();
+                ASSERT_TRUE(list.ReadFromString(written.c_str(), false));
+                model.Adopt();
+            } else if (roll < 100) {
+                list.Delete(0);
+                model.Delete(0);
+            } else {
+                const int32_t at = pick(n + 2) - 1;  // -1 and count included: nothing
+                list.Delete(at);
+                model.Delete(at);
+            }
+            ASSERT_EQ(list.GetCount(), model.Count()) << "step " << step;
+            ASSERT_EQ(Entries(list), model.Entries()) << "step " << step;
+        }
+    }
+    EXPECT_EQ(s.v.str->count, count);  // every copy the lists held was released
+}
+
+// A list used as a queue of 1,000 (add at the end, delete at 0) keeps its newest entries in
+// order, and its storage does not grow for ever: the room the deletes leave is used again.
+TEST_F(ListTest, AQueueOfAThousandStaysInOrderWithinBoundedRoom) {
+    CDS_List list;
+    int32_t most = 0;
+    for (int i = 1; i <= 20000; ++i) {
+        const RValue v = Num(i);
+        list.Add(&v);
+        if (list.GetCount() > 1000) list.Delete(0);
+        most = std::max(most, list.GetCapacity());
+    }
+    ASSERT_EQ(list.GetCount(), 1000);
+    for (int32_t i = 0; i < 1000; ++i) ASSERT_EQ(list.GetValue(i)->real, 19001 + i) << i;
+    EXPECT_LE(most, 1000 + 1000 / 8 + 16);
 }
 
 // ---- Built-ins ---------------------------------------------------------------------------
