@@ -15,7 +15,8 @@ void main() {
     vec2 reach = texel * FovBlur.u_size[2] / 2.0;
     vec4 near[9];
     for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x) near[(y + 1) * 3 + x + 1] = texture(kw_BaseTexture, v_uv + vec2(x, y) * reach);
+        for (int x = -1; x <= 1; ++x)
+            near[(y + 1) * 3 + x + 1] = texture(kw_BaseTexture, v_uv + vec2(x, y) * reach);
     vec4 sum = vec4(0.0);
     for (int y = -2; y <= 2; ++y)
         for (int x = -2; x <= 2; ++x) sum += near[(clamp(y, -1, 1) + 1) * 3 + clamp(x, -1, 1) + 1];
