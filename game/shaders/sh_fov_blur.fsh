@@ -1,10 +1,12 @@
 #version 330 core
 // Field-of-view blur: u_size holds the width and height in pixels and the blur's reach in
 // pixels; a 5 x 5 grid of samples spread over that reach is averaged. The grid's steps are
-// reach / 2 (0.625 of a pixel at the game's 1.25): on a surface of u_size, point-sampled,
-// the outer row and column on each side fall on the same pixels as the inner ones, so only
-// the middle 3 x 3 samples are fetched and the outer ones read their neighbour's. The sum
-// still adds all 25 in row order, so the result is the full grid's to the last bit.
+// reach / 2 (0.625 of a pixel at the game's 1.25): on a surface of u_size, point-sampled (as
+// the chain draws), the outer row and column on each side fall on the same pixels as the
+// inner ones, so only the middle 3 x 3 samples are fetched and the outer ones reuse their
+// neighbour's. The sum still adds all 25 in row order, so the result is the full grid's to
+// the last bit. On a surface of another size the blur stays this 3 x 3 one, weighted 2, 1, 2
+// along each axis.
 layout(std140) uniform FovBlur_ps { float u_size[3]; } FovBlur;
 uniform sampler2D kw_BaseTexture;
 in vec4 v_colour;
