@@ -8,12 +8,17 @@
 // frame (llvmpipe with 4 threads: LP_NUM_THREADS=4). The two halves are also timed alone: the
 // layers, and the Draw GUI (whose pass chain is the drawing library's).
 //
+// The wall figures are the frames alone; the CPU column (the main thread's) also counts each
+// frame's untimed game frame before it (the layers alone show more CPU time than wall time).
+// RUNNER_BENCH_FRAMES=N times N frames per case instead of 600, for a short run.
+//
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +39,7 @@
 namespace {
 
 constexpr int32_t kSandbox = 4;  // rm_sandbox
-constexpr int kFrames = 600;
+constexpr int kDefaultFrames = 600;
 constexpr int32_t kOverlay = game_asset::object_o_PostProcess_Overlay;
 constexpr int32_t kRecolour = game_asset::object_o_PostProcess_Tilemaps;
 
@@ -93,10 +98,12 @@ int main(int argc, char** argv) {
     std::printf("room %d: %s, %zu recoloured layers\n", g_CurrentRoomIndex,
                 g_overlay != nullptr ? "an overlay" : "no overlay", g_recolour.size());
     if (g_overlay == nullptr) return 1;
-    bench::RegisterFrameBenchmark("BM_OverlayFrame", kFrames, OverlayFrame<true, true>, Prepare);
-    bench::RegisterFrameBenchmark("BM_OverlayFrame_RecolouredLayersAlone", kFrames, OverlayFrame<true, false>,
+    const char* frames_text = std::getenv("RUNNER_BENCH_FRAMES");
+    const int frames = frames_text != nullptr ? std::max(1, std::atoi(frames_text)) : kDefaultFrames;
+    bench::RegisterFrameBenchmark("BM_OverlayFrame", frames, OverlayFrame<true, true>, Prepare);
+    bench::RegisterFrameBenchmark("BM_OverlayFrame_RecolouredLayersAlone", frames, OverlayFrame<true, false>,
                                   Prepare);
-    bench::RegisterFrameBenchmark("BM_OverlayFrame_DrawGuiAlone", kFrames, OverlayFrame<false, true>, Prepare);
+    bench::RegisterFrameBenchmark("BM_OverlayFrame_DrawGuiAlone", frames, OverlayFrame<false, true>, Prepare);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("goal: the median frame (BM_OverlayFrame) under 3 ms (3000 us)\n");

@@ -4,20 +4,32 @@
 // on the real GL device of the headless context with the game's own shaders. The goal: under
 // 2 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4). The argument -1 runs the whole
 // chain; 0-5 one pass alone over the same frame, to show which pass costs what.
+//
+// RUNNER_BENCH_ITERATIONS=N runs each case exactly N frames (an instruction count under
+// callgrind then compares two builds without the noise of a loaded machine), and after the
+// frames each case prints a hash of the picture it left, so a change that should keep the
+// pixels can be checked to keep them (RUNNER_BENCH_NOISE=1 hashes a noise picture instead).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "code/compiled_call.h"
 #include "code/struct.h"
 #include "game.h"
 #include "game_bench_support.h"
+#include "graphics/surface.h"
 #include "graphics_api/gr_frame.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/vertex_builder.h"
 #include "headless_device.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "sprite/texture_table.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -57,8 +69,24 @@ void Settings() {
     SetGlobal("ROOM_BLOOM", Local(0.6).v);
 }
 
+// Seeded noise over the whole surface, alpha included (RUNNER_BENCH_NOISE=1): every pass
+// then has neighbours that differ and translucent pixels to blend, for the picture hash.
+void PaintNoise(const Local& surface) {
+    const int32_t id = static_cast<int32_t>(surface.v.real);
+    const int32_t w = GR_Surface_Get_Width(id), h = GR_Surface_Get_Height(id);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    uint32_t state = 2463534242u;
+    for (uint32_t& p : pixels) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        p = state;
+    }
+    GR_Texture_WriteRect(reinterpret_cast<const uint8_t*>(pixels.data()),
+                         Texture_GetDeviceTexture(GR_Surface_Get_Texture(id)), 0, 0, w, h);
+}
+
 // A picture with bright and dark parts.
 void Paint(const Local& surface) {
+    if (std::getenv("RUNNER_BENCH_NOISE") != nullptr) return PaintNoise(surface);
     Local out;
     CallBuiltin(bi::surface_set_target, out, surface);
     CallBuiltin(bi::draw_clear, out, 0x302010);
@@ -84,10 +112,24 @@ void RunPass(int pass, const Local& a, const Local& b, const Local& fov, const L
     }
 }
 
+// FNV-1a of the surface's pixels read back.
+uint64_t PictureHash(const Local& surface) {
+    const int32_t id = static_cast<int32_t>(surface.v.real);
+    const int32_t w = GR_Surface_Get_Width(id), h = GR_Surface_Get_Height(id);
+    std::unique_ptr<uint8_t[]> pixels =
+        GR_Texture_ReadRect(Texture_GetDeviceTexture(GR_Surface_Get_Texture(id)), 0, 0, w, h);
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; pixels != nullptr && i < size_t(w) * size_t(h) * 4; ++i)
+        hash = (hash ^ pixels[i]) * 1099511628211ull;
+    return hash;
+}
+
 void BM_PostPassChain(benchmark::State& state) {
     if (!bench::StartHeadlessDevice(static_cast<int>(kWidth), static_cast<int>(kHeight)))
         return state.SkipWithError("no GL context");
-    if (!bench::LoadGame()) return state.SkipWithError("no game data file");
+    // Loaded once for every case, so a fixed-count run times frames, not loads.
+    static const bool loaded = bench::LoadGame();
+    if (!loaded) return state.SkipWithError("no game data file");
     auto room = std::make_unique<CRoom>();
     g_CurrentRoom = room.get();
     Settings();
@@ -114,9 +156,16 @@ void BM_PostPassChain(benchmark::State& state) {
         VertexBuilder_EndFrame();
     }
     GR_D3D_EndFrame();
+    std::printf("pass %d: picture %016llx\n", only, static_cast<unsigned long long>(PictureHash(a)));
+    for (const RValue* surface : {&scene, &a, &b, &fov}) CallBuiltin(bi::surface_free, out, *surface);
     g_CurrentRoom = nullptr;
 }
-BENCHMARK(BM_PostPassChain)->DenseRange(-1, kPassCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Cases(benchmark::internal::Benchmark* b) {
+    b->DenseRange(-1, kPassCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (const char* n = std::getenv("RUNNER_BENCH_ITERATIONS")) b->Iterations(std::atoi(n));
+}
+BENCHMARK(BM_PostPassChain)->Apply(Cases);
 
 }  // namespace
 

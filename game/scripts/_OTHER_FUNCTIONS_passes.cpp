@@ -76,6 +76,15 @@ void FilterInPlace(CompiledFrame& f, const RValue& s, const RValue& t, double sh
     Builtin(f, bi::surface_copy, nullptr, s, 0.0, 0.0, t);
 }
 
+// True when the blur's texel size is the surface's own texel, as at window scale 1 on a
+// surface of the base size: every tap then lands on a texel centre, where interpolated
+// sampling gives each neighbour a weight of 0 and returns the texel itself. Point sampling
+// reads the same values for a fraction of the cost (interpolation is most of the blur's).
+bool TapsOnTexelCentres(const Local& width, const Local& height, const Local& scale) {
+    const double s = scale.Real();
+    return width.Real() == kScreenWidth * s && height.Real() == kScreenHeight * s;
+}
+
 // out := the main controller's ROOM_IS_MENU, false without a controller.
 bool RoomIsMenu(CompiledFrame& f) {
     Local exists, menu;
@@ -213,7 +222,7 @@ RValue* qvl_Script_draw_surface_bloom(QVL_PARAMS) {
     Div(texel_y, Local(1.0), Mul(texel_y, Local(kScreenHeight), scale));
     Builtin(f, bi::round, &steps.v, Mul(steps, f.arg(5), Local(15.0)));
     Add(steps, steps, Local(1.0));
-    Builtin(f, bi::gpu_set_tex_filter, nullptr, true);
+    Builtin(f, bi::gpu_set_tex_filter, nullptr, !TapsOnTexelCentres(width, height, scale));
     // Plain names, not a structured binding: some compilers still refuse to capture those.
     for (const auto& pass : {std::tuple<const RValue*, const RValue*, double>{&t, &spare.v, 1.0},
                              std::tuple<const RValue*, const RValue*, double>{&spare.v, &t, 0.0}}) {

@@ -2,18 +2,25 @@
 // hands its shader (read back from the program's copy of its uniforms), the switches that
 // skip a pass, a pass whose shader did not compile, and the pictures they leave: recolour
 // by the room's darkness, bloom that keeps the scene and adds a glow, the field of view
-// sharp at its light and dim away from it.
+// sharp at its light and dim away from it; and, on noise, the bloom and field-of-view blur
+// pixels against the steps and sums they stand for.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "code/struct.h"
 #include "game_gl_support.h"
 #include "graphics/surface.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/shader_program.h"
 #include "object/instance.h"
 #include "objects.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "sprite/texture_table.h"
 
 namespace post_passes_gl_test {
 
@@ -133,6 +140,83 @@ protected:
         for (float w : want) EXPECT_NEAR(got[i++], w, 1e-6) << what << " [" << i - 1 << "]";
     }
     static int32_t Red(uint32_t pixel) { return Channel(pixel, 0); }
+    static const DeviceTexture* Device(const Local& s) {
+        return Texture_GetDeviceTexture(GR_Surface_Get_Texture(static_cast<int32_t>(s.Real())));
+    }
+    // A new w x h surface of seeded noise; opaque, or with alpha noise too.
+    static void Noise(Local& s, int32_t w, int32_t h, uint32_t seed, bool opaque) {
+        CallBuiltin("surface_create", s, static_cast<double>(w), static_cast<double>(h));
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (uint32_t& p : pixels) {
+            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+            p = opaque ? seed | 0xFF000000u : seed;
+        }
+        GR_Texture_WriteRect(reinterpret_cast<const uint8_t*>(pixels.data()), Device(s), 0, 0, w, h);
+    }
+    // The surface's own texels, row by row (0xAABBGGRR).
+    static std::vector<uint32_t> Texels(const Local& s) {
+        const int32_t id = static_cast<int32_t>(s.Real());
+        const int32_t w = GR_Surface_Get_Width(id), h = GR_Surface_Get_Height(id);
+        std::unique_ptr<uint8_t[]> bytes = GR_Texture_ReadRect(Device(s), 0, 0, w, h);
+        std::vector<uint32_t> texels(static_cast<size_t>(w) * static_cast<size_t>(h));
+        if (bytes != nullptr) std::memcpy(texels.data(), bytes.get(), texels.size() * 4);
+        return texels;
+    }
+    // The current shader's uniform name := one or two floats.
+    static void SetF(int32_t shader, const char* name, double a, std::optional<double> b = std::nullopt) {
+        Local key, handle;
+        Value_SetString(&key.v, name);
+        CallBuiltin("shader_get_uniform", handle, static_cast<double>(shader), key);
+        if (b)
+            Do("shader_set_uniform_f", handle, a, *b);
+        else
+            Do("shader_set_uniform_f", handle, a);
+    }
+    // target := source drawn through shader after set() has given its uniforms.
+    template <typename Set>
+    static void Through(const Local& target, const Local& source, int32_t shader, Set set) {
+        Do("surface_set_target", target);
+        Do("shader_set", static_cast<double>(shader));
+        set();
+        Do("draw_surface", source, 0.0, 0.0);
+        Do("shader_reset");
+        Do("surface_reset_target");
+    }
+    // The bloom's steps spelt out with interpolated sampling for the whole blur: the scene kept
+    // in a spare surface, the bright pass, the two blur directions, the composite over the
+    // horizontal blur and the copy back.
+    static void InterpolatedBloom(const Local& s, const Local& t, double scale, double threshold,
+                                  double range, double intensity, double blur, double darken,
+                                  double saturation) {
+        Local spare, sampler, texture, key;
+        CallBuiltin("surface_create", spare, 384.0, 216.0);
+        Do("surface_copy", t, 0.0, 0.0, s);
+        Through(t, s, 3, [&] {
+            SetF(3, "bloom_threshold", threshold);
+            SetF(3, "bloom_range", range);
+        });
+        Do("gpu_set_tex_filter", true);
+        const double steps = std::round(blur * 15) + 1;
+        for (const bool across : {true, false})
+            Through(across ? spare : t, across ? t : spare, 2, [&] {
+                SetF(2, "blur_steps", steps);
+                SetF(2, "texel_size", 1 / (384 * scale), 1 / (216 * scale));
+                SetF(2, "sigma", 0.13);
+                SetF(2, "blur_vector", across ? 1.0 : 0.0, across ? 0.0 : 1.0);
+            });
+        Do("gpu_set_tex_filter", false);
+        Through(spare, s, 1, [&] {
+            SetF(1, "bloom_intensity", intensity);
+            SetF(1, "bloom_darken", darken);
+            SetF(1, "bloom_saturation", saturation);
+            Value_SetString(&key.v, "bloom_texture");
+            CallBuiltin("shader_get_sampler_index", sampler, 1.0, key);
+            CallBuiltin("surface_get_texture", texture, t);
+            Do("texture_set_stage", sampler, texture);
+        });
+        Do("surface_copy", s, 0.0, 0.0, spare);
+        Do("surface_free", spare);
+    }
 
     std::unique_ptr<CRoom> room_;
     int32_t nextId_ = 100001;
@@ -222,6 +306,68 @@ TEST_F(PostPassesGlTest, BloomTakesItsDefaultsAndKeepsTheSceneWithAGlow) {
     Expect(Uniform(2, "blur_steps"), {1}, "blur 0");
     Expect(Uniform(2, "texel_size"), {1.0f / 384, 1.0f / 216}, "texel size at scale 1");
     Expect(Uniform(1, "bloom_intensity"), {1}, "intensity given");
+}
+
+// At window scale 1 on surfaces of the base size every blur tap falls on a texel centre and
+// the pass samples point-wise; at scale 2 the taps fall between texels and it interpolates.
+// Either way both surfaces end as the steps with interpolated sampling leave them, to the
+// last bit, on noise with translucent pixels. (The pass is run once first: the first call
+// in a process leaves other pixels than every later one, whichever way the blur samples.)
+TEST_F(PostPassesGlTest, BloomOnNoiseEqualsItsInterpolatedSteps) {
+    Local out;
+    {
+        Local s, t;
+        Noise(s, 384, 216, 3, false);
+        Noise(t, 384, 216, 5, false);
+        Call(qvl_Script_draw_surface_bloom, out, s, t, 0.3, 0.1, 0.8, 0.2, 0.1, 0.6);
+        Do("surface_free", s);
+        Do("surface_free", t);
+    }
+    for (const double scale : {1.0, 2.0}) {
+        SetScale(scale);
+        Local s, t, want_s, want_t;
+        Noise(s, 384, 216, 11, false);
+        Noise(t, 384, 216, 23, false);
+        Noise(want_s, 384, 216, 11, false);
+        Noise(want_t, 384, 216, 23, false);
+        Call(qvl_Script_draw_surface_bloom, out, s, t, 0.3, 0.1, 0.8, 0.2, 0.1, 0.6);
+        InterpolatedBloom(want_s, want_t, scale, 0.3, 0.1, 0.8, 0.2, 0.1, 0.6);
+        EXPECT_TRUE(Texels(s) == Texels(want_s)) << "the picture at scale " << scale;
+        EXPECT_TRUE(Texels(t) == Texels(want_t)) << "the scratch at scale " << scale;
+        for (const RValue* surface : {&s, &t, &want_s, &want_t}) Do("surface_free", *surface);
+    }
+}
+
+// The field-of-view blur on opaque noise the size its u_size names: each pixel is the mean of
+// the 5 x 5 point samples 0.625 pixels apart, which land on the pixel and its neighbours with
+// weights 2, 1, 2 along each axis.
+TEST_F(PostPassesGlTest, FieldOfViewBlurIsTheMeanOfItsGrid) {
+    constexpr int32_t kW = 384, kH = 216;
+    Local source, target, size, key, handle;
+    Noise(source, kW, kH, 5, true);
+    CallBuiltin("surface_create", target, static_cast<double>(kW), static_cast<double>(kH));
+    MakeArray(size, {kW, kH, 1.25});
+    Through(target, source, 23, [&] {
+        Value_SetString(&key.v, "u_size");
+        CallBuiltin("shader_get_uniform", handle, 23.0, key);
+        Do("shader_set_uniform_f_array", handle, size);
+    });
+    const std::vector<uint32_t> in = Texels(source), got = Texels(target);
+    const int32_t taps[5] = {-1, -1, 0, 1, 1};
+    int32_t worst = 0;
+    for (int32_t y = 2; y < kH - 2; ++y)
+        for (int32_t x = 2; x < kW - 2; ++x)
+            for (int32_t c = 0; c < 4; ++c) {
+                double sum = 0;
+                for (int32_t dy : taps)
+                    for (int32_t dx : taps)
+                        sum += Channel(in[static_cast<size_t>((y + dy) * kW + x + dx)], c);
+                const int32_t want = static_cast<int32_t>(std::lround(sum / 25));
+                worst = std::max(worst, std::abs(Channel(got[static_cast<size_t>(y * kW + x)], c) - want));
+            }
+    EXPECT_LE(worst, 1) << "the largest difference from the grid's mean, in 1/255";
+    Do("surface_free", source);
+    Do("surface_free", target);
 }
 
 // Radial blur shares the bloom switch; on, its centre is in 384 x 216 screen units.
