@@ -17,7 +17,8 @@
 // What the runner draws for the scenery outside those events (the caps' sprites, the parallax
 // layers and their blur) shows in the difference of the two cases' frames.
 //
-// RUNNER_BENCH_DRAW_COSTS=1 adds, after each case, 20 frames in which every clear and draw is
+// RUNNER_BENCH_BLUR_HASH=1 first prints a hash of the blur filter's picture at each of a set of
+// radii (bench/blur_probe.h). RUNNER_BENCH_DRAW_COSTS=1 adds, after each case, 20 frames in which every clear and draw is
 // waited for alone, and prints their wall times by render target, shader and the Draw event
 // that made them (bench/draw_cost_device.h); the timed frames stay as they are.
 //
@@ -37,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "blur_probe.h"
 #include "code/struct.h"
 #include "draw_cost_device.h"
 #include "draw_event_labels.h"
@@ -414,6 +416,7 @@ int main(int argc, char** argv) {
     RoomChangeCode = -1;  // the start-up room's request to move on is dropped: the bench stays
     // The room's own generators run in its first frames: the counts are topped up after them.
     for (int i = 0; i < kSettle; ++i) bench::GameFrame();
+    if (std::getenv("RUNNER_BENCH_BLUR_HASH") != nullptr) bench::PrintBlurProbe();
     const int frames = FramesFromEnvironment("RUNNER_BENCH_SCENERY_FRAMES", 240);
     g_eventFrames = std::max(frames / 4, 1);
     // The bare room first, then the same room with the scenery added (the order matters).
