@@ -7,8 +7,8 @@
 // glowing, each with its light), 4 mist bands (two in front, two behind) and 6 parallax
 // layers (each blurred by its distance).
 //
-// Each case times 240 frames after 60 to settle (RUNNER_BENCH_SCENERY_FRAMES sets another
-// count), as wall time and as the main thread's CPU time (what this thread spent, without the
+// Each case times 240 frames after 60 to settle (RUNNER_BENCH_SCENERY_FRAMES and
+// RUNNER_BENCH_SCENERY_SETTLE set other counts, as for a short run under callgrind), as wall time and as the main thread's CPU time (what this thread spent, without the
 // time it sat waiting for llvmpipe's rasteriser threads, which a loaded machine stretches).
 // Then, over a quarter as many frames again, the scenery objects' own Step and Draw events are
 // timed each time they run, through the compiled-function table, and summed a frame (in
@@ -55,8 +55,8 @@
 namespace {
 
 constexpr int32_t kSandbox = 4;  // rm_sandbox
-constexpr int kSettle = 60, kCostFrames = 20;
-int g_eventFrames = 60;
+constexpr int kCostFrames = 20;
+int g_settle = 60, g_eventFrames = 60;
 constexpr int32_t kGrass = game_asset::object_o_env_Grass;
 constexpr int32_t kFirefly = game_asset::object_o_env_Firefly_00;
 constexpr int32_t kMushroom = game_asset::object_o_Mushroom;
@@ -355,7 +355,7 @@ void BM_RoomFrame(benchmark::State& state) {
         state.SkipWithError("no mushroom generator");
         return;
     }
-    for (int i = 0; i < kSettle; ++i) bench::GameFrame();
+    for (int i = 0; i < g_settle; ++i) bench::GameFrame();
     std::vector<double> wall, cpu;
     for (auto _ : state) {
         const double cpuStart = ThreadCpuSeconds();
@@ -415,7 +415,8 @@ int main(int argc, char** argv) {
     SwitchRoom(kSandbox);
     RoomChangeCode = -1;  // the start-up room's request to move on is dropped: the bench stays
     // The room's own generators run in its first frames: the counts are topped up after them.
-    for (int i = 0; i < kSettle; ++i) bench::GameFrame();
+    g_settle = FramesFromEnvironment("RUNNER_BENCH_SCENERY_SETTLE", 60);
+    for (int i = 0; i < g_settle; ++i) bench::GameFrame();
     if (std::getenv("RUNNER_BENCH_BLUR_HASH") != nullptr) bench::PrintBlurProbe();
     const int frames = FramesFromEnvironment("RUNNER_BENCH_SCENERY_FRAMES", 240);
     g_eventFrames = std::max(frames / 4, 1);
