@@ -73,7 +73,8 @@ inline uint64_t BlurProbeHash(double radius) {
 
 inline void PrintBlurProbe() {
     for (double radius : {0.33, 0.53, 0.73, 0.93, 1.13, 1.33, 1.5, 2.0, 2.9, 3.0, 8.0, 65.33})
-        std::printf("blur probe radius %.2f: %016llx\n", radius, static_cast<unsigned long long>(BlurProbeHash(radius)));
+        std::printf("blur probe radius %.2f: %016llx\n", radius,
+                    static_cast<unsigned long long>(BlurProbeHash(radius)));
 }
 
 }  // namespace bench

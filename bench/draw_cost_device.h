@@ -42,17 +42,20 @@ public:
     // The sums per frame, dearest first.
     void Print() const {
         std::vector<std::pair<Key, Cost>> rows(costs_.begin(), costs_.end());
-        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second.us > b.second.us; });
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto& a, const auto& b) { return a.second.us > b.second.us; });
         const double n = std::max(frames_, 1);
         double total = 0;
         for (const auto& [key, cost] : rows) total += cost.us;
-        std::printf("draw costs over %d frames (each draw waited for alone): %.0f us a frame\n", frames_, total / n);
-        std::printf("%10s %8s %8s %10s %-6s %-36s %s\n", "us/frame", "calls", "verts", "target", "blend", "drawn by",
-                    "pixel shader");
+        std::printf("draw costs over %d frames (each draw waited for alone): %.0f us a frame\n", frames_,
+                    total / n);
+        std::printf("%10s %8s %8s %10s %-6s %-36s %s\n", "us/frame", "calls", "verts", "target", "blend",
+                    "drawn by", "pixel shader");
         for (const auto& [key, cost] : rows) {
             const auto& [target, label, blend, shader] = key;
-            std::printf("%10.0f %8.1f %8.0f %10s %-6s %-36s %s\n", cost.us / n, cost.calls / n, cost.vertices / n,
-                        target.c_str(), blend ? "on" : "off", label.c_str(), shader.c_str());
+            std::printf("%10.0f %8.1f %8.0f %10s %-6s %-36s %s\n", cost.us / n, cost.calls / n,
+                        cost.vertices / n, target.c_str(), blend ? "on" : "off", label.c_str(),
+                        shader.c_str());
         }
     }
 
@@ -60,7 +63,9 @@ public:
     HResult CreateBuffer(const GpuBufferDesc& desc, const void* initial, GpuHandle* out) override {
         return inner_->CreateBuffer(desc, initial, out);
     }
-    HResult Map(GpuHandle buffer, GpuMapMode mode, void** out) override { return inner_->Map(buffer, mode, out); }
+    HResult Map(GpuHandle buffer, GpuMapMode mode, void** out) override {
+        return inner_->Map(buffer, mode, out);
+    }
     void Unmap(GpuHandle buffer) override { inner_->Unmap(buffer); }
     void UpdateSubresource(GpuHandle buffer, uint32_t offset, const void* data, uint32_t size) override {
         inner_->UpdateSubresource(buffer, offset, data, size);
@@ -94,8 +99,8 @@ public:
     HResult CreateSamplerState(const GpuSamplerDesc& desc, GpuHandle* out) override {
         return inner_->CreateSamplerState(desc, out);
     }
-    HResult CreateShader(GpuStage stage, const char* source, const GpuShaderBinding* bindings, int32_t bindingCount,
-                         GpuHandle* out) override {
+    HResult CreateShader(GpuStage stage, const char* source, const GpuShaderBinding* bindings,
+                         int32_t bindingCount, GpuHandle* out) override {
         const HResult hr = inner_->CreateShader(stage, source, bindings, bindingCount, out);
         if (!HR_Failed(hr) && stage == GpuStage::Pixel) shaders_[*out] = Label(source);
         return hr;
@@ -140,15 +145,18 @@ public:
         inner_->SetRenderTargets(colours, count, depth);
     }
     void ClearRenderTarget(const float rgba[4]) override {
-        Timed("(clear)", [&] { inner_->ClearRenderTarget(rgba); }, 0);
+        Timed(
+            "(clear)", [&] { inner_->ClearRenderTarget(rgba); }, 0);
     }
     void ClearDepthStencil(float depth, uint8_t stencil) override {
-        Timed("(clear depth)", [&] { inner_->ClearDepthStencil(depth, stencil); }, 0);
+        Timed(
+            "(clear depth)", [&] { inner_->ClearDepthStencil(depth, stencil); }, 0);
     }
     void Draw(uint32_t vertexCount, uint32_t startVertex) override {
         const auto shader = shaders_.find(pixel_);
-        Timed(shader != shaders_.end() ? shader->second : "?", [&] { inner_->Draw(vertexCount, startVertex); },
-              vertexCount);
+        Timed(
+            shader != shaders_.end() ? shader->second : "?", [&] { inner_->Draw(vertexCount, startVertex); },
+            vertexCount);
     }
     int32_t MaxSamples() const override { return inner_->MaxSamples(); }
     void BackBufferSize(int32_t* w, int32_t* h) const override { inner_->BackBufferSize(w, h); }
@@ -199,14 +207,16 @@ private:
         const auto start = std::chrono::steady_clock::now();
         call();
         Wait();
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         const auto size = sizes_.find(target_);
-        const std::string target =
-            target_ == 0 ? "window"
-                         : size == sizes_.end() ? "?"
-                                                : std::to_string(size->second.first) + "x" + std::to_string(size->second.second);
+        const std::string target = target_ == 0           ? "window"
+                                   : size == sizes_.end() ? "?"
+                                                          : std::to_string(size->second.first) + "x" +
+                                                                std::to_string(size->second.second);
         const auto blend = blends_.find(blend_);
-        Cost& cost = costs_[Key{target, label_ != nullptr ? label_ : "(runner)", blend != blends_.end() && blend->second, what}];
+        Cost& cost = costs_[Key{target, label_ != nullptr ? label_ : "(runner)",
+                                blend != blends_.end() && blend->second, what}];
         cost.us += us;
         ++cost.calls;
         cost.vertices += vertices;

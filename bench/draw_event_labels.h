@@ -44,7 +44,8 @@ int Install(DrawCostDevice* device, std::integer_sequence<int, N...>) {
     auto* table = const_cast<CompiledFunctionEntry*>(Game_GetFunctionTable(&count));
     int used = 0;
     for (int32_t i = 0; i < count && used < kSlots; ++i) {
-        if (table[i].name == nullptr || table[i].function == nullptr || std::strstr(table[i].name, "_Draw_") == nullptr)
+        if (table[i].name == nullptr || table[i].function == nullptr ||
+            std::strstr(table[i].name, "_Draw_") == nullptr)
             continue;
         g_slots[used] = {table[i].name, table[i].function};
         table[i].function = trampolines[used++];

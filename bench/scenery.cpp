@@ -8,19 +8,19 @@
 // layers (each blurred by its distance).
 //
 // Each case times 240 frames after 60 to settle (RUNNER_BENCH_SCENERY_FRAMES and
-// RUNNER_BENCH_SCENERY_SETTLE set other counts, as for a short run under callgrind), as wall time and as the main thread's CPU time (what this thread spent, without the
-// time it sat waiting for llvmpipe's rasteriser threads, which a loaded machine stretches).
-// Then, over a quarter as many frames again, the scenery objects' own Step and Draw events are
-// timed each time they run, through the compiled-function table, and summed a frame (in
-// frames of their own: reading the thread's CPU clock around each of some 500 events a frame
-// would weigh on the frames' figures). Goal: the scenery's Step and Draw under 2 ms a frame.
-// What the runner draws for the scenery outside those events (the caps' sprites, the parallax
-// layers and their blur) shows in the difference of the two cases' frames.
+// RUNNER_BENCH_SCENERY_SETTLE set other counts, as for a short run under callgrind), as wall time and as the
+// main thread's CPU time (what this thread spent, without the time it sat waiting for llvmpipe's rasteriser
+// threads, which a loaded machine stretches). Then, over a quarter as many frames again, the scenery objects'
+// own Step and Draw events are timed each time they run, through the compiled-function table, and summed a
+// frame (in frames of their own: reading the thread's CPU clock around each of some 500 events a frame would
+// weigh on the frames' figures). Goal: the scenery's Step and Draw under 2 ms a frame. What the runner draws
+// for the scenery outside those events (the caps' sprites, the parallax layers and their blur) shows in the
+// difference of the two cases' frames.
 //
 // RUNNER_BENCH_BLUR_HASH=1 first prints a hash of the blur filter's picture at each of a set of
-// radii (bench/blur_probe.h). RUNNER_BENCH_DRAW_COSTS=1 adds, after each case, 20 frames in which every clear and draw is
-// waited for alone, and prints their wall times by render target, shader and the Draw event
-// that made them (bench/draw_cost_device.h); the timed frames stay as they are.
+// radii (bench/blur_probe.h). RUNNER_BENCH_DRAW_COSTS=1 adds, after each case, 20 frames in which every clear
+// and draw is waited for alone, and prints their wall times by render target, shader and the Draw event that
+// made them (bench/draw_cost_device.h); the timed frames stay as they are.
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
@@ -210,7 +210,8 @@ int OutlinedCaps() {
 int BlurredLayers() {
     int n = 0;
     for (CLayer* l = g_CurrentRoom->layers.list.first; l != nullptr; l = l->next)
-        if (l->name != nullptr && std::string(l->name).rfind("BG_LAYER_", 0) == 0 && !IsUndefined(l->effect)) ++n;
+        if (l->name != nullptr && std::string(l->name).rfind("BG_LAYER_", 0) == 0 && !IsUndefined(l->effect))
+            ++n;
     return n;
 }
 
@@ -223,12 +224,13 @@ CInstance* Make(int32_t object, double x, double y, double depth,
         Local v(value);
         Object_SetVar(record.v.obj, Variable_FindSlotId(name), ARRAY_NO_INDEX, &v.v);
     }
-    return Instance_CreateDepth(object, static_cast<float>(x), static_cast<float>(y), static_cast<int32_t>(depth),
-                                nullptr, record.v.obj);
+    return Instance_CreateDepth(object, static_cast<float>(x), static_cast<float>(y),
+                                static_cast<int32_t>(depth), nullptr, record.v.obj);
 }
 
 // A glowing cap with its light, as the room's mushroom generator makes one from a cap tile.
-void MakeGlowingCap(CInstance* generator, double x, double y, double frame, double facing, double lightRadius) {
+void MakeGlowingCap(CInstance* generator, double x, double y, double frame, double facing,
+                    double lightRadius) {
     CInstance* cap = Make(kMushroom, x, y, -25);
     Local v, yes;
     MemberReal_Set(cap, mv::image_index, frame);
@@ -253,7 +255,8 @@ bool AddScenery() {
         return false;
     }
     for (int i = OutlinedCaps(); i < 20; ++i)
-        MakeGlowingCap(generator, 40 + i * 56, 240 + (i % 2) * 32, i % 8, i % 3 == 0 ? -1 : 1, 48 + (i * 7) % 33);
+        MakeGlowingCap(generator, 40 + i * 56, 240 + (i % 2) * 32, i % 8, i % 3 == 0 ? -1 : 1,
+                       48 + (i * 7) % 33);
     // Two bands in front; two behind, fainter and drifting left, as room code sets them.
     for (int i = Count(kMist); i < 4; ++i) {
         if (i % 2 == 0)
@@ -265,7 +268,9 @@ bool AddScenery() {
     const double sprites[6] = {80, 81, 82, 83, 84, 86};
     for (int i = Count(kBackground); i < 6; ++i)
         Make(kBackground, 0, 0, 0,
-             {{"bg_name", sprites[i]}, {"bg_layer", static_cast<double>(i)}, {"pos_x_offset", -0.075 * (i + 1)}});
+             {{"bg_name", sprites[i]},
+              {"bg_layer", static_cast<double>(i)},
+              {"pos_x_offset", -0.075 * (i + 1)}});
     return true;
 }
 
@@ -322,8 +327,9 @@ void PrintFrameHashes(const char* name) {
 void PrintEvents(int frames, const TimerCost& timer) {
     for (const TimedEvent& e : g_events) {
         if (e.calls == 0) continue;
-        std::printf("  %-36s %6.1f calls %8.0f us wall %8.0f us CPU a frame\n", e.name, double(e.calls) / frames,
-                    (e.wall - e.calls * timer.wall) * 1e6 / frames, (e.cpu - e.calls * timer.cpu) * 1e6 / frames);
+        std::printf("  %-36s %6.1f calls %8.0f us wall %8.0f us CPU a frame\n", e.name,
+                    double(e.calls) / frames, (e.wall - e.calls * timer.wall) * 1e6 / frames,
+                    (e.cpu - e.calls * timer.cpu) * 1e6 / frames);
     }
 }
 
@@ -344,8 +350,8 @@ void TimeEvents(int frames, CaseFigures* figures) {
     g_timing = false;
     figures->eventsWall = Median(wall);
     figures->eventsCpu = Median(cpu);
-    std::printf("  (each event's figures less its timer's cost: %.2f us wall, %.2f us CPU)\n", timer.wall * 1e6,
-                timer.cpu * 1e6);
+    std::printf("  (each event's figures less its timer's cost: %.2f us wall, %.2f us CPU)\n",
+                timer.wall * 1e6, timer.cpu * 1e6);
     PrintEvents(frames, timer);
 }
 
@@ -361,7 +367,8 @@ void BM_RoomFrame(benchmark::State& state) {
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         bench::GameFrame();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu.push_back((ThreadCpuSeconds() - cpuStart) * 1e6);
         state.SetIterationTime(seconds);
         wall.push_back(seconds * 1e6);
@@ -372,8 +379,10 @@ void BM_RoomFrame(benchmark::State& state) {
                 figures.frameCpu);
     std::printf("%s room, the scenery's Step and Draw events, over %d more frames:\n", name, g_eventFrames);
     TimeEvents(g_eventFrames, &figures);
-    std::printf("%s room, the scenery's Step and Draw events, median frame: %.0f us wall, %.0f us main-thread CPU%s\n",
-                name, figures.eventsWall, figures.eventsCpu, scenery ? " (goal: under 2000 us)" : "");
+    std::printf(
+        "%s room, the scenery's Step and Draw events, median frame: %.0f us wall, %.0f us main-thread "
+        "CPU%s\n",
+        name, figures.eventsWall, figures.eventsCpu, scenery ? " (goal: under 2000 us)" : "");
     state.counters["median_us"] = figures.frameWall;
     state.counters["median_cpu_us"] = figures.frameCpu;
     state.counters["events_us"] = figures.eventsWall;
@@ -388,8 +397,10 @@ void BM_RoomFrame(benchmark::State& state) {
     if (!scenery) {
         g_bare = figures;
     } else if (g_bare.frameWall > 0) {
-        std::printf("the scenery's share of the median frame (scenery - bare): %.0f us wall, %.0f us main-thread CPU\n",
-                    figures.frameWall - g_bare.frameWall, figures.frameCpu - g_bare.frameCpu);
+        std::printf(
+            "the scenery's share of the median frame (scenery - bare): %.0f us wall, %.0f us main-thread "
+            "CPU\n",
+            figures.frameWall - g_bare.frameWall, figures.frameCpu - g_bare.frameCpu);
     }
     PrintDrawCosts(name);
     PrintFrameHashes(name);

@@ -62,10 +62,10 @@ namespace {
 // sway shader sits between them).
 bool footAfterTop = false;
 
-void DrawPart(CompiledFrame& f, const Local& sprite, const Local& frame, double top, double height, double left,
-              double y, double scale) {
-    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, top, 16.0, height, left, y + top, scale, 1.0,
-            scenery::kWhite, 1.0);
+void DrawPart(CompiledFrame& f, const Local& sprite, const Local& frame, double top, double height,
+              double left, double y, double scale) {
+    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, top, 16.0, height, left, y + top, scale,
+            1.0, scenery::kWhite, 1.0);
 }
 
 }  // namespace
