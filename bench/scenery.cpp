@@ -20,7 +20,9 @@
 // RUNNER_BENCH_BLUR_HASH=1 first prints a hash of the blur filter's picture at each of a set of
 // radii (bench/blur_probe.h). RUNNER_BENCH_DRAW_COSTS=1 adds, after each case, 20 frames in which every clear
 // and draw is waited for alone, and prints their wall times by render target, shader and the Draw event that
-// made them (bench/draw_cost_device.h); the timed frames stay as they are.
+// made them (bench/draw_cost_device.h); the timed frames stay as they are. RUNNER_BENCH_FRAME_HASH=1 adds 8
+// frames a case whose every pixel is hashed; the random numbers are seeded alike in every run, so two builds
+// that draw alike print the same hashes.
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
