@@ -53,7 +53,24 @@ RValue* qvl_Object_o_env_Grass_Step_0(QVL_PARAMS) {
     return result;
 }
 
-// Draw: the still foot strip, then the top of the frame through the sway shader; the left
+namespace {
+
+// The foot strip (rows 6 and 7 of the frame) and the swaying top (rows 0 to 5) cover
+// different rows, so either may be drawn first. Every other tuft draws its foot after its
+// top: that foot and the next tuft's, drawn first, then go to the device as one batch with
+// nothing between them, where drawing both first would cost a batch of their own each (the
+// sway shader sits between them).
+bool footAfterTop = false;
+
+void DrawPart(CompiledFrame& f, const Local& sprite, const Local& frame, double top, double height,
+              double left, double y, double scale) {
+    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, top, 16.0, height, left, y + top, scale,
+            1.0, scenery::kWhite, 1.0);
+}
+
+}  // namespace
+
+// Draw: the still foot strip and the top of the frame through the sway shader; the left
 // edge is x - 8 * image_xscale, so a mirrored tuft covers the same 16 pixels.
 RValue* qvl_Object_o_env_Grass_Draw_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_env_Grass_Draw_0", self, other, result, argc, args, 0);
@@ -64,16 +81,16 @@ RValue* qvl_Object_o_env_Grass_Draw_0(QVL_PARAMS) {
     Member_Get(me, mv::image_index, frame);
     const double scale = MemberReal(me, mv::image_xscale);
     const double left = MemberReal(me, mv::x) - 8 * scale, y = MemberReal(me, mv::y);
+    footAfterTop = !footAfterTop;
     f.line(1);
-    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, 6.0, 16.0, 2.0, left, y + 6, scale, 1.0,
-            scenery::kWhite, 1.0);
+    if (!footAfterTop) DrawPart(f, sprite, frame, 6, 2, left, y, scale);
     f.line(2);
     scenery::SwayShader(f, MemberReal(me, mv::wave_t));
     f.line(3);
-    Builtin(f, bi::draw_sprite_part_ext, nullptr, sprite, frame, 0.0, 0.0, 16.0, 6.0, left, y, scale, 1.0,
-            scenery::kWhite, 1.0);
+    DrawPart(f, sprite, frame, 0, 6, left, y, scale);
     f.line(4);
     Builtin(f, bi::shader_reset, nullptr);
+    if (footAfterTop) DrawPart(f, sprite, frame, 6, 2, left, y, scale);
     return result;
 }
 

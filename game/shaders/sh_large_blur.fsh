@@ -5,6 +5,12 @@
 // most 32 taps turned by a per-pixel angle, so a radius of 65 costs no more than one of 8
 // and its sparse taps show as fine grain instead of copies of the picture. The pixels are
 // averaged as they come, premultiplied or not, and go out the same way.
+//
+// The filter draws its source one to one onto a target of the same size, so each pixel's
+// v_uv lies on a texel centre and the small radii's taps, whole texels away, read texels
+// outright: what sampling there gives, for a fraction of the rasteriser's work. The 3 x 3
+// square (radii up to 1.33: every background layer) takes its three distinct weights once a
+// pixel, not one per tap, and adds the taps in the same order as the general square.
 layout(std140) uniform LargeBlur_ps { float g_Radius; vec2 kw_pSurfaceTexelSize; } LargeBlur;
 uniform sampler2D kw_BaseTexture;
 in vec4 v_colour;
@@ -19,23 +25,39 @@ vec4 Tap(vec2 offset) {
     return texture(kw_BaseTexture, clamp(v_uv + offset * texel, texel * 0.5, 1.0 - texel * 0.5));
 }
 
+// The texel (x, y) texels away from this pixel's, edges repeated outwards.
+ivec2 g_centre, g_last;
+vec4 TexelAt(int x, int y) {
+    return texelFetch(kw_BaseTexture, clamp(g_centre + ivec2(x, y), ivec2(0), g_last), 0);
+}
+
 void main() {
     float radius = LargeBlur.g_Radius;
+    g_last = textureSize(kw_BaseTexture, 0) - 1;
+    g_centre = clamp(ivec2(floor(v_uv * vec2(g_last + 1))), ivec2(0), g_last);
     if (!(radius >= 0.5)) {
-        o_colour = Tap(vec2(0.0)) * v_colour;
+        o_colour = TexelAt(0, 0) * v_colour;
         return;
     }
     float sigma = radius * 0.5;
     float k = -0.5 / (sigma * sigma);
     vec4 sum = vec4(0.0);
     float total = 0.0;
-    if (radius < 3.0) {
-        // Out to 1.5 sigma: what lies farther weighs under a third as much as the middle.
-        int reach = int(ceil(radius * 0.75));
+    // Out to 1.5 sigma: what lies farther weighs under a third as much as the middle.
+    int reach = radius < 3.0 ? int(ceil(radius * 0.75)) : 0;
+    if (reach == 1) {
+        float w[3] = float[3](exp(k * 0.0), exp(k * 1.0), exp(k * 2.0));  // by x * x + y * y
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x) {
+                float weight = w[x * x + y * y];
+                sum += TexelAt(x, y) * weight;
+                total += weight;
+            }
+    } else if (reach > 1) {
         for (int y = -reach; y <= reach; ++y)
             for (int x = -reach; x <= reach; ++x) {
                 float w = exp(k * float(x * x + y * y));
-                sum += Tap(vec2(x, y)) * w;
+                sum += TexelAt(x, y) * w;
                 total += w;
             }
     } else {
