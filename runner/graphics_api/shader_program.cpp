@@ -36,6 +36,7 @@ void MakeBuffers(ShaderProgram& p) {
     GpuDevice* device = GR_D3D_Device();
     for (ShaderConstantBuffer& c : p.cbuffers) {
         c.dirty = true;
+        c.written.clear();
         if (device == nullptr || c.size <= 0) continue;
         const HResult hr = device->CreateBuffer(
             {GpuBufferKind::Constant, static_cast<uint32_t>(c.size), false}, nullptr, &c.buffer);
@@ -251,7 +252,10 @@ void ShaderProgram_ApplyConstantBuffers(ShaderProgram& p) {
     if (device == nullptr) return;
     for (ShaderConstantBuffer& c : p.cbuffers) {
         if (c.dirty && c.buffer != 0) {
-            device->UpdateSubresource(c.buffer, 0, c.cpu.data(), static_cast<uint32_t>(c.size));
+            if (c.written != c.cpu) {
+                device->UpdateSubresource(c.buffer, 0, c.cpu.data(), static_cast<uint32_t>(c.size));
+                c.written = c.cpu;
+            }
             c.dirty = false;
         }
         device->SetConstantBuffer(c.stage == 0 ? GpuStage::Vertex : GpuStage::Pixel, c.reg, c.buffer);

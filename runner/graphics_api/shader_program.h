@@ -19,6 +19,9 @@ struct ShaderConstantBuffer {
     int32_t size = 0;
     int32_t stage = 0;  // 0 vertex, 1 pixel
     std::vector<uint8_t> cpu;
+    // What the device buffer holds: refilling it with the same bytes is skipped, since a
+    // software device copies the buffer for every refill while draws that read it are queued.
+    std::vector<uint8_t> written;
     GpuHandle buffer = 0;
     bool dirty = false;
 };

@@ -45,16 +45,22 @@ int32_t ColourFactor(int32_t code) {
     return (code >= 2 && code <= 11) || code == 14 || code == 15 ? code : 1;
 }
 
-// A constant buffer made on first use, refilled whole and bound.
-void Upload(GpuHandle* buffer, uint32_t size, const void* data, GpuStage stage, int32_t slot) {
+// A constant buffer made on first use, refilled whole unless it holds these bytes already,
+// and bound.
+void Upload(ConstantBufferImage* buffer, uint32_t size, const void* data, GpuStage stage, int32_t slot) {
     GpuDevice* device = GR_D3D_Device();
-    if (*buffer == 0) {
-        GR_CHECK(device->CreateBuffer({GpuBufferKind::Constant, size, false}, nullptr, buffer),
+    if (buffer->handle == 0) {
+        buffer->written.clear();
+        GR_CHECK(device->CreateBuffer({GpuBufferKind::Constant, size, false}, nullptr, &buffer->handle),
                  "GR_D3D_Device->CreateBuffer");
-        if (*buffer == 0) return;
+        if (buffer->handle == 0) return;
     }
-    device->UpdateSubresource(*buffer, 0, data, size);
-    device->SetConstantBuffer(stage, slot, *buffer);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (buffer->written.size() != size || std::memcmp(buffer->written.data(), bytes, size) != 0) {
+        device->UpdateSubresource(buffer->handle, 0, data, size);
+        buffer->written.assign(bytes, bytes + size);
+    }
+    device->SetConstantBuffer(stage, slot, buffer->handle);
 }
 
 void ApplyConstants(D3DStateManager& m) {
@@ -211,7 +217,8 @@ void D3DStateManager::Release(D3DStateManager& m) {
     GpuDevice* device = GR_D3D_Device();
     if (device != nullptr) {
         m.objects.ReleaseAll(device);
-        for (GpuHandle h : {m.matricesBuffer, m.lightsBuffer, m.pixelBuffer, m.materialBuffer}) device->Release(h);
+        for (const ConstantBufferImage* b : {&m.matricesBuffer, &m.lightsBuffer, &m.pixelBuffer, &m.materialBuffer})
+            device->Release(b->handle);
     }
     Forget(m);
 }
@@ -220,7 +227,7 @@ void D3DStateManager::Forget(D3DStateManager& m) {
     m.objects.ReleaseAll(nullptr);
     m.blend = m.rasterizer = m.depthStencil = 0;
     for (GpuHandle& h : m.sampler) h = 0;
-    m.matricesBuffer = m.lightsBuffer = m.pixelBuffer = m.materialBuffer = 0;
+    for (ConstantBufferImage* b : {&m.matricesBuffer, &m.lightsBuffer, &m.pixelBuffer, &m.materialBuffer}) *b = {};
     m.dirty = 0xFFFFFFFFu;
 }
 

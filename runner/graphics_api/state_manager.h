@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics_api/state_object_cache.h"
 #include "host/gpu.h"
@@ -48,13 +49,21 @@ struct D3DStateDesc {
     int32_t stencilFail = 1, stencilDepthFail = 1, stencilPass = 1;
 };
 
+// A constant buffer of the pipeline's own and the bytes last written into it: refilling a
+// buffer with what it already holds is skipped (a software device copies the buffer for
+// every refill while draws that read it are queued).
+struct ConstantBufferImage {
+    GpuHandle handle = 0;
+    std::vector<uint8_t> written;
+};
+
 struct D3DStateManager {
     uint32_t dirty = 0xFFFFFFFFu;
     // The objects bound now; all are owned by `objects`.
     GpuHandle blend = 0, rasterizer = 0, depthStencil = 0;
     GpuHandle sampler[8] = {};
     StateObjectCache objects;
-    GpuHandle matricesBuffer = 0, lightsBuffer = 0, pixelBuffer = 0, materialBuffer = 0;
+    ConstantBufferImage matricesBuffer, lightsBuffer, pixelBuffer, materialBuffer;
     D3DStateDesc desc, saved;
     bool stageHasTexture[8] = {};
     bool newerRuntime = true;     // the header's newer-runtime flag (depth write stays separate)

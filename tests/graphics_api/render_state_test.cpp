@@ -172,6 +172,35 @@ TEST(StateManagerTest, ConstantImagesMatchTheStates) {
     EXPECT_FLOAT_EQ(p.alphaRef, 0.2f);
 }
 
+// The calls named `name` the fake device saw since its last clear.
+size_t CallsNamed(const GpuFakeDevice& device, const std::string& name) {
+    size_t n = 0;
+    for (const std::string& call : device.calls) n += call == name ? 1 : 0;
+    return n;
+}
+
+// Rebuilding the constant buffers (as every shader switch back to the built-in shaders asks)
+// binds them again but refills only those whose bytes changed.
+TEST(StateManagerTest, ConstantBuffersAreRefilledOnlyWhenTheirBytesChange) {
+    FakeGpuScope gpu;
+    const auto draw = [&gpu] {
+        D3DStateManager_Get().dirty |= D3DSM_CONSTANT_BUFFERS;
+        gpu.device->calls.clear();
+        VertexBuilder_Alloc(PRIMITIVE_POINT_LIST, nullptr, VERTEX_FORMAT_COLOURED, 1);
+        VertexBuilder_Flush();
+    };
+    draw();
+    draw();
+    EXPECT_EQ(CallsNamed(*gpu.device, "UpdateSubresource"), 0u) << "nothing changed";
+    EXPECT_EQ(CallsNamed(*gpu.device, "SetConstantBuffer"), 4u) << "all four are bound again";
+    GR_D3D_ApplyRenderState(RS_fogcolor, 0x00FF00);
+    draw();
+    EXPECT_EQ(CallsNamed(*gpu.device, "UpdateSubresource"), 1u) << "the fog colour: the pixel constants";
+    draw();
+    EXPECT_EQ(CallsNamed(*gpu.device, "UpdateSubresource"), 0u);
+    GR_D3D_ApplyRenderState(RS_fogcolor, 0);
+}
+
 TEST(StateManagerTest, AFailedStateObjectIsReportedThroughTheMessagePath) {
     FakeGpuScope gpu;
     gpu.device->failCall = "CreateBlendState";
