@@ -99,7 +99,9 @@ void Motion() {
     for (CInstance* soul : g_souls) Instance_PerformEvent(soul, soul, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
 }
 
-[[gnu::noinline]] void ControllerEndStep() { Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END); }
+[[gnu::noinline]] void ControllerEndStep() {
+    Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END);
+}
 
 [[gnu::noinline]] void CopiesDraw() {
     for (CInstance* copy : g_copies)

@@ -314,8 +314,8 @@ RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
             LocalValue dropped;
             [[maybe_unused]] RValue* slot = frame;
             (compiled_detail::PutInFrame(slot++, a), ...);
-            Builtin_CallInFrame(&g_FunctionTable.entries[fn.id], f.self, f.other, &dropped.value, kCount, frame,
-                                false);
+            Builtin_CallInFrame(&g_FunctionTable.entries[fn.id], f.self, f.other, &dropped.value, kCount,
+                                frame, false);
             return nullptr;
         }
         // A result among the arguments matters only when it holds a counted value, which its
