@@ -85,14 +85,16 @@ static bool IsInstanceBuiltin(const QBObjectBase* object, int32_t id) {
     return object->objectKind == OBJECT_KIND_INSTANCE && Variable_IsInstanceBuiltin(id);
 }
 
-// The own cell of id, made when absent. value is read after the cell is made: when it
-// lies in the object's member map, a new member may move it, so it is copied first.
+// The own cell of id, which the caller has just found the object not to hold (nothing run
+// since can add it), made without searching the map again. value is read after the cell is
+// made: when it lies in the object's member map, a new member may move it, so it is copied
+// first.
 static RValue* MakeOwnCell(QBObjectBase* object, int32_t id, const RValue** value, LocalValue* copy) {
     if (value != nullptr && object->members != nullptr) {
         Value_Copy(&copy->value, *value);
         *value = &copy->value;
     }
-    return object->FindOrAllocSlot(id);
+    return object->AllocAbsentSlot(id);
 }
 
 bool Object_GetVar(QBObjectBase* object, int32_t id, int32_t index, RValue* result, bool write, bool grow) {
