@@ -94,13 +94,16 @@ void Motion() {
     for (CInstance* soul : g_souls) soul->SetPosition(soul->x + soul->hspeed, soul->y + soul->vspeed);
 }
 
-void SoulsStep() {
+// The timed parts stay out of line, so a profiler can name and toggle on them.
+[[gnu::noinline]] void SoulsStep() {
     for (CInstance* soul : g_souls) Instance_PerformEvent(soul, soul, EVENT_TYPE_STEP, STEP_EVENT_NORMAL);
 }
 
-void ControllerEndStep() { Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END); }
+[[gnu::noinline]] void ControllerEndStep() {
+    Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END);
+}
 
-void CopiesDraw() {
+[[gnu::noinline]] void CopiesDraw() {
     for (CInstance* copy : g_copies)
         if ((copy->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
             Instance_PerformEvent(copy, copy, EVENT_TYPE_DRAW, 0);

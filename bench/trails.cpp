@@ -8,6 +8,10 @@
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
+//
+// Profile a copy of the binary under valgrind: the linker rewrites an existing output in
+// place, and a run that valgrind maps (rather than the system executing it) goes on in the
+// rebuilt code after any relink, which crashes it at random places.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

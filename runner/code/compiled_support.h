@@ -297,16 +297,27 @@ inline bool IsResult(const RValue*, B) {
 
 // ---- Calls -----------------------------------------------------------------------------------
 
-// Built-in fn (by its bound id) with the frame's self and other: out := its result. The
-// common call writes its arguments straight into the built-in's argument frame, which is
-// all a call by index does after its checks; the rest (a dropped result, the result among
-// the arguments, a string literal, too many arguments, an id outside the table, calls
-// nested past the frames) goes through Builtin_CallByIndex with the same checks and errors.
+// Built-in fn (by its bound id) with the frame's self and other: out := its result (null
+// drops it). The common call writes its arguments straight into the built-in's argument
+// frame, which is all a call by index does after its checks; a dropped result goes to a
+// value of its own, released after the call, as the call by index gives it. The rest (the
+// result among the arguments, a string literal, too many arguments, an id outside the
+// table, calls nested past the frames) goes through Builtin_CallByIndex with the same
+// checks and errors.
 template <typename... A>
 RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
     constexpr int kCount = static_cast<int>(sizeof...(A));
     if constexpr (kCount <= BUILTIN_READABLE_ARGUMENTS && (compiled_detail::kInFrameArgument<A> && ...)) {
         RValue* frame = g_BuiltinArgumentFrames.top;
+        if (out == nullptr && static_cast<uint32_t>(fn.id) < static_cast<uint32_t>(g_FunctionTable.count) &&
+            frame <= g_BuiltinArgumentFrames.last) {
+            LocalValue dropped;
+            [[maybe_unused]] RValue* slot = frame;
+            (compiled_detail::PutInFrame(slot++, a), ...);
+            Builtin_CallInFrame(&g_FunctionTable.entries[fn.id], f.self, f.other, &dropped.value, kCount,
+                                frame, false);
+            return nullptr;
+        }
         // A result among the arguments matters only when it holds a counted value, which its
         // reset would release (see Builtin_CallByIndex).
         const bool counted = out != nullptr && Value_IsCountedKind(out->kind);

@@ -8,6 +8,7 @@
 #include "code/script_error.h"
 #include "code/value.h"
 #include "code/value_convert.h"
+#include "code/var_hash_map.h"
 #include "multiplayer/rollback_protection.h"
 #include "object/instance.h"
 #include "object/instance_map.h"
@@ -59,9 +60,10 @@ void Variable_SetStaticObjectHook(StaticObjectHook hook) {
 // ---- One object ------------------------------------------------------------------------
 
 // The object's own cell for id (slot array, else member map), or null; nothing is made.
-static RValue* OwnCell(QBObjectBase* object, int32_t id) {
+// The map's lookup is inline here: every member access of compiled code starts with it.
+[[gnu::always_inline]] static inline RValue* OwnCell(QBObjectBase* object, int32_t id) {
     if (object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount) return &object->slots[id];
-    return object->FindOwnVar(id);
+    return object->members != nullptr ? object->members->Find(id) : nullptr;
 }
 
 // The first object after object on its prototype chain (the static object of the running
@@ -83,14 +85,16 @@ static bool IsInstanceBuiltin(const QBObjectBase* object, int32_t id) {
     return object->objectKind == OBJECT_KIND_INSTANCE && Variable_IsInstanceBuiltin(id);
 }
 
-// The own cell of id, made when absent. value is read after the cell is made: when it
-// lies in the object's member map, a new member may move it, so it is copied first.
+// The own cell of id, which the caller has just found the object not to hold (nothing run
+// since can add it), made without searching the map again. value is read after the cell is
+// made: when it lies in the object's member map, a new member may move it, so it is copied
+// first.
 static RValue* MakeOwnCell(QBObjectBase* object, int32_t id, const RValue** value, LocalValue* copy) {
     if (value != nullptr && object->members != nullptr) {
         Value_Copy(&copy->value, *value);
         *value = &copy->value;
     }
-    return object->FindOrAllocSlot(id);
+    return object->AllocAbsentSlot(id);
 }
 
 bool Object_GetVar(QBObjectBase* object, int32_t id, int32_t index, RValue* result, bool write, bool grow) {
@@ -100,8 +104,15 @@ bool Object_GetVar(QBObjectBase* object, int32_t id, int32_t index, RValue* resu
     if (object == nullptr || id < 0) return false;
     if (IsInstanceBuiltin(object, id))
         return Variable_GetBuiltin(static_cast<CInstance*>(object), id, index, result);
-    AccessedObjectScope accessed(object);
     RValue* cell = OwnCell(object, id);
+    // The whole of an own value that holds no reference (a number, bool, undefined ...) is a
+    // plain copy: it is no property, owns no array and takes no count, so the element access
+    // below would do nothing else, and nothing it runs could see the accessed object.
+    if (cell != nullptr && index == ARRAY_NO_INDEX && !Value_IsCountedKind(cell->kind)) {
+        *result = *cell;
+        return true;
+    }
+    AccessedObjectScope accessed(object);
     if (cell == nullptr) {
         QBObjectBase* holder = FindInChain(object, id, &cell);
         if (holder != nullptr) {
@@ -173,9 +184,16 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
     if (RollbackRefusesWrite(object, id, value)) return true;
     if (IsInstanceBuiltin(object, id))
         return SetInstanceBuiltin(static_cast<CInstance*>(object), id, index, value);
+    RValue* cell = OwnCell(object, id);
+    // A whole own value that holds no reference replaced by another such value is a plain
+    // copy: no property setter, array, count or barrier is involved (see Array_SetElement).
+    if (cell != nullptr && index == ARRAY_NO_INDEX && !Value_IsCountedKind(cell->kind) &&
+        !Value_IsCountedKind(value->kind)) {
+        *cell = *value;
+        return true;
+    }
     GCRootScope holder(object);
     LocalValue copy;
-    RValue* cell = OwnCell(object, id);
     if (cell == nullptr) {
         RValue* inherited = nullptr;
         FindInChain(object, id, &inherited);

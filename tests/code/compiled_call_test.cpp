@@ -78,6 +78,15 @@ void Sum(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RVal
     Value_SetReal(result, sum);
 }
 
+// Sum's log, then a new text as the result, held once more by g_madeText so that the test can
+// see whether the caller released the result.
+RValue g_madeText{};
+void MakesText(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {
+    Sum(result, self, other, argc, args);
+    Value_MakeString(result, "made");
+    Value_Copy(&g_madeText, result);
+}
+
 void Raises(RValue*, QBObjectBase*, QBObjectBase*, int, RValue*) {
     ++g_log.calls;
     Runtime_Error("builtin failed");
@@ -589,6 +598,30 @@ TEST_F(CompiledCallTest, CompiledHelperKeepsTheChecksOfACallByIndex) {
     Builtin(f, record, &result.v, one);
     EXPECT_EQ(std::count(g_slots.kinds.begin(), g_slots.kinds.end(), static_cast<uint32_t>(VALUE_UNDEFINED)),
               BUILTIN_READABLE_ARGUMENTS - 1);
+}
+
+// A dropped result is a value of the call's own: the handler finds it undefined, what it
+// leaves there is released once the call ends, and the frame is free and undefined again.
+TEST_F(CompiledCallTest, DroppedResultIsAValueOfTheCallsOwnReleasedAfterIt) {
+    Function_Add("cc_makes_text", MakesText, -1);
+    SlotRef makesText{"cc_makes_text", IdOf("cc_makes_text")};
+    CompiledFrame f("qvl_Script_cc_caller", nullptr, nullptr);
+    Local text("passed");
+    RValue* frame = g_BuiltinArgumentFrames.top;
+    EXPECT_EQ(Builtin(f, makesText, nullptr, text, 2.0), nullptr);
+    EXPECT_EQ(g_log.calls, 1);
+    EXPECT_EQ(g_log.resultKindOnEntry, static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(g_log.name, "cc_makes_text");
+    EXPECT_EQ(g_log.counts, (std::vector<int32_t>{1})) << "the handler borrows the argument";
+    EXPECT_EQ(text.v.str->count, 1);
+    ASSERT_EQ(Value_Kind(&g_madeText), static_cast<uint32_t>(VALUE_STRING));
+    EXPECT_EQ(g_madeText.str->count, 1) << "the dropped result was released once";
+    Value_Destroy(&g_madeText);
+    g_madeText = RValue{};
+    EXPECT_EQ(g_BuiltinArgumentFrames.top, frame);
+    for (int i = 0; i < BUILTIN_READABLE_ARGUMENTS; ++i)
+        EXPECT_EQ(Value_Kind(&frame[i]), static_cast<uint32_t>(VALUE_UNDEFINED)) << "slot " << i;
+    EXPECT_STREQ(CurrentBuiltinName, nullptr);
 }
 
 TEST_F(CompiledCallTest, MethodValueCallMayDropItsResult) {

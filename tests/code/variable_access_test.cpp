@@ -242,6 +242,55 @@ TEST_F(VariableAccessTest, InstanceBuiltinsGoThroughGetterAndSetterAndReadOnlyOn
     EXPECT_EQ(read.v.real, 7.5);
 }
 
+// Whole-member reads and writes of every kind of value: a read gives back what was written
+// (kind, flags and payload; a text or array shared, its count taken), overwriting releases
+// the old value, and an own property member still goes through its getter and setter.
+TEST_F(VariableAccessTest, WholeMembersReadBackAsWrittenWhateverTheyHold) {
+    QBObjectBase* object = Struct_CreateObject();
+    RValue number{};
+    Value_InitReal(&number, 2.5);
+    number.flags = 7;
+    RValue int32{};
+    Value_InitInt(&int32, -3);
+    RValue int64{};
+    Value_InitInt64(&int64, int64_t{1} << 40);
+    RValue boolean{};
+    Value_InitBool(&boolean, true);
+    RValue undefined{};
+    Value_InitUndefined(&undefined);
+    Local text("shared text");
+    Local array;
+    array.v.arr = Array_Create();
+    array.v.kind = VALUE_ARRAY;
+    const RValue* cases[] = {&number,  &text.v, &int32,     &array.v, &int64,
+                             &boolean, &text.v, &undefined, &number};
+    for (const RValue* value : cases) {
+        ASSERT_TRUE(Object_SetVar(object, hp, ARRAY_NO_INDEX, value));
+        Local read;
+        ASSERT_TRUE(Object_GetVar(object, hp, ARRAY_NO_INDEX, &read.v));
+        EXPECT_EQ(read.v.kind, value->kind);
+        EXPECT_EQ(read.v.flags, value->flags);
+        EXPECT_EQ(read.v.i64, value->i64);
+        EXPECT_EQ(Variable_GetCurrentAccessedObject(), nullptr);
+        // The member and the read each hold the text while the text is stored.
+        EXPECT_EQ(text.v.str->count, value == &text.v ? 3 : 1);
+    }
+
+    const int32_t prop = Variable_GetSlotId("vat_own_prop");
+    RValue property = ObjectValue(Property_Create(nullptr, PropertyGet, PropertySet));
+    object->AddValue("vat_own_prop", &property, 0);
+    Local read;
+    ASSERT_TRUE(Object_GetVar(object, prop, ARRAY_NO_INDEX, &read.v));
+    EXPECT_EQ(read.v.real, 77.0);
+    EXPECT_EQ(g_property.getSelf, object);
+    Local five(5.0);
+    ASSERT_TRUE(Object_SetVar(object, prop, ARRAY_NO_INDEX, &five.v));
+    EXPECT_EQ(g_property.sets, 1);
+    EXPECT_EQ(g_property.stored, 5.0);
+    ASSERT_NE(object->FindOwnVar(prop), nullptr);
+    EXPECT_TRUE(Value_IsPropertyObject(object->FindOwnVar(prop))) << "the setter took the write";
+}
+
 // A write whose value lies in the member map that the write makes grow: the value must be
 // read before the map moves (AddressSanitizer sees a stale read otherwise).
 TEST_F(VariableAccessTest, WriteOfAMemberIntoANewMemberOfTheSameObjectSurvivesTheMapGrowing) {
