@@ -2,17 +2,20 @@
 """Start-up of the runner on the demo against the floor of an SDL window with a GL context.
 
 Times, on the same machine and display and in alternating runs, from process start to the
-first frame: for the runner (the demo's data.win beside it) until it logs "Entering main
-loop." (its first frame follows at once), for the floor program (bench_startup_floor: SDL
-and GL alone, one clear and one swap) until it prints "first frame". At that moment each
-process's peak resident memory (VmHWM) is read, then the process is stopped. Run it on a
-display, for example:
+first frame handed to the window: for the runner (the demo's data.win beside it) and for the
+floor program (bench_startup_floor: SDL and GL alone, one clear and one swap). Both run with
+libstartup_first_swap_probe.so preloaded, which prints "first frame presented" when the first
+SDL_GL_SwapWindow returns and stops the process there; its peak resident memory (VmHWM) is
+read at that moment, then the process is ended. The runner's figures when it logs "Entering
+main loop." (before its first frame is drawn) are printed beside them: the first frame draws
+through shader variants, surfaces and textures that the main-loop mark never counted. Run it
+on a display, for example:
 
     xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.py --build build/bench
     taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.py --build build/bench
 
 Part of `make bench`, not of `make test`: it prints the medians, their ratios and whether the
-goals (both within 1.5 times the floor) are met, and never fails a build.
+goals (both within 1.5 times the floor, at the first frame) are met, and never fails a build.
 """
 import argparse
 import os
@@ -25,6 +28,7 @@ import time
 
 GOAL_RATIO = 1.5
 TIMEOUT_S = 30
+PRESENTED = "first frame presented"
 
 
 def peak_rss_kib(pid):
@@ -35,14 +39,16 @@ def peak_rss_kib(pid):
     return 0
 
 
-def run_to_marker(argv, marker, cwd, env):
-    """Seconds from start until marker appears on the output, and the peak RSS then (KiB)."""
+def run_to_markers(argv, markers, cwd, env):
+    """For each marker in order: seconds from start until it appears on the output, and the
+    peak RSS then (KiB). The last marker is the probe's, printed by a stopped process."""
     start = time.monotonic()
     p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT)
     sel = selectors.DefaultSelector()
     sel.register(p.stdout, selectors.EVENT_READ)
     seen = b""
+    found = []
     try:
         while time.monotonic() - start < TIMEOUT_S:
             if not sel.select(timeout=0.5):
@@ -53,10 +59,12 @@ def run_to_marker(argv, marker, cwd, env):
             if not chunk:
                 break
             seen += chunk
-            if marker.encode() in seen:
-                elapsed = time.monotonic() - start
-                return elapsed, peak_rss_kib(p.pid)
-        sys.exit(f"startup: {argv[0]} did not print {marker!r}:\n{seen.decode(errors='replace')[-2000:]}")
+            while len(found) < len(markers) and markers[len(found)].encode() in seen:
+                found.append((time.monotonic() - start, peak_rss_kib(p.pid)))
+            if len(found) == len(markers):
+                return found
+        sys.exit(f"startup: {argv[0]} did not print {markers[len(found)]!r}:\n"
+                 f"{seen.decode(errors='replace')[-2000:]}")
     finally:
         p.kill()
         p.wait()
@@ -70,33 +78,45 @@ def main():
     build = os.path.abspath(args.build)
     runner = os.path.join(build, "runner")
     floor = os.path.join(build, "bench_startup_floor")
-    for path in (runner, floor, os.path.join(build, "data.win")):
+    probe = os.path.join(build, "libstartup_first_swap_probe.so")
+    for path in (runner, floor, probe, os.path.join(build, "data.win")):
         if not os.path.exists(path):
-            sys.exit(f"startup: {path} is missing (build the runner and bench_startup_floor)")
+            sys.exit(f"startup: {path} is missing (build runner, bench_startup_floor and "
+                     "startup_first_swap_probe)")
     if not os.environ.get("DISPLAY"):
         sys.exit("startup: no DISPLAY (run it under xvfb-run)")
-    results = {"runner": ([], []), "floor": ([], [])}
+    names = ("runner", "floor", "runner at the main-loop mark")
+    results = {name: ([], []) for name in names}
     with tempfile.TemporaryDirectory() as work:
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=os.path.join(work, "data"))
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=os.path.join(work, "data"),
+                   LD_PRELOAD=probe)
         for i in range(args.runs):
             order = ["runner", "floor"] if i % 2 == 0 else ["floor", "runner"]
             for name in order:
                 if name == "runner":
-                    t, rss = run_to_marker([runner], "Entering main loop.", build, env)
+                    marks = run_to_markers([runner], ["Entering main loop.", PRESENTED], build, env)
+                    kept = {"runner at the main-loop mark": marks[0], "runner": marks[1]}
                 else:
-                    t, rss = run_to_marker([floor, "640", "480"], "first frame", work, env)
-                results[name][0].append(t * 1000.0)
-                results[name][1].append(rss / 1024.0)
+                    marks = run_to_markers([floor, "640", "480"], [PRESENTED], work, env)
+                    kept = {"floor": marks[0]}
+                for key, (t, rss) in kept.items():
+                    results[key][0].append(t * 1000.0)
+                    results[key][1].append(rss / 1024.0)
     medians = {}
-    for name, (times, rss) in results.items():
+    for name in names:
+        times, rss = results[name]
         medians[name] = (statistics.median(times), statistics.median(rss))
-        print(f"{name:7s} to the first frame: median {medians[name][0]:7.1f} ms (fastest {min(times):.1f}, "
-              f"slowest {max(times):.1f}); peak RSS median {medians[name][1]:6.1f} MiB; {len(times)} runs")
-    time_ratio = medians["runner"][0] / medians["floor"][0]
-    rss_ratio = medians["runner"][1] / medians["floor"][1]
-    for what, ratio in (("time", time_ratio), ("peak RSS", rss_ratio)):
-        verdict = "met" if ratio <= GOAL_RATIO else "NOT met"
-        print(f"start-up {what}: runner / floor = {ratio:.2f} (goal <= {GOAL_RATIO}): {verdict}")
+        print(f"{name}: median {medians[name][0]:7.1f} ms (fastest {min(times):.1f}, slowest "
+              f"{max(times):.1f}); peak RSS median {medians[name][1]:6.1f} MiB; {len(times)} runs")
+    for who in ("runner", "runner at the main-loop mark"):
+        for what, index in (("time", 0), ("peak RSS", 1)):
+            ratio = medians[who][index] / medians["floor"][index]
+            if who == "runner":
+                verdict = "met" if ratio <= GOAL_RATIO else "NOT met"
+                print(f"start-up {what} to the first frame: runner / floor = {ratio:.2f} "
+                      f"(goal <= {GOAL_RATIO}): {verdict}")
+            else:
+                print(f"  {what} at the main-loop mark: runner / floor = {ratio:.2f}")
 
 
 if __name__ == "__main__":

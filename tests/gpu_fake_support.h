@@ -1,6 +1,6 @@
 // Drawing against the recording fake device: a scope installs it as the graphics device
-// (through GR_D3D_Init, so the built-in shaders and the default view exist) and reads the
-// draws that reached it back as batches.
+// (through GR_D3D_Init, so the default view exists and the built-in shaders are made at their
+// first draw, as in the runner) and reads the draws that reached it back as batches.
 #pragma once
 
 #include <cstdint>

@@ -50,9 +50,15 @@ struct Builder {
     std::vector<RingBuffer> ring;  // in ring order; the walk wraps to the front
     int32_t current = -1;
     int32_t drawCalls = 0;
+    // The built-in shaders and layouts are made the first time a draw needs them, so start-up
+    // compiles nothing and a game pays only for the pairs it draws with (a 2D game never
+    // compiles the lit pair). A vertex shader or layout is tried once per device: one that
+    // fails is reported at that first use, and later draws find no layout and say so.
     GpuHandle vs[BUILTIN_PAIRS] = {};
-    GpuHandle ps[BUILTIN_PAIRS][BUILTIN_PIXEL_VARIANTS] = {};  // made when first drawn with
-    GpuHandle layout36 = 0, layout16 = 0, layout24 = 0;
+    bool vsTried[BUILTIN_PAIRS] = {};
+    GpuHandle ps[BUILTIN_PAIRS][BUILTIN_PIXEL_VARIANTS] = {};
+    GpuHandle layouts[3] = {};  // formats 36, 16 and 24 (BuiltinLayoutSlot)
+    bool layoutTried[3] = {};
     // Layouts of run-time formats drawn with the built-in untextured and textured pairs.
     std::vector<InputLayoutCacheEntry> customLayouts[2];
     int32_t customLast[2] = {-1, -1};
@@ -368,9 +374,13 @@ void VertexBuilder_Shutdown() {
     b.type = -1;
     for (int i = 0; i < BUILTIN_PAIRS; ++i) {
         release(b.vs[i]);
+        b.vsTried[i] = false;
         for (GpuHandle& ps : b.ps[i]) release(ps);
     }
-    release(b.layout36), release(b.layout16), release(b.layout24);
+    for (int i = 0; i < 3; ++i) {
+        release(b.layouts[i]);
+        b.layoutTried[i] = false;
+    }
     for (int i = 0; i < 2; ++i) {
         for (InputLayoutCacheEntry& e : b.customLayouts[i]) release(e.layout);
         b.customLayouts[i].clear();
@@ -397,39 +407,51 @@ GpuHandle PixelShader(Builder& b, BuiltinPair pair, int32_t variant) {
 int32_t PixelVariant(const D3DStateDesc& d) {
     return (d.alphaTestEnable ? BUILTIN_PIXEL_ALPHA_TEST : 0) | (d.fogEnable ? BUILTIN_PIXEL_FOG : 0);
 }
-}  // namespace
 
-void VertexBuilder_Init() {
-    VertexBuilder_Shutdown();
-    Builder& b = B();
-    GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr) return;
-    for (int i = 0; i < BUILTIN_PAIRS; ++i) {
+// The vertex stage of a pair, compiled the first time a draw asks for it.
+GpuHandle VertexShader(Builder& b, BuiltinPair pair) {
+    if (!b.vsTried[pair]) {
+        b.vsTried[pair] = true;
         int32_t count = 0;
-        const GpuShaderBinding* vb = BuiltinShader_Bindings(GpuStage::Vertex, &count);
-        GR_CHECK(device->CreateShader(GpuStage::Vertex, BuiltinShader_VertexSource(BuiltinPair(i)), vb, count,
-                                      &b.vs[i]),
+        const GpuShaderBinding* bindings = BuiltinShader_Bindings(GpuStage::Vertex, &count);
+        GR_CHECK(GR_D3D_Device()->CreateShader(GpuStage::Vertex, BuiltinShader_VertexSource(pair), bindings,
+                                               count, &b.vs[pair]),
                  "GR_D3D_Device->CreateVertexShader");
-        PixelShader(b, BuiltinPair(i), BUILTIN_PIXEL_PLAIN);
     }
-    const GpuInputElement e36[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
-                                   {"NORMAL", 0, GpuElementFormat::Float3, 12},
-                                   {"COLOR", 0, GpuElementFormat::UByte4Norm, 24},
-                                   {"TEXCOORD", 0, GpuElementFormat::Float2, 28}};
-    const GpuInputElement e16[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
-                                   {"COLOR", 0, GpuElementFormat::UByte4Norm, 12}};
-    const GpuInputElement e24[] = {{"TEXCOORD", 0, GpuElementFormat::Float2, 0},
-                                   {"COLOR", 0, GpuElementFormat::UByte4Norm, 8},
-                                   {"POSITION", 0, GpuElementFormat::Float3, 12}};
-    GR_CHECK(device->CreateInputLayout(e36, 4, b.vs[BUILTIN_UNLIT_TEXTURED], &b.layout36),
-             "GR_D3D_Device->CreateInputLayout");
-    GR_CHECK(device->CreateInputLayout(e16, 2, b.vs[BUILTIN_UNTEXTURED], &b.layout16),
-             "GR_D3D_Device->CreateInputLayout");
-    GR_CHECK(device->CreateInputLayout(e24, 3, b.vs[BUILTIN_TEXTURED], &b.layout24),
-             "GR_D3D_Device->CreateInputLayout");
+    return b.vs[pair];
 }
 
-namespace {
+// The layouts of the built-in formats, by slot in Builder::layouts.
+enum BuiltinLayoutSlot : int32_t { LAYOUT_36 = 0, LAYOUT_16 = 1, LAYOUT_24 = 2 };
+
+// A built-in format's layout, made the first time a draw asks for it, against the vertex
+// stage it has always been checked against (for format 36 the unlit pair's, whichever pair
+// draws).
+GpuHandle BuiltinLayout(Builder& b, BuiltinLayoutSlot slot) {
+    static const GpuInputElement e36[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
+                                          {"NORMAL", 0, GpuElementFormat::Float3, 12},
+                                          {"COLOR", 0, GpuElementFormat::UByte4Norm, 24},
+                                          {"TEXCOORD", 0, GpuElementFormat::Float2, 28}};
+    static const GpuInputElement e16[] = {{"POSITION", 0, GpuElementFormat::Float3, 0},
+                                          {"COLOR", 0, GpuElementFormat::UByte4Norm, 12}};
+    static const GpuInputElement e24[] = {{"TEXCOORD", 0, GpuElementFormat::Float2, 0},
+                                          {"COLOR", 0, GpuElementFormat::UByte4Norm, 8},
+                                          {"POSITION", 0, GpuElementFormat::Float3, 12}};
+    static const struct {
+        const GpuInputElement* elements;
+        int32_t count;
+        BuiltinPair checkedAgainst;
+    } kLayouts[] = {{e36, 4, BUILTIN_UNLIT_TEXTURED}, {e16, 2, BUILTIN_UNTEXTURED}, {e24, 3, BUILTIN_TEXTURED}};
+    if (!b.layoutTried[slot]) {
+        b.layoutTried[slot] = true;
+        const GpuHandle vs = VertexShader(b, kLayouts[slot].checkedAgainst);
+        GR_CHECK(GR_D3D_Device()->CreateInputLayout(kLayouts[slot].elements, kLayouts[slot].count, vs,
+                                                    &b.layouts[slot]),
+                 "GR_D3D_Device->CreateInputLayout");
+    }
+    return b.layouts[slot];
+}
+
 // The input layout of a run-time format for the built-in untextured or textured pair.
 GpuHandle CustomLayout(Builder& b, BuiltinPair pair, int32_t format) {
     const int slot = pair == BUILTIN_TEXTURED ? 1 : 0;
@@ -437,9 +459,14 @@ GpuHandle CustomLayout(Builder& b, BuiltinPair pair, int32_t format) {
         {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}},
         {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}, {VERTEX_USAGE_TEXCOORD, 0}},
     };
-    return InputLayout_Get(format, &b.customLast[slot], &b.customLayouts[slot], kInputs[slot], b.vs[pair]);
+    return InputLayout_Get(format, &b.customLast[slot], &b.customLayouts[slot], kInputs[slot],
+                           VertexShader(b, pair));
 }
 }  // namespace
+
+void VertexBuilder_Init() {
+    VertexBuilder_Shutdown();
+}
 
 void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer) {
     GpuDevice* device = GR_D3D_Device();
@@ -455,23 +482,26 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
     // the next one.
     const bool lit = D3DStateManager_Get().desc.lightingEnable;
     BuiltinPair pair = BUILTIN_UNTEXTURED;
-    GpuHandle layout = b.layout36;
+    BuiltinLayoutSlot slot = LAYOUT_36;
+    const bool custom = (format & VERTEX_FORMAT_CUSTOM_BIT) != 0;
     if (format == VERTEX_FORMAT_COLOURED) {
-        layout = b.layout16;
+        slot = LAYOUT_16;
     } else if (format == VERTEX_FORMAT_TEXTURED) {
         pair = BUILTIN_TEXTURED;
-        layout = b.layout24;
+        slot = LAYOUT_24;
     } else if (format == VERTEX_FORMAT_NORMAL_TEXTURED) {
         pair = lit ? BUILTIN_LIT_TEXTURED : BUILTIN_UNLIT_TEXTURED;
-    } else if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) {
+    } else if (custom) {
         // Without a shader of the game's own, a run-time format is drawn by the built-in
         // pair that reads position and colour, and texture coordinates when it has them.
         pair = (usage & 0x10) != 0 ? BUILTIN_TEXTURED : BUILTIN_UNTEXTURED;
-        layout = 0;
     }
-    GpuHandle vs = b.vs[pair], ps = 0;
+    GpuHandle vs = 0, ps = 0, layout = 0;
     const bool userShader = Shader_ProgramForDraw(format, &vs, &ps, &layout);
-    if (!userShader && (format & VERTEX_FORMAT_CUSTOM_BIT) != 0) layout = CustomLayout(b, pair, format);
+    if (!userShader) {
+        vs = VertexShader(b, pair);
+        layout = custom ? CustomLayout(b, pair, format) : BuiltinLayout(b, slot);
+    }
     if (layout == 0) {
         DebugConsole_Printf("Draw failed due to invalid input layout\n");
         return;

@@ -85,7 +85,8 @@ void VertexBuilder_Unreserve(int32_t n);
 void VertexBuilder_Flush();
 // After the frame's last flush: the frame counter advances and the batch empties.
 void VertexBuilder_EndFrame();
-// Makes the built-in shaders and input layouts on the current device.
+// Starts the built-in shaders and input layouts afresh on the current device: each is made
+// the first time a draw needs it.
 void VertexBuilder_Init();
 // Releases the ring buffers, built-in shaders and layouts.
 void VertexBuilder_Shutdown();

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "code/console.h"
 #include "gpu_fake_support.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/render_state.h"
+#include "host/message_box.h"
 
 namespace vertex_builder_test {
 
@@ -225,6 +228,78 @@ TEST_F(VertexBuilderTest, EachBuiltInFormatDrawsWithItsOwnPairAndLayout) {
     EXPECT_NE(d[2].vertexShader, d[3].vertexShader) << "lighting picks the lit pair";
     EXPECT_EQ(d[2].layout, d[3].layout);
     EXPECT_NE(d[0].layout, d[1].layout);
+}
+
+size_t CallsNamed(const GpuFakeDevice& device, const char* name) {
+    return static_cast<size_t>(std::count(device.calls.begin(), device.calls.end(), name));
+}
+
+TEST(VertexBuilderStartTest, StartingADeviceCompilesNoBuiltInShader) {
+    auto owned = std::make_unique<GpuFakeDevice>(64, 48);
+    GpuFakeDevice* device = owned.get();
+    GR_D3D_Init(std::move(owned), 64, 48, 0);
+    const size_t shaders = CallsNamed(*device, "CreateShader"), draws = CallsNamed(*device, "Draw");
+    GR_D3D_Shutdown();
+    EXPECT_EQ(shaders, 0u) << "each pair waits for its first draw";
+    EXPECT_EQ(draws, 0u) << "the start's clear is a device clear";
+}
+
+TEST_F(VertexBuilderTest, ABuiltInPairIsCompiledAtItsFirstDrawAndNeverAgain) {
+    const struct {
+        const char* what;
+        int32_t format;
+        bool lit, alphaTest;
+        size_t shaders, layouts;
+    } draws[] = {
+        {"textured: its pair and layout", VERTEX_FORMAT_TEXTURED, false, false, 2, 1},
+        {"textured again: nothing", VERTEX_FORMAT_TEXTURED, false, false, 0, 0},
+        {"textured with the alpha test: that pixel variant alone", VERTEX_FORMAT_TEXTURED, false, true, 1, 0},
+        {"normal-textured: the unlit pair and the format's layout", VERTEX_FORMAT_NORMAL_TEXTURED, false, false, 2,
+         1},
+        {"lit: its own pair, the format's layout kept", VERTEX_FORMAT_NORMAL_TEXTURED, true, false, 2, 0},
+        {"lit again: nothing", VERTEX_FORMAT_NORMAL_TEXTURED, true, false, 0, 0},
+    };
+    for (const auto& d : draws) {
+        GR_D3D_SetLighting(d.lit ? 1 : 0);
+        SetState(RS_alphatestenable, d.alphaTest ? 1 : 0);
+        gpu_.device->calls.clear();
+        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, nullptr, d.format, 3);
+        VertexBuilder_Flush();
+        EXPECT_EQ(CallsNamed(*gpu_.device, "CreateShader"), d.shaders) << d.what;
+        EXPECT_EQ(CallsNamed(*gpu_.device, "CreateInputLayout"), d.layouts) << d.what;
+        EXPECT_EQ(CallsNamed(*gpu_.device, "Draw"), 1u) << d.what;
+    }
+    GR_D3D_SetLighting(0);
+    SetState(RS_alphatestenable, 0);
+}
+
+TEST_F(VertexBuilderTest, ABuiltInVertexShaderThatFailsIsReportedAtItsFirstDrawOnly) {
+    int boxes = 0;
+    MessageBoxScript script;
+    script.show = [&boxes](const char*, const char*, const std::vector<MessageBoxButton>&) {
+        ++boxes;
+        return 1;
+    };
+    MessageBox_SetScript(script);
+    gpu_.device->failCall = "CreateShader";  // the textured pair's vertex stage comes first
+    std::string log[2];
+    size_t compiles[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        gpu_.device->calls.clear();
+        Console_BeginCapture();
+        VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, nullptr, VERTEX_FORMAT_TEXTURED, 3);
+        VertexBuilder_Flush();
+        log[round] = Console_EndCapture();
+        compiles[round] = CallsNamed(*gpu_.device, "CreateShader");
+    }
+    MessageBox_SetScript({});
+    EXPECT_NE(log[0].find("Win32 function failed: HRESULT: 0x80004005\n\nCall: GR_D3D_Device->CreateVertexShader"),
+              std::string::npos)
+        << log[0];
+    EXPECT_EQ(compiles[0], 2u) << "the failed vertex stage, then the pixel stage";
+    EXPECT_EQ(log[1].find("CreateVertexShader"), std::string::npos) << log[1];
+    EXPECT_EQ(compiles[1], 0u) << "not compiled again on every draw";
+    EXPECT_EQ(boxes, 1);
 }
 
 }  // namespace
