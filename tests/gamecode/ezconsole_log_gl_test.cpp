@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ezconsole.h"
+#include "ezconsole_test_skin.h"
 #include "game_gl_support.h"
 #include "game_room_support.h"
 #include "graphics/surface.h"
@@ -15,14 +16,7 @@ namespace ezconsole_log_gl_test {
 
 namespace {
 
-constexpr const char* kSkin = R"({"name": "default-dark", "width": 240, "height": 180, "anchor": 0,
-  "bg_color": "#101010", "bg_alpha": 0.8, "text_font": "fnt_ezconsole", "text_font_xoff": 0,
-  "text_font_yoff": 0, "text_alpha": 1, "text_color_common": "#FFFFFF", "text_color_error": "#FF0000",
-  "text_color_warning": "#FFFF00", "text_color_info": "#00FFFF", "text_blink_rate": 1,
-  "text_blink_char": "_", "text_start_char": "> ", "bar_height": 28, "bar_color": "#202020",
-  "bar_color_highlight": "#404040", "bar_xpad": 10, "bar_ypad": 8, "nav_scroll_speed": 1,
-  "blur_flag": false, "blur_amount": 0, "screenfill_flag": false, "screenfill_color": "#000000",
-  "screenfill_alpha": 0, "suggestions_flag": true, "typeahead_flag": true, "typeahead_max_elements": 5})";
+const std::string kSkin = ezconsole_test::Skin(240, 180);
 
 constexpr const char* kCommands = R"([{"name": "clear", "short": "cls", "desc": "clear it", "args": [],
   "args_req": [], "args_desc": [], "callback": "console_command_clear"}])";
@@ -36,15 +30,6 @@ protected:
         Call(qvl_GlobalScript_ezConsole_init, out);
         CallBuiltin("instance_create_depth", made, 0.0, 0.0, -1000.0, ezconsole::kObject);
         return Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(ezconsole::kObject));
-    }
-    static double Number(QBObjectBase* o, const char* member) {
-        Local v;
-        Object_GetVar(o, Variable_FindSlotId(member), ARRAY_NO_INDEX, &v.v);
-        return v.Real();
-    }
-    static void Put(QBObjectBase* o, const char* member, double value) {
-        Local v(value);
-        Object_SetVar(o, Variable_FindSlotId(member), ARRAY_NO_INDEX, &v.v);
     }
     // Messages of one to a few wrapped lines, a few written twice, every entry type.
     static void WriteLog(int count) {
@@ -64,12 +49,12 @@ protected:
     // What the redraw measures: every entry's message at its wrap width in the console's font,
     // 3 pixels below each, less the log area's height.
     static double MeasuredAfresh(QBObjectBase* console) {
-        const double w = Number(console, "console_width") - 2 * Number(console, "console_log_xpad");
-        const double h = Number(console, "console_height") - Number(console, "console_bar_height") -
-                         2 * Number(console, "console_log_ypad");
-        const double xpad = Number(console, "console_log_xpad");
+        const double w = Get(console, "console_width") - 2 * Get(console, "console_log_xpad");
+        const double h = Get(console, "console_height") - Get(console, "console_bar_height") -
+                         2 * Get(console, "console_log_ypad");
+        const double xpad = Get(console, "console_log_xpad");
         Local list, size, entry, message, type, height, out;
-        CallBuiltin("draw_set_font", out, Number(console, "console_text_font"));
+        CallBuiltin("draw_set_font", out, Get(console, "console_text_font"));
         Object_GetVar(console, Variable_FindSlotId("console_text_log"), ARRAY_NO_INDEX, &list.v);
         CallBuiltin("ds_list_size", size, list);
         double y = 0;
@@ -86,7 +71,7 @@ protected:
     // The log surface's pixels, rows from the top.
     static std::vector<uint32_t> LogPixels(QBObjectBase* console) {
         VertexBuilder_Flush();
-        const CSurface* surface = GR_Surface_Get(static_cast<int32_t>(Number(console, "console_surf")));
+        const CSurface* surface = GR_Surface_Get(static_cast<int32_t>(Get(console, "console_surf")));
         EXPECT_NE(surface, nullptr);
         if (surface == nullptr) return {};
         std::vector<uint32_t> pixels(static_cast<size_t>(surface->width * surface->height));
@@ -98,23 +83,23 @@ protected:
     // The redraw with the heights kept from earlier redraws against one that measures every
     // entry afresh: the same height, and the same pixels at the newest and the oldest entries.
     static void ExpectKeptHeightsDrawAsFresh(QBObjectBase* console, const char* what) {
-        const double top = Number(console, "console_log_total_h");
-        Put(console, "console_surf_yoffset", top);
+        const double top = Get(console, "console_log_total_h");
+        Set(console, "console_surf_yoffset", top);
         Redraw(console);
-        const double kept = Number(console, "console_log_total_h");
+        const double kept = Get(console, "console_log_total_h");
         const std::vector<uint32_t> newest = LogPixels(console);
-        Put(console, "console_surf_yoffset", 0);
+        Set(console, "console_surf_yoffset", 0);
         Redraw(console);
         const std::vector<uint32_t> oldest = LogPixels(console);
         EXPECT_EQ(kept, MeasuredAfresh(console)) << what;
 
         ezconsole::ForgetMessageHeights();
-        Put(console, "console_surf_yoffset", top);
+        Set(console, "console_surf_yoffset", top);
         Redraw(console);
-        EXPECT_EQ(Number(console, "console_log_total_h"), kept) << what;
+        EXPECT_EQ(Get(console, "console_log_total_h"), kept) << what;
         EXPECT_EQ(LogPixels(console), newest) << what;
         ezconsole::ForgetMessageHeights();
-        Put(console, "console_surf_yoffset", 0);
+        Set(console, "console_surf_yoffset", 0);
         Redraw(console);
         EXPECT_EQ(LogPixels(console), oldest) << what;
     }
@@ -125,22 +110,22 @@ TEST_F(EzConsoleLogGlTest, KeptHeightsMeasureAndDrawAsMeasuringAfresh) {
     ASSERT_NE(console, nullptr);
     WriteLog(300);
     Redraw(console);
-    ASSERT_GT(Number(console, "console_log_total_h"), 0) << "the log is taller than its area";
+    ASSERT_GT(Get(console, "console_log_total_h"), 0) << "the log is taller than its area";
     ExpectKeptHeightsDrawAsFresh(console, "written, then redrawn");
     WriteLog(40);  // 340 entries: the 40 new ones measured, the rest kept
     ExpectKeptHeightsDrawAsFresh(console, "more entries");
 
     // A narrower panel wraps at other widths, and its log surface is made smaller.
-    Put(console, "console_width", 160);
+    Set(console, "console_width", 160);
     ExpectKeptHeightsDrawAsFresh(console, "a narrower panel");
-    ASSERT_EQ(GR_Surface_Get(static_cast<int32_t>(Number(console, "console_surf")))->width, 140);
+    ASSERT_EQ(GR_Surface_Get(static_cast<int32_t>(Get(console, "console_surf")))->width, 140);
 
     // Another font measures every message again.
     Local font;
     CallBuiltin("asset_get_index", font, "fnt_text");
     ASSERT_GE(font.Real(), 0);
     const double before = MeasuredAfresh(console);
-    Put(console, "console_text_font", font.Real());
+    Set(console, "console_text_font", font.Real());
     EXPECT_NE(MeasuredAfresh(console), before) << "the fonts differ in height";
     ExpectKeptHeightsDrawAsFresh(console, "another font");
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ezconsole.h"
+#include "ezconsole_test_skin.h"
 #include "game_room_support.h"
 #include "io/input_state.h"
 
@@ -16,14 +17,7 @@ namespace {
 
 using gametest::GameRoomTest;
 
-constexpr const char* kSkin = R"({"name": "default-dark", "width": 800, "height": 400, "anchor": 0,
-  "bg_color": "#101010", "bg_alpha": 0.8, "text_font": "fnt_ezconsole", "text_font_xoff": 0,
-  "text_font_yoff": 0, "text_alpha": 1, "text_color_common": "#FFFFFF", "text_color_error": "#FF0000",
-  "text_color_warning": "#FFFF00", "text_color_info": "#00FFFF", "text_blink_rate": 1,
-  "text_blink_char": "_", "text_start_char": "> ", "bar_height": 28, "bar_color": "#202020",
-  "bar_color_highlight": "#404040", "bar_xpad": 10, "bar_ypad": 8, "nav_scroll_speed": 1,
-  "blur_flag": false, "blur_amount": 0, "screenfill_flag": false, "screenfill_color": "#000000",
-  "screenfill_alpha": 0, "suggestions_flag": true, "typeahead_flag": true, "typeahead_max_elements": 5})";
+const std::string kSkin = ezconsole_test::Skin(800, 400);
 
 std::string Command(const std::string& name, const std::string& shortName, const std::string& callback,
                     const std::string& args = "[]", const std::string& descs = "[]") {
