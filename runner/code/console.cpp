@@ -50,7 +50,7 @@ std::string Console_Format(const char* format, ...) {
 }
 
 // Appends the text unchanged to a log file, opened and closed for this line.
-static void AppendToFile(const std::optional<std::string>& path, const std::string& text) {
+static void AppendToFile(const std::optional<std::string>& path, std::string_view text) {
     if (!path || path->empty()) return;
     FILE* file = std::fopen(path->c_str(), "a+");
     if (file == nullptr) return;
@@ -59,7 +59,7 @@ static void AppendToFile(const std::optional<std::string>& path, const std::stri
 }
 
 // Every CR LF or LF CR pair becomes one line feed.
-static std::string JoinLineBreakPairs(const std::string& text) {
+static std::string JoinLineBreakPairs(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -77,7 +77,7 @@ static std::string JoinLineBreakPairs(const std::string& text) {
 }
 
 // Writes a finished text to standard output, or to the capture while one runs.
-static void WriteStandardOutput(ConsoleState& state, const std::string& text) {
+static void WriteStandardOutput(ConsoleState& state, std::string_view text) {
     if (state.capturing) {
         state.captured += text;
         return;
@@ -114,12 +114,12 @@ void TConsole::OutputV(const char* format, va_list args) {
 }
 
 void TConsole::OutputText(std::string_view text) {
-    Write(std::string(UpToNul(text)));
+    Write(UpToNul(text));
 }
 
-void TConsole::Write(const std::string& text) {
+void TConsole::Write(std::string_view text) {
     if (!isDebug_) {
-        if (const ConsoleCaptureHook hook = s_captureHook.load()) hook(text.c_str());
+        if (const ConsoleCaptureHook hook = s_captureHook.load()) hook(std::string(text).c_str());
     }
     ConsoleState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -133,7 +133,11 @@ void TConsole::Write(const std::string& text) {
         std::fflush(stderr);
     }
     AppendToFile(isDebug_ ? g_CommandLineOptions.debugOutputFile : g_CommandLineOptions.outputFile, text);
-    WriteStandardOutput(state, JoinLineBreakPairs(text));
+    // Only a text with a carriage return can hold a pair to join; nearly every line has none.
+    if (text.find('\r') == std::string_view::npos)
+        WriteStandardOutput(state, text);
+    else
+        WriteStandardOutput(state, JoinLineBreakPairs(text));
 }
 
 TErrStreamConsole::TErrStreamConsole() {

@@ -37,7 +37,7 @@ public:
 
 private:
     // Where every line goes: the capture hook, standard output and the log files.
-    void Write(const std::string& text);
+    void Write(std::string_view text);
 
     bool isDebug_;  // the debug console (log file "-debugoutput" instead of "-output")
 };
