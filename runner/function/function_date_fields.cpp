@@ -12,6 +12,7 @@
 #include "code/value.h"
 #include "function/function_date.h"
 #include "function/function_date_support.h"
+#include "host/system.h"
 
 namespace {
 
@@ -83,35 +84,40 @@ void Rebuilt(RValue* result, int argc, RValue* args, void (*change)(std::tm* fie
 }
 
 // The environment's locale settings that the user's default locale is made from.
-std::string LocaleEnvironment() {
-    std::string key;
-    for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        key += value != nullptr ? value : "";
-        key += '\n';
-    }
-    return key;
-}
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANG"};
+constexpr int kLocaleVariableCount = 4;
 
 // The user's default locale for formatting, without touching the process locale; the
 // classic one when the environment names a locale the system does not have. Made again only
 // when the environment's settings change: making one loads the system's locale data, which
-// cost milliseconds on every date text (and the game stamps each log line with one).
-const std::locale& UserLocale() {
-    static std::string madeFor;
-    static std::locale locale = std::locale::classic();
-    static bool made = false;
-    std::string key = LocaleEnvironment();
-    if (!made || key != madeFor) {
+// cost milliseconds on every date text (and the game stamps each log line with one). The
+// settings are read in one pass and compared in place, so a date text that finds them
+// unchanged allocates nothing for the check.
+struct UserLocaleRecord {
+    std::locale locale = std::locale::classic();
+    std::string name;  // locale.name(), kept with it
+    std::string madeFor[kLocaleVariableCount];  // each setting's text when made ("" unset)
+    bool made = false;
+};
+
+const UserLocaleRecord& UserLocale() {
+    static UserLocaleRecord record;
+    const char* values[kLocaleVariableCount];
+    Host_GetEnvs(kLocaleVariables, values, kLocaleVariableCount);
+    bool same = record.made;
+    for (int i = 0; i < kLocaleVariableCount && same; ++i)
+        same = record.madeFor[i] == (values[i] != nullptr ? values[i] : "");
+    if (!same) {
         try {
-            locale = std::locale("");
+            record.locale = std::locale("");
         } catch (const std::runtime_error&) {
-            locale = std::locale::classic();
+            record.locale = std::locale::classic();
         }
-        madeFor = std::move(key);
-        made = true;
+        record.name = record.locale.name();
+        for (int i = 0; i < kLocaleVariableCount; ++i) record.madeFor[i] = values[i] != nullptr ? values[i] : "";
+        record.made = true;
     }
-    return locale;
+    return record;
 }
 
 // True when two broken-down times agree in every field a format can show, the zone's offset
@@ -137,14 +143,14 @@ void Format(RValue* result, int argc, RValue* args, const char* format) {
     static std::tm lastFields{};
     static std::string lastFormat, lastLocale, lastText;
     static bool formatted = false;
-    const std::locale& locale = UserLocale();
-    const std::string localeName = locale.name();
+    const UserLocaleRecord& user = UserLocale();
+    const std::string& localeName = user.name;
     if (formatted && SameFields(fields, lastFields) && lastFormat == format && lastLocale == localeName) {
         Value_SetString(result, lastText.c_str());
         return;
     }
     std::ostringstream out;
-    out.imbue(locale);
+    out.imbue(user.locale);
     out << std::put_time(&fields, format);
     lastText = out.str();
     lastFields = fields;

@@ -5,8 +5,12 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+extern char** environ;
 
 int Host_ProcessorCount() {
     cpu_set_t set;
@@ -24,6 +28,30 @@ std::optional<std::string> Host_GetEnv(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return std::string(value);
+}
+
+void Host_GetEnvs(const char* const* names, const char** values, int count) {
+    // The names' first bytes: most entries start with none of them and cost one test.
+    uint64_t firsts[4] = {};
+    for (int i = 0; i < count; ++i) {
+        values[i] = nullptr;
+        const auto c = static_cast<unsigned char>(names[i][0]);
+        firsts[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    if (environ == nullptr) return;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const char* text = *entry;
+        const auto c = static_cast<unsigned char>(text[0]);
+        if ((firsts[c >> 6] >> (c & 63) & 1) == 0) continue;
+        for (int i = 0; i < count; ++i) {
+            // The first entry of a name is the one getenv gives.
+            const char* name = names[i];
+            if (values[i] != nullptr || name[0] != text[0]) continue;
+            size_t k = 1;
+            while (name[k] != '\0' && text[k] == name[k]) ++k;
+            if (name[k] == '\0' && text[k] == '=') values[i] = text + k + 1;
+        }
+    }
 }
 
 std::optional<int64_t> Host_ProcessPrivateBytes() {
