@@ -3,6 +3,9 @@
 // text, one blank between two of them. The line goes to the developer console with its log
 // type (3, 2, 1), which keeps and colours it, and to the debug output, which is where a
 // line is still seen when no console instance exists.
+#include <string>
+#include <string_view>
+
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__LOGGER_SCRIPTS(QVL_PARAMS) {
@@ -61,6 +64,24 @@ RValue* qvl_Script_log_error(QVL_PARAMS) {
     return result;
 }
 
+namespace {
+
+// The stamp made last and the time text it was made from: the stamp depends on that text
+// alone, and a burst of lines within one second asks for the same one.
+struct LastStamp {
+    bool made = false;
+    std::string time;
+    std::string stamp;
+};
+LastStamp g_lastStamp;
+
+std::string_view TextOf(const RValue& v) {
+    if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
+    return {v.str->text, String_Length(v.str)};
+}
+
+}  // namespace
+
 // log_get_timestamp(): "<" + the time of day as the user's locale writes it + ">", its first
 // "." made a ":" (only the first: a locale writing 14.03.22 gives <14:03.22>).
 RValue* qvl_Script_log_get_timestamp(QVL_PARAMS) {
@@ -69,9 +90,17 @@ RValue* qvl_Script_log_get_timestamp(QVL_PARAMS) {
     f.line(1);
     Builtin(f, bi::date_current_datetime, &now.v);
     Builtin(f, bi::date_time_string, &time.v, now);
+    const bool isText = Value_Kind(&time.v) == VALUE_STRING;
+    if (isText && g_lastStamp.made && TextOf(time.v) == g_lastStamp.time) {
+        Value_SetString(&time.v, g_lastStamp.stamp.c_str());
+        return Return(f, time);
+    }
+    const std::string timeText(TextOf(time.v));
     f.line(2);
     Builtin(f, bi::string_replace, &time.v, time, dot, colon);
     f.line(3);
     Add(time, open, time);
-    return Return(f, Add(time, time, close));
+    Add(time, time, close);
+    if (isText && Value_Kind(&time.v) == VALUE_STRING) g_lastStamp = {true, timeText, std::string(TextOf(time.v))};
+    return Return(f, time);
 }
