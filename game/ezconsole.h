@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code/struct.h"
@@ -29,6 +30,8 @@ constexpr int32_t kLogMaxEntries = 1000;
 
 // The text a string value holds; "" for any other value.
 std::string Text(const RValue& v);
+// The same without a copy (valid while the value holds its string).
+std::string_view TextView(const RValue& v);
 // out := the text as a new string value.
 Local& SetText(Local& out, const std::string& text);
 // True for a value of one of the runtime's number kinds.

@@ -81,7 +81,23 @@ RValue* qvl_Script_console_get_type_color(QVL_PARAMS) {
                                   : "text_color_common";
     ezconsole::Skin_Get(f, key, hex);
     f.line(2);
+    // The number depends on the hex text alone, and every log entry converts its type's
+    // colour: the last text of each type and its number are kept.
+    struct Converted {
+        bool made = false;
+        std::string hex;
+        double number = 0;
+    };
+    static Converted last[4];
+    Converted& mine = last[type == 1 ? 1 : type == 2 ? 2 : type == 3 ? 3 : 0];
+    const bool isText = Value_Kind(&hex.v) == VALUE_STRING;
+    if (isText && mine.made && ezconsole::TextView(hex.v) == mine.hex) {
+        Value_SetReal(result, mine.number);
+        return result;
+    }
     Script(f, qvl_Script___ezConsole_dep_hex_to_dec, result, hex);
+    if (isText && ezconsole::IsNumber(*result))
+        mine = {true, std::string(ezconsole::TextView(hex.v)), Value_AsReal(result)};
     return result;
 }
 

@@ -58,6 +58,11 @@ std::string Text(const RValue& v) {
     return std::string(v.str->text, String_Length(v.str));
 }
 
+std::string_view TextView(const RValue& v) {
+    if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
+    return {v.str->text, String_Length(v.str)};
+}
+
 Local& SetText(Local& out, const std::string& text) {
     Value_SetString(&out.v, text.c_str());
     return out;
