@@ -14,9 +14,20 @@ CFontKW::~CFontKW() {
 }
 
 FontGlyph* CFontKW::Find(uint32_t character) {
+    const bool ascii = character < asciiIndex_.size();
+    if (ascii) {
+        // The first glyph of the character in the sorted vector is the one the search finds.
+        const size_t k = asciiIndex_[character];
+        if (k != 0 && k <= glyphs.size() && glyphs[k - 1].character == character &&
+            (k == 1 || glyphs[k - 2].character < character))
+            return &glyphs[k - 1];
+    }
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), character,
                                [](const FontGlyph& g, uint32_t c) { return g.character < c; });
-    return it != glyphs.end() && it->character == character ? &*it : nullptr;
+    if (it == glyphs.end() || it->character != character) return nullptr;
+    const size_t index = static_cast<size_t>(it - glyphs.begin());
+    if (ascii && index < 0xFFFF) asciiIndex_[character] = static_cast<uint16_t>(index + 1);
+    return &*it;
 }
 
 FontGlyph* CFontKW::GetGlyph(uint32_t character) {

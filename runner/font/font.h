@@ -7,6 +7,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -105,6 +106,12 @@ public:
 
 private:
     FontGlyph* Find(uint32_t character);
+
+    // Where Find last found each character below 128: its index in glyphs plus one, 0 for
+    // none yet. Text is nearly all ASCII and each character is looked up at every draw and
+    // measure; an entry is used only after checking it still names the glyph the sorted
+    // search would find, so a glyphs vector changed by its loader is never misread.
+    std::array<uint16_t, 128> asciiIndex_{};
 };
 
 // The greatest glyph height (the line height of page fonts).
