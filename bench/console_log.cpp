@@ -10,6 +10,9 @@
 //    nothing new; goal: under 1 ms.
 //  - BM_OpenConsoleFrameWithLine: the same frame with one line logged before it, so the log
 //    surface is drawn again (what a game that logs every frame costs each frame).
+//  - then the open console's frame side by side with its floor (console_frame_floor.h: the
+//    same passes in hand-made GL), taking turns round by round so that the machine's load
+//    hits both alike; the medians and their ratio are printed.
 //
 // The debug output each line also goes to is captured in memory instead of written to the
 // terminal, so the figure is the runner's and the game's work, not the terminal's.
@@ -20,13 +23,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "code/console.h"
+#include "console_frame_floor.h"
 #include "game_bench_support.h"
 #include "graphics/app_surface.h"
 #include "graphics/draw_pass.h"
@@ -98,6 +105,91 @@ void BM_OpenConsoleFrame(benchmark::State& state) {
     }
     Console_EndCapture();
     GR_D3D_EndFrame();
+}
+
+double ConsoleNumber(const SlotRef& var) {
+    Local value;
+    Member_Get(g_console, var, value);
+    return value.Real();
+}
+
+// The window's scale factor as the console's backdrop reads it (1 when the settings give none).
+double SettingsScale() {
+    Local settings, visual, size;
+    Global_Get(gv::Settings, settings);
+    if (Value_Kind(&settings.v) != VALUE_OBJECT ||
+        !Object_GetVar(settings.v.obj, mv::VISUAL.id, ARRAY_NO_INDEX, &visual.v) ||
+        Value_Kind(&visual.v) != VALUE_OBJECT || !Object_GetVar(visual.v.obj, mv::screen_size.id, ARRAY_NO_INDEX, &size.v))
+        return 1;
+    const uint32_t kind = Value_Kind(&size.v);
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 ? size.Real() : 1;
+}
+
+// What the open console's frame draws, from its variables: the panel, the log area, the
+// backdrop's scale and blur, the prompt's two glyphs ("> " shows one, the caret another).
+bench::ConsoleFrameShape FrameShape() {
+    bench::ConsoleFrameShape s;
+    s.screenW = kWindowW;
+    s.screenH = kWindowH;
+    s.panelX = static_cast<float>(ConsoleNumber(mv::console_x));
+    s.panelY = static_cast<float>(ConsoleNumber(mv::console_y));
+    s.panelW = static_cast<float>(ConsoleNumber(mv::console_width));
+    s.panelH = static_cast<float>(ConsoleNumber(mv::console_height));
+    s.barH = static_cast<float>(ConsoleNumber(mv::console_bar_height));
+    const float xpad = static_cast<float>(ConsoleNumber(mv::console_log_xpad));
+    const float ypad = static_cast<float>(ConsoleNumber(mv::console_log_ypad));
+    s.logX = s.panelX + xpad;
+    s.logY = s.panelY + ypad;
+    s.logW = s.panelW - 2 * xpad;
+    s.logH = s.panelH - s.barH - 2 * ypad;
+    s.pictureScale = static_cast<float>(SettingsScale());
+    s.blurStrength = static_cast<float>(25 * ConsoleNumber(mv::console_blur_amount));
+    s.glyphs = 2;
+    s.glyphW = 10;
+    s.glyphH = 16;
+    s.textX = s.logX;
+    s.textY = s.panelY + s.panelH - s.barH / 2 - s.glyphH / 2;
+    s.scrollBar = ConsoleNumber(mv::console_log_total_h) > 0;
+    return s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The open console's frame and its floor, one after the other for each round.
+void CompareWithFloor() {
+    const std::string blur = bench::ReadTextFile(CONSOLE_BLUR_SHADER);
+    if (blur.empty()) {
+        std::printf("floor: the blur shader's source %s cannot be read\n", CONSOLE_BLUR_SHADER);
+        return;
+    }
+    if (ConsoleNumber(mv::console_fps_show) > 0.5)
+        std::printf("floor: the console shows its FPS overlay, which the floor does not draw\n");
+    bench::ConsoleFrameFloor floor(FrameShape(), blur, kWindowW, kWindowH);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::vector<double> ours, least;
+    Start_Frame();
+    Console_BeginCapture();
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto t0 = Clock::now();
+        ConsoleFrame();
+        const auto t1 = Clock::now();
+        floor.Frame();
+        const auto t2 = Clock::now();
+        floor.GiveBack();
+        ours.push_back(ms(t1 - t0));
+        least.push_back(ms(t2 - t1));
+    }
+    Console_EndCapture();
+    GR_D3D_EndFrame();
+    const double a = Median(ours), b = Median(least);
+    std::printf("open console frame, %d interleaved rounds, medians: ours %.2f ms, floor %.2f ms (hand-made GL of "
+                "the same passes), ratio %.2f; goal 1 ms\n",
+                kRounds, a, b, b > 0 ? a / b : 0.0);
 }
 
 // The shipped skin sizes the panel by shares of the window (the full width, half the height);
@@ -179,6 +271,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("goals: BM_ForwardLines/5000 under 50 ms in all; an open-console frame under 1 ms (1000 us)\n");
+    CompareWithFloor();
     std::fflush(stdout);
     benchmark::Shutdown();
     bench::StopGameInFolder(previous, dir);

@@ -52,20 +52,23 @@ struct RawGLTarget {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     }
-    // Gives the context back to the device: its vertex array, origin, viewport and scissor,
-    // render target and every state object.
+    // Gives the context back to the device (GiveBack) and deletes what it made.
     ~RawGLTarget() {
+        GiveBack();
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &colour);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+    }
+    // The context as the device had it, for a reference that takes turns with the device.
+    void GiveBack() const {
         glBindVertexArray(static_cast<GLuint>(deviceVao));
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         const ViewportRect& vp = GR_D3D_GetDeviceViewport();
         GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
         GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
         D3DStateManager_Get().dirty = 0xFFFFFFFFu;
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour);
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteProgram(program);
     }
     RawGLTarget(const RawGLTarget&) = delete;
     RawGLTarget& operator=(const RawGLTarget&) = delete;

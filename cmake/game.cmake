@@ -74,7 +74,8 @@ if(TARGET mkdatafile)
   endforeach()
   # The console's benchmark plays the world variant that ships the console's files.
   if(TARGET bench_console_log)
-    target_compile_definitions(bench_console_log PRIVATE EZCONSOLE_FILES_DIR="${GAME_SOURCE_DIR}/world/ezconsole")
+    target_compile_definitions(bench_console_log PRIVATE EZCONSOLE_FILES_DIR="${GAME_SOURCE_DIR}/world/ezconsole"
+                                                        CONSOLE_BLUR_SHADER="${GAME_SOURCE_DIR}/shaders/sh_blur_box.fsh")
   endif()
 endif()
 
