@@ -250,7 +250,32 @@ int32_t GR_Text_Width(const char* text, int32_t, int32_t wrapWidth) {
     return widest;
 }
 
+// True when the split would give text exactly one line: ASCII without a line break whose
+// advances, after its leading blanks, add up to no more than the wrap width, summed as the
+// split sums them (stopping once the width is reached). Only for fonts without a glyph cache:
+// a text that does not fit is split after all, and asking a cache font for its glyphs twice
+// could change which glyphs its cache keeps.
+static bool IsOneLine(const char* text, int32_t wrapWidth, CFontKW* font) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t n = 0;
+    for (; bytes[n] != 0; ++n)
+        if (bytes[n] >= 0x80 || IsBreak(bytes[n])) return false;
+    if (n == 0) return false;
+    if (wrapWidth < 0) return true;
+    size_t i = 0;
+    while (i < n && bytes[i] == 32) ++i;
+    int32_t sum = 0;
+    while (i < n && sum < wrapWidth) sum += font->GetShift(bytes[i++]);
+    return i == n && sum <= wrapWidth;
+}
+
 int32_t GR_Text_Height(const char* text, int32_t separation, int32_t wrapWidth) {
+    // Most measured texts are one short line: measured without decoding and splitting them.
+    if (text != nullptr) {
+        CFontKW* font = GR_Text_SelectFont();
+        if (font != nullptr && !font->HasGlyphCache() && IsOneLine(text, wrapWidth, font))
+            return font->TextHeight();
+    }
     TextLineList list;
     Text_SplitLines(text, wrapWidth, &list);
     CFontKW* font = GR_Text_SelectFont();

@@ -105,6 +105,28 @@ TEST_F(TextTest, WrappingCutsAtSpacesAndKeepsLongWordsWhole) {
     EXPECT_NE(log.find("string \"ab W\" with width 100 - unable to fit"), std::string::npos) << log;
 }
 
+// A text's height is its lines from the split times the line height (10), whether it is
+// measured whole or split: texts that just fit, that reach the width with more to come (a
+// long word stays whole), with leading blanks, blanks only, too wide to fit at all,
+// non-ASCII and unwrapped.
+TEST_F(TextTest, HeightsCountTheLinesTheSplitGives) {
+    const struct {
+        const char* text;
+        int32_t wrap;
+        size_t lines;
+    } cases[] = {{"abcd", 40, 1},   {"abcd e", 40, 2},  {"abc de", 40, 2},         {"abc de", 60, 1},
+                 {"abcde", 40, 1},  {"abcd", 39, 1},    {"  abcd", 40, 1},         {"    ", 0, 1},
+                 {"abc", 0, 0},     {"W", 100, 0},      {"ab W", 160, 2},          {"ab cd", -1, 1},
+                 {"", 40, 0},       {"", -1, 0},        {"abcd efgh ijkl", 100, 2}, {"a\xc3\xa9" "b", 100, 1}};
+    Console_BeginCapture();
+    for (const auto& c : cases) {
+        const size_t split = Lines(c.text, c.wrap).size();
+        EXPECT_EQ(split, c.lines) << c.text << " at " << c.wrap;
+        EXPECT_EQ(GR_Text_Height(c.text, -1, c.wrap), static_cast<int32_t>(10 * split)) << c.text << " at " << c.wrap;
+    }
+    Console_EndCapture();
+}
+
 TEST_F(TextTest, AlignmentOffsetsAndSeparations) {
     // "A" is 7 wide: centred -3, right -7; each quad starts one pixel left of its box.
     const struct {
