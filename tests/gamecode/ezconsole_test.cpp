@@ -300,6 +300,33 @@ TEST_F(EzConsoleTest, TheLogKeepsItsNewestEntriesAndGameLinesKeepTheTypedLine) {
     EXPECT_EQ(Text(Get(console, "console_text_actual", v)), "") << "a Common entry (an echo) wipes it";
 }
 
+// Each entry takes its type's colour from the selected skin as it is when written: a colour
+// text changed between two writes colours the next entry, and the other types keep theirs.
+TEST_F(EzConsoleTest, EntriesTakeTheirTypesSkinColourAsItIsWhenWritten) {
+    QBObjectBase* console = Start(kSkin, BaseCommands());
+    ASSERT_NE(console, nullptr);
+    Local skins, name, skin, text, type, out, list, size, entry, colour;
+    GetGlobal("__ezConsole_skins", skins);
+    CallBuiltin("variable_struct_get", skin, skins, ezconsole::SetText(name, ezconsole::kSelectedSkin));
+    ASSERT_EQ(Value_Kind(&skin.v), VALUE_OBJECT);
+    // The colour of the entry written last.
+    auto write = [&](int64_t logType) {
+        Value_SetInt64(&type.v, logType);
+        Call(qvl_Script_console_write_log, out, ezconsole::SetText(text, "line"), type);
+        Get(console, "console_text_log", list);
+        CallBuiltin("ds_list_size", size, list);
+        CallBuiltin("ds_list_find_value", entry, list, size.Real() - 1);
+        return Value_AsReal(Get(entry.v.obj, "color", colour));
+    };
+    const double info = write(ezconsole::kInfo), error = write(ezconsole::kError);
+    PutText(skin.v.obj, "text_color_info", "#102030");
+    EXPECT_EQ(write(ezconsole::kInfo), 0x302010) << "red is the low byte";
+    EXPECT_EQ(write(ezconsole::kError), error);
+    PutText(skin.v.obj, "text_color_info", "#A0B0C0");
+    EXPECT_EQ(write(ezconsole::kInfo), 0xC0B0A0);
+    EXPECT_NE(info, 0xC0B0A0) << "the skin's own colour differs from both";
+}
+
 // Past 1,000 entries each write drops the oldest: after 2,500 writes of every type the log
 // holds the newest 1,000 in the order written, and the log file written at game end holds
 // exactly those, one "stamp  message" line each (a text file: every line feed is CR LF).
