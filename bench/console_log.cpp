@@ -268,10 +268,13 @@ int main(int argc, char** argv) {
         ->Arg(1)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
+    // "--no_floor" (last) leaves the side-by-side comparison out, for profiling the benchmarks.
+    const bool floor = !(argc > 1 && std::string(argv[argc - 1]) == "--no_floor");
+    if (!floor) --argc;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("goals: BM_ForwardLines/5000 under 50 ms in all; an open-console frame under 1 ms (1000 us)\n");
-    CompareWithFloor();
+    if (floor) CompareWithFloor();
     std::fflush(stdout);
     benchmark::Shutdown();
     bench::StopGameInFolder(previous, dir);
