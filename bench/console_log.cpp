@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,7 @@
 #include "game_bench_support.h"
 #include "graphics/app_surface.h"
 #include "graphics/draw_pass.h"
+#include "graphics/surface.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
 #include "headless_device.h"
@@ -45,6 +47,7 @@
 #include "object/instance.h"
 #include "platform/memory_manager.h"
 #include "qvl.h"
+#include "sprite/texture_table.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/room_flow.h"
@@ -105,6 +108,44 @@ void BM_OpenConsoleFrame(benchmark::State& state) {
     }
     Console_EndCapture();
     GR_D3D_EndFrame();
+}
+
+double ConsoleNumber(const SlotRef& var);
+
+// "--hash": the log surface after a full log of fixed lines (information lines show no time
+// stamp, so the pixels are the same in every run), hashed with the log's measured height, for
+// comparing the pixels of two builds. FNV-1a over the read-back pixels; 0 when unreadable.
+uint64_t LogSurfaceHash() {
+    Console_BeginCapture();
+    Local text, type, out;
+    Value_SetInt64(&type.v, 3);
+    for (int i = 0; i < 1000; ++i) {
+        // Short lines, lines that wrap once or more, a word too long for the panel.
+        std::string line = "entry " + std::to_string(i);
+        for (int k = 0; k < i % 40; ++k) line += " word" + std::to_string(k * i % 13);
+        if (i % 97 == 0) line += " " + std::string(400, 'x');
+        Value_SetString(&text.v, line.c_str());
+        RValue* argv[2] = {&text.v, &type.v};
+        qvl_Script_console_write_log(nullptr, nullptr, &out.v, 2, argv);
+    }
+    Start_Frame();
+    ConsoleFrame();
+    GR_D3D_EndFrame();
+    Console_EndCapture();
+    uint64_t hash = 1469598103934665603ull;
+    const int32_t id = static_cast<int32_t>(ConsoleNumber(mv::console_surf));
+    const int32_t w = static_cast<int32_t>(ConsoleNumber(mv::console_width) - 2 * ConsoleNumber(mv::console_log_xpad));
+    const int32_t h = static_cast<int32_t>(ConsoleNumber(mv::console_height) - ConsoleNumber(mv::console_bar_height) -
+                                           2 * ConsoleNumber(mv::console_log_ypad));
+    const DeviceTexture* texture = Texture_GetDeviceTexture(GR_Surface_Get_Texture(id));
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (texture == nullptr || HR_Failed(GR_D3D_Device()->ReadPixels(texture->handle, 0, 0, w, h, pixels.data())))
+        return 0;
+    for (uint32_t p : pixels) hash = (hash ^ p) * 1099511628211ull;
+    const double total = ConsoleNumber(mv::console_log_total_h);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &total, sizeof bits);
+    return (hash ^ bits) * 1099511628211ull;
 }
 
 double ConsoleNumber(const SlotRef& var) {
@@ -254,6 +295,11 @@ int main(int argc, char** argv) {
     Console_BeginCapture();
     for (int i = 0; i < 1000; ++i) LogLine();
     Console_EndCapture();
+    if (argc > 1 && std::string(argv[argc - 1]) == "--hash") {
+        std::printf("log surface hash %016llx\n", static_cast<unsigned long long>(LogSurfaceHash()));
+        bench::StopGameInFolder(previous, dir);
+        return 0;
+    }
     benchmark::RegisterBenchmark("BM_ForwardLines/5000", BM_ForwardLines)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
