@@ -20,21 +20,29 @@ RValue* qvl_GlobalScript__LOGGER_SCRIPTS(QVL_PARAMS) {
 
 namespace {
 
+// The text of a string value, "" for any other.
+std::string_view TextOf(const RValue& v) {
+    if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
+    return {v.str->text, String_Length(v.str)};
+}
+
 // The frame's arguments as one log line after the timestamp and separator, handed to the
 // console as log type `type` and written to the debug output.
 void WriteLine(CompiledFrame& f, const char* separator, int64_t type) {
-    Local line, text, blank(" "), logType;
+    Local line, stamp, text, logType;
     f.line(1);
-    Script(f, qvl_Script_log_get_timestamp, &line.v);
-    Local sep;
-    Value_SetString(&sep.v, separator);
-    Add(line, line, sep);
+    Script(f, qvl_Script_log_get_timestamp, &stamp.v);
+    // Every piece is a string (the stamp and what string() gives), so joining them with the
+    // runtime's + is joining their texts: built here and made a string value once.
+    std::string joined(TextOf(stamp.v));
+    joined += separator;
     for (int i = 0; i < f.argCount(); ++i) {
         f.line(2);
         Builtin(f, bi::string, &text.v, f.arg(i));
-        Add(line, line, text);
-        if (i < f.argCount() - 1) Add(line, line, blank);
+        joined += TextOf(text.v);
+        if (i < f.argCount() - 1) joined += ' ';
     }
+    Value_SetString(&line.v, joined.c_str());
     f.line(3);
     Value_SetInt64(&logType.v, type);
     Script(f, qvl_Script_console_write_log, nullptr, line, logType);
@@ -74,11 +82,6 @@ struct LastStamp {
     std::string stamp;
 };
 LastStamp g_lastStamp;
-
-std::string_view TextOf(const RValue& v) {
-    if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
-    return {v.str->text, String_Length(v.str)};
-}
 
 }  // namespace
 
