@@ -155,13 +155,14 @@ RValue* qvl_Script_console_write_log(QVL_PARAMS) {
             Member_Get(f.self, mv::console_text_log, list);
             Builtin(f, bi::ds_list_add, nullptr, list, entry);
             Builtin(f, bi::ds_list_size, &size.v, list);
-            for (double n = size.Real(); n > ezconsole::kLogMaxEntries; --n) Builtin(f, bi::ds_list_delete, nullptr, list, 0.0);
+            double n = size.Real();
+            for (; n > ezconsole::kLogMaxEntries; --n) Builtin(f, bi::ds_list_delete, nullptr, list, 0.0);
             if (wipesTyping) {
                 SetBuiltinVar(mv::keyboard_string, SetText(empty, ""));
                 Member_Set(f.self, mv::console_text_actual, empty);
             }
-            Builtin(f, bi::ds_list_size, &size.v, list);
-            Member_Set(f.self, mv::console_nav_scroll, size);
+            // Each delete took the first of more than the limit, so the list now holds n.
+            Member_Set(f.self, mv::console_nav_scroll, Local(n));
             ezconsole::MarkLogDirty(f.self);
         }
     } catch (QBQVLException& e) {
