@@ -99,6 +99,9 @@ public:
     ConsoleFrameFloor(const ConsoleFrameFloor&) = delete;
     ConsoleFrameFloor& operator=(const ConsoleFrameFloor&) = delete;
 
+    // False when a program did not link (the frame would then draw less than it should).
+    bool Ready() const { return Linked(screen_.program) && Linked(blurTarget_.program) && Linked(textured_) && Linked(blur_); }
+
     // One frame, waited for.
     void Frame() {
         glActiveTexture(GL_TEXTURE0);
@@ -152,6 +155,11 @@ private:
         "#version 330 core\nuniform sampler2D kw_BaseTexture; in vec2 v_uv; in vec4 v_colour; out vec4 o_colour;\n"
         "void main() { o_colour = texture(kw_BaseTexture, v_uv) * v_colour; }\n";
 
+    static bool Linked(GLuint program) {
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        return linked == GL_TRUE;
+    }
     static GLuint Program(const char* vs, const char* fs) {
         const GLuint program = glCreateProgram();
         for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {

@@ -209,6 +209,10 @@ void CompareWithFloor() {
     if (ConsoleNumber(mv::console_fps_show) > 0.5)
         std::printf("floor: the console shows its FPS overlay, which the floor does not draw\n");
     bench::ConsoleFrameFloor floor(FrameShape(), blur, kWindowW, kWindowH);
+    if (!floor.Ready()) {
+        std::printf("floor: a program of the floor did not link\n");
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::vector<double> ours, least;
