@@ -46,7 +46,7 @@ void Host_GetEnvs(const char* const* names, const char** values, int count) {
         for (int i = 0; i < count; ++i) {
             // The first entry of a name is the one getenv gives.
             const char* name = names[i];
-            if (values[i] != nullptr || name[0] != text[0]) continue;
+            if (values[i] != nullptr || name[0] == '\0' || name[0] != text[0]) continue;
             size_t k = 1;
             while (name[k] != '\0' && text[k] == name[k]) ++k;
             if (name[k] == '\0' && text[k] == '=') values[i] = text + k + 1;

@@ -10,9 +10,9 @@ int Host_ProcessorCount();
 // Value of an environment variable, or nothing when it is not set.
 std::optional<std::string> Host_GetEnv(const char* name);
 // The values of count environment variables read in one pass over the environment, each
-// values[i] the text of names[i] or null when it is not set (as getenv gives them, and valid
-// as long as getenv's would be). Cheaper than a getenv each for a caller that checks several
-// variables often.
+// values[i] the text of names[i] or null when it is not set or the name is empty (as getenv
+// gives them, and valid as long as getenv's would be). Cheaper than a getenv each for a
+// caller that checks several variables often.
 void Host_GetEnvs(const char* const* names, const char** values, int count);
 // The process id.
 int Host_ProcessId();

@@ -39,8 +39,8 @@ TEST(HostGetEnvs, EachValueIsTheOneGetenvGives) {
     ScopedEnv unset("RUNNER_ENVT_ABC", nullptr);
     ScopedEnv other("QRUNNER_ENVT_A", "three");  // the same name after another first byte
     const char* names[] = {"RUNNER_ENVT_A", "RUNNER_ENVT_AB", "RUNNER_ENVT_ABC", "RUNNER_ENVT_EMPTY",
-                           "RUNNER_ENVT",   "QRUNNER_ENVT_A", "PATH"};
-    ExpectAsGetenv(names, 7);
+                           "RUNNER_ENVT",   "QRUNNER_ENVT_A", "PATH",            ""};
+    ExpectAsGetenv(names, 8);
     const char* values[2] = {};
     Host_GetEnvs(names, values, 2);
     EXPECT_STREQ(values[0], "one");
