@@ -53,14 +53,17 @@ struct RawGLTarget {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     }
     // Gives the context back to the device: its vertex array, origin, viewport and scissor,
-    // render target and every state object.
-    ~RawGLTarget() {
+    // render target and every state object (also between two uses of a reference that stays).
+    void GiveBack() const {
         glBindVertexArray(static_cast<GLuint>(deviceVao));
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         const ViewportRect& vp = GR_D3D_GetDeviceViewport();
         GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
         GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
         D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+    }
+    ~RawGLTarget() {
+        GiveBack();
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &colour);
         glDeleteBuffers(1, &vbo);
