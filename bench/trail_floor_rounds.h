@@ -123,8 +123,8 @@ struct GameSide {
 struct RoundFigures {
     std::vector<FrameTimes> game, floor;
     int checks = 0, same = 0;
-    // Over the check frames: the most pixels that differ, and the fewest the game drew.
-    size_t mostDiffering = 0, fewestDrawn = SIZE_MAX;
+    // Over the check frames: the most pixels that differ, and the fewest and most the game drew.
+    size_t mostDiffering = 0, fewestDrawn = SIZE_MAX, mostDrawn = 0;
     size_t gameCopies = 0, floorCopies = 0;
     int64_t foreign = 0;
 };
@@ -172,8 +172,10 @@ inline RoundFigures RunRounds(GameSide& game, TrailCopiesFloor& floor, int round
         size_t differ = 0;
         for (size_t i = 0; i < gamePixels.size() && i < floorPixels.size(); ++i) differ += gamePixels[i] != floorPixels[i];
         out.mostDiffering = std::max(out.mostDiffering, differ);
-        out.fewestDrawn = std::min<size_t>(out.fewestDrawn, static_cast<size_t>(std::count_if(
-            gamePixels.begin(), gamePixels.end(), [](uint32_t p) { return p != 0; })));
+        const auto drawn = static_cast<size_t>(
+            std::count_if(gamePixels.begin(), gamePixels.end(), [](uint32_t p) { return p != 0; }));
+        out.fewestDrawn = std::min(out.fewestDrawn, drawn);
+        out.mostDrawn = std::max(out.mostDrawn, drawn);
     }
     out.gameCopies = gameCopies();
     out.floorCopies = floor.Copies();
@@ -196,8 +198,8 @@ inline void PrintRounds(const RoundFigures& f, const char* timedAs) {
     std::printf("  main-thread CPU:   game %9.1f   floor %9.1f   game/floor %.2f\n", gc, fc, fc > 0 ? gc / fc : 0);
     std::printf("copies alive at the end: game %zu, floor %zu; pixels of the check frames the same in %d of %d\n",
                 f.gameCopies, f.floorCopies, f.same, f.checks);
-    std::printf("  (at most %zu pixels differ in a check frame; the game drew at least %zu pixels in each)\n",
-                f.mostDiffering, f.fewestDrawn);
+    std::printf("  (at most %zu pixels differ in a check frame; the game drew %zu to %zu pixels in one)\n",
+                f.mostDiffering, f.fewestDrawn, f.mostDrawn);
     if (f.foreign != 0) std::printf("  the floor left out %lld copies of another sprite\n", static_cast<long long>(f.foreign));
 }
 
