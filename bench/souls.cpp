@@ -61,11 +61,14 @@ CInstance* g_controller = nullptr;
 void Collect(double object, std::vector<CInstance*>& out) {
     out.clear();
     for (CInstance* inst = g_CurrentRoom->activeList.first; inst != nullptr; inst = inst->next)
-        if (inst->objectIndex == static_cast<int32_t>(object) && (inst->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
+        if (inst->objectIndex == static_cast<int32_t>(object) &&
+            (inst->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
             out.push_back(inst);
 }
 
-void SetMember(QBObjectBase* o, const SlotRef& var, double value) { Member_Set(o, var, Local(value)); }
+void SetMember(QBObjectBase* o, const SlotRef& var, double value) {
+    Member_Set(o, var, Local(value));
+}
 
 // The soul at angle a of the ring.
 void Place(CInstance* soul, double a) {
@@ -151,7 +154,9 @@ bench::FrameTimes Frame(int frame, std::vector<bench::TrailSource>* seen) {
 
 int g_frame = 0;
 
-bench::FrameTimes GameFrame(std::vector<bench::TrailSource>* seen) { return Frame(g_frame++, seen); }
+bench::FrameTimes GameFrame(std::vector<bench::TrailSource>* seen) {
+    return Frame(g_frame++, seen);
+}
 
 }  // namespace
 
@@ -215,18 +220,22 @@ int main() {
     floor.GiveBack();
     bench::GameSide game{GameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); },
                          [] { return bench::ScreenPixels(kWidth, kHeight); }};
-    const bench::RoundFigures figures =
-        bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
-            return static_cast<size_t>(std::count_if(g_copies.begin(), g_copies.end(), [](CInstance* c) {
-                return (c->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
-            }));
-        });
+    const bench::RoundFigures figures = bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
+        return static_cast<size_t>(std::count_if(g_copies.begin(), g_copies.end(), [](CInstance* c) {
+            return (c->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
+        }));
+    });
     GR_D3D_EndFrame();
     std::printf("Load average: %s", bench::LoadAverage().c_str());
-    bench::PrintRounds(figures, "the timed region is the souls' Steps, the controller's End Step and the copies' "
-                                "Draws with the last draw; the one-pixel wait follows it");
+    bench::PrintRounds(figures,
+                       "the timed region is the souls' Steps, the controller's End Step and the copies' "
+                       "Draws with the last draw; the one-pixel wait follows it");
     std::printf("%zu souls; goal: the game's median timed region under 1000 us\n", g_souls.size());
     std::fflush(stdout);
     bench::StopGameInFolder(previous, dir);
+    if (!figures.AllSame()) {
+        std::fprintf(stderr, "the floor's check frames differ from the game's: its figures are no floor\n");
+        return 1;
+    }
     return 0;
 }

@@ -85,12 +85,13 @@ struct FloorGL : RawGLTarget {
     GLuint texture = 0;
     GLint matrixAt = -1, depthAt = -1;
     FloorGL(const FloorSprite& sprite, int w, int h)
-        : RawGLTarget("#version 330 core\nuniform mat4 m; uniform float z; in vec2 p; in vec2 t; in vec4 c;\n"
-                      "out vec2 vt; out vec4 vc;\n"
-                      "void main() { gl_Position = vec4(p, z, 1.0) * m; vt = t; vc = c; }\n",
-                      "#version 330 core\nuniform sampler2D s; in vec2 vt; in vec4 vc; out vec4 o;\n"
-                      "void main() { o = vc * texture(s, vt); }\n",
-                      {"p", "t", "c"}, w, h) {
+        : RawGLTarget(
+              "#version 330 core\nuniform mat4 m; uniform float z; in vec2 p; in vec2 t; in vec4 c;\n"
+              "out vec2 vt; out vec4 vc;\n"
+              "void main() { gl_Position = vec4(p, z, 1.0) * m; vt = t; vc = c; }\n",
+              "#version 330 core\nuniform sampler2D s; in vec2 vt; in vec4 vc; out vec4 o;\n"
+              "void main() { o = vc * texture(s, vt); }\n",
+              {"p", "t", "c"}, w, h) {
         matrixAt = glGetUniformLocation(program, "m");
         depthAt = glGetUniformLocation(program, "z");
         glGenTextures(1, &texture);
@@ -145,8 +146,8 @@ public:
                 ++foreign_;
                 continue;
             }
-            copies_.push_back({s, std::min<double>(s.alpha, t.alpha0), t.alpha1, t.decay, t.colour0, t.colour1,
-                               static_cast<float>(t.alpha0), t.additive});
+            copies_.push_back({s, std::min<double>(s.alpha, t.alpha0), t.alpha1, t.decay, t.colour0,
+                               t.colour1, static_cast<float>(t.alpha0), t.additive});
         }
     }
 
@@ -223,7 +224,8 @@ private:
     static uint32_t Merge(uint32_t a, uint32_t b, float amount) {
         uint32_t out = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const float mixed = float((a >> shift) & 0xFF) * (1.0f - amount) + float((b >> shift) & 0xFF) * amount;
+            const float mixed =
+                float((a >> shift) & 0xFF) * (1.0f - amount) + float((b >> shift) & 0xFF) * amount;
             out |= (static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(mixed))) & 0xFF) << shift;
         }
         return out;
@@ -262,8 +264,8 @@ private:
                 py[i] = c.at.y - dx[i] * si + dy[i] * co;
             }
         }
-        const uint32_t colour = static_cast<uint32_t>(std::clamp(c.imageAlpha, 0.0f, 1.0f) * 255.0f) << 24 |
-                                (tint & 0xFFFFFFu);
+        const uint32_t colour =
+            static_cast<uint32_t>(std::clamp(c.imageAlpha, 0.0f, 1.0f) * 255.0f) << 24 | (tint & 0xFFFFFFu);
         const float u[4] = {f.u0, f.u1, f.u1, f.u0}, v[4] = {f.v0, f.v0, f.v1, f.v1};
         if (Outside(px, py)) return false;
         for (int i : {0, 1, 2, 2, 3, 0}) vertices_.push_back({px[i], py[i], u[i], v[i], colour});

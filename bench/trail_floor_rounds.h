@@ -80,8 +80,8 @@ inline std::vector<TrailSource> SourcesOf(const std::vector<CInstance*>& instanc
         if (frame < 0) frame += frames;
         const bool moved = std::fabs(inst->x - inst->xprevious) > MathEpsilon ||
                            std::fabs(inst->y - inst->yprevious) > MathEpsilon;
-        out.push_back({inst->x, inst->y, moved, inst->spriteIndex, static_cast<int32_t>(frame), inst->imageXScale, inst->imageYScale,
-                       inst->imageAngle, inst->imageAlpha});
+        out.push_back({inst->x, inst->y, moved, inst->spriteIndex, static_cast<int32_t>(frame),
+                       inst->imageXScale, inst->imageYScale, inst->imageAngle, inst->imageAlpha});
     }
     return out;
 }
@@ -108,8 +108,8 @@ FrameTimes TimeFrame(Region region, Wait wait) {
     const auto end = Clock::now();
     wait();
     const auto done = Clock::now();
-    return {std::chrono::duration<double>(end - start).count(), std::chrono::duration<double>(done - start).count(),
-            ThreadCpuSeconds() - cpu};
+    return {std::chrono::duration<double>(end - start).count(),
+            std::chrono::duration<double>(done - start).count(), ThreadCpuSeconds() - cpu};
 }
 
 // The game's side: a frame of its own (timed inside), the moves its controller saw at that
@@ -127,6 +127,8 @@ struct RoundFigures {
     size_t mostDiffering = 0, fewestDrawn = SIZE_MAX, mostDrawn = 0;
     size_t gameCopies = 0, floorCopies = 0;
     int64_t foreign = 0;
+    // The floor is only a floor of the game's frames when it drew what they drew.
+    bool AllSame() const { return checks > 0 && same == checks; }
 };
 
 inline double Median(std::vector<double> v) {
@@ -170,7 +172,8 @@ inline RoundFigures RunRounds(GameSide& game, TrailCopiesFloor& floor, int round
         ++out.checks;
         if (Hash(gamePixels) == Hash(floorPixels)) ++out.same;
         size_t differ = 0;
-        for (size_t i = 0; i < gamePixels.size() && i < floorPixels.size(); ++i) differ += gamePixels[i] != floorPixels[i];
+        for (size_t i = 0; i < gamePixels.size() && i < floorPixels.size(); ++i)
+            differ += gamePixels[i] != floorPixels[i] ? 1 : 0;
         out.mostDiffering = std::max(out.mostDiffering, differ);
         const auto drawn = static_cast<size_t>(
             std::count_if(gamePixels.begin(), gamePixels.end(), [](uint32_t p) { return p != 0; }));
@@ -184,7 +187,7 @@ inline RoundFigures RunRounds(GameSide& game, TrailCopiesFloor& floor, int round
 }
 
 inline void PrintRounds(const RoundFigures& f, const char* timedAs) {
-    auto median = [](const std::vector<FrameTimes>& v, double FrameTimes::* m) {
+    auto median = [](const std::vector<FrameTimes>& v, double FrameTimes::*m) {
         std::vector<double> x;
         for (const FrameTimes& t : v) x.push_back(t.*m * 1e6);
         return Median(x);
@@ -193,14 +196,20 @@ inline void PrintRounds(const RoundFigures& f, const char* timedAs) {
     const double gw = median(f.game, &FrameTimes::waited), fw = median(f.floor, &FrameTimes::waited);
     const double gc = median(f.game, &FrameTimes::cpu), fc = median(f.floor, &FrameTimes::cpu);
     std::printf("median us a frame over %zu frames each (%s):\n", f.game.size(), timedAs);
-    std::printf("  timed region:      game %9.1f   floor %9.1f   game/floor %.2f\n", g, fl, fl > 0 ? g / fl : 0);
-    std::printf("  with the wait:     game %9.1f   floor %9.1f   game/floor %.2f\n", gw, fw, fw > 0 ? gw / fw : 0);
-    std::printf("  main-thread CPU:   game %9.1f   floor %9.1f   game/floor %.2f\n", gc, fc, fc > 0 ? gc / fc : 0);
-    std::printf("copies alive at the end: game %zu, floor %zu; pixels of the check frames the same in %d of %d\n",
-                f.gameCopies, f.floorCopies, f.same, f.checks);
+    std::printf("  timed region:      game %9.1f   floor %9.1f   game/floor %.2f\n", g, fl,
+                fl > 0 ? g / fl : 0);
+    std::printf("  with the wait:     game %9.1f   floor %9.1f   game/floor %.2f\n", gw, fw,
+                fw > 0 ? gw / fw : 0);
+    std::printf("  main-thread CPU:   game %9.1f   floor %9.1f   game/floor %.2f\n", gc, fc,
+                fc > 0 ? gc / fc : 0);
+    std::printf(
+        "copies alive at the end: game %zu, floor %zu; pixels of the check frames the same in %d of %d\n",
+        f.gameCopies, f.floorCopies, f.same, f.checks);
     std::printf("  (at most %zu pixels differ in a check frame; the game drew %zu to %zu pixels in one)\n",
                 f.mostDiffering, f.fewestDrawn, f.mostDrawn);
-    if (f.foreign != 0) std::printf("  the floor left out %lld copies of another sprite\n", static_cast<long long>(f.foreign));
+    if (f.foreign != 0)
+        std::printf("  the floor left out %lld copies of another sprite\n",
+                    static_cast<long long>(f.foreign));
 }
 
 // The machine's load averages (1, 5 and 15 minutes), as the kernel reports them.

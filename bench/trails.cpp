@@ -34,8 +34,8 @@
 #include "headless_device.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
-#include "platform/memory_manager.h"
 #include "objects.h"
+#include "platform/memory_manager.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -129,7 +129,8 @@ int main() {
         RValue* args[1] = {&id.v};
         qvl_Script_trail_add(mover, mover, &out.v, 1, args);
     }
-    g_controller = static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kController)));
+    g_controller =
+        static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kController)));
     if (g_controller == nullptr) {
         std::fprintf(stderr, "trail_add made no trail controller\n");
         return 1;
@@ -157,17 +158,20 @@ int main() {
     floor.GiveBack();
     bench::GameSide game{GameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); },
                          [] { return bench::ScreenPixels(kWidth, kHeight); }};
-    const bench::RoundFigures figures =
-        bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
-            return static_cast<size_t>(std::count_if(g_pieces.begin(), g_pieces.end(), [](CInstance* p) {
-                return (p->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
-            }));
-        });
+    const bench::RoundFigures figures = bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
+        return static_cast<size_t>(std::count_if(g_pieces.begin(), g_pieces.end(), [](CInstance* p) {
+            return (p->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
+        }));
+    });
     GR_D3D_EndFrame();
     std::printf("Load average: %s", bench::LoadAverage().c_str());
     bench::PrintRounds(figures, "the End Step, the copies' Draws and the last draw; then the one-pixel wait");
     std::printf("goal: the game's median frame with the wait under 1000 us\n");
     std::fflush(stdout);
     bench::StopGameInFolder(previous, dir);
+    if (!figures.AllSame()) {
+        std::fprintf(stderr, "the floor's check frames differ from the game's: its figures are no floor\n");
+        return 1;
+    }
     return 0;
 }

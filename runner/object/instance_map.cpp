@@ -99,7 +99,8 @@ bool Instance_Unregister(CInstance* instance) {
     if (node == nullptr) return false;
     instance->idMapNode = nullptr;
     std::vector<Entry>& entries = BucketOf(node->key).entries;
-    const auto at = std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; });
+    const auto at =
+        std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; });
     if (at != entries.end()) {
         entries.erase(at);
         --Map().count;
