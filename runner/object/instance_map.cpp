@@ -1,18 +1,17 @@
 #include "object/instance_map.h"
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "code/gc.h"
 #include "code/gc_roots.h"
 #include "code/object_table.h"
 #include "object/instance.h"
 
-// An instance's ticket in the map: the id it was entered under (the instance may change its
-// id while in the map).
 struct InstanceIdMapNode : MemoryManaged {
+    InstanceIdMapNode* next = nullptr;
+    InstanceIdMapNode* previous = nullptr;
     int32_t key = 0;
+    CInstance* instance = nullptr;
 };
 
 namespace {
@@ -22,16 +21,9 @@ constexpr uint32_t kInstanceMask = kInstanceBuckets - 1;
 
 using InstanceNode = InstanceIdMapNode;
 
-struct Entry {
-    int32_t key = 0;
-    InstanceNode* node = nullptr;
-    CInstance* instance = nullptr;
-};
-
-// A chain: its entries side by side in the order they were entered, so a lookup reads a few
-// cache lines instead of following one pointer per instance.
 struct Bucket {
-    std::vector<Entry> entries;
+    InstanceNode* head = nullptr;
+    InstanceNode* tail = nullptr;
 };
 
 struct InstanceMap {
@@ -53,7 +45,8 @@ Bucket& BucketOf(int32_t id) {
 void MarkInstances(void* structure) {
     const auto* map = static_cast<const InstanceMap*>(structure);
     for (const Bucket& bucket : map->buckets)
-        for (const Entry& entry : bucket.entries) GC_MarkObject(entry.instance, false);
+        for (const InstanceNode* node = bucket.head; node != nullptr; node = node->next)
+            GC_MarkObject(node->instance, false);
 }
 
 // The collector drops its roots at shutdown: the map makes a new proxy when next used.
@@ -68,14 +61,10 @@ void EnsureRoot() {
     GC_AddShutdownHook(ForgetRoot);
 }
 
-// Takes the chain's first entry out, its instance told and its ticket freed.
-CInstance* TakeFirst(Bucket& bucket) {
-    const Entry first = bucket.entries.front();
-    bucket.entries.erase(bucket.entries.begin());
+void Unlink(Bucket& bucket, InstanceNode* node) {
+    (node->previous != nullptr ? node->previous->next : bucket.head) = node->next;
+    (node->next != nullptr ? node->next->previous : bucket.tail) = node->previous;
     --Map().count;
-    first.instance->idMapNode = nullptr;
-    std::unique_ptr<InstanceNode> freed(first.node);
-    return first.instance;
 }
 
 }  // namespace
@@ -85,7 +74,11 @@ void Instance_Register(CInstance* instance) {
     EnsureRoot();
     auto* node = new InstanceNode();
     node->key = instance->id;
-    BucketOf(instance->id).entries.push_back({instance->id, node, instance});
+    node->instance = instance;
+    Bucket& bucket = BucketOf(instance->id);
+    node->previous = bucket.tail;
+    (bucket.tail != nullptr ? bucket.tail->next : bucket.head) = node;
+    bucket.tail = node;
     ++Map().count;
     instance->idMapNode = node;
     // The map holds the instance without a managed holder: tell the collector.
@@ -98,21 +91,15 @@ bool Instance_Unregister(CInstance* instance) {
     InstanceNode* node = instance->idMapNode;
     if (node == nullptr) return false;
     instance->idMapNode = nullptr;
-    std::vector<Entry>& entries = BucketOf(node->key).entries;
-    const auto at =
-        std::find_if(entries.begin(), entries.end(), [node](const Entry& e) { return e.node == node; });
-    if (at != entries.end()) {
-        entries.erase(at);
-        --Map().count;
-    }
+    Unlink(BucketOf(node->key), node);
     std::unique_ptr<InstanceNode> freed(node);
     return true;
 }
 
 CInstance* Instance_FindById(int32_t id) {
     if (id < 0) return nullptr;
-    for (const Entry& entry : BucketOf(id).entries)
-        if (entry.key == id) return entry.instance;
+    for (InstanceNode* node = BucketOf(id).head; node != nullptr; node = node->next)
+        if (node->key == id) return node->instance;
     return nullptr;
 }
 
@@ -125,22 +112,27 @@ std::vector<CInstance*> Instance_TakeAll() {
     taken.reserve(static_cast<size_t>(Map().count));
     for (uint32_t b = kInstanceBuckets; b-- > 0;) {
         Bucket& bucket = Map().buckets[b];
-        for (const Entry& entry : bucket.entries) {
-            entry.instance->idMapNode = nullptr;
-            std::unique_ptr<InstanceNode> freed(entry.node);
-            taken.push_back(entry.instance);
+        while (bucket.head != nullptr) {
+            InstanceNode* node = bucket.head;
+            Unlink(bucket, node);
+            node->instance->idMapNode = nullptr;
+            taken.push_back(node->instance);
+            std::unique_ptr<InstanceNode> freed(node);
         }
-        Map().count -= static_cast<int32_t>(bucket.entries.size());
-        bucket.entries.clear();
     }
     return taken;
 }
 
-// A destroyed instance's events may enter or take out others, so each chain is taken from
-// its front afresh.
 void Instance_DeleteAll() {
     for (uint32_t b = kInstanceBuckets; b-- > 0;) {
         Bucket& bucket = Map().buckets[b];
-        while (!bucket.entries.empty()) Instance_Destroy(TakeFirst(bucket));
+        while (bucket.head != nullptr) {
+            InstanceNode* node = bucket.head;
+            Unlink(bucket, node);
+            CInstance* instance = node->instance;
+            instance->idMapNode = nullptr;
+            std::unique_ptr<InstanceNode> freed(node);
+            Instance_Destroy(instance);
+        }
     }
 }
