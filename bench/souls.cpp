@@ -5,13 +5,16 @@
 // device of the headless context. The souls start on a ring 300 pixels around the player and
 // one that comes within 24 pixels goes back out to the ring, so all 200 stay homing. The
 // built-in motion and the start-of-step positions are applied between the timed parts, as the
-// frame applies them, and are not timed. Timed frame by frame over 600 frames after 60 to
-// settle. Goal: the median frame under 1 ms.
+// frame applies them, and are not timed; the one-pixel wait for the device follows the timed
+// parts. Goal: the median timed region under 1 ms.
+//
+// Beside it, in rounds that take turns, the floor: the same copies made, faded and drawn with
+// hand-made GL (trail_copies_floor.h), timed the same way, and a check frame per round whose
+// read-backs must hash the same (trail_floor_rounds.h). The view is the device's 384 x 216 at
+// the room's origin, so most of the ring lies outside it and few pixels are drawn.
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
-#include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +32,13 @@
 #include "headless_device.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
+#include "platform/memory_manager.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/room_flow.h"
 #include "run/step_events.h"
+#include "trail_floor_rounds.h"
 
 namespace {
 
@@ -43,7 +48,8 @@ constexpr double kSoul = game_asset::object_o_vfx_soul_stamina;
 constexpr double kCopy = game_asset::object_o_vfx_trail;
 constexpr double kController = game_asset::object_o_Controller_trail;
 constexpr int kSouls = 200;
-constexpr int kFrames = 600;
+constexpr int kFrames = 600, kRounds = 12, kSettleFrames = 60;
+constexpr int kWidth = 384, kHeight = 216;
 constexpr double kRing = 300, kBackOut = 24;
 constexpr double kPlayerX = 600, kPlayerY = 300;
 
@@ -55,11 +61,14 @@ CInstance* g_controller = nullptr;
 void Collect(double object, std::vector<CInstance*>& out) {
     out.clear();
     for (CInstance* inst = g_CurrentRoom->activeList.first; inst != nullptr; inst = inst->next)
-        if (inst->objectIndex == static_cast<int32_t>(object) && (inst->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
+        if (inst->objectIndex == static_cast<int32_t>(object) &&
+            (inst->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
             out.push_back(inst);
 }
 
-void SetMember(QBObjectBase* o, const SlotRef& var, double value) { Member_Set(o, var, Local(value)); }
+void SetMember(QBObjectBase* o, const SlotRef& var, double value) {
+    Member_Set(o, var, Local(value));
+}
 
 // The soul at angle a of the ring.
 void Place(CInstance* soul, double a) {
@@ -114,51 +123,49 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// One frame: the timed parts' seconds.
-double Frame(int frame) {
+std::vector<CInstance*> g_trailed;  // the trails' instances, in the controller's order
+
+// One frame: the timed parts' seconds, those and the wait for the device, and the main
+// thread's CPU seconds over both; what the controller saw of the souls' moves goes to seen.
+bench::FrameTimes Frame(int frame, std::vector<bench::TrailSource>* seen) {
+    bench::FrameTimes t;
+    auto timed = [&t](void (*part)()) {
+        const double cpu = bench::ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        part();
+        t.timed += Seconds(start);
+        t.cpu += bench::ThreadCpuSeconds() - cpu;
+    };
     BeforeStep(frame);
-    auto start = std::chrono::steady_clock::now();
-    SoulsStep();
-    double seconds = Seconds(start);
+    timed(SoulsStep);
     Motion();
-    start = std::chrono::steady_clock::now();
-    ControllerEndStep();
-    seconds += Seconds(start);
+    if (seen != nullptr) *seen = bench::SourcesOf(g_trailed);
+    timed(ControllerEndStep);
     Collect(kCopy, g_copies);
-    start = std::chrono::steady_clock::now();
-    CopiesDraw();
-    seconds += Seconds(start);
+    timed(CopiesDraw);
+    const double cpu = bench::ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
     bench::SyncScreen();
+    t.waited = t.timed + Seconds(start);
+    t.cpu += bench::ThreadCpuSeconds() - cpu;
     VertexBuilder_EndFrame();
-    return seconds;
+    return t;
 }
 
-void BM_SoulsWithTrails(benchmark::State& state) {
-    int frame = 0;
-    Start_Frame();
-    for (int i = 0; i < 60; ++i) Frame(frame++);
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double seconds = Frame(frame++);
-        state.SetIterationTime(seconds);
-        times.push_back(seconds * 1e6);
-    }
-    GR_D3D_EndFrame();
-    std::sort(times.begin(), times.end());
-    state.counters["median_us"] = times.empty() ? 0 : times[times.size() / 2];
-    state.counters["max_us"] = times.empty() ? 0 : times.back();
-    state.counters["souls"] = static_cast<double>(g_souls.size());
-    state.counters["copies"] = static_cast<double>(g_copies.size());
+int g_frame = 0;
+
+bench::FrameTimes GameFrame(std::vector<bench::TrailSource>* seen) {
+    return Frame(g_frame++, seen);
 }
-BENCHMARK(BM_SoulsWithTrails)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+    MemoryManager::Enable();  // small blocks from the pools, as the runner's start-up has them
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_souls_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();
-    if (!bench::StartHeadlessDevice(384, 216)) {
+    if (!bench::StartHeadlessDevice(kWidth, kHeight)) {
         std::fprintf(stderr, "no GL context\n");
         return 1;
     }
@@ -189,12 +196,46 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_controller = controllers[0];
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("time: the mean frame of the souls' Steps, the trail controller's End Step and the copies' Draws; "
-                "median_us and max_us per frame (goal: under 1000 us)\n");
+    std::vector<bench::FloorTrail> trails;
+    if (!bench::ReadFloorTrails(g_controller, &trails, &g_trailed) || trails.size() < kSouls) {
+        std::fprintf(stderr, "the controller holds %zu trails, fewer than %d\n", trails.size(), kSouls);
+        return 1;
+    }
+    Start_Frame();
+    std::vector<std::vector<bench::TrailSource>> settling(kSettleFrames);
+    for (auto& seen : settling) GameFrame(&seen);
+    bench::FloorSprite sprite;
+    if (!bench::ReadFloorSprite(g_souls[0]->spriteIndex, &sprite)) {
+        std::fprintf(stderr, "the souls' sprite is not on one loaded page\n");
+        return 1;
+    }
+    // The copies made before the first frame (the souls' first Step registers the trails;
+    // the controller has not run yet) are none, so the floor starts from the same place.
+    bench::TrailCopiesFloor floor(sprite, trails, bench::CurrentView(), MathEpsilon, kWidth, kHeight);
+    for (const auto& seen : settling) {
+        floor.Spawn(seen);
+        floor.Draw();
+    }
+    floor.Sync();
+    floor.GiveBack();
+    bench::GameSide game{GameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); },
+                         [] { return bench::ScreenPixels(kWidth, kHeight); }};
+    const bench::RoundFigures figures = bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
+        return static_cast<size_t>(std::count_if(g_copies.begin(), g_copies.end(), [](CInstance* c) {
+            return (c->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
+        }));
+    });
+    GR_D3D_EndFrame();
+    std::printf("Load average: %s", bench::LoadAverage().c_str());
+    bench::PrintRounds(figures,
+                       "the timed region is the souls' Steps, the controller's End Step and the copies' "
+                       "Draws with the last draw; the one-pixel wait follows it");
+    std::printf("%zu souls; goal: the game's median timed region under 1000 us\n", g_souls.size());
     std::fflush(stdout);
-    benchmark::Shutdown();
     bench::StopGameInFolder(previous, dir);
+    if (!figures.AllSame()) {
+        std::fprintf(stderr, "the floor's check frames differ from the game's: its figures are no floor\n");
+        return 1;
+    }
     return 0;
 }

@@ -3,8 +3,13 @@
 // about 90 copies of each are alive at once once the trails have grown. A frame is the trail
 // controller's End Step (a copy asked of every trail) and then the Draw of every copy (fade,
 // tint, draw, and the removal of the faded ones), on the real GL device of the headless
-// context, timed frame by frame over 600 frames after 200 frames to grow the trails. The
-// instances' own movement is not part of the timing. Goal: the median frame under 1 ms.
+// context at 1920 x 1080, and the one-pixel wait for the device, timed frame by frame over
+// 600 frames after 200 frames to grow the trails. The instances' own movement is not part of
+// the timing. Goal: the median frame under 1 ms.
+//
+// Beside it, in rounds that take turns, the floor: the same copies made, faded and drawn with
+// hand-made GL (trail_copies_floor.h), timed the same way, and a check frame per round whose
+// read-backs must hash the same (trail_floor_rounds.h).
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
@@ -12,10 +17,9 @@
 // Profile a copy of the binary under valgrind: the linker rewrites an existing output in
 // place, and a run that valgrind maps (rather than the system executing it) goes on in the
 // rebuilt code after any relink, which crashes it at random places.
-#include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -31,17 +35,20 @@
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "objects.h"
+#include "platform/memory_manager.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/room_flow.h"
 #include "run/step_events.h"
+#include "trail_floor_rounds.h"
 
 namespace {
 
 constexpr int32_t kSandbox = 4;  // rm_sandbox
 constexpr int kTrails = 50;
-constexpr int kFrames = 600;
+constexpr int kFrames = 600, kRounds = 12, kGrowFrames = 200;
+constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kPiece = game_asset::object_o_vfx_trail;
 constexpr double kController = game_asset::object_o_Controller_trail;
 
@@ -75,6 +82,8 @@ void GatherPieces() {
         if (inst->objectIndex == static_cast<int32_t>(kPiece)) g_pieces.push_back(inst);
 }
 
+// The controller's End Step, the copies' Draws and the batch's last draw; the wait for the
+// device follows (bench::SyncScreen).
 void TrailsFrame() {
     Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END);
     GatherPieces();
@@ -82,19 +91,28 @@ void TrailsFrame() {
         if ((piece->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
             Instance_PerformEvent(piece, piece, EVENT_TYPE_DRAW, DRAW_EVENT_DRAW);
     VertexBuilder_Flush();
-    bench::SyncScreen();
-    VertexBuilder_EndFrame();
 }
 
-void Prepare(int) { Move(); }
+std::vector<CInstance*> g_trailed;  // the trails' instances, in the controller's order
+
+// One frame of the game: the moves (untimed, and what the controller sees of them kept in
+// seen), then the timed frame and its wait.
+bench::FrameTimes GameFrame(std::vector<bench::TrailSource>* seen) {
+    Move();
+    if (seen != nullptr) *seen = bench::SourcesOf(g_trailed);
+    const bench::FrameTimes t = bench::TimeFrame(TrailsFrame, bench::SyncScreen);
+    VertexBuilder_EndFrame();
+    return t;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+    MemoryManager::Enable();  // small blocks from the pools, as the runner's start-up has them
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_trails_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();
-    if (!bench::StartHeadlessDevice(1920, 1080)) {
+    if (!bench::StartHeadlessDevice(kWidth, kHeight)) {
         std::fprintf(stderr, "no GL context\n");
         return 1;
     }
@@ -111,25 +129,49 @@ int main(int argc, char** argv) {
         RValue* args[1] = {&id.v};
         qvl_Script_trail_add(mover, mover, &out.v, 1, args);
     }
-    g_controller = static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kController)));
+    g_controller =
+        static_cast<CInstance*>(Instance_GetFirst(nullptr, nullptr, static_cast<int32_t>(kController)));
     if (g_controller == nullptr) {
         std::fprintf(stderr, "trail_add made no trail controller\n");
         return 1;
     }
-    Start_Frame();
-    for (int i = 0; i < 200; ++i) {  // the trails grown to their full length
-        Move();
-        TrailsFrame();
+    std::vector<bench::FloorTrail> trails;
+    if (!bench::ReadFloorTrails(g_controller, &trails, &g_trailed) || trails.size() != kTrails) {
+        std::fprintf(stderr, "the controller holds %zu trails, not %d\n", trails.size(), kTrails);
+        return 1;
     }
-    std::printf("%zu trail copies alive after 200 frames\n", g_pieces.size());
-    bench::RegisterFrameBenchmark("BM_TrailsFrame/50", kFrames, TrailsFrame, Prepare);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Start_Frame();
+    std::vector<std::vector<bench::TrailSource>> growing(kGrowFrames);
+    for (auto& seen : growing) GameFrame(&seen);  // the trails grown to their full length
+    std::printf("%zu trail copies alive after %d frames\n", g_pieces.size(), kGrowFrames);
+    bench::FloorSprite sprite;
+    if (!bench::ReadFloorSprite(g_trailed[0]->spriteIndex, &sprite)) {
+        std::fprintf(stderr, "the movers' sprite is not on one loaded page\n");
+        return 1;
+    }
+    bench::TrailCopiesFloor floor(sprite, trails, bench::CurrentView(), MathEpsilon, kWidth, kHeight);
+    for (const auto& seen : growing) {  // the floor's copies grown from the same moves
+        floor.Spawn(seen);
+        floor.Draw();
+    }
+    floor.Sync();
+    floor.GiveBack();
+    bench::GameSide game{GameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); },
+                         [] { return bench::ScreenPixels(kWidth, kHeight); }};
+    const bench::RoundFigures figures = bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
+        return static_cast<size_t>(std::count_if(g_pieces.begin(), g_pieces.end(), [](CInstance* p) {
+            return (p->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
+        }));
+    });
     GR_D3D_EndFrame();
-    std::printf("%zu trail copies alive at the end (goal: the median frame under 1 ms = 1000 us)\n",
-                g_pieces.size());
+    std::printf("Load average: %s", bench::LoadAverage().c_str());
+    bench::PrintRounds(figures, "the End Step, the copies' Draws and the last draw; then the one-pixel wait");
+    std::printf("goal: the game's median frame with the wait under 1000 us\n");
     std::fflush(stdout);
-    benchmark::Shutdown();
     bench::StopGameInFolder(previous, dir);
+    if (!figures.AllSame()) {
+        std::fprintf(stderr, "the floor's check frames differ from the game's: its figures are no floor\n");
+        return 1;
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
-// The instance-id map: lookups by id, registration, keeping instances alive, and the
-// deletion of every instance at shutdown.
+// The instance-id map: lookups by id, registration, the order of its chains, keeping
+// instances alive, and the deletion of every instance at shutdown.
+#include <vector>
+
 #include "code/object_table.h"
 #include "instance_test_support.h"
 
@@ -34,6 +36,31 @@ TEST_F(InstanceTest, InstancesAreFoundByIdAndNegativeIdsFindNothing) {
     EXPECT_EQ(Instance_FindById(100000), nullptr);
     EXPECT_EQ(Instance_FindById(100512), b) << "the chain stays intact";
     EXPECT_EQ(Instance_GetMapCount(), 2);
+}
+
+// Ids 1, 513 and 1025 share a chain, as do 2 and 514.
+TEST_F(InstanceTest, ChainsKeepTheirEntryOrderForLookupsAndForTakingAll) {
+    std::vector<CInstance*> made;
+    for (int32_t id : {1, 513, 2, 1025, 514, 513}) {
+        made.push_back(new CInstance(0, 0, id, -1, false));
+        Instance_Register(made.back());
+    }
+    CInstance* firstOf513 = made[1];
+    CInstance* secondOf513 = made[5];
+    EXPECT_EQ(Instance_FindById(513), firstOf513) << "a repeated id finds the instance entered first";
+    EXPECT_TRUE(Instance_Unregister(firstOf513));
+    EXPECT_EQ(Instance_FindById(513), secondOf513) << "and the next one once the first is out";
+    EXPECT_EQ(Instance_FindById(1025), made[3]) << "taking one out of the middle keeps the rest";
+
+    // Chain by chain from the last bucket to the first, each in the order it was entered.
+    const std::vector<CInstance*> expected = {made[2], made[4], made[0], made[3], secondOf513};
+    EXPECT_EQ(Instance_TakeAll(), expected);
+    EXPECT_EQ(Instance_GetMapCount(), 0);
+    for (int32_t id : {1, 2, 513, 514, 1025}) EXPECT_EQ(Instance_FindById(id), nullptr) << id;
+    for (CInstance* inst : expected) EXPECT_FALSE(Instance_Unregister(inst)) << "taken out already";
+    Instance_Register(made[0]);
+    EXPECT_EQ(Instance_FindById(1), made[0]) << "a taken instance can be entered again";
+    EXPECT_TRUE(Instance_Unregister(made[0]));
 }
 
 TEST_F(InstanceTest, AnInstanceIsFoundUntilUnregisteredEvenAfterItsIdChanges) {
