@@ -45,7 +45,6 @@
 #include "io/input_state.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
-#include "platform/memory_manager.h"
 #include "qvl.h"
 #include "sprite/texture_table.h"
 #include "room/room.h"
@@ -272,7 +271,6 @@ bool OpenConsole() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    MemoryManager::Enable();  // the runner turns the allocator's pools on at start-up
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_console_log_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();

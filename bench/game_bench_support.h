@@ -32,6 +32,7 @@
 #include "object/event_lists.h"
 #include "object/instance.h"
 #include "qvl.h"
+#include "platform/memory_manager.h"
 #include "run/command_line.h"
 #include "run/room_flow.h"
 #include "script/script_execute.h"
@@ -70,8 +71,10 @@ inline void UseSandboxDataHome() {
 
 // The game's data file loaded as the runner loads it. The save area is saveDirectory when one
 // is given, else the game's folder inside the benchmark's own data folder (never the user's);
-// it is in place before any of the game's scripts runs.
+// it is in place before any of the game's scripts runs. Small blocks come from the
+// allocator's pools, as the runner's start-up has them before it loads a game.
 inline bool LoadGame(const char* saveDirectory = nullptr) {
+    MemoryManager::Enable();
     std::ifstream in(GAME_DATA_FILE, std::ios::binary);
     std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
     if (bytes.empty()) return false;

@@ -32,7 +32,6 @@
 #include "headless_device.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
-#include "platform/memory_manager.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -161,7 +160,6 @@ bench::FrameTimes GameFrame(std::vector<bench::TrailSource>* seen) {
 }  // namespace
 
 int main() {
-    MemoryManager::Enable();  // small blocks from the pools, as the runner's start-up has them
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("bench_souls_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();
