@@ -52,15 +52,9 @@ struct RawGLTarget {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     }
-    // Gives the context back to the device: its vertex array, origin, viewport and scissor,
-    // render target and every state object.
+    // Gives the context back to the device (GiveBackToDevice) and frees what it made.
     ~RawGLTarget() {
-        glBindVertexArray(static_cast<GLuint>(deviceVao));
-        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
-        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
-        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
-        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        GiveBackToDevice(deviceVao);
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &colour);
         glDeleteBuffers(1, &vbo);
@@ -69,6 +63,20 @@ struct RawGLTarget {
     }
     RawGLTarget(const RawGLTarget&) = delete;
     RawGLTarget& operator=(const RawGLTarget&) = delete;
+
+    // The context as the device had it before hand-made GL drew on it: its vertex array
+    // (deviceVao), origin, viewport and scissor, render target, every state object, and the
+    // textures its stages hold (it binds a stage's texture only when it changes).
+    static void GiveBackToDevice(GLint deviceVao) {
+        glBindVertexArray(static_cast<GLuint>(deviceVao));
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
+        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
+        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
+        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        for (int32_t stage = 0; stage < kTextureStages; ++stage)
+            GR_D3D_BindTexture(stage, GR_D3D_GetStageTexture(stage), true);
+    }
 
     // The framebuffer, the whole viewport, no depth test or culling, the engine's default
     // blending, the program, vertex array and buffer.
