@@ -20,7 +20,8 @@
 // In the scenery case each of those frames is followed by the floor's (bench/scenery_floor.h): the same
 // scene drawn with hand-written GL and nothing of the runner, round by round with the game's frames so
 // that the machine's load falls on both alike: the events' draws with the feet batched (the least), the
-// same with each foot in its place, and the whole scenery with its layers. Each is timed to the last draw
+// same with the feet paired as the game pairs them and with each foot in its place, and the whole scenery
+// with its layers. Each is timed to the last draw
 // issued and to the end of the same one-pixel wait the game's frames end with.
 //
 // RUNNER_BENCH_BLUR_HASH=1 first prints a hash of the blur filter's picture at each of a set of
@@ -366,10 +367,10 @@ void TimeFloorFrame(bench::scenery_floor::Floor& floor, FloorTimes& times, Frame
 void PrintFloorScene(const bench::scenery_floor::Scene& s) {
     std::printf(
         "  floor scene: view at (%.0f, %.0f); %d tufts (%d in view), feet %s; %zu outlined caps in view, %d "
-        "fireflies in view, %d mist copies in view, %zu layers; %zu vertices a frame\n",
+        "fireflies in view, %d mist copies in view, %zu layers, %d tints; %zu vertices a frame\n",
         s.viewX, s.viewY, s.tufts, s.tuftsInView,
         s.feetFirst ? "in one draw" : "each in its place (one meets an earlier top)", s.outlines.size(),
-        s.firefliesInView, s.mistCopies, s.layers.size(), s.vertices.size());
+        s.firefliesInView, s.mistCopies, s.layers.size(), s.tints.count / 6, s.vertices.size());
 }
 
 // The scenery's events over frames of their own, each timed as it runs: the medians a frame.
@@ -378,8 +379,8 @@ void PrintFloorScene(const bench::scenery_floor::Scene& s) {
 void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* floor) {
     const TimerCost timer = MeasureTimerCost();
     std::vector<double> wall, cpu;
-    FloorTimes least{"events' draws, feet batched"}, inOrder{"events' draws, each foot in its place"},
-        whole{"whole scenery (layers, blur, caps too)"};
+    FloorTimes least{"events' draws, feet batched"}, paired{"events' draws, feet paired as the game pairs"},
+        inOrder{"events' draws, each foot in its place"}, whole{"whole scenery (layers, blur, caps too)"};
     ResetEvents();
     for (int i = 0; i < frames; ++i) {
         double w0 = 0, c0 = 0, w1 = 0, c1 = 0;
@@ -391,8 +392,10 @@ void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* f
         wall.push_back((w1 - w0) * 1e6);
         cpu.push_back((c1 - c0) * 1e6);
         if (floor == nullptr) continue;
-        TimeFloorFrame(*floor, least, [&] { floor->EventsFrame(false, i); });
-        TimeFloorFrame(*floor, inOrder, [&] { floor->EventsFrame(true, i); });
+        using bench::scenery_floor::FeetOrder;
+        TimeFloorFrame(*floor, least, [&] { floor->EventsFrame(FeetOrder::Batched, i); });
+        TimeFloorFrame(*floor, paired, [&] { floor->EventsFrame(FeetOrder::Paired, i); });
+        TimeFloorFrame(*floor, inOrder, [&] { floor->EventsFrame(FeetOrder::InOrder, i); });
         TimeFloorFrame(*floor, whole, [&] { floor->AllFrame(i); });
     }
     figures->eventsWall = Median(wall);
@@ -402,8 +405,8 @@ void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* f
     PrintEvents(frames, timer);
     if (floor == nullptr) return;
     PrintFloorScene(floor->scene());
-    for (const FloorTimes* t : {&least, &inOrder, &whole})
-        std::printf("  floor, %-40s median frame: %6.0f us issued, %6.0f us to the end of the wait, %6.0f us "
+    for (const FloorTimes* t : {&least, &paired, &inOrder, &whole})
+        std::printf("  floor, %-46s median frame: %6.0f us issued, %6.0f us to the end of the wait, %6.0f us "
                     "main-thread CPU\n",
                     t->name, Median(t->issued), Median(t->waited), Median(t->cpu));
     const double issued = Median(least.issued), waited = Median(least.waited);

@@ -13,7 +13,10 @@
 // - the grass: every tuft's foot strip (16 x 2) without a shader, and every tuft's top (16 x 6)
 //   through the sway program with its own "Time": one glUniform1f and one draw per tuft. The
 //   feet go in one draw before the tops when no foot overlaps the top of a tuft drawn before it
-//   (then the order makes no difference to a pixel); otherwise each foot is drawn in its place;
+//   (then the order makes no difference to a pixel); otherwise each foot is drawn in its place.
+//   Two more orders are timed beside it: the game's own (a tuft's foot after its top every
+//   other tuft, so two feet share a draw: top, two feet, top, top, two feet, ...) and each
+//   foot in its place (foot, top, foot, top, ...), a program switch before every draw;
 // - the foreground mist bands, as the background ones;
 // - the caps' outlines: per glowing cap, its colour and alpha set (glUniform3f, glUniform1f) and
 //   its four copies drawn through the flat-colour program, additive; one draw per cap.
@@ -220,7 +223,7 @@ struct Scene {
     float viewX = 0, viewY = 0;
     std::vector<Vertex> vertices;
     Draw tints, mistBack, fireflies, feet, mistFront, caps;
-    std::vector<Draw> tops, footEach, outlines;
+    std::vector<Draw> tops, footEach, footPairs, outlines;  // footPairs[k]: feet 2k and 2k + 1
     bool feetFirst = true;  // no foot overlaps an earlier tuft's top
     std::vector<Layer> layers;  // farthest first
     int tufts = 0, tuftsInView = 0, outlinedInView = 0, mistCopies = 0, firefliesInView = 0;
@@ -299,6 +302,16 @@ inline void AddGrass(Scene& s) {
         const Rect foot = Bounds(s.vertices, s.footEach[j].first);
         for (size_t i = 0; i < j && s.feetFirst; ++i)
             if (Overlap(foot, Bounds(s.vertices, s.tops[i].first))) s.feetFirst = false;
+    }
+    // The feet two by two, as the game's tufts pair them (the pairs keep the pixels: a foot
+    // and its own tuft's top never meet).
+    for (size_t k = 0; k < s.footEach.size(); k += 2) {
+        Draw pair = Begin(s, s.footEach[k].texture);
+        for (size_t j = k; j < std::min(k + 2, s.footEach.size()); ++j)
+            for (int i = s.footEach[j].first; i < s.footEach[j].first + s.footEach[j].count; ++i)
+                s.vertices.push_back(s.vertices[size_t(i)]);
+        End(s, pair);
+        s.footPairs.push_back(pair);
     }
     if (!s.feetFirst) return;
     // The feet again, one after another, so one draw takes them all.
@@ -433,6 +446,9 @@ inline Scene Capture() {
     return s;
 }
 
+// Where the tufts' feet go among their tops (see the top of the file).
+enum class FeetOrder { Batched, Paired, InOrder };
+
 struct Program {
     GLuint name = 0;
     GLint view = -1, a = -1, b = -1;
@@ -483,11 +499,11 @@ public:
 
     const Scene& scene() const { return s_; }
 
-    // A frame of the events' draws, the feet batched when that keeps the pixels (or, with
-    // inOrder, each foot in its place), the tufts' "Time" advanced by phase. Finish ends it.
-    void EventsFrame(bool inOrder, double phase) {
+    // A frame of the events' draws with the feet in the given order, the tufts' "Time"
+    // advanced by phase. Finish ends it.
+    void EventsFrame(FeetOrder order, double phase) {
         Start();
-        EventDraws(inOrder, phase, false);
+        EventDraws(order, phase, false);
     }
     // The frame waited for with the same one-pixel read-back as the game's, and the device's
     // state given back.
@@ -519,7 +535,7 @@ public:
             Normal();
             Issue(l.tint);
         }
-        EventDraws(false, phase, true);
+        EventDraws(FeetOrder::Batched, phase, true);
     }
 
 private:
@@ -580,7 +596,7 @@ private:
 
     // The events' draws; with whole, the caps' sprites as well and not the tints (drawn
     // between the layers then).
-    void EventDraws(bool inOrder, double phase, bool whole) {
+    void EventDraws(FeetOrder order, double phase, bool whole) {
         Use(plain_);
         Normal();
         if (!whole) Issue(s_.tints);
@@ -588,16 +604,20 @@ private:
         Issue(s_.mistBack);
         Normal();
         Issue(s_.fireflies);
-        const bool feetFirst = s_.feetFirst && !inOrder;
-        if (feetFirst) Issue(s_.feet);
+        if (order == FeetOrder::Batched && !s_.feetFirst) order = FeetOrder::Paired;
+        if (order == FeetOrder::Batched) Issue(s_.feet);
         for (size_t i = 0; i < s_.tops.size(); ++i) {
-            if (!feetFirst) {
+            if (order == FeetOrder::InOrder) {
                 Use(plain_);
                 Issue(s_.footEach[i]);
             }
             Use(sway_);
             glUniform1f(sway_.a, s_.tops[i].uniform[0] + float(phase));
             Issue(s_.tops[i]);
+            if (order == FeetOrder::Paired && i % 2 == 0) {
+                Use(plain_);
+                Issue(s_.footPairs[i / 2]);
+            }
         }
         Use(plain_);
         Normal();
