@@ -24,8 +24,8 @@
 // cleared and drawn into a surface of its own (its background sprite tiled across the view,
 // coverage kept as premultiplied alpha) and then composited through the layer blur at its
 // radius, the layers farthest first with each background's tint after its layer; and the caps'
-// own sprites (one draw). All six surfaces are drawn before the first is read, so the device
-// waits for them once, not once a layer.
+// own sprites (one draw). All six surfaces are drawn before the first is read, so the main
+// thread waits for the rasteriser to finish them once, not once a layer.
 //
 // Whole sprites that lie wholly outside the view are left out: they make no pixel, and the
 // runner culls the same. The tufts are all drawn, in view or not: their part draws are not
