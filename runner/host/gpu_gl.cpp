@@ -199,7 +199,13 @@ public:
         glGenBuffers(1, &o.name);
         const GLenum target = Target(desc);
         glBindBuffer(target, o.name);
-        glBufferData(target, desc.size, initial, desc.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        // Constant buffers are refilled whenever their values change, so they are made for
+        // dynamic use: Mesa formats a performance warning at every refill of a buffer made for
+        // static use, whether or not anything reads its debug output.
+        const GLenum usage = desc.dynamic                           ? GL_STREAM_DRAW
+                             : desc.kind == GpuBufferKind::Constant ? GL_DYNAMIC_DRAW
+                                                                    : GL_STATIC_DRAW;
+        glBufferData(target, desc.size, initial, usage);
         if (glGetError() == GL_OUT_OF_MEMORY) {
             glDeleteBuffers(1, &o.name);
             return HR_E_OUTOFMEMORY;
