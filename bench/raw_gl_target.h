@@ -62,16 +62,23 @@ struct RawGLTarget {
         glDeleteProgram(program);
     }
     // The context as the device had it, for a reference that takes turns with the device.
-    void GiveBack() const {
+    void GiveBack() const { GiveBackToDevice(deviceVao); }
+    RawGLTarget(const RawGLTarget&) = delete;
+    RawGLTarget& operator=(const RawGLTarget&) = delete;
+
+    // The context as the device had it before hand-made GL drew on it: its vertex array
+    // (deviceVao), origin, viewport and scissor, render target, every state object, and the
+    // textures its stages hold (it binds a stage's texture only when it changes).
+    static void GiveBackToDevice(GLint deviceVao) {
         glBindVertexArray(static_cast<GLuint>(deviceVao));
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         const ViewportRect& vp = GR_D3D_GetDeviceViewport();
         GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
         GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
         D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        for (int32_t stage = 0; stage < kTextureStages; ++stage)
+            GR_D3D_BindTexture(stage, GR_D3D_GetStageTexture(stage), true);
     }
-    RawGLTarget(const RawGLTarget&) = delete;
-    RawGLTarget& operator=(const RawGLTarget&) = delete;
 
     // The framebuffer, the whole viewport, no depth test or culling, the engine's default
     // blending, the program, vertex array and buffer.

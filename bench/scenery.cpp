@@ -17,6 +17,13 @@
 // for the scenery outside those events (the caps' sprites, the parallax layers and their blur) shows in the
 // difference of the two cases' frames.
 //
+// In the scenery case each of those frames is followed by the floor's (bench/scenery_floor.h): the same
+// scene drawn with hand-written GL and nothing of the runner, round by round with the game's frames so
+// that the machine's load falls on both alike: the events' draws with the feet batched (the least), the
+// same with the feet paired as the game pairs them and with each foot in its place, and the whole scenery
+// with its layers. Each is timed to the last draw
+// issued and to the end of the same one-pixel wait the game's frames end with.
+//
 // RUNNER_BENCH_BLUR_HASH=1 first prints a hash of the blur filter's picture at each of a set of
 // radii (bench/blur_probe.h). RUNNER_BENCH_DRAW_COSTS=1 adds, after each case, 20 frames in which every clear
 // and draw is waited for alone, and prints their wall times by render target, shader and the Draw event that
@@ -53,6 +60,7 @@
 #include "objects/member_numbers.h"
 #include "qvl.h"
 #include "room/room.h"
+#include "scenery_floor.h"
 
 namespace {
 
@@ -335,26 +343,78 @@ void PrintEvents(int frames, const TimerCost& timer) {
     }
 }
 
+// The floor's frames of one kind: the wall time until the last draw is issued (what the
+// events' own figures hold: the main thread's part), until the end of the wait (the game's
+// frame's wait, a one-pixel read-back), and the main thread's CPU time.
+struct FloorTimes {
+    const char* name;
+    std::vector<double> issued, waited, cpu;
+};
+
+template <typename Frame>
+void TimeFloorFrame(bench::scenery_floor::Floor& floor, FloorTimes& times, Frame frame) {
+    const double cpu = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    const auto issued = std::chrono::steady_clock::now();
+    floor.Finish();
+    const auto waited = std::chrono::steady_clock::now();
+    times.cpu.push_back((ThreadCpuSeconds() - cpu) * 1e6);
+    times.issued.push_back(std::chrono::duration<double>(issued - start).count() * 1e6);
+    times.waited.push_back(std::chrono::duration<double>(waited - start).count() * 1e6);
+}
+
+void PrintFloorScene(const bench::scenery_floor::Scene& s) {
+    std::printf(
+        "  floor scene: view at (%.0f, %.0f); %d tufts (%d in view), feet %s; %zu outlined caps in view, %d "
+        "fireflies in view, %d mist copies in view, %zu layers, %d tints; %zu vertices a frame\n",
+        s.viewX, s.viewY, s.tufts, s.tuftsInView,
+        s.feetFirst ? "in one draw" : "each in its place (one meets an earlier top)", s.outlines.size(),
+        s.firefliesInView, s.mistCopies, s.layers.size(), s.tints.count / 6, s.vertices.size());
+}
+
 // The scenery's events over frames of their own, each timed as it runs: the medians a frame.
-void TimeEvents(int frames, CaseFigures* figures) {
+// With a floor, each round also draws the floor's frames right after the game's, so the
+// machine's load weighs on both alike.
+void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* floor) {
     const TimerCost timer = MeasureTimerCost();
     std::vector<double> wall, cpu;
+    FloorTimes least{"events' draws, feet batched"}, paired{"events' draws, feet paired as the game pairs"},
+        inOrder{"events' draws, each foot in its place"}, whole{"whole scenery (layers, blur, caps too)"};
     ResetEvents();
-    g_timing = true;
     for (int i = 0; i < frames; ++i) {
         double w0 = 0, c0 = 0, w1 = 0, c1 = 0;
         SumEvents(timer, &w0, &c0);
+        g_timing = true;
         bench::GameFrame();
+        g_timing = false;
         SumEvents(timer, &w1, &c1);
         wall.push_back((w1 - w0) * 1e6);
         cpu.push_back((c1 - c0) * 1e6);
+        if (floor == nullptr) continue;
+        using bench::scenery_floor::FeetOrder;
+        TimeFloorFrame(*floor, least, [&] { floor->EventsFrame(FeetOrder::Batched, i); });
+        TimeFloorFrame(*floor, paired, [&] { floor->EventsFrame(FeetOrder::Paired, i); });
+        TimeFloorFrame(*floor, inOrder, [&] { floor->EventsFrame(FeetOrder::InOrder, i); });
+        TimeFloorFrame(*floor, whole, [&] { floor->AllFrame(i); });
     }
-    g_timing = false;
     figures->eventsWall = Median(wall);
     figures->eventsCpu = Median(cpu);
     std::printf("  (each event's figures less its timer's cost: %.2f us wall, %.2f us CPU)\n",
                 timer.wall * 1e6, timer.cpu * 1e6);
     PrintEvents(frames, timer);
+    if (floor == nullptr) return;
+    PrintFloorScene(floor->scene());
+    for (const FloorTimes* t : {&least, &paired, &inOrder, &whole})
+        std::printf("  floor, %-46s median frame: %6.0f us issued, %6.0f us to the end of the wait, %6.0f us "
+                    "main-thread CPU\n",
+                    t->name, Median(t->issued), Median(t->waited), Median(t->cpu));
+    const double issued = Median(least.issued), waited = Median(least.waited);
+    std::printf(
+        "  the scenery's events (%.0f us wall) against the floor of their draws: %.2f times its issue (%.0f us), "
+        "%.2f times its frame to the end of the wait (%.0f us); goal 2000 us\n",
+        figures->eventsWall, issued > 0 ? figures->eventsWall / issued : 0.0, issued,
+        waited > 0 ? figures->eventsWall / waited : 0.0, waited);
 }
 
 void BM_RoomFrame(benchmark::State& state) {
@@ -380,7 +440,12 @@ void BM_RoomFrame(benchmark::State& state) {
     std::printf("%s room, median frame: %.0f us wall, %.0f us main-thread CPU\n", name, figures.frameWall,
                 figures.frameCpu);
     std::printf("%s room, the scenery's Step and Draw events, over %d more frames:\n", name, g_eventFrames);
-    TimeEvents(g_eventFrames, &figures);
+    if (scenery) {
+        bench::scenery_floor::Floor floor(bench::scenery_floor::Capture());
+        TimeEvents(g_eventFrames, &figures, &floor);
+    } else {
+        TimeEvents(g_eventFrames, &figures, nullptr);
+    }
     std::printf(
         "%s room, the scenery's Step and Draw events, median frame: %.0f us wall, %.0f us main-thread "
         "CPU%s\n",

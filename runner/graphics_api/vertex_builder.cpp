@@ -506,7 +506,10 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
         DebugConsole_Printf("Draw failed due to invalid input layout\n");
         return;
     }
-    D3DStateManager::Apply(D3DStateManager_Get(), true);
+    // A game's shader reads only its own constant buffers (bound below): the built-in ones
+    // are left dirty for the next draw through a built-in shader instead of being written and
+    // bound for this one.
+    D3DStateManager::Apply(D3DStateManager_Get(), !userShader);
     if (!userShader) ps = PixelShader(b, pair, PixelVariant(D3DStateManager_Get().desc));
     if (userShader) Shader_ApplyProgramBuffers();
     device->SetVertexBuffer(buffer, static_cast<uint32_t>(stride), offset);

@@ -147,9 +147,20 @@ struct KeepBoundTexture {
     KeepBoundTexture& operator=(const KeepBoundTexture&) = delete;
 };
 
+// One enabled vertex attribute: the location a program reads it at and where each vertex
+// holds it.
+struct AttributePointer {
+    GLuint location = 0;
+    GpuElementFormat format = GpuElementFormat::Float1;
+    uint32_t offset = 0;
+    bool operator==(const AttributePointer&) const = default;
+};
+
 struct Program {
     GLuint name = 0;
     std::unordered_map<std::string, GLint> attributes;
+    // The attributes each input layout feeds this program, worked out at its first draw.
+    std::unordered_map<GpuHandle, std::vector<AttributePointer>> pointers;
 };
 
 class GLDevice : public GpuDevice, public GpuTexturePresenter {
@@ -188,7 +199,13 @@ public:
         glGenBuffers(1, &o.name);
         const GLenum target = Target(desc);
         glBindBuffer(target, o.name);
-        glBufferData(target, desc.size, initial, desc.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        // Constant buffers are refilled whenever their values change, so they are made for
+        // dynamic use: Mesa formats a performance warning at every refill of a buffer made for
+        // static use, whether or not anything reads its debug output.
+        const GLenum usage = desc.dynamic                           ? GL_STREAM_DRAW
+                             : desc.kind == GpuBufferKind::Constant ? GL_DYNAMIC_DRAW
+                                                                    : GL_STATIC_DRAW;
+        glBufferData(target, desc.size, initial, usage);
         if (glGetError() == GL_OUT_OF_MEMORY) {
             glDeleteBuffers(1, &o.name);
             return HR_E_OUTOFMEMORY;
@@ -555,15 +572,20 @@ public:
         // An offset of whole vertices becomes the first vertex drawn, so the attributes point
         // at the buffer's start and draws one after another from one buffer keep the same
         // vertex arrays: GL then has no vertex set-up to validate again.
+        // Draws whose programs read the same elements at the same locations share the arrays
+        // too (the built-in pairs and the game's shaders get one location each for position,
+        // colour and texture coordinates), so a shader switch between draws from one buffer
+        // sets no vertex state either.
         const bool whole = stride_ != 0 && offset_ % stride_ == 0;
-        const VertexArrays wanted{vertexBuffer_, layout_, vs_, ps_, stride_, whole ? 0 : offset_};
-        if (!(wanted == arrays_)) {
+        const VertexArrays wanted{vertexBuffer_, stride_, whole ? 0 : offset_};
+        const std::vector<AttributePointer>& pointers = PointersFor(*program, layout_, *layout);
+        if (!(wanted == arrays_) || pointers != pointers_) {
             glBindBuffer(GL_ARRAY_BUFFER, buffer->name);
             for (GLuint i = 0; i < enabledAttributes_; ++i) glDisableVertexAttribArray(i);
             enabledAttributes_ = 0;
-            for (size_t i = 0; i < layout->layout.size(); ++i)
-                BindAttribute(*program, *layout, i, wanted.base);
+            for (const AttributePointer& a : pointers) Point(a, wanted.base);
             arrays_ = wanted;
+            pointers_ = pointers;
         }
         const uint32_t first = start + (whole ? offset_ / stride_ : 0);
         glDrawArrays(Topology(topology_), static_cast<GLint>(first), static_cast<GLsizei>(count));
@@ -906,14 +928,28 @@ private:
         }
     }
 
-    void BindAttribute(const Program& program, const Object& layout, size_t i, uint32_t base) {
-        auto it = program.attributes.find(layout.layoutNames[i]);
-        if (it == program.attributes.end() || it->second < 0) return;
-        const GLuint location = static_cast<GLuint>(it->second);
-        const GpuInputElement& e = layout.layout[i];
-        const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(base + e.offset));
+    // What the layout (handle, object) feeds the program: its elements that the program reads.
+    static const std::vector<AttributePointer>& PointersFor(Program& program, GpuHandle handle,
+                                                            const Object& layout) {
+        auto [it, made] = program.pointers.try_emplace(handle);
+        if (!made) return it->second;
+        for (size_t i = 0; i < layout.layout.size(); ++i) {
+            auto found = program.attributes.find(layout.layoutNames[i]);
+            if (found == program.attributes.end() || found->second < 0) continue;
+            it->second.push_back(
+                {static_cast<GLuint>(found->second), layout.layout[i].format, layout.layout[i].offset});
+        }
+        // By location, so layouts that list the same elements in another order compare equal.
+        std::sort(it->second.begin(), it->second.end(),
+                  [](const AttributePointer& x, const AttributePointer& y) { return x.location < y.location; });
+        return it->second;
+    }
+
+    void Point(const AttributePointer& a, uint32_t base) {
+        const GLuint location = a.location;
+        const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(base + a.offset));
         const GLsizei stride = static_cast<GLsizei>(stride_);
-        switch (e.format) {
+        switch (a.format) {
             case GpuElementFormat::Float2:
                 glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE, stride, at);
                 break;
@@ -951,14 +987,16 @@ private:
     bool composite_ = false;
     bool depthStencilUsed_ = false;  // the bound depth-stencil state tests depth or stencil
     GLuint enabledAttributes_ = 0;
-    // What the enabled vertex attributes were last pointed at (all zero: nothing yet). Handles
-    // are never given out twice, so a released buffer, layout or shader cannot match.
+    // What the enabled vertex attributes were last pointed at (all zero: nothing yet): the
+    // buffer, its stride and base, and each attribute. Handles are never given out twice, so a
+    // released buffer cannot match.
     struct VertexArrays {
-        GpuHandle buffer = 0, layout = 0, vs = 0, ps = 0;
+        GpuHandle buffer = 0;
         uint32_t stride = 0, base = 0;
         bool operator==(const VertexArrays&) const = default;
     };
     VertexArrays arrays_;
+    std::vector<AttributePointer> pointers_;
     GpuHandle target_ = 0, vertexBuffer_ = 0, layout_ = 0, vs_ = 0, ps_ = 0;
     uint32_t stride_ = 0, offset_ = 0;
     GpuTopology topology_ = GpuTopology::TriangleList;

@@ -53,6 +53,50 @@ TEST_F(GLShaderTest, AnInvertShaderDrawsTheInverseOfTheVertexColourTimesItsTint)
     EXPECT_TRUE(Near(At(pixels, 20, 40), 0xFF000000u)) << std::hex << At(pixels, 20, 40);
 }
 
+// The invert pair with its inputs at locations of its own choosing: colour at 0, position
+// at 1, the other way round from the built-in shaders.
+datafile::ShaderEntry SwappedInvertEntry() {
+    datafile::ShaderEntry e = InvertEntry("sh_invert_swapped");
+    std::string& code = e.vertex->code;
+    const std::string position = "in vec3 in_POSITION0;", colour = "in vec4 in_COLOR0;";
+    code.replace(code.find(position), position.size(), "layout(location = 1) in vec3 in_POSITION0;");
+    code.replace(code.find(colour), colour.size(), "layout(location = 0) in vec4 in_COLOR0;");
+    return e;
+}
+
+// Batches one after another from the vertex ring buffer, switching program at every batch:
+// the device keeps its vertex arrays across a switch only when both programs read the same
+// elements at the same locations, so each square must land where it was built and come out
+// in its own program's colour, whether the invert pair reads position and colour where the
+// built-in shaders do or (swapped) elsewhere.
+TEST_F(GLShaderTest, BatchesSwitchingProgramsEachDrawTheirOwnSquareThroughTheirOwnProgram) {
+    Shader_FreeAll();
+    image_ = Image({{InvertEntry(), SwappedInvertEntry()}});
+    std::string error;
+    ASSERT_TRUE(Load(image_, &error)) << error;
+    ASSERT_FALSE(Shader_Get(1)->hasError) << Shader_Get(1)->errorText;
+    constexpr uint32_t kBlack = 0xFF000000u, kColour = 0xFF3080C0u, kInverse = 0xFFCF7F3Fu;
+    const int32_t shaders[] = {0, -1, 1, -1, 1, 0, 1, -1};  // -1: the built-in shader
+    GR_D3D_Clear(kBlack, 1.0f, 7);
+    for (int32_t i = 0; i < 8; ++i) {
+        Shader_SetCurrent(shaders[i]);
+        if (shaders[i] >= 0)
+            Shader_SetUniformF(Shader_GetUniform(Shader_Get(shaders[i]), "tint"), 4, 1.0, 1.0, 1.0, 1.0);
+        const float x = 2.0f + 7.0f * float(i);
+        Rect(x, 8, x + 5, 14, kColour);
+        VertexBuilder_Flush();
+    }
+    Shader_SetCurrent(-1);
+    const auto p = Read();
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t x = 2 + 7 * i;
+        const uint32_t want = shaders[i] >= 0 ? kInverse : kColour;
+        EXPECT_TRUE(Near(At(p, x + 2, 11), want, 2)) << "square " << i << ": " << std::hex << At(p, x + 2, 11);
+        EXPECT_EQ(At(p, x - 1, 11), kBlack) << "left of square " << i;
+        EXPECT_EQ(At(p, x + 2, 15), kBlack) << "below square " << i;
+    }
+}
+
 TEST_F(GLShaderTest, ShortVectorArrayElementsReachTheShaderFromTheirSlots) {
     Shader_SetCurrent(0);
     Shader_SetUniformF(Shader_GetUniform(Shader_Get(0), "tint"), 4, 0.0, 0.0, 0.0, 1.0);
