@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,28 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The calling thread's processor time in milliseconds (on llvmpipe the calling thread
+// validates, sets up and bins; its worker threads rasterise and shade).
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall and calling-thread times of one side's frames.
+struct Side {
+    std::vector<double> wall, thread;
+    template <typename Frame>
+    void Time(Frame frame) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadMs();
+        frame();
+        thread.push_back(ThreadMs() - cpu);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+};
+
 // Our frame and the floor's, alternately (which goes first alternates too), each timed to
 // the end of its read-back.
 void BM_ChainAgainstFloor(benchmark::State& state) {
@@ -218,26 +241,20 @@ void BM_ChainAgainstFloor(benchmark::State& state) {
     PostChainFloor floor(static_cast<int>(kWidth), static_cast<int>(kHeight),
                          reinterpret_cast<const uint32_t*>(scene.get()));
     const int only = static_cast<int>(state.range(0));
-    std::vector<double> ours, floors;
-    const auto timed = [](std::vector<double>& into, auto frame) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        into.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    };
+    Side ours, floors;
     Start_Frame();
     bool oursFirst = true;
     for (auto _ : state) {
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == oursFirst)
-                timed(ours, [&] { chain.Frame(only); });
+                ours.Time([&] { chain.Frame(only); });
             else
-                timed(floors, [&] { floor.Frame(only); });
+                floors.Time([&] { floor.Frame(only); });
         }
         oursFirst = !oursFirst;
     }
     GR_D3D_EndFrame();
-    const double a = Median(ours), f = Median(floors);
+    const double a = Median(ours.wall), f = Median(floors.wall);
     state.counters["ours_ms"] = a;
     state.counters["floor_ms"] = f;
     state.counters["ratio"] = f > 0 ? a / f : 0;
@@ -248,9 +265,10 @@ void BM_ChainAgainstFloor(benchmark::State& state) {
     for (size_t i = 0; mine != nullptr && i < pixels; ++i)
         differ += std::memcmp(&mine[i * 4], &theirs[i * 4], 4) != 0;
     std::printf(
-        "pass %d: ours %.3f ms, floor %.3f ms, ratio %.2f; pictures %016llx and %016llx, %zu of %zu pixels "
-        "differ\n",
-        only, a, f, f > 0 ? a / f : 0, static_cast<unsigned long long>(Hash(mine.get(), pixels * 4)),
+        "pass %d: ours %.3f ms (thread %.3f), floor %.3f ms (thread %.3f), ratio %.2f; pictures %016llx and "
+        "%016llx, %zu of %zu pixels differ\n",
+        only, a, Median(ours.thread), f, Median(floors.thread), f > 0 ? a / f : 0,
+        static_cast<unsigned long long>(Hash(mine.get(), pixels * 4)),
         static_cast<unsigned long long>(Hash(theirs.data(), pixels * 4)), differ, pixels);
 }
 
