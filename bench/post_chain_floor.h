@@ -13,8 +13,8 @@
 //   S drawn into the screen, then a one-pixel read-back                             1
 //
 // 26 full-target draws. A copy is a draw here as in the runner: a surface copy blends into
-// any surface but the first, so a copy of a translucent picture is a blended textured quad,
-// not a blit. Each draw samples what the one before drew, so none can be merged with it;
+// every surface but surface 0, so a copy of a translucent picture is a blended textured
+// quad, not a blit. Each draw samples what the one before drew, so none can be merged with it;
 // the blur samples point-wise where every tap falls on a texel centre (the picture's own
 // size at window scale 1), which gives the interpolated taps' values. Uniform buffers are
 // filled once, since the values do not change from frame to frame.
