@@ -338,7 +338,7 @@ TEST_F(PostPassesGlTest, BloomOnNoiseEqualsItsInterpolatedSteps) {
 // noise with translucent pixels: surface 0 (the first made once the table is reset) is the
 // one a surface copy replaces pixels in instead of blending over them.
 TEST_F(PostPassesGlTest, PassesLeaveTheSamePixelsWhateverThePicturesSurfaceId) {
-    Local centre, colour, out;
+    Local centre, colour;
     MakeArray(centre, {100, 60});
     MakeArray(colour, {200, 40, 90});
     SetGlobal("ROOM_DARK_ITERS", 1);
