@@ -5,15 +5,23 @@
 // 2 ms a frame (llvmpipe with 4 threads: LP_NUM_THREADS=4). The argument -1 runs the whole
 // chain; 0-5 one pass alone over the same frame, to show which pass costs what.
 //
+// BM_ChainAgainstFloor runs the same frames side by side with the hand-made GL floor of
+// post_chain_floor.h, round by round (so load on the machine hits both alike), and prints
+// both medians, their ratio and both pictures' hashes.
+//
 // RUNNER_BENCH_ITERATIONS=N runs each case exactly N frames (an instruction count under
 // callgrind then compares two builds without the noise of a loaded machine), and after the
 // frames each case prints a hash of the picture it left, so a change that should keep the
 // pixels can be checked to keep them (RUNNER_BENCH_NOISE=1 hashes a noise picture instead).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -26,6 +34,7 @@
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/vertex_builder.h"
 #include "headless_device.h"
+#include "post_chain_floor.h"
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
@@ -103,49 +112,66 @@ enum Pass { kBrightSat, kChroma, kBloom, kFov, kLut, kRadial, kPassCount };
 
 void RunPass(int pass, const Local& a, const Local& b, const Local& fov, const Local& centre) {
     switch (pass) {
-        case kBrightSat: return Run(qvl_Script_draw_surface_bright_sat, a, b, 0.0, 1.1);
-        case kChroma: return Run(qvl_Script_draw_surface_chroma_aberration, a, b, 2.0);
-        case kBloom: return Run(qvl_Script_draw_surface_bloom, a, b);
-        case kFov: return Run(qvl_Script_draw_surface_fov, a, b, fov);
-        case kLut: return Run(qvl_Script_draw_surface_recolorize_LUT, a, b, 0.5, -1.0);
-        case kRadial: return Run(qvl_Script_draw_surface_radial_blur, a, b, centre, 0.1, 1.0);
+        case kBrightSat:
+            return Run(qvl_Script_draw_surface_bright_sat, a, b, 0.0, 1.1);
+        case kChroma:
+            return Run(qvl_Script_draw_surface_chroma_aberration, a, b, 2.0);
+        case kBloom:
+            return Run(qvl_Script_draw_surface_bloom, a, b);
+        case kFov:
+            return Run(qvl_Script_draw_surface_fov, a, b, fov);
+        case kLut:
+            return Run(qvl_Script_draw_surface_recolorize_LUT, a, b, 0.5, -1.0);
+        case kRadial:
+            return Run(qvl_Script_draw_surface_radial_blur, a, b, centre, 0.1, 1.0);
     }
 }
 
-// FNV-1a of the surface's pixels read back.
-uint64_t PictureHash(const Local& surface) {
-    const int32_t id = static_cast<int32_t>(surface.v.real);
-    const int32_t w = GR_Surface_Get_Width(id), h = GR_Surface_Get_Height(id);
-    std::unique_ptr<uint8_t[]> pixels =
-        GR_Texture_ReadRect(Texture_GetDeviceTexture(GR_Surface_Get_Texture(id)), 0, 0, w, h);
+// FNV-1a of count bytes.
+uint64_t Hash(const uint8_t* bytes, size_t count) {
     uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; pixels != nullptr && i < size_t(w) * size_t(h) * 4; ++i)
-        hash = (hash ^ pixels[i]) * 1099511628211ull;
+    for (size_t i = 0; bytes != nullptr && i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
 }
 
-void BM_PostPassChain(benchmark::State& state) {
-    if (!bench::StartHeadlessDevice(static_cast<int>(kWidth), static_cast<int>(kHeight)))
-        return state.SkipWithError("no GL context");
-    // Loaded once for every case, so a fixed-count run times frames, not loads.
-    static const bool loaded = bench::LoadGame();
-    if (!loaded) return state.SkipWithError("no game data file");
-    auto room = std::make_unique<CRoom>();
-    g_CurrentRoom = room.get();
-    Settings();
-    Local scene, a, b, fov, out, centre;
-    CallBuiltin(bi::surface_create, scene, kWidth, kHeight);
-    CallBuiltin(bi::surface_create, a, kWidth, kHeight);
-    CallBuiltin(bi::surface_create, b, kWidth, kHeight);
-    CallBuiltin(bi::surface_create, fov, kWidth, kHeight);
-    Paint(scene);
-    {
+// The surface's pixels read back, row 0 first.
+std::unique_ptr<uint8_t[]> Pixels(const Local& surface) {
+    const int32_t id = static_cast<int32_t>(surface.v.real);
+    return GR_Texture_ReadRect(Texture_GetDeviceTexture(GR_Surface_Get_Texture(id)), 0, 0,
+                               GR_Surface_Get_Width(id), GR_Surface_Get_Height(id));
+}
+
+uint64_t PictureHash(const Local& surface) {
+    const int32_t id = static_cast<int32_t>(surface.v.real);
+    return Hash(Pixels(surface).get(),
+                size_t(GR_Surface_Get_Width(id)) * size_t(GR_Surface_Get_Height(id)) * 4);
+}
+
+// The chain's surfaces: the painted scene, the overlay's surfA, surfB and surfFOV, and the
+// radial blur's centre.
+struct ChainScene {
+    Local scene, a, b, fov, centre;
+    std::unique_ptr<CRoom> room = std::make_unique<CRoom>();
+
+    ChainScene() {
+        g_CurrentRoom = room.get();
+        Settings();
+        for (Local* s : {std::addressof(scene), std::addressof(a), std::addressof(b), std::addressof(fov)})
+            CallBuiltin(bi::surface_create, *s, kWidth, kHeight);
+        Paint(scene);
+        Local out;
         CompiledFrame f("bench_post_passes", nullptr, nullptr, &out.v, 0, nullptr, 0);
         NewArray(f, &centre.v, 192.0, 108.0);
     }
-    const int only = static_cast<int>(state.range(0));
-    Start_Frame();
-    for (auto _ : state) {
+    ~ChainScene() {
+        Local out;
+        for (const RValue* surface : {&scene, &a, &b, &fov}) CallBuiltin(bi::surface_free, out, *surface);
+        g_CurrentRoom = nullptr;
+    }
+    // One frame of the overlay: the scene copied into surfA, the passes (only the one
+    // numbered `only` when it is 0 to 5), surfA drawn to the screen, the read-back.
+    void Frame(int only) {
+        Local out;
         CallBuiltin(bi::draw_set_alpha, out, 1.0);
         CallBuiltin(bi::surface_copy, out, a, 0.0, 0.0, scene);
         for (int pass = 0; pass < kPassCount; ++pass)
@@ -155,10 +181,95 @@ void BM_PostPassChain(benchmark::State& state) {
         bench::SyncScreen();
         VertexBuilder_EndFrame();
     }
+};
+
+bool Start(benchmark::State& state) {
+    if (!bench::StartHeadlessDevice(static_cast<int>(kWidth), static_cast<int>(kHeight))) {
+        state.SkipWithError("no GL context");
+        return false;
+    }
+    // Loaded once for every case, so a fixed-count run times frames, not loads.
+    static const bool loaded = bench::LoadGame();
+    if (!loaded) state.SkipWithError("no game data file");
+    return loaded;
+}
+
+void BM_PostPassChain(benchmark::State& state) {
+    if (!Start(state)) return;
+    ChainScene chain;
+    const int only = static_cast<int>(state.range(0));
+    Start_Frame();
+    for (auto _ : state) chain.Frame(only);
     GR_D3D_EndFrame();
-    std::printf("pass %d: picture %016llx\n", only, static_cast<unsigned long long>(PictureHash(a)));
-    for (const RValue* surface : {&scene, &a, &b, &fov}) CallBuiltin(bi::surface_free, out, *surface);
-    g_CurrentRoom = nullptr;
+    std::printf("pass %d: picture %016llx\n", only, static_cast<unsigned long long>(PictureHash(chain.a)));
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The calling thread's processor time in milliseconds (on llvmpipe the calling thread
+// validates, sets up and bins; its worker threads rasterise and shade).
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Wall and calling-thread times of one side's frames.
+struct Side {
+    std::vector<double> wall, thread;
+    template <typename Frame>
+    void Time(Frame frame) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadMs();
+        frame();
+        thread.push_back(ThreadMs() - cpu);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+};
+
+// Our frame and the floor's, alternately (which goes first alternates too), each timed to
+// the end of its read-back.
+void BM_ChainAgainstFloor(benchmark::State& state) {
+    if (!Start(state)) return;
+    ChainScene chain;
+    const std::unique_ptr<uint8_t[]> scene = Pixels(chain.scene);
+    PostChainFloor floor(static_cast<int>(kWidth), static_cast<int>(kHeight),
+                         reinterpret_cast<const uint32_t*>(scene.get()));
+    const int only = static_cast<int>(state.range(0));
+    Side ours, floors;
+    Start_Frame();
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == oursFirst)
+                ours.Time([&] { chain.Frame(only); });
+            else
+                floors.Time([&] { floor.Frame(only); });
+        }
+        oursFirst = !oursFirst;
+    }
+    GR_D3D_EndFrame();
+    const double a = Median(ours.wall), f = Median(floors.wall);
+    state.counters["ours_ms"] = a;
+    state.counters["floor_ms"] = f;
+    state.counters["ratio"] = f > 0 ? a / f : 0;
+    const size_t pixels = size_t(kWidth) * size_t(kHeight);
+    const std::unique_ptr<uint8_t[]> mine = Pixels(chain.a);
+    const std::vector<uint8_t> theirs = floor.Picture();
+    size_t differ = 0;
+    for (size_t i = 0; mine != nullptr && i < pixels; ++i)
+        differ += std::memcmp(&mine[i * 4], &theirs[i * 4], 4) != 0;
+    std::printf(
+        "pass %d: ours %.3f ms (thread %.3f), floor %.3f ms (thread %.3f), ratio %.2f; pictures %016llx and "
+        "%016llx, %zu of %zu pixels differ\n",
+        only, a, Median(ours.thread), f, Median(floors.thread), f > 0 ? a / f : 0,
+        static_cast<unsigned long long>(Hash(mine.get(), pixels * 4)),
+        static_cast<unsigned long long>(Hash(theirs.data(), pixels * 4)), differ, pixels);
 }
 
 void Cases(benchmark::internal::Benchmark* b) {
@@ -166,6 +277,7 @@ void Cases(benchmark::internal::Benchmark* b) {
     if (const char* n = std::getenv("RUNNER_BENCH_ITERATIONS")) b->Iterations(std::atoi(n));
 }
 BENCHMARK(BM_PostPassChain)->Apply(Cases);
+BENCHMARK(BM_ChainAgainstFloor)->Apply(Cases);
 
 }  // namespace
 

@@ -65,7 +65,16 @@ void DrawThrough(CompiledFrame& f, const RValue& target, const RValue& source, d
     Builtin(f, bi::surface_reset_target, nullptr);
 }
 
-// Filter in place: T := S, S drawn through the shader over T, then T copied back into S.
+// target := source drawn back over it untinted and opaque, as a copy draws, but blended
+// whatever the target's id: a copy into surface 0 replaces its pixels instead, which would
+// leave other pixels in surface 0 than in any other surface.
+void DrawBack(CompiledFrame& f, const RValue& target, const RValue& source) {
+    Builtin(f, bi::surface_set_target, nullptr, target);
+    Builtin(f, bi::draw_surface_ext, nullptr, source, 0.0, 0.0, 1.0, 1.0, 0.0, 16777215.0, 1.0);
+    Builtin(f, bi::surface_reset_target, nullptr);
+}
+
+// Filter in place: T := S, S drawn through the shader over T, then T drawn back into S.
 template <typename Set>
 void FilterInPlace(CompiledFrame& f, const RValue& s, const RValue& t, double shader, Set set) {
     f.line(1);
@@ -73,7 +82,7 @@ void FilterInPlace(CompiledFrame& f, const RValue& s, const RValue& t, double sh
     f.line(2);
     DrawThrough(f, t, s, shader, set);
     f.line(6);
-    Builtin(f, bi::surface_copy, nullptr, s, 0.0, 0.0, t);
+    DrawBack(f, s, t);
 }
 
 // True when the blur's texel size is the surface's own texel, as at window scale 1 on a
@@ -207,6 +216,10 @@ RValue* qvl_Script_draw_surface_bloom(QVL_PARAMS) {
     Builtin(f, bi::surface_get_width, &width.v, s);
     Builtin(f, bi::surface_get_height, &height.v, s);
     Builtin(f, bi::surface_create, &spare.v, width, height);
+    // A new surface's pixels are undefined, and the blur draws translucent pixels over them.
+    Builtin(f, bi::surface_set_target, nullptr, spare);
+    Builtin(f, bi::draw_clear_alpha, nullptr, 0.0, 0.0);
+    Builtin(f, bi::surface_reset_target, nullptr);
     Builtin(f, bi::surface_copy, nullptr, t, 0.0, 0.0, s);
     f.line(2);
     DrawThrough(f, t, s, kBloomBright, [&] {
@@ -245,7 +258,7 @@ RValue* qvl_Script_draw_surface_bloom(QVL_PARAMS) {
         Builtin(f, bi::surface_get_texture, &texture.v, t);
         Builtin(f, bi::texture_set_stage, nullptr, sampler, texture);
     });
-    Builtin(f, bi::surface_copy, nullptr, s, 0.0, 0.0, spare);
+    DrawBack(f, s, spare);
     Builtin(f, bi::surface_free, nullptr, spare);
     return result;
 }

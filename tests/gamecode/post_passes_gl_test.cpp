@@ -183,13 +183,16 @@ protected:
         Do("surface_reset_target");
     }
     // The bloom's steps spelt out with interpolated sampling for the whole blur: the scene kept
-    // in a spare surface, the bright pass, the two blur directions, the composite over the
-    // horizontal blur and the copy back.
+    // in a spare surface made clear, the bright pass, the two blur directions, the composite
+    // over the horizontal blur and the spare drawn back, opaque, into the picture.
     static void InterpolatedBloom(const Local& s, const Local& t, double scale, double threshold,
                                   double range, double intensity, double blur, double darken,
                                   double saturation) {
         Local spare, sampler, texture, key;
         CallBuiltin("surface_create", spare, 384.0, 216.0);
+        Do("surface_set_target", spare);
+        Do("draw_clear_alpha", 0.0, 0.0);
+        Do("surface_reset_target");
         Do("surface_copy", t, 0.0, 0.0, s);
         Through(t, s, 3, [&] {
             SetF(3, "bloom_threshold", threshold);
@@ -214,7 +217,9 @@ protected:
             CallBuiltin("surface_get_texture", texture, t);
             Do("texture_set_stage", sampler, texture);
         });
-        Do("surface_copy", s, 0.0, 0.0, spare);
+        Do("surface_set_target", s);
+        Do("draw_surface_ext", spare, 0.0, 0.0, 1.0, 1.0, 0.0, 16777215.0, 1.0);
+        Do("surface_reset_target");
         Do("surface_free", spare);
     }
 
@@ -311,18 +316,9 @@ TEST_F(PostPassesGlTest, BloomTakesItsDefaultsAndKeepsTheSceneWithAGlow) {
 // At window scale 1 on surfaces of the base size every blur tap falls on a texel centre and
 // the pass samples point-wise; at scale 2 the taps fall between texels and it interpolates.
 // Either way both surfaces end as the steps with interpolated sampling leave them, to the
-// last bit, on noise with translucent pixels. (The pass is run once first: the first call
-// in a process leaves other pixels than every later one, whichever way the blur samples.)
+// last bit, on noise with translucent pixels.
 TEST_F(PostPassesGlTest, BloomOnNoiseEqualsItsInterpolatedSteps) {
     Local out;
-    {
-        Local s, t;
-        Noise(s, 384, 216, 3, false);
-        Noise(t, 384, 216, 5, false);
-        Call(qvl_Script_draw_surface_bloom, out, s, t, 0.3, 0.1, 0.8, 0.2, 0.1, 0.6);
-        Do("surface_free", s);
-        Do("surface_free", t);
-    }
     for (const double scale : {1.0, 2.0}) {
         SetScale(scale);
         Local s, t, want_s, want_t;
@@ -335,6 +331,75 @@ TEST_F(PostPassesGlTest, BloomOnNoiseEqualsItsInterpolatedSteps) {
         EXPECT_TRUE(Texels(s) == Texels(want_s)) << "the picture at scale " << scale;
         EXPECT_TRUE(Texels(t) == Texels(want_t)) << "the scratch at scale " << scale;
         for (const RValue* surface : {&s, &t, &want_s, &want_t}) Do("surface_free", *surface);
+    }
+}
+
+// Each pass leaves the same pixels in its picture whatever the picture's surface id, on
+// noise with translucent pixels: surface 0 (the first made once the table is reset) is the
+// one a surface copy replaces pixels in instead of blending over them.
+TEST_F(PostPassesGlTest, PassesLeaveTheSamePixelsWhateverThePicturesSurfaceId) {
+    Local centre, colour;
+    MakeArray(centre, {100, 60});
+    MakeArray(colour, {200, 40, 90});
+    SetGlobal("ROOM_DARK_ITERS", 1);
+    SetGlobal("ROOM_DARK", 0.5);
+    using Surfaces = const Local(&)[3];
+    const struct {
+        const char* pass;
+        void (*run)(Surfaces, const Local& centre, const Local& colour);
+    } kPasses[] = {
+        {"recolour",
+         [](Surfaces p, const Local&, const Local& c) {
+             Local o;
+             Call(qvl_Script_draw_surface_recolorize, o, p[0], p[1], c);
+         }},
+        {"lookup",
+         [](Surfaces p, const Local&, const Local&) {
+             Local o;
+             Call(qvl_Script_draw_surface_recolorize_LUT, o, p[0], p[1], 0.7);
+         }},
+        {"bloom",
+         [](Surfaces p, const Local&, const Local&) {
+             Local o;
+             Call(qvl_Script_draw_surface_bloom, o, p[0], p[1], 0.3, 0.1, 0.8, 0.2, 0.1, 0.6);
+         }},
+        {"brightness",
+         [](Surfaces p, const Local&, const Local&) {
+             Local o;
+             Call(qvl_Script_draw_surface_bright_sat, o, p[0], p[1], 1.2, 0.8);
+         }},
+        {"chroma",
+         [](Surfaces p, const Local&, const Local&) {
+             Local o;
+             Call(qvl_Script_draw_surface_chroma_aberration, o, p[0], p[1], 2.0);
+         }},
+        {"radial",
+         [](Surfaces p, const Local& at, const Local&) {
+             Local o;
+             Call(qvl_Script_draw_surface_radial_blur, o, p[0], p[1], at, 0.2, 1.1);
+         }},
+        {"field of view",
+         [](Surfaces p, const Local&, const Local&) {
+             Local o;
+             Call(qvl_Script_draw_surface_fov, o, p[0], p[1], p[2]);
+         }},
+    };
+    for (const auto& c : kPasses) {
+        GR_Surface_Reset();
+        Local zero[3], later[3];
+        // The picture, the scratch and the field of view's third surface, alike in both sets.
+        const auto make = [](Local(&surfaces)[3]) {
+            for (uint32_t i = 0; i < 3; ++i) Noise(surfaces[i], 128, 72, 11 + 12 * i, false);
+        };
+        make(zero);
+        make(later);
+        ASSERT_EQ(zero[0].Real(), 0) << "the first surface after a reset";
+        c.run(zero, centre, colour);
+        c.run(later, centre, colour);
+        EXPECT_TRUE(Texels(zero[0]) == Texels(later[0])) << "the picture, " << c.pass;
+        EXPECT_TRUE(Texels(zero[1]) == Texels(later[1])) << "the scratch, " << c.pass;
+        for (const Local& surface : zero) Do("surface_free", surface);
+        for (const Local& surface : later) Do("surface_free", surface);
     }
 }
 
