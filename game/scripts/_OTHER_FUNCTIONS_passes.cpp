@@ -65,12 +65,13 @@ void DrawThrough(CompiledFrame& f, const RValue& target, const RValue& source, d
     Builtin(f, bi::surface_reset_target, nullptr);
 }
 
-// target := source drawn back over it untinted and opaque, as a copy draws, but blended
-// whatever the target's id: a copy into surface 0 replaces its pixels instead, which would
-// leave other pixels in surface 0 than in any other surface.
+// target := source drawn back over it with no shader, blended like every other draw of the
+// passes (with the blend mode and draw alpha in force). A copy would not do: a copy into
+// surface 0 replaces its pixels where one into any other surface blends, so a picture in
+// surface 0 would come out other than the same picture anywhere else.
 void DrawBack(CompiledFrame& f, const RValue& target, const RValue& source) {
     Builtin(f, bi::surface_set_target, nullptr, target);
-    Builtin(f, bi::draw_surface_ext, nullptr, source, 0.0, 0.0, 1.0, 1.0, 0.0, 16777215.0, 1.0);
+    Builtin(f, bi::draw_surface, nullptr, source, 0.0, 0.0);
     Builtin(f, bi::surface_reset_target, nullptr);
 }
 

@@ -218,7 +218,7 @@ protected:
             Do("texture_set_stage", sampler, texture);
         });
         Do("surface_set_target", s);
-        Do("draw_surface_ext", spare, 0.0, 0.0, 1.0, 1.0, 0.0, 16777215.0, 1.0);
+        Do("draw_surface", spare, 0.0, 0.0);
         Do("surface_reset_target");
         Do("surface_free", spare);
     }
