@@ -107,7 +107,9 @@ bool Host_CrashHandlerPrepareThread() {
     // start, say) frees that stack itself at thread exit and must find its own there.
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return true;
-    auto memory = std::make_unique<char[]>(kAltStackBytes);
+    // Left unwritten: a zeroed stack would make every thread's pages resident for a stack
+    // that is used only when a crash signal arrives.
+    auto memory = std::make_unique_for_overwrite<char[]>(kAltStackBytes);
     stack_t stack{};
     stack.ss_sp = memory.get();
     stack.ss_size = kAltStackBytes;

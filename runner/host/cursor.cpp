@@ -24,6 +24,8 @@ bool IsHiddenEntry(int32_t index) {
 
 struct CursorTable {
     std::array<SDL_Cursor*, kHostCursorCount> cursors{};
+    std::array<bool, kHostCursorCount> tried{};  // made, or refused by the driver
+    bool open = false;                           // between LoadTable and FreeTable
     int32_t current = -1;
 };
 
@@ -32,20 +34,23 @@ CursorTable& Table() {
     return table;
 }
 
+// The cursor of entry index, made the first time it is asked for: creating all of them with
+// the window asks the display for each one, and a game shows one or two.
+SDL_Cursor* CursorOf(CursorTable& t, int32_t index) {
+    const auto i = static_cast<size_t>(index);
+    if (!t.open || IsHiddenEntry(index)) return nullptr;
+    if (!t.tried[i]) {
+        t.tried[i] = true;
+        t.cursors[i] = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(kSystemCursors[i]));
+    }
+    return t.cursors[i];
+}
+
 }  // namespace
 
-int32_t HostCursor_LoadTable() {
+void HostCursor_LoadTable() {
     HostCursor_FreeTable();
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
-    int32_t made = 0;
-    CursorTable& t = Table();
-    for (int32_t i = 0; i < kHostCursorCount; ++i) {
-        if (IsHiddenEntry(i)) continue;
-        const auto id = static_cast<SDL_SystemCursor>(kSystemCursors[static_cast<size_t>(i)]);
-        t.cursors[static_cast<size_t>(i)] = SDL_CreateSystemCursor(id);
-        if (t.cursors[static_cast<size_t>(i)] != nullptr) ++made;
-    }
-    return made;
+    Table().open = SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
 void HostCursor_FreeTable() {
@@ -54,6 +59,8 @@ void HostCursor_FreeTable() {
         if (c != nullptr) SDL_FreeCursor(c);
         c = nullptr;
     }
+    t.tried.fill(false);
+    t.open = false;
     t.current = -1;
 }
 
@@ -66,7 +73,7 @@ bool HostCursor_Set(int32_t index) {
         SDL_ShowCursor(SDL_DISABLE);
         return true;
     }
-    if (SDL_Cursor* c = t.cursors[static_cast<size_t>(index)]) SDL_SetCursor(c);
+    if (SDL_Cursor* c = CursorOf(t, index)) SDL_SetCursor(c);
     SDL_ShowCursor(SDL_ENABLE);
     return true;
 }
@@ -77,5 +84,5 @@ int32_t HostCursor_Current() {
 
 const void* HostCursor_Handle(int32_t index) {
     if (index < 0 || index >= kHostCursorCount) return nullptr;
-    return Table().cursors[static_cast<size_t>(index)];
+    return CursorOf(Table(), index);
 }

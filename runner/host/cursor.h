@@ -3,8 +3,9 @@
 // 9 wait, 10 hand, 11 not allowed, 12 application starting, 13 help, 14 size all,
 // 15 none. The desktop has no up-arrow or help cursor of its own: those show the arrow.
 //
-// The table is made with the window (a video driver without cursors, such as
-// "offscreen", makes none, and the cursor is then only shown or hidden) and freed with it.
+// The table is opened with the window and freed with it; each cursor is made the first time
+// it is set or asked for (a video driver without cursors, such as "offscreen", makes none,
+// and the cursor is then only shown or hidden).
 // Main thread only.
 #pragma once
 
@@ -12,8 +13,8 @@
 
 constexpr int32_t kHostCursorCount = 16;
 
-// Makes the table's cursors (again after HostCursor_FreeTable); how many could be made.
-int32_t HostCursor_LoadTable();
+// Opens the table (again after HostCursor_FreeTable) while SDL's video runs.
+void HostCursor_LoadTable();
 // Frees the table's cursors (the window's destruction).
 void HostCursor_FreeTable();
 // Shows table cursor `index` over the window: 1 and 15 hide the cursor, the others show
@@ -21,7 +22,7 @@ void HostCursor_FreeTable();
 bool HostCursor_Set(int32_t index);
 // The table index last set, -1 before any.
 int32_t HostCursor_Current();
-// The SDL cursor of table entry `index`, as an opaque pointer (null for the hidden
-// entries, an index outside the table, or a driver without cursors); lets a test check
-// which cursor the desktop was handed.
+// The SDL cursor of table entry `index` (made now if it was not yet), as an opaque pointer
+// (null for the hidden entries, an index outside the table, a closed table or a driver
+// without cursors); lets a test check which cursor the desktop was handed.
 const void* HostCursor_Handle(int32_t index);

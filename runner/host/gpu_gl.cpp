@@ -515,8 +515,8 @@ public:
             SetRenderTarget(slots[0]);
             return;
         }
-        // The set's depth buffer is cleared as asked before it joins the set.
-        if (Object* o = Find(depth, Kind::Texture)) MakePendingClear(*o);
+        // The set's depth buffer is made, and cleared as asked, before it joins the set.
+        if (Object* o = Find(depth, Kind::Texture)) UseDepthBuffer(*o);
         if (!BindComposite(slots, d)) {
             SetRenderTarget(slots[0]);
             return;
@@ -549,9 +549,10 @@ public:
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void ClearDepthStencil(float depth, uint8_t stencil) override {
-        // A single target's own buffer waits until a draw tests or writes it.
+        // A single target's own buffer waits until a draw tests or writes it (and is made then
+        // when it does not exist yet).
         Object* o = composite_ || target_ == 0 ? nullptr : Find(target_, Kind::Texture);
-        if (o != nullptr && o->depth != 0 && o->msFramebuffer == 0) {
+        if (o != nullptr && o->texture.depth && o->msFramebuffer == 0) {
             o->depthClearPending = true;
             o->clearDepth = depth;
             o->clearStencil = stencil;
@@ -566,7 +567,7 @@ public:
         Program* program = ProgramFor(vs_, ps_);
         if (buffer == nullptr || layout == nullptr || program == nullptr || count == 0) return;
         if (depthStencilUsed_ && !composite_) {
-            if (Object* target = Find(target_, Kind::Texture)) MakePendingClear(*target);
+            if (Object* target = Find(target_, Kind::Texture)) UseDepthBuffer(*target);
         }
         glUseProgram(program->name);
         // An offset of whole vertices becomes the first vertex drawn, so the attributes point
@@ -684,6 +685,12 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
+    // Readies a target's depth and stencil buffer for a draw or a set of targets that uses it.
+    void UseDepthBuffer(Object& o) {
+        MakeDepthBuffer(o);
+        MakePendingClear(o);
+    }
+
     // Makes a target's waiting depth and stencil clear, in its own framebuffer.
     void MakePendingClear(Object& o) {
         if (!o.depthClearPending) return;
@@ -760,12 +767,10 @@ private:
         glGenFramebuffers(1, &o->framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, o->framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, o->name, 0);
-        if (desc.depth) {
-            glGenRenderbuffers(1, &o->depth);
-            glBindRenderbuffer(GL_RENDERBUFFER, o->depth);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
-        }
+        // A single-sampled target's depth and stencil buffer is made at its first use
+        // (MakeDepthBuffer): most targets are never drawn with either test, and each buffer
+        // is four bytes a pixel.
+        if (desc.depth && desc.samples > 1) AttachDepthBuffer(desc, o);
         bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (complete && desc.samples > 1) complete = MakeMultisampledTwin(desc, o);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
@@ -796,7 +801,8 @@ private:
             }
         }
         const GLuint depthBuffer = depth == nullptr ? 0 : multisampled ? depth->msDepth : depth->depth;
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
         glDrawBuffers(kGpuMaxRenderTargets, buffers);
         return glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
@@ -814,6 +820,28 @@ private:
         } else {
             SetRenderTarget(target_);
         }
+    }
+
+    // Makes the depth and stencil buffer of o's framebuffer (bound as GL_FRAMEBUFFER).
+    static void AttachDepthBuffer(const GpuTextureDesc& desc, Object* o) {
+        glGenRenderbuffers(1, &o->depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, o->depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
+    }
+
+    // Makes a target's depth and stencil buffer when it has none yet; the framebuffers bound
+    // stay bound. Nothing can have tested or written the buffer before this, so a buffer made
+    // now holds what one made with the target would.
+    static void MakeDepthBuffer(Object& o) {
+        if (!o.texture.depth || o.depth != 0 || o.framebuffer == 0) return;
+        GLint draw = 0, read = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+        AttachDepthBuffer(o.texture, &o);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
     }
 
     // The multisampled colour (and depth) buffers a render target is drawn into.

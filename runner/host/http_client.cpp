@@ -1,4 +1,5 @@
 #include "host/http_client.h"
+#include "host/http_text.h"
 
 #include <curl/curl.h>
 
@@ -79,10 +80,6 @@ struct Transfer {
     std::string stopReason;  // why a callback stopped the transfer
 };
 
-bool IsTokenChar(unsigned char c) {
-    return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
 bool EqualsNoCase(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);
     if (a.size() != n) return false;
@@ -156,7 +153,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 bool BuildHeaderList(const HostHttpRequest& request, curl_slist** list, std::string* reason) {
     for (const std::string& line : request.headerLines) {
         const size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0 || !Host_HttpIsSafeHeaderText(line)) {
+        if (colon == std::string::npos || colon == 0 || !HttpText_IsSafeHeaderText(line)) {
             *reason = "header line refused: a name and value without CR, LF or NUL are needed";
             return false;
         }
@@ -253,21 +250,9 @@ HostHttpOutcome Failed(HostHttpStage stage, std::string text) {
 
 }  // namespace
 
-bool Host_HttpIsMethodToken(const std::string& text) {
-    if (text.empty() || text.size() > 32) return false;
-    for (char c : text) {
-        if (!IsTokenChar(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
-bool Host_HttpIsSafeHeaderText(const std::string& text) {
-    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
 HostHttpOutcome Host_HttpPerform(const HostHttpRequest& request, HostHttpSink* sink) {
     InitOnce();
-    if (!Host_HttpIsMethodToken(request.method)) return Failed(HostHttpStage::Url, "method refused");
+    if (!HttpText_IsMethodToken(request.method)) return Failed(HostHttpStage::Url, "method refused");
     curl_slist* rawHeaders = nullptr;
     std::string reason;
     const bool headersOk = BuildHeaderList(request, &rawHeaders, &reason);

@@ -18,8 +18,18 @@ namespace {
 struct WindowState {
     SDL_Window* window = nullptr;
     bool videoOwned = false;
+    // A video start made to read the display's size and kept for the window that follows:
+    // stopping and starting SDL's video again costs a second display connection.
+    bool videoHeld = false;
     std::thread::id mainThread;
 };
+
+// Gives back a video start held for a window that was not made.
+void ReleaseHeldVideo(WindowState& s) {
+    if (!s.videoHeld) return;
+    s.videoHeld = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 WindowState& State() {
     static WindowState state;
@@ -306,7 +316,10 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
         if (error != nullptr) *error = "the window already exists";
         return false;
     }
-    if (!StartVideo(error)) return false;
+    // The window takes over a start held since the display's size was read.
+    const bool held = s.videoHeld;
+    s.videoHeld = false;
+    if (!held && !StartVideo(error)) return false;
     if (g_BeforeCreateForTest != nullptr) g_BeforeCreateForTest();
     const int x = desc.x < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.x;
     const int y = desc.y < 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : desc.y;
@@ -333,6 +346,7 @@ bool HostWindow_Create(const HostWindowDesc& desc, std::string* error) {
 
 void HostWindow_Destroy() {
     WindowState& s = State();
+    ReleaseHeldVideo(s);
     if (s.window == nullptr) return;
     HostCursor_FreeTable();  // the cursors belong to the video subsystem stopped below
     SDL_DestroyWindow(s.window);
@@ -355,15 +369,21 @@ std::string HostWindow_VideoDriver() {
 }
 
 bool HostWindow_PrimaryDisplaySize(int32_t* width, int32_t* height) {
-    std::string error;
-    if (!StartVideo(&error)) return false;
+    WindowState& s = State();
+    // Video that is running already (a window, or a start held from an earlier call) is
+    // asked as it is; otherwise it is started, and the start is held for the window that is
+    // made next (HostWindow_Destroy gives it back when none is).
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        std::string error;
+        if (!StartVideo(&error)) return false;
+        s.videoHeld = true;
+    }
     SDL_Rect r{};
     const bool ok = SDL_GetDisplayBounds(0, &r) == 0;
     if (ok) {
         *width = r.w;
         *height = r.h;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 

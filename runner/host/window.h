@@ -86,7 +86,9 @@ uint32_t HostWindow_Id();
 // The name of the video driver in use ("x11", "offscreen", ...), "" before creation.
 std::string HostWindow_VideoDriver();
 
-// Size of the primary display, or false when no display can be queried.
+// Size of the primary display, or false when no display can be queried. When SDL's video is
+// not running it is started and kept for the next HostWindow_Create (HostWindow_Destroy
+// stops it when no window was made).
 bool HostWindow_PrimaryDisplaySize(int32_t* width, int32_t* height);
 // Height the window decorations add above and below the client area (caption plus two
 // sizing frames); the fit to the screen keeps room for it.

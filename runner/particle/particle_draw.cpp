@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "graphics/draw_state.h"
@@ -67,6 +68,15 @@ public:
         --left_;
         return quad;
     }
+    // The quads reserved and not yet filled, whether there are some for texture, and where
+    // the next one goes; Take(n) marks n of them filled.
+    int32_t Left() const { return left_; }
+    bool Holds(const DeviceTexture* texture) const { return left_ > 0 && texture == texture_; }
+    VertexTextured* At() const { return at_; }
+    void Take(int32_t n) {
+        at_ += static_cast<ptrdiff_t>(n) * 6;
+        left_ -= n;
+    }
     // Gives back the quads reserved and not filled.
     void Release() {
         if (left_ > 0) VertexBuilder_Unreserve(left_ * 6);
@@ -129,8 +139,8 @@ uint32_t Tint(int32_t colour, uint32_t blend) {
 
 // One quad of a built-in shape into v, centred on the whole pixel of (x, y): two triangles,
 // top-left, top-right, bottom-right and bottom-right, bottom-left, top-left.
-void WriteShapeQuad(VertexTextured* v, float x, float y, float sx, float sy, float angle, uint32_t colour,
-                    float alpha, float z) {
+[[gnu::always_inline]] inline void WriteShapeQuad(VertexTextured* v, float x, float y, float sx, float sy,
+                                                  float angle, uint32_t colour, float alpha, float z) {
     const float cx = std::trunc(x), cy = std::trunc(y);
     const float hw = 32 * sx, hh = 32 * sy;
     // The corners' offsets from the centre: (-hw, -hh), (hw, -hh), (hw, hh), (-hw, hh), turned
@@ -141,9 +151,11 @@ void WriteShapeQuad(VertexTextured* v, float x, float y, float sx, float sy, flo
         ax = -c * hw - s * hh, ay = s * hw - c * hh;
         bx = c * hw - s * hh, by = -s * hw - c * hh;
     }
-    // The alpha in 0..255, truncated (a NaN reads as 0).
+    // The alpha in 0..255, truncated (a NaN reads as 0): two selects the compiler makes
+    // branch-free.
     float a = alpha * 255.0f;
-    a = a > 0 ? (a < 255 ? a : 255) : 0;
+    a = a > 0 ? a : 0;
+    a = a < 255 ? a : 255;
     const uint32_t packed = static_cast<uint32_t>(a) << 24 | (colour & 0xFFFFFF);
     // The bottom corners mirror the top ones through the centre.
     const VertexTextured tl{0, 0, packed, cx + ax, cy + ay, z}, tr{1, 0, packed, cx + bx, cy + by, z};
@@ -154,6 +166,68 @@ void WriteShapeQuad(VertexTextured* v, float x, float y, float sx, float sy, flo
 // A wiggle's offset, without the call when the type has none (the same 0 either way).
 float WiggleOf(float amount, const CParticle& p, int32_t k, int32_t period) {
     return amount == 0 ? 0.0f : Particle_Wiggle(amount, p.age, p.seed, k, period);
+}
+
+// What the quad of a built-in shape particle takes from its type and from the draw call,
+// copied out of both so that a run of quads keeps them in registers: the vertex stores could
+// otherwise alias the records and make every particle read them again.
+struct QuadStyle {
+    float xDraw, yDraw, alpha, depth;
+    uint32_t blend;
+    bool angRelative;
+    float angWiggle, sizeWiggle, xScale, yScale;
+};
+
+QuadStyle StyleOf(const EmitterDraw& d, const CParticleType& t) {
+    return {d.system->xDraw, d.system->yDraw, d.alpha,      d.depth,  d.blend,
+            t.angRelative,   t.angWiggle,     t.sizeWiggle, t.xScale, t.yScale};
+}
+
+// The quad of p, a particle drawn as a built-in shape, into v. kWiggles false: the type has
+// neither wiggle, so both offsets are 0 without a test for each particle.
+template <bool kWiggles = true>
+[[gnu::always_inline]] inline void WriteParticleQuad(VertexTextured* v, const CParticle& p,
+                                                     const QuadStyle& q) {
+    const float angleWiggle = kWiggles ? WiggleOf(q.angWiggle, p, 2, 16) : 0.0f;
+    const float sizeWiggle = kWiggles ? WiggleOf(q.sizeWiggle, p, 1, 16) : 0.0f;
+    const float angle = p.angle + (q.angRelative ? p.direction : 0.0f) + angleWiggle;
+    const float size = p.size + sizeWiggle;
+    const uint32_t colour = Tint(p.colour, q.blend);
+    const float alpha = q.alpha * p.alpha;
+    const float x = q.xDraw + p.x, y = q.yDraw + p.y;
+    const float sx = size * q.xScale, sy = size * q.yScale;
+    WriteShapeQuad(v, x, y, sx, sy, angle, colour, alpha, q.depth);
+}
+
+// Writes the quads of the particles at first, first + step, ... (at most n of them) into v
+// while they are alive and of type; returns how many it wrote.
+template <bool kWiggles>
+int32_t FillQuads(VertexTextured* v, const CParticle* particles, int64_t first, int32_t step, int32_t n,
+                  int32_t type, const QuadStyle& style) {
+    int64_t i = first;
+    int32_t k = 0;
+    for (; k < n; ++k, i += step) {
+        const CParticle& p = particles[i];
+        if (p.life <= 0 || p.type != type) break;
+        WriteParticleQuad<kWiggles>(v, p, style);
+        v += 6;
+    }
+    return k;
+}
+
+// Fills the quads already reserved with the particles at first, first + step, ... (at most
+// most of them, all within the list) while they are alive and of the type drawn last, a
+// built-in shape whose blending is already set and whose texture the reservation is for;
+// returns how many it drew. The particle before them took the reservation, so the batch
+// needs no check per particle.
+int32_t DrawQuadRun(EmitterDraw& d, const CParticle* particles, int64_t first, int32_t step, int32_t most) {
+    const int32_t n = std::min(most, d.quads.Left());
+    const QuadStyle style = StyleOf(d, *d.lastTypeRecord);
+    const bool wiggles = style.angWiggle != 0 || style.sizeWiggle != 0;
+    const int32_t k = wiggles ? FillQuads<true>(d.quads.At(), particles, first, step, n, d.lastType, style)
+                              : FillQuads<false>(d.quads.At(), particles, first, step, n, d.lastType, style);
+    d.quads.Take(k);
+    return k;
 }
 
 // Makes type the one drawn next, its record and look looked up once for its run; false,
@@ -177,23 +251,22 @@ float WiggleOf(float amount, const CParticle& p, int32_t k, int32_t period) {
     const CParticleType* t = d.lastTypeRecord;
     const Look& look = d.lastLook;
 
-    const float angle = p.angle + (t->angRelative ? p.direction : 0.0f) + WiggleOf(t->angWiggle, p, 2, 16);
-    const float size = p.size + WiggleOf(t->sizeWiggle, p, 1, 16);
     if (t->additive != d.additive) {
         d.quads.Release();
         d.additive = t->additive;
         GR_D3D_SetBlendMode(d.additive ? 1 : 0);
     }
+    if (look.builtin != nullptr) {
+        if (VertexTextured* v = d.quads.Next(look.builtin, most)) WriteParticleQuad(v, p, StyleOf(d, *t));
+        return Outcome::Drawn;
+    }
+    d.quads.Release();
+    const float angle = p.angle + (t->angRelative ? p.direction : 0.0f) + WiggleOf(t->angWiggle, p, 2, 16);
+    const float size = p.size + WiggleOf(t->sizeWiggle, p, 1, 16);
     const uint32_t colour = Tint(p.colour, d.blend);
     const float alpha = d.alpha * p.alpha;
     const float x = d.system->xDraw + p.x, y = d.system->yDraw + p.y;
     const float sx = size * t->xScale, sy = size * t->yScale;
-    if (look.builtin != nullptr) {
-        if (VertexTextured* v = d.quads.Next(look.builtin, most))
-            WriteShapeQuad(v, x, y, sx, sy, angle, colour, alpha, d.depth);
-        return Outcome::Drawn;
-    }
-    d.quads.Release();
     if (look.sprite != nullptr) {
         const int32_t frame = Particle_SpriteFrame(p, *t, look.sprite->frameCount);
         look.sprite->Draw(static_cast<float>(frame), x, y, sx, sy, angle, colour, alpha);
@@ -234,13 +307,22 @@ void ParticleEmitter_Draw(int32_t system, int32_t emitter, int32_t first, int32_
     if (s == nullptr || e == nullptr || step == 0) return;
     EmitterDraw d{s, blend, alpha};
     // The particles the walk can reach, up to end and within the list, counted down as it goes.
-    const int64_t span = step > 0 ? std::min<int64_t>(end, e->count) - first : first - std::max<int64_t>(end, -1);
+    const int64_t span =
+        step > 0 ? std::min<int64_t>(end, e->count) - first : first - std::max<int64_t>(end, -1);
     const int64_t step64 = step > 0 ? step : -static_cast<int64_t>(step);
     int64_t most = span > 0 ? (span + step64 - 1) / step64 : 0;
     for (int32_t i = first; step > 0 ? i < end : i > end; i += step, --most) {
         if (i < 0 || i >= e->count) break;
         const auto left = static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX));
         if (DrawOne(d, e->particles[static_cast<size_t>(i)], left) == Outcome::Stop) break;
+        // The particles after a built-in quad fill what is left of its reservation in one run;
+        // the walk goes on from the first one the run did not draw.
+        if (left <= 1 || d.lastOutcome != Outcome::Drawn || !d.quads.Holds(d.lastLook.builtin)) continue;
+        const int64_t inList = step > 0 ? (e->count - 1 - i) / step : i / -static_cast<int64_t>(step);
+        const auto runMost = static_cast<int32_t>(std::min<int64_t>(left - 1, inList));
+        const int32_t drawn = DrawQuadRun(d, e->particles.data(), int64_t{i} + step, step, runMost);
+        i += drawn * step;
+        most -= drawn;
     }
     d.quads.Release();
     GR_D3D_SetBlendMode(0);

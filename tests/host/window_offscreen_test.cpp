@@ -32,6 +32,40 @@ struct CountingSink final : HostEventSink {
     void onDeviceChange() override { ++calls; }
 };
 
+// Reading the display's size starts SDL's video once and leaves it to the window made next,
+// so that start-up connects to the display once; the window's end, or the end of a window
+// never made, stops it again (a start counted twice would leave video running).
+TEST(WindowOffscreenTest, TheDisplaySizeReadBeforeTheWindowKeepsItsVideoStartForTheWindow) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+    for (const bool makeWindow : {true, false}) {
+        SCOPED_TRACE(makeWindow ? "with a window" : "without a window");
+        int32_t w = 0, h = 0, again_w = 0, again_h = 0;
+        ASSERT_TRUE(HostWindow_PrimaryDisplaySize(&w, &h));
+        EXPECT_GT(w, 0);
+        EXPECT_GT(h, 0);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        ASSERT_TRUE(HostWindow_PrimaryDisplaySize(&again_w, &again_h));  // asks the running video
+        EXPECT_EQ(again_w, w);
+        EXPECT_EQ(again_h, h);
+        if (makeWindow) {
+            HostWindowDesc desc;
+            desc.width = 160;
+            desc.height = 120;
+            std::string error;
+            ASSERT_TRUE(HostWindow_Create(desc, &error)) << error;
+            EXPECT_EQ(HostWindow_VideoDriver(), "offscreen");
+            ASSERT_TRUE(HostWindow_PrimaryDisplaySize(&again_w, &again_h));  // and with the window open
+            EXPECT_EQ(again_w, w);
+        }
+        HostWindow_Destroy();
+        EXPECT_FALSE(HostWindow_Exists());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+}
+
 TEST(WindowOffscreenTest, WithoutADisplayTheWindowOpensOnTheOffscreenDriver) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
     ScopedEnv display("DISPLAY", nullptr);

@@ -1,7 +1,7 @@
 // Drawing particles into the vertex batch of the recording device: the built-in quad on a
 // whole pixel, tint and alpha, draw order, additive switching in the device's call log, a
-// data-file shape image replacing one shape, stretched sprite frames, and a particle of
-// life 0 ending its emitter's drawing.
+// data-file shape image replacing one shape, stretched sprite frames, a particle of life 0
+// ending its emitter's drawing, and a run of quads matching its particles drawn one by one.
 #include <cmath>
 #include <cstring>
 
@@ -266,20 +266,99 @@ TEST_F(ParticleDrawTest, StretchedSpriteFramesSpreadOverTheLife) {
     EXPECT_EQ(Particle_SpriteFrame(p, type, 4), 2);
 }
 
+// The stopper follows two particles of the drawn type, so it also ends a run of quads
+// already under way; the last of them, of the same type as the run, is left undrawn.
 TEST_F(ParticleDrawTest, ALifeZeroParticleOrABadShapeEndsTheEmittersDrawing) {
     const int32_t t = ParticleType_Create(), bad = ParticleType_Create(), newborn = ParticleType_Create();
     ParticleType_SetShape(bad, 14);
     ParticleType_SetLife(newborn, 0, 0);
-    for (int32_t stopper : {bad, newborn}) {
-        SCOPED_TRACE(stopper);
+    const struct {
+        const char* what;
+        int32_t type;
+        bool endsLife;
+    } stoppers[] = {{"a bad shape", bad, false},
+                    {"a type of life 0", newborn, false},
+                    {"the run's type at life 0", t, true}};
+    for (const auto& k : stoppers) {
+        SCOPED_TRACE(k.what);
         gpu_.Clear();
         const int32_t s = ParticleSystem_CreateEmpty(-1, true);
-        Particles_Create(s, 10, 10, t, 1);
-        Particles_Create(s, 10, 10, stopper, 1);
-        Particles_Create(s, 10, 10, t, 1);
+        for (int32_t type : {t, t, k.type, t}) Particles_Create(s, 10, 10, type, 1);
+        if (k.endsLife) ParticleEmitter_Get(s, 0)->particles[2].life = 0;
         ParticleSystem_Draw(s, 0xFFFFFF, 1);
-        EXPECT_EQ(Vertices(gpu_.Batches().at(0)).size(), 6u);
+        EXPECT_EQ(Vertices(gpu_.Batches().at(0)).size(), 12u);
         ParticleSystem_Destroy(s);
+    }
+}
+
+// Consecutive particles of one type are written as a run into the batch's reserved room;
+// each must come out byte for byte as it does when it is drawn alone. The mix covers wiggles,
+// angles (relative, tiny, negative zero), signed-zero and negative sizes, scales, additive
+// blending, NaN and out-of-range alphas, a tint and a moved system, walked both ways and with
+// steps past either end of the list.
+TEST_F(ParticleDrawTest, AParticleInARunIsDrawnExactlyAsWhenDrawnAlone) {
+    const int32_t plain = ParticleType_Create(), wiggly = ParticleType_Create(), glow = ParticleType_Create(),
+                  relative = ParticleType_Create();
+    ParticleType_SetShape(wiggly, 4);
+    ParticleType_SetSize(wiggly, 0.2f, 0.9f, 0, 0.3f);
+    ParticleType_SetOrientation(wiggly, 0, 360, 1, 20, false);
+    ParticleType_SetScale(wiggly, 1.5f, 0.5f);
+    ParticleType_SetBlend(glow, true);
+    ParticleType_SetScale(glow, -1, 2);
+    ParticleType_SetOrientation(relative, 0, 0, 0, 0, true);
+    ParticleType_SetSize(relative, 0.5f, 0.5f, 0, 0.1f);  // a size wiggle without an angle one
+    ParticleType_SetDirection(relative, 0, 360, 0, 0);
+    const int32_t s = ParticleSystem_CreateEmpty(-1, true);
+    for (int32_t type : {plain, plain, plain, wiggly, wiggly, glow, glow, glow, relative, relative, plain,
+                         wiggly, plain, plain, glow, relative, relative, relative})
+        Particles_Create(s, 10, 10, type, 2);
+    CParticleEmitter* e = ParticleEmitter_Get(s, 0);
+    for (int32_t i = 0; i < e->count; ++i) {
+        CParticle& p = e->particles[static_cast<size_t>(i)];
+        p.x = static_cast<float>(i * 37 % 200) - 50.5f;
+        p.y = i % 7 == 0 ? -0.0f : static_cast<float>(i * 53 % 150) - 0.7f;
+        p.age = i % 37;
+        p.seed = i * 7919 % 100000;
+        p.colour = static_cast<int32_t>((static_cast<uint32_t>(i) * 2654435761u) & 0xFFFFFF);
+        p.alpha = i % 13 == 0 ? NAN : static_cast<float>(i % 11) / 8 - 0.2f;
+        p.size = i % 5 == 0 ? -0.0f : (i % 9 == 0 ? -0.3f : p.size);
+        p.angle = i % 4 == 0 ? -0.0f : (i % 6 == 0 ? 1e-5f : static_cast<float>(i * 29 % 360) - 180);
+    }
+    ParticleSystem_SetPosition(s, 3.25f, -7.5f);
+    ParticleSystem_Draw(s, 0xFFFFFF, 1);  // the first use makes the device textures
+    // The vertex bytes drawn since the last call, each vertex followed by its texture.
+    auto drawnBytes = [this] {
+        std::vector<uint8_t> bytes;
+        for (const RecordedBatch& b : gpu_.Batches()) {
+            for (size_t at = 0; at + sizeof(VertexTextured) <= b.bytes.size(); at += sizeof(VertexTextured)) {
+                bytes.insert(bytes.end(), b.bytes.begin() + static_cast<ptrdiff_t>(at),
+                             b.bytes.begin() + static_cast<ptrdiff_t>(at + sizeof(VertexTextured)));
+                const auto* texture = reinterpret_cast<const uint8_t*>(&b.texture);
+                bytes.insert(bytes.end(), texture, texture + sizeof b.texture);
+            }
+        }
+        gpu_.Clear();
+        return bytes;
+    };
+    const int32_t n = e->count;
+    const struct {
+        int32_t first, end, step;
+    } walks[] = {{0, n, 1}, {n - 1, -1, -1}, {1, n + 40, 3}, {n + 5, 2, -2}, {-1, n, 1}, {5, 6, 1}};
+    gpu_.Clear();
+    for (const auto& w : walks) {
+        SCOPED_TRACE(testing::Message() << w.first << ".." << w.end << " by " << w.step);
+        ParticleEmitter_Draw(s, 0, w.first, w.end, w.step, 0x40C0FF, 0.9f);
+        const std::vector<uint8_t> whole = drawnBytes();
+        std::vector<uint8_t> alone;
+        for (int32_t i = w.first; w.step > 0 ? i < w.end : i > w.end; i += w.step) {
+            if (i < 0 || i >= n) break;
+            ParticleEmitter_Draw(s, 0, i, i + 1, 1, 0x40C0FF, 0.9f);
+            const std::vector<uint8_t> one = drawnBytes();
+            EXPECT_EQ(one.size(), 6 * (sizeof(VertexTextured) + sizeof(GpuHandle))) << i;
+            alone.insert(alone.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(whole.size(), alone.size());
+        EXPECT_TRUE(whole == alone);
     }
 }
 
