@@ -17,6 +17,8 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
 //   LP_NUM_THREADS=2 taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
 //   bench_bunnymark [--rounds 7] [--offscreen | --window]
+//   RUNNER_BENCH_FRAMES=4 LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no COPY --rounds 1
+// where COPY is a copy of the binary: one dump of instruction counts per path and count.
 #include <SDL.h>
 
 #include <algorithm>
@@ -45,10 +47,63 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BUNNYMARK_CALLGRIND 1
+#endif
+
 namespace {
 
 constexpr int kWidth = 800, kHeight = 450, kFrames = 4, kSide = 32;
 constexpr int kWarmFrames = 20, kTimedFrames = 120;
+
+// The frames each timing settles for and times: kWarmFrames and kTimedFrames, or both
+// RUNNER_BENCH_FRAMES=N for a short run (under callgrind, say).
+struct FrameCounts {
+    int warm = kWarmFrames, timed = kTimedFrames;
+};
+FrameCounts Frames() {
+    static const FrameCounts counts = [] {
+        FrameCounts c;
+        if (const char* text = std::getenv("RUNNER_BENCH_FRAMES"))
+            c.warm = c.timed = std::max(1, std::atoi(text));
+        return c;
+    }();
+    return counts;
+}
+
+// The timed frames of one path at one count: wall time between two finishes of the device and,
+// under callgrind started with --collect-atstart=no, the instructions of exactly those frames
+// (all of llvmpipe's work on this thread with LP_NUM_THREADS=0), dumped as one part named
+// after the path and count.
+class TimedFrames {
+public:
+    void Begin() {
+        glFinish();
+#if BUNNYMARK_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+        start_ = std::chrono::steady_clock::now();
+    }
+    // Milliseconds a frame.
+    double End(const char* path, int n) {
+        glFinish();
+        const double ms = 1000.0 *
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() /
+                          Frames().timed;
+#if BUNNYMARK_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string part = std::string(path) + " " + std::to_string(n);
+        CALLGRIND_DUMP_STATS_AT(part.c_str());
+#else
+        (void)path, (void)n;
+#endif
+        return ms;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
 // The two sprite counts each path is timed at.
 constexpr int kSmall = 500, kLarge = 4000;
 
@@ -132,12 +187,10 @@ void Move(Bunny& b) {
 // (into the window when there is one), the device finished at both ends of the timing.
 double SpritePath(Scene& s, int n) {
     std::vector<Bunny> bunnies = MakeBunnies(n);
-    std::chrono::steady_clock::time_point start;
-    for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
-        if (frame == kWarmFrames) {
-            glFinish();
-            start = std::chrono::steady_clock::now();
-        }
+    TimedFrames timing;
+    const FrameCounts frames = Frames();
+    for (int frame = 0; frame < frames.warm + frames.timed; ++frame) {
+        if (frame == frames.warm) timing.Begin();
         Start_Frame();
         GR_D3D_Clear(0xFF202020u, 1.0f, 7);
         GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
@@ -147,9 +200,7 @@ double SpritePath(Scene& s, int n) {
         }
         End_Frame(true);
     }
-    glFinish();
-    return 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           kTimedFrames;
+    return timing.End("sprite path", n);
 }
 
 // Where the hand-made GL draws its frames: into its own framebuffer, straight into the window,
@@ -172,12 +223,10 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
     RawTexturedGL raw(page, kFrames * kSide, kSide, kWidth, kHeight);
     std::vector<Bunny> bunnies = MakeBunnies(n);
     std::vector<RawTexturedVertex> v(static_cast<size_t>(n) * 6);
-    std::chrono::steady_clock::time_point start;
-    for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
-        if (frame == kWarmFrames) {
-            glFinish();
-            start = std::chrono::steady_clock::now();
-        }
+    TimedFrames timing;
+    const FrameCounts frames = Frames();
+    for (int frame = 0; frame < frames.warm + frames.timed; ++frame) {
+        if (frame == frames.warm) timing.Begin();
         if (target == RawTarget::Window) {
             raw.BindWindow();
         } else {
@@ -206,9 +255,8 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
             glFlush();
         }
     }
-    glFinish();
-    return 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           kTimedFrames;
+    static const char* const kNames[] = {"raw GL offscreen", "raw GL", "raw GL copied once"};
+    return timing.End(kNames[static_cast<int>(target)], n);
 }
 
 double Median(std::vector<double> v) {
