@@ -72,10 +72,13 @@ FrameCounts Frames() {
     return counts;
 }
 
+// Where the paths are being timed ("offscreen" or "window"), for the names of profile parts.
+const char* g_place = "";
+
 // The timed frames of one path at one count: wall time between two finishes of the device and,
 // under callgrind started with --collect-atstart=no, the instructions of exactly those frames
 // (all of llvmpipe's work on this thread with LP_NUM_THREADS=0), dumped as one part named
-// after the path and count.
+// after the place, path and count.
 class TimedFrames {
 public:
     void Begin() {
@@ -93,7 +96,7 @@ public:
                           Frames().timed;
 #if BUNNYMARK_CALLGRIND
         CALLGRIND_TOGGLE_COLLECT;
-        const std::string part = std::string(path) + " " + std::to_string(n);
+        const std::string part = std::string(g_place) + " " + path + " " + std::to_string(n);
         CALLGRIND_DUMP_STATS_AT(part.c_str());
 #else
         (void)path, (void)n;
@@ -255,7 +258,7 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
             glFlush();
         }
     }
-    static const char* const kNames[] = {"raw GL offscreen", "raw GL", "raw GL copied once"};
+    static const char* const kNames[] = {"raw GL", "raw GL", "raw GL copied once"};
     return timing.End(kNames[static_cast<int>(target)], n);
 }
 
@@ -287,6 +290,7 @@ struct Series {
 // All paths in one place (window or offscreen), in rounds taking turns (each round starts one
 // path further on); prints the costs and the sprite path's ratio to each reference.
 void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
+    g_place = where;
     const std::vector<uint32_t> page = PagePixels();
     const RawTarget direct = window != nullptr ? RawTarget::Window : RawTarget::Offscreen;
     std::vector<Series> series = {{"sprite path", {}}, {"raw GL", {}}};
