@@ -635,7 +635,8 @@ public:
                 context_->WindowSize(&ww, &wh);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
                 // The texture's row 0 is the top; the window's is the bottom. At the window's
-                // own size no pixel needs filtering.
+                // own size no pixel needs filtering, and a texture stored in the window's byte
+                // order (WindowOrderLevel) is then copied as it is.
                 glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
                                   ww == w && wh == h ? GL_NEAREST : GL_LINEAR);
             } else {
