@@ -5,13 +5,20 @@
 // the same place: offscreen on the headless context, and into an SDL window when a display
 // is named (run it under xvfb-run for a virtual one).
 //
-// Each frame costs about fixed + N x per-sprite. The two paths are timed in rounds, taking
-// turns (which one goes first alternates), at two sprite counts; the medians over the rounds
+// In a window there is a second reference: the same hand-made GL drawing into a target of the
+// window's size and copied into the window with one unfiltered, flipped blit before the swap.
+// That is the least the frame can cost while it is drawn off-screen and copied once into the
+// window's back buffer, as the present does; the direct reference skips that copy.
+//
+// Each frame costs about fixed + N x per-sprite. The paths are timed in rounds, taking turns
+// (each round starts one path further on), at two sprite counts; the medians over the rounds
 // give each path's fixed and per-sprite cost, and from them the largest N at 60 frames per
-// second. It prints both and their ratio (sprite path / raw GL). For example:
+// second. It prints them and the sprite path's ratio to each reference. For example:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
 //   LP_NUM_THREADS=2 taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
 //   bench_bunnymark [--rounds 7] [--offscreen | --window]
+//   RUNNER_BENCH_FRAMES=4 LP_NUM_THREADS=0 valgrind --tool=callgrind --collect-atstart=no COPY --rounds 1
+// where COPY is a copy of the binary: one dump of instruction counts per path and count.
 #include <SDL.h>
 
 #include <algorithm>
@@ -40,10 +47,66 @@
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BUNNYMARK_CALLGRIND 1
+#endif
+
 namespace {
 
 constexpr int kWidth = 800, kHeight = 450, kFrames = 4, kSide = 32;
 constexpr int kWarmFrames = 20, kTimedFrames = 120;
+
+// The frames each timing settles for and times: kWarmFrames and kTimedFrames, or both
+// RUNNER_BENCH_FRAMES=N for a short run (under callgrind, say).
+struct FrameCounts {
+    int warm = kWarmFrames, timed = kTimedFrames;
+};
+FrameCounts Frames() {
+    static const FrameCounts counts = [] {
+        FrameCounts c;
+        if (const char* text = std::getenv("RUNNER_BENCH_FRAMES"))
+            c.warm = c.timed = std::max(1, std::atoi(text));
+        return c;
+    }();
+    return counts;
+}
+
+// Where the paths are being timed ("offscreen" or "window"), for the names of profile parts.
+const char* g_place = "";
+
+// The timed frames of one path at one count: wall time between two finishes of the device and,
+// under callgrind started with --collect-atstart=no, the instructions of exactly those frames
+// (all of llvmpipe's work on this thread with LP_NUM_THREADS=0), dumped as one part named
+// after the place, path and count.
+class TimedFrames {
+public:
+    void Begin() {
+        glFinish();
+#if BUNNYMARK_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+        start_ = std::chrono::steady_clock::now();
+    }
+    // Milliseconds a frame.
+    double End(const char* path, int n) {
+        glFinish();
+        const double ms = 1000.0 *
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() /
+                          Frames().timed;
+#if BUNNYMARK_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string part = std::string(g_place) + " " + path + " " + std::to_string(n);
+        CALLGRIND_DUMP_STATS_AT(part.c_str());
+#else
+        (void)path, (void)n;
+#endif
+        return ms;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
 // The two sprite counts each path is timed at.
 constexpr int kSmall = 500, kLarge = 4000;
 
@@ -127,12 +190,10 @@ void Move(Bunny& b) {
 // (into the window when there is one), the device finished at both ends of the timing.
 double SpritePath(Scene& s, int n) {
     std::vector<Bunny> bunnies = MakeBunnies(n);
-    std::chrono::steady_clock::time_point start;
-    for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
-        if (frame == kWarmFrames) {
-            glFinish();
-            start = std::chrono::steady_clock::now();
-        }
+    TimedFrames timing;
+    const FrameCounts frames = Frames();
+    for (int frame = 0; frame < frames.warm + frames.timed; ++frame) {
+        if (frame == frames.warm) timing.Begin();
         Start_Frame();
         GR_D3D_Clear(0xFF202020u, 1.0f, 7);
         GR_Set_View_Area(0, 0, kWidth, kHeight, 0);
@@ -142,24 +203,34 @@ double SpritePath(Scene& s, int n) {
         }
         End_Frame(true);
     }
-    glFinish();
-    return 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           kTimedFrames;
+    return timing.End("sprite path", n);
+}
+
+// Where the hand-made GL draws its frames: into its own framebuffer, straight into the window,
+// or into its own framebuffer copied into the window before each swap.
+enum class RawTarget { Offscreen, Window, CopiedToWindow };
+
+// One unfiltered copy of the reference's framebuffer into the window, turned the right way up
+// (the window's rows run from the bottom).
+void CopyIntoWindow(const RawTexturedGL& raw) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, raw.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glEnable(GL_SCISSOR_TEST);
 }
 
 // The same frames with one hand-made GL program: textured, tinted quads in one buffer, drawn
-// into the window and shown (window non-null), else into a framebuffer of its own.
-double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window) {
+// where target says and shown in the window when there is one.
+double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, RawTarget target) {
     RawTexturedGL raw(page, kFrames * kSide, kSide, kWidth, kHeight);
     std::vector<Bunny> bunnies = MakeBunnies(n);
     std::vector<RawTexturedVertex> v(static_cast<size_t>(n) * 6);
-    std::chrono::steady_clock::time_point start;
-    for (int frame = 0; frame < kWarmFrames + kTimedFrames; ++frame) {
-        if (frame == kWarmFrames) {
-            glFinish();
-            start = std::chrono::steady_clock::now();
-        }
-        if (window != nullptr) {
+    TimedFrames timing;
+    const FrameCounts frames = Frames();
+    for (int frame = 0; frame < frames.warm + frames.timed; ++frame) {
+        if (frame == frames.warm) timing.Begin();
+        if (target == RawTarget::Window) {
             raw.BindWindow();
         } else {
             raw.Bind();
@@ -180,15 +251,15 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RawTexturedVertex)), v.data(),
                      GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
-        if (window != nullptr) {
+        if (target == RawTarget::CopiedToWindow) CopyIntoWindow(raw);
+        if (target != RawTarget::Offscreen) {
             SDL_GL_SwapWindow(window);
         } else {
             glFlush();
         }
     }
-    glFinish();
-    return 1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           kTimedFrames;
+    static const char* const kNames[] = {"raw GL", "raw GL", "raw GL copied once"};
+    return timing.End(kNames[static_cast<int>(target)], n);
 }
 
 double Median(std::vector<double> v) {
@@ -209,36 +280,49 @@ Cost CostOf(double smallMs, double largeMs) {
     return {fixed, perSprite * 1000.0, std::max(at60, 0.0)};
 }
 
-// Both paths in one place (window or offscreen), in rounds taking turns; prints the costs.
+// The paths timed in one place: the sprite path and the direct reference, and in a window
+// the copied reference too.
+struct Series {
+    const char* name;
+    std::vector<double> ms[2];  // at kSmall and kLarge sprites
+};
+
+// All paths in one place (window or offscreen), in rounds taking turns (each round starts one
+// path further on); prints the costs and the sprite path's ratio to each reference.
 void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
+    g_place = where;
     const std::vector<uint32_t> page = PagePixels();
-    std::vector<double> sprite[2], raw[2];
+    const RawTarget direct = window != nullptr ? RawTarget::Window : RawTarget::Offscreen;
+    std::vector<Series> series = {{"sprite path", {}}, {"raw GL", {}}};
+    if (window != nullptr) series.push_back({"raw GL copied once", {}});
+    const auto run = [&](size_t path, int n) {
+        if (path == 0) return SpritePath(scene, n);
+        return RawPath(page, n, window, path == 1 ? direct : RawTarget::CopiedToWindow);
+    };
     for (int round = 0; round < rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool spriteFirst = round % 2 == 0;
-            const bool doSprite = (turn == 0) == spriteFirst;
-            for (int k = 0; k < 2; ++k) {
-                const int n = k == 0 ? kSmall : kLarge;
-                if (doSprite) {
-                    sprite[k].push_back(SpritePath(scene, n));
-                } else {
-                    raw[k].push_back(RawPath(page, n, window));
-                }
-            }
+        for (size_t turn = 0; turn < series.size(); ++turn) {
+            const size_t path = (turn + static_cast<size_t>(round)) % series.size();
+            for (int k = 0; k < 2; ++k) series[path].ms[k].push_back(run(path, k == 0 ? kSmall : kLarge));
         }
-        std::printf(
-            "  %s round %d: sprite path %.2f / %.2f ms, raw GL %.2f / %.2f ms a frame (%d / %d sprites)\n",
-            where, round + 1, sprite[0].back(), sprite[1].back(), raw[0].back(), raw[1].back(), kSmall,
-            kLarge);
+        std::printf("  %s round %d:", where, round + 1);
+        for (const Series& x : series)
+            std::printf(" %s %.2f / %.2f ms;", x.name, x.ms[0].back(), x.ms[1].back());
+        std::printf(" a frame (%d / %d sprites)\n", kSmall, kLarge);
         std::fflush(stdout);
     }
-    const Cost s = CostOf(Median(sprite[0]), Median(sprite[1]));
-    const Cost r = CostOf(Median(raw[0]), Median(raw[1]));
-    std::printf(
-        "%s, medians of %d rounds: sprite path %.2f ms + %.2f us a sprite, %.0f sprites at 60 fps; "
-        "raw GL %.2f ms + %.2f us a sprite, %.0f sprites at 60 fps; ratio %.2fx\n",
-        where, rounds, s.fixedMs, s.spriteUs, s.at60, r.fixedMs, r.spriteUs, r.at60,
-        r.at60 > 0 ? s.at60 / r.at60 : 0.0);
+    std::vector<Cost> costs;
+    for (const Series& x : series) costs.push_back(CostOf(Median(x.ms[0]), Median(x.ms[1])));
+    std::printf("%s, medians of %d rounds:", where, rounds);
+    for (size_t i = 0; i < series.size(); ++i) {
+        const Cost& c = costs[i];
+        std::printf(" %s %.2f ms + %.2f us a sprite, %.0f sprites at 60 fps;", series[i].name, c.fixedMs,
+                    c.spriteUs, c.at60);
+    }
+    for (size_t i = 1; i < series.size(); ++i) {
+        const double reference = costs[i].at60;
+        std::printf(" ratio to %s %.2fx;", series[i].name, reference > 0 ? costs[0].at60 / reference : 0.0);
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 

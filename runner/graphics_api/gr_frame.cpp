@@ -63,6 +63,7 @@ void CreateScreenTexture(FrameState& f) {
     ReleaseScreenTexture(f);
     GpuDevice* device = GR_D3D_Device();
     GpuTextureDesc desc{f.gameWidth, f.gameHeight, true, true};
+    desc.presented = true;
     // A render target with a depth buffer, kept on flushes: remade as one if it ever is.
     f.screen.flags = DEVICE_TEXTURE_TARGET | DEVICE_TEXTURE_DEPTH | DEVICE_TEXTURE_KEEP;
     GR_CHECK(device->CreateTexture2D(desc, nullptr, &f.screen.handle), "GR_D3D_Device->CreateTexture2D");

@@ -61,6 +61,9 @@ struct GpuTextureDesc {
     // copies into the texture.
     int32_t samples = 1;
     GpuTextureFormat format = GpuTextureFormat::RGBA8;
+    // The frame's own target, shown by PresentTexture: a device may store it the way its
+    // window stores pixels, so that showing it at the window's size is a plain copy.
+    bool presented = false;
 };
 
 // ---- State objects (the Direct3D 11 numbering of factors, comparisons and operations) -----

@@ -244,7 +244,8 @@ public:
     HResult CreateTexture2D(const GpuTextureDesc& desc, const void* pixels, GpuHandle* out) override {
         *out = 0;
         Object o;
-        if (!MakeTextureObject(desc, pixels, &o)) return HR_E_INVALIDARG;
+        if (!MakeTextureObject(desc, pixels, &o, desc.presented && context_->HasWindow()))
+            return HR_E_INVALIDARG;
         *out = Add(std::move(o));
         return HR_S_OK;
     }
@@ -657,7 +658,8 @@ public:
                 context_->WindowSize(&ww, &wh);
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
                 // The texture's row 0 is the top; the window's is the bottom. At the window's
-                // own size no pixel needs filtering.
+                // own size no pixel needs filtering, and a texture stored in the window's byte
+                // order (WindowOrderLevel) is then copied as it is.
                 glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
                                   ww == w && wh == h ? GL_NEAREST : GL_LINEAR);
             } else {
@@ -743,7 +745,10 @@ private:
         return it != objects_.end() && it->second.kind == kind ? &it->second : nullptr;
     }
 
-    static bool MakeTextureObject(const GpuTextureDesc& desc, const void* pixels, Object* o) {
+    // windowOrder: a texture shown in the window is stored in the window's byte order where it
+    // can be (WindowOrderLevel).
+    static bool MakeTextureObject(const GpuTextureDesc& desc, const void* pixels, Object* o,
+                                  bool windowOrder = false) {
         if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) return false;
         const KeepBoundTexture keep;
         o->kind = Kind::Texture;
@@ -751,7 +756,8 @@ private:
         glGenTextures(1, &o->name);
         glBindTexture(GL_TEXTURE_2D, o->name);
         const GLTexelFormat f = TexelFormat(desc.format);
-        glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type, pixels);
+        if (!(windowOrder && pixels == nullptr && WindowOrderLevel(desc)))
+            glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type, pixels);
         const int32_t levels = std::clamp(desc.mipLevels, 1, 15);
         o->texture.mipLevels = levels;
         for (int32_t level = 1; level < levels; ++level)
@@ -777,6 +783,27 @@ private:
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
         if (!complete) DestroyTextureObject(*o);
         return complete;
+    }
+
+    // Gives the bound texture an empty first level of 8-bit channels in blue, green, red, alpha
+    // order, the order of the window's own pixels, when the desc allows it: one level, not
+    // multisampled (a resolve needs the twin's format), RGBA8. The driver then shows it at the
+    // window's size with a plain copy where it would otherwise draw a converting pass. The
+    // channels keep their 8 bits and every read and write converts as for RGBA8, so no pixel
+    // changes; false (nothing made) when the driver would not give 8 bits a channel.
+    static bool WindowOrderLevel(const GpuTextureDesc& desc) {
+        if (desc.format != GpuTextureFormat::RGBA8 || desc.samples > 1 || desc.mipLevels > 1 ||
+            !desc.renderTarget)
+            return false;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, desc.width, desc.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        for (GLenum channel :
+             {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+            GLint bits = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &bits);
+            if (bits != 8) return false;
+        }
+        return true;
     }
 
     // Attaches the colour slots and the depth buffer to the framebuffer shared by every set of

@@ -15,6 +15,7 @@
 
 #include "graphics/app_surface.h"
 #include "graphics/draw_shapes.h"
+#include "graphics/draw_state.h"
 #include "graphics/surface.h"
 #include "graphics/surface_stack.h"
 #include "graphics_api/device_texture.h"
@@ -25,6 +26,7 @@
 #include "host/scoped_env.h"
 #include "host/window.h"
 #include "run/frame_loop.h"
+#include "sprite/texture_table.h"
 #include "xvfb_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -183,6 +185,42 @@ TEST_F(WindowPresentTest, AWindowOfTheGameSizeShowsTheScreenPixelForPixel) {
                 << "the bar keeps the clear colour";
         }
     }
+}
+
+// The screen is kept in whatever form shows fastest in the window; drawn into exactly as an
+// ordinary surface of its size is, it must read back byte for byte as that surface does, its
+// translucent alpha included, and the window must show it.
+TEST_F(WindowPresentTest, TheShownScreenHoldsWhatAnyTargetDrawnAlikeHolds) {
+    ASSERT_NO_FATAL_FAILURE(Open(kGameW, kGameH));
+    if (IsSkipped()) return;
+    const auto draw = [] {
+        GR_Draw_Clear_Alpha(0x302010u, 0.25f);
+        GR_Draw_Set_Alpha(0.6f);
+        DrawBlocks(kGameW, kGameH);
+        GR_Draw_Set_Alpha(1.0f);
+        VertexBuilder_Flush();
+    };
+    const auto read = [](GpuHandle texture) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(kGameW * kGameH));
+        EXPECT_EQ(GR_D3D_Device()->ReadPixels(texture, 0, 0, kGameW, kGameH, pixels.data()), HR_S_OK);
+        return pixels;
+    };
+    ASSERT_TRUE(Start_Frame());
+    const int32_t s = GR_Surface_Create(kGameW, kGameH, -1, SURFACE_RGBA8UNORM);
+    ASSERT_TRUE(GR_Surface_Set_Target_Main(s));
+    draw();
+    ASSERT_TRUE(GR_Surface_Reset_Target());
+    draw();
+    const std::vector<uint32_t> surface = read(Texture_GetDeviceTexture(GR_Surface_Get_Texture(s))->handle);
+    std::vector<uint32_t> screen = read(GR_D3D_ScreenTexture()->handle);
+    EXPECT_EQ(screen, surface);
+    int32_t translucent = 0;
+    for (uint32_t p : screen) translucent += (p >> 24) != 0 && (p >> 24) != 0xFF ? 1 : 0;
+    EXPECT_EQ(translucent, kGameW * kGameH) << "every pixel keeps an alpha between 0 and 1";
+    EXPECT_TRUE(End_Frame(true));
+    GR_Surface_Free(s, true);
+    for (uint32_t& p : screen) p |= 0xFF000000u;
+    EXPECT_EQ(Window(kGameW, kGameH), screen);
 }
 
 TEST_F(WindowPresentTest, AWindowOfAnotherSizeShowsTheScreenScaled) {
