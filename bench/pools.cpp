@@ -19,7 +19,10 @@
 // same four pools from the same values with nothing of the runner, timed the same way (after
 // the scene it draws over is finished, without a wait at the end). Both medians and their
 // ratio are printed. Beside each, what finishing its queued work costs right after the last
-// pool (a one-pixel read-back), reported on its own.
+// pool (a one-pixel read-back), reported on its own. A third frame each round draws the floor
+// with its two reads a pool (the strip of the scene, the strip itself) sampling a texture that
+// nothing draws into: other pixels, so no floor, but it shows what the waits for the queued
+// draws cost.
 //
 // RUNNER_BENCH_POOLS_FRAMES sets the number of rounds (600), for profiling.
 // RUNNER_BENCH_POOLS_CHECK=1 also reads the whole application surface back before the first
@@ -279,12 +282,13 @@ size_t PixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 // One frame of the floor after the game's: its wall and main-thread CPU time, and the time of
 // finishing it after.
-void FloorRound(pools_floor::Floor& floor, double* drawSeconds, double* cpuSeconds, double* finishSeconds) {
-    if (g_check) floor.SetScene(g_scene);
+void FloorRound(pools_floor::Floor& floor, bool reads, double* drawSeconds, double* cpuSeconds,
+                double* finishSeconds) {
+    if (g_check && reads) floor.SetScene(g_scene);
     floor.Prepare(FrameInputs(false));
     const double cpu = ThreadCpuSeconds();
     auto start = std::chrono::steady_clock::now();
-    floor.Draw();
+    floor.Draw(reads);
     auto end = std::chrono::steady_clock::now();
     *cpuSeconds = ThreadCpuSeconds() - cpu;
     *drawSeconds = std::chrono::duration<double>(end - start).count();
@@ -298,7 +302,7 @@ void BM_FourPoolsDraw(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) bench::GameFrame();
     const std::unique_ptr<pools_floor::Floor> floor = g_pools.size() == 4 ? MakeFloor() : nullptr;
     size_t floorDiffer = 0, roundsDiffering = 0;  // where the floor's pictures are not ours
-    std::vector<double> frames, cpuFrames, waits, finishes, floorFrames, floorCpuFrames, floorFinishes;
+    std::vector<double> frames, cpuFrames, waits, finishes, floorFrames, floorCpuFrames, floorFinishes, noReadFrames;
     for (auto _ : state) {
         g_drawSeconds = g_drawCpuSeconds = g_waitSeconds = g_finishSeconds = 0;
         g_drawCalls = g_deviceDraws = g_textureBinds = 0;
@@ -310,14 +314,17 @@ void BM_FourPoolsDraw(benchmark::State& state) {
         finishes.push_back(g_finishSeconds * 1e6);
         if (floor == nullptr) continue;
         double floorSeconds = 0, floorCpu = 0, floorFinish = 0;
-        FloorRound(*floor, &floorSeconds, &floorCpu, &floorFinish);
+        FloorRound(*floor, true, &floorSeconds, &floorCpu, &floorFinish);
         floorFrames.push_back(floorSeconds * 1e6);
         floorCpuFrames.push_back(floorCpu * 1e6);
         floorFinishes.push_back(floorFinish * 1e6);
-        if (!g_check) continue;
-        const size_t differ = PixelsDiffering(floor->ScenePixels(), g_lastPicture);
-        floorDiffer += differ;
-        roundsDiffering += differ != 0;
+        if (g_check) {
+            const size_t differ = PixelsDiffering(floor->ScenePixels(), g_lastPicture);
+            floorDiffer += differ;
+            roundsDiffering += differ != 0;
+        }
+        FloorRound(*floor, false, &floorSeconds, &floorCpu, &floorFinish);
+        noReadFrames.push_back(floorSeconds * 1e6);
     }
     const double median = Median(frames), cpuMedian = Median(cpuFrames), waitMedian = Median(waits);
     const double finishMedian = Median(finishes), floorMedian = Median(floorFrames);
@@ -331,6 +338,8 @@ void BM_FourPoolsDraw(benchmark::State& state) {
     state.counters["median_finish_us"] = finishMedian;
     state.counters["floor_median_us"] = floorMedian;
     state.counters["floor_median_cpu_us"] = floorCpuMedian;
+    const double noReadMedian = Median(noReadFrames);
+    state.counters["floor_without_reads_median_us"] = noReadMedian;
     state.counters["floor_median_finish_us"] = floorFinishMedian;
     // The last frame's device draw calls and texture binds made inside the pools' Draw events
     // (the same every frame): what the rasteriser validates its state for.
@@ -353,6 +362,10 @@ void BM_FourPoolsDraw(benchmark::State& state) {
         floorCpuMedian > 0 ? cpuMedian / floorCpuMedian : 0.0);
     std::printf("finishing the queued work after the last pool: ours %.0f us, the floor's %.0f us (untimed)\n",
                 finishMedian, floorFinishMedian);
+    std::printf(
+        "not a floor, what its waits cost: the same draws with the strip copy and the mirror sampling a texture "
+        "nothing draws into: median %.0f us\n",
+        noReadMedian);
     if (!g_check) return;
     std::printf("the floor's pictures: %zu of %zu pixels, in %zu of %zu rounds, differ from ours\n", floorDiffer,
                 frames.size() * g_lastPicture.size() / 4, roundsDiffering, frames.size());

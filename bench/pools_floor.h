@@ -157,7 +157,10 @@ public:
     }
 
     // Timed: the four pools, as the game's Draw events leave them queued (no wait at the end).
-    void Draw() {
+    // With reads false the strip copy and the mirror sample a texture nothing draws into
+    // instead of the scene and the strip: other pixels, no wait; what the waits cost.
+    void Draw(bool reads = true) {
+        reads_ = reads;
         glBindVertexArray(vao_);
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(Vertex)),
@@ -286,7 +289,7 @@ private:
         glScissor(0, 0, r.stripW, r.stripH);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBindTexture(GL_TEXTURE_2D, app_);
+        glBindTexture(GL_TEXTURE_2D, reads_ ? app_ : sceneCopy_);
         glDrawArrays(GL_TRIANGLES, r.strip, 6);
         glBindTexture(GL_TEXTURE_2D, overlayPage_);
         glDrawArrays(GL_TRIANGLES, r.overlay, 6);
@@ -295,7 +298,7 @@ private:
         glUniform1f(time_, r.time);
         glUniform2f(size_, r.sizeW, r.sizeH);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glBindTexture(GL_TEXTURE_2D, t.strip);
+        glBindTexture(GL_TEXTURE_2D, reads_ ? t.strip : t.texture);
         glDrawArrays(GL_TRIANGLES, r.mirror, 6);
         glUseProgram(flat_);
         glDrawArrays(GL_TRIANGLES, r.gradients, 12);
@@ -372,6 +375,7 @@ private:
         }
     }
 
+    bool reads_ = true;
     int sceneW_, sceneH_;
     Frame surfaceRow_, body_, overlay_;
     GLint deviceVao_ = 0;
