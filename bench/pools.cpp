@@ -24,7 +24,8 @@
 // nothing draws into: other pixels, so no floor, but it shows what the waits for the queued
 // draws cost.
 //
-// RUNNER_BENCH_POOLS_FRAMES sets the number of rounds (600), for profiling.
+// RUNNER_BENCH_POOLS_FRAMES sets the number of rounds (600), for profiling; under callgrind
+// with --instr-atstart=no, instrumentation starts with the first round.
 // RUNNER_BENCH_POOLS_CHECK=1 also reads the whole application surface back before the first
 // and after the last pool of every round, draws the floor over the same scene and counts the
 // pixels where the floor's picture is not ours: the floor draws what the pools draw, and a
@@ -36,6 +37,11 @@
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#endif
 
 #include <time.h>
 #include <unistd.h>
@@ -302,6 +308,7 @@ void BM_FourPoolsDraw(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) bench::GameFrame();
     const std::unique_ptr<pools_floor::Floor> floor = g_pools.size() == 4 ? MakeFloor() : nullptr;
     size_t floorDiffer = 0, roundsDiffering = 0;  // where the floor's pictures are not ours
+    CALLGRIND_START_INSTRUMENTATION;
     std::vector<double> frames, cpuFrames, waits, finishes, floorFrames, floorCpuFrames, floorFinishes, noReadFrames;
     for (auto _ : state) {
         g_drawSeconds = g_drawCpuSeconds = g_waitSeconds = g_finishSeconds = 0;
