@@ -29,10 +29,11 @@
 // RUNNER_BENCH_POOLS_CHECK=1 also reads the whole application surface back before the first
 // and after the last pool of every round, draws the floor over the same scene and counts the
 // pixels where the floor's picture is not ours: the floor draws what the pools draw, and a
-// change to our drawing that keeps the count draws the same pixels. (A row can differ on a
-// rare round where an edge at a fractional bob lies on a pixel centre: the floor's positions
-// are worked out on the CPU, ours by the vertex shader's matrix.) The finishing figures then
-// include the read-back.
+// change to our drawing that keeps the count draws the same pixels. (A rare round differs
+// where an edge lies on a pixel centre or a texture layer's sample on a texel edge: the floor
+// works its positions out in doubles on the CPU, ours are floats through the vertex shader's
+// matrix; 2 of 300 rounds when this was written.) The finishing figures then include the
+// read-back.
 //
 // The game runs in a folder of its own (its start-up deletes and writes files in the working
 // directory and the save area).
