@@ -12,14 +12,20 @@
 //   surface line (one draw sampling the scene), the overlay (one draw sampling its page);
 //   back into the scene: the strip mirrored through the reflection shader (one draw, additive,
 //   its two uniforms set), then the surface band and the depth gradient (one draw, untextured).
-// That is six draws, one clear and two target switches a pool. Why it is the least: draws are
-// merged wherever the state is the same (texture, shader, blending, target); the pools keep the
-// game's order because each pool's strip reads the scene as the pools before it left it, and a
-// strip read of what was just drawn is what the mirror is (on a software rasteriser it waits
-// for the queued draws, the scene's and the strip's: two waits a pool that no GL call avoids
-// while the mirror reads the picture it is part of); the frame's vertices go to the device in
-// one upload; the reflection's two values are plain uniforms, the cheapest way GL takes them;
-// state is set only where it changes; nothing is validated twice.
+// That is six draws, one clear and two target switches a pool, and the pool's texture surface
+// and strip surface as the game keeps them (the texture is painted once, outside the timing, as
+// the game paints it once). Why it is the least: draws are merged wherever the state is the same
+// (texture, shader, blending, target) and nowhere else; the pools keep the game's order because
+// each pool's strip reads the scene as the pools before it left it (and its own surface row
+// reaches into its strip), and a strip read of what was just drawn is what the mirror is (on a
+// software rasteriser each read waits for the queued draws, the scene's and the strip's: two
+// waits a pool that no GL call avoids while the mirror reads the picture it is part of; a copy
+// instead of the strip's blended draw would not draw the same pixels where the scene is not
+// opaque, and would still wait for the pixels it copies); the gradients are drawn untextured (colour alone, the same pixels as
+// colour times a white texel, without a texture to bind); one vertex format and one vertex array
+// serve every draw; the frame's vertices go to the device in one upload; the reflection's two
+// values are plain uniforms, the cheapest way GL takes them; state is set only where it changes.
+// With RUNNER_BENCH_POOLS_CHECK=1 the benchmark compares the floor's pictures with the game's.
 //
 // The scene the pools are drawn over is a copy of the game's application surface, put back
 // before each frame and waited for outside the timing, as the game benchmark waits for the
