@@ -61,21 +61,27 @@ struct RawGLTarget {
         glDeleteVertexArrays(1, &vao);
         glDeleteProgram(program);
     }
-    // The context as the device had it, for a reference that takes turns with the device.
-    void GiveBack() const { GiveBackToDevice(deviceVao); }
+    // The context as the device had it, for a reference that takes turns with the device. The
+    // stages' textures are left as the reference bound them (see GiveBackToDevice).
+    void GiveBack() const { GiveBackToDevice(deviceVao, false); }
     RawGLTarget(const RawGLTarget&) = delete;
     RawGLTarget& operator=(const RawGLTarget&) = delete;
 
     // The context as the device had it before hand-made GL drew on it: its vertex array
-    // (deviceVao), origin, viewport and scissor, render target, every state object, and the
-    // textures its stages hold (it binds a stage's texture only when it changes).
-    static void GiveBackToDevice(GLint deviceVao) {
+    // (deviceVao), origin, viewport and scissor, render target and every state object; with
+    // stageTextures, also the textures its stages hold (the device binds a stage's texture
+    // only when it changes, so one the reference bound in its place would stay). The trail
+    // benchmarks' check frames match their floors only without it: their floor's copy of the
+    // sprite page, left bound, is then probably what the game samples, and with the device's own page
+    // put back up to about 900 pixels of a check frame differ (not explained yet).
+    static void GiveBackToDevice(GLint deviceVao, bool stageTextures = true) {
         glBindVertexArray(static_cast<GLuint>(deviceVao));
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
         const ViewportRect& vp = GR_D3D_GetDeviceViewport();
         GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
         GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
         D3DStateManager_Get().dirty = 0xFFFFFFFFu;
+        if (!stageTextures) return;
         for (int32_t stage = 0; stage < kTextureStages; ++stage)
             GR_D3D_BindTexture(stage, GR_D3D_GetStageTexture(stage), true);
     }

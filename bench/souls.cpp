@@ -210,19 +210,8 @@ int main() {
     // The copies made before the first frame (the souls' first Step registers the trails;
     // the controller has not run yet) are none, so the floor starts from the same place.
     bench::TrailCopiesFloor floor(sprite, trails, bench::CurrentView(), MathEpsilon, kWidth, kHeight);
-    for (const auto& seen : settling) {
-        floor.Spawn(seen);
-        floor.Draw();
-    }
-    floor.Sync();
-    floor.GiveBack();
-    bench::GameSide game{GameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); },
-                         [] { return bench::ScreenPixels(kWidth, kHeight); }};
-    const bench::RoundFigures figures = bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
-        return static_cast<size_t>(std::count_if(g_copies.begin(), g_copies.end(), [](CInstance* c) {
-            return (c->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
-        }));
-    });
+    const bench::RoundFigures figures =
+        bench::GrowAndRunRounds(floor, settling, GameFrame, g_copies, kRounds, kFrames / kRounds, kWidth, kHeight);
     GR_D3D_EndFrame();
     std::printf("Load average: %s", bench::LoadAverage().c_str());
     bench::PrintRounds(figures,

@@ -228,4 +228,23 @@ inline std::vector<uint32_t> ScreenPixels(int w, int h) {
     return out;
 }
 
+// The floor's copies grown from the moves the game's frames saw before the rounds, then the
+// rounds on the game's w x h screen; copies is the game's list of copies, counted at the end.
+inline RoundFigures GrowAndRunRounds(TrailCopiesFloor& floor, const std::vector<std::vector<TrailSource>>& grown,
+                                     const std::function<FrameTimes(std::vector<TrailSource>*)>& gameFrame,
+                                     const std::vector<CInstance*>& copies, int rounds, int frames, int w, int h) {
+    for (const auto& seen : grown) {
+        floor.Spawn(seen);
+        floor.Draw();
+    }
+    floor.Sync();
+    floor.GiveBack();
+    GameSide game{gameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); }, [w, h] { return ScreenPixels(w, h); }};
+    return RunRounds(game, floor, rounds, frames, [&copies] {
+        return static_cast<size_t>(std::count_if(copies.begin(), copies.end(), [](CInstance* c) {
+            return (c->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
+        }));
+    });
+}
+
 }  // namespace bench

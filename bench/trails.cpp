@@ -148,19 +148,8 @@ int main() {
         return 1;
     }
     bench::TrailCopiesFloor floor(sprite, trails, bench::CurrentView(), MathEpsilon, kWidth, kHeight);
-    for (const auto& seen : growing) {  // the floor's copies grown from the same moves
-        floor.Spawn(seen);
-        floor.Draw();
-    }
-    floor.Sync();
-    floor.GiveBack();
-    bench::GameSide game{GameFrame, [] { GR_D3D_Clear(0, 1.0f, 1); },
-                         [] { return bench::ScreenPixels(kWidth, kHeight); }};
-    const bench::RoundFigures figures = bench::RunRounds(game, floor, kRounds, kFrames / kRounds, [] {
-        return static_cast<size_t>(std::count_if(g_pieces.begin(), g_pieces.end(), [](CInstance* p) {
-            return (p->instanceFlags & INSTANCE_FLAG_DELETED) == 0;
-        }));
-    });
+    const bench::RoundFigures figures =
+        bench::GrowAndRunRounds(floor, growing, GameFrame, g_pieces, kRounds, kFrames / kRounds, kWidth, kHeight);
     GR_D3D_EndFrame();
     std::printf("Load average: %s", bench::LoadAverage().c_str());
     bench::PrintRounds(figures, "the End Step, the copies' Draws and the last draw; then the one-pixel wait");
