@@ -20,12 +20,31 @@ VertexTextured* Textured(int32_t type, int32_t n) {
         VertexBuilder_Alloc(type, GR_WhiteTexture(), VERTEX_FORMAT_TEXTURED, n));
 }
 
+// A filled shape of n vertices in the textured format: it samples opaque white either from
+// the white texture or from a white texel of the batch in hand's texture, where it joins
+// that batch instead of ending it (the same pixels, one draw call fewer).
+struct WhiteFill {
+    VertexTextured* vertices = nullptr;
+    float u = 0.0f, v = 0.0f;
+};
+
+WhiteFill Filled(int32_t type, int32_t n) {
+    const WhiteFillSource source = VertexBuilder_WhiteFill(GR_WhiteTexture(), type);
+    auto* v =
+        static_cast<VertexTextured*>(VertexBuilder_Alloc(type, source.texture, VERTEX_FORMAT_TEXTURED, n));
+    return {v, source.u, source.v};
+}
+
 void Put(VertexColoured* v, float x, float y, uint32_t colour) {
     *v = VertexColoured{x, y, Draw_State().depth, colour};
 }
 
 void Put(VertexTextured* v, float x, float y, uint32_t colour) {
     *v = VertexTextured{0.0f, 0.0f, colour, x, y, Draw_State().depth};
+}
+
+void Put(const WhiteFill& fill, int32_t i, float x, float y, uint32_t colour) {
+    fill.vertices[i] = VertexTextured{fill.u, fill.v, colour, x, y, Draw_State().depth};
 }
 
 // A whole-number far edge moves on by 0.01 so the last row or column is covered.
@@ -117,9 +136,9 @@ void GR_Draw_Rectangle_Colour(float x1, float y1, float x2, float y2, uint32_t c
         // The three triangles of the closed fan of corners 0 1 2 3 0, as a list (the last one
         // has no area), so that a run of rectangles is one draw call.
         static constexpr int kCorner[9] = {0, 1, 2, 0, 2, 3, 0, 3, 0};
-        VertexTextured* v = Textured(PRIMITIVE_TRIANGLE_LIST, 9);
-        if (v == nullptr) return;
-        for (int i = 0; i < 9; ++i) Put(v + i, xs[kCorner[i]], ys[kCorner[i]], c[kCorner[i]]);
+        const WhiteFill fill = Filled(PRIMITIVE_TRIANGLE_LIST, 9);
+        if (fill.vertices == nullptr) return;
+        for (int i = 0; i < 9; ++i) Put(fill, i, xs[kCorner[i]], ys[kCorner[i]], c[kCorner[i]]);
         return;
     }
     VertexTextured* v = Textured(PRIMITIVE_LINE_STRIP, 5);
@@ -178,10 +197,15 @@ void GR_Emit_RoundRect(float left, float top, float right, float bottom, float r
 
 static void Triangle(const float* x, const float* y, const uint32_t* c, bool outline) {
     const DrawState& s = Draw_State();
-    const int32_t n = outline ? 4 : 3;
-    VertexTextured* v = Textured(outline ? PRIMITIVE_LINE_STRIP : PRIMITIVE_TRIANGLE_LIST, n);
-    if (v == nullptr) return;
-    for (int32_t i = 0; i < n; ++i) Put(v + i, x[i % 3] + s.xOffset, y[i % 3] + s.yOffset, c[i % 3]);
+    if (outline) {
+        VertexTextured* v = Textured(PRIMITIVE_LINE_STRIP, 4);
+        if (v == nullptr) return;
+        for (int32_t i = 0; i < 4; ++i) Put(v + i, x[i % 3] + s.xOffset, y[i % 3] + s.yOffset, c[i % 3]);
+        return;
+    }
+    const WhiteFill fill = Filled(PRIMITIVE_TRIANGLE_LIST, 3);
+    if (fill.vertices == nullptr) return;
+    for (int32_t i = 0; i < 3; ++i) Put(fill, i, x[i] + s.xOffset, y[i] + s.yOffset, c[i]);
 }
 
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) {

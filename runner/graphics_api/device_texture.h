@@ -49,6 +49,13 @@ struct DeviceTexture {
     // and whether the budget has refused it (said once, not at every bind).
     mutable size_t budgetBytes = 0;
     mutable bool budgetRefused = false;
+    // The centre of an opaque white texel of the device texture, in texture coordinates
+    // (negative while none is known), and whether its eight neighbours are opaque white too,
+    // so that filtered sampling there gives white as well. Learnt when the device texture is
+    // made from pixels, forgotten when it goes or is written into: a fill in white can then
+    // join a batch of this texture by sampling there.
+    mutable float whiteU = -1.0f, whiteV = -1.0f;
+    mutable bool whiteFiltered = false;
     // CPU copy: width x height pixels of the format's size (ordinary textures).
     std::unique_ptr<uint8_t[]> pixels;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images

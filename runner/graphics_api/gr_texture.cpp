@@ -11,6 +11,7 @@
 #include "graphics_api/matrix.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
+#include "graphics_api/white_texel.h"
 #include "image/block_image.h"
 #include "image/page_pixels.h"
 #include "image/texture_page_format.h"
@@ -155,6 +156,8 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     GR_CHECK(hr, "GR_D3D_Device->CreateTexture2D");
     if (HR_Failed(hr)) return false;
     texture->handle = handle;
+    WhiteTexel_Learn(texture, pixels,
+                     pixels != nullptr && desc.format == GpuTextureFormat::RGBA8 && !desc.renderTarget);
     texture->deviceHasMips = false;
     texture->multisampled = desc.samples > 1;
     texture->needsResolve = false;
@@ -383,6 +386,7 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
     if (g_deviceReport != nullptr) g_deviceReport(*texture, false);
     if (GpuDevice* device = GR_D3D_Device()) device->Release(texture->handle);
     texture->handle = 0;
+    WhiteTexel_Forget(texture);
     g_pageBytes -= std::min(g_pageBytes, texture->budgetBytes);
     texture->budgetBytes = 0;
     texture->budgetRefused = false;
@@ -451,6 +455,7 @@ bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, i
                     texture->pixels.get() + size_t(box.srcY + row) * pitch + size_t(box.srcX) * bpp,
                     size_t(box.width) * bpp);
     VertexBuilder_Flush();
+    WhiteTexel_Forget(texture);
     GR_CHECK(
         device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, rows.data()),
         "GR_D3D_Context->UpdateSubresource");
@@ -470,6 +475,7 @@ void GR_Texture_WriteRect(const uint8_t* pixels, const DeviceTexture* texture, i
     const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
     const size_t pitch = size_t(w) * bpp;
     const uint8_t* first = pixels + size_t(box.destY) * pitch + size_t(box.destX) * bpp;
+    WhiteTexel_Forget(texture);
     if (box.width == w) {
         GR_CHECK(device->UpdateTexture(texture->handle, 0, box.srcX, box.srcY, box.width, box.height, first),
                  "GR_D3D_Context->UpdateSubresource");

@@ -50,6 +50,8 @@ struct Builder {
     std::vector<RingBuffer> ring;  // in ring order; the walk wraps to the front
     int32_t current = -1;
     int32_t drawCalls = 0;
+    // The batch's texture is being bound for its draw (BindBatchTexture).
+    bool binding = false;
     // The built-in shaders and layouts are made the first time a draw needs them, so start-up
     // compiles nothing and a game pays only for the pairs it draws with (a 2D game never
     // compiles the lit pair). A vertex shader or layout is tried once per device: one that
@@ -142,6 +144,17 @@ void CopyVertices(const Builder& b, int32_t fanCount, uint8_t* target) {
     }
 }
 
+// Binds the batch's texture for its draw. Binding may remake the texture's device object
+// (for another mip mode), and releasing the old one draws the batch first: the batch being
+// drawn here must not be drawn again from inside, so flushes wait until it is bound.
+void BindBatchTexture(Builder& b) {
+    const int32_t stage = Shader_BaseTextureStage();
+    if (stage < 0) return;
+    b.binding = true;
+    GR_D3D_SetTexture(stage, b.texture);
+    b.binding = false;
+}
+
 void DrawBatch(Builder& b) {
     int32_t type = b.type, count = b.count, fanCount = 0;
     if (type == PRIMITIVE_TRIANGLE_FAN) {
@@ -162,8 +175,7 @@ void DrawBatch(Builder& b) {
     r->lastFrame = b.frame;
     CopyVertices(b, fanCount, static_cast<uint8_t*>(mapped) + r->used);
     device->Unmap(r->buffer);
-    const int32_t stage = Shader_BaseTextureStage();
-    if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
+    BindBatchTexture(b);
     GR_D3D_DrawPrimitives(type, count, r->used, b.format, r->buffer);
     r->used += bytes;
     ++b.drawCalls;
@@ -178,8 +190,7 @@ void DrawMapped(Builder& b) {
     if (device == nullptr) return;
     device->Unmap(r.buffer);
     if (b.count <= 0) return;
-    const int32_t stage = Shader_BaseTextureStage();
-    if (stage >= 0) GR_D3D_SetTexture(stage, b.texture);
+    BindBatchTexture(b);
     GR_D3D_DrawPrimitives(b.type, b.count, r.used, b.format, r.buffer);
     r.used += static_cast<uint32_t>(b.count) * static_cast<uint32_t>(b.stride);
     ++b.drawCalls;
@@ -192,10 +203,16 @@ void DropMapped(Builder& b) {
     if (GpuDevice* device = GR_D3D_Device()) device->Unmap(b.ring[static_cast<size_t>(b.current)].buffer);
 }
 
+// Whether vertices of (type, texture, format) are of the batch's kind and may join it (given
+// room): same primitive list, texture and format, and no render state changed since it began.
+bool SameKind(const Builder& b, int32_t type, const DeviceTexture* texture, int32_t format) {
+    return texture == b.texture && type == b.type && format == b.format && RenderState_Cache().summary == 0 &&
+           !b.noAppend;
+}
+
 // Whether n vertices of (type, texture, format) cannot join the batch as it is.
 bool StartsBatch(const Builder& b, int32_t type, const DeviceTexture* texture, int32_t format, int32_t n) {
-    return texture != b.texture || type != b.type || format != b.format || RenderState_Cache().summary != 0 ||
-           b.noAppend || static_cast<int64_t>(b.count) + n > b.capacity;
+    return !SameKind(b, type, texture, format) || static_cast<int64_t>(b.count) + n > b.capacity;
 }
 
 // Starts a batch of a list type in a ring buffer mapped until the batch is drawn, with room
@@ -228,6 +245,17 @@ void* StartMappedBatch(Builder& b, int32_t type, const DeviceTexture* texture, i
     *groups = static_cast<int32_t>(std::min<int64_t>(most, room / unit));
     b.count = *groups * unit;
     return b.mapped;
+}
+
+// Whether the sampler of the stage reads the texture's white texel as opaque white wherever a
+// primitive samples it at constant coordinates: their derivatives are zero, so the level is
+// the base one unless a minimum level of detail above 0 lifts it into a mip chain, and an
+// unfiltered read returns the texel itself, a filtered one needs white neighbours.
+bool SamplesWhiteTexel(const DeviceTexture& texture, int32_t stage) {
+    const D3DStateDesc& d = D3DStateManager_Get().desc;
+    if (texture.deviceHasMips && d.minLod[stage] > 0.0f) return false;
+    const bool filtered = d.magFilter[stage] == 1 || d.minFilter[stage] == 1 || d.mipFilter[stage] == 2;
+    return texture.whiteFiltered || !filtered;
 }
 
 GpuTopology TopologyOf(int32_t type) {
@@ -313,6 +341,21 @@ void* VertexBuilder_AllocGroups(int32_t type, const DeviceTexture* texture, int3
     return at;
 }
 
+WhiteFillSource VertexBuilder_WhiteFill(const DeviceTexture* white, int32_t type) {
+    const Builder& b = B();
+    const DeviceTexture* t = b.texture;
+    // Without a batch in hand its texture may be gone: it is read only while one is open. A
+    // batch without room for the fill is drawn first, and the fill begins the next one with
+    // the same texture and state, which the quads after it then join.
+    const WhiteFillSource own{white, 0.0f, 0.0f};
+    if (t == nullptr || t == white || !SameKind(b, type, t, VERTEX_FORMAT_TEXTURED)) return own;
+    const int32_t stage = Shader_BaseTextureStage();
+    if (t->handle == 0 || t->whiteU < 0.0f || Shader_Applied() != nullptr || stage < 0 ||
+        !SamplesWhiteTexel(*t, stage))
+        return own;
+    return {t, t->whiteU, t->whiteV};
+}
+
 void VertexBuilder_Unreserve(int32_t n) {
     Builder& b = B();
     if (n <= 0) return;
@@ -321,6 +364,7 @@ void VertexBuilder_Unreserve(int32_t n) {
 
 void VertexBuilder_Flush() {
     Builder& b = B();
+    if (b.binding) return;
     if (b.mapped != nullptr) {
         DrawMapped(b);
         b.count = 0;

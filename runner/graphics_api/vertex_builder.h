@@ -79,6 +79,16 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
 // are too. Null with *groups 0 where VertexBuilder_Alloc gives null.
 void* VertexBuilder_AllocGroups(int32_t type, const DeviceTexture* texture, int32_t format, int32_t unit,
                                 int32_t most, int32_t* groups);
+// What a fill in opaque white of type, in the textured format, samples: the batch in hand's
+// texture at its white texel when the fill is of that batch's kind and reads exactly opaque
+// white there (no shader of the game's own, and a sampler that reads level 0 at constant
+// coordinates through a filter that stays on white), so that the fill does not end the batch
+// (a batch without room for it goes on with the same texture); else white at (0, 0).
+struct WhiteFillSource {
+    const DeviceTexture* texture;
+    float u, v;
+};
+WhiteFillSource VertexBuilder_WhiteFill(const DeviceTexture* white, int32_t type);
 // Gives back the last n vertices of the batch.
 void VertexBuilder_Unreserve(int32_t n);
 // Draws the batch, then applies the dirty render states.

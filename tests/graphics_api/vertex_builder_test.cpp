@@ -11,6 +11,7 @@
 #include "code/console.h"
 #include "gpu_fake_support.h"
 #include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/render_state.h"
 #include "host/message_box.h"
 
@@ -300,6 +301,34 @@ TEST_F(VertexBuilderTest, ABuiltInVertexShaderThatFailsIsReportedAtItsFirstDrawO
     EXPECT_EQ(log[1].find("CreateVertexShader"), std::string::npos) << log[1];
     EXPECT_EQ(compiles[1], 0u) << "not compiled again on every draw";
     EXPECT_EQ(boxes, 1);
+}
+
+// A texture on the device without mips, drawn after mipmapping is switched on while another
+// texture is bound, is made again with its chain when its batch binds it: the batch is drawn
+// once, not again from inside the release of the old device texture.
+TEST_F(VertexBuilderTest, ABatchWhoseTextureIsRemadeAtItsBindIsDrawnOnce) {
+    const uint32_t pixels[16] = {};
+    TextureInfo info;
+    DeviceTexture* a =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels), sizeof pixels, 4, 4, &info);
+    DeviceTexture* b =
+        GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(pixels), sizeof pixels, 4, 4, &info);
+    const int32_t mips = RenderStateCache::GetSamplerState(RenderState_Cache(), 0, SS_mipenable);
+    ASSERT_TRUE(SetupD3DTexture(a, MIP_MODE_OFF));
+    ASSERT_NE(VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, b, VERTEX_FORMAT_TEXTURED, 3), nullptr);
+    VertexBuilder_Flush();  // b is bound
+    RenderStateCache::SetSamplerState(RenderState_Cache(), 0, SS_mipenable, MIP_MODE_ON);
+    VertexBuilder_Flush();
+    gpu_.Clear();
+    ASSERT_NE(VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, a, VERTEX_FORMAT_TEXTURED, 3), nullptr);
+    const auto batches = gpu_.Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].texture, a->handle);
+    EXPECT_TRUE(a->deviceHasMips);
+    RenderStateCache::SetSamplerState(RenderState_Cache(), 0, SS_mipenable, mips);
+    VertexBuilder_Flush();
+    GR_Texture_Delete(a);
+    GR_Texture_Delete(b);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "graphics_api/white_texel.h"
+
+#include "graphics_api/device_texture.h"
+
+namespace {
+
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+
+bool NeighboursWhite(const uint32_t* pixels, int32_t width, int32_t x, int32_t y) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (pixels[static_cast<size_t>(y + dy) * static_cast<size_t>(width) +
+                       static_cast<size_t>(x + dx)] != kOpaqueWhite)
+                return false;
+    return true;
+}
+
+WhiteTexel CentreOf(int32_t x, int32_t y, int32_t width, int32_t height, bool filtered) {
+    return {(static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+            (static_cast<float>(y) + 0.5f) / static_cast<float>(height), filtered};
+}
+
+}  // namespace
+
+bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, WhiteTexel* out) {
+    *out = WhiteTexel{};
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    bool found = false;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int32_t x = 0; x < width; ++x) {
+            if (row[x] != kOpaqueWhite) continue;
+            // Only an inner texel has all eight neighbours on the texture.
+            if (x > 0 && y > 0 && x + 1 < width && y + 1 < height && NeighboursWhite(pixels, width, x, y)) {
+                *out = CentreOf(x, y, width, height, true);
+                return true;
+            }
+            if (!found) *out = CentreOf(x, y, width, height, false);
+            found = true;
+        }
+    }
+    return found;
+}
+
+void WhiteTexel_Learn(const DeviceTexture* texture, const void* pixels, bool rgba8) {
+    WhiteTexel_Forget(texture);
+    if (!rgba8 || (texture->flags & DEVICE_TEXTURE_TARGET) != 0) return;
+    WhiteTexel found;
+    if (!WhiteTexel_Find(static_cast<const uint32_t*>(pixels), texture->width, texture->height, &found))
+        return;
+    texture->whiteU = found.u;
+    texture->whiteV = found.v;
+    texture->whiteFiltered = found.filtered;
+}
+
+void WhiteTexel_Forget(const DeviceTexture* texture) {
+    texture->whiteU = texture->whiteV = -1.0f;
+    texture->whiteFiltered = false;
+}

@@ -1,0 +1,25 @@
+// Finding an opaque white texel in a texture's pixels, so that untextured fills can sample it
+// and join a batch of that texture instead of switching to the white texture.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct DeviceTexture;
+
+// The first opaque white texel (every channel 255) of width x height 8-bit RGBA pixels, rows
+// from the top, as texture coordinates of its centre; preferred is one whose eight
+// neighbours are opaque white too, so that filtered sampling at its centre stays white
+// (filtered). False when no texel is opaque white.
+struct WhiteTexel {
+    float u = -1.0f, v = -1.0f;
+    bool filtered = false;
+};
+bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, WhiteTexel* out);
+
+// Records on the texture the white texel of the pixels its device texture was just made from
+// (pixels of another format: none).
+void WhiteTexel_Learn(const DeviceTexture* texture, const void* pixels, bool rgba8);
+// The texture's device pixels are about to change or go: its white texel is no longer known.
+void WhiteTexel_Forget(const DeviceTexture* texture);
