@@ -161,18 +161,7 @@ private:
         return linked == GL_TRUE;
     }
     static GLuint Program(const char* vs, const char* fs) {
-        const GLuint program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-            GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &source, nullptr);
-            glCompileShader(s);
-            glAttachShader(program, s);
-            glDeleteShader(s);
-        }
-        GLuint index = 0;
-        for (const char* name : {"p", "t", "c"}) glBindAttribLocation(program, index++, name);
-        glLinkProgram(program);
-        return program;
+        return RawGL_LinkProgram(vs, fs, {"p", "t", "c"});
     }
     static GLuint Texture(int w, int h, uint32_t seed, GLint filter) {
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));

@@ -98,21 +98,6 @@ struct Patch {
     int next = 0;
 };
 
-inline GLuint Program(const char* vs, const char* fs, std::initializer_list<const char*> attributes) {
-    GLuint program = glCreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &source, nullptr);
-        glCompileShader(s);
-        glAttachShader(program, s);
-        glDeleteShader(s);
-    }
-    GLuint index = 0;
-    for (const char* name : attributes) glBindAttribLocation(program, index++, name);
-    glLinkProgram(program);
-    return program;
-}
-
 constexpr const char* kTexturedVS =
     "#version 330 core\nuniform vec2 size; in vec2 p; in vec2 t; in vec4 c; out vec2 vt; out vec4 vc;\n"
     "void main() { gl_Position = vec4(p.x / size.x * 2.0 - 1.0, 1.0 - p.y / size.y * 2.0, 0.5, 1.0);"
@@ -151,8 +136,8 @@ public:
           const std::vector<float>& shaftXs)
         : shaftXs_(shaftXs) {
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao_);
-        textured_ = Program(kTexturedVS, kTexturedFS, {"p", "t", "c"});
-        coloured_ = Program(kColouredVS, kColouredFS, {"p", "t", "c"});
+        textured_ = RawGL_LinkProgram(kTexturedVS, kTexturedFS, {"p", "t", "c"});
+        coloured_ = RawGL_LinkProgram(kColouredVS, kColouredFS, {"p", "t", "c"});
         const uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture_ = MakeTexture(white, 1, 1);
         for (int i = 0; i < 2; ++i) fonts_[i] = ReadFont(fontIndex[i]);
@@ -205,15 +190,7 @@ public:
     // line so that a profiler can count its instructions alone
     // (valgrind --tool=callgrind --toggle-collect='*Floor::DrawFrame*').
     [[gnu::noinline]] void DrawFrame(double nowMs) {
-        glBindVertexArray(vao_);
-        glBindSampler(0, 0);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_SCISSOR_TEST);
-        glEnable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE0);
-        glUseProgram(textured_);
-        Attributes(pieces_);
+        BeginTextured();
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glUniform2f(glGetUniformLocation(textured_, "size"), kPatchW, kPatchH);
         glClearColor(0, 0, 0, 0);
@@ -242,15 +219,7 @@ public:
     // screen target, the same wait and the same hand-back. What every frame pays whatever it
     // draws.
     [[gnu::noinline]] void DrawLeast() {
-        glBindVertexArray(vao_);
-        glBindSampler(0, 0);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_SCISSOR_TEST);
-        glEnable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE0);
-        glUseProgram(textured_);
-        Attributes(pieces_);
+        BeginTextured();
         glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
         glViewport(0, 0, kScreenW, kScreenH);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_SRC_ALPHA, GL_ONE);
@@ -421,6 +390,20 @@ private:
                  g.x1 / p.w, g.y1 / p.h, colour);
             pen += float(g.shift);
         }
+    }
+
+    // The state every frame of the floor starts from: its vertex array and pieces, no sampler
+    // object, depth, culling or scissor, blending on, the textured program.
+    void BeginTextured() const {
+        glBindVertexArray(vao_);
+        glBindSampler(0, 0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(textured_);
+        Attributes(pieces_);
     }
 
     void DrawScreen(double nowMs) {

@@ -22,6 +22,23 @@
 #include "headless_device.h"
 #include "host/gpu_gl.h"
 
+// A program of the two sources with the attributes bound to locations 0, 1, ... in order
+// (whether it linked is the caller's to ask).
+inline GLuint RawGL_LinkProgram(const char* vs, const char* fs, std::initializer_list<const char*> attributes) {
+    const GLuint program = glCreateProgram();
+    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+        const GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &source, nullptr);
+        glCompileShader(s);
+        glAttachShader(program, s);
+        glDeleteShader(s);
+    }
+    GLuint index = 0;
+    for (const char* name : attributes) glBindAttribLocation(program, index++, name);
+    glLinkProgram(program);
+    return program;
+}
+
 struct RawGLTarget {
     GLuint program = 0, vbo = 0, vao = 0, fbo = 0, colour = 0;
     GLint deviceVao = 0;
@@ -32,17 +49,7 @@ struct RawGLTarget {
     RawGLTarget(const char* vs, const char* fs, std::initializer_list<const char*> attributes, int w, int h)
         : width(w), height(h) {
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &deviceVao);
-        program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-            GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &source, nullptr);
-            glCompileShader(s);
-            glAttachShader(program, s);
-            glDeleteShader(s);
-        }
-        GLuint index = 0;
-        for (const char* name : attributes) glBindAttribLocation(program, index++, name);
-        glLinkProgram(program);
+        program = RawGL_LinkProgram(vs, fs, attributes);
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
         glGenTextures(1, &colour);
