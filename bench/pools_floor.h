@@ -246,18 +246,7 @@ private:
         "    o_colour = vec4(c.rgb, c.a * (0.35 + 0.65 * v_uv.y)) * v_colour;\n"
         "}\n";
 
-    static GLuint Program(const char* vs, const char* fs) {
-        const GLuint program = glCreateProgram();
-        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-            const GLuint s = glCreateShader(type);
-            glShaderSource(s, 1, &source, nullptr);
-            glCompileShader(s);
-            glAttachShader(program, s);
-            glDeleteShader(s);
-        }
-        glLinkProgram(program);
-        return program;
-    }
+    static GLuint Program(const char* vs, const char* fs) { return RawGL_LinkProgram(vs, fs, {}); }
     static GLuint Texture(const Picture& p) {
         GLuint name = 0;
         glGenTextures(1, &name);

@@ -44,6 +44,7 @@
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/state_manager.h"
 #include "graphics_api/view.h"
+#include "raw_gl_target.h"
 
 namespace floor_gl {
 
@@ -288,14 +289,7 @@ private:
         bound_ = -1;
     }
     // The device's vertex array, origin, viewport, render target and every state object.
-    void GiveBack() {
-        glBindVertexArray(static_cast<GLuint>(deviceVao_));
-        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-        const ViewportRect& vp = GR_D3D_GetDeviceViewport();
-        GR_D3D_ApplyViewport(vp.x, vp.y, vp.w, vp.h);
-        GR_D3D_SetRenderTarget(GR_D3D_GetRenderTarget());
-        D3DStateManager_Get().dirty = 0xFFFFFFFFu;
-    }
+    void GiveBack() { RawGLTarget::GiveBackToDevice(deviceVao_, false); }
 
     // target := source (and the second sampler's texture, none when -1) through the program
     // with its uniform buffer number `values`, blended over the target.
