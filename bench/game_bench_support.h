@@ -31,10 +31,13 @@
 #include "loader/loader_state.h"
 #include "object/event_lists.h"
 #include "object/instance.h"
-#include "qvl.h"
+#include "option/header.h"
 #include "platform/memory_manager.h"
+#include "platform/time_source.h"
+#include "qvl.h"
 #include "run/command_line.h"
 #include "run/room_flow.h"
+#include "run/runner_globals.h"
 #include "script/script_execute.h"
 #include "sprite/sprite.h"
 #include "support/load_save.h"
@@ -119,6 +122,10 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
     // The time sources the game's delayed events run on (event_set_alarm), as the runner's
     // start-up makes them.
     TimeSource_InitRoots();
+    // The game's speed, as the runner's preparation sets it before the first room: without
+    // it the game time source reads 30 frames a second, and whatever the game times by
+    // room_speed (repaints, thresholds) runs at half its rate.
+    if (Header_Get().hasGameSpeed) TimeSource_SetRate(Runner_GetFrameTimeSource(), Header_Get().gameSpeed);
     Object_BuildEventLists();
     StartRoom(0, true);
     return true;

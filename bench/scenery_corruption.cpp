@@ -37,11 +37,8 @@
 #include "object/instance.h"
 #include "object/object_record.h"
 #include "object/object_table.h"
-#include "option/header.h"
-#include "platform/time_source.h"
 #include "qvl.h"
 #include "run/room_flow.h"
-#include "run/runner_globals.h"
 #include "sprite/texture_table.h"
 
 namespace {
@@ -188,10 +185,6 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("bench_scenery_corruption_" + std::to_string(::getpid()));
     const std::filesystem::path previous = std::filesystem::current_path();
     if (!bench::StartGameInFolder(dir)) return 1;
-    // The game's speed, as the runner's preparation sets it before the first room: without a
-    // rate the game time source reads 30 frames a second, and the patches would repaint every
-    // 2nd frame instead of every 4th.
-    if (Header_Get().hasGameSpeed) TimeSource_SetRate(Runner_GetFrameTimeSource(), Header_Get().gameSpeed);
     SwitchRoom(kSandbox);
     // One seed for every run, so that the patches' pictures are the same run after run and a
     // hash of them compares builds.
