@@ -125,7 +125,8 @@ inline bool StartGameInFolder(const std::filesystem::path& dir) {
     // The game's speed, as the runner's preparation sets it before the first room: without
     // it the game time source reads 30 frames a second, and whatever the game times by
     // room_speed (repaints, thresholds) runs at half its rate.
-    if (Header_Get().hasGameSpeed) TimeSource_SetRate(Runner_GetFrameTimeSource(), Header_Get().gameSpeed);
+    if (Header_IsNewerRuntime() && Header_Get().hasGameSpeed)
+        TimeSource_SetRate(Runner_GetFrameTimeSource(), Header_Get().gameSpeed);
     Object_BuildEventLists();
     StartRoom(0, true);
     return true;
