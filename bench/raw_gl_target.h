@@ -130,6 +130,17 @@ struct RawTexturedVertex {
 
 // The textured reference: tinted quads sampling one page (pageW x pageH RGBA words, nearest),
 // positions in pixels of the w x h target with y downwards.
+// The texture on unit 0 and the bound buffer read as RawTexturedVertex: position, texture
+// coordinates, colour at locations 0, 1, 2.
+inline void RawGL_BindTexturedInputs(GLuint texture) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
+}
+
 struct RawTexturedGL : RawGLTarget {
     GLuint texture = 0;
     RawTexturedGL(const std::vector<uint32_t>& page, int pageW, int pageH, int w, int h)
@@ -158,14 +169,7 @@ struct RawTexturedGL : RawGLTarget {
     }
 
 private:
-    void BindInputs() const {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
-    }
+    void BindInputs() const { RawGL_BindTexturedInputs(texture); }
     static std::string VertexSource(int w, int h) {
         return "#version 330 core\nin vec2 p; in vec2 t; in vec4 c; out vec2 vt; out vec4 vc;\n"
                "void main() { gl_Position = vec4(p.x / " +

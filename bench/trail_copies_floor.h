@@ -109,12 +109,7 @@ struct FloorGL : RawGLTarget {
         BindTarget();
         glUniformMatrix4fv(matrixAt, 1, GL_TRUE, matrix);
         glUniform1f(depthAt, depth);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(8));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 20, reinterpret_cast<const void*>(16));
+        RawGL_BindTexturedInputs(texture);
     }
 };
 
