@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ezconsole.h"
 #include "qvl.h"
 
 RValue* qvl_GlobalScript__LOGGER_SCRIPTS(QVL_PARAMS) {
@@ -20,12 +21,6 @@ RValue* qvl_GlobalScript__LOGGER_SCRIPTS(QVL_PARAMS) {
 
 namespace {
 
-// The text of a string value, "" for any other.
-std::string_view TextOf(const RValue& v) {
-    if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
-    return {v.str->text, String_Length(v.str)};
-}
-
 // The frame's arguments as one log line after the timestamp and separator, handed to the
 // console as log type `type` and written to the debug output.
 void WriteLine(CompiledFrame& f, const char* separator, int64_t type) {
@@ -34,12 +29,12 @@ void WriteLine(CompiledFrame& f, const char* separator, int64_t type) {
     Script(f, qvl_Script_log_get_timestamp, &stamp.v);
     // Every piece is a string (the stamp and what string() gives), so joining them with the
     // runtime's + is joining their texts: built here and made a string value once.
-    std::string joined(TextOf(stamp.v));
+    std::string joined(ezconsole::TextView(stamp.v));
     joined += separator;
     for (int i = 0; i < f.argCount(); ++i) {
         f.line(2);
         Builtin(f, bi::string, &text.v, f.arg(i));
-        joined += TextOf(text.v);
+        joined += ezconsole::TextView(text.v);
         if (i < f.argCount() - 1) joined += ' ';
     }
     Value_SetString(&line.v, joined.c_str());
@@ -94,16 +89,17 @@ RValue* qvl_Script_log_get_timestamp(QVL_PARAMS) {
     Builtin(f, bi::date_current_datetime, &now.v);
     Builtin(f, bi::date_time_string, &time.v, now);
     const bool isText = Value_Kind(&time.v) == VALUE_STRING;
-    if (isText && g_lastStamp.made && TextOf(time.v) == g_lastStamp.time) {
+    if (isText && g_lastStamp.made && ezconsole::TextView(time.v) == g_lastStamp.time) {
         Value_SetString(&time.v, g_lastStamp.stamp.c_str());
         return Return(f, time);
     }
-    const std::string timeText(TextOf(time.v));
+    const std::string timeText(ezconsole::TextView(time.v));
     f.line(2);
     Builtin(f, bi::string_replace, &time.v, time, dot, colon);
     f.line(3);
     Add(time, open, time);
     Add(time, time, close);
-    if (isText && Value_Kind(&time.v) == VALUE_STRING) g_lastStamp = {true, timeText, std::string(TextOf(time.v))};
+    if (isText && Value_Kind(&time.v) == VALUE_STRING)
+        g_lastStamp = {true, timeText, std::string(ezconsole::TextView(time.v))};
     return Return(f, time);
 }

@@ -53,14 +53,13 @@ constexpr DefaultKey kDefaultDark[] = {
 
 }  // namespace
 
-std::string Text(const RValue& v) {
-    if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return "";
-    return std::string(v.str->text, String_Length(v.str));
-}
-
 std::string_view TextView(const RValue& v) {
     if (Value_Kind(&v) != VALUE_STRING || v.str == nullptr || v.str->text == nullptr) return {};
     return {v.str->text, String_Length(v.str)};
+}
+
+std::string Text(const RValue& v) {
+    return std::string(TextView(v));
 }
 
 Local& SetText(Local& out, const std::string& text) {
@@ -143,7 +142,8 @@ std::string Message(int64_t kind, const std::string& name, const std::string& gi
         case kWelcome:
             return "=== KW Ez Console v1.2 ===\nType \"help\" to start.";
         case kTooFewArgs:
-            return q + name + q + " must to recieve at least " + min + " argument(s).\n(" + given + " were given)";
+            return q + name + q + " must to recieve at least " + min + " argument(s).\n(" + given +
+                   " were given)";
         case kTooManyArgs:
             return q + name + q + " must to recieve " + max + " argument(s).\n(" + given + " were given)";
         case kNotACommand:

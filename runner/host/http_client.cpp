@@ -1,5 +1,4 @@
 #include "host/http_client.h"
-#include "host/http_text.h"
 
 #include <curl/curl.h>
 
@@ -153,7 +152,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 bool BuildHeaderList(const HostHttpRequest& request, curl_slist** list, std::string* reason) {
     for (const std::string& line : request.headerLines) {
         const size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0 || !HttpText_IsSafeHeaderText(line)) {
+        if (colon == std::string::npos || colon == 0 || !Host_HttpIsSafeHeaderText(line)) {
             *reason = "header line refused: a name and value without CR, LF or NUL are needed";
             return false;
         }
@@ -252,7 +251,7 @@ HostHttpOutcome Failed(HostHttpStage stage, std::string text) {
 
 HostHttpOutcome Host_HttpPerform(const HostHttpRequest& request, HostHttpSink* sink) {
     InitOnce();
-    if (!HttpText_IsMethodToken(request.method)) return Failed(HostHttpStage::Url, "method refused");
+    if (!Host_HttpIsMethodToken(request.method)) return Failed(HostHttpStage::Url, "method refused");
     curl_slist* rawHeaders = nullptr;
     std::string reason;
     const bool headersOk = BuildHeaderList(request, &rawHeaders, &reason);

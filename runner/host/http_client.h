@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/http_text.h"
+
 // What to send.
 struct HostHttpRequest {
     std::string url;
@@ -48,9 +50,5 @@ struct HostHttpOutcome {
 
 // Runs the transfer to its end (or its failure) and reports how it went.
 HostHttpOutcome Host_HttpPerform(const HostHttpRequest& request, HostHttpSink* sink);
-// True when text is a valid method token (letters, digits and !#$%&'*+-.^_`|~, 1 to 32).
-bool Host_HttpIsMethodToken(const std::string& text);
-// True when a header name or value holds no CR, LF or NUL.
-bool Host_HttpIsSafeHeaderText(const std::string& text);
 // Releases the shared cookie store (shutdown, after every transfer has ended).
 void Host_HttpShutdown();

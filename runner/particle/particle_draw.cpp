@@ -168,9 +168,9 @@ float WiggleOf(float amount, const CParticle& p, int32_t k, int32_t period) {
     return amount == 0 ? 0.0f : Particle_Wiggle(amount, p.age, p.seed, k, period);
 }
 
-// What the quad of a built-in shape particle takes from its type and from the draw call,
-// copied out of both so that a run of quads keeps them in registers: the vertex stores could
-// otherwise alias the records and make every particle read them again.
+// What drawing a particle takes from its type and from the draw call, copied out of both so
+// that a run of built-in quads keeps them in registers: the vertex stores could otherwise
+// alias the records and make every particle read them again.
 struct QuadStyle {
     float xDraw, yDraw, alpha, depth;
     uint32_t blend;
@@ -183,20 +183,35 @@ QuadStyle StyleOf(const EmitterDraw& d, const CParticleType& t) {
             t.angRelative,   t.angWiggle,     t.sizeWiggle, t.xScale, t.yScale};
 }
 
-// The quad of p, a particle drawn as a built-in shape, into v. kWiggles false: the type has
-// neither wiggle, so both offsets are 0 without a test for each particle.
+// Where and how p is drawn: its place, scale, angle (in degrees), tint and opacity.
+struct ParticlePose {
+    float x, y, sx, sy, angle;
+    uint32_t colour;
+    float alpha;
+};
+
+// The pose of p drawn in style q. kWiggles false: the type has neither wiggle, so both
+// offsets are 0 without a test for each particle.
+template <bool kWiggles = true>
+[[gnu::always_inline]] inline ParticlePose PoseOf(const CParticle& p, const QuadStyle& q) {
+    const float angleWiggle = kWiggles ? WiggleOf(q.angWiggle, p, 2, 16) : 0.0f;
+    const float sizeWiggle = kWiggles ? WiggleOf(q.sizeWiggle, p, 1, 16) : 0.0f;
+    const float size = p.size + sizeWiggle;
+    return {q.xDraw + p.x,
+            q.yDraw + p.y,
+            size * q.xScale,
+            size * q.yScale,
+            p.angle + (q.angRelative ? p.direction : 0.0f) + angleWiggle,
+            Tint(p.colour, q.blend),
+            q.alpha * p.alpha};
+}
+
+// The quad of p, a particle drawn as a built-in shape, into v.
 template <bool kWiggles = true>
 [[gnu::always_inline]] inline void WriteParticleQuad(VertexTextured* v, const CParticle& p,
                                                      const QuadStyle& q) {
-    const float angleWiggle = kWiggles ? WiggleOf(q.angWiggle, p, 2, 16) : 0.0f;
-    const float sizeWiggle = kWiggles ? WiggleOf(q.sizeWiggle, p, 1, 16) : 0.0f;
-    const float angle = p.angle + (q.angRelative ? p.direction : 0.0f) + angleWiggle;
-    const float size = p.size + sizeWiggle;
-    const uint32_t colour = Tint(p.colour, q.blend);
-    const float alpha = q.alpha * p.alpha;
-    const float x = q.xDraw + p.x, y = q.yDraw + p.y;
-    const float sx = size * q.xScale, sy = size * q.yScale;
-    WriteShapeQuad(v, x, y, sx, sy, angle, colour, alpha, q.depth);
+    const ParticlePose o = PoseOf<kWiggles>(p, q);
+    WriteShapeQuad(v, o.x, o.y, o.sx, o.sy, o.angle, o.colour, o.alpha, q.depth);
 }
 
 // Writes the quads of the particles at first, first + step, ... (at most n of them) into v
@@ -261,17 +276,12 @@ int32_t DrawQuadRun(EmitterDraw& d, const CParticle* particles, int64_t first, i
         return Outcome::Drawn;
     }
     d.quads.Release();
-    const float angle = p.angle + (t->angRelative ? p.direction : 0.0f) + WiggleOf(t->angWiggle, p, 2, 16);
-    const float size = p.size + WiggleOf(t->sizeWiggle, p, 1, 16);
-    const uint32_t colour = Tint(p.colour, d.blend);
-    const float alpha = d.alpha * p.alpha;
-    const float x = d.system->xDraw + p.x, y = d.system->yDraw + p.y;
-    const float sx = size * t->xScale, sy = size * t->yScale;
+    const ParticlePose o = PoseOf(p, StyleOf(d, *t));
     if (look.sprite != nullptr) {
         const int32_t frame = Particle_SpriteFrame(p, *t, look.sprite->frameCount);
-        look.sprite->Draw(static_cast<float>(frame), x, y, sx, sy, angle, colour, alpha);
+        look.sprite->Draw(static_cast<float>(frame), o.x, o.y, o.sx, o.sy, o.angle, o.colour, o.alpha);
     } else {
-        TPE_Draw(look.image, 32, 32, x, y, sx, sy, angle * kDegToRad, colour, alpha);
+        TPE_Draw(look.image, 32, 32, o.x, o.y, o.sx, o.sy, o.angle * kDegToRad, o.colour, o.alpha);
     }
     return Outcome::Drawn;
 }
