@@ -133,12 +133,12 @@ void GR_Draw_Rectangle_Colour(float x1, float y1, float x2, float y2, uint32_t c
                            GR_Draw_WithAlpha(colour4)};
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     if (!outline) {
-        // The three triangles of the closed fan of corners 0 1 2 3 0, as a list (the last one
-        // has no area), so that a run of rectangles is one draw call.
-        static constexpr int kCorner[9] = {0, 1, 2, 0, 2, 3, 0, 3, 0};
-        const WhiteFill fill = Filled(PRIMITIVE_TRIANGLE_LIST, 9);
+        // The triangles of the closed fan of corners 0 1 2 3 0, as a list, so that a run of
+        // rectangles is one draw call. The fan's third triangle (0 3 0) has no area and is left out.
+        static constexpr int kCorner[6] = {0, 1, 2, 0, 2, 3};
+        const WhiteFill fill = Filled(PRIMITIVE_TRIANGLE_LIST, 6);
         if (fill.vertices == nullptr) return;
-        for (int i = 0; i < 9; ++i) Put(fill, i, xs[kCorner[i]], ys[kCorner[i]], c[kCorner[i]]);
+        for (int i = 0; i < 6; ++i) Put(fill, i, xs[kCorner[i]], ys[kCorner[i]], c[kCorner[i]]);
         return;
     }
     VertexTextured* v = Textured(PRIMITIVE_LINE_STRIP, 5);

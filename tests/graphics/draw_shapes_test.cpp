@@ -59,7 +59,7 @@ TEST_F(DrawShapesTest, AFilledRectangleOffsetsOnlyItsSecondCornerAndNudgesWholeE
         ASSERT_EQ(batches.size(), 1u);
         EXPECT_EQ(batches[0].type, PRIMITIVE_TRIANGLE_LIST);
         const auto v = Vertices<VertexTextured>(batches[0]);
-        ASSERT_EQ(v.size(), 9u) << "a fan of 5 is three triangles";
+        ASSERT_EQ(v.size(), 6u) << "two triangles; the fan's third has no area";
         std::set<float> xs, ys;
         for (const auto& p : v) xs.insert(p.x), ys.insert(p.y);
         EXPECT_EQ(xs, (std::set<float>{c.left, c.right}));
@@ -86,18 +86,18 @@ TEST_F(DrawShapesTest, FilledRectanglesAndWideLinesJoinOneBatchAsTheirFansTriang
     EXPECT_EQ(b[0].type, PRIMITIVE_TRIANGLE_LIST);
     EXPECT_EQ(b[1].type, PRIMITIVE_TRIANGLE_LIST);
     const auto rects = Vertices<VertexTextured>(b[0]);
-    ASSERT_EQ(rects.size(), 18u);
+    ASSERT_EQ(rects.size(), 12u);
     // Corners 0 1 2 3 clockwise from the top left (the far corner one pixel on); the fan
-    // 0 1 2 3 0 gives these triangles.
-    const int corner[9] = {0, 1, 2, 0, 2, 3, 0, 3, 0};
+    // 0 1 2 3 0 gives these triangles, less its last one, which has no area.
+    const int corner[6] = {0, 1, 2, 0, 2, 3};
     const float xs[4] = {0, 10.5f, 10.5f, 0}, xs2[4] = {20, 31.5f, 31.5f, 20}, ys[4] = {0, 0, 5.5f, 5.5f};
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rects[i].x, xs[corner[i]]);
         EXPECT_EQ(rects[i].y, ys[corner[i]]);
         EXPECT_EQ(rects[i].colour, 0xFF000000u | static_cast<uint32_t>(corner[i] + 1));
-        EXPECT_EQ(rects[9 + i].x, xs2[corner[i]]);
-        EXPECT_EQ(rects[9 + i].y, ys[corner[i]]);
+        EXPECT_EQ(rects[6 + i].x, xs2[corner[i]]);
+        EXPECT_EQ(rects[6 + i].y, ys[corner[i]]);
     }
     const auto lines = Vertices<VertexColoured>(b[1]);
     ASSERT_EQ(lines.size(), 12u);
@@ -258,11 +258,11 @@ TEST_F(DrawShapesTest, HealthBarColoursAndExtents) {
             const auto part = Vertices<VertexTextured>(batch);
             v.insert(v.end(), part.begin(), part.end());
         }
-        ASSERT_EQ(v.size(), 9u * c.rectangles);
+        ASSERT_EQ(v.size(), 6u * c.rectangles);
         EXPECT_EQ(v[0].colour, 0xFF000000u | back);
         if (c.rectangles == 1) continue;
         float right = 0;
-        for (size_t i = 9; i < 18; ++i) {
+        for (size_t i = 6; i < 12; ++i) {
             EXPECT_EQ(v[i].colour, 0xFF000000u | c.bar);
             right = std::max(right, v[i].x);
         }

@@ -89,10 +89,10 @@ TEST_F(WhiteFillTest, FilledShapesJoinTheQuadsOfATextureWithAWhiteTexelSamplingI
     const std::vector<RecordedBatch> batches = Draw();
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_EQ(batches[0].texture, texture_->handle);
-    ASSERT_EQ(batches[0].count, 6 + 9 + 3 + 6);
+    ASSERT_EQ(batches[0].count, 6 + 6 + 3 + 6);
     std::vector<VertexTextured> v(static_cast<size_t>(batches[0].count));
     std::memcpy(v.data(), batches[0].bytes.data(), v.size() * sizeof(VertexTextured));
-    for (size_t i = 6; i < 18; ++i) {
+    for (size_t i = 6; i < 15; ++i) {
         EXPECT_FLOAT_EQ(v[i].u, 5.5f / 8) << i;
         EXPECT_FLOAT_EQ(v[i].v, 2.5f / 8) << i;
         EXPECT_EQ(v[i].colour, 0xFF00FF00u) << i;
