@@ -1,6 +1,7 @@
 // Fonts from font files: the file is found (save area, game bundle, system font folders),
 // its face opened through FreeType, and a glyph record made for every character below
-// 65,536 with kerning pairs inside the font's range; images come later, cell by cell.
+// 65,536 with kerning pairs inside the font's range; each glyph's metrics are read at its
+// first lookup (GlyphCache::ReadMetrics), and images come later, cell by cell.
 #include <strings.h>
 
 #include <algorithm>
@@ -125,30 +126,31 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
         ++enumerated;
         if (c < 65536) codes.emplace_back(c, index);
     }
-    font.glyphs.reserve(codes.size() + 1);
+    // Each record with the face glyph whose metrics it still has to read (0: none).
+    std::vector<std::pair<FontGlyph, FT_UInt>> made;
+    made.reserve(codes.size() + 1);
     FontGlyph space;
     space.character = 32;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0) {
         space.shift = static_cast<int16_t>(Font_Ceil26(face->glyph->advance.x));
     }
-    font.glyphs.push_back(space);
+    made.emplace_back(std::move(space), 0);
     const FT_Size_Metrics& m = face->size->metrics;
     for (const auto& [c, glyphIndex] : codes) {
         FontGlyph g;
         g.character = static_cast<uint16_t>(c);
         g.x = g.y = -1;
-        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) == 0) {
-            const FT_Glyph_Metrics& gm = face->glyph->metrics;
-            g.width = static_cast<int16_t>(Font_Ceil26(gm.width));
-            g.height = static_cast<int16_t>(Font_Ceil26(m.ascender + gm.height - gm.horiBearingY));
-            g.shift = static_cast<int16_t>(Font_Ceil26(gm.horiAdvance));
-            g.offset = static_cast<int16_t>(Font_Ceil26(gm.horiBearingX));
-        }
         g.kerning = Kerning(font, face, c, codes);
-        font.glyphs.push_back(std::move(g));
+        made.emplace_back(std::move(g), glyphIndex);
     }
-    std::stable_sort(font.glyphs.begin(), font.glyphs.end(),
-                     [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    std::stable_sort(made.begin(), made.end(),
+                     [](const auto& a, const auto& b) { return a.first.character < b.first.character; });
+    font.glyphs.reserve(made.size());
+    cache->unread.reserve(made.size());
+    for (auto& [g, glyphIndex] : made) {
+        font.glyphs.push_back(std::move(g));
+        cache->unread.push_back(glyphIndex);
+    }
     font.lineHeight = Font_Ceil26(m.height);
     // The cache texture: halved while it would hold more than four cells per character.
     const int64_t rowH = Font_Ceil26(m.height) + 4, colW = Font_Ceil26(m.max_advance) + 4;
