@@ -74,15 +74,26 @@ void Invalid(CFontKW& font) {
     font.valid = false;
 }
 
-// The kerning pairs of c against every face code in the font's range, ascending.
-std::vector<FontKerning> Kerning(const CFontKW& font, FT_Face face, FT_ULong c,
-                                 const std::vector<std::pair<FT_ULong, FT_UInt>>& codes) {
+using FaceCodes = std::vector<std::pair<FT_ULong, FT_UInt>>;  // character and face glyph, ascending
+
+bool InRange(const CFontKW& font, FT_ULong c) {
+    return static_cast<int64_t>(c) >= font.first && static_cast<int64_t>(c) <= font.last;
+}
+
+// The codes inside the font's range, the only ones kerning pairs are kept for.
+FaceCodes CodesInRange(const CFontKW& font, const FaceCodes& codes) {
+    FaceCodes out;
+    for (const auto& code : codes)
+        if (InRange(font, code.first)) out.push_back(code);
+    return out;
+}
+
+// The kerning pairs of c against every face code in the font's range (inRange), ascending.
+std::vector<FontKerning> Kerning(const CFontKW& font, FT_Face face, FT_ULong c, const FaceCodes& inRange) {
     std::vector<FontKerning> pairs;
-    if (!FT_HAS_KERNING(face) || static_cast<int64_t>(c) < font.first || static_cast<int64_t>(c) > font.last)
-        return pairs;
+    if (!FT_HAS_KERNING(face) || !InRange(font, c)) return pairs;
     const FT_UInt right = FT_Get_Char_Index(face, c);
-    for (const auto& [c2, left] : codes) {
-        if (static_cast<int64_t>(c2) < font.first || static_cast<int64_t>(c2) > font.last) continue;
+    for (const auto& [c2, left] : inRange) {
         FT_Vector k{};
         if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &k) == 0 && k.x != 0) {
             pairs.push_back({static_cast<int16_t>(c2), static_cast<int16_t>(Font_Ceil26(k.x))});
@@ -119,7 +130,7 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
                             e, e);
         return Invalid(font);
     }
-    std::vector<std::pair<FT_ULong, FT_UInt>> codes;  // below 65,536
+    FaceCodes codes;  // below 65,536
     int32_t enumerated = 0;
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
@@ -136,11 +147,12 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
     }
     made.emplace_back(std::move(space), 0);
     const FT_Size_Metrics& m = face->size->metrics;
+    const FaceCodes inRange = CodesInRange(font, codes);
     for (const auto& [c, glyphIndex] : codes) {
         FontGlyph g;
         g.character = static_cast<uint16_t>(c);
         g.x = g.y = -1;
-        g.kerning = Kerning(font, face, c, codes);
+        g.kerning = Kerning(font, face, c, inRange);
         made.emplace_back(std::move(g), glyphIndex);
     }
     std::stable_sort(made.begin(), made.end(),
