@@ -102,6 +102,37 @@ std::vector<FontKerning> Kerning(const CFontKW& font, FT_Face face, FT_ULong c, 
     return pairs;
 }
 
+// The glyph table in character order: a record per code, with its kerning pairs and its
+// metrics still to read, and the space record before the face's own glyph for 32. The
+// charmap walk gives ascending codes (each one follows the last), so the table needs no
+// sort; codes out of order would be sorted first.
+void AddGlyphRecords(CFontKW& font, GlyphCache& cache, FaceCodes& codes, FontGlyph space) {
+    const auto byCharacter = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(codes.begin(), codes.end(), byCharacter))
+        std::stable_sort(codes.begin(), codes.end(), byCharacter);
+    const FaceCodes inRange = CodesInRange(font, codes);
+    const auto spaceAt = std::lower_bound(codes.begin(), codes.end(), FT_ULong{32},
+                                          [](const auto& code, FT_ULong c) { return code.first < c; });
+    font.glyphs.reserve(codes.size() + 1);
+    cache.unread.reserve(codes.size() + 1);
+    for (auto it = codes.begin(); it != codes.end(); ++it) {
+        if (it == spaceAt) {
+            font.glyphs.push_back(std::move(space));
+            cache.unread.push_back(0);  // read already
+        }
+        FontGlyph g;
+        g.character = static_cast<uint16_t>(it->first);
+        g.x = g.y = -1;
+        g.kerning = Kerning(font, cache.face, it->first, inRange);
+        font.glyphs.push_back(std::move(g));
+        cache.unread.push_back(it->second);
+    }
+    if (spaceAt == codes.end()) {
+        font.glyphs.push_back(std::move(space));
+        cache.unread.push_back(0);
+    }
+}
+
 }  // namespace
 
 void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
@@ -137,32 +168,13 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
         ++enumerated;
         if (c < 65536) codes.emplace_back(c, index);
     }
-    // Each record with the face glyph whose metrics it still has to read (0: none).
-    std::vector<std::pair<FontGlyph, FT_UInt>> made;
-    made.reserve(codes.size() + 1);
     FontGlyph space;
     space.character = 32;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0) {
         space.shift = static_cast<int16_t>(Font_Ceil26(face->glyph->advance.x));
     }
-    made.emplace_back(std::move(space), 0);
     const FT_Size_Metrics& m = face->size->metrics;
-    const FaceCodes inRange = CodesInRange(font, codes);
-    for (const auto& [c, glyphIndex] : codes) {
-        FontGlyph g;
-        g.character = static_cast<uint16_t>(c);
-        g.x = g.y = -1;
-        g.kerning = Kerning(font, face, c, inRange);
-        made.emplace_back(std::move(g), glyphIndex);
-    }
-    std::stable_sort(made.begin(), made.end(),
-                     [](const auto& a, const auto& b) { return a.first.character < b.first.character; });
-    font.glyphs.reserve(made.size());
-    cache->unread.reserve(made.size());
-    for (auto& [g, glyphIndex] : made) {
-        font.glyphs.push_back(std::move(g));
-        cache->unread.push_back(glyphIndex);
-    }
+    AddGlyphRecords(font, *cache, codes, std::move(space));
     font.lineHeight = Font_Ceil26(m.height);
     // The cache texture: halved while it would hold more than four cells per character.
     const int64_t rowH = Font_Ceil26(m.height) + 4, colW = Font_Ceil26(m.max_advance) + 4;
