@@ -14,20 +14,32 @@ CFontKW::~CFontKW() {
 }
 
 FontGlyph* CFontKW::Find(uint32_t character) {
+    const size_t index = FindIndex(character);
+    if (index == glyphs.size()) return nullptr;
+    if (cache != nullptr) cache->ReadMetrics(*this, index);
+    return &glyphs[index];
+}
+
+size_t CFontKW::FindIndex(uint32_t character) {
     const bool ascii = character < asciiIndex_.size();
     if (ascii) {
         // The first glyph of the character in the sorted vector is the one the search finds.
         const size_t k = asciiIndex_[character];
         if (k != 0 && k <= glyphs.size() && glyphs[k - 1].character == character &&
             (k == 1 || glyphs[k - 2].character < character))
-            return &glyphs[k - 1];
+            return k - 1;
     }
     auto it = std::lower_bound(glyphs.begin(), glyphs.end(), character,
                                [](const FontGlyph& g, uint32_t c) { return g.character < c; });
-    if (it == glyphs.end() || it->character != character) return nullptr;
+    if (it == glyphs.end() || it->character != character) return glyphs.size();
     const size_t index = static_cast<size_t>(it - glyphs.begin());
     if (ascii && index < 0xFFFF) asciiIndex_[character] = static_cast<uint16_t>(index + 1);
-    return &*it;
+    return index;
+}
+
+void CFontKW::ReadAllMetrics() {
+    if (cache == nullptr) return;
+    for (size_t i = 0; i < glyphs.size(); ++i) cache->ReadMetrics(*this, i);
 }
 
 FontGlyph* CFontKW::GetGlyph(uint32_t character) {

@@ -51,6 +51,9 @@ public:
     // The glyph of a character; a missing one gives the U+25AF glyph or null. File fonts
     // render the glyph into the cache when it has no image and mark its cell used.
     FontGlyph* GetGlyph(uint32_t character);
+    // File fonts read a glyph's metrics at its first lookup; this reads every glyph's, for
+    // readers of the whole table (a no-op for other fonts).
+    void ReadAllMetrics();
     // The glyph's kerning pair for the previous character, or null.
     static const FontKerning* FindKerning(uint32_t previous, const FontGlyph& glyph);
     // The glyph's advance, 0 without a glyph.
@@ -84,7 +87,9 @@ public:
 
     std::string name;
     std::optional<FontPageEntry> page;
-    std::vector<FontGlyph> glyphs;  // sorted by character
+    // Sorted by character. A file font's metrics come in at each glyph's first lookup: read
+    // them through GetGlyph, or call ReadAllMetrics before walking the table.
+    std::vector<FontGlyph> glyphs;
     std::unique_ptr<GlyphCache> cache;
     std::vector<int32_t> cellOf;  // file fonts: the cell each glyph was last rendered into, -1 none
     float size = 12.0f;
@@ -106,6 +111,8 @@ public:
 
 private:
     FontGlyph* Find(uint32_t character);
+    // The index of the character's first glyph, glyphs.size() when it has none.
+    size_t FindIndex(uint32_t character);
 
     // Where Find last found each character below 128: its index in glyphs plus one, 0 for
     // none yet. Text is nearly all ASCII and each character is looked up at every draw and

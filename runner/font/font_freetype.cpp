@@ -1,6 +1,7 @@
 // Fonts from font files: the file is found (save area, game bundle, system font folders),
 // its face opened through FreeType, and a glyph record made for every character below
-// 65,536 with kerning pairs inside the font's range; images come later, cell by cell.
+// 65,536 with kerning pairs inside the font's range; each glyph's metrics are read at its
+// first lookup (GlyphCache::ReadMetrics), and images come later, cell by cell.
 #include <strings.h>
 
 #include <algorithm>
@@ -73,21 +74,63 @@ void Invalid(CFontKW& font) {
     font.valid = false;
 }
 
-// The kerning pairs of c against every face code in the font's range, ascending.
-std::vector<FontKerning> Kerning(const CFontKW& font, FT_Face face, FT_ULong c,
-                                 const std::vector<std::pair<FT_ULong, FT_UInt>>& codes) {
+using FaceCodes = std::vector<std::pair<FT_ULong, FT_UInt>>;  // character and face glyph, ascending
+
+bool InRange(const CFontKW& font, FT_ULong c) {
+    return static_cast<int64_t>(c) >= font.first && static_cast<int64_t>(c) <= font.last;
+}
+
+// The codes inside the font's range, the only ones kerning pairs are kept for.
+FaceCodes CodesInRange(const CFontKW& font, const FaceCodes& codes) {
+    FaceCodes out;
+    for (const auto& code : codes)
+        if (InRange(font, code.first)) out.push_back(code);
+    return out;
+}
+
+// The kerning pairs of c against every face code in the font's range (inRange), ascending.
+std::vector<FontKerning> Kerning(const CFontKW& font, FT_Face face, FT_ULong c, const FaceCodes& inRange) {
     std::vector<FontKerning> pairs;
-    if (!FT_HAS_KERNING(face) || static_cast<int64_t>(c) < font.first || static_cast<int64_t>(c) > font.last)
-        return pairs;
+    if (!FT_HAS_KERNING(face) || !InRange(font, c)) return pairs;
     const FT_UInt right = FT_Get_Char_Index(face, c);
-    for (const auto& [c2, left] : codes) {
-        if (static_cast<int64_t>(c2) < font.first || static_cast<int64_t>(c2) > font.last) continue;
+    for (const auto& [c2, left] : inRange) {
         FT_Vector k{};
         if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &k) == 0 && k.x != 0) {
             pairs.push_back({static_cast<int16_t>(c2), static_cast<int16_t>(Font_Ceil26(k.x))});
         }
     }
     return pairs;
+}
+
+// The glyph table in character order: a record per code, with its kerning pairs and its
+// metrics still to read, and the space record before the face's own glyph for 32. The
+// charmap walk gives ascending codes (each one follows the last), so the table needs no
+// sort; codes out of order would be sorted first.
+void AddGlyphRecords(CFontKW& font, GlyphCache& cache, FaceCodes& codes, FontGlyph space) {
+    const auto byCharacter = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(codes.begin(), codes.end(), byCharacter))
+        std::stable_sort(codes.begin(), codes.end(), byCharacter);
+    const FaceCodes inRange = CodesInRange(font, codes);
+    const auto spaceAt = std::lower_bound(codes.begin(), codes.end(), FT_ULong{32},
+                                          [](const auto& code, FT_ULong c) { return code.first < c; });
+    font.glyphs.reserve(codes.size() + 1);
+    cache.unread.reserve(codes.size() + 1);
+    for (auto it = codes.begin(); it != codes.end(); ++it) {
+        if (it == spaceAt) {
+            font.glyphs.push_back(std::move(space));
+            cache.unread.push_back(0);  // read already
+        }
+        FontGlyph g;
+        g.character = static_cast<uint16_t>(it->first);
+        g.x = g.y = -1;
+        g.kerning = Kerning(font, cache.face, it->first, inRange);
+        font.glyphs.push_back(std::move(g));
+        cache.unread.push_back(it->second);
+    }
+    if (spaceAt == codes.end()) {
+        font.glyphs.push_back(std::move(space));
+        cache.unread.push_back(0);
+    }
 }
 
 }  // namespace
@@ -118,37 +161,20 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
                             e, e);
         return Invalid(font);
     }
-    std::vector<std::pair<FT_ULong, FT_UInt>> codes;  // below 65,536
+    FaceCodes codes;  // below 65,536
     int32_t enumerated = 0;
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
         ++enumerated;
         if (c < 65536) codes.emplace_back(c, index);
     }
-    font.glyphs.reserve(codes.size() + 1);
     FontGlyph space;
     space.character = 32;
     if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT) == 0) {
         space.shift = static_cast<int16_t>(Font_Ceil26(face->glyph->advance.x));
     }
-    font.glyphs.push_back(space);
     const FT_Size_Metrics& m = face->size->metrics;
-    for (const auto& [c, glyphIndex] : codes) {
-        FontGlyph g;
-        g.character = static_cast<uint16_t>(c);
-        g.x = g.y = -1;
-        if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT) == 0) {
-            const FT_Glyph_Metrics& gm = face->glyph->metrics;
-            g.width = static_cast<int16_t>(Font_Ceil26(gm.width));
-            g.height = static_cast<int16_t>(Font_Ceil26(m.ascender + gm.height - gm.horiBearingY));
-            g.shift = static_cast<int16_t>(Font_Ceil26(gm.horiAdvance));
-            g.offset = static_cast<int16_t>(Font_Ceil26(gm.horiBearingX));
-        }
-        g.kerning = Kerning(font, face, c, codes);
-        font.glyphs.push_back(std::move(g));
-    }
-    std::stable_sort(font.glyphs.begin(), font.glyphs.end(),
-                     [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    AddGlyphRecords(font, *cache, codes, std::move(space));
     font.lineHeight = Font_Ceil26(m.height);
     // The cache texture: halved while it would hold more than four cells per character.
     const int64_t rowH = Font_Ceil26(m.height) + 4, colW = Font_Ceil26(m.max_advance) + 4;

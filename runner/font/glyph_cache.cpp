@@ -44,6 +44,19 @@ void GlyphCache::Reset(CFontKW& font) {
     }
 }
 
+void GlyphCache::ReadUnreadMetrics(CFontKW& font, size_t glyph) {
+    const FT_UInt index = unread[glyph];
+    unread[glyph] = 0;
+    if (face == nullptr || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return;
+    const FT_Glyph_Metrics& gm = face->glyph->metrics;
+    const FT_Pos ascender = face->size->metrics.ascender;
+    FontGlyph& g = font.glyphs[glyph];
+    g.width = static_cast<int16_t>(Font_Ceil26(gm.width));
+    g.height = static_cast<int16_t>(Font_Ceil26(ascender + gm.height - gm.horiBearingY));
+    g.shift = static_cast<int16_t>(Font_Ceil26(gm.horiAdvance));
+    g.offset = static_cast<int16_t>(Font_Ceil26(gm.horiBearingX));
+}
+
 void GlyphCache::ClearRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (texture == nullptr || texture->pixels == nullptr) return;
     const int32_t x0 = std::max(0, x), y0 = std::max(0, y);

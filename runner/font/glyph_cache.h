@@ -37,9 +37,17 @@ public:
     // when there is none to take.
     int32_t AddGlyph(CFontKW& font, size_t glyph, int64_t frame, bool antiAliased);
     void Touch(int32_t cell, int64_t frame) { cells[static_cast<size_t>(cell)].lastUsed = frame; }
+    // Reads the face's metrics into glyph (an index into the font's glyphs) unless they were
+    // read already. A face maps thousands of characters and a game draws a few dozen, so
+    // each glyph's are read at its first lookup rather than all when the font is made.
+    void ReadMetrics(CFontKW& font, size_t glyph) {
+        if (glyph < unread.size() && unread[glyph] != 0) ReadUnreadMetrics(font, glyph);
+    }
 
     FT_Face face = nullptr;
     std::vector<uint8_t> faceData;  // the font file, kept for the face's life
+    // Per glyph: its face glyph index while its metrics are unread, else 0.
+    std::vector<FT_UInt> unread;
     DeviceTexture* texture = nullptr;
     int32_t textureId = -1;
     std::vector<GlyphCell> cells;
@@ -51,6 +59,7 @@ public:
     int32_t spread = 8;
 
 private:
+    void ReadUnreadMetrics(CFontKW& font, size_t glyph);
     void ClearRect(int32_t x, int32_t y, int32_t w, int32_t h);
     void CopyBitmap(const FT_Bitmap& bitmap, int32_t x, int32_t y, int32_t rows);
 };

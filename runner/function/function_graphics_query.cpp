@@ -373,6 +373,7 @@ FUNCTION_HANDLER(F_FontGetInfo) {
     const bool spriteFont = font->sprite >= 0;
     LocalValue glyphs;
     QBObjectBase* table = NewStruct(&glyphs.value);
+    font->ReadAllMetrics();
     for (const FontGlyph& g : font->glyphs) {
         if (table == nullptr) break;
         char name[8] = {};

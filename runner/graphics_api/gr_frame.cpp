@@ -140,14 +140,16 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
     RenderStateCache::Reset(RenderState_Cache());
     GR_D3D_ResetStates();
     GR_D3D_SetRenderTarget(nullptr);
-    GR_D3D_Clear(0, 1.0f, 7);
     if (d != nullptr) {
-        VertexBuilder_Flush();
         int32_t bw = 0, bh = 0;
         d->BackBufferSize(&bw, &bh);
         GR_Set_Viewport(0, 0, bw, bh);
         GR_Set_View_Area(0, 0, static_cast<float>(bw), static_cast<float>(bh), 0);
     }
+    // With the viewport on the whole back buffer this is the device's own clear: a quad
+    // drawn instead would make the built-in shaders and the driver's pipeline for it before
+    // anything needs them.
+    GR_D3D_Clear(0, 1.0f, 7);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "graphics_api/white_texel.h"
 
+#include <algorithm>
+
 #include "graphics_api/device_texture.h"
 
 namespace {
@@ -15,6 +17,21 @@ bool NeighboursWhite(const uint32_t* pixels, int32_t width, int32_t x, int32_t y
     return true;
 }
 
+// The first opaque white texel of row from x on, width when there is none. Most texels of a
+// texture are not white: sixteen at a time are ruled out at once by the least of their
+// complements (0 only for white), which takes no branch per texel.
+int32_t NextWhite(const uint32_t* row, int32_t x, int32_t width) {
+    constexpr int32_t kBlock = 16;
+    for (; x + kBlock <= width; x += kBlock) {
+        uint32_t least = ~0u;
+        for (int32_t i = 0; i < kBlock; ++i) least = std::min(least, ~row[x + i]);
+        if (least == 0) break;
+    }
+    for (; x < width; ++x)
+        if (row[x] == kOpaqueWhite) return x;
+    return width;
+}
+
 WhiteTexel CentreOf(int32_t x, int32_t y, int32_t width, int32_t height, bool filtered) {
     return {(static_cast<float>(x) + 0.5f) / static_cast<float>(width),
             (static_cast<float>(y) + 0.5f) / static_cast<float>(height), filtered};
@@ -28,8 +45,7 @@ bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, Whit
     bool found = false;
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int32_t x = 0; x < width; ++x) {
-            if (row[x] != kOpaqueWhite) continue;
+        for (int32_t x = NextWhite(row, 0, width); x < width; x = NextWhite(row, x + 1, width)) {
             // Only an inner texel has all eight neighbours on the texture.
             if (x > 0 && y > 0 && x + 1 < width && y + 1 < height && NeighboursWhite(pixels, width, x, y)) {
                 *out = CentreOf(x, y, width, height, true);

@@ -87,7 +87,8 @@ TEST_F(ProjectFontTest, TheChunkFontMatchesTheFileOpenedAtRunTime) {
     EXPECT_NE(Texture_GetRecord(chunk->page->texture), nullptr);
     const int32_t file = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127);  // the system folders
     ASSERT_GE(file, 0);
-    const CFontKW* runtime = Font_ByIndex(file);
+    CFontKW* runtime = Font_ByIndex(file);
+    runtime->ReadAllMetrics();  // the table is walked below, not looked up
     // The run-time font lists every character of the face; the chunk those of its range.
     std::vector<const FontGlyph*> expected;
     for (const FontGlyph& g : runtime->glyphs) {

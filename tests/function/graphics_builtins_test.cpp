@@ -3,6 +3,7 @@
 // for texture arguments, sprite refusals, and the sub-image rules of the queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -598,6 +599,43 @@ TEST_F(GraphicsBuiltinsTest, FontQueriesAndSdfSwitches) {
     Number("font_enable_sdf", enable);
     Args get{f};
     EXPECT_EQ(Number("font_get_sdf_enabled", get), 1);
+}
+
+// A file font reads a glyph's metrics at its first lookup: font_get_info lists every glyph
+// with its metrics all the same, those never looked up too.
+TEST_F(GraphicsBuiltinsTest, FontInfoOfAFileFontHasTheMetricsOfGlyphsNeverLookedUp) {
+    fonttest::FontScope scope;
+    const int32_t asked = Font_Add("DejaVuSans.ttf", 20, false, false, 32, 127);
+    const int32_t read = Font_Add("DejaVuSans.ttf", 20, false, false, 32, 127);
+    ASSERT_GE(asked, 0);
+    ASSERT_GE(read, 0);
+    Font_ByIndex(read)->ReadAllMetrics();
+    Args font{static_cast<double>(asked)};
+    Result info;
+    Call(info, "font_get_info", font);
+    ASSERT_EQ(info.Kind(), static_cast<uint32_t>(VALUE_OBJECT));
+    RValue* glyphs = info.value.obj->FindVarRefByName("glyphs");
+    ASSERT_NE(glyphs, nullptr);
+    // 'V' in the range with kerning after 'A', the capital Zhe outside it.
+    for (const char* name : {"V", "\xD0\x96"}) {
+        const char* cursor = name;
+        const uint32_t c = UTF8_GetChar(&cursor);
+        RValue* entry = glyphs->obj->FindVarRefByName(name);
+        ASSERT_NE(entry, nullptr) << name;
+        // Straight from the table: a lookup would render the glyph, which sets its metrics
+        // from the image.
+        const std::vector<FontGlyph>& table = Font_ByIndex(read)->glyphs;
+        const auto expected = std::find_if(table.begin(), table.end(),
+                                           [c](const FontGlyph& g) { return g.character == c; });
+        ASSERT_NE(expected, table.end()) << name;
+        EXPECT_GT(expected->shift, 0);
+        EXPECT_EQ(Value_AsReal(entry->obj->FindVarRefByName("w")), expected->width) << name;
+        EXPECT_EQ(Value_AsReal(entry->obj->FindVarRefByName("h")), expected->height) << name;
+        EXPECT_EQ(Value_AsReal(entry->obj->FindVarRefByName("shift")), expected->shift) << name;
+        EXPECT_EQ(Value_AsReal(entry->obj->FindVarRefByName("offset")), expected->offset) << name;
+        EXPECT_EQ(entry->obj->HasVar("kerning"), !expected->kerning.empty()) << name;
+    }
+    EXPECT_TRUE(glyphs->obj->FindVarRefByName("V")->obj->HasVar("kerning"));
 }
 
 }  // namespace

@@ -56,11 +56,54 @@ TEST(WhiteTexelTest, TakesTheFirstWhiteBlockCentreElseTheFirstWhiteTexel) {
     }
 }
 
+// Rows are searched many texels at a time: a white texel on either side of each group's
+// edge, at a row's ends and in the tail that fills no whole group is found all the same.
+TEST(WhiteTexelTest, WideRowsFindTheSameTexelWhereverItLies) {
+    constexpr int kW = 37, kH = 5;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> white;
+        bool filtered;
+        int x, y;
+    } cases[] = {
+        {"first texel", {{0, 0}}, false, 0, 0},
+        {"last of the first group", {{15, 1}}, false, 15, 1},
+        {"first of the second group", {{16, 1}}, false, 16, 1},
+        {"last of the second group", {{31, 2}}, false, 31, 2},
+        {"in the tail", {{33, 3}}, false, 33, 3},
+        {"last texel", {{36, 4}}, false, 36, 4},
+        {"the earlier of two in one group", {{20, 2}, {18, 2}}, false, 18, 2},
+        {"a later row's texel after an earlier row's", {{3, 4}, {35, 1}}, false, 35, 1},
+        {"a block across a group edge",
+         {{15, 1}, {16, 1}, {17, 1}, {15, 2}, {16, 2}, {17, 2}, {15, 3}, {16, 3}, {17, 3}},
+         true,
+         16,
+         2},
+        {"a block in the tail after a lone texel",
+         {{2, 0}, {33, 1}, {34, 1}, {35, 1}, {33, 2}, {34, 2}, {35, 2}, {33, 3}, {34, 3}, {35, 3}},
+         true,
+         34,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> p(kW * kH, 0x00FFFFFFu);  // transparent white, as a glyph cache clears
+        for (auto [x, y] : c.white) p[static_cast<size_t>(y * kW + x)] = kWhite;
+        WhiteTexel t;
+        ASSERT_TRUE(WhiteTexel_Find(p.data(), kW, kH, &t));
+        EXPECT_EQ(t.filtered, c.filtered);
+        EXPECT_FLOAT_EQ(t.u, (static_cast<float>(c.x) + 0.5f) / kW);
+        EXPECT_FLOAT_EQ(t.v, (static_cast<float>(c.y) + 0.5f) / kH);
+    }
+}
+
 TEST(WhiteTexelTest, OnlyFullyOpaqueWhiteCounts) {
     for (const uint32_t almost : {0xFEFFFFFFu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0x00FFFFFFu}) {
         std::vector<uint32_t> p(9, almost);
         WhiteTexel t;
         EXPECT_FALSE(WhiteTexel_Find(p.data(), 3, 3, &t)) << std::hex << almost;
+        std::vector<uint32_t> wide(40 * 2, almost);
+        EXPECT_FALSE(WhiteTexel_Find(wide.data(), 40, 2, &t)) << std::hex << almost;
     }
     WhiteTexel t;
     EXPECT_FALSE(WhiteTexel_Find(nullptr, 3, 3, &t));
