@@ -17,8 +17,7 @@ namespace {
 // held decoded.
 bool TakesSubRectangles(const DeviceTexture* texture) {
     BlockFormat block;
-    return !texture->deviceHasMips && !BlockFormat_FromTextureFormat(texture->format, &block) &&
-           texture->pixels != nullptr;
+    return !texture->deviceHasMips && !BlockFormat_FromTextureFormat(texture->format, &block);
 }
 
 // Drops the device texture without drawing the batch: quads already batched bind the record
@@ -32,7 +31,8 @@ void DropDeviceTexture(const DeviceTexture* texture) {
 }  // namespace
 
 void GR_Texture_MarkChanged(const DeviceTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (texture == nullptr || texture->handle == 0 || w <= 0 || h <= 0) return;
+    // A texture without a CPU copy (a render target) holds its pixels on the device only.
+    if (texture == nullptr || texture->pixels == nullptr || texture->handle == 0 || w <= 0 || h <= 0) return;
     const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
     const int64_t x1 = std::min<int64_t>(texture->width, int64_t{x} + w);
     const int64_t y1 = std::min<int64_t>(texture->height, int64_t{y} + h);
@@ -58,7 +58,8 @@ bool GR_Texture_HasPendingChange(const DeviceTexture* texture) {
 void GR_Texture_WritePendingChange(const DeviceTexture* texture) {
     if (!GR_Texture_HasPendingChange(texture) || texture->handle == 0) return;
     GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr || !TakesSubRectangles(texture)) return DropDeviceTexture(texture);
+    if (device == nullptr || texture->pixels == nullptr || !TakesSubRectangles(texture))
+        return DropDeviceTexture(texture);
     const int32_t x = texture->changedX0, y = texture->changedY0;
     const int32_t w = texture->changedX1 - x, h = texture->changedY1 - y;
     const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));

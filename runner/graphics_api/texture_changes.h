@@ -12,7 +12,8 @@
 struct DeviceTexture;
 
 // The rectangle (x, y, w, h) of the CPU copy changed (clipped to the texture). Without a
-// device texture nothing is needed: it is made from the CPU copy. A device texture with a
+// device texture nothing is needed: it is made from the CPU copy; a texture without a CPU
+// copy (a render target) is left alone. A device texture with a
 // mip chain, or one holding a decoded block-compressed copy, is dropped instead, to be made
 // again at its next use. The vertex batch is not drawn: quads already in it sample the
 // device texture only when it is drawn, after the change has reached it.
