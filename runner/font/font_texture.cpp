@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "graphics_api/gr_device.h"
+#include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/texture_changes.h"
 #include "sprite/texture_table.h"
 
 int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba) {
@@ -31,11 +32,6 @@ DeviceTexture* FontTexture_Device(int32_t id) {
     return entry != nullptr ? entry->deviceTexture : nullptr;
 }
 
-void FontTexture_Changed(DeviceTexture* texture) {
-    // The device texture is dropped without drawing the batch: quads already batched bind
-    // the record at their draw, which makes the device texture again from the CPU copy
-    // (glyph cells they sample were not changed; a reused one flushed before this).
-    if (texture == nullptr || texture->handle == 0) return;
-    if (GpuDevice* device = GR_D3D_Device()) device->Release(texture->handle);
-    texture->handle = 0;
+void FontTexture_Changed(DeviceTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+    GR_Texture_MarkChanged(texture, x, y, w, h);
 }

@@ -13,5 +13,7 @@ struct DeviceTexture;
 int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba);
 // The device texture of a texture id, or null.
 DeviceTexture* FontTexture_Device(int32_t id);
-// The CPU copy changed: the device texture is made again from it at its next use.
-void FontTexture_Changed(DeviceTexture* texture);
+// The rectangle (x, y, w, h) of the CPU copy changed: it reaches the device texture before
+// the texture's next use, as one update of the part changed since the last (quads already
+// batched sample other cells; a reused one flushed before this).
+void FontTexture_Changed(DeviceTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -156,6 +156,6 @@ int32_t GlyphCache::AddGlyph(CFontKW& font, size_t glyph, int64_t frame, bool an
         CopyBitmap(slot->bitmap, c.x, c.y + top,
                    std::min(static_cast<int32_t>(slot->bitmap.rows), cellHeight - top));
     }
-    FontTexture_Changed(texture);
+    FontTexture_Changed(texture, c.x - padX, c.y - padY, cellWidth + 2 * padX, cellHeight + 2 * padY);
     return cell;
 }

@@ -7,6 +7,7 @@
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/state_manager.h"
+#include "graphics_api/texture_changes.h"
 #include "graphics_api/vertex_builder.h"
 
 namespace {
@@ -40,7 +41,11 @@ void BindNone(GpuDevice* device, int32_t stage) {
 void GR_D3D_BindTexture(int32_t stage, const DeviceTexture* texture, bool force) {
     if (stage < 0 || stage >= kTextureStages) return;
     if (!force) {
-        if (texture != nullptr && texture == g_stages[stage] && texture->handle != 0) return;
+        // A bound texture with a change its device texture lacks is prepared again, which
+        // writes the change in.
+        if (texture != nullptr && texture == g_stages[stage] && texture->handle != 0 &&
+            !GR_Texture_HasPendingChange(texture))
+            return;
         if (const char* conflict = TargetConflict(texture)) {
             DebugConsole_Printf("%s", conflict);
             return;

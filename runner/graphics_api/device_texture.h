@@ -56,6 +56,11 @@ struct DeviceTexture {
     // join a batch of this texture by sampling there.
     mutable float whiteU = -1.0f, whiteV = -1.0f;
     mutable bool whiteFiltered = false;
+    // The rectangle [changedX0, changedX1) x [changedY0, changedY1) of the CPU copy written
+    // since the device texture took its pixels (empty while changedX0 >= changedX1). It is
+    // written into the device texture before the texture is next used (texture_changes.h),
+    // so that a small change costs a sub-rectangle update, not a new device texture.
+    mutable int32_t changedX0 = 0, changedY0 = 0, changedX1 = 0, changedY1 = 0;
     // CPU copy: width x height pixels of the format's size (ordinary textures).
     std::unique_ptr<uint8_t[]> pixels;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images

@@ -9,6 +9,7 @@
 #include "graphics_api/gr_device.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/matrix.h"
+#include "graphics_api/texture_changes.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "graphics_api/white_texel.h"
@@ -156,6 +157,7 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     GR_CHECK(hr, "GR_D3D_Device->CreateTexture2D");
     if (HR_Failed(hr)) return false;
     texture->handle = handle;
+    GR_Texture_ForgetPendingChange(texture);  // the whole CPU copy is on the device now
     WhiteTexel_Learn(texture, pixels,
                      pixels != nullptr && desc.format == GpuTextureFormat::RGBA8 && !desc.renderTarget);
     texture->deviceHasMips = false;
@@ -370,6 +372,7 @@ bool GR_Texture_Prepare(const DeviceTexture* texture, bool resolve, int32_t mipM
         if (mipMode == MIP_MODE_ALLOWED) suits = texture->deviceHasMips == (allows && MipCapable(texture));
         if (!suits) GR_Texture_ReleaseDevice(texture);
     }
+    GR_Texture_WritePendingChange(texture);
     if (texture->handle == 0 && !SetupD3DTexture(texture, mipMode)) return false;
     if (resolve && texture->multisampled && texture->needsResolve) {
         VertexBuilder_Flush();
@@ -386,6 +389,7 @@ void GR_Texture_ReleaseDevice(const DeviceTexture* texture) {
     if (g_deviceReport != nullptr) g_deviceReport(*texture, false);
     if (GpuDevice* device = GR_D3D_Device()) device->Release(texture->handle);
     texture->handle = 0;
+    GR_Texture_ForgetPendingChange(texture);
     WhiteTexel_Forget(texture);
     g_pageBytes -= std::min(g_pageBytes, texture->budgetBytes);
     texture->budgetBytes = 0;

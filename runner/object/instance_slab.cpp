@@ -70,8 +70,17 @@ int32_t SlotSlab::AddChunk() {
     auto* base =
         static_cast<char*>(MemoryManager::AllocAligned(reserved, alignment, __FILE__, __LINE__, false));
     if (base == nullptr) return -1;
-    // Declined advice leaves ordinary pages, which work the same.
-    if (hugePages_) Host_AdviseHugePages(base, reserved);
+    // A slab that has not outgrown its first chunk has not shown that it needs huge pages:
+    // most rooms hold a few dozen instances, and a huge page would make the whole chunk
+    // resident for them. From the second chunk on, every chunk is advised, the first one
+    // too (the system gathers its pages into a huge one later). Declined advice leaves
+    // ordinary pages, which work the same.
+    if (hugePages_ && !chunks_.empty()) {
+        if (!adviseHugePages_)
+            for (const Chunk& older : chunks_) Host_AdviseHugePages(older.base, reserved);
+        adviseHugePages_ = true;
+        Host_AdviseHugePages(base, reserved);
+    }
     SLAB_POISON(base, bytes);
     Chunk chunk;
     chunk.base = base;

@@ -58,7 +58,8 @@ public:
 
     size_t SlotBytes() const { return slotBytes_; }
     int32_t SlotsPerChunk() const { return slotsPerChunk_; }
-    // True when chunks take whole huge pages (whether the system grants them is its choice).
+    // True when chunks take whole huge pages (asked for once a second chunk is needed;
+    // whether the system grants them is its choice).
     bool UsesHugePages() const { return hugePages_; }
     int32_t UsedSlots() const;
     int32_t ChunkCount() const;
@@ -88,6 +89,7 @@ private:
     size_t slotBytes_;
     int32_t slotsPerChunk_;
     bool hugePages_;
+    bool adviseHugePages_ = false;  // the slab has needed a second chunk (lock held)
     mutable std::mutex lock_;
     std::vector<Chunk> chunks_;  // ascending base address
     int32_t firstWithRoom_ = 0;  // no chunk before it has a free slot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -48,8 +49,14 @@ bool PoolThreadCache::Activate() {
     if (state_ != State::Unused) return state_ == State::Active;
     RecursiveLockGuard guard(MemoryManager_Lock());
     id_ = TakeThreadId();
-    if (id_ == kNoPoolThreadId) {
-        // More threads than ids: this one works on the shared pools under the lock.
+    // The C run-time's memory, not the pools': its pages are written only as lists fill.
+    if (id_ != kNoPoolThreadId)
+        entries_ = static_cast<PoolElement*>(std::malloc(sizeof(PoolElement) * size_t{kEntries}));
+    if (entries_ == nullptr) {
+        // More threads than ids, or no memory: this one works on the shared pools under
+        // the lock.
+        if (id_ != kNoPoolThreadId) ReleaseThreadId(id_);
+        id_ = kNoPoolThreadId;
         state_ = State::Retired;
         return false;
     }
@@ -163,7 +170,10 @@ void PoolThreadCache::Retire() {
         list.count.store(0, std::memory_order_relaxed);
         list.limit = 0;
         list.maxLimit = 0;
+        list.entries = nullptr;
     }
+    std::free(entries_);
+    entries_ = nullptr;
     if (prev_ != nullptr)
         prev_->next_ = next_;
     else

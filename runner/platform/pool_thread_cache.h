@@ -123,9 +123,16 @@ private:
     static void GiveBack(int slot, PoolElement* elements, int32_t count);
 
     List lists_[kMemoryPoolCount];
-    PoolElement entries_[kEntries] = {};
+    // Every list's entries (kEntries), made when the cache starts. Not part of the
+    // thread-local object: its 96 KiB would be copied into the static TLS block of every
+    // thread the process starts, the graphics driver's and other libraries' included, and so
+    // be resident once per thread whether the thread ever allocates here or not.
+    PoolElement* entries_ = nullptr;
     uint8_t id_ = kNoPoolThreadId;
     State state_ = State::Unused;
     PoolThreadCache* prev_ = nullptr;  // the live caches, linked under the allocator lock
     PoolThreadCache* next_ = nullptr;
 };
+
+// Every thread of the process carries one (see entries_): it must stay a few cache lines.
+static_assert(sizeof(PoolThreadCache) <= 1024, "the thread-local cache holds no entry storage");

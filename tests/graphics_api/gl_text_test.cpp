@@ -1,13 +1,17 @@
 // Text on the real GL device: a line of the built-in font and one of a DejaVu file font
-// drawn and read back (ink inside the text's box, none outside), and an SDF page font's
-// quads drawn through the SDF shader with linear filtering.
+// drawn and read back (ink inside the text's box, none outside), a file font's new glyphs
+// reaching its one cache texture as cell updates, and an SDF page font's quads drawn
+// through the SDF shader with linear filtering.
+#include <cstring>
 #include <string>
 
 #include "font/font.h"
 #include "font/font_table.h"
+#include "font/glyph_cache.h"
 #include "gl_fixture.h"
 #include "graphics/draw_state.h"
 #include "graphics/text.h"
+#include "graphics_api/gr_texture.h"
 
 namespace gl_text_test {
 
@@ -71,6 +75,40 @@ TEST_F(GLTextTest, AFileFontDrawsItsCachedGlyphs) {
     const auto [inside, outside] = Ink(Read(), 1, 19, 2 + w + 2, 20 + h + 2);
     EXPECT_GT(inside, 30);
     EXPECT_EQ(outside, 0);
+}
+
+// Glyphs rendered between draws, also while text of the font is still batched, go into the
+// cache texture the device already holds: the device texture stays the same one and ends up
+// holding exactly the CPU copy, and the frame is the one a texture made afresh from the CPU
+// copy draws.
+TEST_F(GLTextTest, NewGlyphsReachTheFontsOneCacheTextureAsCellUpdates) {
+    const int32_t id = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
+    ASSERT_GE(id, 0);
+    Font_SetCurrent(id);
+    const CFontKW* font = GR_Text_SelectFont();
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font->HasGlyphCache());
+    const DeviceTexture* texture = font->cache->texture;
+    ASSERT_NE(texture, nullptr);
+    auto draw = [] {
+        Rect(0, 0, kWidth, kHeight, 0xFF000000u);
+        GR_Text_Draw(2, 4, "Ab", -1, -1);
+        GR_Text_Draw(2, 24, "cD", -1, -1);  // new glyphs while "Ab" is batched
+        return Read();
+    };
+    GR_Text_Draw(2, 4, "A", -1, -1);
+    VertexBuilder_Flush();
+    const GpuHandle handle = texture->handle;
+    ASSERT_NE(handle, 0u);
+    const std::vector<uint32_t> frame = draw();
+    EXPECT_EQ(texture->handle, handle) << "no new device texture for new glyphs";
+    const int32_t side = texture->width;
+    std::vector<uint32_t> device(size_t(side) * size_t(side));
+    ASSERT_EQ(GR_D3D_Device()->ReadPixels(texture->handle, 0, 0, side, side, device.data()), HR_S_OK);
+    EXPECT_EQ(std::memcmp(device.data(), texture->pixels.get(), device.size() * 4), 0)
+        << "the device texture holds the CPU copy";
+    GR_Texture_Flush(texture);
+    EXPECT_EQ(draw(), frame);
 }
 
 }  // namespace

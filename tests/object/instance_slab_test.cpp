@@ -1,7 +1,8 @@
 // The instance slab: slots handed out lowest first, so instances made in order lie in
 // order; freed slots reused before new ones, cleared; foreign, interior and repeated frees
 // refused; empty chunks given back but one; frees from another thread; chunks of any slot
-// count, and chunks as big as a huge page placed on one. And the instances themselves: the
+// count, and chunks as big as a huge page placed on one, asked to be huge pages only once a
+// second chunk is needed. And the instances themselves: the
 // fields the walks over a room read share one cache line, the event passes' the next,
 // instances lie an odd number of lines apart, and a destroyed instance's slot goes to the
 // next instance made.
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +36,24 @@ using insttest::InstanceTest;
 
 uintptr_t Address(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
+}
+
+// Whether the mapping holding address is advised to be backed by huge pages ("hg" among its
+// VmFlags in /proc/self/smaps).
+bool AdvisedHuge(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = Address(address) >= start && Address(address) < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0) return (line + " ").find(" hg ") != std::string::npos;
+    }
+    return false;
 }
 
 TEST(SlotSlabTest, SlotsAreWholeCacheLinesHandedOutOneAfterAnotherAcrossChunks) {
@@ -175,6 +198,26 @@ TEST(SlotSlabTest, SpreadSlotsAreAnOddNumberOfLinesAndAHugePageHoldsWholeOnes) {
         EXPECT_EQ(SlotSlab_SpreadSlotBytes(c.asked), c.spread);
         EXPECT_EQ(SlotSlab::SlotsPerHugePage(c.spread), c.perHugePage);
     }
+}
+
+// Run in a fresh process, so that no memory advised by an earlier slab is handed out again.
+TEST(SlotSlabDeathTest, HugePagesAreAskedForOnlyOnceASecondChunkIsNeeded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int32_t perChunk = SlotSlab::SlotsPerHugePage(576);
+            SlotSlab slab(576, perChunk);
+            std::vector<void*> slots{slab.Alloc()};
+            // One chunk: a room of a few instances keeps to the pages it writes.
+            if (AdvisedHuge(slots[0])) std::_Exit(1);
+            for (int32_t i = 0; i < perChunk; ++i) slots.push_back(slab.Alloc());
+            if (slab.ChunkCount() != 2) std::_Exit(2);
+            // Two: both chunks are asked for, the first one too.
+            if (!AdvisedHuge(slots[0]) || !AdvisedHuge(slots.back())) std::_Exit(3);
+            for (void* slot : slots) slab.Free(slot);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SlotSlabTest, AChunkOfAHugePageLiesOnOneAndItsUnusedTailIsNoSlot) {
