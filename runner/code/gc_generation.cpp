@@ -82,7 +82,17 @@ void GCGeneration::RemoveObject(QBObjectBase* object) {
 }
 
 void GCGeneration::Remember(QBObjectBase* object) {
-    remembered->Insert(object, object);
+    // Stores into one old holder come in runs (the object container takes every instance
+    // made), and each remembers the holder again: finding it still at the entry it took
+    // last time settles such a store without a probe, since inserting it would change
+    // nothing. (The hint is checked against the entry, so any change to the set since
+    // leaves it harmless.)
+    if (remembered->callback == nullptr && remembered->EntryHolds(lastRememberedAt, object)) return;
+    const uint32_t before = remembered->count;
+    if (!remembered->Insert(object, object) || remembered->count != before) return;
+    // Only an object met again is worth finding: most are remembered once.
+    const int64_t at = remembered->EntryOf(object);
+    lastRememberedAt = at < 0 ? UINT32_MAX : static_cast<uint32_t>(at);
 }
 
 void GCGeneration::ResetFigures() {

@@ -27,8 +27,9 @@ struct GCGeneration {
     uint32_t baselineAge = 0;
     uint32_t age = 0;  // largest age of its own objects in its remembered set
     int32_t baselineGeneration = 0;
-    int64_t traversalTime = 0;  // microseconds of its last collection, all steps
-    int64_t liveAfter = -1;     // table objects right after its last collection; -1 never
+    int64_t traversalTime = 0;               // microseconds of its last collection, all steps
+    int64_t liveAfter = -1;                  // table objects right after its last collection; -1 never
+    uint32_t lastRememberedAt = UINT32_MAX;  // the entry of the object remembered last (a hint)
 
     // Widens the bounds with index.
     void IncludeIndex(int32_t index) {
@@ -39,7 +40,7 @@ struct GCGeneration {
     void ClearBounds();
     // Removes object from the remembered set (null ignored).
     void RemoveObject(QBObjectBase* object);
-    // Inserts object (key and value) in the remembered set.
+    // Inserts object (key and value) in the remembered set; nothing changes when it is there.
     void Remember(QBObjectBase* object);
     // Resets every figure, the bounds and the root list; the remembered set and the
     // traversal time are kept.

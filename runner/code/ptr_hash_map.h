@@ -52,6 +52,12 @@ struct PtrHashMap : MemoryManaged, private RobinHoodTable<PtrHashTraits> {
     }
     // True when key is present.
     bool Contains(const void* key) const { return IndexOf(key) >= 0; }
+    // The entry that holds key, or -1.
+    int64_t EntryOf(const void* key) const { return IndexOf(key); }
+    // True when entry `at` (any number) is live and holds key.
+    bool EntryHolds(uint32_t at, const void* key) const {
+        return at < capacity && entries[at].hash != 0 && entries[at].key == key;
+    }
     // Inserts or replaces (the callback sees the replaced entry; the count is unchanged);
     // false when the map could not grow (out of memory) and nothing was stored.
     bool Insert(void* key, void* value);

@@ -179,6 +179,23 @@ static bool SetInstanceBuiltin(CInstance* instance, int32_t id, int32_t index, c
     return entry->setter(instance, index, const_cast<RValue*>(value));
 }
 
+// A new own member that takes a whole value holding no reference, where the object has no
+// cell for id: unless the prototype chain defines a property of that name (whose setter
+// takes the write), the cell is made and the value stored, which is all the element store
+// would do (nothing it runs reaches the collector, so the object needs no root either).
+// False, with nothing made, when a property is found or the cell cannot be made. Out of
+// line: inlined, it made every member write save more registers, the hot ones included.
+[[gnu::noinline]] static bool StorePlainInNewCell(QBObjectBase* object, int32_t id, const RValue* value) {
+    RValue* inherited = nullptr;
+    FindInChain(object, id, &inherited);
+    if (inherited != nullptr && Value_IsPropertyObject(inherited)) return false;
+    const RValue plain = *value;  // value may lie in the member map the new cell moves
+    RValue* cell = object->AllocAbsentSlot(id);
+    if (cell == nullptr) return false;
+    Value_Assign(cell, &plain);
+    return true;
+}
+
 bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue* value) {
     if (object == nullptr || id < 0 || value == nullptr) return false;
     if (RollbackRefusesWrite(object, id, value)) return true;
@@ -192,6 +209,9 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
         *cell = *value;
         return true;
     }
+    if (cell == nullptr && index == ARRAY_NO_INDEX && !Value_IsCountedKind(value->kind) &&
+        StorePlainInNewCell(object, id, value))
+        return true;
     GCRootScope holder(object);
     LocalValue copy;
     if (cell == nullptr) {

@@ -98,11 +98,12 @@ int32_t SlotSlab::AddChunk() {
 
 void* SlotSlab::Take(int32_t index) {
     Chunk& chunk = chunks_[index];
-    for (size_t w = 0; w < chunk.busy.size(); ++w) {
+    for (size_t w = chunk.firstFreeWord; w < chunk.busy.size(); ++w) {
         const uint64_t free = ~chunk.busy[w];
         if (free == 0) continue;
         const int32_t bit = __builtin_ctzll(free);
         chunk.busy[w] |= uint64_t{1} << bit;
+        chunk.firstFreeWord = w;
         if (chunk.used++ == 0) --emptyChunks_;
         char* slot = chunk.base + (w * 64 + static_cast<size_t>(bit)) * slotBytes_;
         SLAB_UNPOISON(slot, slotBytes_);
@@ -150,6 +151,7 @@ bool SlotSlab::Free(void* block) {
     const uint64_t bit = uint64_t{1} << (slot % 64);
     if ((chunk.busy[slot / 64] & bit) == 0) return false;
     chunk.busy[slot / 64] &= ~bit;
+    chunk.firstFreeWord = std::min(chunk.firstFreeWord, static_cast<size_t>(slot / 64));
     SLAB_POISON(block, slotBytes_);
     firstWithRoom_ = std::min(firstWithRoom_, index);
     if (--chunk.used == 0) {

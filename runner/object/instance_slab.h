@@ -68,6 +68,9 @@ private:
     struct Chunk {
         char* base = nullptr;
         int32_t used = 0;
+        // No word before this one has a free bit: a chunk filled from the front is not
+        // scanned from its start again for every slot taken.
+        size_t firstFreeWord = 0;
         std::vector<uint64_t> busy;  // bit i: slot i is in use (bits past the last slot set)
     };
 

@@ -1,5 +1,6 @@
 // Generations: escalation between them, the remembered sets that carry old-to-young
 // references, promotion and compaction of the object table.
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -292,6 +293,37 @@ TEST_F(GcGeneration, ResetKeepsOldToYoungReferencesSafe) {
     CollectNow(0);
     EXPECT_FALSE(Tracker::IsAlive(32));
     EXPECT_TRUE(Tracker::IsAlive(31));
+}
+
+// Remembering, removing and shrinking in a fixed pseudo-random order, with runs of the same
+// object remembered again (as stores into one holder do), keeps the set equal to a plain
+// set of the same operations: an object remembered twice is held once, a removed one comes
+// back when remembered again, and entries moved by removals, growth or a trim are found.
+TEST(GcRememberedSet, RunsOfOneObjectAndChangesBetweenThemKeepTheSetExact) {
+    GCGeneration record;
+    const auto set = std::make_unique<PtrHashMap>(16);
+    record.remembered = set.get();
+    alignas(64) static char objects[64][64];
+    const auto object = [](uint32_t i) { return reinterpret_cast<QBObjectBase*>(objects[i % 64]); };
+    std::set<QBObjectBase*> expected;
+    uint32_t state = 99;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int step = 0; step < 5000; ++step) {
+        const uint32_t op = next() % 10;
+        QBObjectBase* o = object(next());
+        if (op < 5) {
+            for (uint32_t again = next() % 4; again-- > 0;) record.Remember(o);  // a run
+            record.Remember(o);
+            expected.insert(o);
+        } else if (op < 9) {
+            record.RemoveObject(o);
+            expected.erase(o);
+        } else {
+            record.TrimRememberedSet();
+        }
+        ASSERT_EQ(record.remembered->count, expected.size()) << "step " << step;
+        for (QBObjectBase* held : expected) ASSERT_TRUE(record.remembered->Contains(held)) << "step " << step;
+    }
 }
 
 TEST_F(GcGeneration, MostlyEmptyRememberedSetsShrinkBeforeACollection) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../object/instance_test_support.h"
@@ -21,6 +22,7 @@
 #include "code/script_ref.h"
 #include "code/struct.h"
 #include "code/value.h"
+#include "code/var_hash_map.h"
 #include "code/variable_names.h"
 #include "run/pending_lists.h"
 #include "function/function_registry.h"
@@ -292,21 +294,79 @@ TEST_F(VariableAccessTest, WholeMembersReadBackAsWrittenWhateverTheyHold) {
 }
 
 // A write whose value lies in the member map that the write makes grow: the value must be
-// read before the map moves (AddressSanitizer sees a stale read otherwise).
+// read before the map moves (AddressSanitizer sees a stale read otherwise), whether it holds
+// a reference (the element store) or not (the new cell's plain store).
 TEST_F(VariableAccessTest, WriteOfAMemberIntoANewMemberOfTheSameObjectSurvivesTheMapGrowing) {
-    QBObjectBase* object = Struct_CreateObject();
     const char* names[] = {"vat_m0", "vat_m1", "vat_m2", "vat_m3", "vat_m4", "vat_m5", "vat_m6", "vat_m7"};
     Local text("kept across the growth");
-    ASSERT_TRUE(Object_SetVar(object, Variable_GetSlotId(names[0]), ARRAY_NO_INDEX, &text.v));
-    for (int i = 1; i < 8; ++i) {
-        const RValue* source = object->FindOwnVar(Variable_GetSlotId(names[i - 1]));
-        ASSERT_NE(source, nullptr);
-        ASSERT_TRUE(Object_SetVar(object, Variable_GetSlotId(names[i]), ARRAY_NO_INDEX, source));
+    Local number(12.5);
+    number.v.flags = 5;
+    for (const RValue* first : {&text.v, &number.v}) {
+        SCOPED_TRACE(Value_Kind(first));
+        QBObjectBase* object = Struct_CreateObject();
+        ASSERT_TRUE(Object_SetVar(object, Variable_GetSlotId(names[0]), ARRAY_NO_INDEX, first));
+        for (int i = 1; i < 8; ++i) {
+            const RValue* source = object->FindOwnVar(Variable_GetSlotId(names[i - 1]));
+            ASSERT_NE(source, nullptr);
+            ASSERT_TRUE(Object_SetVar(object, Variable_GetSlotId(names[i]), ARRAY_NO_INDEX, source));
+        }
+        EXPECT_EQ(object->members->count, 8u);
+        EXPECT_EQ(object->members->capacity, 16u) << "grown once, past 4 of 8";
+        const RValue* last = object->FindOwnVar(Variable_GetSlotId(names[7]));
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(last->kind, first->kind);
+        EXPECT_EQ(last->flags, first->flags);
+        if (Value_Kind(first) == VALUE_STRING) {
+            EXPECT_STREQ(last->str->text, "kept across the growth");
+            EXPECT_EQ(text.v.str->count, 9) << "each member and the local hold the text";
+        } else {
+            EXPECT_EQ(last->real, 12.5);
+        }
     }
-    const RValue* last = object->FindOwnVar(Variable_GetSlotId(names[7]));
-    ASSERT_NE(last, nullptr);
-    ASSERT_EQ(Value_Kind(last), VALUE_STRING);
-    EXPECT_STREQ(last->str->text, "kept across the growth");
+}
+
+// The member map as scripts see it: capacity and ids in entry order (the order in which the
+// member names are listed and saved).
+std::pair<uint32_t, std::vector<int32_t>> MapOrder(const QBObjectBase* object) {
+    std::vector<int32_t> order;
+    if (object->members == nullptr) return {0, order};
+    object->members->ForEach([&order](int32_t id, RValue*) { order.push_back(id); });
+    return {object->members->capacity, order};
+}
+
+// Writes of new members, plain values and referencing ones in turn, into a struct and into
+// an instance (whose built-in x takes no member): after every write the map has the
+// capacity and entry order that inserting the same ids one by one from a map of 8 gives,
+// so a name listing made between two writes sees the order it always saw.
+TEST_F(VariableAccessTest, NewMembersLieInTheOrderOfOneByOneInsertionAfterEveryWrite) {
+    MakeObject(5);
+    Local text("a text");
+    Local number(1.5);
+    RValue boolean{};
+    Value_InitBool(&boolean, true);
+    RValue int64{};
+    Value_InitInt64(&int64, 9);
+    const RValue* values[] = {&number.v, &boolean, &text.v, &int64};
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 11; ++i)
+        ids.push_back(Variable_GetSlotId(("vat_order_" + std::to_string(i)).c_str()));
+    ids.insert(ids.begin() + 3, xId);
+    for (QBObjectBase* object : {Struct_CreateObject(), static_cast<QBObjectBase*>(Spawn(100001, 5))}) {
+        const bool instance = object->objectKind == OBJECT_KIND_INSTANCE;
+        SCOPED_TRACE(instance ? "instance" : "struct");
+        QBObjectBase* reference = Struct_CreateObject();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const RValue* value = values[i % 4];
+            ASSERT_TRUE(Object_SetVar(object, ids[i], ARRAY_NO_INDEX, value));
+            if (!(instance && ids[i] == xId)) reference->AllocAbsentSlot(ids[i]);
+            EXPECT_EQ(MapOrder(object), MapOrder(reference)) << "after write " << i;
+            if (instance && ids[i] == xId) continue;
+            const RValue* cell = object->FindOwnVar(ids[i]);
+            ASSERT_NE(cell, nullptr) << "write " << i;
+            EXPECT_EQ(cell->kind, value->kind);
+            EXPECT_EQ(cell->i64, value->i64);
+        }
+    }
 }
 
 // ---- Target numbers -------------------------------------------------------------------------

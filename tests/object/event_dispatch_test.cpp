@@ -107,10 +107,12 @@ TEST_F(DispatchTest, TheGateLetsOnlyCertainEventsRunWhileARoomChangeIsPending) {
         room_->persistent = c.persistentRoom;
         Error_SetTrapped(c.errorPending);
         Error_SetRaised(c.errorPending);
+        // The script's entry and the engine's (which finds the handler first) agree.
         PerformEvent(self, self, 0, c.type, 0);
+        Instance_PerformEvent(self, self, c.type, 0);
         Error_SetTrapped(false);
         Error_SetRaised(false);
-        EXPECT_EQ(g_Seen.size(), c.runs ? 1u : 0u)
+        EXPECT_EQ(g_Seen.size(), c.runs ? 2u : 0u)
             << "type " << c.type << " pending " << c.changePending << " persistent " << c.persistentInstance
             << "/" << c.persistentRoom << " error " << c.errorPending;
     }
@@ -120,9 +122,14 @@ TEST_F(DispatchTest, TheGateLetsOnlyCertainEventsRunWhileARoomChangeIsPending) {
     g_Seen.clear();
     g_CurrentRoom = nullptr;
     PerformEvent(self, self, 0, EVENT_TYPE_STEP, 0);
+    Instance_PerformEvent(self, self, EVENT_TYPE_STEP, 0);
     g_CurrentRoom = room_.get();
     PerformEvent(self, self, 5, EVENT_TYPE_STEP, 0);
     PerformEvent(self, self, 0, EVENT_TYPE_STEP, 1);
+    Instance_PerformEvent(self, self, EVENT_TYPE_STEP, 1);
+    self->objectIndex = 5;
+    Instance_PerformEvent(self, self, EVENT_TYPE_STEP, 0);
+    self->objectIndex = 0;
     EXPECT_TRUE(g_Seen.empty());
     // The unchecked form skips the gate.
     RoomChangeCode = 3;

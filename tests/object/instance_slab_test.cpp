@@ -108,6 +108,40 @@ TEST(SlotSlabTest, TheLowestFreedSlotIsReusedFirstAndComesBackCleared) {
     for (void* slot : slots) slab.Free(slot);
 }
 
+TEST(SlotSlabTest, EveryAllocationAfterMixedFreesTakesTheLowestFreeSlot) {
+    // Three chunks of 200 slots (bitmap words of 64, the last one partly no slot), all made
+    // first, so every later slot comes from them; then frees and allocations in a fixed
+    // pseudo-random order, each allocation checked against the lowest free address.
+    constexpr int32_t kPerChunk = 200, kSlots = 3 * kPerChunk;
+    SlotSlab slab(64, kPerChunk);
+    std::vector<char*> all;
+    for (int32_t i = 0; i < kSlots; ++i) all.push_back(static_cast<char*>(slab.Alloc()));
+    ASSERT_EQ(slab.ChunkCount(), 3);
+    std::sort(all.begin(), all.end());
+    std::vector<bool> used(kSlots, true);
+    uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int32_t round = 0; round < 4000; ++round) {
+        const int32_t pick = static_cast<int32_t>(next() >> 8) % kSlots;
+        if (used[pick] && next() % 3 != 0) {
+            ASSERT_TRUE(slab.Free(all[pick]));
+            used[pick] = false;
+            continue;
+        }
+        const auto lowest = std::find(used.begin(), used.end(), false);
+        if (lowest == used.end()) continue;
+        void* slot = slab.Alloc();
+        ASSERT_EQ(slot, all[lowest - used.begin()]) << "round " << round;
+        *lowest = true;
+    }
+    for (int32_t i = 0; i < kSlots; ++i) {
+        if (used[i]) {
+            EXPECT_TRUE(slab.Free(all[i]));
+        }
+    }
+    EXPECT_EQ(slab.UsedSlots(), 0);
+}
+
 TEST(SlotSlabTest, FreeRefusesAddressesThatAreNotSlotsInUse) {
     SlotSlab slab(128);
     void* a = slab.Alloc();
