@@ -138,8 +138,20 @@ bool Value_LessEqualGeneral(const RValue* left, const RValue* right);
 bool Value_GreaterGeneral(const RValue* left, const RValue* right);
 bool Value_GreaterEqualGeneral(const RValue* left, const RValue* right);
 
+// The out-of-line halves of the inline operators: every pair of kinds. Call the inline
+// forms; these are public only so that the inline forms can reach them.
+RValue* Value_AddAssignGeneral(RValue* left, const RValue* right);
+RValue* Value_SubAssignGeneral(RValue* left, const RValue* right);
+RValue* Value_MulAssignGeneral(RValue* left, const RValue* right);
+RValue* Value_DivAssignGeneral(RValue* left, const RValue* right);
+RValue* Value_AddAssignIntGeneral(RValue* left, int32_t right);
+RValue* Value_AddAssignRealGeneral(RValue* left, double right);
+RValue* Value_IncrementGeneral(RValue* v);
+RValue* Value_DecrementGeneral(RValue* v);
+
+// True when both kind words are exactly number (no marks).
 inline bool Value_BothNumbers(const RValue* left, const RValue* right) {
-    return Value_Kind(left) == VALUE_NUMBER && Value_Kind(right) == VALUE_NUMBER;
+    return (left->kind | right->kind) == VALUE_NUMBER;
 }
 inline bool Value_Equals(const RValue* left, const RValue* right) {
     if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) == 0;
@@ -164,22 +176,6 @@ inline bool Value_Greater(const RValue* left, const RValue* right) {
 inline bool Value_GreaterEqual(const RValue* left, const RValue* right) {
     if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) >= 0;
     return Value_GreaterEqualGeneral(left, right);
-}
-
-// The out-of-line halves of the inline operators: every pair of kinds. Call the inline
-// forms; these are public only so that the inline forms can reach them.
-RValue* Value_AddAssignGeneral(RValue* left, const RValue* right);
-RValue* Value_SubAssignGeneral(RValue* left, const RValue* right);
-RValue* Value_MulAssignGeneral(RValue* left, const RValue* right);
-RValue* Value_DivAssignGeneral(RValue* left, const RValue* right);
-RValue* Value_AddAssignIntGeneral(RValue* left, int32_t right);
-RValue* Value_AddAssignRealGeneral(RValue* left, double right);
-RValue* Value_IncrementGeneral(RValue* v);
-RValue* Value_DecrementGeneral(RValue* v);
-
-// True when both kind words are exactly number (no marks).
-inline bool Value_BothNumbers(const RValue* left, const RValue* right) {
-    return (left->kind | right->kind) == VALUE_NUMBER;
 }
 
 inline RValue* Value_AddAssign(RValue* left, const RValue* right) {

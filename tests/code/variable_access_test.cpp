@@ -672,9 +672,9 @@ TEST_F(VariableAccessTest, CompiledMemberAccessIsTheSameInlineAndGeneral) {
             const RValue* cell = step.target->FindOwnVar(step.id);
             const RValue& shown = step.value != nullptr && cell != nullptr ? *cell : read;
             // An object's payload is its address, which differs between the twins.
-            const bool object = Value_Kind(&shown) == VALUE_OBJECT;
+            const bool isObject = Value_Kind(&shown) == VALUE_OBJECT;
             line += std::to_string(shown.kind) + "/" + std::to_string(shown.flags) + "/" +
-                    (object ? std::string("object") : std::to_string(shown.i64));
+                    (isObject ? std::string("object") : std::to_string(shown.i64));
             if (Value_Kind(&shown) == VALUE_STRING) line += "=" + std::string(shown.str->text);
             line += " count " + std::to_string(text.v.str->count) + " x " + std::to_string(instance->x);
             Value_Destroy(&read);
