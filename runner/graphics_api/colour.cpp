@@ -78,23 +78,13 @@ uint32_t Colour_HSVToRGB(const ColourHSV& hsv) {
     return Channel(b) << 16 | Channel(g) << 8 | Channel(r);
 }
 
-// x rounded to the nearest integer, ties to even, as std::nearbyint rounds in the default
-// mode (a zero may lose its sign, which no channel sees). Merges run for every tinted copy drawn: below 2^22 in magnitude, adding and taking
-// away 1.5 x 2^23 rounds in one addition (the sum lies where floats are whole numbers, and
-// the offset is even); larger values, infinities and NaN take the library call.
-static float NearestEven(float x) {
-    constexpr float kOffset = 12582912.0f;  // 1.5 x 2^23
-    if (std::fabs(x) < 4194304.0f) return (x + kOffset) - kOffset;
-    return std::nearbyint(x);
-}
-
 uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const float ca = static_cast<float>((a >> shift) & 0xFF),
                     cb = static_cast<float>((b >> shift) & 0xFF);
         const float mixed = ca * (1.0f - amount) + cb * amount;
-        const auto channel = static_cast<int64_t>(NearestEven(mixed));
+        const auto channel = static_cast<int64_t>(std::nearbyint(mixed));  // ties to even
         out |= (static_cast<uint32_t>(channel) & 0xFF) << shift;
     }
     return out;

@@ -2,8 +2,6 @@
 // light table.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <cstring>
 
 #include "gpu_fake_support.h"
@@ -106,30 +104,6 @@ TEST(ColourTest, ConversionsFromTheTable) {
     EXPECT_EQ(Colour_Merge(0x000000, 0x0000FF, 0.5f), 128u) << "127.5 rounds to even";
     EXPECT_EQ(Colour_Merge(0x000000, 0x0000C8, 2.0f), 144u) << "400 keeps its low byte";
     EXPECT_EQ(Colour_FromBGR(Colour_MakeBGR(1, 2, 3)), 0x030201u);
-}
-
-// The merge rounds each mixed channel to the nearest integer, ties to even, and keeps the
-// low byte: against the library's rounding over channel pairs and amounts that give ties
-// (x.5 both odd and even), negatives and values far beyond a byte.
-TEST(ColourTest, MergeRoundsEveryChannelAsTheLibraryDoes) {
-    auto reference = [](uint32_t a, uint32_t b, float amount) {
-        uint32_t out = 0;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            const float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
-            const float mixed = ca * (1.0f - amount) + cb * amount;
-            out |= (static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(mixed))) & 0xFF) << shift;
-        }
-        return out;
-    };
-    const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x010203, 0xC8FF7F, 0x807F81};
-    const float amounts[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, -0.5f, -3.0f, 2.0f, 1e5f, -1e5f, 3e7f, 0.3333f};
-    for (uint32_t a : colours)
-        for (uint32_t b : colours)
-            for (float amount : amounts)
-                EXPECT_EQ(Colour_Merge(a, b, amount), reference(a, b, amount))
-                    << std::hex << a << " " << b << " " << amount;
-    EXPECT_EQ(Colour_Merge(0x000000, 0x000003, 0.5f), 2u) << "1.5 rounds to 2";
-    EXPECT_EQ(Colour_Merge(0x000000, 0x000005, 0.5f), 2u) << "2.5 rounds to 2";
 }
 
 TEST(LightTest, DefinitionsFillTheTableAndMarkTheLights) {
