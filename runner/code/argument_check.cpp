@@ -70,7 +70,7 @@ static float RealToFloat(double d) {
     return static_cast<float>(d);
 }
 
-bool Arg_GetBool(const RValue* args, int index) {
+bool Arg_ReadBool(const RValue* args, int index) {
     const RValue* arg = Argument(args, index);
     switch (Value_Kind(arg)) {
         case VALUE_BOOL:
@@ -121,7 +121,7 @@ static bool ReadReal(const RValue* arg, bool allowMinus, double* out) {
     return CommonReal(&number, out);
 }
 
-float Arg_GetFloat(const RValue* args, int index) {
+float Arg_ReadFloat(const RValue* args, int index) {
     const RValue* arg = Argument(args, index);
     double d = 0.0;
     if (ReadReal(arg, true, &d)) return RealToFloat(d);
@@ -129,7 +129,7 @@ float Arg_GetFloat(const RValue* args, int index) {
     return 0.0f;
 }
 
-double Arg_GetReal(const RValue* args, int index) {
+double Arg_ReadReal(const RValue* args, int index) {
     const RValue* arg = Argument(args, index);
     double d = 0.0;
     if (ReadReal(arg, false, &d)) return d;
@@ -164,7 +164,7 @@ static bool ReadInt64(const RValue* arg, bool prefer64, int64_t* out) {
     }
 }
 
-int32_t Arg_GetInt32(const RValue* args, int index) {
+int32_t Arg_ReadInt32(const RValue* args, int index) {
     const RValue* arg = Argument(args, index);
     int64_t i = 0;
     if (ReadInt64(arg, false, &i)) return LowInt32Of(i);
@@ -172,7 +172,7 @@ int32_t Arg_GetInt32(const RValue* args, int index) {
     return 0;
 }
 
-uint32_t Arg_GetUInt32(const RValue* args, int index) {
+uint32_t Arg_ReadUInt32(const RValue* args, int index) {
     const RValue* arg = Argument(args, index);
     const uint32_t kind = Value_Kind(arg);
     // A negative real wraps through a signed 32-bit integer (so -1 gives 0xFFFFFFFF).

@@ -7,6 +7,7 @@
 // numbers by the script-object rules. Main thread only.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 struct QBObjectBase;
@@ -25,19 +26,19 @@ extern const char* CurrentBuiltinName;
 
 // A truth value: bools not 0.0, numbers above 0.5, integers above 0, non-null pointers and
 // objects; undefined false. Refused: "... expecting a Boolean (QBGB)", false.
-bool Arg_GetBool(const RValue* args, int index);
+inline bool Arg_GetBool(const RValue* args, int index);
 // A 32-bit float (out-of-range reals become infinities). Refused: "(QBGF)", 0.
-float Arg_GetFloat(const RValue* args, int index);
+inline float Arg_GetFloat(const RValue* args, int index);
 // A 32-bit integer: reals truncated to 64 bits, then the low 32 bits. Refused: "(QBGI32)", 0.
-int32_t Arg_GetInt32(const RValue* args, int index);
+inline int32_t Arg_GetInt32(const RValue* args, int index);
 // An unsigned 32-bit integer: negative reals wrap through a 32-bit integer. Refused:
 // "(QBGU32)", 0.
-uint32_t Arg_GetUInt32(const RValue* args, int index);
+inline uint32_t Arg_GetUInt32(const RValue* args, int index);
 // A 64-bit integer: reals truncated; hexadecimal texts keep all 64 bits. Refused:
 // "... expecting a Number", 0.
 int64_t Arg_GetNumber(const RValue* args, int index);
 // A double. Refused: "(QBGR)", 0.
-double Arg_GetReal(const RValue* args, int index);
+inline double Arg_GetReal(const RValue* args, int index);
 // A 64-bit pointer or number (bools refused). Refused: "... expecting a Number or Pointer", -1.
 int64_t Arg_GetPtrOrNumber(const RValue* args, int index);
 // A pointer value's pointer. Refused: "... expecting a Pointer", null.
@@ -57,3 +58,54 @@ RefDynamicArrayOfRValue* Arg_GetArray(const RValue* args, int index, bool forWri
 // method with undefined and the index, held in a frame cell). Refused: "%s :: argument %d is
 // neither a method or a function" (0-based index), null.
 const RValue* Arg_GetCallable(const RValue* args, int index, QBObjectBase* self, QBObjectBase* other);
+
+// ---- The readers' number path ------------------------------------------------------------
+
+// Nearly every argument a built-in reads is a plain number, and the hot built-ins read
+// several a call: a present number is read here, inline; every other argument (a missing
+// one, another kind, a number outside the target's range) takes the full reader, which
+// gives the same result for a number, with its conversions and messages for the rest.
+bool Arg_ReadBool(const RValue* args, int index);
+float Arg_ReadFloat(const RValue* args, int index);
+int32_t Arg_ReadInt32(const RValue* args, int index);
+uint32_t Arg_ReadUInt32(const RValue* args, int index);
+double Arg_ReadReal(const RValue* args, int index);
+
+#include "code/value.h"
+
+// The argument when it is a number, else null.
+inline const RValue* Arg_PlainNumber(const RValue* args, int index) {
+    const RValue* arg = args != nullptr && index >= 0 ? &args[index] : nullptr;
+    return arg != nullptr && Value_Kind(arg) == VALUE_NUMBER ? arg : nullptr;
+}
+
+inline bool Arg_GetBool(const RValue* args, int index) {
+    if (const RValue* n = Arg_PlainNumber(args, index)) return n->real > 0.5;
+    return Arg_ReadBool(args, index);
+}
+
+inline float Arg_GetFloat(const RValue* args, int index) {
+    // Within the float range (NaN is not): the plain conversion.
+    if (const RValue* n = Arg_PlainNumber(args, index); n != nullptr && n->real >= -FLT_MAX &&
+                                                        n->real <= FLT_MAX)
+        return static_cast<float>(n->real);
+    return Arg_ReadFloat(args, index);
+}
+
+inline int32_t Arg_GetInt32(const RValue* args, int index) {
+    if (const RValue* n = Arg_PlainNumber(args, index))
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncToInt64(n->real))));
+    return Arg_ReadInt32(args, index);
+}
+
+inline uint32_t Arg_GetUInt32(const RValue* args, int index) {
+    // Not below zero: the low 32 bits of the 64-bit truncation (negatives wrap another way).
+    if (const RValue* n = Arg_PlainNumber(args, index); n != nullptr && n->real >= 0.0)
+        return static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncToInt64(n->real)));
+    return Arg_ReadUInt32(args, index);
+}
+
+inline double Arg_GetReal(const RValue* args, int index) {
+    if (const RValue* n = Arg_PlainNumber(args, index)) return n->real;
+    return Arg_ReadReal(args, index);
+}

@@ -34,6 +34,7 @@
 #include "code/value.h"
 #include "code/variable_access.h"
 #include "code/with_block.h"
+#include "multiplayer/rollback_protection.h"
 
 // ---- The frame ---------------------------------------------------------------------------
 
@@ -370,12 +371,23 @@ inline RValue* MakeMethod(RValue* out, CompiledFunction fn, QBObjectBase* boundS
 // out := member var of object (a struct or instance; built-in variables of instances
 // included); a member that does not exist raises "Unable to get variable ...".
 inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out) {
+    if (const RValue* cell = Object_PlainMemberCell(object, var.id)) [[likely]] {
+        Value_Destroy(&out);
+        out = *cell;
+        return &out;
+    }
     if (object == nullptr || !Object_GetVar(object, var.id, ARRAY_NO_INDEX, &out))
         Variable_ReportUnableToGet(object, var.id, ARRAY_NO_INDEX);
     return &out;
 }
 // member var of object := value.
 inline void Member_Set(QBObjectBase* object, const SlotRef& var, const RValue& value) {
+    if (!Value_IsCountedKind(value.kind) && !Rollback_IsProtectionOn()) [[likely]] {
+        if (RValue* cell = Object_PlainMemberCell(object, var.id)) {
+            *cell = value;
+            return;
+        }
+    }
     Object_SetVar(object, var.id, ARRAY_NO_INDEX, &value);
 }
 // out := var of the first active instance that target selects (object index, instance

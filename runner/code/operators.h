@@ -7,6 +7,7 @@
 // keeps whatever the operator had stored so far.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "code/value.h"
@@ -84,25 +85,25 @@ int Value_Compare(const RValue* left, const RValue* right, double tolerance, boo
 
 // left == right (equality mode, MathEpsilon); the literal forms compare against a number
 // made from the 32-bit integer, or an int64 made from the 64-bit integer.
-bool Value_Equals(const RValue* left, const RValue* right);
+inline bool Value_Equals(const RValue* left, const RValue* right);
 bool Value_EqualsInt(const RValue* left, int32_t right);
 bool Value_EqualsInt64(const RValue* left, int64_t right);
 // left != right (equality mode).
-bool Value_NotEquals(const RValue* left, const RValue* right);
+inline bool Value_NotEquals(const RValue* left, const RValue* right);
 bool Value_NotEqualsInt(const RValue* left, int32_t right);
 bool Value_NotEqualsInt64(const RValue* left, int64_t right);
 // left < right (ordering mode); incomparable values are never less.
-bool Value_Less(const RValue* left, const RValue* right);
+inline bool Value_Less(const RValue* left, const RValue* right);
 bool Value_LessInt(const RValue* left, int32_t right);
 bool Value_LessReal(const RValue* left, double right);
 // left <= right (ordering mode).
-bool Value_LessEqual(const RValue* left, const RValue* right);
+inline bool Value_LessEqual(const RValue* left, const RValue* right);
 bool Value_LessEqualInt(const RValue* left, int32_t right);
 // left > right (ordering mode).
-bool Value_Greater(const RValue* left, const RValue* right);
+inline bool Value_Greater(const RValue* left, const RValue* right);
 bool Value_GreaterInt(const RValue* left, int32_t right);
 // left >= right (ordering mode).
-bool Value_GreaterEqual(const RValue* left, const RValue* right);
+inline bool Value_GreaterEqual(const RValue* left, const RValue* right);
 bool Value_GreaterEqualInt(const RValue* left, int32_t right);
 
 // ---- Errors and string repetition -------------------------------------------------------
@@ -119,6 +120,24 @@ void Value_RepeatString(RValue* number, const RValue* string);
 
 // ---- Inline fast paths --------------------------------------------------------------------
 
+// The order of two numbers as Value_Compare gives it: equal within tolerance, and a NaN
+// difference equal for two infinities (of the same sign), else greater.
+inline int Value_CompareReals(double left, double right, double tolerance) {
+    const double d = left - right;
+    if (std::isnan(d)) return std::isinf(left) && std::isinf(right) ? 0 : 1;
+    if (std::fabs(d) <= tolerance) return 0;
+    return d < 0 ? -1 : 1;
+}
+
+// The comparison operators for every pair of kinds; the inline forms take two plain
+// numbers themselves.
+bool Value_EqualsGeneral(const RValue* left, const RValue* right);
+bool Value_NotEqualsGeneral(const RValue* left, const RValue* right);
+bool Value_LessGeneral(const RValue* left, const RValue* right);
+bool Value_LessEqualGeneral(const RValue* left, const RValue* right);
+bool Value_GreaterGeneral(const RValue* left, const RValue* right);
+bool Value_GreaterEqualGeneral(const RValue* left, const RValue* right);
+
 // The out-of-line halves of the inline operators: every pair of kinds. Call the inline
 // forms; these are public only so that the inline forms can reach them.
 RValue* Value_AddAssignGeneral(RValue* left, const RValue* right);
@@ -133,6 +152,30 @@ RValue* Value_DecrementGeneral(RValue* v);
 // True when both kind words are exactly number (no marks).
 inline bool Value_BothNumbers(const RValue* left, const RValue* right) {
     return (left->kind | right->kind) == VALUE_NUMBER;
+}
+inline bool Value_Equals(const RValue* left, const RValue* right) {
+    if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) == 0;
+    return Value_EqualsGeneral(left, right);
+}
+inline bool Value_NotEquals(const RValue* left, const RValue* right) {
+    if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) != 0;
+    return Value_NotEqualsGeneral(left, right);
+}
+inline bool Value_Less(const RValue* left, const RValue* right) {
+    if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) < 0;
+    return Value_LessGeneral(left, right);
+}
+inline bool Value_LessEqual(const RValue* left, const RValue* right) {
+    if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) <= 0;
+    return Value_LessEqualGeneral(left, right);
+}
+inline bool Value_Greater(const RValue* left, const RValue* right) {
+    if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) > 0;
+    return Value_GreaterGeneral(left, right);
+}
+inline bool Value_GreaterEqual(const RValue* left, const RValue* right) {
+    if (Value_BothNumbers(left, right)) return Value_CompareReals(left->real, right->real, MathEpsilon) >= 0;
+    return Value_GreaterEqualGeneral(left, right);
 }
 
 inline RValue* Value_AddAssign(RValue* left, const RValue* right) {

@@ -32,10 +32,7 @@ static bool Real_NaNOrder(double left, double right, double d, int* result) {
 
 // Numbers and bools against each other.
 static int Compare_Reals(double left, double right, double tolerance) {
-    const double d = left - right;
-    int result = 0;
-    if (Real_NaNOrder(left, right, d, &result)) return result;
-    return OrderWithin(d, tolerance);
+    return Value_CompareReals(left, right, tolerance);
 }
 
 // A real rounded to single precision as IEEE conversion does it; the magnitudes that
@@ -263,7 +260,7 @@ static RValue Literal_Int64(int64_t i) {
     return v;
 }
 
-bool Value_Equals(const RValue* left, const RValue* right) {
+bool Value_EqualsGeneral(const RValue* left, const RValue* right) {
     return Compare(left, right, false) == 0;
 }
 bool Value_EqualsInt(const RValue* left, int32_t right) {
@@ -275,7 +272,7 @@ bool Value_EqualsInt64(const RValue* left, int64_t right) {
     return Value_Equals(left, &literal);
 }
 
-bool Value_NotEquals(const RValue* left, const RValue* right) {
+bool Value_NotEqualsGeneral(const RValue* left, const RValue* right) {
     return Compare(left, right, false) != 0;
 }
 bool Value_NotEqualsInt(const RValue* left, int32_t right) {
@@ -287,7 +284,7 @@ bool Value_NotEqualsInt64(const RValue* left, int64_t right) {
     return Value_NotEquals(left, &literal);
 }
 
-bool Value_Less(const RValue* left, const RValue* right) {
+bool Value_LessGeneral(const RValue* left, const RValue* right) {
     return Compare(left, right, true) == VALUE_COMPARE_LESS;
 }
 bool Value_LessInt(const RValue* left, int32_t right) {
@@ -299,7 +296,7 @@ bool Value_LessReal(const RValue* left, double right) {
     return Value_Less(left, &literal);
 }
 
-bool Value_LessEqual(const RValue* left, const RValue* right) {
+bool Value_LessEqualGeneral(const RValue* left, const RValue* right) {
     const int result = Compare(left, right, true);
     return result == VALUE_COMPARE_LESS || result == VALUE_COMPARE_EQUAL;
 }
@@ -308,7 +305,7 @@ bool Value_LessEqualInt(const RValue* left, int32_t right) {
     return Value_LessEqual(left, &literal);
 }
 
-bool Value_Greater(const RValue* left, const RValue* right) {
+bool Value_GreaterGeneral(const RValue* left, const RValue* right) {
     return Compare(left, right, true) == VALUE_COMPARE_GREATER;
 }
 bool Value_GreaterInt(const RValue* left, int32_t right) {
@@ -316,7 +313,7 @@ bool Value_GreaterInt(const RValue* left, int32_t right) {
     return Value_Greater(left, &literal);
 }
 
-bool Value_GreaterEqual(const RValue* left, const RValue* right) {
+bool Value_GreaterEqualGeneral(const RValue* left, const RValue* right) {
     const int result = Compare(left, right, true);
     return result == VALUE_COMPARE_EQUAL || result == VALUE_COMPARE_GREATER;
 }

@@ -314,6 +314,9 @@ inline double Value_AsReal(const RValue* v) {
 }
 // The value as a truth value.
 inline bool Value_AsBool(const RValue* v) {
+    // Numbers and bools are the common case: above 0.5 is true (NaN is not).
+    const uint32_t kind = v->kind & VALUE_KIND_MASK;
+    if (kind == VALUE_NUMBER || kind == VALUE_BOOL) return v->real > 0.5;
     return Value_GetBool(v);
 }
 // The value as a 32-bit integer.

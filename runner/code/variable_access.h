@@ -16,10 +16,11 @@
 #include <cstdint>
 
 #include "code/global_variables.h"
+#include "code/member_names.h"
+#include "code/object.h"
+#include "code/value.h"
+#include "code/var_hash_map.h"
 #include "code/variable_targets.h"
-
-struct QBObjectBase;
-struct RValue;
 
 // ---- Shared state ----------------------------------------------------------------------
 
@@ -50,6 +51,19 @@ bool Object_GetVar(QBObjectBase* object, int32_t id, int32_t index, RValue* resu
 // setter; anything else is stored in the object's own slot (made when absent). Refused
 // with an error for a managed instance during a read-only rollback phase. True when written.
 bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue* value);
+
+// The own cell of a script member (slot id from VARIABLE_SLOT_BASE, so never an instance
+// built-in) when it holds a value without a reference, or null. Reading or replacing the
+// whole of such a cell by another such value is a bit copy, and all Object_GetVar and
+// Object_SetVar would do (no property, array, count or barrier is involved): the compiled
+// code's member accesses take it inline and leave everything else to those two.
+inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id) {
+    if (object == nullptr || id < VARIABLE_SLOT_BASE) return nullptr;
+    RValue* cell = object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount ? &object->slots[id]
+                   : object->members != nullptr                                            ? object->members->Find(id)
+                                                                                           : nullptr;
+    return cell != nullptr && !Value_IsCountedKind(cell->kind) ? cell : nullptr;
+}
 
 // Array_AccessElement of a variable cell of holder (holder as self), with holder as the
 // current accessed object for the duration.

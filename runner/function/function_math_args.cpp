@@ -20,8 +20,7 @@ const UndefinedList kUndefined;
 
 }  // namespace
 
-BuiltinArgRef Builtin_ArgRef(int argc, const RValue* args, int i) {
-    if (i >= 0 && i < argc && args != nullptr) return {args, i};
+BuiltinArgRef Builtin_MissingArgRef(int i) {
     // Handlers never ask past the fixed list; an index outside it reads its last entry.
     if (i < 0 || i >= BUILTIN_MAX_FIXED_ARGUMENTS)
         return {kUndefined.values, BUILTIN_MAX_FIXED_ARGUMENTS - 1};

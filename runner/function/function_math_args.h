@@ -20,7 +20,13 @@ struct BuiltinArgRef {
     const RValue* list;
     int index;
 };
-BuiltinArgRef Builtin_ArgRef(int argc, const RValue* args, int i);
+// An argument not passed (i outside 0..argc-1, or no list): a list of undefined values.
+BuiltinArgRef Builtin_MissingArgRef(int i);
+// Passed arguments, the common case, are resolved inline.
+inline BuiltinArgRef Builtin_ArgRef(int argc, const RValue* args, int i) {
+    if (i >= 0 && i < argc && args != nullptr) [[likely]] return {args, i};
+    return Builtin_MissingArgRef(i);
+}
 // Argument i itself, or an undefined value when missing.
 const RValue* Builtin_Arg(int argc, const RValue* args, int i);
 

@@ -19,10 +19,6 @@ constexpr int32_t kSamplerDefaults[RS_SAMPLER_STATES] = {
     1, 1, 1, 1, 1, 0, 0x41800000 /* 16.0 */, 0, 16, 2,
 };
 
-void Recompute(RenderStateCache& c) {
-    c.summary = c.renderDirty | ((c.samplerDirty[0] | c.samplerDirty[1]) != 0 ? 1u : 0u);
-}
-
 void SetSamplerBit(RenderStateCache& c, int32_t index, bool dirty) {
     const uint64_t bit = uint64_t{1} << (index & 63);
     uint64_t& word = c.samplerDirty[index >> 6];
@@ -43,21 +39,13 @@ float RenderState_BitsFloat(int32_t bits) {
     return value;
 }
 
-void RenderStateCache::SetRenderState(RenderStateCache& c, int32_t index, int32_t value) {
-    if (index < 0 || index >= RS_COUNT || c.currentRender[index] == value) return;
-    const uint64_t bit = uint64_t{1} << index;
-    c.renderDirty = value != c.committedRender[index] ? (c.renderDirty | bit) : (c.renderDirty & ~bit);
-    c.currentRender[index] = value;
-    Recompute(c);
-}
-
 void RenderStateCache::SetSamplerState(RenderStateCache& c, int32_t stage, int32_t state, int32_t value) {
     if (stage < 0 || stage >= RS_STAGES || state < 0 || state >= RS_SAMPLER_STATES) return;
     const int32_t index = stage * RS_SAMPLER_STATES + state;
     if (c.currentSampler[index] == value) return;
     SetSamplerBit(c, index, value != c.committedSampler[index]);
     c.currentSampler[index] = value;
-    Recompute(c);
+    RenderStateCache::Summarise(c);
 }
 
 int32_t RenderStateCache::GetRenderState(const RenderStateCache& c, int32_t index) {
@@ -112,7 +100,7 @@ void RenderStateCache::Reset(RenderStateCache& c) {
     }
     c.renderDirty = ~uint64_t{0};
     c.samplerDirty[0] = c.samplerDirty[1] = ~uint64_t{0};
-    Recompute(c);
+    RenderStateCache::Summarise(c);
 }
 
 void RenderStateCache::WriteToBuffer(const RenderStateCache& c, IBuffer* buffer) {

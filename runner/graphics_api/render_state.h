@@ -72,8 +72,19 @@ struct RenderStateCache {
     uint64_t summary = 0;  // non-zero makes the next VertexBuilder_Alloc flush
 
     // Sets render state index (0..35) to value, keeping the dirty bit equal to current !=
-    // committed.
-    static void SetRenderState(RenderStateCache& c, int32_t index, int32_t value);
+    // committed. Inline: effects that switch the blend mode around every sprite set five
+    // states a switch, thousands of times a frame.
+    static void SetRenderState(RenderStateCache& c, int32_t index, int32_t value) {
+        if (index < 0 || index >= RS_COUNT || c.currentRender[index] == value) return;
+        const uint64_t bit = uint64_t{1} << index;
+        c.renderDirty = value != c.committedRender[index] ? (c.renderDirty | bit) : (c.renderDirty & ~bit);
+        c.currentRender[index] = value;
+        Summarise(c);
+    }
+    // summary := whether anything is dirty.
+    static void Summarise(RenderStateCache& c) {
+        c.summary = c.renderDirty | ((c.samplerDirty[0] | c.samplerDirty[1]) != 0 ? 1u : 0u);
+    }
     // The same for a sampler state; a stage above 7 or state above 9 is ignored.
     static void SetSamplerState(RenderStateCache& c, int32_t stage, int32_t state, int32_t value);
     // Current values (0 out of range).

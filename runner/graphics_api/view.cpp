@@ -1,5 +1,6 @@
 #include "graphics_api/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,8 @@ namespace {
 struct ViewState {
     float matrices[5][16] = {};
     bool viewProjectionChanged = true;
+    bool worldScaleStale = true;
+    float worldScale = 0.0f;
     FrustumPlanes frustum = {};
     ViewArea area;
     ViewRect rect;
@@ -25,6 +28,7 @@ ViewState& State() {
 }
 
 void Derive(ViewState& s, bool worldOrView) {
+    s.worldScaleStale = true;
     if (worldOrView)
         Matrix_Multiply(s.matrices[MATRIX_WORLD_VIEW], s.matrices[MATRIX_WORLD], s.matrices[MATRIX_VIEW]);
     Matrix_Multiply(s.matrices[MATRIX_WORLD_VIEW_PROJECTION], s.matrices[MATRIX_WORLD_VIEW],
@@ -101,6 +105,20 @@ const FrustumPlanes& GR_D3D_GetFrustumPlanes() {
         s.viewProjectionChanged = false;
     }
     return s.frustum;
+}
+
+WorldCull GR_D3D_GetWorldCull() {
+    ViewState& s = State();
+    const float* world = s.matrices[MATRIX_WORLD];
+    if (s.worldScaleStale) {
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, std::sqrt(world[c] * world[c] + world[4 + c] * world[4 + c] +
+                                              world[8 + c] * world[8 + c]));
+        s.worldScale = scale;
+        s.worldScaleStale = false;
+    }
+    return {world, s.worldScale};
 }
 
 void GR_Set_View_Rect(float x, float y, float w, float h, float angle) {

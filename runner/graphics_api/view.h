@@ -43,6 +43,14 @@ struct FrustumPlanes {
 };
 // The planes of view x projection, recomputed only after view or projection changed.
 const FrustumPlanes& GR_D3D_GetFrustumPlanes();
+// The world matrix as culling reads it: the matrix itself (16 floats, valid until the next
+// matrix change) and the most it lengthens a radius, the largest length of the x, y and z
+// parts of its first three columns, worked out once after each change of the matrix.
+struct WorldCull {
+    const float* world;
+    float scale;
+};
+WorldCull GR_D3D_GetWorldCull();
 void Frustum_FromMatrix(FrustumPlanes* planes, const float* m);
 
 // Sets view and projection for the room area (x, y, w, h) turned by angle degrees, with y

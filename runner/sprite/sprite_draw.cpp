@@ -70,15 +70,11 @@ bool Sprite_IsCullingOff() {
 
 bool Sprite_SphereVisible(float x, float y, float radius) {
     if (g_cullingOff) return true;
-    float world[16];
-    GR_D3D_GetMatrix(MATRIX_WORLD, world);
+    // Every sprite drawn asks: the matrix's scale is worked out once per matrix change.
+    const WorldCull world = GR_D3D_GetWorldCull();
     float centre[3];
-    Matrix_TransformPoint(world, x, y, Draw_State().depth, centre);
-    float scale = 0.0f;
-    for (int c = 0; c < 3; ++c)
-        scale = std::max(scale, std::sqrt(world[c] * world[c] + world[4 + c] * world[4 + c] +
-                                          world[8 + c] * world[8 + c]));
-    const float r = radius * scale;
+    Matrix_TransformPoint(world.world, x, y, Draw_State().depth, centre);
+    const float r = radius * world.scale;
     const FrustumPlanes& planes = GR_D3D_GetFrustumPlanes();
     for (const auto& p : planes.plane)
         if (p[0] * centre[0] + p[1] * centre[1] + p[2] * centre[2] + p[3] < -r) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -179,6 +180,62 @@ TEST_F(ArgumentCheck, RealPointerAndPointerOrNumber) {
                                      {"ptr", Ptr(&anything), &anything, ""},
                                      {"number", Num(1), nullptr, number.c_str()},
                                  });
+}
+
+// The readers take a plain number inline and everything else through the full reader: over
+// the numbers where the conversions have edges (halves, the ends of the 32- and 64-bit and
+// float ranges, infinities, NaN, a number-kinded word with flags), both give the same
+// bits. A bool and an int64 only take the full reader, so they are the control cases.
+TEST_F(ArgumentCheck, NumberReadersAgreeWithTheFullReaders) {
+    const double edges[] = {0.0,
+                            -0.0,
+                            0.5,
+                            std::nextafter(0.5, 1.0),
+                            -0.5,
+                            1.5,
+                            -3.9,
+                            2147483647.5,
+                            2147483648.0,
+                            -2147483649.0,
+                            4294967295.0,
+                            4294967301.0,
+                            -1.0,
+                            -3e9,
+                            9223372036854775807.0,
+                            -9223372036854775808.0,
+                            1e19,
+                            FLT_MAX,
+                            std::nextafter(static_cast<double>(FLT_MAX), INFINITY),
+                            -FLT_MAX,
+                            std::nextafter(-static_cast<double>(FLT_MAX), -INFINITY),
+                            1e300,
+                            INFINITY,
+                            -INFINITY,
+                            NaN(),
+                            4.9e-324};
+    std::vector<RValue> values;
+    for (double d : edges) values.push_back(Num(d));
+    RValue flagged = Num(7.25);
+    flagged.flags = 7;
+    values.push_back(flagged);
+    values.push_back(Bool(1.0));
+    values.push_back(I64(-5));
+    auto bits = [](auto x) {
+        uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof x);
+        return b;
+    };
+    for (const RValue& v : values) {
+        const std::string name = std::to_string(v.real) + " kind " + std::to_string(v.kind);
+        EXPECT_EQ(Arg_GetBool(&v, 0), Arg_ReadBool(&v, 0)) << name;
+        EXPECT_EQ(bits(Arg_GetFloat(&v, 0)), bits(Arg_ReadFloat(&v, 0))) << name;
+        EXPECT_EQ(Arg_GetInt32(&v, 0), Arg_ReadInt32(&v, 0)) << name;
+        EXPECT_EQ(Arg_GetUInt32(&v, 0), Arg_ReadUInt32(&v, 0)) << name;
+        EXPECT_EQ(bits(Arg_GetReal(&v, 0)), bits(Arg_ReadReal(&v, 0))) << name;
+    }
+    // Not a list: both read the missing argument and raise the same refusal.
+    EXPECT_EQ(ErrorOf([] { Arg_GetReal(nullptr, 0); }), ErrorOf([] { Arg_ReadReal(nullptr, 0); }));
+    EXPECT_EQ(ErrorOf([] { Arg_GetReal(nullptr, 0); }), Expecting("unknown", "Number (QBGR)"));
 }
 
 TEST_F(ArgumentCheck, StringGivesTextsValidUntilTheEndOfTheFrame) {

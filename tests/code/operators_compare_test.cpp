@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,39 @@ TEST_F(CompareTest, OperatorsFollowTheThreeWayResult) {
         Value_Destroy(&l);
         Value_Destroy(&r);
     }
+}
+
+// Two plain numbers are compared inline, every other pair out of line: over numbers at the
+// edges of the tolerance, infinities and NaN, under three tolerances, each operator gives
+// what the general form gives, and that is what the three-way result says.
+TEST_F(CompareTest, InlineNumberOperatorsAgreeWithTheGeneralForms) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double numbers[] = {0.0, -0.0, 1.0, 1.000001, 1.00001, 1.1, 0.9, -1.0, inf, -inf, nan, 1e300};
+    const double saved = MathEpsilon;
+    for (double epsilon : {1e-05, 0.0, 0.1}) {
+        MathEpsilon = epsilon;
+        for (double a : numbers) {
+            for (double b : numbers) {
+                RValue l{}, r{};
+                Value_InitReal(&l, a);
+                Value_InitReal(&r, b);
+                const int order = Value_Compare(&l, &r, MathEpsilon, true);
+                const bool expected[6] = {order == 0, order != 0, order == -1, order == -1 || order == 0,
+                                          order == 1, order == 0 || order == 1};
+                const bool general[6] = {Value_EqualsGeneral(&l, &r),    Value_NotEqualsGeneral(&l, &r),
+                                         Value_LessGeneral(&l, &r),      Value_LessEqualGeneral(&l, &r),
+                                         Value_GreaterGeneral(&l, &r),   Value_GreaterEqualGeneral(&l, &r)};
+                const bool inlined[6] = {Value_Equals(&l, &r),    Value_NotEquals(&l, &r), Value_Less(&l, &r),
+                                         Value_LessEqual(&l, &r), Value_Greater(&l, &r),   Value_GreaterEqual(&l, &r)};
+                for (int i = 0; i < 6; ++i) {
+                    EXPECT_EQ(general[i], expected[i]) << a << " vs " << b << " op " << i << " eps " << epsilon;
+                    EXPECT_EQ(inlined[i], expected[i]) << a << " vs " << b << " op " << i << " eps " << epsilon;
+                }
+            }
+        }
+    }
+    MathEpsilon = saved;
 }
 
 TEST_F(CompareTest, LiteralFormsCompareAgainstNumbersOrInt64) {

@@ -15,6 +15,7 @@
 
 #include "../object/instance_test_support.h"
 #include "code/array.h"
+#include "code/compiled_support.h"
 #include "code/global_struct.h"
 #include "code/member_names.h"
 #include "code/property.h"
@@ -646,6 +647,130 @@ TEST_F(VariableAccessTest, WholeGlobalAccessIsTheSameInlineAndGeneral) {
         ASSERT_EQ(Value_Kind(&read.v), VALUE_OBJECT) << form.name;
         EXPECT_TRUE(Object_IsScriptRef(read.v.obj)) << form.name;
     }
+}
+
+// Compiled code's member reads and writes copy a plain own script member inline and leave
+// everything else to Object_GetVar and Object_SetVar: twin objects given the same writes
+// and reads by both forms end alike, whatever the member holds, lacks or inherits.
+TEST_F(VariableAccessTest, CompiledMemberAccessIsTheSameInlineAndGeneral) {
+    struct Form {
+        const char* name;
+        std::function<void(QBObjectBase*, int32_t, RValue*)> get;
+        std::function<void(QBObjectBase*, int32_t, const RValue*)> set;
+    };
+    const Form forms[] = {
+        {"inline", [](QBObjectBase* o, int32_t id, RValue* out) { Member_Get(o, SlotRef{nullptr, id}, *out); },
+         [](QBObjectBase* o, int32_t id, const RValue* value) { Member_Set(o, SlotRef{nullptr, id}, *value); }},
+        {"general",
+         [](QBObjectBase* o, int32_t id, RValue* out) {
+             if (!Object_GetVar(o, id, ARRAY_NO_INDEX, out)) Variable_ReportUnableToGet(o, id, ARRAY_NO_INDEX);
+         },
+         [](QBObjectBase* o, int32_t id, const RValue* value) { Object_SetVar(o, id, ARRAY_NO_INDEX, value); }},
+    };
+    MakeObject(5);
+    RValue flagged{};
+    Value_InitReal(&flagged, 2.5);
+    flagged.flags = 7;
+    RValue int64{};
+    Value_InitInt64(&int64, int64_t{1} << 40);
+    RValue boolean{};
+    Value_InitBool(&boolean, true);
+    RValue undefined{};
+    Value_InitUndefined(&undefined);
+    Local text("a member text");
+    const int32_t inherited = Variable_GetSlotId("vat_inherited");
+    const int32_t prop = Variable_GetSlotId("vat_inline_prop");
+    // What each form's objects end holding, member by member, and what each read gave.
+    std::vector<std::string> seen[2];
+    for (int f = 0; f < 2; ++f) {
+        const Form& form = forms[f];
+        g_property = PropertyLog{};
+        QBObjectBase* proto = Struct_CreateObject();
+        QBObjectBase* object = Struct_CreateObject();
+        object->SetPrototype(proto);
+        CInstance* instance = Spawn(100010 + f, 5);
+        Local nine(9.0);
+        ASSERT_TRUE(Object_SetVar(proto, inherited, ARRAY_NO_INDEX, &nine.v));
+        RValue property = ObjectValue(Property_Create(nullptr, PropertyGet, PropertySet));
+        object->AddValue("vat_inline_prop", &property, 0);
+        struct Step {
+            QBObjectBase* target;
+            int32_t id;
+            const RValue* value;  // null: a read
+        };
+        const Step steps[] = {
+            {object, hp, &flagged},      // a new member
+            {object, hp, &int64},        // a plain member replaced
+            {object, hp, nullptr},       //
+            {object, hp, &text.v},       // a counted value over a plain one
+            {object, hp, nullptr},       //
+            {object, hp, &boolean},      // a plain value over a counted one: the text let go
+            {object, hp, nullptr},       //
+            {object, hp, &undefined},    //
+            {object, hp, nullptr},       //
+            {object, inherited, nullptr},  // only the prototype has it
+            {object, inherited, &flagged}, // the write makes an own member
+            {object, inherited, nullptr},  //
+            {object, prop, nullptr},       // an own property: its getter
+            {object, prop, &int64},        // and its setter
+            {object, xId, &flagged},       // a built-in's id on a struct is a member
+            {object, xId, nullptr},        //
+            {instance, xId, &flagged},     // on an instance its setter
+            {instance, xId, nullptr},      // and getter
+            {instance, hp, &boolean},      // a script member of an instance
+            {instance, hp, nullptr},       //
+        };
+        for (const Step& step : steps) {
+            std::string line = std::to_string(step.id) + (step.value != nullptr ? " := " : " -> ");
+            RValue read{};
+            Value_InitUndefined(&read);
+            if (step.value != nullptr) {
+                form.set(step.target, step.id, step.value);
+            } else {
+                form.get(step.target, step.id, &read);
+            }
+            const RValue* cell = step.target->FindOwnVar(step.id);
+            const RValue& shown = step.value != nullptr && cell != nullptr ? *cell : read;
+            // An object's payload is its address, which differs between the twins.
+            const bool isObject = Value_Kind(&shown) == VALUE_OBJECT;
+            line += std::to_string(shown.kind) + "/" + std::to_string(shown.flags) + "/" +
+                    (isObject ? std::string("object") : std::to_string(shown.i64));
+            if (Value_Kind(&shown) == VALUE_STRING) line += "=" + std::string(shown.str->text);
+            line += " count " + std::to_string(text.v.str->count) + " x " + std::to_string(instance->x);
+            Value_Destroy(&read);
+            seen[f].push_back(line);
+        }
+        seen[f].push_back("sets " + std::to_string(g_property.sets) + " stored " + std::to_string(g_property.stored));
+        // A member nobody has is the same error either way.
+        std::string error = ErrorOf([&] {
+            RValue read{};
+            form.get(object, missing, &read);
+        });
+        char pointer[32];
+        std::snprintf(pointer, sizeof pointer, "%p", static_cast<void*>(object));
+        seen[f].push_back(error.substr(0, error.find(pointer)));
+        object->SetPrototype(nullptr);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0].back(), "Unable to get variable vat_never_set from object ");
+    EXPECT_EQ(text.v.str->count, 1) << "no form kept the text";
+}
+
+// Under rollback protection a write to a managed instance keeps its checks inline too.
+TEST_F(VariableAccessTest, CompiledMemberWriteKeepsTheRollbackChecks) {
+    CObjectKW* managed = MakeObject(5);
+    managed->SetName("obj_managed");
+    managed->flags |= OBJECT_DEF_MANAGED;
+    CInstance* a = Spawn(100001, 5);
+    Local one(1.0), two(2.0);
+    Member_Set(a, SlotRef{nullptr, hp}, one.v);
+    Rollback_SetProtection(true);
+    {
+        const RollbackReadOnlyScope readOnly;
+        EXPECT_EQ(ErrorOf([&] { Member_Set(a, SlotRef{nullptr, hp}, two.v); }),
+                  "Writing to variable 'vat_hp' in managed object 'obj_managed' which is read-only. No error");
+    }
+    EXPECT_EQ(Real(a, hp), 1.0) << "the refused write changed nothing";
 }
 
 // ---- Names in error reports ---------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "graphics/draw_state.h"
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/matrix.h"
+#include "graphics_api/view.h"
 #include "object/instance.h"
 #include "sprite/sprite.h"
 #include "sprite/sprite_quad.h"
@@ -320,6 +322,28 @@ TEST_F(SpriteDrawGLTest, NothingIsDrawnOffTheViewUnlessCullingIsOff) {
     s->DrawSimple(0, 200, 10);
     EXPECT_EQ(VertexBuilder_Stats().count, before + 6);
     EXPECT_EQ(Console_EndCapture(), "") << "culling writes no error";
+}
+
+// Culling grows the radius by the world matrix's scale, which is worked out once per matrix
+// change: each change of the world matrix is seen by the next test.
+TEST_F(SpriteDrawGLTest, CullingFollowsEveryChangeOfTheWorldMatrix) {
+    float identity[16];
+    Matrix_Identity(identity);
+    // Four times larger and 30 pixels to the right: x -10 stays at -10, a radius of 6 becomes 24.
+    float grown[16];
+    Matrix_Identity(grown);
+    grown[0] = grown[5] = grown[10] = 4.0f;
+    grown[12] = 30.0f;
+    const struct {
+        const float* world;
+        bool visible;
+    } cases[] = {{identity, false}, {grown, true}, {identity, false}, {grown, true}};
+    for (const auto& c : cases) {
+        GR_D3D_SetMatrix(MATRIX_WORLD, c.world);
+        EXPECT_EQ(Sprite_SphereVisible(-10.0f, 2.0f, 6.0f), c.visible) << (c.world == grown ? "grown" : "identity");
+        EXPECT_TRUE(Sprite_SphereVisible(5.0f, 2.0f, 1.0f)) << "inside the view either way";
+    }
+    GR_D3D_SetMatrix(MATRIX_WORLD, identity);
 }
 
 TEST_F(SpriteDrawGLTest, AMissingFrameWritesItsErrorLineAndAMissingSpriteRaises) {
