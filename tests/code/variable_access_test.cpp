@@ -63,6 +63,19 @@ bool GetId(CInstance* self, int32_t, RValue* out) {
     return true;
 }
 
+// Values that hold no reference, one of each kind (the real with flags of its own).
+struct PlainValues {
+    RValue flagged{}, int32{}, int64{}, boolean{}, undefined{};
+    PlainValues() {
+        Value_InitReal(&flagged, 2.5);
+        flagged.flags = 7;
+        Value_InitInt(&int32, -3);
+        Value_InitInt64(&int64, int64_t{1} << 40);
+        Value_InitBool(&boolean, true);
+        Value_InitUndefined(&undefined);
+    }
+};
+
 // ---- A property whose accessors log what they saw -----------------------------------------
 
 struct PropertyLog {
@@ -250,17 +263,9 @@ TEST_F(VariableAccessTest, InstanceBuiltinsGoThroughGetterAndSetterAndReadOnlyOn
 // the old value, and an own property member still goes through its getter and setter.
 TEST_F(VariableAccessTest, WholeMembersReadBackAsWrittenWhateverTheyHold) {
     QBObjectBase* object = Struct_CreateObject();
-    RValue number{};
-    Value_InitReal(&number, 2.5);
-    number.flags = 7;
-    RValue int32{};
-    Value_InitInt(&int32, -3);
-    RValue int64{};
-    Value_InitInt64(&int64, int64_t{1} << 40);
-    RValue boolean{};
-    Value_InitBool(&boolean, true);
-    RValue undefined{};
-    Value_InitUndefined(&undefined);
+    PlainValues plain;
+    RValue &number = plain.flagged, &int32 = plain.int32, &int64 = plain.int64, &boolean = plain.boolean,
+           &undefined = plain.undefined;
     Local text("shared text");
     Local array;
     array.v.arr = Array_Create();
@@ -668,15 +673,8 @@ TEST_F(VariableAccessTest, CompiledMemberAccessIsTheSameInlineAndGeneral) {
          [](QBObjectBase* o, int32_t id, const RValue* value) { Object_SetVar(o, id, ARRAY_NO_INDEX, value); }},
     };
     MakeObject(5);
-    RValue flagged{};
-    Value_InitReal(&flagged, 2.5);
-    flagged.flags = 7;
-    RValue int64{};
-    Value_InitInt64(&int64, int64_t{1} << 40);
-    RValue boolean{};
-    Value_InitBool(&boolean, true);
-    RValue undefined{};
-    Value_InitUndefined(&undefined);
+    PlainValues plain;
+    RValue &flagged = plain.flagged, &int64 = plain.int64, &boolean = plain.boolean, &undefined = plain.undefined;
     Local text("a member text");
     const int32_t inherited = Variable_GetSlotId("vat_inherited");
     const int32_t prop = Variable_GetSlotId("vat_inline_prop");
