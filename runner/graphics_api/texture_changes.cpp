@@ -72,8 +72,8 @@ void GR_Texture_WritePendingChange(const DeviceTexture* texture) {
     const HResult hr = device->UpdateTexture(texture->handle, 0, x, y, w, h, rows.data());
     GR_CHECK(hr, "GR_D3D_Context->UpdateSubresource");
     if (HR_Failed(hr)) return DropDeviceTexture(texture);
-    WhiteTexel_Learn(texture, texture->pixels.get(),
-                     texture->format == 6 && (texture->flags & DEVICE_TEXTURE_TARGET) == 0);
+    WhiteTexel_LearnAfterChange(texture, texture->pixels.get(),
+                                texture->format == 6 && (texture->flags & DEVICE_TEXTURE_TARGET) == 0, x, y, w, h);
 }
 
 void GR_Texture_ForgetPendingChange(const DeviceTexture* texture) {

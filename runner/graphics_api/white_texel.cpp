@@ -69,6 +69,19 @@ void WhiteTexel_Learn(const DeviceTexture* texture, const void* pixels, bool rgb
     texture->whiteFiltered = found.filtered;
 }
 
+void WhiteTexel_LearnAfterChange(const DeviceTexture* texture, const void* pixels, bool rgba8, int32_t x,
+                                 int32_t y, int32_t w, int32_t h) {
+    if (texture->whiteU >= 0.0f) {
+        // The known texel and its eight neighbours (the ones that decide whether filtering
+        // stays white) against the changed rectangle.
+        const int32_t tx = static_cast<int32_t>(texture->whiteU * static_cast<float>(texture->width));
+        const int32_t ty = static_cast<int32_t>(texture->whiteV * static_cast<float>(texture->height));
+        const bool missed = tx + 1 < x || tx - 1 >= x + w || ty + 1 < y || ty - 1 >= y + h;
+        if (missed) return;
+    }
+    WhiteTexel_Learn(texture, pixels, rgba8);
+}
+
 void WhiteTexel_Forget(const DeviceTexture* texture) {
     texture->whiteU = texture->whiteV = -1.0f;
     texture->whiteFiltered = false;

@@ -21,5 +21,11 @@ bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, Whit
 // Records on the texture the white texel of the pixels its device texture was just made from
 // (pixels of another format: none).
 void WhiteTexel_Learn(const DeviceTexture* texture, const void* pixels, bool rgba8);
+// The rectangle x, y, w, h of the device texture was just written from pixels (its whole
+// CPU copy). A known texel whose neighbours the rectangle misses is still what it was, white
+// and as safe to filter, and is kept: a glyph added to a font's cache texture then costs no
+// scan of the whole texture. Otherwise the texel is found again, as WhiteTexel_Learn does.
+void WhiteTexel_LearnAfterChange(const DeviceTexture* texture, const void* pixels, bool rgba8, int32_t x,
+                                 int32_t y, int32_t w, int32_t h);
 // The texture's device pixels are about to change or go: its white texel is no longer known.
 void WhiteTexel_Forget(const DeviceTexture* texture);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics_api/device_texture.h"
 #include "graphics_api/white_texel.h"
 
 namespace white_texel_test {
@@ -94,6 +95,45 @@ TEST(WhiteTexelTest, WideRowsFindTheSameTexelWhereverItLies) {
         EXPECT_EQ(t.filtered, c.filtered);
         EXPECT_FLOAT_EQ(t.u, (static_cast<float>(c.x) + 0.5f) / kW);
         EXPECT_FLOAT_EQ(t.v, (static_cast<float>(c.y) + 0.5f) / kH);
+    }
+}
+
+// After a change to a rectangle of the texture, the known texel stays while the rectangle
+// misses it and its neighbours; a rectangle that touches any of them has the texel found again.
+TEST(WhiteTexelTest, AChangeThatMissesTheKnownTexelAndItsNeighboursKeepsIt) {
+    constexpr int32_t kW = 8, kH = 8;
+    const auto texelOf = [](const DeviceTexture& t) {
+        return std::pair<int, int>{static_cast<int>(t.whiteU * kW), static_cast<int>(t.whiteV * kH)};
+    };
+    struct Case {
+        const char* name;
+        int x, y, w, h;  // the rectangle changed: a white block at 4..6 x 0..2 is painted in it
+        bool paintBlock;
+        std::pair<int, int> texel;  // the texel known afterwards
+        bool filtered;
+    } cases[] = {
+        // A fresh scan would take the new block's centre (5, 1), which comes first; the
+        // known one is as good and needs no scan.
+        {"a new block beside it", 4, 0, 3, 3, true, {2, 2}, true},
+        {"one texel past its neighbours", 4, 4, 1, 1, false, {2, 2}, true},
+        {"over a neighbour", 3, 3, 1, 1, false, {1, 1}, false},
+        {"over the texel", 2, 2, 1, 1, false, {1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pixels(kW * kH, 0xFF808080u);
+        for (int y = 1; y <= 3; ++y)
+            for (int x = 1; x <= 3; ++x) pixels[y * kW + x] = kWhite;
+        DeviceTexture t;
+        t.width = kW;
+        t.height = kH;
+        WhiteTexel_Learn(&t, pixels.data(), true);
+        ASSERT_EQ(texelOf(t), (std::pair<int, int>{2, 2}));
+        for (int y = c.y; y < c.y + c.h; ++y)
+            for (int x = c.x; x < c.x + c.w; ++x) pixels[y * kW + x] = c.paintBlock ? kWhite : 0xFF000000u;
+        WhiteTexel_LearnAfterChange(&t, pixels.data(), true, c.x, c.y, c.w, c.h);
+        EXPECT_EQ(texelOf(t), c.texel);
+        EXPECT_EQ(t.whiteFiltered, c.filtered);
     }
 }
 
