@@ -121,7 +121,8 @@ void Value_RepeatString(RValue* number, const RValue* string);
 // ---- Inline fast paths --------------------------------------------------------------------
 
 // The order of two numbers as Value_Compare gives it: equal within tolerance, and a NaN
-// difference equal for two infinities (of the same sign), else greater.
+// difference equal for two infinities (of the same sign), else greater, so that a NaN
+// operand is greater than and unequal to everything whatever the tolerance (even 0).
 inline int Value_CompareReals(double left, double right, double tolerance) {
     const double d = left - right;
     if (std::isnan(d)) return std::isinf(left) && std::isinf(right) ? 0 : 1;

@@ -21,20 +21,6 @@ static int OrderWithin(double d, double tolerance) {
     return d < 0 ? -1 : 1;
 }
 
-// The difference of two reals, or the answer when it is NaN: equal for two infinities of
-// the same sign, else 1, so a NaN operand is greater than and unequal to everything
-// whatever the tolerance (even 0 or negative).
-static bool Real_NaNOrder(double left, double right, double d, int* result) {
-    if (!std::isnan(d)) return false;
-    *result = (std::isinf(left) && std::isinf(right)) ? 0 : 1;
-    return true;
-}
-
-// Numbers and bools against each other.
-static int Compare_Reals(double left, double right, double tolerance) {
-    return Value_CompareReals(left, right, tolerance);
-}
-
 // A real rounded to single precision as IEEE conversion does it; the magnitudes that
 // round past the largest float become infinities explicitly, never by an undefined cast.
 static float Real_ToFloat(double d) {
@@ -52,10 +38,7 @@ static int Compare_AsFloats(double left, double right, double tolerance) {
 
 // A string against a number: the text read as a real; equal only when exactly equal.
 static int Compare_ExactReals(double left, double right) {
-    const double d = left - right;
-    int result = 0;
-    if (Real_NaNOrder(left, right, d, &result)) return result;
-    return d == 0.0 ? 0 : (d < 0 ? -1 : 1);
+    return Value_CompareReals(left, right, 0.0);
 }
 
 // 0 for the same address, else 1 when left's is the lower one and -1 otherwise.
@@ -169,7 +152,7 @@ static bool Compare_Numeric(const RValue* left, const RValue* right, double tole
     const bool lSmall = l == VALUE_INT32 || l == VALUE_REF;
     const bool rSmall = r == VALUE_INT32 || r == VALUE_REF;
     if (lReal && rReal) {
-        *result = Compare_Reals(left->real, right->real, tolerance);
+        *result = Value_CompareReals(left->real, right->real, tolerance);
     } else if ((l == VALUE_NUMBER && rSmall) || (lSmall && r == VALUE_NUMBER)) {
         const double a = l == VALUE_NUMBER ? left->real : Operand_Int32(left);
         const double b = r == VALUE_NUMBER ? right->real : Operand_Int32(right);
@@ -227,7 +210,7 @@ static bool Compare_ArrayOrUndefined(const RValue* left, const RValue* right, bo
 int Value_Compare(const RValue* left, const RValue* right, double tolerance, bool ordering) {
     const uint32_t l = Value_Kind(left);
     const uint32_t r = Value_Kind(right);
-    if (l == VALUE_NUMBER && r == VALUE_NUMBER) return Compare_Reals(left->real, right->real, tolerance);
+    if (l == VALUE_NUMBER && r == VALUE_NUMBER) return Value_CompareReals(left->real, right->real, tolerance);
     int result = 0;
     if (Compare_Numeric(left, right, tolerance, &result)) return result;
     if ((l == VALUE_UNSET && IsUnsetComparable(r)) || (r == VALUE_UNSET && IsUnsetComparable(l))) {
