@@ -7,6 +7,7 @@
 
 #include "code/console.h"
 #include "graphics_api/gr_device.h"
+#include "graphics_api/plain_vertex_stage.h"
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/vertex_format.h"
 
@@ -44,6 +45,15 @@ void MakeBuffers(ShaderProgram& p) {
     }
 }
 
+// The vertex-stage buffer the plain stage's one block is bound to, when it is the plain stage
+// and its block is all there (a buffer the device would read past the end of is not trusted).
+int32_t PlainMatrixBuffer(const ShaderProgram& p) {
+    if (!PlainVertexStage_Is(p.vsInfo.bytecode) || p.vsInfo.cbuffers.size() != 1) return -1;
+    const ShaderCBufferInfo& c = p.vsInfo.cbuffers[0];
+    if (c.name != kPlainVertexBlock || c.size < kPlainVertexBlockSize || p.cbuffers.empty()) return -1;
+    return p.cbuffers[0].size >= kPlainVertexBlockSize ? 0 : -1;
+}
+
 // The sampler, uniform and vertex-input lists from the kept stage records.
 void BuildLists(ShaderProgram& p) {
     p.samplers.clear();
@@ -71,6 +81,7 @@ void BuildLists(ShaderProgram& p) {
     for (const ShaderInputInfo& in : p.vsInfo.inputs) {
         p.inputs.push_back({Shader_UsageOfSemantic(in.semantic.c_str()), in.index});
     }
+    p.plainMatrixBuffer = PlainMatrixBuffer(p);
 }
 
 void ReleaseDeviceObjects(ShaderProgram& p) {

@@ -59,6 +59,9 @@ struct ShaderProgram {
     std::vector<ShaderVertexInput> inputs;       // of the vertex stage
     std::vector<InputLayoutCacheEntry> layouts;
     int32_t lastLayout = -1;
+    // With the plain vertex stage (plain_vertex_stage.h): the constant buffer its block reads,
+    // which holds the matrix it transforms by; -1 for any other vertex stage.
+    int32_t plainMatrixBuffer = -1;
 };
 
 // The usage code of a vertex-input semantic name (case-insensitive; unknown names are 4).
