@@ -180,6 +180,10 @@ bool Shader_ProgramForDraw(int32_t format, GpuHandle* vs, GpuHandle* ps, GpuHand
     return true;
 }
 
+const ShaderProgram* Shader_AppliedProgram() {
+    return AppliedProgram();
+}
+
 void Shader_ApplyProgramBuffers() {
     if (ShaderProgram* p = AppliedProgram()) ShaderProgram_ApplyConstantBuffers(*p);
 }

@@ -76,6 +76,9 @@ int32_t Shader_BaseTextureStage();
 bool Shader_ProgramForDraw(int32_t format, GpuHandle* vs, GpuHandle* ps, GpuHandle* layout);
 // Uploads and binds the applied program's constant buffers (after the engine's own).
 void Shader_ApplyProgramBuffers();
+// The applied shader's program, or null (built-in shaders, or a shader without one).
+struct ShaderProgram;
+const ShaderProgram* Shader_AppliedProgram();
 
 // Uniform setters on the applied shader's program; false for a bad handle or no program.
 // count is 1..4 (more uses four); I truncates to integers, F converts to floats.
