@@ -21,9 +21,11 @@
 
 namespace {
 
-// Uniform writes go to the shader the script asked for: apply it first when pending.
+// Uniform writes go to the shader the script asked for: apply it first when pending. What is
+// drawn already through that shader goes first; a batch of the built-in shaders, which reads
+// none of its uniforms, may wait.
 void FlushAndApply() {
-    VertexBuilder_Flush();
+    VertexBuilder_FlushForShader();
     if (Shader_Dirty()) Shader_Apply();
 }
 
@@ -55,7 +57,7 @@ FUNCTION_HANDLER(F_ShaderGetName) {
 }
 
 FUNCTION_HANDLER(F_ShaderReset) {
-    VertexBuilder_Flush();
+    VertexBuilder_FlushForShader();
     if (Shader_Requested() != nullptr) Shader_Request(nullptr);
     if (Shader_Dirty()) Shader_Apply();
 }

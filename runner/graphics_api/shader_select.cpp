@@ -101,7 +101,9 @@ void Shader_SetCurrent(int32_t index) {
 }
 
 void Shader_Apply() {
-    VertexBuilder_Flush();
+    // The switch changes what the game's shader draws with, nothing a batch of the built-in
+    // shaders reads: such a batch may wait while the game's draws pass it.
+    VertexBuilder_FlushForShader();
     Selection& s = Sel();
     s.applied = s.requested;
     s.dirty = false;

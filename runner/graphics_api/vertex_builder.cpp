@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "code/console.h"
+#include "graphics_api/batch_deferral.h"
 #include "graphics_api/builtin_shaders.h"
+#include "graphics_api/deferral_facts.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
 #include "graphics_api/render_state.h"
@@ -32,6 +34,30 @@ struct RingBuffer {
     uint32_t size = 0;
     int64_t lastFrame = -1;
 };
+
+// The batch of the built-in shaders set aside while draws through a game's shader pass it
+// (batch_deferral.h), with what it can write. Its area and setting also stay with it while it
+// is taken back into hand to go on (resumed), until it is drawn.
+struct Parked {
+    bool on = true;        // parking allowed (VertexBuilder_SetDeferral)
+    bool held = false;     // a batch is parked
+    bool resumed = false;  // the batch in hand is the parked one, taken back
+    int32_t type = -1;
+    const DeviceTexture* texture = nullptr;
+    int32_t format = 0, stride = 0, count = 0;
+    std::unique_ptr<uint8_t[]> memory;
+    int32_t memorySize = 0;
+    DeferredArea area;
+    int32_t summarised = 0;  // its first vertices whose pixels the area holds
+    DeferralSetting setting;
+    // A draw that passed it bound its texture to the stage this batch binds its own to.
+    bool stageRebound = false;
+    bool passed = false;  // a draw passed it
+};
+
+// The most vertices a batch may hold to be parked: working out a batch's pixels costs a
+// transform a vertex, which a long batch would pay at every switch of shader.
+constexpr int32_t kMostParkedVertices = 6 * 1024;
 
 struct Builder {
     int32_t type = -1;
@@ -65,6 +91,7 @@ struct Builder {
     std::vector<InputLayoutCacheEntry> customLayouts[2];
     int32_t customLast[2] = {-1, -1};
     VertexFormatLookup lookup = nullptr;
+    Parked parked;
 };
 
 Builder& B() {
@@ -96,12 +123,12 @@ void Grow(Builder& b, int64_t bytes) {
     b.capacity = b.memorySize / b.stride;
 }
 
-// A ring buffer that can take bytes more this frame: the current one, else the next one
-// not used this frame and large enough, else a new one.
-RingBuffer* ChooseBuffer(Builder& b, uint32_t bytes) {
+// A ring buffer that can take bytes more this frame, of vertices of stride bytes: the current
+// one, else the next one not used this frame and large enough, else a new one.
+RingBuffer* ChooseBuffer(Builder& b, uint32_t bytes, int32_t vertexStride, int32_t format) {
     if (b.current >= 0) {
         RingBuffer& cur = b.ring[static_cast<size_t>(b.current)];
-        const uint32_t rounded = (cur.used + b.stride - 1) / b.stride * b.stride;
+        const uint32_t rounded = (cur.used + vertexStride - 1) / vertexStride * vertexStride;
         if (rounded <= cur.size && bytes <= cur.size - rounded) {
             cur.used = rounded;
             return &cur;
@@ -118,9 +145,9 @@ RingBuffer* ChooseBuffer(Builder& b, uint32_t bytes) {
         }
     }
     RingBuffer fresh;
-    const uint32_t stride = static_cast<uint32_t>(b.stride);
+    const uint32_t stride = static_cast<uint32_t>(vertexStride);
     fresh.size = (bytes > kRingBufferSize ? bytes : kRingBufferSize) / stride * stride;
-    fresh.format = b.format;
+    fresh.format = format;
     fresh.stride = stride;
     GR_CHECK(GR_D3D_Device()->CreateBuffer({GpuBufferKind::Vertex, fresh.size, true}, nullptr, &fresh.buffer),
              "GR_D3D_Device->CreateBuffer");
@@ -130,33 +157,39 @@ RingBuffer* ChooseBuffer(Builder& b, uint32_t bytes) {
     return &b.ring.back();
 }
 
-// Copies the batch into target, a fan as its triangles.
-void CopyVertices(const Builder& b, int32_t fanCount, uint8_t* target) {
-    const size_t stride = static_cast<size_t>(b.stride);
+// Copies vertices into target, a fan as its triangles.
+void CopyVertices(const BatchVertices& v, int32_t fanCount, uint8_t* target) {
+    const size_t stride = static_cast<size_t>(v.stride);
     if (fanCount == 0) {
-        std::memcpy(target, b.memory.get(), static_cast<size_t>(b.count) * stride);
+        std::memcpy(target, v.memory, static_cast<size_t>(v.count) * stride);
         return;
     }
     for (int32_t i = 1; i + 1 < fanCount; ++i) {
-        std::memcpy(target, b.memory.get(), stride);
-        std::memcpy(target + stride, b.memory.get() + static_cast<size_t>(i) * stride, 2 * stride);
+        std::memcpy(target, v.memory, stride);
+        std::memcpy(target + stride, v.memory + static_cast<size_t>(i) * stride, 2 * stride);
         target += 3 * stride;
     }
 }
 
-// Binds the batch's texture for its draw. Binding may remake the texture's device object
-// (for another mip mode), and releasing the old one draws the batch first: the batch being
-// drawn here must not be drawn again from inside, so flushes wait until it is bound.
-void BindBatchTexture(Builder& b) {
-    const int32_t stage = Shader_BaseTextureStage();
+// Binds a batch's texture for its draw at stage (none for a stage below 0). Binding may remake
+// the texture's device object (for another mip mode), and releasing the old one draws the
+// batch first: the batch being drawn here must not be drawn again from inside, so flushes wait
+// until it is bound.
+void BindBatchTexture(Builder& b, const DeviceTexture* texture, int32_t stage) {
     if (stage < 0) return;
     b.binding = true;
-    GR_D3D_SetTexture(stage, b.texture);
+    GR_D3D_SetTexture(stage, texture);
     b.binding = false;
 }
 
-void DrawBatch(Builder& b) {
-    int32_t type = b.type, count = b.count, fanCount = 0;
+void DrawPrimitivesWith(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer,
+                        bool builtin);
+
+// Draws vertices held in memory (a batch's, or the parked one's): copied into a ring buffer,
+// fans as lists, through the applied shader or, with builtin, the built-in shaders whatever
+// shader is applied.
+void DrawVertices(Builder& b, const BatchVertices& v, bool builtin) {
+    int32_t type = v.type, count = v.count, fanCount = 0;
     if (type == PRIMITIVE_TRIANGLE_FAN) {
         if (count < 3) return;
         fanCount = count;
@@ -164,21 +197,29 @@ void DrawBatch(Builder& b) {
         count = (count - 2) * 3;
     }
     GpuDevice* device = GR_D3D_Device();
-    if (device == nullptr || count <= 0 || b.stride <= 0) return;
-    const uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(b.stride);
-    RingBuffer* r = ChooseBuffer(b, bytes);
+    if (device == nullptr || count <= 0 || v.stride <= 0) return;
+    const uint32_t bytes = static_cast<uint32_t>(count) * static_cast<uint32_t>(v.stride);
+    RingBuffer* r = ChooseBuffer(b, bytes, v.stride, v.format);
     if (r == nullptr) return;
     void* mapped = nullptr;
     const GpuMapMode mode = r->used == 0 ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite;
     GR_CHECK(device->Map(r->buffer, mode, &mapped), "GR_D3D_Context->Map");
     if (mapped == nullptr) return;
     r->lastFrame = b.frame;
-    CopyVertices(b, fanCount, static_cast<uint8_t*>(mapped) + r->used);
+    CopyVertices(v, fanCount, static_cast<uint8_t*>(mapped) + r->used);
     device->Unmap(r->buffer);
-    BindBatchTexture(b);
-    GR_D3D_DrawPrimitives(type, count, r->used, b.format, r->buffer);
+    BindBatchTexture(b, v.texture, builtin ? kDeferralBuiltinStage : Shader_BaseTextureStage());
+    DrawPrimitivesWith(type, count, r->used, v.format, r->buffer, builtin);
     r->used += bytes;
     ++b.drawCalls;
+}
+
+BatchVertices InHand(const Builder& b) {
+    return {b.type, b.texture, b.format, b.stride, b.count, b.mapped != nullptr ? nullptr : b.memory.get()};
+}
+
+void DrawBatch(Builder& b) {
+    DrawVertices(b, InHand(b), false);
 }
 
 // Draws a batch written in place: the ring buffer is unmapped and drawn from where the batch
@@ -190,7 +231,7 @@ void DrawMapped(Builder& b) {
     if (device == nullptr) return;
     device->Unmap(r.buffer);
     if (b.count <= 0) return;
-    BindBatchTexture(b);
+    BindBatchTexture(b, b.texture, Shader_BaseTextureStage());
     GR_D3D_DrawPrimitives(b.type, b.count, r.used, b.format, r.buffer);
     r.used += static_cast<uint32_t>(b.count) * static_cast<uint32_t>(b.stride);
     ++b.drawCalls;
@@ -230,7 +271,7 @@ void* StartMappedBatch(Builder& b, int32_t type, const DeviceTexture* texture, i
     // Room for as many vertices as one staged batch would take, so a run moves on to a
     // fresh buffer rather than splitting into small draws at a nearly full one's end.
     const int64_t wanted = std::min<int64_t>(most, std::max(1, kRegrowLimit / unit)) * unit * stride;
-    RingBuffer* r = ChooseBuffer(b, static_cast<uint32_t>(wanted));
+    RingBuffer* r = ChooseBuffer(b, static_cast<uint32_t>(wanted), stride, format);
     if (r == nullptr) return nullptr;
     void* mapped = nullptr;
     const GpuMapMode mode = r->used == 0 ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite;
@@ -258,6 +299,133 @@ bool SamplesWhiteTexel(const DeviceTexture& texture, int32_t stage) {
     return texture.whiteFiltered || !filtered;
 }
 
+// ---- The parked batch (batch_deferral.h) -----------------------------------------------------
+
+BatchVertices ParkedVertices(const Parked& p) {
+    return {p.type, p.texture, p.format, p.stride, p.count, p.memory.get()};
+}
+
+void ForgetParked(Parked& p) {
+    p.held = p.resumed = p.stageRebound = p.passed = false;
+    p.count = p.summarised = 0;
+    p.area.Clear();
+}
+
+// Empties the batch in hand (drawn or set aside).
+void EmptyHand(Builder& b) {
+    b.count = 0;
+    b.type = -1;
+    b.noAppend = true;
+}
+
+// Sets the batch in hand, one of the built-in shaders, aside when the rule allows, adding the
+// pixels of the vertices it gained since it was last parked.
+bool Park(Builder& b) {
+    Parked& p = b.parked;
+    if (!p.on || b.count > kMostParkedVertices) return false;
+    const BatchVertices v = InHand(b);
+    const int32_t first = p.resumed ? p.summarised : 0;
+    if (!p.resumed) p.area.Clear();
+    const bool known = v.memory != nullptr && v.type == PRIMITIVE_TRIANGLE_LIST &&
+                       Deferral_AddBuiltinPixels(v, first, &p.area);
+    if (!Deferral_MayPark(Deferral_ParkFacts(v, known))) return false;
+    if (!p.resumed) p.setting = Deferral_CurrentSetting();
+    p.held = true;
+    p.resumed = false;
+    p.type = b.type, p.texture = b.texture, p.format = b.format, p.stride = b.stride, p.count = b.count;
+    p.summarised = b.count;
+    std::swap(p.memory, b.memory);
+    std::swap(p.memorySize, b.memorySize);
+    EmptyHand(b);
+    return true;
+}
+
+// Room for bytes in the parked batch's memory, its vertices kept: a batch that goes on across
+// switches of shader outgrows the memory it began in.
+void GrowParked(Parked& p, int64_t bytes) {
+    if (bytes <= p.memorySize) return;
+    int64_t size = 1;
+    while (size < bytes) size <<= 1;
+    auto memory = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+    std::memcpy(memory.get(), p.memory.get(), static_cast<size_t>(p.count) * static_cast<size_t>(p.stride));
+    p.memory = std::move(memory);
+    p.memorySize = static_cast<int32_t>(size);
+}
+
+// Takes the parked batch back into hand, to go on with the next draw of its kind.
+void Resume(Builder& b) {
+    Parked& p = b.parked;
+    std::swap(p.memory, b.memory);
+    std::swap(p.memorySize, b.memorySize);
+    b.type = p.type, b.texture = p.texture, b.format = p.format, b.stride = p.stride, b.count = p.count;
+    b.capacity = b.memorySize / b.stride;
+    b.noAppend = false;
+    p.held = false;
+    p.resumed = true;
+}
+
+// Draws the parked batch through the built-in shaders, whatever shader is applied now. A game
+// shader's draws since may have bound their own constant buffers where the built-in ones go,
+// and their texture at the stage this batch binds its own to: the batch binds the built-in
+// buffers again, and afterwards that stage gets back what the later draws left there (as if
+// this batch had been drawn first).
+void DrawParked(Builder& b) {
+    Parked& p = b.parked;
+    if (!p.held) return;
+    if (p.passed) D3DStateManager_Get().dirty |= D3DSM_CONSTANT_BUFFERS;
+    const DeviceTexture* left = GR_D3D_GetStageTexture(kDeferralBuiltinStage);
+    DrawVertices(b, ParkedVertices(p), true);
+    if (p.stageRebound) BindBatchTexture(b, left, kDeferralBuiltinStage);
+    ForgetParked(p);
+}
+
+// Draws the batch in hand, which the applied game's shader draws, before the parked batch
+// when the rule lets it pass, else after it.
+void DrawPastParked(Builder& b) {
+    Parked& p = b.parked;
+    if (p.held) {
+        const BatchVertices v = InHand(b);
+        if (Deferral_Step(p.area, p.setting, Deferral_PassFacts(v)) == DeferralStep::Pass) {
+            p.passed = true;
+            if (Shader_BaseTextureStage() == kDeferralBuiltinStage) p.stageRebound = true;
+        } else {
+            DrawParked(b);
+        }
+    }
+    DrawBatch(b);
+    EmptyHand(b);
+}
+
+// Ends the batch in hand for a new one of another kind, with no render state pending: the
+// parked batch (if any) stays parked unless the batch in hand may not pass it.
+void FlushHand(Builder& b) {
+    if (b.binding) return;
+    if (!b.parked.held || RenderState_Cache().summary != 0 || b.mapped != nullptr) {
+        VertexBuilder_Flush();
+        return;
+    }
+    if (b.type != -1) DrawPastParked(b);
+}
+
+// A draw of (type, texture, format) while nothing is in hand and a batch is parked: one of the
+// built-in shaders joins the parked batch when the rule allows, else the parked batch is drawn
+// first; one through a game's shader begins a batch of its own, which may pass the parked one.
+void MeetParked(Builder& b, int32_t type, const DeviceTexture* texture, int32_t format, int32_t n) {
+    if (Shader_Applied() != nullptr) return;
+    Parked& p = b.parked;
+    const int64_t wanted = static_cast<int64_t>(p.count) + n;
+    if (Deferral_Joins({p.type, p.texture, p.format}, p.setting, {type, texture, format},
+                       Deferral_CurrentSetting(), RenderState_Cache().summary != 0,
+                       wanted <= kMostParkedVertices)) {
+        // Twice what it needs now: the batch goes on with more draws of its kind before it
+        // is parked again, and a batch in hand that runs out of room ends.
+        GrowParked(p, 2 * wanted * p.stride);
+        Resume(b);
+    } else {
+        VertexBuilder_Flush();
+    }
+}
+
 GpuTopology TopologyOf(int32_t type) {
     switch (type) {
         case PRIMITIVE_LINE_LIST:
@@ -282,6 +450,7 @@ void VertexBuilder_SetFormatLookup(VertexFormatLookup lookup) {
 void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t format, int32_t n) {
     if (n <= 0 || format <= 0) return nullptr;
     Builder& b = B();
+    if (b.parked.held && b.type == -1 && b.mapped == nullptr) MeetParked(b, type, texture, format, n);
     const bool newBatch = StartsBatch(b, type, texture, format, n);
     if (!newBatch && b.mapped != nullptr) {
         void* at = b.mapped + static_cast<size_t>(b.count) * static_cast<size_t>(b.stride);
@@ -299,7 +468,7 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
         if (static_cast<int64_t>(n) * stride > kMostBatchBytes) return nullptr;
         const int32_t oldCount = b.count;
         const bool overflowed = static_cast<int64_t>(oldCount) + n > b.capacity;
-        VertexBuilder_Flush();
+        FlushHand(b);
         b.type = type;
         b.texture = texture;
         b.format = format;
@@ -360,11 +529,15 @@ void VertexBuilder_Unreserve(int32_t n) {
     Builder& b = B();
     if (n <= 0) return;
     b.count = n > b.count ? 0 : b.count - n;
+    b.parked.summarised = std::min(b.parked.summarised, b.count);
 }
 
 void VertexBuilder_Flush() {
     Builder& b = B();
     if (b.binding) return;
+    // The parked batch's draws all came before those in hand.
+    DrawParked(b);
+    if (b.parked.resumed) ForgetParked(b.parked);
     if (b.mapped != nullptr) {
         DrawMapped(b);
         b.count = 0;
@@ -379,9 +552,30 @@ void VertexBuilder_Flush() {
     RenderStateCache::ApplyDirty(RenderState_Cache());
 }
 
+void VertexBuilder_FlushForShader() {
+    Builder& b = B();
+    if (b.binding) return;
+    if (RenderState_Cache().summary != 0 || b.mapped != nullptr) {
+        VertexBuilder_Flush();
+        return;
+    }
+    if (b.type == -1) return;
+    if (Shader_Applied() != nullptr) {
+        DrawPastParked(b);
+    } else if (b.parked.held || !Park(b)) {
+        VertexBuilder_Flush();
+    }
+}
+
+void VertexBuilder_SetDeferral(bool on) {
+    VertexBuilder_Flush();
+    B().parked.on = on;
+}
+
 void VertexBuilder_EndFrame() {
     Builder& b = B();
     DropMapped(b);
+    ForgetParked(b.parked);
     ++b.frame;
     b.type = -1;
     b.count = 0;
@@ -393,8 +587,14 @@ int32_t VertexBuilder_GetRingBufferSize() {
 
 VertexBuilderStats VertexBuilder_Stats() {
     const Builder& b = B();
-    return {
-        b.type, b.count, b.capacity, b.memorySize, b.frame, b.drawCalls, static_cast<int32_t>(b.ring.size())};
+    return {b.type,
+            b.count,
+            b.capacity,
+            b.memorySize,
+            b.frame,
+            b.drawCalls,
+            static_cast<int32_t>(b.ring.size()),
+            b.parked.held ? b.parked.count : 0};
 }
 
 int32_t VertexBuilder_TakeDrawCalls() {
@@ -411,6 +611,7 @@ void VertexBuilder_Shutdown() {
         h = 0;
     };
     DropMapped(b);
+    ForgetParked(b.parked);
     for (RingBuffer& r : b.ring) release(r.buffer);
     b.ring.clear();
     b.current = -1;
@@ -513,6 +714,12 @@ void VertexBuilder_Init() {
 }
 
 void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer) {
+    DrawPrimitivesWith(type, count, offset, format, buffer, false);
+}
+
+namespace {
+void DrawPrimitivesWith(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer,
+                        bool builtin) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return;
     uint32_t usage = 0;
@@ -541,7 +748,7 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
         pair = (usage & 0x10) != 0 ? BUILTIN_TEXTURED : BUILTIN_UNTEXTURED;
     }
     GpuHandle vs = 0, ps = 0, layout = 0;
-    const bool userShader = Shader_ProgramForDraw(format, &vs, &ps, &layout);
+    const bool userShader = !builtin && Shader_ProgramForDraw(format, &vs, &ps, &layout);
     if (!userShader) {
         vs = VertexShader(b, pair);
         layout = custom ? CustomLayout(b, pair, format) : BuiltinLayout(b, slot);
@@ -562,3 +769,4 @@ void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t
     device->SetShaders(vs, ps);
     device->Draw(static_cast<uint32_t>(count), 0);
 }
+}  // namespace

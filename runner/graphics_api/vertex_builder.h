@@ -5,7 +5,9 @@
 // buffers (a buffer used this frame is never rewritten from its start), turns fans into
 // lists, and draws with the built-in shader pair for the format. A batch of a list type
 // begun by a run of reservations (VertexBuilder_AllocGroups) is written straight into its
-// mapped ring buffer instead, and the flush only draws it.
+// mapped ring buffer instead, and the flush only draws it. A batch of the built-in shaders
+// ended only because a game's shader is selected may wait, parked, while that shader's draws
+// pass it (batch_deferral.h, VertexBuilder_FlushForShader).
 //
 // Main thread only.
 #pragma once
@@ -91,8 +93,16 @@ struct WhiteFillSource {
 WhiteFillSource VertexBuilder_WhiteFill(const DeviceTexture* white, int32_t type);
 // Gives back the last n vertices of the batch.
 void VertexBuilder_Unreserve(int32_t n);
-// Draws the batch, then applies the dirty render states.
+// Draws the batch (a parked one first), then applies the dirty render states.
 void VertexBuilder_Flush();
+// The same before a change of the game's shader or of its uniforms, which a batch of the
+// built-in shaders does not read: such a batch may be parked instead (batch_deferral.h), to be
+// passed by the game shader's draws that write none of its pixels and joined by later draws of
+// its own kind, and drawn at the first other flush, draw or state change that needs it. A
+// batch in hand through the game's shader goes out past the parked one or after it.
+void VertexBuilder_FlushForShader();
+// Parking on (the default) or off; off draws any parked batch.
+void VertexBuilder_SetDeferral(bool on);
 // After the frame's last flush: the frame counter advances and the batch empties.
 void VertexBuilder_EndFrame();
 // Starts the built-in shaders and input layouts afresh on the current device: each is made
@@ -112,6 +122,7 @@ struct VertexBuilderStats {
     int64_t frame = 0;
     int32_t drawCalls = 0;
     int32_t ringBuffers = 0;
+    int32_t parked = 0;  // vertices of a parked batch
 };
 VertexBuilderStats VertexBuilder_Stats();
 // Reads and zeroes the frame's draw-call counter.

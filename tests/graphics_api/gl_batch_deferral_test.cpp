@@ -1,0 +1,176 @@
+// Batches of the built-in shaders parked while draws through a game's shader pass them, on the
+// real GL device: a run of tufts drawn as the grass draws them (a still foot of the built-in
+// shaders and a swaying top through a game's shader with its own uniform, every other foot
+// after its top), in rows that overlap and at fractional places, blended, with a coloured
+// rectangle, a top of another texture and a change of blend mode among them, must read back
+// exactly as the same run drawn strictly in order, while it takes fewer draws.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datafile/project_json_shader.h"
+#include "graphics_api/gl_fixture.h"
+#include "graphics_api/gr_texture.h"
+#include "graphics_api/shader_table.h"
+#include "shader_test_support.h"
+
+namespace gl_batch_deferral_test {
+
+namespace {
+
+const char* kPlainVertex = R"(#version 330 core
+layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_uv;
+void main() {
+    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+}
+)";
+// Rows shifted sideways by a wave that runs with Time, tinted.
+const char* kSwayPixel = R"(#version 330 core
+layout(std140) uniform Sway_ps { float Time; } Sway;
+uniform sampler2D kw_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(kw_BaseTexture, 0));
+    float shift = sin(Sway.Time * 2.0 + v_uv.y / texel.y * 0.15) * texel.x * 1.5;
+    o_colour = texture(kw_BaseTexture, v_uv + vec2(shift, 0.0)) * v_colour * vec4(1.0, 0.8, 0.9, 0.85);
+}
+)";
+
+class GLBatchDeferralTest : public GLDeviceTest128 {
+protected:
+    static void SetUpTestSuite() {
+        datafile::ShaderEntry entry;
+        std::string error;
+        ASSERT_TRUE(datafile::ShaderEntry_FromSources("sh_sway", 2, kPlainVertex, kSwayPixel, &entry, &error))
+            << error;
+        ASSERT_TRUE(entry.vertex && entry.pixel)
+            << entry.vertexError.value_or("") << entry.pixelError.value_or("");
+        image_ = new ChunkImage(shadertest::Image({{entry}}));
+    }
+    static void TearDownTestSuite() {
+        delete image_;
+        image_ = nullptr;
+    }
+    void SetUp() override {
+        GLDeviceTest128::SetUp();
+        ASSERT_NE(image_, nullptr);
+        std::string error;
+        ASSERT_TRUE(shadertest::Load(*image_, &error)) << error;
+        ASSERT_FALSE(Shader_Get(0)->hasError) << Shader_Get(0)->errorText;
+        time_ = Shader_GetUniform(Shader_Get(0), "Time");
+        ASSERT_GE(time_, 0);
+        grass_ = Texture(16, 8, 0);
+        other_ = Texture(16, 8, 1);
+    }
+    void TearDown() override {
+        VertexBuilder_SetDeferral(true);
+        Shader_SetCurrent(-1);
+        VertexBuilder_Flush();
+        GR_Texture_Delete(grass_);
+        GR_Texture_Delete(other_);
+        Shader_FreeAll();
+        GLDeviceTest128::TearDown();
+    }
+
+    // Texels that differ from their neighbours, partly transparent.
+    static DeviceTexture* Texture(int32_t w, int32_t h, uint32_t seed) {
+        std::vector<uint32_t> px(static_cast<size_t>(w * h));
+        for (int32_t i = 0; i < w * h; ++i) {
+            const uint32_t x = static_cast<uint32_t>(i % w), y = static_cast<uint32_t>(i / w);
+            const uint32_t alpha = (x + y + seed) % 3 == 0 ? 0x80u : 0xFFu;
+            px[static_cast<size_t>(i)] = alpha << 24 | (0x30 + 9 * y + 40 * seed) << 16 |
+                                         (0x20 + 13 * x) << 8 | ((x * 37 + y * 11 + seed * 50) & 0xFF);
+        }
+        TextureInfo info;
+        return GR_Texture_CreateFromPixels(reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4, w, h,
+                                           &info);
+    }
+    // Rows top..top + rows of the 16 x 8 texture at (x, y + top), width 16 scaled by sx.
+    static void Part(const DeviceTexture* t, float x, float y, float sx, float top, float rows) {
+        auto* v = static_cast<VertexTextured*>(
+            VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, t, VERTEX_FORMAT_TEXTURED, 6));
+        ASSERT_NE(v, nullptr);
+        const float x0 = x, x1 = x + 16 * sx, y0 = y + top, y1 = y + top + rows;
+        const float v0 = top / 8, v1 = (top + rows) / 8;
+        const uint32_t c = 0xFFFFFFFFu;
+        v[0] = {0, v0, c, x0, y0, 0}, v[1] = {1, v0, c, x1, y0, 0}, v[2] = {1, v1, c, x1, y1, 0};
+        v[3] = {1, v1, c, x1, y1, 0}, v[4] = {0, v1, c, x0, y1, 0}, v[5] = {0, v0, c, x0, y0, 0};
+    }
+    void Top(const DeviceTexture* t, float x, float y, float sx, double time) {
+        Shader_SetCurrent(0);
+        VertexBuilder_FlushForShader();  // as the uniform setters do
+        ASSERT_TRUE(Shader_SetUniformF(time_, 1, time, 0, 0, 0));
+        Part(t, x, y, sx, 0, 6);
+        Shader_SetCurrent(-1);
+    }
+
+    // The run, on a cleared screen; the most vertices parked at once.
+    int32_t DrawRun() {
+        GR_D3D_Clear(0xFF402010u, 1.0f, 7);
+        VertexBuilder_Flush();
+        int32_t mostParked = 0;
+        bool footLast = false;
+        int32_t n = 0;
+        // Three rows, the second six pixels below the first (its tops over the first's feet),
+        // the third half a pixel off the grid; tufts 11.3 pixels apart overlap their neighbours,
+        // every third mirrored.
+        for (const float y : {20.0f, 26.0f, 60.5f}) {
+            for (int32_t i = 0; i < 9; ++i, ++n) {
+                const float sx = i % 3 == 2 ? -1.0f : 1.0f;
+                const float x = 4.0f + 11.3f * static_cast<float>(i) + (sx < 0 ? 16.0f : 0.0f);
+                footLast = !footLast;
+                if (!footLast) Part(grass_, x, y, sx, 6, 2);
+                Top(n == 13 ? other_ : grass_, x, y, sx, n * 17.0);
+                if (footLast) Part(grass_, x, y, sx, 6, 2);
+                mostParked = std::max(mostParked, VertexBuilder_Stats().parked);
+                if (n == 7) Rect(30, 22, 50, 40, 0x80FF8040u);  // another kind: drawn in its place
+                if (n == 20) GR_D3D_SetBlendMode(1);            // additive from here on
+            }
+        }
+        GR_D3D_SetBlendMode(0);
+        return mostParked;
+    }
+
+    static ChunkImage* image_;
+    int32_t time_ = -1;
+    DeviceTexture* grass_ = nullptr;
+    DeviceTexture* other_ = nullptr;
+};
+
+ChunkImage* GLBatchDeferralTest::image_ = nullptr;
+
+TEST_F(GLBatchDeferralTest, ParkedFeetGiveTheSamePixelsAsTheRunDrawnInOrder) {
+    VertexBuilder_SetDeferral(false);
+    VertexBuilder_TakeDrawCalls();
+    EXPECT_EQ(DrawRun(), 0);
+    const auto inOrder = Read();
+    const int32_t inOrderDraws = VertexBuilder_TakeDrawCalls();
+    VertexBuilder_SetDeferral(true);
+    const int32_t parked = DrawRun();
+    const auto deferred = Read();
+    const int32_t deferredDraws = VertexBuilder_TakeDrawCalls();
+    EXPECT_GE(parked, 12) << "feet of several tufts wait together";
+    EXPECT_LT(deferredDraws, inOrderDraws);
+    int32_t differing = 0, firstX = -1, firstY = -1;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (At(deferred, x, y) != At(inOrder, x, y) && differing++ == 0) firstX = x, firstY = y;
+    EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
+    // The run drew something: the tufts' rows are not the clear colour.
+    EXPECT_NE(At(inOrder, 10, 27), 0xFF402010u);
+    EXPECT_NE(At(inOrder, 10, 66), 0xFF402010u);
+}
+
+}  // namespace
+
+}  // namespace gl_batch_deferral_test
