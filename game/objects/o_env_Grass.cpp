@@ -57,9 +57,10 @@ namespace {
 
 // The foot strip (rows 6 and 7 of the frame) and the swaying top (rows 0 to 5) cover
 // different rows, so either may be drawn first. Every other tuft draws its foot after its
-// top: that foot and the next tuft's, drawn first, then go to the device as one batch with
-// nothing between them, where drawing both first would cost a batch of their own each (the
-// sway shader sits between them).
+// top: that foot and the next tuft's, drawn first, then meet in one batch with nothing between
+// them. The runner holds a batch of feet back past the tops that miss its pixels, so most feet
+// of a frame share one draw either way; where a top lands on a held foot, the pairs still
+// halve the feet's draws.
 bool footAfterTop = false;
 
 void DrawPart(CompiledFrame& f, const Local& sprite, const Local& frame, double top, double height,
