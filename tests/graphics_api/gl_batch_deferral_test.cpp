@@ -171,6 +171,71 @@ TEST_F(GLBatchDeferralTest, ParkedFeetGiveTheSamePixelsAsTheRunDrawnInOrder) {
     EXPECT_NE(At(inOrder, 10, 66), 0xFF402010u);
 }
 
+// What ends the wait: each of these comes while a foot is parked under a top that passed it,
+// and is followed by a top over that foot. The screen (and the surface drawn into) must read
+// back as the same steps drawn in order.
+TEST_F(GLBatchDeferralTest, WhatEndsTheWaitDrawsTheParkedBatchInItsPlace) {
+    DeviceTexture* surface = GR_Texture_Create(kWidth, kHeight, 0, TEXTURE_CREATE_TARGET, 6);
+    ASSERT_NE(surface, nullptr);
+    const struct {
+        const char* what;
+        void (*event)(DeviceTexture* surface, const DeviceTexture* grass, const DeviceTexture* other);
+    } events[] = {
+        {"a target change (a surface drawn into and left)",
+         [](DeviceTexture* t, const DeviceTexture*, const DeviceTexture*) {
+             ASSERT_TRUE(GR_D3D_PushRenderTargets());
+             ASSERT_TRUE(GR_D3D_SetRenderTarget(0, t));
+             GR_D3D_Clear(0xFF000000u, 1.0f, 1);
+             Rect(8, 20, 40, 30, 0xC00000FFu);
+             GR_D3D_PopRenderTargets();
+         }},
+        {"a viewport change",
+         [](DeviceTexture*, const DeviceTexture*, const DeviceTexture*) { GR_Set_Viewport(0, 0, 96, 128); }},
+        {"a clear of part of the target",
+         [](DeviceTexture*, const DeviceTexture*, const DeviceTexture*) {
+             GR_Set_Viewport(0, 24, 128, 40);
+             GR_D3D_Clear(0xFF00FF00u, 1.0f, 1);
+             GR_Set_Viewport(0, 0, kWidth, kHeight);
+         }},
+        {"a change of blend mode",
+         [](DeviceTexture*, const DeviceTexture*, const DeviceTexture*) { GR_D3D_SetBlendMode(1); }},
+        {"a change of blend mode between two tops of other textures",
+         [](DeviceTexture*, const DeviceTexture* grass, const DeviceTexture* other) {
+             Shader_SetCurrent(0);
+             Part(other, 60, 40, 1, 0, 6);  // passes the foot
+             GR_D3D_SetBlendMode(1);
+             Part(grass, 70, 40, 1, 0, 6);  // ends the top before it, under the old blend mode
+             Shader_SetCurrent(-1);
+         }},
+        {"a draw of another kind over the foot",
+         [](DeviceTexture*, const DeviceTexture*, const DeviceTexture*) {
+             Rect(12, 25, 20, 28, 0x80FFFFFFu);
+         }},
+    };
+    for (const auto& e : events) {
+        std::vector<uint32_t> pictures[2], surfaces[2];
+        for (const bool deferred : {false, true}) {
+            VertexBuilder_SetDeferral(deferred);
+            GR_D3D_Clear(0xFF402010u, 1.0f, 7);
+            Part(grass_, 10, 20, 1, 6, 2);  // a foot at rows 26 and 27
+            Top(grass_, 10, 14, 1, 3.0);    // a top above it, ending on its first row: passes
+            EXPECT_EQ(VertexBuilder_Stats().parked, deferred ? 6 : 0) << e.what;
+            e.event(surface, grass_, other_);
+            Top(grass_, 12, 21, 1, 9.0);  // a top over the foot
+            GR_D3D_SetBlendMode(0);
+            GR_Set_Viewport(0, 0, kWidth, kHeight);
+            pictures[deferred] = Read();
+            surfaces[deferred].assign(static_cast<size_t>(kWidth * kHeight), 0);
+            ASSERT_EQ(GR_D3D_Device()->ReadPixels(surface->handle, 0, 0, kWidth, kHeight,
+                                                  surfaces[deferred].data()),
+                      HR_S_OK);
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << e.what;
+        EXPECT_TRUE(surfaces[0] == surfaces[1]) << e.what << ": the surface";
+    }
+    GR_Texture_Delete(surface);
+}
+
 }  // namespace
 
 }  // namespace gl_batch_deferral_test
