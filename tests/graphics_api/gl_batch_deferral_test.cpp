@@ -1,9 +1,10 @@
 // Batches of the built-in shaders parked while draws through a game's shader pass them, on the
-// real GL device: a run of tufts drawn as the grass draws them (a still foot of the built-in
-// shaders and a swaying top through a game's shader with its own uniform, every other foot
-// after its top), in rows that overlap and at fractional places, blended, with a coloured
-// rectangle, a top of another texture and a change of blend mode among them, must read back
-// exactly as the same run drawn strictly in order, while it takes fewer draws.
+// real GL device, against the same steps drawn strictly in order (parking off), pixel for
+// pixel: a run of tufts drawn as the grass draws them (a still foot of the built-in shaders and
+// a swaying top through a game's shader with its own uniform, every other foot after its top),
+// in rows that overlap and at fractional places, blended, with a coloured rectangle, a top of
+// another texture and a change of blend mode among them, which must also take fewer draws; and
+// each kind of event that must draw a parked foot in its place before it goes on.
 #include <algorithm>
 #include <cmath>
 #include <string>
