@@ -3,7 +3,10 @@
 
 Times, on the same machine and display and in alternating runs, from process start to the
 first frame handed to the window: for the runner (the demo's data.win beside it) and for the
-floor program (bench_startup_floor: SDL and GL alone, one clear and one swap). Both run with
+floor program (bench_startup_floor: SDL and GL alone, one clear and one swap). Beside them runs
+the drawing floor (startup_draw_floor: the same, plus one program like the runner's sprite
+program and one textured quad before the swap), which shows what any first frame that draws
+costs on this driver; the goals stay measured against the plain floor. All run with
 libstartup_first_swap_probe.so preloaded, which prints "first frame presented" when the first
 SDL_GL_SwapWindow returns and stops the process there; its peak resident memory (VmHWM) is
 read at that moment, then the process is ended. The runner's figures when it logs "Entering
@@ -78,27 +81,31 @@ def main():
     build = os.path.abspath(args.build)
     runner = os.path.join(build, "runner")
     floor = os.path.join(build, "bench_startup_floor")
+    draw_floor = os.path.join(build, "startup_draw_floor")
     probe = os.path.join(build, "libstartup_first_swap_probe.so")
-    for path in (runner, floor, probe, os.path.join(build, "data.win")):
+    for path in (runner, floor, draw_floor, probe, os.path.join(build, "data.win")):
         if not os.path.exists(path):
-            sys.exit(f"startup: {path} is missing (build runner, bench_startup_floor and "
-                     "startup_first_swap_probe)")
+            sys.exit(f"startup: {path} is missing (build runner, bench_startup_floor, "
+                     "startup_draw_floor and startup_first_swap_probe)")
     if not os.environ.get("DISPLAY"):
         sys.exit("startup: no DISPLAY (run it under xvfb-run)")
-    names = ("runner", "floor", "runner at the main-loop mark")
+    names = ("runner", "floor", "drawing floor", "runner at the main-loop mark")
     results = {name: ([], []) for name in names}
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=os.path.join(work, "data"),
                    LD_PRELOAD=probe)
+        programs = ["runner", "floor", "drawing floor"]
         for i in range(args.runs):
-            order = ["runner", "floor"] if i % 2 == 0 else ["floor", "runner"]
+            # Each program takes each place in the order in turn, so load drifts hit all alike.
+            order = programs[i % 3:] + programs[:i % 3]
             for name in order:
                 if name == "runner":
                     marks = run_to_markers([runner], ["Entering main loop.", PRESENTED], build, env)
                     kept = {"runner at the main-loop mark": marks[0], "runner": marks[1]}
                 else:
-                    marks = run_to_markers([floor, "640", "480"], [PRESENTED], work, env)
-                    kept = {"floor": marks[0]}
+                    path = floor if name == "floor" else draw_floor
+                    marks = run_to_markers([path, "640", "480"], [PRESENTED], work, env)
+                    kept = {name: marks[0]}
                 for key, (t, rss) in kept.items():
                     results[key][0].append(t * 1000.0)
                     results[key][1].append(rss / 1024.0)
@@ -108,13 +115,16 @@ def main():
         medians[name] = (statistics.median(times), statistics.median(rss))
         print(f"{name}: median {medians[name][0]:7.1f} ms (fastest {min(times):.1f}, slowest "
               f"{max(times):.1f}); peak RSS median {medians[name][1]:6.1f} MiB; {len(times)} runs")
-    for who in ("runner", "runner at the main-loop mark"):
+    for who in ("runner", "runner at the main-loop mark", "drawing floor"):
         for what, index in (("time", 0), ("peak RSS", 1)):
             ratio = medians[who][index] / medians["floor"][index]
             if who == "runner":
                 verdict = "met" if ratio <= GOAL_RATIO else "NOT met"
                 print(f"start-up {what} to the first frame: runner / floor = {ratio:.2f} "
                       f"(goal <= {GOAL_RATIO}): {verdict}")
+            elif who == "drawing floor":
+                print(f"  {what} of the drawing floor: drawing floor / floor = {ratio:.2f}; "
+                      f"runner / drawing floor = {medians['runner'][index] / medians[who][index]:.2f}")
             else:
                 print(f"  {what} at the main-loop mark: runner / floor = {ratio:.2f}")
 
