@@ -12,7 +12,8 @@ SDL_GL_SwapWindow returns and stops the process there; its peak resident memory 
 read at that moment, then the process is ended. The runner's figures when it logs "Entering
 main loop." (before its first frame is drawn) are printed beside them: the first frame draws
 through shader variants, surfaces and textures that the main-loop mark never counted. Run it
-on a display, for example:
+on a display, for example (--hash adds one untimed run that prints the hash of the runner's
+first frame, to show that two builds present the same picture):
 
     xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.py --build build/bench
     taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" bench/startup.py --build build/bench
@@ -42,9 +43,10 @@ def peak_rss_kib(pid):
     return 0
 
 
-def run_to_markers(argv, markers, cwd, env):
+def run_to_markers(argv, markers, cwd, env, output=None):
     """For each marker in order: seconds from start until it appears on the output, and the
-    peak RSS then (KiB). The last marker is the probe's, printed by a stopped process."""
+    peak RSS then (KiB). The last marker is the probe's, printed by a stopped process. The
+    output read is appended to the list output when one is given."""
     start = time.monotonic()
     p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT)
@@ -65,6 +67,8 @@ def run_to_markers(argv, markers, cwd, env):
             while len(found) < len(markers) and markers[len(found)].encode() in seen:
                 found.append((time.monotonic() - start, peak_rss_kib(p.pid)))
             if len(found) == len(markers):
+                if output is not None:
+                    output.append(seen.decode(errors="replace"))
                 return found
         sys.exit(f"startup: {argv[0]} did not print {markers[len(found)]!r}:\n"
                  f"{seen.decode(errors='replace')[-2000:]}")
@@ -77,6 +81,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/bench")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--hash", action="store_true",
+                        help="also print the hash of the runner's first frame, from one untimed run")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     runner = os.path.join(build, "runner")
@@ -109,6 +115,11 @@ def main():
                 for key, (t, rss) in kept.items():
                     results[key][0].append(t * 1000.0)
                     results[key][1].append(rss / 1024.0)
+        if args.hash:
+            text = []
+            run_to_markers([runner], [PRESENTED], build, dict(env, STARTUP_FRAME_HASH="1"), text)
+            hashes = [line for line in text[0].splitlines() if line.startswith("first frame hash")]
+            print(f"runner: {hashes[0] if hashes else 'no first frame hash printed'}")
     medians = {}
     for name in names:
         times, rss = results[name]
