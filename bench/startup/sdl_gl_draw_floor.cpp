@@ -7,8 +7,8 @@
 // Prints "first frame" once the swap returned, then waits for its input to close.
 //   startup_draw_floor <width> <height>
 #define GL_GLEXT_PROTOTYPES 1
-#include <SDL.h>
 #include <GL/glcorearb.h>
+#include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
