@@ -13,6 +13,7 @@
 
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_device.h"
+#include "graphics_api/gr_prepare.h"
 #include "graphics_api/matrix.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_program.h"
@@ -127,6 +128,7 @@ bool GR_D3D_Init(std::unique_ptr<GpuDevice> device, int32_t w, int32_t h, uint32
         GR_CHECK(d->ResizeBuffers(w, h), "g_SwapChain->ResizeBuffers");
         CreateScreenTexture(f);
         VertexBuilder_Init();
+        GR_D3D_ForgetPrepared();
         ShaderPrograms_RecreateDevice();
         D3DStateManager::Forget(D3DStateManager_Get());
         DebugOverlay_Init();

@@ -713,6 +713,18 @@ void VertexBuilder_Init() {
     VertexBuilder_Shutdown();
 }
 
+bool VertexBuilder_DefaultDraw(bool textured, GpuPreparedDraw* out) {
+    if (GR_D3D_Device() == nullptr) return false;
+    Builder& b = B();
+    const BuiltinPair pair = textured ? BUILTIN_TEXTURED : BUILTIN_UNTEXTURED;
+    out->vertexShader = VertexShader(b, pair);
+    out->layout = BuiltinLayout(b, textured ? LAYOUT_24 : LAYOUT_16);
+    out->pixelShader = PixelShader(b, pair, 0);
+    const int32_t format = textured ? VERTEX_FORMAT_TEXTURED : VERTEX_FORMAT_COLOURED;
+    out->stride = static_cast<uint32_t>(StrideOf(format, nullptr));
+    return out->vertexShader != 0 && out->layout != 0 && out->pixelShader != 0 && out->stride != 0;
+}
+
 void GR_D3D_DrawPrimitives(int32_t type, int32_t count, uint32_t offset, int32_t format, GpuHandle buffer) {
     DrawPrimitivesWith(type, count, offset, format, buffer, false);
 }

@@ -110,6 +110,10 @@ void VertexBuilder_EndFrame();
 void VertexBuilder_Init();
 // Releases the ring buffers, built-in shaders and layouts.
 void VertexBuilder_Shutdown();
+// What a draw of the built-in format 24 (sprites) or 16 (shapes) binds with every render
+// state at its default, the stages and layout made now when no draw has made them yet; false
+// without a device or when one does not compile.
+bool VertexBuilder_DefaultDraw(bool textured, GpuPreparedDraw* out);
 // The standard ring buffer size in bytes (0x90000).
 int32_t VertexBuilder_GetRingBufferSize();
 

@@ -114,6 +114,12 @@ struct GpuShaderBinding {
 
 enum class GpuTopology : uint8_t { PointList, LineList, LineStrip, TriangleList, TriangleStrip };
 
+// A pair of stages and the layout that feeds them, as a later Draw will bind them.
+struct GpuPreparedDraw {
+    GpuHandle vertexShader = 0, pixelShader = 0, layout = 0;
+    uint32_t stride = 0;  // bytes a vertex
+};
+
 // The device and its immediate context in one.
 class GpuDevice {
 public:
@@ -187,6 +193,10 @@ public:
     virtual void ClearRenderTarget(const float rgba[4]) = 0;
     virtual void ClearDepthStencil(float depth, uint8_t stencil) = 0;
     virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
+    // Has the driver do now, in idle time, the work it would otherwise do at the first draw
+    // with each set (a software driver builds its code for the pair there), without drawing a
+    // pixel or changing what is bound. A device with no such work does nothing.
+    virtual void PrepareDraws(const GpuPreparedDraw* /*draws*/, int32_t /*count*/) {}
 
     // The most samples a multisampled render target can have (1 = none).
     virtual int32_t MaxSamples() const = 0;

@@ -715,6 +715,11 @@ bool GpuFrameSkipDevice::FormatSupported(GpuTextureFormat format) const {
 int32_t GpuFrameSkipDevice::MaxTextureSize() const {
     return s_->inner->MaxTextureSize();
 }
+// Draws no pixel and leaves the bindings as they were: neither the recorded frame nor the
+// real back buffer changes.
+void GpuFrameSkipDevice::PrepareDraws(const GpuPreparedDraw* draws, int32_t count) {
+    s_->inner->PrepareDraws(draws, count);
+}
 int32_t GpuFrameSkipDevice::MaxSamples() const {
     return s_->inner->MaxSamples();
 }

@@ -99,6 +99,7 @@ public:
     void ClearRenderTarget(const float rgba[4]) override;
     void ClearDepthStencil(float depth, uint8_t stencil) override;
     void Draw(uint32_t count, uint32_t start) override;
+    void PrepareDraws(const GpuPreparedDraw* draws, int32_t count) override;
     int32_t MaxSamples() const override;
     void BackBufferSize(int32_t* w, int32_t* h) const override;
     HResult ResizeBuffers(int32_t w, int32_t h) override;

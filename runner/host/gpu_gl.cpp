@@ -593,6 +593,34 @@ public:
         glDrawArrays(Topology(topology_), static_cast<GLint>(first), static_cast<GLsizei>(count));
     }
 
+    // Each set draws one triangle of three equal vertices, which covers no pixel, into a
+    // scratch target through a vertex array of its own: llvmpipe builds its code for the
+    // program (vertex stage, triangle set-up, pixel stage) while validating the draw, so the
+    // frame's first draw with the set finds it made. Every binding is put back.
+    void PrepareDraws(const GpuPreparedDraw* draws, int32_t count) override {
+        if (draws == nullptr || count <= 0) return;
+        GLint drawFramebuffer = 0, arrayBuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        // Plain RGBA8, as the surfaces most drawing goes into are stored.
+        Object target;
+        GpuTextureDesc desc{1, 1, true, false};
+        if (!MakeTextureObject(desc, nullptr, &target)) return;
+        GLuint array = 0, buffer = 0;
+        glGenVertexArrays(1, &array);
+        glBindVertexArray(array);
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+        for (int32_t i = 0; i < count; ++i) PrepareDraw(draws[i]);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+        glDeleteBuffers(1, &buffer);
+        glDeleteVertexArrays(1, &array);
+        DestroyTextureObject(target);
+    }
+
     int32_t MaxSamples() const override {
         GLint samples = 1;
         glGetIntegerv(GL_MAX_SAMPLES, &samples);
@@ -678,6 +706,22 @@ public:
     }
 
 private:
+    // One set of PrepareDraws, into the bound scratch target, vertex array and buffer.
+    void PrepareDraw(const GpuPreparedDraw& d) {
+        const Object* layout = Find(d.layout, Kind::Layout);
+        Program* program = ProgramFor(d.vertexShader, d.pixelShader);
+        if (layout == nullptr || program == nullptr || d.stride == 0) return;
+        const std::vector<uint8_t> zeros(3 * static_cast<size_t>(d.stride), 0);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_STREAM_DRAW);
+        GLint attributes = 0;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+        for (GLint i = 0; i < attributes; ++i) glDisableVertexAttribArray(static_cast<GLuint>(i));
+        for (const AttributePointer& a : PointersFor(*program, d.layout, *layout))
+            PointAt(a, static_cast<GLsizei>(d.stride), 0);
+        glUseProgram(program->name);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+
     void ClearBoundDepthStencil(float depth, uint8_t stencil) {
         ScopedClearState keep;
         glDepthMask(GL_TRUE);
@@ -1001,9 +1045,14 @@ private:
     }
 
     void Point(const AttributePointer& a, uint32_t base) {
+        PointAt(a, static_cast<GLsizei>(stride_), base);
+        if (a.location + 1 > enabledAttributes_) enabledAttributes_ = a.location + 1;
+    }
+
+    // Points and enables one attribute of the bound vertex array at the bound buffer.
+    static void PointAt(const AttributePointer& a, GLsizei stride, uint32_t base) {
         const GLuint location = a.location;
         const void* at = reinterpret_cast<const void*>(static_cast<uintptr_t>(base + a.offset));
-        const GLsizei stride = static_cast<GLsizei>(stride_);
         switch (a.format) {
             case GpuElementFormat::Float2:
                 glVertexAttribPointer(location, 2, GL_FLOAT, GL_FALSE, stride, at);
@@ -1025,7 +1074,6 @@ private:
                 break;
         }
         glEnableVertexAttribArray(location);
-        if (location + 1 > enabledAttributes_) enabledAttributes_ = location + 1;
     }
 
     std::unique_ptr<GpuGLContext> context_;

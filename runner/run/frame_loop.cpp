@@ -159,6 +159,13 @@ static void PaceFrame(bool profiled) {
         g_JobWorkerPool.WorkerCount() > 0 ? g_JobWorkerPool.AdjustWait(pacing.budget) : pacing.budget;
     budget = std::max<int64_t>(0, budget);
     if (budget > 0) budget = Run_DeleteParkedObjects(budget);
+    // Work that would otherwise fall into a later frame takes what it needs of the rest and the
+    // sleep only what is left, so work that fits leaves the frame's start where it was.
+    if (budget > 0 && g_services.useWait != nullptr) {
+        const int64_t t0 = Timing_Time();
+        g_services.useWait(budget);
+        budget = std::max<int64_t>(0, budget + t0 - Timing_Time());
+    }
     Timing_Sleep(budget, true);
 }
 

@@ -38,6 +38,9 @@ struct FrameServices {
     // Acts on the pending room change; true when the game ends.
     bool (*handleRoomChange)() = nullptr;
     void (*debugTick)() = nullptr;
+    // Work done in the frame's wait instead of later, given the budget left (microseconds):
+    // the time it takes comes off the sleep.
+    void (*useWait)(int64_t budget) = nullptr;
 };
 // Installs the services (a copy is kept).
 void Frame_SetServices(const FrameServices& services);

@@ -21,6 +21,7 @@
 #include "graphics/view_ports.h"
 #include "graphics/window_backend.h"
 #include "graphics_api/gr_frame.h"
+#include "graphics_api/gr_prepare.h"
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
@@ -252,6 +253,7 @@ bool InitGraphics() {
     frame.endFrame = EndFrameService;
     frame.resetDisplay = ResetDisplayService;
     frame.applyPendingWindowSize = Window_ApplyPendingSize;
+    frame.useWait = [](int64_t budget) { GR_D3D_PrepareInWait(budget); };
     Frame_SetServices(frame);
     InstallWindowDisplayHooks();
     Splash_InstallImage();

@@ -151,6 +151,49 @@ TEST_F(FrameLoopTest, AFrameRunsItsPartsInOrderAndWaitsOnTheSteppedClock) {
     EXPECT_EQ(g_DisplayResetCountdown, 0);
 }
 
+// Work handed the wait runs after the parked objects and before the sleep, with the budget
+// left; the time it takes comes off the sleep, and work that overruns the budget leaves no
+// sleep at all. A wait the display paces has no budget to hand.
+std::vector<int64_t> g_offered;
+int64_t g_spend = 0;
+
+TEST_F(FrameLoopTest, WorkInTheWaitTakesItsTimeOutOfTheSleep) {
+    struct Case {
+        float refresh;
+        int64_t spend;
+        bool offered;
+        int64_t slept;  // timer and spin together, microseconds
+    };
+    const Case cases[] = {
+        {144.0f, 0, true, 16666},     // nothing spent: the whole budget is slept
+        {144.0f, 6000, true, 10666},  // 6 ms spent: the rest is slept
+        {144.0f, 20000, true, 0},     // more than the budget: no sleep at all
+        {60.0f, 0, false, 0},         // the present waits on the display
+    };
+    for (const Case& c : cases) {
+        // Each reading moves the clock on by a microsecond, so the spin at the sleep's end ends.
+        Host_UseSteppedClock(true, 1);
+        FrameServices s = RecordingServices();
+        s.useWait = [](int64_t budget) {
+            g_offered.push_back(budget);
+            Host_AdvanceSteppedClock(g_spend);
+        };
+        Frame_SetServices(s);
+        g_offered.clear();
+        g_spend = c.spend;
+        g_DisplayRefreshRate = c.refresh;
+        Frame_Start(Timing_Time());
+        const int64_t start = Timing_Time();
+        g_Running = true;
+        Run_Frame();
+        ASSERT_EQ(g_offered.size(), c.offered ? 1u : 0u) << "refresh " << c.refresh;
+        if (c.offered) {
+            EXPECT_NEAR(g_offered[0], 16666, 100);
+        }
+        EXPECT_NEAR(Timing_Time() - start - c.spend, c.slept, 100) << "spent " << c.spend;
+    }
+}
+
 TEST_F(FrameLoopTest, RoomChangePendingOrDrawingOffSkipsThePresent) {
     Host_UseSteppedClock(true, 1);
     Frame_SetServices(RecordingServices());
