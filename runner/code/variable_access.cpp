@@ -3,6 +3,8 @@
 #include "code/array.h"
 #include "code/gc.h"
 #include "code/member_names.h"
+#include "code/member_run.h"
+#include "code/object_member_layout.h"
 #include "code/object_table.h"
 #include "code/property.h"
 #include "code/script_error.h"
@@ -224,6 +226,42 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
     }
     Array_SetElement(cell, value, object, index);
     return true;
+}
+
+// True when the run of writes can be made in one pass (see Object_SetNewMembers): every
+// write would reach StorePlainInNewCell's store, one after the other, and nothing else.
+static bool IsFreshPlainRun(QBObjectBase* object, const int32_t* ids, const RValue* const* values,
+                            uint32_t count) {
+    if (object == nullptr || count == 0 || count > OBJECT_LAYOUT_MAX_MEMBERS) return false;
+    if (object->slots != nullptr || (object->members != nullptr && object->members->count != 0)) return false;
+    if (Rollback_IsProtectionOn()) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] < VARIABLE_SLOT_BASE || values[i] == nullptr || Value_IsCountedKind(values[i]->kind))
+            return false;
+        for (uint32_t j = 0; j < i; ++j)
+            if (ids[j] == ids[i]) return false;
+        RValue* inherited = nullptr;
+        FindInChain(object, ids[i], &inherited);
+        if (inherited != nullptr && Value_IsPropertyObject(inherited)) return false;
+    }
+    return true;
+}
+
+void Object_SetNewMembers(QBObjectBase* object, const int32_t* ids, const RValue* const* values,
+                          uint32_t count) {
+    if (!IsFreshPlainRun(object, ids, values, count)) {
+        for (uint32_t i = 0; i < count; ++i) Object_SetVar(object, ids[i], ARRAY_NO_INDEX, values[i]);
+        return;
+    }
+    RValue* cells[OBJECT_LAYOUT_MAX_MEMBERS];
+    object->AllocAbsentSlots(ids, count, cells);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (cells[i] != nullptr) {
+            Value_Assign(cells[i], values[i]);
+        } else {  // memory ran out for this cell: the write one by one tries again
+            Object_SetVar(object, ids[i], ARRAY_NO_INDEX, values[i]);
+        }
+    }
 }
 
 bool Variable_AccessCell(QBObjectBase* holder, RValue* cell, int32_t index, RValue* result, bool write,
