@@ -68,12 +68,19 @@ void Variable_SetStaticObjectHook(StaticObjectHook hook) {
     return object->members != nullptr ? object->members->Find(id) : nullptr;
 }
 
+// Where FindInChain starts for object: its prototype, else the static object of the running
+// code (either may be null).
+static QBObjectBase* ChainStart(const QBObjectBase* object) {
+    QBObjectBase* holder = object->prototype;
+    if (holder == nullptr && s_staticObjectHook != nullptr) holder = s_staticObjectHook();
+    return holder;
+}
+
 // The first object after object on its prototype chain (the static object of the running
 // code when object has no prototype) that has a cell for id, with that cell; null when
 // none has. A chain longer than the number of live objects is a cycle and ends the walk.
 static QBObjectBase* FindInChain(QBObjectBase* object, int32_t id, RValue** cell) {
-    QBObjectBase* holder = object->prototype;
-    if (holder == nullptr && s_staticObjectHook != nullptr) holder = s_staticObjectHook();
+    QBObjectBase* holder = ChainStart(object);
     uint32_t links = static_cast<uint32_t>(GCObjectTable_LiveCount()) + 64;
     for (; holder != nullptr && holder != object && links-- > 0; holder = holder->prototype) {
         if ((*cell = OwnCell(holder, id)) != nullptr) return holder;
@@ -235,11 +242,15 @@ static bool IsFreshPlainRun(QBObjectBase* object, const int32_t* ids, const RVal
     if (object == nullptr || count == 0 || count > OBJECT_LAYOUT_MAX_MEMBERS) return false;
     if (object->slots != nullptr || (object->members != nullptr && object->members->count != 0)) return false;
     if (Rollback_IsProtectionOn()) return false;
+    // Without a chain no id can be inherited, and the walk of each one is left out.
+    const QBObjectBase* start = ChainStart(object);
+    const bool chain = start != nullptr && start != object;
     for (uint32_t i = 0; i < count; ++i) {
         if (ids[i] < VARIABLE_SLOT_BASE || values[i] == nullptr || Value_IsCountedKind(values[i]->kind))
             return false;
         for (uint32_t j = 0; j < i; ++j)
             if (ids[j] == ids[i]) return false;
+        if (!chain) continue;
         RValue* inherited = nullptr;
         FindInChain(object, ids[i], &inherited);
         if (inherited != nullptr && Value_IsPropertyObject(inherited)) return false;
