@@ -17,8 +17,10 @@ struct QBObjectBase;
 // in that order, and nothing else. When the object has no own members yet, the ids are
 // distinct script members that no prototype defines as a property and no value holds a
 // reference, the member map is filled in one pass from the layout of the sequence
-// (code/object_member_layout.h), without a probe, growth or chain walk per member. Any
-// other run takes the writes one by one.
+// (code/object_member_layout.h), its cells taken in one go, without a probe or growth per
+// member (and without a walk of the prototype chain when there is none); an emptied map
+// of a capacity other than the first takes the cells one by one. Any other run takes the
+// writes one by one.
 void Object_SetNewMembers(QBObjectBase* object, const int32_t* ids, const RValue* const* values,
                           uint32_t count);
 
