@@ -2,6 +2,7 @@
 // and decay of its trail). It has no Step: its Draw fades it by its decay, keeps the opacity
 // between the end and start values, shifts its tint from the start colour to the end colour
 // as it fades, and removes itself once within 0.01 of the end opacity, after one last draw.
+#include "code/member_run.h"
 #include "member_numbers.h"
 #include "qvl.h"
 
@@ -10,12 +11,15 @@ RValue* qvl_Object_o_vfx_trail_Create_0(QVL_PARAMS) {
     Local yes;
     f.line(1);
     MemberReal_Set(f.self, mv::image_speed, 0);
-    MemberReal_Set(f.self, mv::alpha_init, 1);
-    MemberReal_Set(f.self, mv::alpha_end, 0);
-    MemberReal_Set(f.self, mv::color_init, -1);
-    MemberReal_Set(f.self, mv::color_end, -1);
-    Member_Set(f.self, mv::blend, SetBool(yes, true));
-    MemberReal_Set(f.self, mv::decay, 0.95);
+    // A copy is made every frame for every moving trail: its own members are written as one
+    // run, which a fresh copy takes in one pass.
+    const Local one(1.0), zero(0.0), none(-1.0), decay(0.95);
+    Member_SetRun(f.self, {{mv::alpha_init, one},
+                           {mv::alpha_end, zero},
+                           {mv::color_init, none},
+                           {mv::color_end, none},
+                           {mv::blend, SetBool(yes, true)},
+                           {mv::decay, decay}});
     return result;
 }
 

@@ -79,13 +79,18 @@ void QBObjectBase::CreateVarMap() {
     if (members == nullptr) members = new VarHashMap(kMemberMapCapacity);
 }
 
+// A pool cell made a value of the object's default member kind with a null payload.
+static void Object_InitCellValue(const QBObjectBase* object, RValue* cell) {
+    cell->i64 = 0;
+    cell->flags = 0;
+    cell->kind = object->defaultMemberKind;
+}
+
 // A new pool cell of the object's default member kind with a null payload, or null.
 static RValue* Object_NewCellValue(const QBObjectBase* object) {
     RValue* cell = VarPool_Alloc();
     if (cell == nullptr) return nullptr;
-    cell->i64 = 0;
-    cell->flags = 0;
-    cell->kind = object->defaultMemberKind;
+    Object_InitCellValue(object, cell);
     return cell;
 }
 
@@ -174,11 +179,13 @@ static bool Object_AllocByLayout(QBObjectBase* object, const int32_t* ids, uint3
     if (object->slots != nullptr || !Object_MapAtStart(object)) return false;
     const ObjectMemberLayout* layout = ObjectMemberLayout_Find(ids, count);
     if (layout == nullptr) return false;
-    // Every cell first: a layout with an entry missing would hide the entries after it.
-    for (uint32_t i = 0; i < count; ++i) {
-        cells[i] = Object_NewCellValue(object);
-        if (cells[i] != nullptr) continue;
-        while (i-- > 0) VarPool_Free(cells[i], nullptr);
+    // Every cell first, in one go: a layout with an entry missing would hide the entries
+    // after it.
+    const auto wanted = static_cast<int32_t>(count);
+    const int32_t made = VarPool_AllocMany(cells, wanted);
+    for (int32_t i = 0; i < made; ++i) Object_InitCellValue(object, cells[i]);
+    if (made < wanted) {
+        for (int32_t i = 0; i < made; ++i) VarPool_Free(cells[i], nullptr);
         return false;
     }
     VarHashMap* map = Object_MapForLayout(object, layout->capacity);

@@ -11,6 +11,9 @@
 
 // A cell (contents unspecified), from the free list or else the bucket; null when out of memory.
 inline RValue* VarPool_Alloc();
+// Up to count cells (contents unspecified) into out: from the free list, the rest from the
+// bucket in one go. The number given, short only when out of memory.
+int32_t VarPool_AllocMany(RValue** out, int32_t count);
 // Releases the cell's value and gives the cell back. Main thread (no batch): the value is
 // released and the cell goes onto the pool's free list. Collector thread (batch): a
 // string, array or owned pointer is deferred to the main thread with its cell; any other

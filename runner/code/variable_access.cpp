@@ -3,6 +3,8 @@
 #include "code/array.h"
 #include "code/gc.h"
 #include "code/member_names.h"
+#include "code/member_run.h"
+#include "code/object_member_layout.h"
 #include "code/object_table.h"
 #include "code/property.h"
 #include "code/script_error.h"
@@ -66,12 +68,19 @@ void Variable_SetStaticObjectHook(StaticObjectHook hook) {
     return object->members != nullptr ? object->members->Find(id) : nullptr;
 }
 
+// Where FindInChain starts for object: its prototype, else the static object of the running
+// code (either may be null).
+static QBObjectBase* ChainStart(const QBObjectBase* object) {
+    QBObjectBase* holder = object->prototype;
+    if (holder == nullptr && s_staticObjectHook != nullptr) holder = s_staticObjectHook();
+    return holder;
+}
+
 // The first object after object on its prototype chain (the static object of the running
 // code when object has no prototype) that has a cell for id, with that cell; null when
 // none has. A chain longer than the number of live objects is a cycle and ends the walk.
 static QBObjectBase* FindInChain(QBObjectBase* object, int32_t id, RValue** cell) {
-    QBObjectBase* holder = object->prototype;
-    if (holder == nullptr && s_staticObjectHook != nullptr) holder = s_staticObjectHook();
+    QBObjectBase* holder = ChainStart(object);
     uint32_t links = static_cast<uint32_t>(GCObjectTable_LiveCount()) + 64;
     for (; holder != nullptr && holder != object && links-- > 0; holder = holder->prototype) {
         if ((*cell = OwnCell(holder, id)) != nullptr) return holder;
@@ -224,6 +233,46 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
     }
     Array_SetElement(cell, value, object, index);
     return true;
+}
+
+// True when the run of writes can be made in one pass (see Object_SetNewMembers): every
+// write would reach StorePlainInNewCell's store, one after the other, and nothing else.
+static bool IsFreshPlainRun(QBObjectBase* object, const int32_t* ids, const RValue* const* values,
+                            uint32_t count) {
+    if (object == nullptr || count == 0 || count > OBJECT_LAYOUT_MAX_MEMBERS) return false;
+    if (object->slots != nullptr || (object->members != nullptr && object->members->count != 0)) return false;
+    if (Rollback_IsProtectionOn()) return false;
+    // Without a chain no id can be inherited, and the walk of each one is left out.
+    const QBObjectBase* start = ChainStart(object);
+    const bool chain = start != nullptr && start != object;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] < VARIABLE_SLOT_BASE || values[i] == nullptr || Value_IsCountedKind(values[i]->kind))
+            return false;
+        for (uint32_t j = 0; j < i; ++j)
+            if (ids[j] == ids[i]) return false;
+        if (!chain) continue;
+        RValue* inherited = nullptr;
+        FindInChain(object, ids[i], &inherited);
+        if (inherited != nullptr && Value_IsPropertyObject(inherited)) return false;
+    }
+    return true;
+}
+
+void Object_SetNewMembers(QBObjectBase* object, const int32_t* ids, const RValue* const* values,
+                          uint32_t count) {
+    if (!IsFreshPlainRun(object, ids, values, count)) {
+        for (uint32_t i = 0; i < count; ++i) Object_SetVar(object, ids[i], ARRAY_NO_INDEX, values[i]);
+        return;
+    }
+    RValue* cells[OBJECT_LAYOUT_MAX_MEMBERS];
+    object->AllocAbsentSlots(ids, count, cells);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (cells[i] != nullptr) {
+            Value_Assign(cells[i], values[i]);
+        } else {  // memory ran out for this cell: the write one by one tries again
+            Object_SetVar(object, ids[i], ARRAY_NO_INDEX, values[i]);
+        }
+    }
 }
 
 bool Variable_AccessCell(QBObjectBase* holder, RValue* cell, int32_t index, RValue* result, bool write,

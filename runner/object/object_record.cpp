@@ -16,15 +16,20 @@ SLinkedList::SLinkedList() : walk_(kNoInstances) {}
 
 void SLinkedList::Insert(CInstance* instance) {
     if (nodes_.size() == nodes_.capacity()) {
-        // The room left in front by removals first; else room in both arrays, so that a
-        // failed allocation leaves the nodes and arrays in step.
+        // The room left in front by removals first; then, when that leaves too little, more
+        // room in both arrays, so that a failed allocation leaves the nodes and arrays in step.
         const auto head = static_cast<ptrdiff_t>(head_);
         instances_.erase(instances_.begin(), instances_.begin() + head);
         nodes_.erase(nodes_.begin(), nodes_.begin() + head);
         head_ = 0;
         walk_ = instances_.empty() ? kNoInstances : instances_.data();
-        if (nodes_.size() == nodes_.capacity()) {
-            const size_t capacity = std::max<size_t>(8, 2 * nodes_.capacity());
+        // At least as much room as there are nodes: the next compaction then comes no sooner
+        // than that many insertions later, so its move costs at most one entry an insertion
+        // (a list that loses its oldest instances as fast as it gains new ones, as a room's
+        // short-lived effects do, would otherwise move all its entries every few insertions).
+        const size_t room = nodes_.capacity() - nodes_.size();
+        if (room == 0 || room < nodes_.size()) {
+            const size_t capacity = std::max<size_t>(8, 2 * nodes_.size());
             instances_.reserve(capacity + kReadAhead);
             nodes_.reserve(capacity);
         }

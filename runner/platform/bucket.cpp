@@ -136,15 +136,37 @@ uint8_t* CBucketBase::FreeListFlag(void* element) {
     return flag;
 }
 
-void* CBucketBase::AllocUnderLock(bool clear) {
-    PoolElement taken;
-    if (TakeFree(&taken, 1) == 0) return nullptr;
+// Marks a free element taken (by no thread cache); one still marked in use is fatal.
+static void MarkTaken(const PoolElement& taken) {
     if (std::atomic_ref<uint8_t>(*taken.inUse).load(std::memory_order_relaxed) != kElementFree)
         MemoryManager_Fatal("MemoryManager: %p was freed twice (it is in use but on a free list)\n",
                             taken.element);
     SetFlag(taken.inUse, kElementTakenUnowned);
+}
+
+void* CBucketBase::AllocUnderLock(bool clear) {
+    PoolElement taken;
+    if (TakeFree(&taken, 1) == 0) return nullptr;
+    MarkTaken(taken);
     if (clear) std::memset(taken.element, 0, elementSize_);
     return taken.element;
+}
+
+int CBucketBase::AllocMany(void** out, int count) {
+    RecursiveLockGuard guard(MemoryManager_Lock());
+    constexpr int kBatch = 16;
+    PoolElement taken[kBatch];
+    int made = 0;
+    while (made < count) {
+        const int wanted = std::min(count - made, kBatch);
+        const int got = TakeFree(taken, wanted);
+        for (int i = 0; i < got; ++i) {
+            MarkTaken(taken[i]);
+            out[made++] = taken[i].element;
+        }
+        if (got < wanted) break;
+    }
+    return made;
 }
 
 int CBucketBase::TakeFree(PoolElement* out, int count) {

@@ -52,6 +52,10 @@ public:
 
     // Hands out one element (zeroed whole when clear); null when no block can be made.
     void* Alloc(bool clear);
+    // Hands out up to count elements (not cleared) into out under one taking of the lock:
+    // those that count calls of Alloc would hand out, in another order. The number handed
+    // out, short only when no block can be made.
+    int AllocMany(void** out, int count);
 
     // Elements handed out (to callers or to thread caches) and elements lying free here.
     int32_t HandedOut() const { return handedOut_; }

@@ -18,6 +18,7 @@
 #include "code/compiled_support.h"
 #include "code/global_struct.h"
 #include "code/member_names.h"
+#include "code/member_run.h"
 #include "code/property.h"
 #include "code/script_error.h"
 #include "code/script_ref.h"
@@ -373,6 +374,135 @@ TEST_F(VariableAccessTest, NewMembersLieInTheOrderOfOneByOneInsertionAfterEveryW
             EXPECT_EQ(cell->i64, value->i64);
         }
     }
+}
+
+// A run of member writes (a Create event's) ends as the same writes one by one: twin
+// objects, one given the run and one the writes in turn, hold the same map (capacity and
+// entry order), the same values and counts, and saw the same property calls, for runs that
+// take the one pass and runs that must not (an object with members already, a counted
+// value, a repeated id, an inherited property, a built-in, a run too long for a layout).
+TEST_F(VariableAccessTest, ARunOfMemberWritesEndsAsTheWritesOneByOne) {
+    MakeObject(5);
+    PlainValues plain;
+    Local text("a run's text");
+    std::vector<int32_t> fresh;
+    for (int i = 0; i < 24; ++i)
+        fresh.push_back(Variable_GetSlotId(("vat_run_" + std::to_string(i)).c_str()));
+    const int32_t prop = Variable_GetSlotId("vat_run_prop");
+    const int32_t inherited = Variable_GetSlotId("vat_run_inherited");
+    const RValue* plains[] = {&plain.flagged, &plain.int32, &plain.int64, &plain.boolean, &plain.undefined};
+    auto ids = [&fresh](int n) { return std::vector<int32_t>(fresh.begin(), fresh.begin() + n); };
+    auto with = [](std::vector<int32_t> v, size_t at, int32_t id) {
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), id);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        bool instance;   // else a struct
+        bool hasMember;  // the object holds fresh[23] before the run
+        std::vector<int32_t> ids;
+        int countedAt;  // the write that stores the text, -1 none
+    };
+    const Case cases[] = {
+        {"six on an instance, as a trail copy's Create", true, false, ids(6), -1},
+        {"one", true, false, ids(1), -1},
+        {"four, within the first map", false, false, ids(4), -1},
+        {"twenty, the longest layout", false, false, ids(20), -1},
+        {"twenty-three, past a layout", true, false, ids(23), -1},
+        {"an own member already", true, true, ids(6), -1},
+        {"a counted value", true, false, ids(6), 2},
+        {"a repeated id", false, false, with(ids(5), 3, fresh[1]), -1},
+        {"a property the prototype defines", false, false, with(ids(5), 2, prop), -1},
+        {"a plain member the prototype has", false, false, with(ids(5), 0, inherited), -1},
+        {"a built-in among them", true, false, with(ids(5), 1, xId), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> seen[2];
+        for (int form = 0; form < 2; ++form) {
+            g_property = PropertyLog{};
+            const int32_t textCount = text.v.str->count;
+            QBObjectBase* proto = Struct_CreateObject();
+            RValue property = ObjectValue(Property_Create(nullptr, PropertyGet, PropertySet));
+            proto->AddValue("vat_run_prop", &property, 0);
+            proto->AddReal("vat_run_inherited", 4.0, 0);
+            QBObjectBase* object =
+                c.instance ? static_cast<QBObjectBase*>(Spawn(100020 + form, 5)) : Struct_CreateObject();
+            object->SetPrototype(proto);
+            if (c.hasMember) {
+                ASSERT_TRUE(Object_SetVar(object, fresh[23], ARRAY_NO_INDEX, &plain.flagged));
+            }
+            std::vector<const RValue*> values;
+            for (size_t i = 0; i < c.ids.size(); ++i)
+                values.push_back(static_cast<int>(i) == c.countedAt ? &text.v : plains[i % 5]);
+            if (form == 0) {
+                Object_SetNewMembers(object, c.ids.data(), values.data(),
+                                     static_cast<uint32_t>(c.ids.size()));
+            } else {
+                for (size_t i = 0; i < c.ids.size(); ++i)
+                    Object_SetVar(object, c.ids[i], ARRAY_NO_INDEX, values[i]);
+            }
+            const auto [capacity, order] = MapOrder(object);
+            std::string line = "capacity " + std::to_string(capacity) + ":";
+            for (int32_t id : order) {
+                const RValue* cell = object->FindOwnVar(id);
+                line += " " + std::to_string(id) + "=" + std::to_string(cell->kind) + "/" +
+                        std::to_string(cell->flags) + "/" +
+                        (Value_Kind(cell) == VALUE_STRING ? std::string(cell->str->text)
+                                                          : std::to_string(cell->i64));
+            }
+            seen[form].push_back(line);
+            seen[form].push_back("sets " + std::to_string(g_property.sets) + " stored " +
+                                 std::to_string(g_property.stored) + " text counts taken " +
+                                 std::to_string(text.v.str->count - textCount));
+            if (c.instance) seen[form].push_back("x " + std::to_string(static_cast<CInstance*>(object)->x));
+            object->SetPrototype(nullptr);
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+    }
+    // A run on no object writes nothing and reports nothing, as the writes one by one.
+    const int32_t one[] = {fresh[0]};
+    const RValue* value[] = {&plain.int32};
+    EXPECT_EQ(ErrorOf([&] { Object_SetNewMembers(nullptr, one, value, 1); }), "<no error>");
+}
+
+// A Create event's run in the compiled-code form, after a built-in's write as the trail
+// copy's Create has it: the copy ends as Member_Set one by one leaves it.
+TEST_F(VariableAccessTest, CompiledRunOfMemberWritesIsTheSameAsMemberSetOneByOne) {
+    MakeObject(5);
+    std::vector<SlotRef> vars{{nullptr, xId}};
+    for (const char* name :
+         {"vat_crun_a", "vat_crun_b", "vat_crun_c", "vat_crun_d", "vat_crun_e", "vat_crun_f"})
+        vars.push_back(SlotRef{nullptr, Variable_GetSlotId(name)});
+    Local seven(7.0), one(1.0), zero(0.0), none(-1.0), yes;
+    Value_SetBool(&yes.v, true);
+    const Local* values[] = {&seven, &one, &zero, &none, &none, &yes, &one};
+    std::pair<uint32_t, std::vector<int32_t>> maps[2];
+    std::vector<std::string> reads[2];
+    for (int form = 0; form < 2; ++form) {
+        CInstance* copy = Spawn(100030 + form, 5);
+        if (form == 0) {
+            Member_Set(copy, vars[0], values[0]->v);
+            Member_SetRun(copy, {{vars[1], values[1]->v},
+                                 {vars[2], values[2]->v},
+                                 {vars[3], values[3]->v},
+                                 {vars[4], values[4]->v},
+                                 {vars[5], values[5]->v},
+                                 {vars[6], values[6]->v}});
+        } else {
+            for (size_t i = 0; i < vars.size(); ++i) Member_Set(copy, vars[i], values[i]->v);
+        }
+        maps[form] = MapOrder(copy);
+        for (const SlotRef& var : vars) {
+            Local out;
+            Member_Get(copy, var, out.v);
+            reads[form].push_back(std::to_string(out.v.kind) + "/" + std::to_string(out.v.i64));
+        }
+    }
+    EXPECT_EQ(maps[0], maps[1]);
+    EXPECT_EQ(maps[0].first, 16u) << "six members pass 4 of 8";
+    EXPECT_EQ(maps[0].second.size(), 6u) << "x is the built-in, not a member";
+    EXPECT_EQ(reads[0], reads[1]);
 }
 
 // ---- Target numbers -------------------------------------------------------------------------

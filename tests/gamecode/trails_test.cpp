@@ -1,9 +1,13 @@
 // Trails of the data file: the controller's copies (none for a still instance, on the
 // interval's multiples, none for an interval that rounds below 1 or is infinite), the -1
-// marks and their purge, the room end and the copies' lifetimes.
+// marks and their purge, the room end, the copies' lifetimes and the order in which their
+// members are listed.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "code/struct.h"
 #include "effects_support.h"
 
 namespace trails_souls_test {
@@ -57,6 +61,42 @@ TEST_F(TrailsTest, AStillInstanceLeavesNoCopiesAndAMovingOneLeavesOneEachInterva
     EXPECT_EQ(Var(c, "depth"), Var(m, "depth") + 1) << "just behind the instance";
     EXPECT_EQ(Var(c, "alpha_init"), 1);
     EXPECT_EQ(Var(c, "decay"), 0.95);
+}
+
+// A copy's own members, as scripts list them, lie in the order that its Create's writes
+// one by one leave: a struct given the same writes in turn lists the same names, before the
+// trail's spawn writes over them and after.
+TEST_F(TrailsTest, ACopysMembersAreListedAsItsCreatesWritesOneByOneListThem) {
+    const char* created[] = {"alpha_init", "alpha_end", "color_init", "color_end", "blend", "decay"};
+    QBObjectBase* reference = Struct_CreateObject();
+    Local one(1.0);
+    for (const char* name : created)
+        ASSERT_TRUE(Object_SetVar(reference, Variable_FindSlotId(name), ARRAY_NO_INDEX, &one.v)) << name;
+    RValue held{};
+    held.obj = reference;
+    held.kind = VALUE_OBJECT;
+    Local referenceValue, expected;
+    referenceValue = held;
+    CallBuiltin("variable_struct_get_names", expected, referenceValue);
+    ASSERT_EQ(expected.v.arr->length, 6);
+    auto names = [](const Local& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.v.arr->length; ++i) out.push_back(Text(list.v.arr->elements[i]));
+        return out;
+    };
+    Local made, listed;
+    CallBuiltin("instance_create_depth", made, 10.0, 10.0, 0.0, kCopy);
+    CallBuiltin("variable_instance_get_names", listed, made);
+    EXPECT_EQ(names(listed), names(expected)) << "a fresh copy";
+    QBObjectBase* m = Mover(100, 100);
+    Local trail, undefined;
+    AsCaller(qvl_Script_trail_add, trail, IdOf(m), undefined, undefined, undefined, 1.0, undefined);
+    MoveStep(m, 1);
+    Local copy;
+    CallBuiltin("instance_find", copy, kCopy, 1.0);
+    ASSERT_NE(Instance_Of(copy.v), Instance_Of(made.v));
+    CallBuiltin("variable_instance_get_names", listed, copy);
+    EXPECT_EQ(names(listed), names(expected)) << "a copy the trail made";
 }
 
 // At particle setting 0 a soul's interval is 2 / 0 and a mote's rounds to 0: neither makes a

@@ -1,6 +1,7 @@
 // An object's instance list keeps its linked nodes, its array of instances and its walk
 // length in step: long random runs of appends (some without an instance), removals (some of
-// instances it does not hold) and clears, checked after every step against a plain vector.
+// instances it does not hold) and clears, and runs that use it as a queue, checked after
+// every step against a plain vector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,33 @@ TEST_F(InstanceTest, AnInstanceListKeepsItsNodesArrayAndWalkLengthInStep) {
             } else {
                 list.Clear();
                 model.clear();
+            }
+            ExpectInStep(list, model);
+            if (HasFatalFailure() || HasFailure()) return;
+        }
+    }
+}
+
+// A list that loses its oldest instance as it gains a new one (short-lived effects made
+// every frame, each living as long as the others) takes back the room its removals leave in
+// front many times over; it stays in step through every one, whatever its length, and a
+// removal from the back now and then moves the other side.
+TEST_F(InstanceTest, AnInstanceListUsedAsAQueueStaysInStepThroughItsCompactions) {
+    constexpr int kQueueCandidates = 128;
+    static char cells[kQueueCandidates];
+    for (size_t length : {size_t{1}, size_t{5}, size_t{40}, size_t{100}}) {
+        SCOPED_TRACE(length);
+        SLinkedList list;
+        std::vector<CInstance*> model;
+        for (int step = 0; step < 1500; ++step) {
+            CInstance* instance = reinterpret_cast<CInstance*>(&cells[step % kQueueCandidates]);
+            list.Insert(instance);
+            model.push_back(instance);
+            if (model.size() > length) {
+                const bool fromBack = step % 97 == 0;
+                CInstance* gone = fromBack ? model[model.size() - 2] : model.front();
+                ASSERT_TRUE(list.Remove(gone));
+                model.erase(std::find(model.begin(), model.end(), gone));
             }
             ExpectInStep(list, model);
             if (HasFatalFailure() || HasFailure()) return;

@@ -568,9 +568,10 @@ TEST_F(MemoryManagerTest, UntrackedPoolsServeTheirOwners) {
     EXPECT_EQ(MemoryManager::GetPoolBytes(), poolBytes + 32768);
 }
 
-// A pool whose free elements outnumber its first stack: random frees and allocations
-// against a set of the elements handed out. No element is handed out twice, every free
-// one is found again, and no block is made while free elements remain.
+// A pool whose free elements outnumber its first stack: random frees and allocations, one
+// by one and in runs, against a set of the elements handed out. No element is handed out
+// twice, every free one is found again (and freed once more without a fault), and no block
+// is made while free elements remain.
 TEST_F(MemoryManagerTest, PoolHandsBackEveryFreedElementOnce) {
     static CBucket<64, 16384, false> pool;  // 255 elements a block
     constexpr int kElements = 3 * 255;
@@ -595,12 +596,20 @@ TEST_F(MemoryManagerTest, PoolHandsBackEveryFreedElementOnce) {
         live.resize(keep);
         ASSERT_EQ(pool.FreeCount(), kElements - static_cast<int32_t>(live.size()));
         EXPECT_TRUE(pool.Validate());
-        // Take every free element back: each is one the pool made, and none is live.
+        // Take every free element back, one at a time or (odd rounds) in runs of up to 40
+        // that cross the batches of a run: each is one the pool made, and none is live.
         while (pool.FreeCount() > 0) {
-            void* element = pool.Alloc(false);
-            ASSERT_TRUE(seen.count(element) == 1) << element;
-            ASSERT_TRUE(handedOut.insert(element).second) << element;
-            live.push_back(element);
+            void* run[40];
+            const bool inRuns = round % 2 == 1;
+            const int wanted = inRuns ? std::min<int>(pool.FreeCount(), 1 + random() % 40) : 1;
+            run[0] = inRuns ? nullptr : pool.Alloc(false);
+            const int got = inRuns ? pool.AllocMany(run, wanted) : run[0] != nullptr;
+            ASSERT_EQ(got, wanted);
+            for (int i = 0; i < got; ++i) {
+                ASSERT_TRUE(seen.count(run[i]) == 1) << run[i];
+                ASSERT_TRUE(handedOut.insert(run[i]).second) << run[i];
+                live.push_back(run[i]);
+            }
         }
         ASSERT_EQ(live.size(), static_cast<size_t>(kElements));
     }
