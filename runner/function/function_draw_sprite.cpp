@@ -88,7 +88,7 @@ FUNCTION_HANDLER(F_DrawSelf) {
         Runtime_Error("Trying to draw non-existing sprite.");
         return;
     }
-    GR_Draw_Self(instance);
+    GR_Draw_SelfWithSprite(instance, *sprite);
 }
 
 FUNCTION_HANDLER(F_DrawSprite) {

@@ -25,9 +25,14 @@ float Object_GetDepth(QBObjectBase* object) {
 // ---- Image index and count -------------------------------------------------------------
 
 float CInstance::GetImageIndex() {
+    // The kind first: a struct passed as an instance has no sprite field to read.
+    if (objectKind != OBJECT_KIND_INSTANCE) return 0.0f;
+    return GetImageIndexOf(Sprite_Get(spriteIndex));
+}
+
+float CInstance::GetImageIndexOf(const CSprite* sprite) {
     if (objectKind != OBJECT_KIND_INSTANCE) return 0.0f;
     const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
-    const CSprite* sprite = Sprite_Get(spriteIndex);
     int32_t frames = 0;
     if (sprite != nullptr) {
         const bool animated = skeleton != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
