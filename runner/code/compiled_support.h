@@ -298,6 +298,18 @@ inline bool IsResult(const RValue*, B) {
 
 // ---- Calls -----------------------------------------------------------------------------------
 
+namespace compiled_detail {
+
+// Builtin's general path, out of line: its argument pack and the call by index would make
+// every caller of the common path save and restore more registers.
+template <typename... A>
+[[gnu::noinline]] RValue* BuiltinByIndex(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
+    ArgPack<A...> pack(std::forward<A>(a)...);
+    return Builtin_CallByIndex(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
+}
+
+}  // namespace compiled_detail
+
 // Built-in fn (by its bound id) with the frame's self and other: out := its result (null
 // drops it). The common call writes its arguments straight into the built-in's argument
 // frame, which is all a call by index does after its checks; a dropped result goes to a
@@ -330,8 +342,7 @@ RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
                                        counted);
         }
     }
-    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-    return Builtin_CallByIndex(f.self, f.other, out, kCount, fn.id, pack.Pointers());
+    return compiled_detail::BuiltinByIndex(f, fn, out, std::forward<A>(a)...);
 }
 
 // A script called directly by its compiled function: out := its result.
