@@ -158,7 +158,8 @@ TEST_F(EventBatchTest, AHandlersDirectRunEndsAsTheRecordsGeneralRun) {
         } release{&result};
         return Code_ExecuteChecked(self, self, event.code.get(), &result, 1);
     };
-    for (int32_t body : {kLog, kFail, kRaise, kSetRelative}) {
+    const int32_t bodies[] = {kLog, kFail, kRaise, kSetRelative};
+    for (int32_t body : bodies) {
         for (bool trapped : {false, true}) {
             for (bool relative : {false, true}) {
                 std::string outcome[2];
