@@ -32,7 +32,9 @@ float CInstance::GetImageIndex() {
 
 float CInstance::GetImageIndexOf(const CSprite* sprite) {
     if (objectKind != OBJECT_KIND_INSTANCE) return 0.0f;
-    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
+    // Only a skeleton's instance uses the hooks (every drawn instance comes here).
+    static const InstanceEngineHooks kNoHooks{};
+    const InstanceEngineHooks& hooks = skeleton != nullptr ? Instance_GetEngineHooks() : kNoHooks;
     int32_t frames = 0;
     if (sprite != nullptr) {
         const bool animated = skeleton != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
