@@ -13,8 +13,11 @@
 
 namespace {
 
+// The cache found once: the blend-mode switches around every sprite an effect draws would
+// otherwise call for it thousands of times a frame.
 RenderStateCache& Cache() {
-    return RenderState_Cache();
+    static RenderStateCache& cache = RenderState_Cache();
+    return cache;
 }
 
 void SetRender(int32_t state, int32_t value) {
