@@ -107,17 +107,38 @@ inline Local& SetBool(Local& out, bool b) {
 }
 
 // out := a + b, a - b, a * b, a / b through the runtime's operators (strings join; out may
-// be one of the operands).
+// be one of the operands). Two numbers, nearly every operation the game makes, are worked
+// out here as the operators give them: a copy of a (its flags kept) holding the result.
 inline Local& Add(Local& out, const RValue& a, const RValue& b) {
+    if (Value_BothNumbers(&a, &b)) [[likely]] {
+        RValue r = a;
+        r.real = a.real + b.real;
+        return out.Take(r);
+    }
     return out.Take(Value_Add(&a, &b));
 }
 inline Local& Sub(Local& out, const RValue& a, const RValue& b) {
+    if (Value_BothNumbers(&a, &b)) [[likely]] {
+        RValue r = a;
+        r.real = a.real - b.real;
+        return out.Take(r);
+    }
     return out.Take(Value_Sub(&a, &b));
 }
 inline Local& Mul(Local& out, const RValue& a, const RValue& b) {
+    if (Value_BothNumbers(&a, &b)) [[likely]] {
+        RValue r = a;
+        r.real = a.real * b.real;
+        return out.Take(r);
+    }
     return out.Take(Value_Mul(&a, &b));
 }
 inline Local& Div(Local& out, const RValue& a, const RValue& b) {
+    if (Value_BothNumbers(&a, &b)) [[likely]] {
+        RValue r = a;
+        r.real = a.real / b.real;  // IEEE: a zero divisor gives an infinity or NaN
+        return out.Take(r);
+    }
     return out.Take(Value_Div(&a, &b));
 }
 

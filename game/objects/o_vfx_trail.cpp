@@ -25,7 +25,7 @@ RValue* qvl_Object_o_vfx_trail_Create_0(QVL_PARAMS) {
 
 RValue* qvl_Object_o_vfx_trail_Draw_0(QVL_PARAMS) {
     CompiledFrame f("qvl_Object_o_vfx_trail_Draw_0", self, other, result, argc, args, 0);
-    Local alpha, decay, lo, hi, near, gone(0.01), ratio, c0, c1, blend, undefined;
+    Local alpha, decay, lo, hi, near, gone(0.01), ratio, c0, c1, blend;
     QBObjectBase* me = f.self;
     f.line(1);
     Mul(alpha, *Member_Get(me, mv::image_alpha, alpha), *Member_Get(me, mv::decay, decay));
@@ -36,7 +36,10 @@ RValue* qvl_Object_o_vfx_trail_Draw_0(QVL_PARAMS) {
     Member_Set(me, mv::image_alpha, alpha);
     f.line(3);
     Script(f, qvl_Script_near, &near.v, alpha, lo, gone);
-    if (near.Truthy()) Script(f, qvl_Script_del, nullptr, undefined, undefined);
+    if (near.Truthy()) {
+        Local undefined;
+        Script(f, qvl_Script_del, nullptr, undefined, undefined);
+    }
     f.line(4);
     Div(ratio, alpha, hi);
     Member_Get(me, mv::color_init, c0);

@@ -11,7 +11,7 @@
 #include "code/script_error.h"
 
 // Main thread only: compiled code and the interpreter set it around every call.
-static ArrayOwner s_currentOwner = 0;
+ArrayOwner g_ArrayCurrentOwner = 0;
 static bool s_copyOnWrite = true;
 static ArrayIndexError s_indexError;
 
@@ -100,8 +100,8 @@ static RefDynamicArrayOfRValue* NewCopy(const RValue* source, int32_t n, ArrayOw
 // is replaced in value by a private copy owned by the current owner.
 static void CopySharedForWrite(RValue* value) {
     RefDynamicArrayOfRValue* array = value->arr;
-    if (!s_copyOnWrite || s_currentOwner == array->owner || array->count == 1) return;
-    RefDynamicArrayOfRValue* copy = NewCopy(array->elements, array->length, s_currentOwner);
+    if (!s_copyOnWrite || g_ArrayCurrentOwner == array->owner || array->count == 1) return;
+    RefDynamicArrayOfRValue* copy = NewCopy(array->elements, array->length, g_ArrayCurrentOwner);
     --array->count;
     value->arr = copy;
     GC_WriteBarrier(BarrierHolder(GCRoot_Top()), copy);
@@ -185,14 +185,6 @@ void RefDynamicArrayOfRValue::ThreadFree(bool keepMap, GCFreeBatch* batch) {
     GCFreeBatch_AddArray(batch, this);
 }
 
-ArrayOwner Array_GetCurrentOwner() {
-    return s_currentOwner;
-}
-
-void Array_SetCurrentOwner(ArrayOwner owner) {
-    s_currentOwner = owner;
-}
-
 bool Array_GetCopyOnWrite() {
     return s_copyOnWrite;
 }
@@ -271,7 +263,7 @@ int32_t Array_GetLength(RefDynamicArrayOfRValue* array) {
 }
 
 void Array_SetOwner(RefDynamicArrayOfRValue* array) {
-    if (array->owner == 0) array->owner = s_currentOwner;
+    if (array->owner == 0) array->owner = g_ArrayCurrentOwner;
 }
 
 // ---- Compiled-code access ------------------------------------------------------------
@@ -281,7 +273,7 @@ RValue* Array_MakeWritable(RValue* value, int32_t index) {
     // Refused before anything changes: no element address exists for a negative index.
     if (index < 0) Runtime_Error(kOutOfBounds, index, array != nullptr ? array->length : 0);
     if (array == nullptr) {
-        array = BecomeNewArray(value, s_currentOwner);
+        array = BecomeNewArray(value, g_ArrayCurrentOwner);
         GC_WriteBarrier(BarrierHolder(GCRoot_Top()), array);
     } else {
         CopySharedForWrite(value);
@@ -363,8 +355,8 @@ bool Array_AccessElement(RValue* result, RValue* value, QBObjectBase* self, int3
     if (write && (array->arrayFlags & ARRAY_FLAG_IMMUTABLE) != 0) Runtime_Error(kImmutable);
     if (write && grow) {
         if (!GrowForIndex(array, index)) return FailAccess(result, index, array->length);
-        if (s_copyOnWrite && s_currentOwner != array->owner) {
-            array = Array_Clone(array, s_currentOwner, 0, ARRAY_ALL_ELEMENTS);
+        if (s_copyOnWrite && g_ArrayCurrentOwner != array->owner) {
+            array = Array_Clone(array, g_ArrayCurrentOwner, 0, ARRAY_ALL_ELEMENTS);
             value->arr = array;
             GC_WriteBarrier(BarrierHolder(self), array);
         }

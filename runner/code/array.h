@@ -63,10 +63,10 @@ struct ArrayIndexError {
 
 // ---- Process-wide state (main thread) ------------------------------------------------
 
-// The current array owner.
-ArrayOwner Array_GetCurrentOwner();
+// The current array owner. Inline: every compiled call saves, sets and restores it.
+inline ArrayOwner Array_GetCurrentOwner();
 // Replaces the current array owner (compiled code saves and restores it around calls).
-void Array_SetCurrentOwner(ArrayOwner owner);
+inline void Array_SetCurrentOwner(ArrayOwner owner);
 // The copy-on-write switch (on by default; the options chunk sets it).
 bool Array_GetCopyOnWrite();
 void Array_SetCopyOnWrite(bool on);
@@ -137,3 +137,17 @@ void Array_SetElementAt(RValue* arrayValue, const RValue* source, QBObjectBase* 
 // destination := source, unless destination holds a property object: then its setter is
 // called with source and index. Nothing when both are the same value.
 void Value_SetViaProperty(RValue* destination, const RValue* source, QBObjectBase* self, int32_t index);
+
+// ---- Inline definitions --------------------------------------------------------------------
+
+// The current owner itself; read and written only through the two functions above and by
+// array.cpp.
+extern ArrayOwner g_ArrayCurrentOwner;
+
+inline ArrayOwner Array_GetCurrentOwner() {
+    return g_ArrayCurrentOwner;
+}
+
+inline void Array_SetCurrentOwner(ArrayOwner owner) {
+    g_ArrayCurrentOwner = owner;
+}

@@ -70,6 +70,16 @@ static const char* Descriptor_Problem(const CompiledCodeInfo& info) {
     return nullptr;
 }
 
+// Off under "-oldexec": running a code record does nothing and succeeds.
+static bool s_codeExecution = true;
+
+bool g_CodeDirectCalls = false;
+
+// Code_DirectFunction's condition, after a change of either of its parts.
+static void Code_UpdateDirectCalls() {
+    g_CodeDirectCalls = s_codeExecution && State().info != nullptr;
+}
+
 const CompiledCodeInfo* CompiledCode_Load() {
     auto info = std::make_unique<CompiledCodeInfo>();
     if (!CompiledCode_Init(info.get())) return nullptr;
@@ -79,6 +89,7 @@ const CompiledCodeInfo* CompiledCode_Load() {
     }
     info->stackTraceHead = StackTrace_HeadAddress();
     State().info = std::move(info);
+    Code_UpdateDirectCalls();
     // Member reads that find nothing on an object without prototype go on to the static
     // object of the running code.
     Variable_SetStaticObjectHook(CompiledCall_GetStaticObject);
@@ -341,11 +352,10 @@ static void Code_CallCompiled(QBObjectBase* self, QBObjectBase* other, const CCo
     function(self, other, &dropped.value, 0, nullptr);
 }
 
-// Off under "-oldexec": running a code record does nothing and succeeds.
-static bool s_codeExecution = true;
 
 void Code_SetExecutionEnabled(bool enabled) {
     s_codeExecution = enabled;
+    Code_UpdateDirectCalls();
 }
 
 bool Code_ExecutionEnabled() {
@@ -390,14 +400,6 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
     return Code_RaisePendingError();
 }
 
-CompiledFunction Code_DirectFunction(const CCode* code) {
-    if (!s_codeExecution || code == nullptr || CompiledCode_GetInfo() == nullptr ||
-        code->kind == CODE_KIND_CONSTANT)
-        return nullptr;
-    if (code->compiled == nullptr || code->IsScript()) return nullptr;
-    return code->compiled->function;
-}
-
 bool Code_ExecuteOrError(QBObjectBase* self, QBObjectBase* other, CCode* code, RValue* result, int argc) {
     if (Code_Execute(self, other, code, result, argc)) return true;
     Code_TakePendingError();
@@ -416,6 +418,7 @@ void Code_Shutdown() {
     State().table.clear();
     State().table.shrink_to_fit();
     State().info.reset();
+    Code_UpdateDirectCalls();
     g_CodeRunFlags.failed = false;
     State().pendingErrorText.clear();
 }

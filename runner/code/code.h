@@ -190,8 +190,9 @@ bool Code_ExecuteChecked(QBObjectBase* self, QBObjectBase* other, CCode* code, R
 // The compiled function an event handler's record calls with no result (a compiled record
 // that is neither a script nor a constant), or null (always null while code execution is
 // off). Passes that run one handler on many
-// instances call it through Code_ExecuteDirect and skip the per-run result handling.
-CompiledFunction Code_DirectFunction(const CCode* code);
+// instances call it through Code_ExecuteDirect and skip the per-run result handling. Inline:
+// every event a handler runs for asks it.
+inline CompiledFunction Code_DirectFunction(const CCode* code);
 // Runs a function found by Code_DirectFunction exactly as Code_ExecuteChecked runs its record,
 // and with argument_relative cleared, as every handler's run starts: one store clears the
 // run flags (code/code_run_flags.h) and argument_relative together.
@@ -210,6 +211,16 @@ bool Code_RaisePendingError();
 void Code_Shutdown();
 
 // ---- Inline details ------------------------------------------------------------------------
+
+// True while code execution is on and a compiled game is loaded: Code_DirectFunction's
+// condition besides the record itself. Kept by code.cpp wherever either changes.
+extern bool g_CodeDirectCalls;
+
+inline CompiledFunction Code_DirectFunction(const CCode* code) {
+    if (!g_CodeDirectCalls || code == nullptr || code->kind == CODE_KIND_CONSTANT) return nullptr;
+    if (code->compiled == nullptr || code->IsScript()) return nullptr;
+    return code->compiled->function;
+}
 
 inline bool Code_ExecuteDirect(CompiledFunction function, QBObjectBase* self, QBObjectBase* other) {
     CodeRun_ClearFlags();

@@ -298,6 +298,18 @@ inline bool IsResult(const RValue*, B) {
 
 // ---- Calls -----------------------------------------------------------------------------------
 
+namespace compiled_detail {
+
+// Builtin's general path, out of line: its argument pack and the call by index would make
+// every caller of the common path save and restore more registers.
+template <typename... A>
+[[gnu::noinline]] RValue* BuiltinByIndex(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
+    ArgPack<A...> pack(std::forward<A>(a)...);
+    return Builtin_CallByIndex(f.self, f.other, out, static_cast<int>(sizeof...(A)), fn.id, pack.Pointers());
+}
+
+}  // namespace compiled_detail
+
 // Built-in fn (by its bound id) with the frame's self and other: out := its result (null
 // drops it). The common call writes its arguments straight into the built-in's argument
 // frame, which is all a call by index does after its checks; a dropped result goes to a
@@ -330,8 +342,7 @@ RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
                                        counted);
         }
     }
-    compiled_detail::ArgPack<A...> pack(std::forward<A>(a)...);
-    return Builtin_CallByIndex(f.self, f.other, out, kCount, fn.id, pack.Pointers());
+    return compiled_detail::BuiltinByIndex(f, fn, out, std::forward<A>(a)...);
 }
 
 // A script called directly by its compiled function: out := its result.
@@ -368,6 +379,13 @@ inline RValue* MakeMethod(RValue* out, CompiledFunction fn, QBObjectBase* boundS
 
 // ---- Variables by slot id --------------------------------------------------------------------
 
+// The member reads and writes that are no plain own cell, out of line: a built-in variable
+// of an instance straight through the built-in table (its hot variables without the call
+// through it), everything else through Object_GetVar (with Member_Get's error when it
+// produced nothing) and Object_SetVar.
+void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out);
+void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value);
+
 // out := member var of object (a struct or instance; built-in variables of instances
 // included); a member that does not exist raises "Unable to get variable ...".
 inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out) {
@@ -376,8 +394,7 @@ inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out)
         out = *cell;
         return &out;
     }
-    if (object == nullptr || !Object_GetVar(object, var.id, ARRAY_NO_INDEX, &out))
-        Variable_ReportUnableToGet(object, var.id, ARRAY_NO_INDEX);
+    Member_GetOther(object, var.id, out);
     return &out;
 }
 // member var of object := value.
@@ -388,7 +405,7 @@ inline void Member_Set(QBObjectBase* object, const SlotRef& var, const RValue& v
             return;
         }
     }
-    Object_SetVar(object, var.id, ARRAY_NO_INDEX, &value);
+    Member_SetOther(object, var.id, value);
 }
 // out := var of the first active instance that target selects (object index, instance
 // id, -3 all) or of the global struct (-5).

@@ -82,13 +82,14 @@ const CSprite* PartSprite(int32_t index, const char* vectorMessage, const char* 
 }  // namespace
 
 FUNCTION_HANDLER(F_DrawSelf) {
-    CInstance* instance = Collision_SelfInstance(self);
+    CInstance* instance =
+        self != nullptr && self->objectKind == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(self) : nullptr;
     const CSprite* sprite = instance != nullptr ? Sprite_Get(instance->spriteIndex) : nullptr;
     if (sprite == nullptr) {
         Runtime_Error("Trying to draw non-existing sprite.");
         return;
     }
-    GR_Draw_Self(instance);
+    GR_Draw_SelfWithSprite(instance, *sprite);
 }
 
 FUNCTION_HANDLER(F_DrawSprite) {

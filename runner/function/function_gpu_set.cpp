@@ -13,8 +13,11 @@
 
 namespace {
 
+// The cache found once: the blend-mode switches around every sprite an effect draws would
+// otherwise call for it thousands of times a frame.
 RenderStateCache& Cache() {
-    return RenderState_Cache();
+    static RenderStateCache& cache = RenderState_Cache();
+    return cache;
 }
 
 void SetRender(int32_t state, int32_t value) {
@@ -68,12 +71,7 @@ void SetOneValue(RValue* result, QBObjectBase*, QBObjectBase*, int argc, RValue*
 // The cache is fetched once for the five states: effects that switch the blend mode around
 // every sprite they draw call this thousands of times a frame.
 void WriteBlend(int32_t src, int32_t dest, int32_t srcAlpha, int32_t destAlpha, bool separateAlpha) {
-    RenderStateCache& c = Cache();
-    RenderStateCache::SetRenderState(c, RS_srcblend, src);
-    RenderStateCache::SetRenderState(c, RS_destblend, dest);
-    RenderStateCache::SetRenderState(c, RS_srcblendalpha, srcAlpha);
-    RenderStateCache::SetRenderState(c, RS_destblendalpha, destAlpha);
-    RenderStateCache::SetRenderState(c, RS_sepalphaenable, separateAlpha ? 1 : 0);
+    RenderStateCache::SetBlendStates(Cache(), src, dest, srcAlpha, destAlpha, separateAlpha ? 1 : 0);
 }
 
 // The integers of either count separate arguments or one array of them (the array form

@@ -72,8 +72,15 @@ void GR_Draw_Sprite_Part(CInstance* self, int32_t sprite, float frame, float lef
 
 void GR_Draw_Self(CInstance* self) {
     const CSprite* sprite = self != nullptr ? Sprite_Get(self->spriteIndex) : nullptr;
-    if (sprite == nullptr) Runtime_Error("Trying to draw non-existing sprite.");
+    if (sprite == nullptr) {
+        Runtime_Error("Trying to draw non-existing sprite.");
+        return;  // errors trapped: nothing to draw
+    }
+    GR_Draw_SelfWithSprite(self, *sprite);
+}
+
+void GR_Draw_SelfWithSprite(CInstance* self, const CSprite& sprite) {
     DrawingInstance drawing(self);
-    sprite->Draw(self->GetImageIndex(), self->x, self->y, self->imageXScale, self->imageYScale,
-                 self->imageAngle, self->imageBlend, self->imageAlpha);
+    sprite.Draw(self->GetImageIndexOf(&sprite), self->x, self->y, self->imageXScale, self->imageYScale,
+                self->imageAngle, self->imageBlend, self->imageAlpha);
 }

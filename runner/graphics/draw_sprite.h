@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CInstance;
+class CSprite;
 
 // A frame below 0 means the instance's image index. A sprite index naming no sprite raises
 // "Unable to render sprite %d\n".
@@ -19,6 +20,8 @@ void GR_Draw_Sprite_Part(CInstance* self, int32_t sprite, float frame, float lef
 // The instance's own sprite with its image index, position, scales, angle, blend and alpha;
 // "Trying to draw non-existing sprite." when it has none.
 void GR_Draw_Self(CInstance* self);
+// GR_Draw_Self for a caller that has found the instance's sprite already.
+void GR_Draw_SelfWithSprite(CInstance* self, const CSprite& sprite);
 
 // The instance being drawn, or null.
 CInstance* GR_Drawing_Instance();

@@ -132,7 +132,3 @@ void Matrix_BuildRotationZ(float* out, float degrees) {
     out[4] = std::sin(a);
     out[5] = std::cos(a);
 }
-
-void Matrix_TransformPoint(const float* m, float x, float y, float z, float* out) {
-    for (int c = 0; c < 3; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
-}

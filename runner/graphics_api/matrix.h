@@ -20,5 +20,8 @@ void Matrix_BuildPerspective(float* out, float width, float height, float nearZ,
 void Matrix_BuildPerspectiveFov(float* out, float fov, float aspect, float nearZ, float farZ);
 // Rotation about z by degrees.
 void Matrix_BuildRotationZ(float* out, float degrees);
-// (x, y, z, 1) x m: the first three components into out.
-void Matrix_TransformPoint(const float* m, float x, float y, float z, float* out);
+// (x, y, z, 1) x m: the first three components into out. Inline: every sprite drawn is
+// culled by its transformed centre.
+inline void Matrix_TransformPoint(const float* m, float x, float y, float z, float* out) {
+    for (int c = 0; c < 3; ++c) out[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
+}

@@ -81,6 +81,28 @@ struct RenderStateCache {
         c.currentRender[index] = value;
         Summarise(c);
     }
+    // The five blend states (source and destination factors, their alpha pair, the
+    // separate-alpha switch) as five SetRenderState calls set them, summarised once: effects
+    // that switch the blend mode around every sprite they draw come here thousands of times
+    // a frame.
+    static void SetBlendStates(RenderStateCache& c, int32_t src, int32_t dest, int32_t srcAlpha, int32_t destAlpha,
+                               int32_t separateAlpha) {
+        const int32_t values[] = {src, dest, srcAlpha, destAlpha, separateAlpha};
+        static constexpr int32_t kIndices[] = {RS_srcblend, RS_destblend, RS_srcblendalpha, RS_destblendalpha,
+                                               RS_sepalphaenable};
+        uint64_t dirty = c.renderDirty;
+        bool changed = false;
+        for (int i = 0; i < 5; ++i) {
+            const int32_t index = kIndices[i], value = values[i];
+            if (c.currentRender[index] == value) continue;
+            const uint64_t bit = uint64_t{1} << index;
+            dirty = value != c.committedRender[index] ? (dirty | bit) : (dirty & ~bit);
+            c.currentRender[index] = value;
+            changed = true;
+        }
+        c.renderDirty = dirty;
+        if (changed) Summarise(c);
+    }
     // summary := whether anything is dirty.
     static void Summarise(RenderStateCache& c) {
         c.summary = c.renderDirty | ((c.samplerDirty[0] | c.samplerDirty[1]) != 0 ? 1u : 0u);

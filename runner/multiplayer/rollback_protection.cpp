@@ -4,7 +4,7 @@
 
 static const char* const kNoError = "No error";
 
-static bool s_protectionOn = false;
+bool g_RollbackProtectionOn = false;
 static int32_t s_readOnlyCount = 0;
 
 // Held as a string so a caller's buffer may be released after it is set.
@@ -14,11 +14,7 @@ static std::string& ErrorText() {
 }
 
 void Rollback_SetProtection(bool on) {
-    s_protectionOn = on;
-}
-
-bool Rollback_IsProtectionOn() {
-    return s_protectionOn;
+    g_RollbackProtectionOn = on;
 }
 
 void Rollback_EnterReadOnly() {
@@ -34,7 +30,7 @@ int32_t Rollback_GetReadOnlyCount() {
 }
 
 bool Rollback_IsReadOnly() {
-    return s_protectionOn && s_readOnlyCount > 0;
+    return g_RollbackProtectionOn && s_readOnlyCount > 0;
 }
 
 const char* Rollback_GetErrorText() {
@@ -46,7 +42,7 @@ void Rollback_SetErrorText(const char* text) {
 }
 
 void Rollback_ResetProtection() {
-    s_protectionOn = false;
+    g_RollbackProtectionOn = false;
     s_readOnlyCount = 0;
     ErrorText() = kNoError;
 }

@@ -10,8 +10,9 @@
 
 // Turns the checks of managed objects on or off (off at start).
 void Rollback_SetProtection(bool on);
-// True while the checks of managed objects are on.
-bool Rollback_IsProtectionOn();
+// True while the checks of managed objects are on. Inline: every member write of compiled
+// code asks.
+inline bool Rollback_IsProtectionOn();
 // Enters a read-only phase (phases nest: the counter grows by one).
 void Rollback_EnterReadOnly();
 // Leaves a read-only phase (the counter never goes below 0).
@@ -26,6 +27,13 @@ const char* Rollback_GetErrorText();
 void Rollback_SetErrorText(const char* text);
 // Returns the protection to its start state: off, counter 0, "No error".
 void Rollback_ResetProtection();
+
+// The switch itself; written only through Rollback_SetProtection and the reset.
+extern bool g_RollbackProtectionOn;
+
+inline bool Rollback_IsProtectionOn() {
+    return g_RollbackProtectionOn;
+}
 
 // A read-only phase for one scope, left also when a script error passes through.
 class RollbackReadOnlyScope {

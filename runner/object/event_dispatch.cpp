@@ -17,12 +17,18 @@ CurrentEventValues CurrentEvent;
 
 namespace {
 
+// The error reports' event context, found once (every handler's run sets it).
+EventContext& DispatchReportContext() {
+    static EventContext& context = Event_Context();
+    return context;
+}
+
 // Sets the current event (and the error reports' copy of it) for one handler's run and
 // puts both back on every exit, a script error passing through included.
 class CurrentEventScope {
 public:
     CurrentEventScope(int32_t type, int32_t subtype, int32_t objectIndex)
-        : context_(Event_Context()),
+        : context_(DispatchReportContext()),
           saved_(CurrentEvent),
           savedContext_{context_.type, context_.subtype, context_.objectIndex} {
         CurrentEvent = CurrentEventValues{type, subtype, objectIndex};

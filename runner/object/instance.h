@@ -112,6 +112,9 @@ public:
     // image_index: rescaled when the sprite's frame count changed since the last read,
     // so an animation keeps its relative position.
     float GetImageIndex();
+    // The same for a caller that has the instance's sprite already (Sprite_Get(spriteIndex),
+    // null when there is none).
+    float GetImageIndexOf(const CSprite* sprite);
     // image_number: the frame count of the instance's sprite (0 without sprite).
     float GetImageNumber();
     // Alarm i, or -1 for i outside 0 to 11.

@@ -25,9 +25,16 @@ float Object_GetDepth(QBObjectBase* object) {
 // ---- Image index and count -------------------------------------------------------------
 
 float CInstance::GetImageIndex() {
+    // The kind first: a struct passed as an instance has no sprite field to read.
     if (objectKind != OBJECT_KIND_INSTANCE) return 0.0f;
-    const InstanceEngineHooks& hooks = Instance_GetEngineHooks();
-    const CSprite* sprite = Sprite_Get(spriteIndex);
+    return GetImageIndexOf(Sprite_Get(spriteIndex));
+}
+
+float CInstance::GetImageIndexOf(const CSprite* sprite) {
+    if (objectKind != OBJECT_KIND_INSTANCE) return 0.0f;
+    // Only a skeleton's instance uses the hooks (every drawn instance comes here).
+    static const InstanceEngineHooks kNoHooks{};
+    const InstanceEngineHooks& hooks = skeleton != nullptr ? Instance_GetEngineHooks() : kNoHooks;
     int32_t frames = 0;
     if (sprite != nullptr) {
         const bool animated = skeleton != nullptr && sprite->kind == SPRITE_KIND_SKELETON;

@@ -41,6 +41,10 @@ void CEvent::Load(int32_t codeIndex) {
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
     ArgumentRelativeCleared cleared;
+    // A compiled handler (nearly every one) is called as a dispatch pass calls it, without
+    // the result value and the record's run that a script or constant record needs.
+    if (CompiledFunction direct = Code_DirectFunction(code.get())) [[likely]]
+        return Code_ExecuteDirect(direct, self, other);
     ResultValue result;
     return Code_ExecuteChecked(self, other, code.get(), &result.value, 1);
 }

@@ -44,6 +44,8 @@ void Table_Empty(BuiltinVariableTable& t) {
     std::memset(static_cast<void*>(t.entries), 0, sizeof t.entries);
     t.count = 0;
     t.fastIdCount = 0;
+    t.imageAlphaId = -1;
+    t.imageBlendId = -1;
     Names().names.reset();
     ++Names().changes;
 }
@@ -96,6 +98,8 @@ void Variable_BuiltIn_RegisterInstance() {
 void Variable_BuiltIn_RegisterGlobals() {
     g_BuiltinVariables.firstGlobalId = g_BuiltinVariables.count;
     g_BuiltinVariables.fastIdCount = Table_HasFastIds(g_BuiltinVariables) ? BUILTIN_FAST_ID_COUNT : 0;
+    g_BuiltinVariables.imageAlphaId = Variable_StandardImageAlphaId();
+    g_BuiltinVariables.imageBlendId = Variable_StandardImageBlendId();
     // ---- Global group (variable/global_variables_*.cpp) ----
     Variable_RegisterGlobalVariables();
     // Then the rollback group.

@@ -13,9 +13,9 @@
 //
 // Every variable access of compiled code passes through the lookups and conversions
 // here, so the short ones are inline (at the end of this header). The instance group's
-// first thirteen variables (x, y, the motion fields) are the ones game code touches most:
-// their ids are fixed by the group's order, so a read or a write of a number reaches the
-// field without the call through the table, with exactly the setter's effects.
+// first thirteen variables (x, y, the motion fields) and image_alpha and image_blend are the
+// ones game code touches most: a read or a write of a number reaches the field without the
+// call through the table, with exactly the setter's effects.
 #pragma once
 
 #include <cfloat>
@@ -26,6 +26,7 @@
 #include "code/member_names.h"
 #include "code/object.h"
 #include "code/value.h"
+#include "code/value_convert.h"
 #include "object/instance.h"
 
 // Entries the table can hold.
@@ -136,6 +137,15 @@ inline float CInstance::*Variable_FastField(int32_t id);
 // instance (SetPosition), the speeds and direction recompute the other pair, the rest
 // store the field.
 inline void Variable_SetFastField(CInstance* instance, int32_t id, float f);
+// Two more hot variables, whose ids depend on the group's order: image_alpha and image_blend,
+// which every drawn sprite's tint and fade write. Read and written directly while the table
+// holds the group's own accessors for them (Variable_BuiltIn_RegisterGlobals checks).
+// The hot read of id on instance (an instance): out := the value, true; false for any other id.
+inline bool Variable_GetHot(CInstance* instance, int32_t id, RValue* out);
+// The hot write of id on instance (an instance) with the setter's effects, true; false, with
+// nothing done, for any other id and for a value the setter would convert (not a number, and
+// for image_blend a number below 0 or not a number).
+inline bool Variable_SetHot(CInstance* instance, int32_t id, const RValue* value);
 
 // ---- Conversions of getters and setters --------------------------------------------------
 
@@ -176,6 +186,8 @@ struct BuiltinVariableTable {
     int32_t firstGlobalId;  // the first id of the global group
     uint32_t fastIdCount;   // BUILTIN_FAST_ID_COUNT while the fast ids name the instance
                             // group's first variables, else 0
+    int32_t imageAlphaId = -1;  // image_alpha's id while it has the group's own accessors, else -1
+    int32_t imageBlendId = -1;  // image_blend's likewise
 };
 extern BuiltinVariableTable g_BuiltinVariables;
 
@@ -246,11 +258,47 @@ inline const BuiltinVariable* Variable_GetBuiltinEntry(int32_t id) {
 // the values stay in registers and are saved only around the rare call itself. The
 // price: a read of any other variable makes one call more (the getter is called, not
 // jumped to), a smaller cost than what the hot reads gain.
-inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
-    if (Variable_IsFastId(id) && Variable_IsInstanceObject(self)) [[likely]] {
-        Value_InitReal(out, static_cast<double>(self->*Variable_FastField(id)));
+inline bool Variable_GetHot(CInstance* instance, int32_t id, RValue* out) {
+    if (Variable_IsFastId(id)) [[likely]] {
+        Value_InitReal(out, static_cast<double>(instance->*Variable_FastField(id)));
         return true;
     }
+    const BuiltinVariableTable& t = g_BuiltinVariables;
+    if (id < 0) return false;
+    if (id == t.imageAlphaId) {
+        Value_InitReal(out, static_cast<double>(instance->imageAlpha));
+        return true;
+    }
+    if (id == t.imageBlendId) {
+        Value_InitReal(out, static_cast<double>(instance->imageBlend));
+        return true;
+    }
+    return false;
+}
+
+inline bool Variable_SetHot(CInstance* instance, int32_t id, const RValue* value) {
+    if (value == nullptr || Value_Kind(value) != VALUE_NUMBER) return false;
+    if (Variable_IsFastId(id)) [[likely]] {
+        Variable_SetFastField(instance, id, Variable_NarrowToFloat(value->real));
+        return true;
+    }
+    const BuiltinVariableTable& t = g_BuiltinVariables;
+    if (id < 0) return false;
+    if (id == t.imageAlphaId) {
+        instance->SetImageAlpha(Variable_NarrowToFloat(value->real));
+        return true;
+    }
+    // The setter's colour rule for a number not below 0: the low 32 bits of its truncation.
+    if (id == t.imageBlendId && value->real >= 0.0) {
+        instance->SetImageBlend(static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncToInt64(value->real))));
+        return true;
+    }
+    return false;
+}
+
+inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out) {
+    if (Variable_IsInstanceObject(self) && Variable_GetHot(self, id, out)) [[likely]]
+        return true;
     const BuiltinTableResult result = Variable_GetBuiltinFromTable(self, id, arrayIndex, out);
     if (result == BUILTIN_TABLE_RAISED) [[unlikely]]
         Variable_RethrowHeld();
@@ -260,11 +308,8 @@ inline bool Variable_GetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex,
 inline bool Variable_SetBuiltin(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value) {
     // A number written to a hot variable of an instance; anything else (a value to convert,
     // which may raise) takes the setter.
-    if (Variable_IsFastId(id) && value != nullptr && Value_Kind(value) == VALUE_NUMBER &&
-        Variable_IsInstanceObject(self)) [[likely]] {
-        Variable_SetFastField(self, id, Variable_NarrowToFloat(value->real));
+    if (Variable_IsInstanceObject(self) && Variable_SetHot(self, id, value)) [[likely]]
         return true;
-    }
     const BuiltinTableResult result = Variable_SetBuiltinFromTable(self, id, arrayIndex, value);
     if (result == BUILTIN_TABLE_RAISED) [[unlikely]]
         Variable_RethrowHeld();

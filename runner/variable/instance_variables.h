@@ -10,6 +10,13 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
+
 // Registers the group's variables in the group's fixed order (so every run gives every
 // name the same id).
 void Variable_RegisterInstanceVariables();
+
+// The ids of image_alpha and image_blend when the table holds this group's own accessors for
+// them (the rules the direct path of variable/builtin_variable.h copies), else -1.
+int32_t Variable_StandardImageAlphaId();
+int32_t Variable_StandardImageBlendId();

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 #include "sprite/sprite.h"
+#include "variable/builtin_variable.h"
+#include "variable/instance_variables.h"
 #include "variable/instance_variables_internal.h"
 
 // A side of the bounding box, recomputed first when it is stale.
@@ -153,4 +155,22 @@ static const InstanceVariableDef kImage[] = {
 
 std::span<const InstanceVariableDef> InstanceVariables_Image() {
     return kImage;
+}
+
+// The id of name when its entry, in the instance group, has exactly these accessors.
+static int32_t IdWithAccessors(const char* name, BuiltinGetter getter, BuiltinSetter setter) {
+    const int32_t id = Variable_FindBuiltinId(name);
+    const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+    return entry != nullptr && Variable_IsInstanceBuiltin(id) && entry->getter == getter && entry->setter == setter
+               ? id
+               : -1;
+}
+
+int32_t Variable_StandardImageAlphaId() {
+    return IdWithAccessors("image_alpha", InstVar_GetFloat<&CInstance::imageAlpha>,
+                           InstVar_SetThrough<&CInstance::SetImageAlpha>);
+}
+
+int32_t Variable_StandardImageBlendId() {
+    return IdWithAccessors("image_blend", GV_ImageBlend, SV_ImageBlend);
 }

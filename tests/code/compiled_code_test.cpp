@@ -306,6 +306,12 @@ TEST_F(CompiledCodeTest, ScriptsGetAResultAndEventsOnlySelfAndOther) {
     EXPECT_EQ(TextOf(result), "constant");
     EXPECT_EQ(g_run.calls, 3);
 
+    // Only the event record has a function to call directly.
+    EXPECT_NE(Code_DirectFunction(&event), nullptr);
+    EXPECT_EQ(Code_DirectFunction(&script), nullptr);
+    EXPECT_EQ(Code_DirectFunction(&constant), nullptr);
+    EXPECT_EQ(Code_DirectFunction(nullptr), nullptr);
+
     // With code execution off nothing runs, and every run succeeds.
     Code_SetExecutionEnabled(false);
     EXPECT_TRUE(Code_Execute(self, other, &script, &result, 0));
@@ -319,6 +325,7 @@ TEST_F(CompiledCodeTest, ScriptsGetAResultAndEventsOnlySelfAndOther) {
     Code_Shutdown();
     EXPECT_TRUE(Code_Execute(self, other, &script, &result, 0));
     EXPECT_EQ(g_run.calls, 3);
+    EXPECT_EQ(Code_DirectFunction(&event), nullptr);
     Value_Destroy(&result);
 }
 

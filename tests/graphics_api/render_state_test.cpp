@@ -44,6 +44,36 @@ TEST(RenderStateCacheTest, DirtyBitsFollowCurrentAgainstCommitted) {
     EXPECT_EQ(RenderStateCache::GetCommittedSamplerState(*c, 3, SS_magfilter), 1);
 }
 
+// The five blend states set at once leave the cache as five single settings do: for every
+// mix of values equal to or different from the current and the committed ones, with other
+// states dirty or not, and a sampler dirty or not (the summary's bit 0).
+TEST(RenderStateCacheTest, BlendStatesSetAtOnceAreTheFiveSingleSettings) {
+    const int32_t indices[] = {RS_srcblend, RS_destblend, RS_srcblendalpha, RS_destblendalpha, RS_sepalphaenable};
+    for (int mask = 0; mask < (1 << 5); ++mask) {
+        for (int start = 0; start < 3; ++start) {
+            auto single = std::make_unique<RenderStateCache>(Fresh());
+            // A start apart from the committed values: some blend states already changed,
+            // another state dirty, a sampler dirty.
+            if (start >= 1) {
+                RenderStateCache::SetRenderState(*single, RS_destblend, 9);
+                RenderStateCache::SetRenderState(*single, RS_zfunc, 3);
+            }
+            if (start == 2) RenderStateCache::SetSamplerState(*single, 0, SS_magfilter, 7);
+            auto atOnce = std::make_unique<RenderStateCache>(*single);
+            // Bit i of mask: state i takes its committed value again, else a new one.
+            int32_t values[5];
+            for (int i = 0; i < 5; ++i)
+                values[i] = (mask >> i) & 1 ? single->committedRender[indices[i]] : 40 + i;
+            for (int i = 0; i < 5; ++i) RenderStateCache::SetRenderState(*single, indices[i], values[i]);
+            RenderStateCache::SetBlendStates(*atOnce, values[0], values[1], values[2], values[3], values[4]);
+            EXPECT_EQ(atOnce->renderDirty, single->renderDirty) << "mask " << mask << " start " << start;
+            EXPECT_EQ(atOnce->summary, single->summary) << "mask " << mask << " start " << start;
+            for (int i = 0; i < RS_COUNT; ++i)
+                EXPECT_EQ(atOnce->currentRender[i], single->currentRender[i]) << "state " << i << " mask " << mask;
+        }
+    }
+}
+
 TEST(RenderStateCacheTest, ResetRestoresDefaultsButKeepsStateZero) {
     auto c = std::make_unique<RenderStateCache>(Fresh());
     RenderStateCache::SetRenderState(*c, 0, 77);

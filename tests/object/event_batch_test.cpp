@@ -3,6 +3,7 @@
 // dispatch state given back.
 #include <string>
 
+#include "../script_error_support.h"
 #include "code/error_report.h"
 #include "event_test_support.h"
 #include "run/command_line.h"
@@ -132,6 +133,62 @@ TEST_F(EventBatchTest, AnErrorRaisedInAPassEndsTheGameAndGivesTheDispatchStateBa
 
 TEST_F(EventBatchTest, ARunReportedFailedInAPassEndsTheGameAndGivesTheDispatchStateBack) {
     ExpectPassEndsTheGame(kFail, 1);
+}
+
+// One handler's run outside a pass: a compiled record is called directly, and ends as the
+// record's general run does (argument_relative cleared for the run and put back, a reported
+// failure raised, the flags as they were left), for a table of bodies and starting states.
+TEST_F(EventBatchTest, AHandlersDirectRunEndsAsTheRecordsGeneralRun) {
+    CObjectKW* object = MakeObject(0);
+    Link();
+    CInstance* instance = MakeInstance(0);
+    // The general run, as a handler's run went before the direct call.
+    auto general = [](CEvent& event, CInstance* self) {
+        const bool saved = Event_GetArgumentRelative();
+        Event_SetArgumentRelative(false);
+        struct Restore {
+            bool saved;
+            ~Restore() { Event_SetArgumentRelative(saved); }
+        } restore{saved};
+        RValue result{};
+        Value_InitUnset(&result);
+        struct Release {
+            RValue* value;
+            ~Release() { Value_Free(value); }
+        } release{&result};
+        return Code_ExecuteChecked(self, self, event.code.get(), &result, 1);
+    };
+    const int32_t bodies[] = {kLog, kFail, kRaise, kSetRelative};
+    for (int32_t body : bodies) {
+        for (bool trapped : {false, true}) {
+            for (bool relative : {false, true}) {
+                std::string outcome[2];
+                for (int form = 0; form < 2; ++form) {
+                    CEvent event(object->index);
+                    event.Load(body);
+                    g_Seen.clear();
+                    g_RelativeSeen.clear();
+                    Error_SetTrapped(trapped);
+                    Error_SetRaised(false);
+                    Event_SetArgumentRelative(relative);
+                    bool ran = false;
+                    const std::string error = errortest::ErrorOf([&] {
+                        ran = form == 0 ? event.Execute(instance, instance) : general(event, instance);
+                    });
+                    Error_SetTrapped(false);
+                    outcome[form] = error + " ran " + std::to_string(ran) + " seen " + std::to_string(g_Seen.size()) +
+                                    " raised " + std::to_string(Error_WasRaised()) + " failed " +
+                                    std::to_string(g_CodeRunFlags.failed) + " relative " +
+                                    std::to_string(Event_GetArgumentRelative()) + " relative seen " +
+                                    std::to_string(g_RelativeSeen.size() == 1 && !g_RelativeSeen[0]);
+                }
+                EXPECT_EQ(outcome[0], outcome[1]) << "body " << body << (trapped ? " trapped" : "")
+                                                  << (relative ? " relative" : "");
+            }
+        }
+    }
+    Error_SetRaised(false);
+    Event_SetArgumentRelative(false);
 }
 
 }  // namespace

@@ -356,6 +356,19 @@ TEST_F(SpriteDrawGLTest, AMissingFrameWritesItsErrorLineAndAMissingSpriteRaises)
     EXPECT_NE(text.find("Error attempting to draw sprite spr_test\n"), std::string::npos) << text;
     EXPECT_THROW(GR_Draw_Sprite(nullptr, 99, 0, 0, 0), QBQVLException);
     EXPECT_THROW(GR_Draw_Self(nullptr), QBQVLException);
+    // With errors trapped the missing sprite is reported and nothing is drawn.
+    auto* spriteless = new CInstance(0, 0, 100001, -1, false);
+    spriteless->spriteIndex = 99;
+    Error_SetTrapped(true);
+    Error_SetRaised(false);
+    GR_Draw_Self(spriteless);
+    EXPECT_TRUE(Error_WasRaised());
+    Error_SetRaised(false);
+    GR_Draw_Self(nullptr);
+    EXPECT_TRUE(Error_WasRaised());
+    Error_SetTrapped(false);
+    Error_SetRaised(false);
+    Instance_Destroy(spriteless);
 }
 
 TEST_F(SpriteDrawGLTest, PartTiledGeneralAndFourCornerDrawsRefuseANineSliceSprite) {

@@ -1,8 +1,10 @@
-// The direct reads and writes of the instance group's hot variables (x, y and the motion
-// fields) against the table's own getters and setters: for every such variable and a table
-// of values (the awkward ones included) both paths leave twin instances bit for bit alike,
-// with the same box, dirty-list and skeleton behaviour; values of other kinds, selves that
-// are not instances and a table not filled by the standard registrars keep to the table.
+// The direct reads and writes of the instance group's hot variables (x, y, the motion
+// fields, image_alpha and image_blend) against the table's own getters and setters: for every
+// such variable and a table of values (the awkward ones included) both paths leave twin
+// instances bit for bit alike, with the same box, dirty-list, plain-draw and skeleton
+// behaviour; values of other kinds, selves that are not instances and a table not filled by
+// the standard registrars keep to the table. Compiled code's member access, which takes an
+// instance's built-in variables straight to the table, ends as the general access does.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "../script_error_support.h"
 #include "code/array.h"
+#include "code/compiled_support.h"
 #include "code/script_error.h"
 #include "code/struct.h"
 #include "code/value.h"
+#include "code/variable_access.h"
+#include "multiplayer/rollback_protection.h"
 #include "object/instance_test_support.h"
 #include "variable/builtin_variable.h"
 
@@ -29,6 +35,9 @@ using insttest::MakeObject;
 // compared exactly).
 struct InstanceDigest {
     uint32_t fields[BUILTIN_FAST_ID_COUNT];
+    uint32_t alpha;
+    uint32_t blend;
+    uint32_t xscale;
     uint32_t flags;
     bool inDirtyList;
 
@@ -39,6 +48,9 @@ InstanceDigest Digest(CInstance* instance) {
     InstanceDigest d{};
     for (int32_t id = 0; id < BUILTIN_FAST_ID_COUNT; ++id)
         d.fields[id] = std::bit_cast<uint32_t>(instance->*Variable_FastField(id));
+    d.alpha = std::bit_cast<uint32_t>(instance->imageAlpha);
+    d.blend = instance->imageBlend;
+    d.xscale = std::bit_cast<uint32_t>(instance->imageXScale);
     d.flags = instance->instanceFlags;
     d.inDirtyList = instance->inDirtyList;
     return d;
@@ -47,7 +59,9 @@ InstanceDigest Digest(CInstance* instance) {
 std::string Describe(const InstanceDigest& d) {
     std::string text;
     for (uint32_t bits : d.fields) text += std::to_string(std::bit_cast<float>(bits)) + " ";
-    return text + "flags " + std::to_string(d.flags) + (d.inDirtyList ? " dirty" : "");
+    text += "alpha " + std::to_string(std::bit_cast<float>(d.alpha)) + " blend " + std::to_string(d.blend) +
+            " xscale " + std::to_string(std::bit_cast<float>(d.xscale));
+    return text + " flags " + std::to_string(d.flags) + (d.inDirtyList ? " dirty" : "");
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -58,6 +72,17 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNumbers[] = {0.0,  -0.0, 1.0,      -90.0, 90.0, 270.0, 360.0,  720.0, -720.0, 45.0,
                            0.1,  1e-5, 3.000001, 1e30,  1e39, -1e39, kInf,   -kInf, kNaN,   1e-40,
                            10.0, 20.0, 3.0,      -3.0,  1e10, 180.0, 359.99, 4e9,   -4e9};
+
+// Numbers for the tint and fade besides those: white and other colours, fractions that
+// truncate, the 32-bit wrap, and values far past it.
+const double kColourNumbers[] = {16777215.0, 16777214.9, 255.5, 0.75, 4294967295.0, 4294967296.0,
+                                 4294967301.5, 1.8446744073709552e19, 9.3e18, -1.0, -0.5, -4294967296.0};
+
+// A getter of no standard rule.
+bool CustomGetterForTest(CInstance*, int32_t, RValue* out) {
+    Value_InitReal(out, 0.25);
+    return true;
+}
 
 class BuiltinFastPath : public insttest::InstanceTest {
 protected:
@@ -128,6 +153,66 @@ TEST_F(BuiltinFastPath, WritesLeaveTheInstanceAsTheSetterDoes) {
                     << "\n  table  " << Describe(Digest(viaTable)) << "\n  direct "
                     << Describe(Digest(direct));
             }
+        }
+    }
+}
+
+// The image variables' ids depend on the group's order: the table finds them as it fills.
+TEST_F(BuiltinFastPath, TheImageTintAndFadeAreHotWhileTheyHaveTheGroupsAccessors) {
+    const int32_t alpha = Variable_FindBuiltinId("image_alpha");
+    const int32_t blend = Variable_FindBuiltinId("image_blend");
+    ASSERT_GE(alpha, BUILTIN_FAST_ID_COUNT);
+    EXPECT_EQ(g_BuiltinVariables.imageAlphaId, alpha);
+    EXPECT_EQ(g_BuiltinVariables.imageBlendId, blend);
+    CInstance* instance = Twin(100001, false);
+    RValue out{};
+    RValue negative{};
+    Value_InitReal(&negative, -1.0);
+    // An id that names nothing is no hot variable, however the table stands.
+    EXPECT_FALSE(Variable_GetHot(instance, -1, &out));
+    EXPECT_FALSE(Variable_SetHot(instance, -1, &negative));
+    Variable_FreeBuiltins();
+    EXPECT_EQ(g_BuiltinVariables.imageAlphaId, -1);
+    EXPECT_FALSE(Variable_GetHot(instance, -1, &out));
+    // The name alone is not enough: another getter keeps the table's path.
+    ASSERT_TRUE(Variable_AddBuiltin("image_alpha", CustomGetterForTest, nullptr));
+    Variable_BuiltIn_RegisterGlobals();
+    EXPECT_EQ(g_BuiltinVariables.imageAlphaId, -1);
+    EXPECT_FALSE(Variable_GetHot(instance, 0, &out));
+    Variable_BuiltIn_Init();
+    EXPECT_EQ(g_BuiltinVariables.imageAlphaId, alpha);
+}
+
+TEST_F(BuiltinFastPath, ImageWritesAndReadsAreTheGettersAndSetters) {
+    int32_t nextId = 100001;
+    for (const char* name : {"image_alpha", "image_blend"}) {
+        const int32_t id = Variable_FindBuiltinId(name);
+        const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+        ASSERT_NE(entry, nullptr);
+        std::vector<double> numbers(std::begin(kNumbers), std::end(kNumbers));
+        numbers.insert(numbers.end(), std::begin(kColourNumbers), std::end(kColourNumbers));
+        for (double d : numbers) {
+            CInstance* viaTable = Twin(nextId++, false);
+            CInstance* direct = Twin(nextId++, false);
+            // From the plain draw (white, opaque) and from a tinted, faded start.
+            for (CInstance* i : {viaTable, direct}) {
+                i->SetImageAlpha(d == 1.0 ? 0.5f : 1.0f);
+                i->SetImageBlend(d == 16777215.0 ? 0x123456 : 0xFFFFFF);
+            }
+            RValue value{};
+            Value_InitReal(&value, d);
+            ASSERT_TRUE(entry->setter(viaTable, ARRAY_NO_INDEX, &value));
+            ASSERT_TRUE(Variable_SetBuiltin(direct, id, ARRAY_NO_INDEX, &value));
+            EXPECT_EQ(Digest(viaTable), Digest(direct)) << name << " := " << d << "\n  table  "
+                                                        << Describe(Digest(viaTable)) << "\n  direct "
+                                                        << Describe(Digest(direct));
+            RValue read{};
+            RValue readDirect{};
+            Value_InitUnset(&read);
+            ASSERT_TRUE(entry->getter(direct, ARRAY_NO_INDEX, &read));
+            ASSERT_TRUE(Variable_GetBuiltin(direct, id, ARRAY_NO_INDEX, &readDirect));
+            EXPECT_EQ(readDirect.kind, read.kind) << name << " after " << d;
+            EXPECT_EQ(readDirect.i64, read.i64) << name << " after " << d;
         }
     }
 }
@@ -241,6 +326,71 @@ TEST_F(BuiltinFastPath, ATableFilledAnotherWayHasNoDirectPath) {
     // Registered again, the direct path comes back.
     Variable_BuiltIn_Init();
     EXPECT_TRUE(Variable_IsFastId(BUILTIN_ID_X));
+}
+
+// Compiled code's member access against the general one, on twin instances: every hot
+// variable, a built-in the table serves (image_xscale), a read-only one, values of other
+// kinds and a global built-in's id (a member on an instance) end alike, reads and errors
+// included; under rollback protection a refused write is refused by both.
+TEST_F(BuiltinFastPath, CompiledMemberAccessOfBuiltinsEndsAsTheGeneralAccess) {
+    struct Form {
+        const char* name;
+        void (*get)(QBObjectBase*, int32_t, RValue*);
+        void (*set)(QBObjectBase*, int32_t, const RValue*);
+    };
+    const Form forms[] = {
+        {"compiled", [](QBObjectBase* o, int32_t id, RValue* out) { Member_Get(o, SlotRef{nullptr, id}, *out); },
+         [](QBObjectBase* o, int32_t id, const RValue* v) { Member_Set(o, SlotRef{nullptr, id}, *v); }},
+        {"general",
+         [](QBObjectBase* o, int32_t id, RValue* out) {
+             if (!Object_GetVar(o, id, ARRAY_NO_INDEX, out)) Variable_ReportUnableToGet(o, id, ARRAY_NO_INDEX);
+         },
+         [](QBObjectBase* o, int32_t id, const RValue* v) { Object_SetVar(o, id, ARRAY_NO_INDEX, v); }},
+    };
+    std::vector<int32_t> ids;
+    for (int32_t id = 0; id < BUILTIN_FAST_ID_COUNT; ++id) ids.push_back(id);
+    for (const char* name : {"image_alpha", "image_blend", "image_xscale", "image_number", "undefined"})
+        ids.push_back(Variable_FindBuiltinId(name));
+    RValue values[6]{};
+    Value_InitReal(&values[0], 2.5);
+    Value_InitReal(&values[1], -7.0);
+    Value_InitReal(&values[2], kNaN);
+    Value_InitBool(&values[3], true);
+    Value_InitInt64(&values[4], 400);
+    Value_InitString(&values[5], "twelve");
+    std::vector<std::string> seen[2];
+    for (int f = 0; f < 2; ++f) {
+        CInstance* instance = Twin(100001 + f, false);
+        for (int32_t id : ids) {
+            for (const RValue& value : values) {
+                std::string line = std::to_string(id) + " := " + std::to_string(value.kind) + ": ";
+                line += errortest::ErrorOf([&] { forms[f].set(instance, id, &value); });
+                RValue read{};
+                Value_InitUnset(&read);
+                line += " / " + errortest::ErrorOf([&] { forms[f].get(instance, id, &read); }) + " -> " +
+                        std::to_string(read.kind) + "/" + std::to_string(read.flags) + "/" +
+                        (Value_Kind(&read) == VALUE_STRING ? std::string(read.str->text) : std::to_string(read.i64));
+                Value_Free(&read);
+                line += " | " + Describe(Digest(instance));
+                seen[f].push_back(line);
+            }
+        }
+        // A managed instance in a read-only phase refuses the write of a hot variable.
+        object_->SetName("obj_managed");
+        object_->flags |= OBJECT_DEF_MANAGED;
+        Rollback_SetProtection(true);
+        {
+            const RollbackReadOnlyScope readOnly;
+            seen[f].push_back(errortest::ErrorOf([&] { forms[f].set(instance, BUILTIN_ID_X, &values[0]); }));
+        }
+        Rollback_SetProtection(false);
+        object_->flags &= ~static_cast<uint32_t>(OBJECT_DEF_MANAGED);
+        seen[f].push_back(Describe(Digest(instance)));
+    }
+    Value_Free(&values[5]);
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (size_t i = 0; i < seen[0].size(); ++i) EXPECT_EQ(seen[0][i], seen[1][i]);
+    EXPECT_NE(seen[0][seen[0].size() - 2].find("read-only"), std::string::npos) << seen[0][seen[0].size() - 2];
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// Compiled code's member reads and writes past the inline plain-cell copy (Member_Get and
+// Member_Set): the built-in variables of an instance, which game code reads and writes all
+// the time (positions, speeds, the tint and fade of what it draws), go straight to the
+// built-in table instead of through the general member access, which would only find them
+// there itself after its own checks.
+#include "code/compiled_support.h"
+
+#include "code/member_names.h"
+#include "code/variable_access.h"
+#include "multiplayer/rollback_protection.h"
+#include "variable/builtin_variable.h"
+
+namespace {
+
+// The instance whose built-in variable id names, else null (a struct's id is a member, and so
+// is a global built-in's id on an instance).
+CInstance* MemberBuiltinOwner(QBObjectBase* object, int32_t id) {
+    if (object == nullptr || object->objectKind != OBJECT_KIND_INSTANCE || !Variable_IsInstanceBuiltin(id))
+        return nullptr;
+    return static_cast<CInstance*>(object);
+}
+
+}  // namespace
+
+void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
+    if (CInstance* instance = MemberBuiltinOwner(object, id)) [[likely]] {
+        // Object_GetVar's own path for a built-in: the result reset, then the getter.
+        Value_Destroy(&out);
+        Value_InitUnset(&out);
+        out.flags = 0;
+        if (Variable_GetBuiltin(instance, id, ARRAY_NO_INDEX, &out)) return;
+    } else if (object != nullptr && Object_GetVar(object, id, ARRAY_NO_INDEX, &out)) {
+        return;
+    }
+    Variable_ReportUnableToGet(object, id, ARRAY_NO_INDEX);
+}
+
+void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
+    // Under rollback protection a write may be refused: Object_SetVar makes the checks.
+    if (CInstance* instance = MemberBuiltinOwner(object, id); instance != nullptr && !Rollback_IsProtectionOn())
+        [[likely]] {
+        if (Variable_SetHot(instance, id, &value)) return;
+    }
+    Object_SetVar(object, id, ARRAY_NO_INDEX, &value);
+}
