@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "floor_window.h"
+
 namespace {
 
 const char* const kVertex = R"(#version 330 core
@@ -116,26 +118,9 @@ void DrawQuad(GLuint program, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int w = argc > 2 ? std::atoi(argv[1]) : 800;
-    const int h = argc > 2 ? std::atoi(argv[2]) : 450;
-    if (w <= 0 || h <= 0) {
-        std::fprintf(stderr, "usage: startup_draw_floor <width> <height>\n");
-        return 1;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
-    if (context == nullptr) {
-        std::fprintf(stderr, "no GL window: %s\n", SDL_GetError());
-        return 1;
-    }
+    int w = 0, h = 0;
+    startup_floor::FloorWindow floor;
+    if (!startup_floor::OpenFloorWindow(argc, argv, "startup_draw_floor", &w, &h, &floor)) return 1;
     const GLuint program = MakeProgram();
     if (program == 0) {
         std::fprintf(stderr, "the floor's program does not build on this driver\n");
@@ -144,12 +129,5 @@ int main(int argc, char** argv) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     DrawQuad(program, w, h);
-    SDL_GL_SwapWindow(window);
-    std::printf("first frame\n");
-    std::fflush(stdout);
-    std::getchar();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return 0;
+    return startup_floor::PresentAndClose(floor);
 }

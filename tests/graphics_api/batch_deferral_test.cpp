@@ -11,6 +11,8 @@
 #include "graphics_api/batch_deferral.h"
 #include "graphics_api/plain_vertex_stage.h"
 #include "graphics_api/vertex_builder.h"
+#include "graphics/filter_shader_fixture.h"
+#include "shader_test_support.h"
 
 namespace batch_deferral_test {
 
@@ -213,21 +215,8 @@ TEST(BatchDeferralTest, TheAreaMeetsABoxThatSharesAPixelWithAnyOfItsBoxes) {
     EXPECT_FALSE(area.Meets({20, 20, 10, 10})) << "an empty box meets nothing";
 }
 
-// The vertex stage game shaders come with, as their files hold it.
-const char* kGameStage = R"(#version 330 core
-// The plain sprite vertex: row vectors times the world-view-projection matrix.
-layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
-    v_colour = in_COLOR0;
-    v_uv = in_TEXCOORD0;
-}
-)";
+// The plain stage, as the game's shader files and the filter fixture write it.
+const std::string kGameStage = filtertest::kVertex;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
@@ -238,17 +227,7 @@ TEST(BatchDeferralTest, AVertexStageIsPlainOnlyWhenItsTextIsThePlainOneBarCommen
     EXPECT_TRUE(PlainVertexStage_Is(kGameStage));
     EXPECT_TRUE(PlainVertexStage_Is(
         Replaced(kGameStage, "    v_colour = in_COLOR0;", "v_colour   =\tin_COLOR0; /* c */")));
-    const char* coloured = R"(#version 330 core
-layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_colour;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
-    v_colour = in_COLOR0;
-}
-)";
-    EXPECT_TRUE(PlainVertexStage_Is(coloured));
+    EXPECT_TRUE(PlainVertexStage_Is(shadertest::kInvertVertex)) << "the untextured form";
     const struct {
         const char* what;
         std::string text;

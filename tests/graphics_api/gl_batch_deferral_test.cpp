@@ -14,25 +14,14 @@
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/shader_table.h"
+#include "graphics/filter_shader_fixture.h"
 #include "shader_test_support.h"
 
 namespace gl_batch_deferral_test {
 
 namespace {
 
-const char* kPlainVertex = R"(#version 330 core
-layout(std140, row_major) uniform kw_Globals_vs { mat4 kw_Matrices[5]; } kw_Globals;
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-    gl_Position = vec4(in_POSITION0, 1.0) * kw_Globals.kw_Matrices[4];
-    v_colour = in_COLOR0;
-    v_uv = in_TEXCOORD0;
-}
-)";
+const char* const kPlainVertex = filtertest::kVertex;
 // Rows shifted sideways by a wave that runs with Time, tinted.
 const char* kSwayPixel = R"(#version 330 core
 layout(std140) uniform Sway_ps { float Time; } Sway;
