@@ -188,6 +188,14 @@ static bool SetInstanceBuiltin(CInstance* instance, int32_t id, int32_t index, c
     return entry->setter(instance, index, const_cast<RValue*>(value));
 }
 
+// Whether the prototype chain defines a property named id (whose setter takes a write of
+// id on object).
+static bool InheritsProperty(QBObjectBase* object, int32_t id) {
+    RValue* inherited = nullptr;
+    FindInChain(object, id, &inherited);
+    return inherited != nullptr && Value_IsPropertyObject(inherited);
+}
+
 // A new own member that takes a whole value holding no reference, where the object has no
 // cell for id: unless the prototype chain defines a property of that name (whose setter
 // takes the write), the cell is made and the value stored, which is all the element store
@@ -195,9 +203,7 @@ static bool SetInstanceBuiltin(CInstance* instance, int32_t id, int32_t index, c
 // False, with nothing made, when a property is found or the cell cannot be made. Out of
 // line: inlined, it made every member write save more registers, the hot ones included.
 [[gnu::noinline]] static bool StorePlainInNewCell(QBObjectBase* object, int32_t id, const RValue* value) {
-    RValue* inherited = nullptr;
-    FindInChain(object, id, &inherited);
-    if (inherited != nullptr && Value_IsPropertyObject(inherited)) return false;
+    if (InheritsProperty(object, id)) return false;
     const RValue plain = *value;  // value may lie in the member map the new cell moves
     RValue* cell = object->AllocAbsentSlot(id);
     if (cell == nullptr) return false;
@@ -250,10 +256,7 @@ static bool IsFreshPlainRun(QBObjectBase* object, const int32_t* ids, const RVal
             return false;
         for (uint32_t j = 0; j < i; ++j)
             if (ids[j] == ids[i]) return false;
-        if (!chain) continue;
-        RValue* inherited = nullptr;
-        FindInChain(object, ids[i], &inherited);
-        if (inherited != nullptr && Value_IsPropertyObject(inherited)) return false;
+        if (chain && InheritsProperty(object, ids[i])) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "graphics_api/deferral_facts.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "graphics_api/device_texture.h"
@@ -18,10 +19,11 @@ namespace {
 int32_t PositionOffset(int32_t format) {
     switch (format) {
         case VERTEX_FORMAT_COLOURED:
+            return static_cast<int32_t>(offsetof(VertexColoured, x));
         case VERTEX_FORMAT_NORMAL_TEXTURED:
-            return 0;
+            return static_cast<int32_t>(offsetof(VertexNormalTextured, x));
         case VERTEX_FORMAT_TEXTURED:
-            return 12;
+            return static_cast<int32_t>(offsetof(VertexTextured, x));
         default:
             return -1;
     }

@@ -75,33 +75,28 @@ struct RenderStateCache {
     // committed. Inline: effects that switch the blend mode around every sprite set five
     // states a switch, thousands of times a frame.
     static void SetRenderState(RenderStateCache& c, int32_t index, int32_t value) {
-        if (index < 0 || index >= RS_COUNT || c.currentRender[index] == value) return;
+        if (index < 0 || index >= RS_COUNT) return;
+        if (StoreRenderState(c, index, value)) Summarise(c);
+    }
+    // The five blend states (source and destination factors, their alpha pair, the
+    // separate-alpha switch) as five SetRenderState calls set them, summarised once.
+    static void SetBlendStates(RenderStateCache& c, int32_t src, int32_t dest, int32_t srcAlpha, int32_t destAlpha,
+                               int32_t separateAlpha) {
+        bool changed = StoreRenderState(c, RS_srcblend, src);
+        changed |= StoreRenderState(c, RS_destblend, dest);
+        changed |= StoreRenderState(c, RS_srcblendalpha, srcAlpha);
+        changed |= StoreRenderState(c, RS_destblendalpha, destAlpha);
+        changed |= StoreRenderState(c, RS_sepalphaenable, separateAlpha);
+        if (changed) Summarise(c);
+    }
+    // current[index] := value (index in range) with its dirty bit, not summarised; whether
+    // it changed.
+    static bool StoreRenderState(RenderStateCache& c, int32_t index, int32_t value) {
+        if (c.currentRender[index] == value) return false;
         const uint64_t bit = uint64_t{1} << index;
         c.renderDirty = value != c.committedRender[index] ? (c.renderDirty | bit) : (c.renderDirty & ~bit);
         c.currentRender[index] = value;
-        Summarise(c);
-    }
-    // The five blend states (source and destination factors, their alpha pair, the
-    // separate-alpha switch) as five SetRenderState calls set them, summarised once: effects
-    // that switch the blend mode around every sprite they draw come here thousands of times
-    // a frame.
-    static void SetBlendStates(RenderStateCache& c, int32_t src, int32_t dest, int32_t srcAlpha, int32_t destAlpha,
-                               int32_t separateAlpha) {
-        const int32_t values[] = {src, dest, srcAlpha, destAlpha, separateAlpha};
-        static constexpr int32_t kIndices[] = {RS_srcblend, RS_destblend, RS_srcblendalpha, RS_destblendalpha,
-                                               RS_sepalphaenable};
-        uint64_t dirty = c.renderDirty;
-        bool changed = false;
-        for (int i = 0; i < 5; ++i) {
-            const int32_t index = kIndices[i], value = values[i];
-            if (c.currentRender[index] == value) continue;
-            const uint64_t bit = uint64_t{1} << index;
-            dirty = value != c.committedRender[index] ? (dirty | bit) : (dirty & ~bit);
-            c.currentRender[index] = value;
-            changed = true;
-        }
-        c.renderDirty = dirty;
-        if (changed) Summarise(c);
+        return true;
     }
     // summary := whether anything is dirty.
     static void Summarise(RenderStateCache& c) {
