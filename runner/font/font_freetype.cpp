@@ -133,11 +133,11 @@ void AddGlyphRecords(CFontKW& font, GlyphCache& cache, FaceCodes& codes, FontGly
     }
 }
 
-}  // namespace
-
-void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
+// Builds the font from the file's bytes, which the face keeps (moved, not copied: a font file
+// is hundreds of kilobytes).
+void LoadFace(CFontKW& font, std::vector<uint8_t>&& bytes) {
     auto cache = std::make_unique<GlyphCache>();
-    cache->faceData.assign(data, data + size);
+    cache->faceData = std::move(bytes);
     FT_Library library = Font_Library();
     FT_Error e = library == nullptr
                      ? FT_Err_Invalid_Library_Handle
@@ -183,18 +183,20 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
         s /= 2;
     cache->spread = font.sdfSpread;
     cache->textureWidth = cache->textureHeight = s;
-    cache->textureId = FontTexture_Create(s, s, nullptr);
+    // White, fully transparent where no glyph is: a row takes memory once a cell is in it.
+    cache->textureId = FontTexture_CreateBlank(s, s, 0x00FFFFFFu);
     cache->texture = FontTexture_Device(cache->textureId);
-    if (cache->texture == nullptr) {
-        Runtime_Error("Couldn't initialise glyph cache due to missing texture");
-    } else {
-        auto* pixels = reinterpret_cast<uint32_t*>(cache->texture->pixels.get());
-        std::fill(pixels, pixels + static_cast<size_t>(s) * static_cast<size_t>(s), 0x00FFFFFFu);
-    }
+    if (cache->texture == nullptr) Runtime_Error("Couldn't initialise glyph cache due to missing texture");
     font.cellOf.assign(font.glyphs.size(), -1);
     font.textureId = cache->textureId;
     font.texelExpansion = 0.0f;
     font.cache = std::move(cache);
+}
+
+}  // namespace
+
+void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
+    LoadFace(font, std::vector<uint8_t>(data, data + size));
 }
 
 void Font_LoadFreeTypeFile(CFontKW& font, const char* file) {
@@ -203,5 +205,5 @@ void Font_LoadFreeTypeFile(CFontKW& font, const char* file) {
         DebugConsole_Printf("FreeType :: unable to find font file %s\n", file != nullptr ? file : "");
         return Invalid(font);
     }
-    Font_LoadFreeTypeBytes(font, bytes.data(), bytes.size());
+    LoadFace(font, std::move(bytes));
 }

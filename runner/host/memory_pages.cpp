@@ -58,3 +58,13 @@ bool Host_KeepFreedMemory() {
     return false;
 #endif
 }
+
+void* Host_MapZeroedPages(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void Host_UnmapZeroedPages(void* block, size_t bytes) {
+    if (block != nullptr && bytes != 0) munmap(block, bytes);
+}

@@ -28,3 +28,10 @@ bool Host_PrefaultPages(void* address, size_t bytes);
 // at every room start, would otherwise pay for every page of them each time. False when the
 // C library offers no such setting (the defaults then stay).
 bool Host_KeepFreedMemory();
+
+// A block of bytes of fresh zero pages straight from the system (null when it has none): a
+// page takes memory only at its first write, so a large block of which only a few parts
+// are ever written costs those parts alone. Reading a page never written gives zeros.
+// Given back with Host_UnmapZeroedPages and the same byte count.
+void* Host_MapZeroedPages(size_t bytes);
+void Host_UnmapZeroedPages(void* block, size_t bytes);
