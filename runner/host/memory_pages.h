@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The size of a huge page: the alignment and size a block needs to be backed by them.
 constexpr size_t kHostHugePageBytes = size_t{2} << 20;
@@ -35,3 +36,27 @@ bool Host_KeepFreedMemory();
 // Given back with Host_UnmapZeroedPages and the same byte count.
 void* Host_MapZeroedPages(size_t bytes);
 void Host_UnmapZeroedPages(void* block, size_t bytes);
+
+// Zeroed bytes whose pages take memory only once written: fresh zero pages (Host_MapZeroedPages)
+// for a block of 64 KiB or more, an ordinary zeroed block below that (or when the system has
+// no pages to give). For large buffers of which only a part is ever written.
+class HostZeroedBytes {
+public:
+    HostZeroedBytes() = default;
+    explicit HostZeroedBytes(size_t bytes);
+    ~HostZeroedBytes();
+    HostZeroedBytes(HostZeroedBytes&& other) noexcept;
+    HostZeroedBytes& operator=(HostZeroedBytes&& other) noexcept;
+    HostZeroedBytes(const HostZeroedBytes&) = delete;
+    HostZeroedBytes& operator=(const HostZeroedBytes&) = delete;
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void Release();
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};
