@@ -52,7 +52,7 @@ std::filesystem::path FindSystemFont(const std::string& name) {
 // The file's bytes from the save area, the bundle, then the system fonts ("name", then
 // "name.ttf"); false when none has it. The places are probed quietly: a name the sandbox
 // refuses is a missing font, reported once by the caller.
-bool ReadFontFile(const char* file, std::vector<uint8_t>* out) {
+bool ReadFontFile(const char* file, LoadSaveBlock* out, size_t* bytes) {
     int32_t size = 0;
     LoadSaveBlock block;
     if (LoadSave_SaveFileExistsQuiet(file)) {
@@ -65,8 +65,8 @@ bool ReadFontFile(const char* file, std::vector<uint8_t>* out) {
         if (!path.empty()) block = LoadSave_ReadWholeFile(path.c_str(), &size);
     }
     if (block == nullptr || size < 0) return false;
-    out->assign(reinterpret_cast<const uint8_t*>(block.get()),
-                reinterpret_cast<const uint8_t*>(block.get()) + size);
+    *out = std::move(block);
+    *bytes = static_cast<size_t>(size);
     return true;
 }
 
@@ -133,16 +133,13 @@ void AddGlyphRecords(CFontKW& font, GlyphCache& cache, FaceCodes& codes, FontGly
     }
 }
 
-}  // namespace
-
-void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
-    auto cache = std::make_unique<GlyphCache>();
-    cache->faceData.assign(data, data + size);
+// Builds the font from the size bytes at data, which the cache owns already (the face reads
+// them for its whole life).
+void LoadFace(CFontKW& font, std::unique_ptr<GlyphCache> cache, const uint8_t* data, size_t size) {
     FT_Library library = Font_Library();
     FT_Error e = library == nullptr
                      ? FT_Err_Invalid_Library_Handle
-                     : FT_New_Memory_Face(library, cache->faceData.data(),
-                                          static_cast<FT_Long>(cache->faceData.size()), 0, &cache->face);
+                     : FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &cache->face);
     if (e != 0) {
         cache->face = nullptr;
         DebugConsole_Printf("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e,
@@ -183,25 +180,33 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
         s /= 2;
     cache->spread = font.sdfSpread;
     cache->textureWidth = cache->textureHeight = s;
-    cache->textureId = FontTexture_Create(s, s, nullptr);
+    // White, fully transparent where no glyph is: a row takes memory once a cell is in it.
+    cache->textureId = FontTexture_CreateBlank(s, s, 0x00FFFFFFu);
     cache->texture = FontTexture_Device(cache->textureId);
-    if (cache->texture == nullptr) {
-        Runtime_Error("Couldn't initialise glyph cache due to missing texture");
-    } else {
-        auto* pixels = reinterpret_cast<uint32_t*>(cache->texture->pixels.get());
-        std::fill(pixels, pixels + static_cast<size_t>(s) * static_cast<size_t>(s), 0x00FFFFFFu);
-    }
+    if (cache->texture == nullptr) Runtime_Error("Couldn't initialise glyph cache due to missing texture");
     font.cellOf.assign(font.glyphs.size(), -1);
     font.textureId = cache->textureId;
     font.texelExpansion = 0.0f;
     font.cache = std::move(cache);
 }
 
+}  // namespace
+
+void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
+    auto cache = std::make_unique<GlyphCache>();
+    cache->faceData.assign(data, data + size);
+    const uint8_t* kept = cache->faceData.data();
+    LoadFace(font, std::move(cache), kept, size);
+}
+
 void Font_LoadFreeTypeFile(CFontKW& font, const char* file) {
-    std::vector<uint8_t> bytes;
-    if (file == nullptr || !ReadFontFile(file, &bytes)) {
+    auto cache = std::make_unique<GlyphCache>();
+    size_t size = 0;
+    if (file == nullptr || !ReadFontFile(file, &cache->faceFile, &size)) {
         DebugConsole_Printf("FreeType :: unable to find font file %s\n", file != nullptr ? file : "");
         return Invalid(font);
     }
-    Font_LoadFreeTypeBytes(font, bytes.data(), bytes.size());
+    // The block read is what the face keeps: a font file is hundreds of kilobytes.
+    const auto* kept = reinterpret_cast<const uint8_t*>(cache->faceFile.get());
+    LoadFace(font, std::move(cache), kept, size);
 }

@@ -7,15 +7,14 @@
 #include "graphics_api/texture_changes.h"
 #include "sprite/texture_table.h"
 
-int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba) {
-    if (w <= 0 || h <= 0 || w > kDeviceMaxTextureSize || h > kDeviceMaxTextureSize) return -1;
-    DeviceTexture* texture = GR_Texture_Create(w, h, 0, 0, 6);
+namespace {
+
+// The texture table slot of a new font texture (which the table then owns); -1 for none.
+int32_t TakeSlot(DeviceTexture* texture, int32_t w, int32_t h) {
     if (texture == nullptr || texture->pixels == nullptr) {
         if (texture != nullptr) GR_Texture_Delete(texture);
         return -1;
     }
-    if (rgba != nullptr)
-        std::memcpy(texture->pixels.get(), rgba, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     const int32_t id = Texture_AllocSlot();
     TextureEntry* entry = Texture_GetRecord(id);
     texture->id = id;
@@ -25,6 +24,25 @@ int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba) {
     entry->texelWidth = 1.0f / static_cast<float>(w);
     entry->texelHeight = 1.0f / static_cast<float>(h);
     return id;
+}
+
+bool SizeAllowed(int32_t w, int32_t h) {
+    return w > 0 && h > 0 && w <= kDeviceMaxTextureSize && h <= kDeviceMaxTextureSize;
+}
+
+}  // namespace
+
+int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba) {
+    if (!SizeAllowed(w, h)) return -1;
+    DeviceTexture* texture = GR_Texture_Create(w, h, 0, 0, 6);
+    if (texture != nullptr && texture->pixels != nullptr && rgba != nullptr)
+        std::memcpy(texture->pixels.get(), rgba, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    return TakeSlot(texture, w, h);
+}
+
+int32_t FontTexture_CreateBlank(int32_t w, int32_t h, uint32_t fill) {
+    if (!SizeAllowed(w, h)) return -1;
+    return TakeSlot(GR_Texture_CreateBlank(w, h, fill), w, h);
 }
 
 DeviceTexture* FontTexture_Device(int32_t id) {

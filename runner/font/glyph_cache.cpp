@@ -6,6 +6,7 @@
 #include "font/font.h"
 #include "font/font_texture.h"
 #include "graphics_api/device_texture.h"
+#include "graphics_api/gr_texture.h"
 #include "graphics_api/vertex_builder.h"
 
 namespace {
@@ -61,6 +62,7 @@ void GlyphCache::ClearRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (texture == nullptr || texture->pixels == nullptr) return;
     const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
     const int32_t x1 = std::min(textureWidth, x + w), y1 = std::min(textureHeight, y + h);
+    GR_Texture_FillRows(texture, y0, y1);
     auto* pixels = reinterpret_cast<uint32_t*>(texture->pixels.get());
     for (int32_t row = y0; row < y1; ++row) {
         std::fill(
@@ -73,6 +75,7 @@ void GlyphCache::ClearRect(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 void GlyphCache::CopyBitmap(const FT_Bitmap& b, int32_t x, int32_t y, int32_t rows) {
     if (texture == nullptr || texture->pixels == nullptr || b.buffer == nullptr) return;
+    GR_Texture_FillRows(texture, y, y + rows);
     auto* pixels = texture->pixels.get();
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t ty = y + r;

@@ -15,6 +15,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "support/load_save.h"
+
 class CFontKW;
 struct DeviceTexture;
 
@@ -45,7 +47,10 @@ public:
     }
 
     FT_Face face = nullptr;
-    std::vector<uint8_t> faceData;  // the font file, kept for the face's life
+    // The font file, kept for the face's life: the block it was read into, or a copy of
+    // the bytes it was given as.
+    LoadSaveBlock faceFile;
+    std::vector<uint8_t> faceData;
     // Per glyph: its face glyph index while its metrics are unread, else 0.
     std::vector<FT_UInt> unread;
     DeviceTexture* texture = nullptr;

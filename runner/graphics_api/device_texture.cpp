@@ -9,6 +9,7 @@
 #include "graphics_api/state_manager.h"
 #include "graphics_api/texture_changes.h"
 #include "graphics_api/vertex_builder.h"
+#include "host/memory_pages.h"
 
 namespace {
 struct TargetLevel {
@@ -37,6 +38,14 @@ void BindNone(GpuDevice* device, int32_t stage) {
     D3DStateManager_SetStageTexture(stage, false);
 }
 }  // namespace
+
+void CpuPixelsFree::operator()(uint8_t* pixels) const {
+    if (mappedBytes != 0) {
+        Host_UnmapZeroedPages(pixels, mappedBytes);
+    } else {
+        delete[] pixels;
+    }
+}
 
 void GR_D3D_BindTexture(int32_t stage, const DeviceTexture* texture, bool force) {
     if (stage < 0 || stage >= kTextureStages) return;

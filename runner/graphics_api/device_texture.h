@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "host/gpu.h"
 
@@ -31,6 +32,14 @@ constexpr uint32_t TEXTURE_CREATE_KEEP = 0x40;
 
 // The largest side of a texture the device makes.
 constexpr int32_t kDeviceMaxTextureSize = 16384;
+
+// Frees a CPU copy: with delete[], or for one made of fresh zero pages (mappedBytes of them,
+// GR_Texture_CreateBlank) by giving the pages back.
+struct CpuPixelsFree {
+    size_t mappedBytes = 0;
+    void operator()(uint8_t* pixels) const;
+};
+using CpuPixels = std::unique_ptr<uint8_t[], CpuPixelsFree>;
 
 struct DeviceTexture {
     int32_t format = 6;
@@ -62,7 +71,15 @@ struct DeviceTexture {
     // so that a small change costs a sub-rectangle update, not a new device texture.
     mutable int32_t changedX0 = 0, changedY0 = 0, changedX1 = 0, changedY1 = 0;
     // CPU copy: width x height pixels of the format's size (ordinary textures).
-    std::unique_ptr<uint8_t[]> pixels;
+    CpuPixels pixels;
+    // A CPU copy made blank (GR_Texture_CreateBlank): each row marked here still holds
+    // blankFill (8-bit RGBA) in value only, its memory never written, so a large texture of
+    // which only a few rows get pixels costs those rows alone. Every write and every read of
+    // rows goes through GR_Texture_FillRows first, which gives them their fill (a read of the
+    // whole copy when the device texture is made sends the fill from elsewhere instead).
+    // Empty: every row holds its pixels. Giving a row its fill changes no value: mutable.
+    mutable std::vector<bool> blankRows;
+    uint32_t blankFill = 0;
     // Encoded page bytes when pending (borrowed from the data file or the built-in images
     // unless ownsPage).
     const uint8_t* page = nullptr;

@@ -13,6 +13,7 @@
 #include "graphics_api/vertex_builder.h"
 #include "graphics_api/view.h"
 #include "graphics_api/white_texel.h"
+#include "host/memory_pages.h"
 #include "image/block_image.h"
 #include "image/page_pixels.h"
 #include "image/texture_page_format.h"
@@ -137,6 +138,41 @@ bool CreateFromBlocks(const DeviceTexture* texture, BlockFormat format) {
     return decoded != nullptr && CreateOnDevice(texture, decoded.get(), MIP_MODE_ANY);
 }
 
+// Rows of fill sent at once by UploadBlankCopy.
+constexpr int32_t kFillBandRows = 16;
+constexpr uint32_t kOpaqueWhitePixel = 0xFFFFFFFFu;
+// A blank copy at least this large is made of fresh zero pages, which take memory only
+// where rows are given pixels; a smaller one is an ordinary block.
+constexpr size_t kMappedBlankBytes = size_t{64} << 10;
+
+// Whether the device texture of a blank CPU copy can be made without reading its blank
+// rows: a single level of 8-bit RGBA. The white texel is then found in the copy as it is,
+// its blank rows zero, which gives what the filled rows would as long as the fill is not
+// opaque white itself (neither zero nor the fill is white).
+bool SendsFillSeparately(const DeviceTexture* texture, const void* pixels, const GpuTextureDesc& desc) {
+    return !texture->blankRows.empty() && pixels == texture->pixels.get() && desc.mipLevels == 1 &&
+           desc.format == GpuTextureFormat::RGBA8 && texture->blankFill != kOpaqueWhitePixel;
+}
+
+// Writes a blank copy into its new device texture: runs of rows with pixels from the copy,
+// blank ones from a band of the fill, so no blank row of the copy is read.
+HResult UploadBlankCopy(GpuDevice* device, const DeviceTexture* texture) {
+    const int32_t w = texture->width, h = texture->height;
+    const std::vector<uint32_t> band(size_t(w) * size_t(std::min(h, kFillBandRows)), texture->blankFill);
+    const size_t pitch = size_t(w) * 4;
+    for (int32_t y = 0; y < h;) {
+        const bool blank = texture->blankRows[size_t(y)];
+        int32_t end = y + 1;
+        while (end < h && texture->blankRows[size_t(end)] == blank && (!blank || end - y < kFillBandRows)) ++end;
+        const void* rows = blank ? static_cast<const void*>(band.data())
+                                 : static_cast<const void*>(texture->pixels.get() + size_t(y) * pitch);
+        const HResult hr = device->UpdateTexture(texture->handle, 0, 0, y, w, end - y, rows);
+        if (HR_Failed(hr)) return hr;
+        y = end;
+    }
+    return HR_S_OK;
+}
+
 bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mipMode) {
     GpuDevice* device = GR_D3D_Device();
     if (device == nullptr) return false;
@@ -152,11 +188,23 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     desc.mipLevels = pixels != nullptr ? MipLevels(texture, mipMode) : 1;
     const int32_t samples = GR_D3D_GetMultisample();
     if (desc.renderTarget && samples > 1 && samples <= device->MaxSamples()) desc.samples = samples;
+    const bool fillSeparately = SendsFillSeparately(texture, pixels, desc);
+    // Any other reading of the whole copy needs every row's pixels.
+    if (!fillSeparately && pixels == texture->pixels.get()) GR_Texture_FillRows(texture, 0, texture->height);
     GpuHandle handle = 0;
-    const HResult hr = device->CreateTexture2D(desc, pixels, &handle);
+    const HResult hr = device->CreateTexture2D(desc, fillSeparately ? nullptr : pixels, &handle);
     GR_CHECK(hr, "GR_D3D_Device->CreateTexture2D");
     if (HR_Failed(hr)) return false;
     texture->handle = handle;
+    if (fillSeparately) {
+        const HResult written = UploadBlankCopy(device, texture);
+        GR_CHECK(written, "GR_D3D_Context->UpdateSubresource");
+        if (HR_Failed(written)) {
+            device->Release(handle);
+            texture->handle = 0;
+            return false;
+        }
+    }
     GR_Texture_ForgetPendingChange(texture);  // the whole CPU copy is on the device now
     WhiteTexel_Learn(texture, pixels,
                      pixels != nullptr && desc.format == GpuTextureFormat::RGBA8 && !desc.renderTarget);
@@ -226,6 +274,7 @@ bool CopyBlocks(DeviceTexture* texture, int32_t w, int32_t h, const uint8_t* pix
             "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
         return false;
     }
+    GR_Texture_FillRows(texture, 0, texture->height);
     std::memcpy(texture->pixels.get(), pixels, std::min(bytes, length));
     if (texture->handle != 0) {
         GR_Texture_ReleaseDevice(texture);
@@ -276,6 +325,42 @@ DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit
     return texture;
 }
 
+DeviceTexture* GR_Texture_CreateBlank(int32_t width, int32_t height, uint32_t fill) {
+    if (width <= 0 || height <= 0) return nullptr;
+    DeviceTexture* texture = Track(new DeviceTexture);
+    width = std::min(width, GR_D3D_MaxTextureSize());
+    height = std::min(height, GR_D3D_MaxTextureSize());
+    const size_t bytes = CpuCopyBytes(6, width, height);
+    auto* mapped = bytes >= kMappedBlankBytes ? static_cast<uint8_t*>(Host_MapZeroedPages(bytes)) : nullptr;
+    if (mapped != nullptr) {
+        texture->pixels = CpuPixels(mapped, CpuPixelsFree{bytes});
+    } else {
+        texture->pixels.reset(new uint8_t[bytes]());
+    }
+    texture->width = width;
+    texture->height = height;
+    texture->blankFill = fill;
+    texture->blankRows.assign(size_t(height), true);
+    return texture;
+}
+
+void GR_Texture_FillRows(const DeviceTexture* texture, int32_t y0, int32_t y1) {
+    if (texture == nullptr || texture->blankRows.empty() || texture->pixels == nullptr) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, texture->height);
+    auto* pixels = reinterpret_cast<uint32_t*>(texture->pixels.get());
+    bool filled = false;
+    for (int32_t y = y0; y < y1; ++y) {
+        if (!texture->blankRows[size_t(y)]) continue;
+        uint32_t* row = pixels + size_t(y) * size_t(texture->width);
+        std::fill(row, row + texture->width, texture->blankFill);
+        texture->blankRows[size_t(y)] = false;
+        filled = true;
+    }
+    if (filled && std::find(texture->blankRows.begin(), texture->blankRows.end(), true) == texture->blankRows.end())
+        texture->blankRows.clear();
+}
+
 DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, TextureInfo* info, bool scaled) {
     PageInfo header;
     if (!TexturePage_ReadInfo(page, size, &header)) return nullptr;
@@ -314,6 +399,7 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
             "Graphics::CopySurface - source buffer does not have enough data for specified width/height\n");
         return false;
     }
+    GR_Texture_FillRows(texture, 0, texture->height);
     Pixels_CopyWithEdge(texture->pixels.get(), texture->width, texture->height, pixels, w, int32_t(rows),
                         bpp);
     if (texture->handle != 0) {
@@ -451,6 +537,7 @@ bool GR_Texture_UploadRect(const DeviceTexture* texture, int32_t x, int32_t y, i
         SetupD3DTexture(texture);
         return true;
     }
+    GR_Texture_FillRows(texture, box.srcY, box.srcY + box.height);
     const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
     std::vector<uint8_t> rows(size_t(box.width) * size_t(box.height) * bpp);
     const size_t pitch = size_t(texture->width) * bpp;

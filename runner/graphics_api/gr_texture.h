@@ -30,6 +30,16 @@ int32_t GR_Texture_BytesPerPixel(int32_t format);
 DeviceTexture* GR_Texture_Create(int32_t width, int32_t height, int32_t mipLimit, uint32_t flags,
                                  int32_t format);
 
+// A new 8-bit RGBA texture (format 6) whose every pixel is fill, clamped to the device limit
+// as GR_Texture_Create clamps: its CPU copy holds each row's fill in value only until the row
+// is first written or read (DeviceTexture::blankRows), so a large texture costs the memory
+// of the rows given pixels alone. Null when a side is not positive. Freed with
+// GR_Texture_Delete.
+DeviceTexture* GR_Texture_CreateBlank(int32_t width, int32_t height, uint32_t fill);
+// Gives the rows [y0, y1) of a blank CPU copy (clipped to it) their fill where they have none
+// yet, before they are written or read; nothing for any other texture.
+void GR_Texture_FillRows(const DeviceTexture* texture, int32_t y0, int32_t y1);
+
 // A pending texture over encoded page bytes ("RAW ", PNG, "fioq", "2zoq"), sized from the
 // header; null for any other container. The bytes are not copied.
 DeviceTexture* TexturePage_CreateDecoder(const uint8_t* page, size_t size, TextureInfo* info, bool scaled);

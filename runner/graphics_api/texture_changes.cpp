@@ -62,6 +62,7 @@ void GR_Texture_WritePendingChange(const DeviceTexture* texture) {
         return DropDeviceTexture(texture);
     const int32_t x = texture->changedX0, y = texture->changedY0;
     const int32_t w = texture->changedX1 - x, h = texture->changedY1 - y;
+    GR_Texture_FillRows(texture, y, y + h);
     const size_t bpp = size_t(GR_Texture_BytesPerPixel(texture->format));
     const size_t pitch = size_t(texture->width) * bpp, rowBytes = size_t(w) * bpp;
     std::vector<uint8_t> rows(rowBytes * size_t(h));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/gpu_frame_hash.h"
+#include "host/memory_pages.h"
 
 // Named rather than anonymous: the device's State holds these types.
 namespace frame_skip {
@@ -63,7 +64,7 @@ struct Obj {
     // Buffers: the shadow and how far the device's copy is behind it. Versions count the
     // game's writes; realVersion 0 means the device's copy is not known to be whole.
     GpuBufferDesc buffer;
-    std::vector<uint8_t> shadow;
+    HostZeroedBytes shadow;  // its pages take memory only once written
     uint64_t version = 1, realVersion = 0;
     uint64_t cleanVersion = 0;                         // the version `clean` belongs to
     std::vector<std::pair<uint32_t, uint32_t>> clean;  // ranges the device has as the shadow
@@ -563,7 +564,7 @@ HResult GpuFrameSkipDevice::CreateBuffer(const GpuBufferDesc& desc, const void* 
     if (HR_Failed(hr) || *out == 0) return hr;
     Obj& o = s_->Add(*out, Kind::Buffer);
     o.buffer = desc;
-    o.shadow.assign(desc.size, 0);
+    o.shadow = HostZeroedBytes(desc.size);
     if (initial != nullptr) {
         std::memcpy(o.shadow.data(), initial, desc.size);
         o.realVersion = o.version;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The largest side of a texture or back buffer made here.
+constexpr int32_t kLargestSide = 16384;
+
 GLenum BlendFactor(int32_t code) {
     switch (code) {
         case 2:
@@ -180,7 +183,7 @@ public:
         std::vector<GpuHandle> handles;
         for (auto& entry : objects_) handles.push_back(entry.first);
         for (GpuHandle h : handles) Release(h);
-        if (backBuffer_ != 0) DestroyTextureObject(backBufferObject_);
+        if (backBufferObject_.name != 0) DestroyTextureObject(backBufferObject_);
         if (compositeFramebuffer_ != 0) glDeleteFramebuffers(1, &compositeFramebuffer_);
         glDeleteVertexArrays(1, &vao_);
     }
@@ -251,6 +254,7 @@ public:
     }
 
     HResult ReadPixels(GpuHandle texture, int32_t x, int32_t y, int32_t w, int32_t h, void* out) override {
+        if (texture == 0 && !MakeBackBuffer()) return HR_E_OUTOFMEMORY;
         const Object* o = texture == 0 ? &backBufferObject_ : Find(texture, Kind::Texture);
         if (o == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0 || x > o->texture.width - w ||
             y > o->texture.height - h) {
@@ -499,6 +503,8 @@ public:
         if (o == nullptr || !o->texture.renderTarget) o = &backBufferObject_, texture = 0;
         target_ = texture;
         composite_ = false;
+        // A back buffer without storage yet is bound when it is made (MakeBackBuffer).
+        if (o == &backBufferObject_ && o->name == 0) return;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o->msFramebuffer != 0 ? o->msFramebuffer : o->framebuffer);
     }
 
@@ -544,12 +550,20 @@ public:
     }
 
     void ClearRenderTarget(const float rgba[4]) override {
+        // The whole of a back buffer not made yet: it is made with this clear.
+        if (BackBufferWaiting()) {
+            std::copy(rgba, rgba + 4, backBufferClear_);
+            backBufferClearPending_ = true;
+            return;
+        }
         ScopedClearState keep;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void ClearDepthStencil(float depth, uint8_t stencil) override {
+        if (BackBufferWaiting()) return;  // the back buffer has neither buffer
+
         // A single target's own buffer waits until a draw tests or writes it (and is made then
         // when it does not exist yet).
         Object* o = composite_ || target_ == 0 ? nullptr : Find(target_, Kind::Texture);
@@ -567,6 +581,7 @@ public:
         const Object* layout = Find(layout_, Kind::Layout);
         Program* program = ProgramFor(vs_, ps_);
         if (buffer == nullptr || layout == nullptr || program == nullptr || count == 0) return;
+        if (BackBufferWaiting() && !MakeBackBuffer()) return;
         if (depthStencilUsed_ && !composite_) {
             if (Object* target = Find(target_, Kind::Texture)) UseDepthBuffer(*target);
         }
@@ -632,20 +647,24 @@ public:
         *h = backBufferObject_.texture.height;
     }
 
+    // The new back buffer's storage is made at its first use (MakeBackBuffer), not here: the
+    // driver writes every byte of a texture it makes, and frames that reach the window
+    // straight from their screen texture (PresentTexture) never use the back buffer at all.
     HResult ResizeBuffers(int32_t w, int32_t h) override {
         if (w <= 0 || h <= 0) return HR_E_INVALIDARG;
-        GpuTextureDesc desc{w, h, true, false};
-        Object fresh;
-        if (!MakeTextureObject(desc, nullptr, &fresh)) return HR_E_OUTOFMEMORY;
-        if (backBuffer_ != 0) DestroyTextureObject(backBufferObject_);
-        backBufferObject_ = std::move(fresh);
-        backBuffer_ = 1;
+        if (w > kLargestSide || h > kLargestSide) return HR_E_OUTOFMEMORY;
+        if (backBufferObject_.name != 0) DestroyTextureObject(backBufferObject_);
+        backBufferObject_ = Object{};
+        backBufferObject_.kind = Kind::Texture;
+        backBufferObject_.texture = GpuTextureDesc{w, h, true, false};
+        backBufferClearPending_ = false;
         if (target_ == 0 && !composite_) SetRenderTarget(0);
         return HR_S_OK;
     }
 
     HResult Present(int32_t interval) override {
         if (context_->HasWindow()) {
+            if (!MakeBackBuffer()) return HR_E_OUTOFMEMORY;
             int ww = 0, wh = 0;
             context_->WindowSize(&ww, &wh);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, backBufferObject_.framebuffer);
@@ -690,7 +709,7 @@ public:
                 // order (WindowOrderLevel) is then copied as it is.
                 glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
                                   ww == w && wh == h ? GL_NEAREST : GL_LINEAR);
-            } else {
+            } else if (MakeBackBuffer()) {
                 glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferObject_.framebuffer);
                 glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             }
@@ -706,6 +725,34 @@ public:
     }
 
 private:
+    // The back buffer is the current target and has no storage yet.
+    bool BackBufferWaiting() const { return target_ == 0 && !composite_ && backBufferObject_.name == 0; }
+
+    // Makes the back buffer's storage if it has none, gives it the clear made while it had
+    // none (a fresh texture's contents otherwise, as one made at ResizeBuffers), and binds it
+    // for drawing when it is the current target. False when it cannot be made.
+    bool MakeBackBuffer() {
+        if (backBufferObject_.name != 0) return true;
+        Object fresh;
+        if (!MakeTextureObject(backBufferObject_.texture, nullptr, &fresh)) return false;
+        backBufferObject_ = std::move(fresh);
+        if (backBufferClearPending_) {
+            GLint draw = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferObject_.framebuffer);
+            {
+                ScopedClearState keep;
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glClearColor(backBufferClear_[0], backBufferClear_[1], backBufferClear_[2], backBufferClear_[3]);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+            backBufferClearPending_ = false;
+        }
+        if (target_ == 0 && !composite_) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backBufferObject_.framebuffer);
+        return true;
+    }
+
     // One set of PrepareDraws, into the bound scratch target, vertex array and buffer.
     void PrepareDraw(const GpuPreparedDraw& d) {
         const Object* layout = Find(d.layout, Kind::Layout);
@@ -793,7 +840,8 @@ private:
     // can be (WindowOrderLevel).
     static bool MakeTextureObject(const GpuTextureDesc& desc, const void* pixels, Object* o,
                                   bool windowOrder = false) {
-        if (desc.width <= 0 || desc.height <= 0 || desc.width > 16384 || desc.height > 16384) return false;
+        if (desc.width <= 0 || desc.height <= 0 || desc.width > kLargestSide || desc.height > kLargestSide)
+            return false;
         const KeepBoundTexture keep;
         o->kind = Kind::Texture;
         o->texture = desc;
@@ -1080,8 +1128,11 @@ private:
     std::unordered_map<GpuHandle, Object> objects_;
     std::unordered_map<uint64_t, Program> programs_;
     GpuHandle next_ = 1;
+    // The back buffer: its desc from ResizeBuffers, its GL objects once made (name != 0), and
+    // the clear made while it had none.
     Object backBufferObject_;
-    int backBuffer_ = 0;
+    bool backBufferClearPending_ = false;
+    float backBufferClear_[4] = {};
     GLuint vao_ = 0;
     // The framebuffer of several targets at once, what it holds, and whether it is bound.
     GLuint compositeFramebuffer_ = 0;

@@ -7,6 +7,7 @@
 #endif
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr size_t kPageBytes = 4096;
 constexpr int kHeapBlockLimit = 32 << 20;
 // The heap's free top is given back to the system only beyond this.
 constexpr int kKeptFreeBytes = 128 << 20;
+// HostZeroedBytes of at least this many bytes are fresh zero pages.
+constexpr size_t kMappedZeroedBytes = size_t{64} << 10;
 
 // The whole pages of pageBytes (a power of two) inside [address, address + bytes), as
 // [first, end); false when there is none or the range wraps the address space.
@@ -57,4 +60,50 @@ bool Host_KeepFreedMemory() {
 #else
     return false;
 #endif
+}
+
+void* Host_MapZeroedPages(size_t bytes) {
+    if (bytes == 0) return nullptr;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void Host_UnmapZeroedPages(void* block, size_t bytes) {
+    if (block != nullptr && bytes != 0) munmap(block, bytes);
+}
+
+HostZeroedBytes::HostZeroedBytes(size_t bytes) : size_(bytes) {
+    if (bytes >= kMappedZeroedBytes) data_ = static_cast<uint8_t*>(Host_MapZeroedPages(bytes));
+    mapped_ = data_ != nullptr;
+    if (!mapped_ && bytes != 0) data_ = new uint8_t[bytes]();
+}
+
+HostZeroedBytes::~HostZeroedBytes() {
+    Release();
+}
+
+HostZeroedBytes::HostZeroedBytes(HostZeroedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+HostZeroedBytes& HostZeroedBytes::operator=(HostZeroedBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+}
+
+void HostZeroedBytes::Release() {
+    if (mapped_) {
+        Host_UnmapZeroedPages(data_, size_);
+    } else {
+        delete[] data_;
+    }
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
 }

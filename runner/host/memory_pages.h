@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The size of a huge page: the alignment and size a block needs to be backed by them.
 constexpr size_t kHostHugePageBytes = size_t{2} << 20;
@@ -28,3 +29,34 @@ bool Host_PrefaultPages(void* address, size_t bytes);
 // at every room start, would otherwise pay for every page of them each time. False when the
 // C library offers no such setting (the defaults then stay).
 bool Host_KeepFreedMemory();
+
+// A block of bytes of fresh zero pages straight from the system (null when it has none): a
+// page takes memory only at its first write, so a large block of which only a few parts
+// are ever written costs those parts alone. Reading a page never written gives zeros.
+// Given back with Host_UnmapZeroedPages and the same byte count.
+void* Host_MapZeroedPages(size_t bytes);
+void Host_UnmapZeroedPages(void* block, size_t bytes);
+
+// Zeroed bytes whose pages take memory only once written: fresh zero pages (Host_MapZeroedPages)
+// for a block of 64 KiB or more, an ordinary zeroed block below that (or when the system has
+// no pages to give). For large buffers of which only a part is ever written.
+class HostZeroedBytes {
+public:
+    HostZeroedBytes() = default;
+    explicit HostZeroedBytes(size_t bytes);
+    ~HostZeroedBytes();
+    HostZeroedBytes(HostZeroedBytes&& other) noexcept;
+    HostZeroedBytes& operator=(HostZeroedBytes&& other) noexcept;
+    HostZeroedBytes(const HostZeroedBytes&) = delete;
+    HostZeroedBytes& operator=(const HostZeroedBytes&) = delete;
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void Release();
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};

@@ -79,8 +79,8 @@ TEST_F(GLTextTest, AFileFontDrawsItsCachedGlyphs) {
 
 // Glyphs rendered between draws, also while text of the font is still batched, go into the
 // cache texture the device already holds: the device texture stays the same one and ends up
-// holding exactly the CPU copy, and the frame is the one a texture made afresh from the CPU
-// copy draws.
+// holding exactly the CPU copy (its blank rows given their fill), and the frame is the one a
+// texture made afresh from the CPU copy draws.
 TEST_F(GLTextTest, NewGlyphsReachTheFontsOneCacheTextureAsCellUpdates) {
     const int32_t id = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
     ASSERT_GE(id, 0);
@@ -105,6 +105,9 @@ TEST_F(GLTextTest, NewGlyphsReachTheFontsOneCacheTextureAsCellUpdates) {
     const int32_t side = texture->width;
     std::vector<uint32_t> device(size_t(side) * size_t(side));
     ASSERT_EQ(GR_D3D_Device()->ReadPixels(texture->handle, 0, 0, side, side, device.data()), HR_S_OK);
+    // Rows no cell reached hold the cache's fill in value only: given it, the copy is whole.
+    EXPECT_FALSE(texture->blankRows.empty()) << "rows without cells take no memory";
+    GR_Texture_FillRows(texture, 0, side);
     EXPECT_EQ(std::memcmp(device.data(), texture->pixels.get(), device.size() * 4), 0)
         << "the device texture holds the CPU copy";
     GR_Texture_Flush(texture);

@@ -1,6 +1,7 @@
 // Huge-page advice: only the whole huge pages inside a range are advised (the system's map
 // of the process shows which areas carry the advice), and ranges that hold no whole huge
-// page, or none at all, are refused.
+// page, or none at all, are refused; prefaulting, kept freed memory, and zero pages that take
+// memory only where written.
 #include "host/memory_pages.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,25 @@ std::optional<bool> AdvisedAt(const void* address) {
             continue;
         }
         if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" hg") != std::string::npos;
+    }
+    return std::nullopt;
+}
+
+// The resident KiB ("Rss") of the area of the process's map holding address.
+std::optional<long> RssKiBAt(const void* address) {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+            continue;
+        }
+        if (inside && line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
     }
     return std::nullopt;
 }
@@ -153,6 +174,41 @@ TEST(MemoryPagesTest, FreedMemoryStaysForTheNextAllocation) {
 #else
     EXPECT_FALSE(Host_KeepFreedMemory());
 #endif
+}
+
+// Zero pages take memory only where written: reading the whole block gives zeros and leaves
+// its pages absent, a write makes its page alone present. A small block is an ordinary one,
+// zeroed as well, and a move hands the bytes over without copying or freeing them.
+TEST(HostMemoryPagesTest, ZeroedBytesTakePagesOnlyWhereWritten) {
+    constexpr size_t kPage = 4096, kPages = 64;
+    HostZeroedBytes big(kPages * kPage);
+    ASSERT_NE(big.data(), nullptr);
+    EXPECT_EQ(big.size(), kPages * kPage);
+    uint8_t* base = big.data();
+    // The area's resident memory (a page read but never written is the system's shared zero
+    // page, which counts for nobody); the area may hold neighbouring blocks, so only its
+    // change is looked at.
+    const std::optional<long> before = RssKiBAt(base);
+    ASSERT_TRUE(before.has_value());
+    unsigned sum = 0;
+    for (size_t i = 0; i < big.size(); ++i) sum += base[i];
+    EXPECT_EQ(sum, 0u);
+    EXPECT_EQ(RssKiBAt(base), before) << "reading takes no memory";
+    base[10 * kPage + 5] = 7;
+    EXPECT_EQ(RssKiBAt(base), *before + long{kPage / 1024}) << "a write takes its page alone";
+    HostZeroedBytes moved(std::move(big));
+    EXPECT_EQ(moved.data(), base);
+    EXPECT_EQ(big.data(), nullptr);
+    EXPECT_EQ(big.size(), 0u);
+    EXPECT_EQ(moved.data()[10 * kPage + 5], 7);
+    HostZeroedBytes small(100);
+    ASSERT_NE(small.data(), nullptr);
+    EXPECT_EQ(std::count(small.data(), small.data() + small.size(), 0), 100);
+    small = std::move(moved);
+    EXPECT_EQ(small.data(), base);
+    EXPECT_EQ(small.size(), kPages * kPage);
+    EXPECT_EQ(HostZeroedBytes(0).data(), nullptr);
+    EXPECT_EQ(Host_MapZeroedPages(0), nullptr);
 }
 
 }  // namespace
