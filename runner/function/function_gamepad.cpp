@@ -192,6 +192,20 @@ void AddMappingFileNamedBy(const char* variable) {
         GamepadMapping_ParseDatabase(std::string_view(block.get(), static_cast<size_t>(size)));
 }
 
+// The runner's own rows and every mapping SDL knows.
+void LoadBuiltinRows() {
+    GamepadMapping_ParseDatabase(kGamepadMappingTable);
+    GamepadMapping_ParseDatabase(HostJoystick_SdlMappings());
+}
+
+// Whether the environment names mappings of its own (SDL's list then holds them too).
+bool EnvironmentNamesMappings() {
+    for (const char* name :
+         {"SDL_GAMECONTROLLERCONFIG", "SDL_GAMECONTROLLERCONFIG_FILE", "RUNNER_GAMECONTROLLERDB"})
+        if (GetEnvUTF8(name).has_value()) return true;
+    return false;
+}
+
 // Later sources hide earlier rows for the same device: the runner's own rows, every mapping
 // SDL knows, the rows in the environment as SDL's own programs read them (every line of
 // SDL_GAMECONTROLLERCONFIG, then the file SDL_GAMECONTROLLERCONFIG_FILE names), the
@@ -199,15 +213,21 @@ void AddMappingFileNamedBy(const char* variable) {
 // beside the game). The sources that do not depend on the game are read into an empty
 // database only: every load of a data file registers the built-ins again, and the database
 // keeps its rows (connected pads point at them), so reading them again would only pile up
-// copies of thousands of rows.
+// copies of thousands of rows. Without mappings named by the environment, the built-in
+// rows wait for the database's first use (a pad seen, a mapping asked for): reading SDL's
+// starts its controller subsystem, milliseconds of every start-up that most runs never
+// need. The environment is read now either way, as it stands at registration.
 void LoadDatabase() {
-    if (GamepadMapping_DatabaseSize() == 0) {
-        GamepadMapping_ParseDatabase(kGamepadMappingTable);
-        GamepadMapping_ParseDatabase(HostJoystick_SdlMappings());
-        if (const std::optional<std::string> rows = GetEnvUTF8("SDL_GAMECONTROLLERCONFIG"))
-            GamepadMapping_ParseDatabase(*rows);
-        AddMappingFileNamedBy("SDL_GAMECONTROLLERCONFIG_FILE");
-        AddMappingFileNamedBy("RUNNER_GAMECONTROLLERDB");
+    if (GamepadMapping_DatabaseEmpty()) {
+        if (!EnvironmentNamesMappings()) {
+            GamepadMapping_DeferRows(LoadBuiltinRows);
+        } else {
+            LoadBuiltinRows();
+            if (const std::optional<std::string> rows = GetEnvUTF8("SDL_GAMECONTROLLERCONFIG"))
+                GamepadMapping_ParseDatabase(*rows);
+            AddMappingFileNamedBy("SDL_GAMECONTROLLERCONFIG_FILE");
+            AddMappingFileNamedBy("RUNNER_GAMECONTROLLERDB");
+        }
     }
     AddMappingFile("gamecontrollerdb.txt");
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/filesystem.h"
+#include "host/system.h"
 
 // realpath of path, or nothing.
 static std::optional<std::string> CanonicalPath(const std::string& path) {
@@ -46,6 +47,15 @@ HostLibrary Host_LibraryOpen(const char* fullPath, std::string* error) {
         *error = text != nullptr ? text : "unknown error";
     }
     return library;
+}
+
+HostLibrary Host_LibraryOpenBesideRunner(const char* fileName) {
+    const std::optional<std::string> executable = Host_ExecutablePath();
+    if (!executable) return nullptr;
+    const size_t slash = executable->rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : executable->substr(0, slash);
+    const std::optional<std::string> path = Host_LibraryResolveInFolder(folder.c_str(), fileName);
+    return path ? Host_LibraryOpen(path->c_str(), nullptr) : nullptr;
 }
 
 void* Host_LibrarySymbol(HostLibrary library, const char* name) {

@@ -19,6 +19,10 @@ std::optional<std::string> Host_LibraryResolveInFolder(const char* folder, const
 // Opens the library at fullPath with every symbol bound at once; null and *error (when
 // given) set to the system's explanation when it cannot be loaded.
 HostLibrary Host_LibraryOpen(const char* fullPath, std::string* error);
+// Opens the runner's own module called fileName, looked for in the runner executable's
+// folder (as Host_LibraryResolveInFolder resolves it); null when it is not there or cannot
+// be loaded.
+HostLibrary Host_LibraryOpenBesideRunner(const char* fileName);
 // The address of the export called name, or null.
 void* Host_LibrarySymbol(HostLibrary library, const char* name);
 // Drops one reference to the library (the system unloads it at the last one).

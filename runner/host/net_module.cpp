@@ -3,12 +3,10 @@
 // transfer fails at its connection and no TLS session starts, each saying why.
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "host/library.h"
 #include "host/net_module.h"
-#include "host/system.h"
 
 namespace {
 
@@ -25,19 +23,8 @@ NetModule& NetState() {
     return module;
 }
 
-// The folder of the runner executable ("" when it cannot be known).
-std::string NetModuleFolder() {
-    const std::optional<std::string> path = Host_ExecutablePath();
-    if (!path) return "";
-    const size_t slash = path->rfind('/');
-    return slash == std::string::npos ? "" : path->substr(0, slash);
-}
-
 const RunnerNetModuleTable* OpenNetModule() {
-    const std::optional<std::string> path =
-        Host_LibraryResolveInFolder(NetModuleFolder().c_str(), kNetModuleName);
-    if (!path) return nullptr;
-    HostLibrary library = Host_LibraryOpen(path->c_str(), nullptr);
+    HostLibrary library = Host_LibraryOpenBesideRunner(kNetModuleName);
     if (library == nullptr) return nullptr;
     const auto entry =
         reinterpret_cast<RunnerNetModule_TableFn>(Host_LibrarySymbol(library, "RunnerNetModule_Table"));

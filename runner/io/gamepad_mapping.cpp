@@ -41,6 +41,17 @@ constexpr const char* kKeyNames[kGamepadMappingKeyCount] = {
 // Oldest first: a new mapping is appended (a database of SDL's thousands of rows is built
 // in linear time) and lookups walk from the newest.
 std::vector<std::unique_ptr<GamepadMapping>> g_database;
+// Rows that wait for the database's first use, beneath every row added after them; null
+// when none wait.
+GamepadDeferredRows g_deferred = nullptr;
+
+// Parses the waiting rows before the database is read or added to, so they stay the oldest.
+void LoadDeferred() {
+    if (g_deferred == nullptr) return;
+    const GamepadDeferredRows load = g_deferred;
+    g_deferred = nullptr;
+    load();
+}
 
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -279,6 +290,7 @@ float getMappedPadValueForMappingInput(const GamepadMapping& mapping, int32_t ke
 }
 
 int32_t GamepadMapping_ParseDatabase(std::string_view text) {
+    LoadDeferred();
     int32_t added = 0;
     while (!text.empty()) {
         const size_t end = text.find_first_of("\r\n");
@@ -299,12 +311,14 @@ int32_t GamepadMapping_ParseDatabase(std::string_view text) {
 bool GamepadMapping_AddFromString(std::string_view text) {
     std::unique_ptr<GamepadMapping> mapping = GamepadMapping_Parse(text);
     if (mapping == nullptr) return false;
+    LoadDeferred();
     mapping->ownedByDatabase = true;
     g_database.push_back(std::move(mapping));
     return true;
 }
 
 const GamepadMapping* GamepadMapping_FindByGUID(std::string_view guid) {
+    LoadDeferred();
     for (auto it = g_database.rbegin(); it != g_database.rend(); ++it)
         if ((*it)->platform == kGamepadRunningPlatform && EqualNoCase((*it)->guid, guid)) return it->get();
     return nullptr;
@@ -321,6 +335,7 @@ std::string GamepadMapping_GUIDText(const uint8_t (&guid)[16]) {
 }
 
 std::string GamepadMapping_DatabaseText() {
+    LoadDeferred();
     std::string text;
     for (auto it = g_database.rbegin(); it != g_database.rend(); ++it)
         text += GamepadMapping_ToText(**it) + "\n";
@@ -328,9 +343,23 @@ std::string GamepadMapping_DatabaseText() {
 }
 
 void GamepadMapping_ClearDatabase() {
+    g_deferred = nullptr;
     g_database.clear();
 }
 
 size_t GamepadMapping_DatabaseSize() {
+    LoadDeferred();
     return g_database.size();
+}
+
+void GamepadMapping_DeferRows(GamepadDeferredRows load) {
+    if (!g_database.empty()) {
+        load();
+        return;
+    }
+    g_deferred = load;
+}
+
+bool GamepadMapping_DatabaseEmpty() {
+    return g_deferred == nullptr && g_database.empty();
 }

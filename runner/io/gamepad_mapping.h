@@ -125,3 +125,11 @@ std::string GamepadMapping_DatabaseText();
 void GamepadMapping_ClearDatabase();
 // The number of mappings in the database.
 size_t GamepadMapping_DatabaseSize();
+// Parses rows into the database.
+using GamepadDeferredRows = void (*)();
+// Has `load` parse its rows at the database's first use (any of the calls above but the
+// clearing, which drops them unparsed), as if it had run now: its rows stay beneath every
+// row added later. On a database that already has rows it runs at once.
+void GamepadMapping_DeferRows(GamepadDeferredRows load);
+// True when the database has no rows and none wait to be parsed.
+bool GamepadMapping_DatabaseEmpty();

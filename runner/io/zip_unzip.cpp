@@ -1,7 +1,5 @@
 #include "io/zip_unzip.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,20 +9,23 @@
 
 #include "code/console.h"
 #include "host/filesystem.h"
+#include "io/zip_module.h"
 #include "support/load_save.h"
 
 namespace {
-// Discards a read-only archive when it goes out of scope.
+// Closes a read-only archive when it goes out of scope.
 struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    const RunnerZipModuleTable* zip;
+    void operator()(ZipModuleArchive* archive) const { zip->close(archive); }
 };
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Archive = std::unique_ptr<ZipModuleArchive, ArchiveCloser>;
 
 // Closes an entry when it goes out of scope.
 struct EntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    const RunnerZipModuleTable* zip;
+    void operator()(ZipModuleEntry* entry) const { zip->closeEntry(entry); }
 };
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+using Entry = std::unique_ptr<ZipModuleEntry, EntryCloser>;
 }  // namespace
 
 bool ZipFile_IsSafeEntryName(const char* name) {
@@ -42,23 +43,16 @@ bool ZipFile_IsSafeEntryName(const char* name) {
     }
 }
 
-// Opens the archive from its resolved path; null when it cannot be opened or read.
-static Archive OpenArchive(const char* archivePath) {
+// Opens the archive from its resolved path; null when it cannot be opened or read, or the
+// zip module cannot be loaded.
+static Archive OpenArchive(const RunnerZipModuleTable* zip, const char* archivePath) {
     FILE* stream = LoadSave_OpenFile(archivePath, "rb");
-    if (stream == nullptr) return nullptr;
-    zip_error_t error;
-    zip_error_init(&error);
-    // The source owns the stream from here on and closes it.
-    zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
-    if (source == nullptr) {
+    if (stream == nullptr) return Archive(nullptr, {zip});
+    if (zip == nullptr) {
         std::fclose(stream);
-        zip_error_fini(&error);
-        return nullptr;
+        return Archive(nullptr, {zip});
     }
-    Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-    if (archive == nullptr) zip_source_free(source);
-    zip_error_fini(&error);
-    return archive;
+    return Archive(zip->open(stream), {zip});
 }
 
 // Bytes read from an entry at a time.
@@ -68,64 +62,63 @@ constexpr uint64_t kEntryReadChunk = 64 * 1024;
 // when it cannot be opened, its data ends early or runs on, or its check sum fails. The
 // bytes are taken a chunk at a time, so memory follows what the entry really holds (at
 // most twice that, plus a chunk), never the size its header claims.
-static bool ReadEntry(zip_t* archive, zip_uint64_t index, uint64_t size, std::vector<char>* bytes) {
-    Entry entry(zip_fopen_index(archive, index, 0));
+static bool ReadEntry(const RunnerZipModuleTable* zip, ZipModuleArchive* archive, uint64_t index,
+                      uint64_t size, std::vector<char>* bytes) {
+    Entry entry(zip->openEntry(archive, index), {zip});
     if (entry == nullptr) return false;
     bytes->clear();
     while (bytes->size() < size) {
         const size_t at = bytes->size();
         const uint64_t want = std::min<uint64_t>(kEntryReadChunk, size - at);
         bytes->resize(at + want);
-        const zip_int64_t read = zip_fread(entry.get(), bytes->data() + at, want);
+        const int64_t read = zip->read(entry.get(), bytes->data() + at, want);
         if (read <= 0) return false;
         bytes->resize(at + static_cast<size_t>(read));
     }
     // One more read must find the end: it also runs the check-sum test.
     char extra = 0;
-    return zip_fread(entry.get(), &extra, 1) == 0;
+    return zip->read(entry.get(), &extra, 1) == 0;
 }
 
 // Extracts entry index beneath the folder; false when it is refused or fails.
-static bool ExtractEntry(zip_t* archive, zip_uint64_t index, const char* folderPath, const ZipLimits& limits,
-                         uint64_t* totalWritten) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
-        (stat.valid & ZIP_STAT_SIZE) == 0)
-        return false;
-    const std::string name = stat.name;
+static bool ExtractEntry(const RunnerZipModuleTable* zip, ZipModuleArchive* archive, uint64_t index,
+                         const char* folderPath, const ZipLimits& limits, uint64_t* totalWritten) {
+    std::string name;
+    uint64_t size = 0;
+    if (!zip->stat(archive, index, &name, &size)) return false;
     // Folders and empty files are not written.
-    if (stat.size == 0 || name.back() == '/') return true;
+    if (size == 0 || name.back() == '/') return true;
     if (!ZipFile_IsSafeEntryName(name.c_str())) {
         OutputConsole_Printf("UNZIP: refused entry name %s\n", name.c_str());
         return false;
     }
-    if (stat.size > limits.maxEntryBytes || stat.size > limits.maxTotalBytes - *totalWritten) {
+    if (size > limits.maxEntryBytes || size > limits.maxTotalBytes - *totalWritten) {
         OutputConsole_Printf("UNZIP: entry %s is larger than allowed\n", name.c_str());
         return false;
     }
     std::vector<char> bytes;
-    if (!ReadEntry(archive, index, stat.size, &bytes)) return false;
+    if (!ReadEntry(zip, archive, index, size, &bytes)) return false;
     const size_t cut = name.rfind('/');
     const std::string folderPart = cut == std::string::npos ? std::string() : name.substr(0, cut);
     if (!Host_MakeDirectoriesBeneath(folderPath, folderPart.c_str())) return false;
     if (!Host_WriteFileBeneath(folderPath, name.c_str(), bytes.data(), bytes.size())) return false;
-    *totalWritten += stat.size;
+    *totalWritten += size;
     return true;
 }
 
 int32_t ZipFile_Unzip(const char* archivePath, const char* folderPath, const ZipLimits& limits) {
-    Archive archive = archivePath != nullptr ? OpenArchive(archivePath) : nullptr;
+    const RunnerZipModuleTable* zip = archivePath != nullptr ? ZipModule_Table() : nullptr;
+    Archive archive = archivePath != nullptr ? OpenArchive(zip, archivePath) : Archive(nullptr, {zip});
     if (archive == nullptr) {
         OutputConsole_Printf("Unable to open %s for decompression\n",
                              archivePath != nullptr ? archivePath : "");
         return 0;
     }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const int64_t count = zip->entryCount(archive.get());
     uint64_t totalWritten = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         if (folderPath == nullptr ||
-            !ExtractEntry(archive.get(), static_cast<zip_uint64_t>(i), folderPath, limits, &totalWritten))
+            !ExtractEntry(zip, archive.get(), static_cast<uint64_t>(i), folderPath, limits, &totalWritten))
             OutputConsole_Printf("UNZIP: Failed to write compressed file entry :o\n");
     }
     return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);

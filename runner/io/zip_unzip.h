@@ -20,6 +20,7 @@ bool ZipFile_IsSafeEntryName(const char* name);
 // and writes each entry of size above 0 beneath folderPath, an existing folder the caller
 // resolved and checked (it is the root of every write: links inside it cannot lead out).
 // Returns the archive's entry count, or 0 with "Unable to open %s for decompression\n" on
-// the output console when it cannot be opened. A failed entry logs
+// the output console when it cannot be opened (as when the zip module, which reads it,
+// cannot be loaded). A failed entry logs
 // "UNZIP: Failed to write compressed file entry :o" and the rest go on.
 int32_t ZipFile_Unzip(const char* archivePath, const char* folderPath, const ZipLimits& limits = {});

@@ -192,6 +192,35 @@ TEST_F(GamepadFunctionsTest, APadOnlySdlKnowsIsMapped) {
     EXPECT_EQ(Real("gamepad_button_check", {4, 0x8001}), 1) << "face button 1 is the row's a:b" << aButton;
 }
 
+// Registration leaves the built-in rows (the runner's table and SDL's) to the database's
+// first use; a row the game adds then still hides the built-in one for the same device, and
+// the built-in rows answer as if read at registration.
+TEST_F(GamepadFunctionsTest, TheBuiltInRowsWaitAndStayBeneathTheGamesRows) {
+    const std::string table = kGamepadMappingTable;
+    const size_t row = table.find("\n03");  // the table's first device, after its comment
+    ASSERT_NE(row, std::string::npos);
+    const std::string builtIn = table.substr(row + 1, table.find(',', row) - row - 1);
+    ASSERT_EQ(builtIn.size(), 32u);
+    Gamepad_Stop();
+    Function_Clear();
+    GamepadMapping_ClearDatabase();
+    Gamepad_Register();
+    EXPECT_FALSE(GamepadMapping_DatabaseEmpty());
+    Call("gamepad_add_hardware_mapping_from_string",
+         {(builtIn + ",From the game,a:b3,platform:Linux").c_str()});
+    Gamepad_StartWithBackend(&pads_);
+    pads_.Set(DeviceWithGuid(builtIn, 3));
+    Gamepad_Update();
+    EXPECT_EQ(Text("gamepad_get_description", {4}), "From the game");
+    EXPECT_EQ(Real("gamepad_button_check", {4, 0x8001}), 1);
+    // Newest first: the game's row, then the table's own row for the device further down.
+    const std::string rows = Text("gamepad_get_hardware_mappings");
+    const size_t game = rows.find(builtIn + ",From the game,");
+    ASSERT_NE(game, std::string::npos);
+    EXPECT_NE(rows.find(builtIn + ",", game + 1), std::string::npos);
+    EXPECT_GT(GamepadMapping_DatabaseSize(), 100u);
+}
+
 // Every line of SDL_GAMECONTROLLERCONFIG adds a row (the second line here as much as the
 // first), and the file SDL_GAMECONTROLLERCONFIG_FILE names comes after it: its row for the
 // same device wins.

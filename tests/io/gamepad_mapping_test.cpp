@@ -135,6 +135,64 @@ TEST_F(GamepadDatabaseTest, LinesCommentsNewestFirstAndPlatformLookup) {
     EXPECT_EQ(GamepadMapping_GUIDText(guid), kGuid);
 }
 
+// Rows parsed by a deferred loader, and how often it ran.
+int g_deferredLoads = 0;
+void LoadOldRow() {
+    ++g_deferredLoads;
+    GamepadMapping_ParseDatabase("00aa,Deferred,a:b1,platform:Linux\n");
+}
+
+// Deferred rows are parsed at the database's first use, whichever call it is, once, and
+// beneath every row added after the deferral; clearing drops them unparsed.
+TEST_F(GamepadDatabaseTest, DeferredRowsLoadAtFirstUseBeneathLaterRows) {
+    struct Use {
+        const char* name;
+        void (*call)();
+        const char* newest;  // the name the GUID finds afterwards
+    };
+    const Use uses[] = {
+        {"find", [] { (void)GamepadMapping_FindByGUID("00aa"); }, "Deferred"},
+        {"size", [] { (void)GamepadMapping_DatabaseSize(); }, "Deferred"},
+        {"text", [] { (void)GamepadMapping_DatabaseText(); }, "Deferred"},
+        {"parse", [] { GamepadMapping_ParseDatabase("00aa,Later,a:b2,platform:Linux\n"); }, "Later"},
+        {"add", [] { GamepadMapping_AddFromString("00aa,Later,a:b2,platform:Linux"); }, "Later"},
+    };
+    for (const Use& use : uses) {
+        GamepadMapping_ClearDatabase();
+        g_deferredLoads = 0;
+        GamepadMapping_DeferRows(LoadOldRow);
+        EXPECT_FALSE(GamepadMapping_DatabaseEmpty()) << use.name;
+        EXPECT_EQ(g_deferredLoads, 0) << use.name;
+        use.call();
+        EXPECT_EQ(g_deferredLoads, 1) << use.name;
+        ASSERT_NE(GamepadMapping_FindByGUID("00aa"), nullptr) << use.name;
+        EXPECT_EQ(GamepadMapping_FindByGUID("00aa")->name, use.newest) << use.name;
+        EXPECT_EQ(g_deferredLoads, 1) << use.name;
+    }
+    // A text that is no mapping adds nothing and leaves the rows waiting.
+    GamepadMapping_ClearDatabase();
+    g_deferredLoads = 0;
+    GamepadMapping_DeferRows(LoadOldRow);
+    EXPECT_FALSE(GamepadMapping_AddFromString("nothing"));
+    EXPECT_EQ(g_deferredLoads, 0);
+    EXPECT_EQ(GamepadMapping_DatabaseText(), "00aa,Deferred,platform:linux,a:b1,\n");
+
+    GamepadMapping_ClearDatabase();
+    g_deferredLoads = 0;
+    GamepadMapping_DeferRows(LoadOldRow);
+    GamepadMapping_ClearDatabase();
+    EXPECT_TRUE(GamepadMapping_DatabaseEmpty());
+    EXPECT_EQ(GamepadMapping_DatabaseSize(), 0u);
+    EXPECT_EQ(g_deferredLoads, 0);
+
+    // On a database with rows the loader runs at once, after them.
+    GamepadMapping_ParseDatabase("00aa,First,a:b0,platform:Linux\n");
+    g_deferredLoads = 0;
+    GamepadMapping_DeferRows(LoadOldRow);
+    EXPECT_EQ(g_deferredLoads, 1);
+    EXPECT_EQ(GamepadMapping_FindByGUID("00aa")->name, "Deferred");
+}
+
 TEST(GamepadMappedValue, EntriesGiveTheirRangesAndTheFirstKeyDecides) {
     const float axes[4] = {0.5f, -1.0f, 0.0f, -0.5f};
     const float buttons[4] = {0, 0, 1, 0.25f};
