@@ -27,5 +27,20 @@ HostLibrary Host_LibraryOpenBesideRunner(const char* fileName);
 void* Host_LibrarySymbol(HostLibrary library, const char* name);
 // Drops one reference to the library (the system unloads it at the last one).
 void Host_LibraryClose(HostLibrary library);
+
+// The function table of the runner's own module fileName: the result of its export
+// tableSymbol (a function returning const Table*). Null when the module is missing, lacks
+// the export or gives no table; the module is then closed. A module that gives its table
+// stays loaded for the rest of the run.
+template <class Table>
+const Table* Host_LibraryOpenModuleTable(const char* fileName, const char* tableSymbol) {
+    HostLibrary library = Host_LibraryOpenBesideRunner(fileName);
+    if (library == nullptr) return nullptr;
+    using TableFn = const Table* (*)();
+    const auto entry = reinterpret_cast<TableFn>(Host_LibrarySymbol(library, tableSymbol));
+    const Table* table = entry != nullptr ? entry() : nullptr;
+    if (table == nullptr) Host_LibraryClose(library);
+    return table;
+}
 // The machine number (ELF e_machine) of the code of this runner.
 uint16_t Host_LibraryOwnMachine();

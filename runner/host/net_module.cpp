@@ -23,16 +23,6 @@ NetModule& NetState() {
     return module;
 }
 
-const RunnerNetModuleTable* OpenNetModule() {
-    HostLibrary library = Host_LibraryOpenBesideRunner(kNetModuleName);
-    if (library == nullptr) return nullptr;
-    const auto entry =
-        reinterpret_cast<RunnerNetModule_TableFn>(Host_LibrarySymbol(library, "RunnerNetModule_Table"));
-    const RunnerNetModuleTable* table = entry != nullptr ? entry() : nullptr;
-    if (table == nullptr) Host_LibraryClose(library);
-    return table;  // the module stays loaded: its sessions may outlive any caller
-}
-
 // The module's table, the module opened by the first call (once, whichever thread asks
 // first); null when it cannot be.
 const RunnerNetModuleTable* NetTable() {
@@ -41,7 +31,9 @@ const RunnerNetModuleTable* NetTable() {
     std::lock_guard<std::mutex> hold(m.opening);
     if (!m.tried) {
         m.tried = true;
-        m.table.store(OpenNetModule(), std::memory_order_release);
+        // The module stays loaded once open: its sessions may outlive any caller.
+        m.table.store(Host_LibraryOpenModuleTable<RunnerNetModuleTable>(kNetModuleName, "RunnerNetModule_Table"),
+                      std::memory_order_release);
     }
     return m.table.load(std::memory_order_acquire);
 }

@@ -48,9 +48,9 @@ char* NextHugePage(char* at) {
     return reinterpret_cast<char*>((address + kHostHugePageBytes - 1) & ~(uintptr_t{kHostHugePageBytes} - 1));
 }
 
-// Whether the area of the process's map holding address carries huge-page advice ("hg" in
-// its VmFlags line); nothing when no area holds it.
-std::optional<bool> AdvisedAt(const void* address) {
+// The rest of the line starting with field (as "VmFlags:") in the area of the process's map
+// holding address; nothing when no area holds it or the area has no such line.
+std::optional<std::string> SmapsFieldAt(const void* address, const std::string& field) {
     const auto at = reinterpret_cast<uintptr_t>(address);
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
@@ -63,28 +63,23 @@ std::optional<bool> AdvisedAt(const void* address) {
             inside = start <= at && at < end;
             continue;
         }
-        if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" hg") != std::string::npos;
+        if (inside && line.rfind(field, 0) == 0) return line.substr(field.size());
     }
     return std::nullopt;
 }
 
-// The resident KiB ("Rss") of the area of the process's map holding address.
+// Whether the area holding address carries huge-page advice ("hg" in its VmFlags line).
+std::optional<bool> AdvisedAt(const void* address) {
+    const std::optional<std::string> flags = SmapsFieldAt(address, "VmFlags:");
+    if (!flags) return std::nullopt;
+    return flags->find(" hg") != std::string::npos;
+}
+
+// The resident KiB ("Rss") of the area holding address.
 std::optional<long> RssKiBAt(const void* address) {
-    const auto at = reinterpret_cast<uintptr_t>(address);
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    while (std::getline(smaps, line)) {
-        uintptr_t start = 0, end = 0;
-        char dash = 0;
-        std::istringstream head(line);
-        if (head >> std::hex >> start >> dash >> end && dash == '-') {
-            inside = start <= at && at < end;
-            continue;
-        }
-        if (inside && line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
-    }
-    return std::nullopt;
+    const std::optional<std::string> rss = SmapsFieldAt(address, "Rss:");
+    if (!rss) return std::nullopt;
+    return std::stol(*rss);
 }
 
 TEST(HostMemoryPagesTest, RangesWithoutAWholeHugePageAreRefused) {
