@@ -28,7 +28,8 @@
 
 // One name that compiled code uses, kept in the program's data: built-in functions and
 // variables start with id -1 and get their ids by name at load; scripts carry
-// 100000 + their script index from the start. Compiled code only ever passes the id.
+// 100000 + their script index from the start. Compiled code passes the id (and a member
+// name's hint, below).
 struct SlotRef {
     const char* name = nullptr;
     int32_t id = -1;
