@@ -28,10 +28,17 @@
 
 // One name that compiled code uses, kept in the program's data: built-in functions and
 // variables start with id -1 and get their ids by name at load; scripts carry
-// 100000 + their script index from the start. Compiled code only ever passes the id.
+// 100000 + their script index from the start. Compiled code passes the id (and a member
+// name's hint, below).
 struct SlotRef {
     const char* name = nullptr;
     int32_t id = -1;
+    // For a member name: the member-map entry where compiled code last found this member
+    // (Member_Get, Member_Set). Objects filled by the same writes in the same order keep
+    // a member at the same entry, so the next object's entry is tried first; the entry is
+    // checked for the id, so a hint left by any other object only costs the usual probe.
+    // Main thread only, like every member access of compiled code.
+    mutable uint32_t hint = 0;
 };
 
 // One entry of the compiled-function table: a body, its trace name, and the name record

@@ -389,7 +389,7 @@ void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value);
 // out := member var of object (a struct or instance; built-in variables of instances
 // included); a member that does not exist raises "Unable to get variable ...".
 inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out) {
-    if (const RValue* cell = Object_PlainMemberCell(object, var.id)) [[likely]] {
+    if (const RValue* cell = Object_PlainMemberCell(object, var.id, var.hint)) [[likely]] {
         Value_Destroy(&out);
         out = *cell;
         return &out;
@@ -400,7 +400,7 @@ inline RValue* Member_Get(QBObjectBase* object, const SlotRef& var, RValue& out)
 // member var of object := value.
 inline void Member_Set(QBObjectBase* object, const SlotRef& var, const RValue& value) {
     if (!Value_IsCountedKind(value.kind) && !Rollback_IsProtectionOn()) [[likely]] {
-        if (RValue* cell = Object_PlainMemberCell(object, var.id)) {
+        if (RValue* cell = Object_PlainMemberCell(object, var.id, var.hint)) {
             *cell = value;
             return;
         }

@@ -57,6 +57,19 @@ struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
         const int64_t index = IndexOf(id);
         return index < 0 ? nullptr : entries[index].cell;
     }
+    // Find, trying entry `hint` first: when it holds id, its cell without a probe; else the
+    // probe, and a found entry becomes the hint. Any hint is safe (one past the capacity, or
+    // left by another map, is simply not taken); entries and capacity are not changed.
+    RValue* FindHinted(int32_t id, uint32_t& hint) const {
+        if (hint < capacity) {
+            const VarHashEntry& e = entries[hint];
+            if (e.id == id && e.hash != 0) return e.cell;
+        }
+        const int64_t index = IndexOf(id);
+        if (index < 0) return nullptr;
+        hint = static_cast<uint32_t>(index);
+        return entries[index].cell;
+    }
     // Inserts or replaces (the callback sees the replaced entry; the count is unchanged);
     // false when the map could not grow (out of memory) and nothing was stored.
     bool Insert(int32_t id, RValue* cell);

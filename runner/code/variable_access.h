@@ -64,6 +64,15 @@ inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id) {
                                                                                            : nullptr;
     return cell != nullptr && !Value_IsCountedKind(cell->kind) ? cell : nullptr;
 }
+// Object_PlainMemberCell with a hint of the member-map entry where the member sat last
+// time (VarHashMap::FindHinted), for compiled code's member accesses by name record.
+inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id, uint32_t& hint) {
+    if (object == nullptr || id < VARIABLE_SLOT_BASE) return nullptr;
+    RValue* cell = object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount ? &object->slots[id]
+                   : object->members != nullptr ? object->members->FindHinted(id, hint)
+                                                : nullptr;
+    return cell != nullptr && !Value_IsCountedKind(cell->kind) ? cell : nullptr;
+}
 
 // Array_AccessElement of a variable cell of holder (holder as self), with holder as the
 // current accessed object for the duration.
