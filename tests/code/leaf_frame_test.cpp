@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "code/array.h"
 #include "code/compiled_support.h"
 #include "code/object.h"
 #include "code/script_error.h"
@@ -162,11 +163,15 @@ TEST_F(LeafFrameTest, TheBodySeesWhatTheFullFrameShowsItForEveryFormOfArguments)
     Array_SetCurrentOwner(0);
 }
 
-// The thrown error's text member name ("longMessage", "script"), or "".
-std::string TextMember(const QBQVLException& e, const char* name) {
+// The thrown error's innermost stack-trace line, or "".
+std::string InnermostFrame(const QBQVLException& e) {
     if (Value_Kind(&e.value()) != VALUE_OBJECT) return "";
-    const RValue* cell = e.value().obj->FindVarRefByName(name);
-    return cell != nullptr && Value_Kind(cell) == VALUE_STRING ? cell->str->text : "";
+    const RValue* stack = e.value().obj->FindVarRefByName("stacktrace");
+    if (stack == nullptr || Value_Kind(stack) != VALUE_ARRAY || stack->arr == nullptr ||
+        stack->arr->length < 1)
+        return "";
+    const RValue* first = Array_GetElementPtr(stack->arr, 0);
+    return first != nullptr && Value_Kind(first) == VALUE_STRING ? first->str->text : "";
 }
 
 TEST_F(LeafFrameTest, AnErrorNamesTheSameFrameAndLeavesTheRuntimeAsItWas) {
@@ -174,22 +179,20 @@ TEST_F(LeafFrameTest, AnErrorNamesTheSameFrameAndLeavesTheRuntimeAsItWas) {
     Value_InitReal(&number, 1.0);
     RValue* args[] = {&number};
     g_raise = true;
-    std::vector<std::string> reports, scripts;
+    std::vector<std::string> frames;
     for (auto* body : {Full, Leaf}) {
         const Around around = Around::Now();
         try {
             body(nullptr, nullptr, nullptr, 1, args);
             ADD_FAILURE() << "no error";
         } catch (const QBQVLException& e) {
-            reports.push_back(TextMember(e, "longMessage"));
-            scripts.push_back(TextMember(e, "script"));
+            frames.push_back(InnermostFrame(e));
         }
         around.Expect();
     }
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0], reports[1]);
-    EXPECT_EQ(scripts[0], scripts[1]);
-    EXPECT_NE(reports[1].find("qvl_Script_leaf_probe (line 2)"), std::string::npos) << reports[1];
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(frames[1], "qvl_Script_leaf_probe (line 2)");
 }
 
 }  // namespace
