@@ -128,7 +128,8 @@ private:
 // frame, array owner and result as CompiledFrame and reads the caller's arguments in place
 // instead of copying them: nothing can write or release them meanwhile, and nothing that
 // would read argument0.. or argument_count runs, so the copies and the switch of the
-// current arguments would show nowhere.
+// current arguments would show nowhere. The one argument it does copy is the result itself
+// passed as an argument (x = f(x)), which the result's reset would otherwise change.
 class LeafFrame {
 public:
     LeafFrame(const char* name, QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
@@ -140,19 +141,31 @@ public:
           trace_(name, self),
           args_(args),
           argc_(args != nullptr && argc > 0 ? argc : 0) {
+        if (result != nullptr) {
+            for (int i = 0; i < argc_; ++i) {
+                if (args_[i] != result) continue;
+                Value_Copy(&resultAsArgument_, result);
+                aliased_ = result;
+                break;
+            }
+        }
         compiled_detail::ResetResult(result);
+    }
+    ~LeafFrame() {
+        if (aliased_ != nullptr) Value_Destroy(&resultAsArgument_);
     }
     LeafFrame(const LeafFrame&) = delete;
     LeafFrame& operator=(const LeafFrame&) = delete;
 
     // As CompiledFrame's.
     void line(int32_t n) { trace_.frame.line = n; }
-    // Argument i as the caller passed it; missing (beyond the call or a null pointer) the
-    // shared undefined value, as a copied list reads it.
+    // Argument i as the caller passed it (the result's copy where the result was passed);
+    // missing (beyond the call or a null pointer) the shared undefined value, as a copied
+    // list reads it.
     const RValue& arg(int i) const {
-        if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(argc_) || args_[i] == nullptr)
-            return g_UndefinedArgument;
-        return *args_[i];
+        const RValue* passed = static_cast<uint32_t>(i) < static_cast<uint32_t>(argc_) ? args_[i] : nullptr;
+        if (passed == nullptr) return g_UndefinedArgument;
+        return passed != aliased_ ? *passed : resultAsArgument_;
     }
 
     QBObjectBase* const self;
@@ -164,6 +177,8 @@ private:
     compiled_detail::FrameTrace trace_;
     RValue** args_;
     int argc_;
+    const RValue* aliased_ = nullptr;  // the result, when it was passed as an argument
+    RValue resultAsArgument_;          // its value as passed (set only when aliased_ is)
 };
 
 // ---- Locals and temporaries -----------------------------------------------------------------

@@ -25,6 +25,7 @@ constexpr int kRead = 5;  // arguments each body reads, more than any case passe
 struct Seen {
     uint32_t kinds[kRead];
     int64_t bits[kRead];  // the payload as it is (a number's bits, a text's record)
+    std::string texts[kRead];
     std::string frameName;
     int32_t frameLine;
     int32_t depth;
@@ -43,6 +44,7 @@ void Note(Frame& f) {
     for (int i = 0; i < kRead; ++i) {
         g_seen.kinds[i] = Value_Kind(&f.arg(i));
         g_seen.bits[i] = f.arg(i).i64;
+        g_seen.texts[i] = Value_Kind(&f.arg(i)) == VALUE_STRING ? f.arg(i).str->text : "";
     }
     const StackTraceFrame* head = StackTrace_GetHead();
     g_seen.frameName = head != nullptr ? head->name : "";
@@ -133,6 +135,34 @@ TEST_F(LeafFrameTest, TheBodySeesWhatTheFullFrameShowsItForEveryFormOfArguments)
         {"a negative count", -2, three},
     };
     QBObjectBase* self = Struct_CreateObject();
+    // The result passed as an argument, holding a number and then a text (made anew for
+    // each frame, so only its text can be compared).
+    RValue passedResult{};
+    RValue* aliased[] = {&number, &passedResult, &passedResult};
+    for (bool holdsText : {false, true}) {
+        SCOPED_TRACE(holdsText ? "the result as an argument, holding a text" : "the result as an argument");
+        std::vector<Seen> seen;
+        for (auto* body : {Full, Leaf}) {
+            passedResult.flags = 0;
+            if (holdsText) {
+                Value_InitString(&passedResult, "was the result");
+            } else {
+                Value_InitReal(&passedResult, 5.0);
+            }
+            const Around around = Around::Now();
+            body(self, self, &passedResult, 3, aliased);
+            around.Expect();
+            seen.push_back(g_seen);
+            for (int a = 0; a < kRead; ++a)
+                if (seen.back().kinds[a] == VALUE_STRING) seen.back().bits[a] = 0;
+            EXPECT_EQ(passedResult.real, 1.0);
+        }
+        EXPECT_TRUE(seen[0] == seen[1]);
+        EXPECT_EQ(seen[1].kinds[1], holdsText ? VALUE_STRING : VALUE_NUMBER) << "read as it was passed";
+        if (holdsText) {
+            EXPECT_EQ(seen[1].texts[2], "was the result");
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (bool withResult : {true, false}) {
