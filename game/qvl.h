@@ -194,6 +194,10 @@ inline RValue* ReturnBool(CompiledFrame& f, bool b) {
     if (f.result != nullptr) Value_SetBool(f.result, b);
     return f.result;
 }
+inline RValue* ReturnBool(LeafFrame& f, bool b) {
+    if (f.result != nullptr) Value_SetBool(f.result, b);
+    return f.result;
+}
 
 // Extension function fn (an xf:: record) with the frame's self and other: out := its result.
 // A library that is missing, lacks the function or declares another argument count answers

@@ -32,9 +32,10 @@ RValue* qvl_Script_round_dec(QVL_PARAMS) {
     return Return(f, Div(scaled, scaled, p));
 }
 
-// near(value, centre, distance): value within distance of centre, both ends included.
+// near(value, centre, distance): value within distance of centre, both ends included. It
+// calls nothing, so it reads its arguments in place (a trail copy asks it every frame).
 RValue* qvl_Script_near(QVL_PARAMS) {
-    CompiledFrame f("qvl_Script_near", self, other, result, argc, args, 3);
+    LeafFrame f("qvl_Script_near", self, other, result, argc, args);
     Local low, high;
     f.line(1);
     Sub(low, f.arg(1), f.arg(2));

@@ -38,6 +38,45 @@
 
 // ---- The frame ---------------------------------------------------------------------------
 
+namespace compiled_detail {
+
+// The parts of a frame's entry and exit that every frame makes. Each undoes its own step,
+// so a part that fails leaves the earlier ones undone too.
+struct FrameDepth {
+    explicit FrameDepth(const char* name) { CompiledCall_Enter(name); }
+    ~FrameDepth() { CompiledCall_Leave(); }
+};
+struct FrameTrace {
+    FrameTrace(const char* name, QBObjectBase* self) {
+        ArrayOwner_Get(&savedOwner);
+        StackTrace_Push(&frame, name, 0);
+        Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(self));
+        savedStatic = CompiledCall_SwapStaticObject(nullptr);
+    }
+    ~FrameTrace() {
+        CompiledCall_SwapStaticObject(savedStatic);
+        StackTrace_Pop(&frame);
+        ArrayOwner_Restore(&savedOwner);
+    }
+    void SetStaticObject(QBObjectBase* object) { CompiledCall_SwapStaticObject(object); }
+    // All three are written by the constructor before anything can read them.
+    StackTraceFrame frame;
+    ArrayOwner savedOwner;
+    QBObjectBase* savedStatic;
+};
+
+// A call's result starts undefined.
+inline void ResetResult(RValue* result) {
+    if (result != nullptr) {
+        Value_Destroy(result);
+        result->i64 = 0;
+        result->flags = 0;
+        result->kind = VALUE_UNDEFINED;
+    }
+}
+
+}  // namespace compiled_detail
+
 class CompiledFrame {
 public:
     // A script or global script: entry protocol with declared parameters; scriptRef
@@ -48,12 +87,7 @@ public:
         ArgList_Init(&args_.list, argc, declared, args);
         // argument0.. and argument_count read this call's own copies while it runs.
         current_.Enter(args_.list.values, argc, args_.list.count);
-        if (result != nullptr) {
-            Value_Destroy(result);
-            result->i64 = 0;
-            result->flags = 0;
-            result->kind = VALUE_UNDEFINED;
-        }
+        compiled_detail::ResetResult(result);
         if (scriptRef >= 0) trace_.SetStaticObject(Script_GetMethodObject(scriptRef));
     }
     // Object event or room creation code: self and other only.
@@ -76,40 +110,75 @@ public:
     RValue* result = nullptr;  // script form only
 
 private:
-    // Each part undoes its own step, so a part that fails leaves the earlier ones undone
-    // too; members end in reverse order: the caller's current arguments come back, then
-    // the argument list, then frame and array owner, then depth.
-    struct Depth {
-        explicit Depth(const char* name) { CompiledCall_Enter(name); }
-        ~Depth() { CompiledCall_Leave(); }
-    };
-    struct Trace {
-        Trace(const char* name, QBObjectBase* self) {
-            ArrayOwner_Get(&savedOwner);
-            StackTrace_Push(&frame, name, 0);
-            Array_SetCurrentOwner(reinterpret_cast<ArrayOwner>(self));
-            savedStatic = CompiledCall_SwapStaticObject(nullptr);
-        }
-        ~Trace() {
-            CompiledCall_SwapStaticObject(savedStatic);
-            StackTrace_Pop(&frame);
-            ArrayOwner_Restore(&savedOwner);
-        }
-        void SetStaticObject(QBObjectBase* object) { CompiledCall_SwapStaticObject(object); }
-        // All three are written by the constructor before anything can read them.
-        StackTraceFrame frame;
-        ArrayOwner savedOwner;
-        QBObjectBase* savedStatic;
-    };
+    // Members end in reverse order: the caller's current arguments come back, then the
+    // argument list, then frame and array owner, then depth.
     struct Args {
         ArgList list;  // not value-initialised: ArgList_Init writes only what is used
         ~Args() { ArgList_Free(&list); }
     };
 
-    Depth depth_;
-    Trace trace_;
+    compiled_detail::FrameDepth depth_;
+    compiled_detail::FrameTrace trace_;
     Args args_;
     ScriptArgumentsScope current_;  // the caller's arguments come back before the list is freed
+};
+
+// The frame of a script that only reads its parameters and calls nothing: no built-in,
+// script or method, so no other code runs while it does. It makes the same depth, stack
+// frame, array owner and result as CompiledFrame and reads the caller's arguments in place
+// instead of copying them: nothing can write or release them meanwhile, and nothing that
+// would read argument0.. or argument_count runs, so the copies and the switch of the
+// current arguments would show nowhere. The one argument it does copy is the result itself
+// passed as an argument (x = f(x)), which the result's reset would otherwise change.
+class LeafFrame {
+public:
+    LeafFrame(const char* name, QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
+              RValue** args)
+        : self(self),
+          other(other),
+          result(result),
+          depth_(name),
+          trace_(name, self),
+          args_(args),
+          argc_(args != nullptr && argc > 0 ? argc : 0) {
+        if (result != nullptr) {
+            for (int i = 0; i < argc_; ++i) {
+                if (args_[i] != result) continue;
+                Value_Copy(&resultAsArgument_, result);
+                aliased_ = result;
+                break;
+            }
+        }
+        compiled_detail::ResetResult(result);
+    }
+    ~LeafFrame() {
+        if (aliased_ != nullptr) Value_Destroy(&resultAsArgument_);
+    }
+    LeafFrame(const LeafFrame&) = delete;
+    LeafFrame& operator=(const LeafFrame&) = delete;
+
+    // As CompiledFrame's.
+    void line(int32_t n) { trace_.frame.line = n; }
+    // Argument i as the caller passed it (the result's copy where the result was passed);
+    // missing (beyond the call or a null pointer) the shared undefined value, as a copied
+    // list reads it.
+    const RValue& arg(int i) const {
+        const RValue* passed = static_cast<uint32_t>(i) < static_cast<uint32_t>(argc_) ? args_[i] : nullptr;
+        if (passed == nullptr) return g_UndefinedArgument;
+        return passed != aliased_ ? *passed : resultAsArgument_;
+    }
+
+    QBObjectBase* const self;
+    QBObjectBase* const other;
+    RValue* const result;
+
+private:
+    compiled_detail::FrameDepth depth_;
+    compiled_detail::FrameTrace trace_;
+    RValue** args_;
+    int argc_;
+    const RValue* aliased_ = nullptr;  // the result, when it was passed as an argument
+    RValue resultAsArgument_;          // its value as passed (set only when aliased_ is)
 };
 
 // ---- Locals and temporaries -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "code/error_report.h"
 #include "code/exception_unhandled.h"
 #include "code/script_error.h"
+#include "object/event_map.h"
 #include "object/instance.h"
 #include "object/object_event.h"
 #include "object/object_record.h"
@@ -104,11 +105,34 @@ inline void CatchUnhandled(Run&& run) {
     }
 }
 
+// The last handler looked up, with the generation of the maps it was found in.
+struct FoundHandler {
+    uint64_t generation = ~uint64_t{0};  // no generation yet: the first lookup misses
+    int32_t objectIndex = 0;
+    int32_t type = 0;
+    int32_t subtype = 0;
+    CEvent* handler = nullptr;
+};
+
+FoundHandler g_lastHandler;
+
+// Step 4: the handler of (type, subtype) for object objectIndex, or null. The draw pass
+// dispatches thousands of one object's instances in a row, each asking the same: the last
+// answer stands while no change that could alter it has been made since.
+CEvent* FindHandler(int32_t objectIndex, int32_t type, int32_t subtype) {
+    FoundHandler& last = g_lastHandler;
+    if (last.generation == g_EventHandlersGeneration && last.objectIndex == objectIndex &&
+        last.type == type && last.subtype == subtype) [[likely]]
+        return last.handler;
+    const CObjectKW* object = Object_FindRecord(objectIndex);
+    CEvent* handler = object != nullptr ? object->GetEvent(type, subtype) : nullptr;
+    last = FoundHandler{g_EventHandlersGeneration, objectIndex, type, subtype, handler};
+    return handler;
+}
+
 // Steps 4 to 7: the handler's lookup, the nesting limit and the run.
 void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
-    const CObjectKW* object = Object_FindRecord(objectIndex);
-    RunFoundHandler(self, other, object != nullptr ? object->GetEvent(type, subtype) : nullptr, type,
-                    subtype);
+    RunFoundHandler(self, other, FindHandler(objectIndex, type, subtype), type, subtype);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/id_map.h"
 
@@ -37,7 +39,49 @@ inline uint32_t ChildMap_HashOf(int32_t index) {
 // The memory-manager tag of an object record's map entry arrays.
 inline constexpr char kObjectMapTag[] = "Files/Object/Object_Class";
 
-// Event key to handler; starts with 8 slots.
-using EventMap = IdMap<uint64_t, CEvent*, EventMap_HashOf, 8, kObjectMapTag>;
+// Raised by every change that may change the handler an object index and event key find:
+// a change of any object's event map (an entry stored or removed, a map made, emptied or
+// freed) and a record put in or taken out of the object table. Whoever remembers a handler
+// found through the maps compares it to know whether what it remembers may be stale.
+extern uint64_t g_EventHandlersGeneration;
+
+// Event key to handler; starts with 8 slots. Each change raises g_EventHandlersGeneration.
+class EventMap {
+public:
+    EventMap() { ++g_EventHandlersGeneration; }
+    ~EventMap() { ++g_EventHandlersGeneration; }
+    EventMap(const EventMap&) = delete;
+    EventMap& operator=(const EventMap&) = delete;
+
+    CEvent* Find(uint64_t key) const { return map_.Find(key); }
+    bool Contains(uint64_t key) const { return map_.Contains(key); }
+    void Insert(uint64_t key, CEvent* handler) {
+        ++g_EventHandlersGeneration;
+        map_.Insert(key, handler);
+    }
+    bool Remove(uint64_t key) {
+        ++g_EventHandlersGeneration;
+        return map_.Remove(key);
+    }
+    template <class P>
+    void RemoveIf(P&& drop) {
+        ++g_EventHandlersGeneration;
+        map_.RemoveIf(std::forward<P>(drop));
+    }
+    template <class F>
+    void ForEach(F&& f) const {
+        map_.ForEach(std::forward<F>(f));
+    }
+    std::vector<std::pair<uint64_t, CEvent*>> Entries() const { return map_.Entries(); }
+    void Clear() {
+        ++g_EventHandlersGeneration;
+        map_.Clear();
+    }
+    uint32_t Count() const { return map_.Count(); }
+    uint32_t Capacity() const { return map_.Capacity(); }
+
+private:
+    IdMap<uint64_t, CEvent*, EventMap_HashOf, 8, kObjectMapTag> map_;
+};
 // Child index to child record. (The shared table's least capacity is 8.)
 using ChildMap = IdMap<int32_t, CObjectKW*, ChildMap_HashOf, 4, kObjectMapTag>;

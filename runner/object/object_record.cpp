@@ -107,6 +107,8 @@ static int32_t AncestorWalkLimit() {
     return Object_GetRecordCount() + 64;
 }
 
+uint64_t g_EventHandlersGeneration = 0;
+
 // The ancestor record after o by parent index (0..99999 with a record), or null.
 static CObjectKW* NextAncestor(const CObjectKW& o) {
     if (o.parentIndex < 0 || o.parentIndex > 99999) return nullptr;

@@ -5,6 +5,7 @@
 
 #include "code/console.h"
 #include "code/object_table.h"
+#include "object/event_map.h"
 #include "object/instance.h"
 #include "object/object_event.h"
 #include "object/object_record.h"
@@ -138,6 +139,7 @@ void Object_ResetTable() {
 }
 
 void Object_FreeTable() {
+    ++g_EventHandlersGeneration;  // the records' handlers go with them
     if (State().table != nullptr) FreeChains(*State().table);
     State().table.reset();
     State().internalIndex = -1;
@@ -145,6 +147,8 @@ void Object_FreeTable() {
 
 CObjectKW* Object_InsertRecord(std::unique_ptr<CObjectKW> record) {
     if (record == nullptr || record->index < 0) return nullptr;
+    // The index finds this record's handlers from now on (its map may be filled already).
+    ++g_EventHandlersGeneration;
     ObjectTable& table = EnsureTable();
     const int32_t index = record->index;
     if (ObjectNode* existing = FindNode(index)) {
@@ -240,6 +244,7 @@ int32_t Object_GetInternalIndex() {
 bool Object_Delete(int32_t index) {
     ObjectNode* node = FindNode(index);
     if (node == nullptr) return true;
+    ++g_EventHandlersGeneration;  // the index finds no handler from now on
     ObjectTable& table = *State().table;
     DetachRecord(table, *node->record);
     (node->previous != nullptr ? node->previous->next : BucketOf(table, index)) = node->next;

@@ -88,11 +88,13 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
             skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
+    // Culled first: most sprites an effect draws lie outside the view, and the frame's
+    // number is only needed for those that do not.
+    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
+    if (!Sprite_SphereVisible(x, y, radius)) return;
     const int64_t number = FrameNumber(frame, true);
     if (!Drawable(*this, number)) return;
     const int32_t f = Wrap(number, frameCount);
-    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
-    if (!Sprite_SphereVisible(x, y, radius)) return;
     if (kind == SPRITE_KIND_VECTOR) {
         DrawVector(f, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, xscale, yscale, angle, colour,
                    alpha);
