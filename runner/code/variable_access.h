@@ -57,21 +57,18 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
 // whole of such a cell by another such value is a bit copy, and all Object_GetVar and
 // Object_SetVar would do (no property, array, count or barrier is involved): the compiled
 // code's member accesses take it inline and leave everything else to those two.
-inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id) {
-    if (object == nullptr || id < VARIABLE_SLOT_BASE) return nullptr;
-    RValue* cell = object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount ? &object->slots[id]
-                   : object->members != nullptr                                            ? object->members->Find(id)
-                                                                                           : nullptr;
-    return cell != nullptr && !Value_IsCountedKind(cell->kind) ? cell : nullptr;
-}
-// Object_PlainMemberCell with a hint of the member-map entry where the member sat last
-// time (VarHashMap::FindHinted), for compiled code's member accesses by name record.
+// hint: the member-map entry where the member sat last time (VarHashMap::FindHinted), which
+// compiled code keeps in each member name record.
 inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id, uint32_t& hint) {
     if (object == nullptr || id < VARIABLE_SLOT_BASE) return nullptr;
     RValue* cell = object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount ? &object->slots[id]
                    : object->members != nullptr ? object->members->FindHinted(id, hint)
                                                 : nullptr;
     return cell != nullptr && !Value_IsCountedKind(cell->kind) ? cell : nullptr;
+}
+inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id) {
+    uint32_t none = UINT32_MAX;  // no entry: the map is probed
+    return Object_PlainMemberCell(object, id, none);
 }
 
 // Array_AccessElement of a variable cell of holder (holder as self), with holder as the
