@@ -17,7 +17,8 @@ struct QBObjectBase;
 // in that order, and nothing else. When the object has no own members yet, the ids are
 // distinct script members that no prototype defines as a property and no value holds a
 // reference, the member map is filled in one pass from the layout of the sequence
-// (code/object_member_layout.h), its cells taken in one go, without a probe or growth per
+// (code/object_member_layout.h), its cells taken in one go (lent by the map itself when it
+// has a capacity above 8 and the run at most 8 members), without a probe or growth per
 // member (and without a walk of the prototype chain when there is none); an emptied map
 // of a capacity other than the first takes the cells one by one. Any other run takes the
 // writes one by one.

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 #include <typeinfo>
 
 #include "code/array.h"
@@ -173,12 +174,33 @@ static VarHashMap* Object_MapForLayout(QBObjectBase* object, uint32_t capacity) 
     return object->members;
 }
 
+static_assert(sizeof(RValue) == VarHashMap::kCellBytes, "a lent cell holds one value");
+
+// Fills a new map of a layout's capacity above 8, which the object already holds empty,
+// with cells it lends itself (VarHashMap::LentCellStorage), one after another beside its
+// head; false (nothing made) when it cannot lend that many.
+static bool Object_FillWithLentCells(QBObjectBase* object, VarHashMap* map, const ObjectMemberLayout& layout,
+                                     const int32_t* ids, uint32_t count, RValue** cells) {
+    if (map->count != 0 || count > map->LendableCells()) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        cells[i] = ::new (map->LentCellStorage(i)) RValue;
+        Object_InitCellValue(object, cells[i]);
+        map->StoreLaidOut(layout.entries[i], ids[i], cells[i]);
+    }
+    return true;
+}
+
 // Fills the object's member map from a layout of ids; false (nothing made) when the
 // object cannot take it that way.
 static bool Object_AllocByLayout(QBObjectBase* object, const int32_t* ids, uint32_t count, RValue** cells) {
     if (object->slots != nullptr || !Object_MapAtStart(object)) return false;
     const ObjectMemberLayout* layout = ObjectMemberLayout_Find(ids, count);
     if (layout == nullptr) return false;
+    // A map of its own capacity (made empty here) lends up to 8 cells: no pool cell needed.
+    if (layout->capacity > kMemberMapCapacity && count <= VarHashMap::kLendableCells) {
+        VarHashMap* map = Object_MapForLayout(object, layout->capacity);
+        return map != nullptr && Object_FillWithLentCells(object, map, *layout, ids, count, cells);
+    }
     // Every cell first, in one go: a layout with an entry missing would hide the entries
     // after it.
     const auto wanted = static_cast<int32_t>(count);
@@ -480,12 +502,14 @@ static void Object_FreeSlotArray(QBObjectBase* object, GCFreeBatch* batch) {
             // Released into the batch for a dead object: no release can reach its map, so
             // the entries of a map that goes away need not be emptied one by one (a spare
             // map is cleared whole afterwards, cheaper for the half-empty maps of 16).
-            members->ForEachBeforeDelete([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
+            const VarHashMap* map = members;
+            map->ForEachBeforeDelete([map, batch](int32_t, RValue* cell) { VarPool_FreeMemberCell(map, cell, batch); });
             if (spare) members->Clear();
         } else {
             // Emptied entry by entry: a kept map is then ready for reuse with no clear, and
             // a release on the main thread finds the map consistent whatever it does.
-            members->Drain([batch](int32_t, RValue* cell) { VarPool_Free(cell, batch); });
+            const VarHashMap* map = members;
+            members->Drain([map, batch](int32_t, RValue* cell) { VarPool_FreeMemberCell(map, cell, batch); });
         }
         if (spare) {
             VarHashMap_Recycle(members);  // emptied above, as a kept map is

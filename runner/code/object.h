@@ -154,7 +154,8 @@ struct QBObjectBase : CInstanceBase {
     // (null for a negative id, or where memory ran out): the same member map, capacity and
     // entry order, made without the probing and growth of one insertion after another when
     // the object has no own members yet (the layout of the sequence comes from
-    // code/object_member_layout.h).
+    // code/object_member_layout.h). A map of capacity above 8 so made lends the cells of up
+    // to 8 members itself, beside its head (VarHashMap::LentCellStorage).
     void AllocAbsentSlots(const int32_t* ids, uint32_t count, RValue** cells);
     // The own member cell of id, or null (nothing made; the slot array is not consulted).
     RValue* FindOwnVar(int32_t id);

@@ -8,6 +8,7 @@
 
 #include "code/gc_free_batch.h"
 #include "code/value.h"
+#include "code/var_hash_map.h"
 
 // A cell (contents unspecified), from the free list or else the bucket; null when out of memory.
 inline RValue* VarPool_Alloc();
@@ -19,6 +20,12 @@ int32_t VarPool_AllocMany(RValue** out, int32_t count);
 // string, array or owned pointer is deferred to the main thread with its cell; any other
 // value is dropped and the cell joins the batch's cell list. Null is ignored.
 inline void VarPool_Free(RValue* cell, GCFreeBatch* batch);
+// Frees a cell that map holds or held: VarPool_Free, except for a cell the map lent itself
+// (VarHashMap::LendsCell), which goes with the map, so only its value is released: at once
+// on the main thread; on the collector thread a string, array or owned pointer is
+// deferred to the main thread as a copy (the map may be gone by then) and any other value
+// is dropped. Null is ignored.
+inline void VarPool_FreeMemberCell(const VarHashMap* map, RValue* cell, GCFreeBatch* batch);
 // Puts a chain of cells linked through their first word (head..tail, count cells) in
 // front of the pool's free list (main thread).
 void VarPool_PushFreeList(void* head, void* tail, int32_t count);
@@ -71,4 +78,17 @@ inline void VarPool_Free(RValue* cell, GCFreeBatch* batch) {
     VarPool_CellNext(cell) = list.head;
     list.head = cell;
     ++list.count;
+}
+
+inline void VarPool_FreeMemberCell(const VarHashMap* map, RValue* cell, GCFreeBatch* batch) {
+    if (cell == nullptr) return;
+    if (!map->LendsCell(cell)) {
+        VarPool_Free(cell, batch);
+        return;
+    }
+    if (batch == nullptr) {
+        Value_Free(cell);
+    } else if (GCFreeBatch_MustDefer(cell)) {
+        GCFreeBatch_DeferValue(batch, cell, nullptr);
+    }
 }

@@ -41,13 +41,43 @@ struct VarHashTraits {
     static bool Matches(const VarHashEntry& e, int32_t id) { return e.id == id; }
 };
 
-struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
+// The map's first field, ahead of the table: the table's in-place entries then end the
+// map and start 32 bytes in, on a 16-byte boundary, so the cells lent from them (below)
+// lie whole in the map's first three cache lines, the first two beside the head.
+struct VarHashMapHead {
+    VarHashMapCallback callback = nullptr;
+};
+
+struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHashTraits> {
     using RobinHoodTable::capacity;
     using RobinHoodTable::count;
     using RobinHoodTable::entries;  // in place while the capacity is 8, else a memory-manager block
     using RobinHoodTable::growThreshold;
     using RobinHoodTable::mask;
-    VarHashMapCallback callback = nullptr;
+
+    // ---- Cells lent by the map ----------------------------------------------------------
+    // A map whose entries are a block of their own (capacity above 8) never uses its
+    // in-place entries again. Their bytes serve instead as value cells for the members that
+    // fill the empty map in one run (QBObjectBase::AllocAbsentSlots): beside the map's head
+    // rather than wherever the pool's free list hands cells out, so a pass over many
+    // objects reads head and values in two or three lines. A lent cell keeps its address
+    // while the map lives and goes with the map: freeing it releases only its value
+    // (VarPool_FreeMemberCell). The map lends only while it is empty, when no entry can
+    // hold a cell lent before.
+    static constexpr uint32_t kCellBytes = 16;  // sizeof(RValue), checked where cells are made
+    static constexpr uint32_t kLendableCells = VarHashTraits::kInlineCapacity * sizeof(VarHashEntry) / kCellBytes;
+    // The number of cells the map can lend: kLendableCells once its entries are a block,
+    // else 0.
+    uint32_t LendableCells() const { return capacity != 0 && !EntriesInPlace() ? kLendableCells : 0; }
+    // The storage of lent cell i (below LendableCells()); the caller makes the value in it.
+    void* LentCellStorage(uint32_t i) { return static_cast<char*>(InPlaceStorage()) + i * kCellBytes; }
+    // True when cell lies in the map's in-place entries: a cell the map lent (no cell of the
+    // pool can lie inside a map).
+    bool LendsCell(const RValue* cell) const {
+        const auto at = reinterpret_cast<uintptr_t>(cell);
+        const auto start = reinterpret_cast<uintptr_t>(InPlaceStorage());
+        return at >= start && at < start + kLendableCells * kCellBytes;
+    }
 
     // An empty map of the given capacity (rounded up to a power of two, at least 8).
     explicit VarHashMap(uint32_t initialCapacity) : RobinHoodTable(initialCapacity) {}
@@ -103,7 +133,7 @@ struct VarHashMap : MemoryManaged, private RobinHoodTable<VarHashTraits> {
         ForEachLiveEntry([&f](const VarHashEntry& e) { f(e.id, e.cell); });
     }
 
-    // Starts loading the map (its head and the entries kept in place) into the cache, for
+    // Starts loading the map (its head and the entries or lent cells in place) into the cache, for
     // loops over many objects whose maps went cold.
     void Prefetch() const { Prefetch_Record<sizeof(VarHashMap)>(this); }
     // Starts loading every live entry's cell (the map's entries must be loaded).

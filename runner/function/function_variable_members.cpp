@@ -210,9 +210,9 @@ void Variable_StructRemove(QBObjectBase* self, QBObjectBase* other, const RValue
     }
     if (cell == nullptr) return;
     // Out of the map first (its removal callback still sees the member), then the value
-    // is released and the cell goes back to the pool.
+    // is released and the cell goes back to the pool (or stays with the map that lent it).
     map->Remove(found);
-    VarPool_Free(cell, nullptr);
+    VarPool_FreeMemberCell(map, cell, nullptr);
 }
 
 void F_VariableStructRemove(RValue* result, QBObjectBase* self, QBObjectBase* other, int argc, RValue* args) {

@@ -73,7 +73,9 @@ static constexpr uint32_t kMembershipFlags = INSTANCE_FLAG_IN_COLLISION_TREE | I
 // taken).
 static void CopyMembers(CInstance* target, CInstance* source) {
     if (target->members != nullptr)
-        target->members->Drain([](int32_t, RValue* cell) { VarPool_Free(cell, nullptr); });
+        target->members->Drain([map = target->members](int32_t, RValue* cell) {
+            VarPool_FreeMemberCell(map, cell, nullptr);
+        });
     if (source->members == nullptr) return;
     target->CreateVarMap();
     source->members->ForEach([target](int32_t id, RValue* cell) {

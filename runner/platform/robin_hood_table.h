@@ -49,11 +49,15 @@ struct RobinHoodInlineEntries {
         return items;
     }
     bool Holds(const Entry* block) const { return block == items; }
+    void* Storage() { return items; }
+    const void* Storage() const { return items; }
 };
 template <class Entry>
 struct RobinHoodInlineEntries<Entry, 0> {
     Entry* Start() { return nullptr; }
     bool Holds(const Entry*) const { return false; }
+    void* Storage() { return nullptr; }
+    const void* Storage() const { return nullptr; }
 };
 
 template <class Traits>
@@ -117,6 +121,13 @@ public:
         for (uint32_t i = 0; i < capacity; ++i)
             if (entries[i].hash != 0) f(entries[i]);
     }
+    // True while the entries are the ones kept inside the table. Once they have moved to a
+    // block (or the table was made with one) they never come back: growth always takes a
+    // new block, so the bytes of the in-place entries stay unused for the table's life.
+    bool EntriesInPlace() const { return inline_.Holds(entries); }
+    // The bytes of the in-place entries (null when the table keeps none).
+    void* InPlaceStorage() { return inline_.Storage(); }
+    const void* InPlaceStorage() const { return inline_.Storage(); }
 
 private:
     static_assert(std::is_trivially_copyable_v<Entry>, "entries are moved and cleared as bytes");

@@ -22,6 +22,7 @@
 #include "code/value.h"
 #include "code/value_cell_pool.h"
 #include "code/var_hash_map.h"
+#include "function/function_variable.h"
 
 namespace object_members_test {
 
@@ -350,6 +351,99 @@ TEST(ObjectMembers, AMapOfSixteenFreedOnTheMainThreadIsReusedEmpty) {
     VarHashMap_Recycle(VarHashMap_New(8));
     VarHashMap_Recycle(VarHashMap_New(32));
     EXPECT_EQ(VarHashMap_SpareCount(), 0);
+}
+
+// A run of at most 8 members into a map of 16 takes the cells the map lends from its unused
+// in-place entries: one after another inside the map, none from the pool. However such a
+// cell is freed, it must stay out of the pool's free list (it goes with the map) and its
+// value must still be released; cells the map gets later are the pool's, as before.
+TEST(ObjectMembers, ARunIntoAMapOfSixteenTakesCellsTheMapLendsAndTheyGoWithTheMap) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 6; ++i) ids.push_back(Id(("lent_" + std::to_string(i)).c_str()));
+    const auto run = [&ids](QBObjectBase* object) {
+        std::vector<RValue*> cells(ids.size(), nullptr);
+        object->AllocAbsentSlots(ids.data(), static_cast<uint32_t>(ids.size()), cells.data());
+        return cells;
+    };
+    RValue text{};
+    Value_InitString(&text, "a value held by lent cells");
+    VarHashMap_DeleteSpares();
+
+    const int32_t poolFree = VarPool_FreeListCount();
+    const size_t poolBytes = VarPool_GetBytes();
+    QBObjectBase* object = NewStruct(VALUE_UNDEFINED);
+    std::vector<RValue*> cells = run(object);
+    VarHashMap* map = object->members;
+    ASSERT_EQ(map->capacity, 16u);
+    EXPECT_EQ(VarPool_FreeListCount(), poolFree) << "no cell of the pool's free list taken";
+    EXPECT_EQ(VarPool_GetBytes(), poolBytes) << "nor of its bucket";
+    ExpectCellsFound(object, ids, cells, VALUE_UNDEFINED, "lent");
+    const auto* mapBytes = reinterpret_cast<const char*>(map);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_TRUE(map->LendsCell(cells[i])) << i;
+        EXPECT_EQ(cells[i], cells[0] + i) << "one after another";
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(cells[i]) % alignof(RValue), 0u) << i;
+        EXPECT_GE(reinterpret_cast<const char*>(cells[i]), mapBytes + sizeof(VarHashMapHead)) << i;
+        EXPECT_LE(reinterpret_cast<const char*>(cells[i] + 1), mapBytes + sizeof(VarHashMap)) << i;
+    }
+
+    // A cell of the run freed alone (its member removed): the value is released, the cell
+    // is not given to the pool, the other members keep theirs.
+    Value_Copy(cells[2], &text);
+    ASSERT_EQ(text.str->count, 2);
+    RValue target{};
+    target.kind = VALUE_OBJECT;
+    target.obj = object;
+    RValue name{};
+    Value_InitString(&name, "lent_2");
+    Variable_StructRemove(object, object, &target, &name);
+    Value_Free(&name);
+    EXPECT_EQ(object->FindOwnVar(ids[2]), nullptr);
+    EXPECT_EQ(text.str->count, 1);
+    EXPECT_EQ(VarPool_FreeListCount(), poolFree);
+
+    // The map grown past the run (to 32): later members take pool cells, the lent ones stay
+    // where they were with their values.
+    Value_InitReal(cells[0], 7.5);
+    std::vector<RValue*> pooled;
+    for (int i = 0; i < 12; ++i) {
+        pooled.push_back(object->FindOrAllocSlot(Id(("lent_later_" + std::to_string(i)).c_str())));
+        EXPECT_FALSE(map->LendsCell(pooled.back())) << i;
+    }
+    ASSERT_EQ(object->members, map);
+    EXPECT_EQ(map->capacity, 32u);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (i != 2) EXPECT_EQ(object->FindOwnVar(ids[i]), cells[i]) << i;
+    EXPECT_EQ(cells[0]->real, 7.5);
+
+    // Freed on the main thread: the pool gets back its 12 cells and no more.
+    Value_Copy(cells[1], &text);
+    const int32_t beforeRelease = VarPool_FreeListCount();
+    object->Release(true, false);
+    EXPECT_EQ(VarPool_FreeListCount(), beforeRelease + 12);
+    EXPECT_EQ(text.str->count, 1);
+
+    // Freed into a batch of the collector thread: a lent cell does not join the batch's cell
+    // list, and its string goes to the main thread as a copy (the map is deleted before).
+    QBObjectBase* threaded = NewStruct(VALUE_UNDEFINED);
+    cells = run(threaded);
+    ASSERT_TRUE(threaded->members->LendsCell(cells[3]));
+    Value_Copy(cells[3], &text);
+    RValue* pool = threaded->FindOrAllocSlot(Id("lent_pooled"));
+    ASSERT_FALSE(threaded->members->LendsCell(pool));
+    Value_Copy(pool, &text);
+    ASSERT_EQ(text.str->count, 3);
+    GCObjectTable_Remove(threaded);
+    GCFreeBatch batch;
+    threaded->ThreadFree(true, &batch);
+    EXPECT_EQ(batch.cellCount, 1);
+    EXPECT_EQ(batch.cellHead, static_cast<void*>(pool));
+    ASSERT_EQ(batch.deferred.size(), 2u);
+    EXPECT_EQ(text.str->count, 3) << "released by the main thread only";
+    for (GCDeferredValue& d : batch.deferred) Value_Free(&d.value);
+    EXPECT_EQ(text.str->count, 1);
+    SpliceBatch(batch);
+    Value_Free(&text);
 }
 
 TEST(ObjectMembers, AddSettersStoreACopyWithTheGivenFlags) {
