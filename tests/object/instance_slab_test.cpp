@@ -318,6 +318,9 @@ TEST_F(InstanceSlabTest, TheWalkFieldsShareOneCacheLineAndTheEventFieldsTheNext)
         EXPECT_GE(offset, line + 64);
         EXPECT_LT(offset, line + 128) << "event field at " << offset;
     }
+    // A sprite's draw reads the skeleton pointer and reads and writes the frame count seen.
+    EXPECT_EQ(At(instance, instance->skeleton) / 64, At(instance, instance->frameCountSeen) / 64)
+        << "the draw's image-index fields share a line";
 }
 
 TEST_F(InstanceSlabTest, InstancesLieAnOddNumberOfLinesApartWhereTheWalksLookAhead) {
