@@ -412,8 +412,10 @@ TEST(ObjectMembers, ARunIntoAMapOfSixteenTakesCellsTheMapLendsAndTheyGoWithTheMa
     }
     ASSERT_EQ(object->members, map);
     EXPECT_EQ(map->capacity, 32u);
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (i != 2) EXPECT_EQ(object->FindOwnVar(ids[i]), cells[i]) << i;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i == 2) continue;  // removed above
+        EXPECT_EQ(object->FindOwnVar(ids[i]), cells[i]) << i;
+    }
     EXPECT_EQ(cells[0]->real, 7.5);
 
     // Freed on the main thread: the pool gets back its 12 cells and no more.
