@@ -5,6 +5,7 @@
 
 #include "code/method_call.h"
 #include "code/script_error.h"
+#include "code/var_hash_map.h"
 #include "graphics/draw_state.h"
 #include "graphics/draw_tilemap.h"
 #include "graphics/effect_manager.h"
@@ -15,6 +16,7 @@
 #include "object/instance.h"
 #include "object/object_record.h"
 #include "platform/installed_services.h"
+#include "platform/prefetch.h"
 #include "room/camera.h"
 #include "room/layer_script.h"
 #include "room/room.h"
@@ -90,9 +92,56 @@ LegacyTile TileOf(const CLayerElement& e) {
     return t;
 }
 
+// Read-ahead for the walk over a layer's elements. The list is linked, and each instance
+// keeps its members in a map, an entry block and cells of their own, spread over the heap:
+// a layer of thousands of instances, more than the cache holds, would pay a memory round
+// trip for each of these in turn. So, before an element is drawn, each record is asked for
+// a few elements before it is read, in the order the reads depend on one another: the node
+// five elements on, its instance four on, the member map (with the cells it lends) three
+// on, its entries two on and the cells they name one on, so that each record is in the
+// cache by the step that reads it to go one further.
+//
+// A Draw may move, unlink or return to the pool any element after the one it draws (the
+// layer built-ins act at once), and instances so taken off may be deleted with their maps,
+// so nothing is remembered from one element to the next:
+// each step follows the list afresh from the element about to be drawn, reading only
+// records that are live at that moment (between two Draws the list, its instances and
+// their maps are consistent), and only the last address of each chain is prefetched. A
+// prefetch that goes stale before it lands is harmless.
+constexpr int kReadAheadElements = 5;
+// The lines of an instance that its draw reads (its record, the hot fields and the image
+// fields after them).
+constexpr size_t kInstanceDrawnBytes = 5 * kPrefetchLineBytes;
+
+const VarHashMap* MembersOf(const CLayerElement* e) {
+    if (e == nullptr || e->kind != LAYER_ELEMENT_INSTANCE || e->instance == nullptr) return nullptr;
+    return e->instance->members;
+}
+
+// Starts loading a map's entries when they are a block of their own (above capacity 8;
+// the map's head must be loaded; entries in place come with the head).
+void PrefetchEntries(const VarHashMap& map) {
+    if (map.capacity <= VarHashTraits::kInlineCapacity || map.entries == nullptr) return;
+    const char* bytes = reinterpret_cast<const char*>(map.entries);
+    for (size_t at = 0; at < map.capacity * sizeof(VarHashEntry); at += kPrefetchLineBytes)
+        Prefetch_Line(bytes + at);
+}
+
+void ReadAhead(const CLayerElement* e) {
+    const CLayerElement* ahead[kReadAheadElements];
+    for (const CLayerElement*& a : ahead) a = e = e != nullptr ? e->next : nullptr;
+    if (ahead[4] != nullptr) Prefetch_Line(ahead[4]);
+    if (ahead[3] != nullptr && ahead[3]->kind == LAYER_ELEMENT_INSTANCE)
+        Prefetch_Record<kInstanceDrawnBytes>(ahead[3]->instance);
+    if (const VarHashMap* m = MembersOf(ahead[2])) m->Prefetch();
+    if (const VarHashMap* m = MembersOf(ahead[1])) PrefetchEntries(*m);
+    if (const VarHashMap* m = MembersOf(ahead[0])) m->PrefetchCells();
+}
+
 // The layer's elements front to back, up to the first deactivated instance.
 void DrawElements(const ViewRect& view, CLayer* layer) {
     for (CLayerElement* e = layer->elements.first; e != nullptr; e = e->next) {
+        ReadAhead(e);
         switch (e->kind) {
             case LAYER_ELEMENT_BACKGROUND:
                 if (e->background != nullptr) Layer_DrawBackground(view, *layer, *e->background);
