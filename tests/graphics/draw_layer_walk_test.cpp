@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../run/room_world_support.h"
+#include "code/member_names.h"
 #include "code/object.h"
 #include "graphics/draw_layer.h"
 #include "room/layer.h"
@@ -59,7 +60,8 @@ protected:
         CInstance* instance = worldtest::MakeInstance(kCopy);
         instance->instanceFlags |= INSTANCE_FLAG_VISIBLE;
         std::vector<int32_t> ids;
-        for (int i = 0; i < members; ++i) ids.push_back(Variable_GetSlotId(("walk_member_" + std::to_string(i)).c_str()));
+        for (int i = 0; i < members; ++i)
+            ids.push_back(Variable_GetSlotId(("walk_member_" + std::to_string(i)).c_str()));
         std::vector<RValue*> cells(ids.size(), nullptr);
         instance->AllocAbsentSlots(ids.data(), static_cast<uint32_t>(ids.size()), cells.data());
         Layer_AddInstanceToLayer(room_.get(), layer_, instance);
