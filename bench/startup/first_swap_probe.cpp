@@ -6,6 +6,8 @@
 // With STARTUP_FRAME_HASH set it first reads the window's back buffer and prints
 // "first frame hash <64-bit FNV-1a of its RGBA bytes>", so two builds can be shown to present
 // the same first frame (the reading costs time: timed runs leave it unset).
+// With STARTUP_PROBE_EXIT set it ends the process (exit code 0, no exit handlers) instead of
+// stopping it, so a tool that reports at process end (callgrind) sees exactly the start-up.
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdint.h>
@@ -72,5 +74,6 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     presented = true;
     static const char kLine[] = "first frame presented\n";
     if (write(STDOUT_FILENO, kLine, sizeof kLine - 1) < 0) return;
+    if (getenv("STARTUP_PROBE_EXIT") != nullptr) _exit(0);
     raise(SIGSTOP);
 }

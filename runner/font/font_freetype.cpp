@@ -181,7 +181,7 @@ void LoadFace(CFontKW& font, std::unique_ptr<GlyphCache> cache, const uint8_t* d
     cache->spread = font.sdfSpread;
     cache->textureWidth = cache->textureHeight = s;
     // White, fully transparent where no glyph is: a row takes memory once a cell is in it.
-    cache->textureId = FontTexture_CreateBlank(s, s, 0x00FFFFFFu);
+    cache->textureId = FontTexture_CreateWhiteBlank(s, s);
     cache->texture = FontTexture_Device(cache->textureId);
     if (cache->texture == nullptr) Runtime_Error("Couldn't initialise glyph cache due to missing texture");
     font.cellOf.assign(font.glyphs.size(), -1);

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
+
 // The texture table slot of a new font texture (which the table then owns); -1 for none.
 int32_t TakeSlot(DeviceTexture* texture, int32_t w, int32_t h) {
     if (texture == nullptr || texture->pixels == nullptr) {
@@ -40,9 +42,11 @@ int32_t FontTexture_Create(int32_t w, int32_t h, const uint8_t* rgba) {
     return TakeSlot(texture, w, h);
 }
 
-int32_t FontTexture_CreateBlank(int32_t w, int32_t h, uint32_t fill) {
+int32_t FontTexture_CreateWhiteBlank(int32_t w, int32_t h) {
     if (!SizeAllowed(w, h)) return -1;
-    return TakeSlot(GR_Texture_CreateBlank(w, h, fill), w, h);
+    DeviceTexture* texture = GR_Texture_CreateBlank(w, h, kTransparentWhite);
+    if (texture != nullptr) texture->flags |= DEVICE_TEXTURE_WHITE;
+    return TakeSlot(texture, w, h);
 }
 
 DeviceTexture* FontTexture_Device(int32_t id) {

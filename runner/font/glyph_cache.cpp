@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kClearPixel = 0x00FFFFFFu;  // white, fully transparent
+// White, fully transparent. Every texel written here stays white, only its alpha varying: the
+// texture is made for that (FontTexture_CreateWhiteBlank), and the device may keep alpha alone.
+constexpr uint32_t kClearPixel = 0x00FFFFFFu;
 
 }  // namespace
 

@@ -23,6 +23,10 @@ constexpr uint32_t DEVICE_TEXTURE_MIPMAPS = 0x10;    // mipmaps allowed
 constexpr uint32_t DEVICE_TEXTURE_KEEP = 0x100;      // kept by non-forced flushes
 constexpr uint32_t DEVICE_TEXTURE_DEPTH = 0x200;     // render target with a depth buffer
 constexpr uint32_t DEVICE_TEXTURE_TARGET = 0x10000;  // render target (no CPU copy)
+// An 8-bit RGBA texture whose every texel its owner writes is white, only alpha varying (a
+// glyph cache): the device may keep the alpha alone (GpuTextureFormat::WhiteA8). Any write
+// of pixels from elsewhere (Graphics_CopySurface) takes the flag off.
+constexpr uint32_t DEVICE_TEXTURE_WHITE = 0x20000;
 
 // Creation flags of GR_Texture_Create.
 constexpr uint32_t TEXTURE_CREATE_TARGET = 0x2;

@@ -81,6 +81,19 @@ bool DeviceFormat(int32_t format, GpuTextureFormat* out) {
     }
 }
 
+// Device formats whose texels are passed in and sampled as 8-bit RGBA.
+bool HoldsRgba8(GpuTextureFormat format) {
+    return format == GpuTextureFormat::RGBA8 || format == GpuTextureFormat::WhiteA8;
+}
+
+// The device format of an ordinary texture's CPU copy: one whose texels are all white keeps
+// only their alpha on the device (a quarter of the memory of a large glyph cache).
+GpuTextureFormat StoredFormat(const DeviceTexture* texture, GpuTextureFormat format) {
+    const bool white = (texture->flags & DEVICE_TEXTURE_WHITE) != 0 && texture->page == nullptr &&
+                       (texture->flags & DEVICE_TEXTURE_TARGET) == 0;
+    return white && format == GpuTextureFormat::RGBA8 ? GpuTextureFormat::WhiteA8 : format;
+}
+
 bool IsBlockFormat(int32_t format) {
     BlockFormat block;
     return BlockFormat_FromTextureFormat(format, &block);
@@ -151,7 +164,7 @@ constexpr size_t kMappedBlankBytes = size_t{64} << 10;
 // opaque white itself (neither zero nor the fill is white).
 bool SendsFillSeparately(const DeviceTexture* texture, const void* pixels, const GpuTextureDesc& desc) {
     return !texture->blankRows.empty() && pixels == texture->pixels.get() && desc.mipLevels == 1 &&
-           desc.format == GpuTextureFormat::RGBA8 && texture->blankFill != kOpaqueWhitePixel;
+           HoldsRgba8(desc.format) && texture->blankFill != kOpaqueWhitePixel;
 }
 
 // Writes a blank copy into its new device texture: runs of rows with pixels from the copy,
@@ -181,6 +194,7 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
     if (texture->page == nullptr && !IsBlockFormat(texture->format) &&
         !DeviceFormat(texture->format, &desc.format))
         return false;
+    desc.format = StoredFormat(texture, desc.format);
     desc.width = texture->width;
     desc.height = texture->height;
     desc.renderTarget = (texture->flags & DEVICE_TEXTURE_TARGET) != 0;
@@ -206,8 +220,7 @@ bool CreateOnDevice(const DeviceTexture* texture, const void* pixels, int32_t mi
         }
     }
     GR_Texture_ForgetPendingChange(texture);  // the whole CPU copy is on the device now
-    WhiteTexel_Learn(texture, pixels,
-                     pixels != nullptr && desc.format == GpuTextureFormat::RGBA8 && !desc.renderTarget);
+    WhiteTexel_Learn(texture, pixels, pixels != nullptr && HoldsRgba8(desc.format) && !desc.renderTarget);
     texture->deviceHasMips = false;
     texture->multisampled = desc.samples > 1;
     texture->needsResolve = false;
@@ -393,6 +406,8 @@ bool Graphics_CopySurface(DeviceTexture* texture, int32_t w, int32_t h, const ui
     }
     if (IsBlockFormat(format)) return CopyBlocks(texture, w, h, pixels, length);
     const int32_t bpp = GR_Texture_BytesPerPixel(format);
+    // Pixels from elsewhere may have any colour: the device texture made next holds them all.
+    texture->flags &= ~DEVICE_TEXTURE_WHITE;
     const size_t rows = size_t(std::min(texture->height, h));
     if (pixels == nullptr || texture->pixels == nullptr || length < size_t(bpp) * rows * size_t(w)) {
         DebugConsole_Printf(

@@ -14,6 +14,7 @@ int32_t GpuTextureFormat_BytesPerPixel(GpuTextureFormat format) {
             return 16;
         case GpuTextureFormat::RGBA8:
         case GpuTextureFormat::R32F:
+        case GpuTextureFormat::WhiteA8:
             break;
     }
     return 4;

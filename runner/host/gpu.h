@@ -47,8 +47,12 @@ enum class GpuMapMode : uint8_t { WriteDiscard, WriteNoOverwrite };
 // ---- Textures ----------------------------------------------------------------------------
 // Texel formats: 8-bit RGBA (red in the first byte); 16-bit with blue in the low nibble,
 // then green, red, alpha; one or two 8-bit channels; half and single floats.
-enum class GpuTextureFormat : uint8_t { RGBA8, BGRA4, R8, RG8, R16F, R32F, RGBA16F, RGBA32F };
-// Bytes of one texel.
+// WhiteA8 is 8-bit RGBA whose every texel is white, only its alpha differing (a glyph
+// cache): it is passed in and read back as RGBA8 and samples as RGBA8 would, but a device
+// may store the alpha alone, a quarter of the memory. Its red, green and blue given in
+// are ignored (taken as 255). Not a render target format.
+enum class GpuTextureFormat : uint8_t { RGBA8, BGRA4, R8, RG8, R16F, R32F, RGBA16F, RGBA32F, WhiteA8 };
+// Bytes of one texel as passed in and read back.
 int32_t GpuTextureFormat_BytesPerPixel(GpuTextureFormat format);
 
 struct GpuTextureDesc {

@@ -133,10 +133,38 @@ GLTexelFormat TexelFormat(GpuTextureFormat f) {
             return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
         case GpuTextureFormat::RGBA32F:
             return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+        case GpuTextureFormat::WhiteA8:
+            return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
         case GpuTextureFormat::RGBA8:
             break;
     }
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+// A WhiteA8 texture keeps its alpha alone, in the red channel, and samples as white with
+// that alpha; it is passed in and read back as RGBA8.
+void SampleRedAsWhiteAlpha() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+}
+
+// The alpha bytes of count RGBA8 texels.
+std::vector<uint8_t> AlphaOf(const void* rgba, size_t count) {
+    std::vector<uint8_t> alpha(count);
+    const auto* texel = static_cast<const uint8_t*>(rgba);
+    for (size_t i = 0; i < count; ++i) alpha[i] = texel[i * 4 + 3];
+    return alpha;
+}
+
+// The count alpha bytes at the start of out spread, in place, into white RGBA8 texels.
+void WhiteFromAlpha(uint8_t* out, size_t count) {
+    for (size_t i = count; i-- > 0;) {
+        const uint8_t a = out[i];
+        out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = 255;
+        out[i * 4 + 3] = a;
+    }
 }
 
 // Puts back the texture bound on the active unit when it goes: making or filling a texture
@@ -271,6 +299,8 @@ public:
         }
         const GLTexelFormat f = TexelFormat(o->texture.format);
         glReadPixels(x, y, w, h, f.format, f.type, out);
+        if (o->texture.format == GpuTextureFormat::WhiteA8)
+            WhiteFromAlpha(static_cast<uint8_t*>(out), static_cast<size_t>(w) * static_cast<size_t>(h));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         if (scratch != 0) glDeleteFramebuffers(1, &scratch);
         return HR_S_OK;
@@ -288,7 +318,11 @@ public:
         const KeepBoundTexture keep;
         glBindTexture(GL_TEXTURE_2D, o->name);
         const GLTexelFormat f = TexelFormat(o->texture.format);
-        glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.format, f.type, pixels);
+        std::vector<uint8_t> alpha;
+        if (o->texture.format == GpuTextureFormat::WhiteA8)
+            alpha = AlphaOf(pixels, static_cast<size_t>(w) * static_cast<size_t>(h));
+        glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.format, f.type,
+                        alpha.empty() ? pixels : alpha.data());
         return HR_S_OK;
     }
 
@@ -842,14 +876,23 @@ private:
                                   bool windowOrder = false) {
         if (desc.width <= 0 || desc.height <= 0 || desc.width > kLargestSide || desc.height > kLargestSide)
             return false;
+        const bool whiteAlpha = desc.format == GpuTextureFormat::WhiteA8;
+        if (whiteAlpha && desc.renderTarget) return false;
         const KeepBoundTexture keep;
         o->kind = Kind::Texture;
         o->texture = desc;
         glGenTextures(1, &o->name);
         glBindTexture(GL_TEXTURE_2D, o->name);
         const GLTexelFormat f = TexelFormat(desc.format);
+        std::vector<uint8_t> alpha;
+        if (whiteAlpha) {
+            SampleRedAsWhiteAlpha();
+            if (pixels != nullptr)
+                alpha = AlphaOf(pixels, static_cast<size_t>(desc.width) * static_cast<size_t>(desc.height));
+        }
         if (!(windowOrder && pixels == nullptr && WindowOrderLevel(desc)))
-            glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type, pixels);
+            glTexImage2D(GL_TEXTURE_2D, 0, f.internal, desc.width, desc.height, 0, f.format, f.type,
+                         alpha.empty() ? pixels : alpha.data());
         const int32_t levels = std::clamp(desc.mipLevels, 1, 15);
         o->texture.mipLevels = levels;
         for (int32_t level = 1; level < levels; ++level)

@@ -1,5 +1,6 @@
 #include "host/memory_pages.h"
 
+#include <link.h>
 #include <sys/mman.h>
 
 #if defined(__GLIBC__)
@@ -60,6 +61,32 @@ bool Host_KeepFreedMemory() {
 #else
     return false;
 #endif
+}
+
+namespace {
+
+// Advises away the whole pages of each read-only loadable segment of the first object
+// dl_iterate_phdr names, the program itself; stops there.
+int ReleaseReadOnlySegments(dl_phdr_info* info, size_t, void* data) {
+    auto* advised = static_cast<size_t*>(data);
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+        uintptr_t first = 0, end = 0;
+        if (!WholePagesIn(reinterpret_cast<void*>(info->dlpi_addr + segment.p_vaddr), segment.p_memsz,
+                          kPageBytes, &first, &end))
+            continue;
+        if (madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0) *advised += end - first;
+    }
+    return 1;
+}
+
+}  // namespace
+
+size_t Host_ReleaseProgramCodePages() {
+    size_t advised = 0;
+    dl_iterate_phdr(ReleaseReadOnlySegments, &advised);
+    return advised;
 }
 
 void* Host_MapZeroedPages(size_t bytes) {

@@ -30,6 +30,14 @@ bool Host_PrefaultPages(void* address, size_t bytes);
 // C library offers no such setting (the defaults then stay).
 bool Host_KeepFreedMemory();
 
+// Lets the system take back the pages of the program's own code and constant data that are
+// in memory now (its loadable segments that are never written; relocated and writable data
+// stay): the code that loaded and prepared the game has run, and the pages the running game
+// still needs come back, unchanged from the program file, at their next use. Worth it once,
+// when start-up is done and before the first frame adds the driver's storage. The number
+// of bytes advised (0 when the system offers no such advice).
+size_t Host_ReleaseProgramCodePages();
+
 // A block of bytes of fresh zero pages straight from the system (null when it has none): a
 // page takes memory only at its first write, so a large block of which only a few parts
 // are ever written costs those parts alone. Reading a page never written gives zeros.

@@ -13,6 +13,7 @@
 #include "graphics/effect_manager.h"
 #include "graphics/text.h"
 #include "graphics_api/render_state.h"
+#include "host/memory_pages.h"
 #include "io/gamepad_poll.h"
 #include "io/save_game.h"
 #include "object/collision_tree.h"
@@ -71,6 +72,9 @@ void Run_Start() {
         const auto& file = g_CommandLineOptions.profileDumpFile;
         Profiler::Init(file ? file->c_str() : nullptr, g_CommandLineOptions.profileDumpInterval);
     }
+    // The code that loaded and prepared the game has run: its pages go back before the first
+    // frame adds the driver's storage, and the frames' code comes back as it runs.
+    (void)Host_ReleaseProgramCodePages();
 }
 
 // The first room of a new game (or of a restart), and a move it asked for while starting.

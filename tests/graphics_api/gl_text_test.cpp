@@ -12,6 +12,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/text.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/render_state.h"
 
 namespace gl_text_test {
 
@@ -112,6 +113,54 @@ TEST_F(GLTextTest, NewGlyphsReachTheFontsOneCacheTextureAsCellUpdates) {
         << "the device texture holds the CPU copy";
     GR_Texture_Flush(texture);
     EXPECT_EQ(draw(), frame);
+}
+
+// A file font's cache texture holds white texels only, so the device keeps their alpha alone
+// (a quarter of the memory): text drawn from it, point-sampled and filtered, upright and
+// scaled and turned, in a colour over a coloured ground, is pixel for pixel the text drawn
+// from the same cache held as 8-bit RGBA, and the device texture reads back as RGBA.
+TEST_F(GLTextTest, AFileFontsCacheKeptAsAlphaDrawsAsOneKeptAsRgba) {
+    const int32_t id = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
+    ASSERT_GE(id, 0);
+    Font_SetCurrent(id);
+    const CFontKW* font = GR_Text_SelectFont();
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font->HasGlyphCache());
+    DeviceTexture* texture = font->cache->texture;
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture->flags & DEVICE_TEXTURE_WHITE, 0u);
+    auto draw = [] {
+        std::vector<uint32_t> frames;
+        for (const bool filtered : {false, true}) {
+            GR_Set_Texture_Interpolation(filtered);
+            Rect(0, 0, kWidth, kHeight, 0xFF306090u);
+            GR_Draw_Set_Colour(0x40C0FF);
+            GR_Text_Draw(2, 2, "Ag%", -1, -1);
+            GR_Text_Draw_Transformed(6, 18, "Wy", -1, -1, 1.7f, 1.3f, 23.0f);
+            GR_Text_Draw_Transformed(40, 30, "q", -1, -1, 0.6f, 0.8f, -8.0f);
+            const std::vector<uint32_t> frame = Read();
+            frames.insert(frames.end(), frame.begin(), frame.end());
+        }
+        GR_Set_Texture_Interpolation(false);
+        GR_Draw_Set_Colour(0xFFFFFF);
+        return frames;
+    };
+    const std::vector<uint32_t> alphaOnly = draw();
+    const int32_t side = texture->width;
+    std::vector<uint32_t> device(size_t(side) * size_t(side));
+    ASSERT_EQ(GR_D3D_Device()->ReadPixels(texture->handle, 0, 0, side, side, device.data()), HR_S_OK);
+    GR_Texture_FillRows(texture, 0, side);
+    EXPECT_EQ(std::memcmp(device.data(), texture->pixels.get(), device.size() * 4), 0)
+        << "read back as the RGBA CPU copy";
+    // The same cache made again as an ordinary RGBA texture.
+    texture->flags &= ~DEVICE_TEXTURE_WHITE;
+    GR_Texture_Flush(texture);
+    const std::vector<uint32_t> rgba = draw();
+    ASSERT_EQ(alphaOnly.size(), rgba.size());
+    EXPECT_EQ(alphaOnly, rgba);
+    int inked = 0;
+    for (uint32_t p : rgba) inked += p != 0xFF306090u;
+    EXPECT_GT(inked, 100) << "the text reached the frames";
 }
 
 }  // namespace

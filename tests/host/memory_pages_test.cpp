@@ -1,17 +1,20 @@
 // Huge-page advice: only the whole huge pages inside a range are advised (the system's map
 // of the process shows which areas carry the advice), and ranges that hold no whole huge
 // page, or none at all, are refused; prefaulting, kept freed memory, and zero pages that take
-// memory only where written.
+// memory only where written; the program's own code and constant pages given back.
 #include "host/memory_pages.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace memory_pages_test {
 
@@ -73,6 +77,24 @@ std::optional<bool> AdvisedAt(const void* address) {
     const std::optional<std::string> flags = SmapsFieldAt(address, "VmFlags:");
     if (!flags) return std::nullopt;
     return flags->find(" hg") != std::string::npos;
+}
+
+// How many of the pages of [base, base + bytes) the process alone maps (what a write to a
+// private page makes it), from the system's page map: a page read but never written is the
+// shared zero page, mapped but not this process's own. Neighbouring areas, which other
+// threads may touch, do not count. Nothing when the page map cannot be read.
+std::optional<size_t> OwnPagesIn(const void* base, size_t bytes) {
+    constexpr uint64_t kPresent = uint64_t{1} << 63, kExclusive = uint64_t{1} << 56;
+    const int map = open("/proc/self/pagemap", O_RDONLY);
+    if (map < 0) return std::nullopt;
+    std::vector<uint64_t> entries(bytes / 4096);
+    const auto at = static_cast<off_t>(reinterpret_cast<uintptr_t>(base) / 4096 * 8);
+    const ssize_t read = pread(map, entries.data(), entries.size() * 8, at);
+    close(map);
+    if (read != static_cast<ssize_t>(entries.size() * 8)) return std::nullopt;
+    size_t own = 0;
+    for (uint64_t entry : entries) own += (entry & kPresent) != 0 && (entry & kExclusive) != 0;
+    return own;
 }
 
 // The resident KiB ("Rss") of the area holding address.
@@ -180,17 +202,13 @@ TEST(HostMemoryPagesTest, ZeroedBytesTakePagesOnlyWhereWritten) {
     ASSERT_NE(big.data(), nullptr);
     EXPECT_EQ(big.size(), kPages * kPage);
     uint8_t* base = big.data();
-    // The area's resident memory (a page read but never written is the system's shared zero
-    // page, which counts for nobody); the area may hold neighbouring blocks, so only its
-    // change is looked at.
-    const std::optional<long> before = RssKiBAt(base);
-    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(OwnPagesIn(base, big.size()), size_t{0});
     unsigned sum = 0;
     for (size_t i = 0; i < big.size(); ++i) sum += base[i];
     EXPECT_EQ(sum, 0u);
-    EXPECT_EQ(RssKiBAt(base), before) << "reading takes no memory";
+    EXPECT_EQ(OwnPagesIn(base, big.size()), size_t{0}) << "reading takes no memory";
     base[10 * kPage + 5] = 7;
-    EXPECT_EQ(RssKiBAt(base), *before + long{kPage / 1024}) << "a write takes its page alone";
+    EXPECT_EQ(OwnPagesIn(base, big.size()), size_t{1}) << "a write takes its page alone";
     HostZeroedBytes moved(std::move(big));
     EXPECT_EQ(moved.data(), base);
     EXPECT_EQ(big.data(), nullptr);
@@ -204,6 +222,45 @@ TEST(HostMemoryPagesTest, ZeroedBytesTakePagesOnlyWhereWritten) {
     EXPECT_EQ(small.size(), kPages * kPage);
     EXPECT_EQ(HostZeroedBytes(0).data(), nullptr);
     EXPECT_EQ(Host_MapZeroedPages(0), nullptr);
+}
+
+// Constant bytes of the test program (its read-only data), a table of pointers (relocated
+// when the program is loaded at a chosen address, then made read-only) and a variable it writes.
+constexpr size_t kPatternBytes = 512 * 1024;
+constexpr std::array<uint8_t, kPatternBytes> MakePattern() {
+    std::array<uint8_t, kPatternBytes> bytes{};
+    // Two loops, each within the compiler's count of constant-evaluated iterations.
+    for (size_t page = 0; page < kPatternBytes / 4096; ++page)
+        for (size_t i = page * 4096; i < (page + 1) * 4096; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + page);
+    return bytes;
+}
+constexpr std::array<uint8_t, kPatternBytes> kPattern = MakePattern();
+const char* const kNames[] = {"first", "second", "third"};
+int g_written = 0;
+
+unsigned PatternSum() {
+    const volatile uint8_t* bytes = kPattern.data();
+    unsigned sum = 0;
+    for (size_t i = 0; i < kPatternBytes; ++i) sum += bytes[i] * static_cast<unsigned>(i % 7 + 1);
+    return sum;
+}
+
+// The program's code and constant data leave memory and come back unchanged at their next
+// use; what it wrote, and its relocated tables, stay as they were.
+TEST(HostMemoryPagesTest, ReleasedCodePagesComeBackUnchangedAndWrittenDataStays) {
+    g_written = 12345;
+    const unsigned sum = PatternSum();
+    const std::optional<long> before = RssKiBAt(kPattern.data());
+    ASSERT_TRUE(before.has_value());
+    const size_t advised = Host_ReleaseProgramCodePages();
+    EXPECT_GT(advised, kPatternBytes) << "the constant data and the code are advised";
+    const std::optional<long> after = RssKiBAt(kPattern.data());
+    ASSERT_TRUE(after.has_value());
+    EXPECT_LT(*after, *before - long{kPatternBytes / 2048}) << "the pattern's pages went";
+    EXPECT_EQ(PatternSum(), sum);
+    EXPECT_EQ(g_written, 12345);
+    EXPECT_STREQ(kNames[0], "first");
+    EXPECT_STREQ(kNames[2], "third");
 }
 
 }  // namespace
