@@ -49,12 +49,10 @@ void Preload(bool x11) {
 
 }  // namespace
 
-void HostGL_StartDriverPreload() {
+void HostGL_StartDriverPreload(bool x11) {
     static bool started = false;
     if (started) return;
     started = true;
-    const char* display = getenv("DISPLAY");
-    const bool x11 = display != nullptr && display[0] != '\0';
     try {
         g_helper = new std::thread(Preload, x11);
     } catch (const std::system_error&) {

@@ -8,7 +8,6 @@
 #include "code/console.h"
 #include "code/gc.h"
 #include "host/filesystem.h"
-#include "host/gl_driver_preload.h"
 #include "host/memory_pages.h"
 #include "host/stop_signals.h"
 #include "host/system.h"
@@ -170,8 +169,6 @@ int RunnerMain(int argc, char** argv) {
     g_ExitCode = 0;
     StartupState& state = Startup_State();
     state.passes = 0;
-    // First of all: the GL driver takes longest to load, and the window needs it soonest.
-    HostGL_StartDriverPreload();
     (void)Host_KeepFreedMemory();
     RunnerGlobals_Init();
     // Ctrl+C, kill and a closed terminal end the game the way its window's close button does.
