@@ -21,7 +21,7 @@ std::string FolderOf(void* handle) {
 }
 
 // The folder Mesa's loader takes its drivers from: the first of LIBGL_DRIVERS_PATH, else
-// "dri" beside Mesa's own vendor library.
+// "dri" beside Mesa's GLX vendor library.
 std::string DriverFolder(void* vendor) {
     if (const char* named = getenv("LIBGL_DRIVERS_PATH"); named != nullptr && named[0] != '\0') {
         const std::string list = named;
@@ -31,16 +31,10 @@ std::string DriverFolder(void* vendor) {
     return folder.empty() ? "" : folder + "/dri";
 }
 
-void Preload(bool x11) {
-    // With an X display SDL opens the GL library, which opens Mesa's GLX vendor library;
-    // without one the context is EGL's, through Mesa's EGL vendor library.
-    void* vendor = nullptr;
-    if (x11) {
-        (void)dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
-        vendor = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
-    } else {
-        vendor = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
-    }
+void Preload() {
+    // As SDL opens the GL library for a window on X, which opens Mesa's GLX vendor library.
+    (void)dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    void* vendor = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
     // Mesa's drivers are one file under the names of its drivers, so the software driver
     // (the one a machine without a GPU uses) is the file whichever of them the context picks.
     const std::string folder = DriverFolder(vendor);
@@ -49,12 +43,12 @@ void Preload(bool x11) {
 
 }  // namespace
 
-void HostGL_StartDriverPreload(bool x11) {
+void HostGL_StartDriverPreload() {
     static bool started = false;
     if (started) return;
     started = true;
     try {
-        g_helper = new std::thread(Preload, x11);
+        g_helper = new std::thread(Preload);
     } catch (const std::system_error&) {
         // No thread: the window loads the libraries itself, as it always could.
         return;

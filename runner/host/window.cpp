@@ -106,10 +106,10 @@ bool StartVideo(std::string* error) {
     }
     // Started on its own first (video would start it too), the event subsystem is what opens
     // a library, the desktop bus's; the video start that follows opens none, so the GL
-    // driver's libraries are loaded beside it (gl_driver_preload.h). Video then holds the
-    // event subsystem itself.
+    // libraries of a window on X are loaded beside it (gl_driver_preload.h). Video then holds
+    // the event subsystem itself.
     const bool events = SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-    if (events) HostGL_StartDriverPreload(TriesX11());
+    if (events && TriesX11()) HostGL_StartDriverPreload();
     bool started = false;
     for (int attempt = 1;; ++attempt) {
         started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
