@@ -39,11 +39,13 @@ WhiteTexel CentreOf(int32_t x, int32_t y, int32_t width, int32_t height, bool fi
 
 }  // namespace
 
-bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, WhiteTexel* out) {
+bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, WhiteTexel* out,
+                     const std::vector<bool>* zeroRows) {
     *out = WhiteTexel{};
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
     bool found = false;
     for (int32_t y = 0; y < height; ++y) {
+        if (zeroRows != nullptr && size_t(y) < zeroRows->size() && (*zeroRows)[size_t(y)]) continue;
         const uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int32_t x = NextWhite(row, 0, width); x < width; x = NextWhite(row, x + 1, width)) {
             // Only an inner texel has all eight neighbours on the texture.
@@ -61,8 +63,11 @@ bool WhiteTexel_Find(const uint32_t* pixels, int32_t width, int32_t height, Whit
 void WhiteTexel_Learn(const DeviceTexture* texture, const void* pixels, bool rgba8) {
     WhiteTexel_Forget(texture);
     if (!rgba8 || (texture->flags & DEVICE_TEXTURE_TARGET) != 0) return;
+    // A blank row of the CPU copy holds its fill in value only; its memory is zero.
+    const bool copy = pixels == texture->pixels.get() && !texture->blankRows.empty();
     WhiteTexel found;
-    if (!WhiteTexel_Find(static_cast<const uint32_t*>(pixels), texture->width, texture->height, &found))
+    if (!WhiteTexel_Find(static_cast<const uint32_t*>(pixels), texture->width, texture->height, &found,
+                         copy ? &texture->blankRows : nullptr))
         return;
     texture->whiteU = found.u;
     texture->whiteV = found.v;

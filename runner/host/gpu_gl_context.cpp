@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "host/display_lost.h"
+#include "host/gl_driver_preload.h"
 #include "host/window.h"
 
 namespace {
@@ -137,6 +138,8 @@ std::unique_ptr<GpuGLContext> HiddenSdlWindow(std::string* error) {
 }  // namespace
 
 std::unique_ptr<GpuGLContext> GpuGLContext_Create(bool useWindow, std::string* error) {
+    // The driver's libraries are all loaded once the helper has ended; it is not left running.
+    HostGL_FinishDriverPreload();
     std::string ignored;
     std::string* why = error != nullptr ? error : &ignored;
     auto* window = static_cast<SDL_Window*>(HostWindow_NativeHandle());

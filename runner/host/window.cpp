@@ -10,6 +10,7 @@
 
 #include "host/cursor.h"
 #include "host/display_lost.h"
+#include "host/gl_driver_preload.h"
 #include "host/gpu_frame_skip.h"
 #include "host/key_table.h"
 
@@ -70,6 +71,14 @@ void SetVideoDrivers(const char* drivers) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
 }
 
+// Whether the video start about to be made tries X11 first (as SDL_VIDEODRIVER, else the
+// named displays, list it).
+bool TriesX11() {
+    const char* chosen = EnvText("SDL_VIDEODRIVER");
+    const std::string drivers = chosen != nullptr ? chosen : NamedDisplayDrivers();
+    return drivers.compare(0, 3, "x11") == 0;
+}
+
 // Starts SDL's video (counted by SDL): the chosen driver, else the named display (tried for
 // about a second), else the offscreen driver when nothing could show a window.
 bool StartVideo(std::string* error) {
@@ -95,13 +104,22 @@ bool StartVideo(std::string* error) {
                 break;
         }
     }
+    // Started on its own first (video would start it too), the event subsystem is what opens
+    // a library, the desktop bus's; the video start that follows opens none, so the GL
+    // libraries of a window on X are loaded beside it (gl_driver_preload.h). Video then holds
+    // the event subsystem itself.
+    const bool events = SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (events && TriesX11()) HostGL_StartDriverPreload();
+    bool started = false;
     for (int attempt = 1;; ++attempt) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) break;
-        if (attempt >= attempts) {
-            if (error != nullptr) *error = SDL_GetError();
-            return false;
-        }
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (started || attempt >= attempts) break;
         SDL_Delay(kDisplayRetryMillis);
+    }
+    if (events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (!started) {
+        if (error != nullptr) *error = SDL_GetError();
+        return false;
     }
     // A lost X display ends the game at once, the same way whenever it is lost: while the
     // window and its GL context are being made as much as later (Xlib's own end would run

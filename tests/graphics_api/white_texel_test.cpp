@@ -2,6 +2,7 @@
 // neighbourhood counts as white for filtered sampling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -135,6 +136,75 @@ TEST(WhiteTexelTest, AChangeThatMissesTheKnownTexelAndItsNeighboursKeepsIt) {
         EXPECT_EQ(texelOf(t), c.texel);
         EXPECT_EQ(t.whiteFiltered, c.filtered);
     }
+}
+
+// Rows known to hold zeros are left out of the search: the texel found is the one a search of
+// every row finds, also where a texel's neighbours lie in such a row (zero, so not white).
+TEST(WhiteTexelTest, RowsKnownToBeZeroAreNotSearchedAndChangeNothing) {
+    constexpr int kW = 6, kH = 6;
+    struct Case {
+        const char* name;
+        std::vector<int> zero;                   // rows that hold zeros and are marked
+        std::vector<std::pair<int, int>> white;  // texels of the other rows, the rest grey
+    } cases[] = {
+        {"no white texel", {0, 1, 2, 5}, {}},
+        {"a lone texel below zero rows", {0, 1}, {{3, 2}}},
+        {"a block between zero rows", {0, 4, 5}, {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}}},
+        {"a band whose neighbours lie in zero rows", {0, 3}, {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}},
+        {"every row zero", {0, 1, 2, 3, 4, 5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> p(kW * kH, 0xFF808080u);
+        std::vector<bool> marked(kH, false);
+        for (int y : c.zero) {
+            marked[size_t(y)] = true;
+            std::fill(p.begin() + y * kW, p.begin() + (y + 1) * kW, 0u);
+        }
+        for (auto [x, y] : c.white) p[static_cast<size_t>(y * kW + x)] = kWhite;
+        WhiteTexel all, skipping;
+        const bool found = WhiteTexel_Find(p.data(), kW, kH, &all);
+        ASSERT_EQ(WhiteTexel_Find(p.data(), kW, kH, &skipping, &marked), found);
+        EXPECT_EQ(skipping.u, all.u);
+        EXPECT_EQ(skipping.v, all.v);
+        EXPECT_EQ(skipping.filtered, all.filtered);
+    }
+    // A marked row is taken at its word: a white texel there is not looked for.
+    std::vector<uint32_t> p(kW * kH, 0u);
+    p[2 * kW + 1] = p[4 * kW + 3] = kWhite;
+    std::vector<bool> marked(kH, false);
+    marked[2] = true;
+    WhiteTexel t;
+    ASSERT_TRUE(WhiteTexel_Find(p.data(), kW, kH, &t, &marked));
+    EXPECT_FLOAT_EQ(t.u, 3.5f / kW);
+    EXPECT_FLOAT_EQ(t.v, 4.5f / kH);
+}
+
+// A CPU copy made blank is searched in its written rows only; the others are zero memory.
+TEST(WhiteTexelTest, ABlankCopyIsSearchedInItsWrittenRows) {
+    constexpr int32_t kW = 8, kH = 8;
+    DeviceTexture t;
+    t.width = kW;
+    t.height = kH;
+    t.pixels.reset(new uint8_t[kW * kH * 4]());
+    t.blankRows.assign(kH, true);
+    auto* rows = reinterpret_cast<uint32_t*>(t.pixels.get());
+    // Rows 4 and 5 written: white from x 2 to 4; row 3 above them is still blank.
+    for (int y = 4; y <= 5; ++y) {
+        t.blankRows[size_t(y)] = false;
+        for (int x = 2; x <= 4; ++x) rows[y * kW + x] = kWhite;
+    }
+    WhiteTexel_Learn(&t, t.pixels.get(), true);
+    EXPECT_FLOAT_EQ(t.whiteU, 2.5f / kW);
+    EXPECT_FLOAT_EQ(t.whiteV, 4.5f / kH);
+    EXPECT_FALSE(t.whiteFiltered);
+    // Row 6 written white as well: the block of rows 4 to 6 has a filtered centre.
+    t.blankRows[6] = false;
+    for (int x = 2; x <= 4; ++x) rows[6 * kW + x] = kWhite;
+    WhiteTexel_Learn(&t, t.pixels.get(), true);
+    EXPECT_FLOAT_EQ(t.whiteU, 3.5f / kW);
+    EXPECT_FLOAT_EQ(t.whiteV, 5.5f / kH);
+    EXPECT_TRUE(t.whiteFiltered);
 }
 
 TEST(WhiteTexelTest, OnlyFullyOpaqueWhiteCounts) {

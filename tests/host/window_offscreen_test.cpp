@@ -34,7 +34,8 @@ struct CountingSink final : HostEventSink {
 
 // Reading the display's size starts SDL's video once and leaves it to the window made next,
 // so that start-up connects to the display once; the window's end, or the end of a window
-// never made, stops it again (a start counted twice would leave video running).
+// never made, stops it again (a start counted twice would leave video running), and the
+// event subsystem started before it with it.
 TEST(WindowOffscreenTest, TheDisplaySizeReadBeforeTheWindowKeepsItsVideoStartForTheWindow) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video already runs in this process";
     ScopedEnv display("DISPLAY", nullptr);
@@ -63,6 +64,7 @@ TEST(WindowOffscreenTest, TheDisplaySizeReadBeforeTheWindowKeepsItsVideoStartFor
         HostWindow_Destroy();
         EXPECT_FALSE(HostWindow_Exists());
         EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVENTS), 0u);
     }
 }
 
