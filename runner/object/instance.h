@@ -271,6 +271,9 @@ public:
     CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
     QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
     int32_t id = 0;
+    // Beside skeleton: drawing an instance's sprite reads both (the frame number), and
+    // nothing else of this line.
+    float frameCountSeen = -1.0f;  // the sprite's frame count at the last image_index read
     float sequencePosition = 0.0f;          // head of a sequence-driven sprite
     float sequencePreviousPosition = 0.0f;  // the head before the last move
     float sequenceDirection = 1.0f;         // +1 or -1 (ping-pong reverses it)
@@ -290,7 +293,6 @@ public:
     CInstance* dirtyNext = nullptr;  // the collision tree's dirty list
     CInstance* dirtyPrevious = nullptr;
     bool inDirtyList = false;
-    float frameCountSeen = -1.0f;            // the sprite's frame count at the last image_index read
     InstanceIdMapNode* idMapNode = nullptr;  // its node in the instance-id map, null when not in it
     int32_t collisionPassStamp = -1;         // the collision phase's last visit
     int32_t treeProxy = -1;                  // its collision-tree entry, -1 when none
