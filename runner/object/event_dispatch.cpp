@@ -105,7 +105,7 @@ inline void CatchUnhandled(Run&& run) {
     }
 }
 
-// The last handler looked up, with the generation of the maps it was found in.
+// A handler looked up, with the generation of the maps it was found in.
 struct FoundHandler {
     uint64_t generation = ~uint64_t{0};  // no generation yet: the first lookup misses
     int32_t objectIndex = 0;
@@ -114,19 +114,29 @@ struct FoundHandler {
     CEvent* handler = nullptr;
 };
 
-FoundHandler g_lastHandler;
+// The handlers looked up last, one per slot of a small table indexed by a hash of the key.
+// One remembered answer is not enough: creating an instance dispatches its Pre-Create and
+// Create between the events of its creator, which would each push out the other's answer.
+constexpr uint32_t kFoundHandlerSlotBits = 4;
+FoundHandler g_foundHandlers[1u << kFoundHandlerSlotBits];
+
+FoundHandler& FoundHandlerSlot(int32_t objectIndex, int32_t type, int32_t subtype) {
+    const uint32_t hash = static_cast<uint32_t>(objectIndex) * 0x9E3779B1u ^
+                          static_cast<uint32_t>(type) * 0x85EBCA77u ^ static_cast<uint32_t>(subtype) * 0xC2B2AE3Du;
+    return g_foundHandlers[hash >> (32 - kFoundHandlerSlotBits)];
+}
 
 // Step 4: the handler of (type, subtype) for object objectIndex, or null. The draw pass
-// dispatches thousands of one object's instances in a row, each asking the same: the last
-// answer stands while no change that could alter it has been made since.
+// dispatches thousands of one object's instances in a row, each asking the same: an answer
+// stands while no change that could alter it has been made since.
 CEvent* FindHandler(int32_t objectIndex, int32_t type, int32_t subtype) {
-    FoundHandler& last = g_lastHandler;
-    if (last.generation == g_EventHandlersGeneration && last.objectIndex == objectIndex &&
-        last.type == type && last.subtype == subtype) [[likely]]
-        return last.handler;
+    FoundHandler& found = FoundHandlerSlot(objectIndex, type, subtype);
+    if (found.generation == g_EventHandlersGeneration && found.objectIndex == objectIndex &&
+        found.type == type && found.subtype == subtype) [[likely]]
+        return found.handler;
     const CObjectKW* object = Object_FindRecord(objectIndex);
     CEvent* handler = object != nullptr ? object->GetEvent(type, subtype) : nullptr;
-    last = FoundHandler{g_EventHandlersGeneration, objectIndex, type, subtype, handler};
+    found = FoundHandler{g_EventHandlersGeneration, objectIndex, type, subtype, handler};
     return handler;
 }
 
