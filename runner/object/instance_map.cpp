@@ -33,19 +33,24 @@ struct Bucket {
     InstanceNode* tail = nullptr;
 };
 
+// Constant-initialised (no guard on the lookups' way in); the buckets are made by the first
+// registration and live as long as the process.
 struct InstanceMap {
-    std::vector<Bucket> buckets = std::vector<Bucket>(kOrderBuckets);
-    uint32_t mask = kOrderMask;
+    Bucket* buckets = nullptr;
+    uint32_t bucketCount = 0;
+    uint32_t mask = 0;
     int32_t count = 0;
     uint64_t entered = 0;         // serial of the next node
     GCRootProxy* root = nullptr;  // marks every instance in the map
 };
 
+constinit InstanceMap g_map;
+
 InstanceMap& Map() {
-    static InstanceMap map;
-    return map;
+    return g_map;
 }
 
+// Only for a map with buckets.
 Bucket& BucketOf(int32_t id) {
     InstanceMap& map = Map();
     return map.buckets[static_cast<uint32_t>(id) & map.mask];
@@ -58,16 +63,18 @@ void Append(Bucket& bucket, InstanceNode* node) {
     bucket.tail = node;
 }
 
-// Twice the buckets. A new bucket's nodes all come from one old chain, which is walked in
-// order, so every chain stays in entry order (a repeated id is still found first as it was
-// entered first).
+// Twice the buckets (the first 512 for an empty map). A new bucket's nodes all come from
+// one old chain, which is walked in order, so every chain stays in entry order (a repeated
+// id is still found first as it was entered first).
 void Grow() {
     InstanceMap& map = Map();
-    std::vector<Bucket> old(map.buckets.size() * 2);
-    old.swap(map.buckets);
-    map.mask = static_cast<uint32_t>(map.buckets.size()) - 1;
-    for (Bucket& bucket : old) {
-        for (InstanceNode* node = bucket.head; node != nullptr;) {
+    const uint32_t oldCount = map.bucketCount;
+    std::unique_ptr<Bucket[]> old(map.buckets);
+    map.bucketCount = oldCount == 0 ? kOrderBuckets : oldCount * 2;
+    map.buckets = new Bucket[map.bucketCount];
+    map.mask = map.bucketCount - 1;
+    for (uint32_t b = 0; b < oldCount; ++b) {
+        for (InstanceNode* node = old[b].head; node != nullptr;) {
             InstanceNode* next = node->next;
             Append(map.buckets[static_cast<uint32_t>(node->key) & map.mask], node);
             node = next;
@@ -78,8 +85,8 @@ void Grow() {
 // The collector's marking of the map: every instance in it is reachable.
 void MarkInstances(void* structure) {
     const auto* map = static_cast<const InstanceMap*>(structure);
-    for (const Bucket& bucket : map->buckets)
-        for (const InstanceNode* node = bucket.head; node != nullptr; node = node->next)
+    for (uint32_t b = 0; b < map->bucketCount; ++b)
+        for (const InstanceNode* node = map->buckets[b].head; node != nullptr; node = node->next)
             GC_MarkObject(node->instance, false);
 }
 
@@ -112,7 +119,7 @@ InstanceNode* NextToTake(uint32_t& chain) {
     InstanceMap& map = Map();
     for (; chain < kOrderBuckets; --chain) {
         InstanceNode* first = nullptr;
-        for (size_t b = chain; b < map.buckets.size(); b += kOrderBuckets) {
+        for (uint32_t b = chain; b < map.bucketCount; b += kOrderBuckets) {
             InstanceNode* head = map.buckets[b].head;
             if (head != nullptr && (first == nullptr || head->serial < first->serial)) first = head;
         }
@@ -136,7 +143,7 @@ void Instance_Register(CInstance* instance) {
     if (instance == nullptr || instance->idMapNode != nullptr) return;
     EnsureRoot();
     InstanceMap& map = Map();
-    if (static_cast<size_t>(map.count) >= map.buckets.size()) Grow();
+    if (static_cast<uint32_t>(map.count) >= map.bucketCount) Grow();
     auto* node = new InstanceNode();
     node->key = instance->id;
     node->serial = map.entered++;
@@ -160,7 +167,7 @@ bool Instance_Unregister(CInstance* instance) {
 }
 
 CInstance* Instance_FindById(int32_t id) {
-    if (id < 0) return nullptr;
+    if (id < 0 || Map().buckets == nullptr) return nullptr;
     for (InstanceNode* node = BucketOf(id).head; node != nullptr; node = node->next)
         if (node->key == id) return node->instance;
     return nullptr;
