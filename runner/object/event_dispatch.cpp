@@ -129,7 +129,8 @@ FoundHandler g_foundHandlers[1u << kFoundHandlerSlotBits];
 
 FoundHandler& FoundHandlerSlot(int32_t objectIndex, int32_t type, int32_t subtype) {
     const uint32_t hash = static_cast<uint32_t>(objectIndex) * 0x9E3779B1u ^
-                          static_cast<uint32_t>(type) * 0x85EBCA77u ^ static_cast<uint32_t>(subtype) * 0xC2B2AE3Du;
+                          static_cast<uint32_t>(type) * 0x85EBCA77u ^
+                          static_cast<uint32_t>(subtype) * 0xC2B2AE3Du;
     return g_foundHandlers[hash >> (32 - kFoundHandlerSlotBits)];
 }
 

@@ -162,7 +162,8 @@ TEST_F(HandlerLookupTest, EveryRememberedAnswerSeesAChange) {
     CInstance* instances[] = {MakeInstance(0), MakeInstance(1)};
     auto dispatchAll = [&](const char* when) {
         for (const Key& k : keys) {
-            EXPECT_EQ(Dispatched(instances[k.object], k.type, k.subtype), FreshLookup(k.object, k.type, k.subtype))
+            EXPECT_EQ(Dispatched(instances[k.object], k.type, k.subtype),
+                      FreshLookup(k.object, k.type, k.subtype))
                 << when << ": object " << k.object << " event " << k.type << "/" << k.subtype;
         }
     };
