@@ -36,11 +36,15 @@ RValue* qvl_Script_round_dec(QVL_PARAMS) {
 // calls nothing, so it reads its arguments in place (a trail copy asks it every frame).
 RValue* qvl_Script_near(QVL_PARAMS) {
     LeafFrame f("qvl_Script_near", self, other, result, argc, args);
+    // Each argument is looked up once: nothing runs meanwhile that could change what it reads.
+    const RValue& value = f.arg(0);
+    const RValue& centre = f.arg(1);
+    const RValue& distance = f.arg(2);
     Local low, high;
     f.line(1);
-    Sub(low, f.arg(1), f.arg(2));
-    Add(high, f.arg(1), f.arg(2));
-    return ReturnBool(f, Value_GreaterEqual(&f.arg(0), &low.v) && Value_LessEqual(&f.arg(0), &high.v));
+    Sub(low, centre, distance);
+    Add(high, centre, distance);
+    return ReturnBool(f, Value_GreaterEqual(&value, &low.v) && Value_LessEqual(&value, &high.v));
 }
 
 // between(value, low, high): low <= value <= high; the bounds are not reordered.

@@ -105,7 +105,7 @@ inline void CatchUnhandled(Run&& run) {
     }
 }
 
-// The last handler looked up, with the generation of the maps it was found in.
+// A handler looked up, with the generation of the maps it was found in.
 struct FoundHandler {
     uint64_t generation = ~uint64_t{0};  // no generation yet: the first lookup misses
     int32_t objectIndex = 0;
@@ -114,20 +114,46 @@ struct FoundHandler {
     CEvent* handler = nullptr;
 };
 
+bool Answers(const FoundHandler& found, int32_t objectIndex, int32_t type, int32_t subtype) {
+    return found.generation == g_EventHandlersGeneration && found.objectIndex == objectIndex &&
+           found.type == type && found.subtype == subtype;
+}
+
+// The last answer, and the answers before it, one per slot of a small table indexed by a hash
+// of the key. The last one alone is not enough: creating an instance dispatches its
+// Pre-Create and Create between the events of its creator, which would each push out the
+// other's answer.
 FoundHandler g_lastHandler;
+constexpr uint32_t kFoundHandlerSlotBits = 4;
+FoundHandler g_foundHandlers[1u << kFoundHandlerSlotBits];
+
+FoundHandler& FoundHandlerSlot(int32_t objectIndex, int32_t type, int32_t subtype) {
+    const uint32_t hash = static_cast<uint32_t>(objectIndex) * 0x9E3779B1u ^
+                          static_cast<uint32_t>(type) * 0x85EBCA77u ^
+                          static_cast<uint32_t>(subtype) * 0xC2B2AE3Du;
+    return g_foundHandlers[hash >> (32 - kFoundHandlerSlotBits)];
+}
+
+// FindHandler past the last answer: the table's, else a lookup in the object table, which
+// the table and the last answer then keep.
+[[gnu::noinline]] CEvent* FindHandlerRemembered(int32_t objectIndex, int32_t type, int32_t subtype) {
+    FoundHandler& found = FoundHandlerSlot(objectIndex, type, subtype);
+    if (!Answers(found, objectIndex, type, subtype)) {
+        const CObjectKW* object = Object_FindRecord(objectIndex);
+        CEvent* handler = object != nullptr ? object->GetEvent(type, subtype) : nullptr;
+        found = FoundHandler{g_EventHandlersGeneration, objectIndex, type, subtype, handler};
+    }
+    g_lastHandler = found;
+    return found.handler;
+}
 
 // Step 4: the handler of (type, subtype) for object objectIndex, or null. The draw pass
-// dispatches thousands of one object's instances in a row, each asking the same: the last
-// answer stands while no change that could alter it has been made since.
+// dispatches thousands of one object's instances in a row, each asking the same: an answer
+// stands while no change that could alter it has been made since.
 CEvent* FindHandler(int32_t objectIndex, int32_t type, int32_t subtype) {
-    FoundHandler& last = g_lastHandler;
-    if (last.generation == g_EventHandlersGeneration && last.objectIndex == objectIndex &&
-        last.type == type && last.subtype == subtype) [[likely]]
-        return last.handler;
-    const CObjectKW* object = Object_FindRecord(objectIndex);
-    CEvent* handler = object != nullptr ? object->GetEvent(type, subtype) : nullptr;
-    last = FoundHandler{g_EventHandlersGeneration, objectIndex, type, subtype, handler};
-    return handler;
+    if (Answers(g_lastHandler, objectIndex, type, subtype)) [[likely]]
+        return g_lastHandler.handler;
+    return FindHandlerRemembered(objectIndex, type, subtype);
 }
 
 // Steps 4 to 7: the handler's lookup, the nesting limit and the run.

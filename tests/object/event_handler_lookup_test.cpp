@@ -142,6 +142,44 @@ TEST_F(HandlerLookupTest, AnotherObjectOrEventInBetweenFindsItsOwnHandler) {
     }
 }
 
+// Several answers are remembered at once (a creation's Pre-Create and Create between its
+// creator's events): a change must be seen by each of them, not only by the last one looked
+// up, whichever order they are asked in afterwards.
+TEST_F(HandlerLookupTest, EveryRememberedAnswerSeesAChange) {
+    struct Key {
+        int32_t object;
+        int32_t type;
+        int32_t subtype;
+    };
+    const Key keys[] = {{0, EVENT_TYPE_PRE_CREATE, 0}, {0, EVENT_TYPE_CREATE, 0}, {0, EVENT_TYPE_DRAW, 0},
+                        {1, EVENT_TYPE_STEP, 2},       {1, EVENT_TYPE_STEP, 0},   {0, EVENT_TYPE_DRAW, 64},
+                        {0, EVENT_TYPE_STEP, 2}};
+    CObjectKW* a = MakeObject(0);
+    CObjectKW* b = MakeObject(1);
+    On(a, EVENT_TYPE_CREATE, 0, 0);
+    On(a, EVENT_TYPE_DRAW, 0, 1);
+    On(b, EVENT_TYPE_STEP, 2, 2);
+    CInstance* instances[] = {MakeInstance(0), MakeInstance(1)};
+    auto dispatchAll = [&](const char* when) {
+        for (const Key& k : keys) {
+            EXPECT_EQ(Dispatched(instances[k.object], k.type, k.subtype),
+                      FreshLookup(k.object, k.type, k.subtype))
+                << when << ": object " << k.object << " event " << k.type << "/" << k.subtype;
+        }
+    };
+    dispatchAll("first");
+    EXPECT_EQ(Dispatched(instances[0], EVENT_TYPE_STEP, 2), -1) << "no handler of its own yet";
+    dispatchAll("remembered");
+    On(a, EVENT_TYPE_PRE_CREATE, 0, 2);  // the first key, asked first
+    dispatchAll("a handler added");
+    Object_EventClear(0, EVENT_TYPE_DRAW, 0);  // a key in the middle
+    dispatchAll("a handler cleared");
+    On(b, EVENT_TYPE_STEP, 0, 1);
+    Object_SetParent(0, 1);  // object 0 now inherits object 1's Step handlers
+    dispatchAll("a parent given");
+    EXPECT_EQ(Dispatched(instances[0], EVENT_TYPE_STEP, 2), 2) << "the parent's handler";
+}
+
 }  // namespace
 
 }  // namespace event_handler_lookup_test

@@ -1,5 +1,6 @@
 // The instance-id map: lookups by id, registration, the order of its chains, keeping
 // instances alive, and the deletion of every instance at shutdown.
+#include <map>
 #include <vector>
 
 #include "code/object_table.h"
@@ -61,6 +62,54 @@ TEST_F(InstanceTest, ChainsKeepTheirEntryOrderForLookupsAndForTakingAll) {
     Instance_Register(made[0]);
     EXPECT_EQ(Instance_FindById(1), made[0]) << "a taken instance can be entered again";
     EXPECT_TRUE(Instance_Unregister(made[0]));
+}
+
+// A room of thousands of instances: the map grows past its first 512 buckets while instances
+// come and go, and still finds each by id, a repeated id first as it was entered first, and
+// takes all in the order a map of 512 buckets gives (by id & 511 from 511 down, each chain in
+// entry order), which the growth must not change.
+TEST_F(InstanceTest, AGrownMapFindsEveryIdAndTakesAllInTheOrderOfFiveHundredTwelveChains) {
+    struct Entered {
+        int32_t id;
+        CInstance* instance;
+    };
+    std::vector<Entered> entered;  // in entry order, those still in the map
+    auto enter = [&entered](int32_t id) {
+        auto* inst = new CInstance(0, 0, id, -1, false);
+        Instance_Register(inst);
+        entered.push_back({id, inst});
+    };
+    for (int32_t id = 100000; id < 105000; ++id) enter(id);
+    for (int32_t id = 100000; id < 105000; id += 3) enter(id);  // repeated ids, entered later
+    // Some of those entered first leave again, from the middle of their chains.
+    std::vector<Entered> kept;
+    for (size_t i = 0; i < entered.size(); ++i) {
+        if (i < 5000 && entered[i].id % 7 == 0) {
+            EXPECT_TRUE(Instance_Unregister(entered[i].instance));
+            continue;
+        }
+        kept.push_back(entered[i]);
+    }
+    entered = kept;
+    for (int32_t id = 105000; id < 106000; ++id) enter(id);  // entered after the growth
+    ASSERT_EQ(Instance_GetMapCount(), static_cast<int32_t>(entered.size()));
+
+    std::map<int32_t, CInstance*> first;  // of each id, the instance entered first
+    for (const Entered& e : entered) first.emplace(e.id, e.instance);
+    for (int32_t id = 100000; id < 106000; ++id) {
+        const auto found = first.find(id);
+        ASSERT_EQ(Instance_FindById(id), found != first.end() ? found->second : nullptr) << id;
+    }
+    EXPECT_EQ(Instance_FindById(99999), nullptr);
+    EXPECT_EQ(Instance_FindById(106000), nullptr);
+
+    std::vector<CInstance*> expected;
+    for (int32_t chain = 511; chain >= 0; --chain)
+        for (const Entered& e : entered)
+            if ((e.id & 511) == chain) expected.push_back(e.instance);
+    const std::vector<CInstance*> taken = Instance_TakeAll();
+    EXPECT_TRUE(taken == expected) << "taken " << taken.size() << " of " << expected.size();
+    EXPECT_EQ(Instance_GetMapCount(), 0);
 }
 
 TEST_F(InstanceTest, AnInstanceIsFoundUntilUnregisteredEvenAfterItsIdChanges) {
