@@ -42,6 +42,15 @@ protected:
         }
         return {inside, outside};
     }
+    // DejaVu Sans at 14 made current, and the cache texture of its glyphs; null when the
+    // font did not load or has no cache texture.
+    static DeviceTexture* CurrentFileFontCache() {
+        const int32_t id = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
+        if (id < 0) return nullptr;
+        Font_SetCurrent(id);
+        const CFontKW* font = GR_Text_SelectFont();
+        return font != nullptr && font->HasGlyphCache() ? font->cache->texture : nullptr;
+    }
 };
 
 TEST_F(GLTextTest, TheBuiltInFontDrawsInkOnlyInsideItsLine) {
@@ -83,13 +92,7 @@ TEST_F(GLTextTest, AFileFontDrawsItsCachedGlyphs) {
 // holding exactly the CPU copy (its blank rows given their fill), and the frame is the one a
 // texture made afresh from the CPU copy draws.
 TEST_F(GLTextTest, NewGlyphsReachTheFontsOneCacheTextureAsCellUpdates) {
-    const int32_t id = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
-    ASSERT_GE(id, 0);
-    Font_SetCurrent(id);
-    const CFontKW* font = GR_Text_SelectFont();
-    ASSERT_NE(font, nullptr);
-    ASSERT_TRUE(font->HasGlyphCache());
-    const DeviceTexture* texture = font->cache->texture;
+    const DeviceTexture* texture = CurrentFileFontCache();
     ASSERT_NE(texture, nullptr);
     auto draw = [] {
         Rect(0, 0, kWidth, kHeight, 0xFF000000u);
@@ -120,13 +123,7 @@ TEST_F(GLTextTest, NewGlyphsReachTheFontsOneCacheTextureAsCellUpdates) {
 // scaled and turned, in a colour over a coloured ground, is pixel for pixel the text drawn
 // from the same cache held as 8-bit RGBA, and the device texture reads back as RGBA.
 TEST_F(GLTextTest, AFileFontsCacheKeptAsAlphaDrawsAsOneKeptAsRgba) {
-    const int32_t id = Font_Add("DejaVuSans.ttf", 14, false, false, 32, 127);
-    ASSERT_GE(id, 0);
-    Font_SetCurrent(id);
-    const CFontKW* font = GR_Text_SelectFont();
-    ASSERT_NE(font, nullptr);
-    ASSERT_TRUE(font->HasGlyphCache());
-    DeviceTexture* texture = font->cache->texture;
+    DeviceTexture* texture = CurrentFileFontCache();
     ASSERT_NE(texture, nullptr);
     EXPECT_NE(texture->flags & DEVICE_TEXTURE_WHITE, 0u);
     auto draw = [] {
