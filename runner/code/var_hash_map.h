@@ -136,6 +136,14 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // Starts loading the map (its head and the entries or lent cells in place) into the cache, for
     // loops over many objects whose maps went cold.
     void Prefetch() const { Prefetch_Record<sizeof(VarHashMap)>(this); }
+    // Starts loading the entries when they are a block of their own (above the in-place
+    // capacity; the map's head must be loaded; entries in place come with Prefetch).
+    void PrefetchEntries() const {
+        if (capacity <= VarHashTraits::kInlineCapacity || entries == nullptr) return;
+        const char* bytes = reinterpret_cast<const char*>(entries);
+        for (size_t at = 0; at < capacity * sizeof(VarHashEntry); at += kPrefetchLineBytes)
+            Prefetch_Line(bytes + at);
+    }
     // Starts loading every live entry's cell (the map's entries must be loaded).
     void PrefetchCells() const {
         ForEachLiveEntry([](const VarHashEntry& e) { Prefetch_Line(e.cell); });

@@ -118,15 +118,6 @@ const VarHashMap* MembersOf(const CLayerElement* e) {
     return e->instance->members;
 }
 
-// Starts loading a map's entries when they are a block of their own (above capacity 8;
-// the map's head must be loaded; entries in place come with the head).
-void PrefetchEntries(const VarHashMap& map) {
-    if (map.capacity <= VarHashTraits::kInlineCapacity || map.entries == nullptr) return;
-    const char* bytes = reinterpret_cast<const char*>(map.entries);
-    for (size_t at = 0; at < map.capacity * sizeof(VarHashEntry); at += kPrefetchLineBytes)
-        Prefetch_Line(bytes + at);
-}
-
 void ReadAhead(const CLayerElement* e) {
     const CLayerElement* ahead[kReadAheadElements];
     for (const CLayerElement*& a : ahead) a = e = e != nullptr ? e->next : nullptr;
@@ -134,7 +125,7 @@ void ReadAhead(const CLayerElement* e) {
     if (ahead[3] != nullptr && ahead[3]->kind == LAYER_ELEMENT_INSTANCE)
         Prefetch_Record<kInstanceDrawnBytes>(ahead[3]->instance);
     if (const VarHashMap* m = MembersOf(ahead[2])) m->Prefetch();
-    if (const VarHashMap* m = MembersOf(ahead[1])) PrefetchEntries(*m);
+    if (const VarHashMap* m = MembersOf(ahead[1])) m->PrefetchEntries();
     if (const VarHashMap* m = MembersOf(ahead[0])) m->PrefetchCells();
 }
 
