@@ -5,6 +5,7 @@
 bool VarHashMap::Insert(int32_t id, RValue* cell) {
     return RobinHoodTable::Insert(VarHashEntry{cell, id, VarHashMap_HashOf(id)}, id, [&](VarHashEntry& e) {
         if (callback != nullptr) callback(e.id, e.cell);
+        if (e.cell != cell) ForgetLentCell(e.cell);
         e.cell = cell;
     });
 }
@@ -13,6 +14,7 @@ bool VarHashMap::Remove(int32_t id) {
     const int64_t index = IndexOf(id);
     if (index < 0) return false;
     if (callback != nullptr) callback(entries[index].id, entries[index].cell);
+    ForgetLentCell(entries[index].cell);
     RemoveAt(static_cast<uint32_t>(index));
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/memory_manager.h"
 #include "platform/prefetch.h"
@@ -41,9 +42,10 @@ struct VarHashTraits {
     static bool Matches(const VarHashEntry& e, int32_t id) { return e.id == id; }
 };
 
-// The map's first field, ahead of the table: the table's in-place entries then end the
-// map and start 32 bytes in, on a 16-byte boundary, so the cells lent from them (below)
-// lie whole in the map's first three cache lines, the first two beside the head.
+// The map's first field, ahead of the table: the table's in-place entries then start 32
+// bytes in, on a 16-byte boundary, so the cells lent from them (below) lie whole in the
+// map's first three cache lines, the first two beside the head, and the ids of the lent
+// cells end the map in the third.
 struct VarHashMapHead {
     VarHashMapCallback callback = nullptr;
 };
@@ -59,13 +61,17 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // A map whose entries are a block of their own (capacity above 8) never uses its
     // in-place entries again. Their bytes serve instead as value cells for the members that
     // fill the empty map in one run (QBObjectBase::AllocAbsentSlots): beside the map's head
-    // rather than wherever the pool's free list hands cells out, so a pass over many
-    // objects reads head and values in two or three lines. A lent cell keeps its address
+    // rather than wherever the pool's free list hands cells out, and found from the map's
+    // lentIds through a hint, so a pass over many objects reads head and values in three
+    // lines and no entry. A lent cell keeps its address
     // while the map lives and goes with the map: freeing it releases only its value
     // (VarPool_FreeMemberCell). The map lends only while it is empty, when no entry can
     // hold a cell lent before.
     static constexpr uint32_t kCellBytes = 16;  // sizeof(RValue), checked where cells are made
     static constexpr uint32_t kLendableCells = VarHashTraits::kInlineCapacity * sizeof(VarHashEntry) / kCellBytes;
+    // Hints from kLentHint up name lent cells (hint - kLentHint); below, map entries. Never
+    // below any capacity, and UINT32_MAX (no hint) is none of them.
+    static constexpr uint32_t kLentHint = 0xFFFFFFF0u;
     // The number of cells the map can lend: kLendableCells once its entries are a block,
     // else 0.
     uint32_t LendableCells() const { return capacity != 0 && !EntriesInPlace() ? kLendableCells : 0; }
@@ -78,6 +84,18 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
         const auto start = reinterpret_cast<uintptr_t>(InPlaceStorage());
         return at >= start && at < start + kLendableCells * kCellBytes;
     }
+    // The index of a lent cell (LendsCell(cell) must hold).
+    uint32_t LentIndexOf(const RValue* cell) const {
+        const auto at = reinterpret_cast<uintptr_t>(cell);
+        return static_cast<uint32_t>((at - reinterpret_cast<uintptr_t>(InPlaceStorage())) / kCellBytes);
+    }
+
+    // lentIds[i]: the id whose entry holds lent cell i, or 0 (ids that lend are above 0).
+    // Read through a hint (FindHinted), it finds a lent member from the map alone, without
+    // its entry block: a pass over many objects made by the same run reads their members in
+    // three lines of each map and none of the block. (After the table, so that maps of 8,
+    // which lend nothing, keep their head and first entries in one line.)
+    int32_t lentIds[kLendableCells] = {};
 
     // An empty map of the given capacity (rounded up to a power of two, at least 8).
     explicit VarHashMap(uint32_t initialCapacity) : RobinHoodTable(initialCapacity) {}
@@ -87,18 +105,25 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
         const int64_t index = IndexOf(id);
         return index < 0 ? nullptr : entries[index].cell;
     }
-    // Find, trying entry `hint` first: when it holds id, its cell without a probe; else the
-    // probe, and a found entry becomes the hint. Any hint is safe (one past the capacity, or
-    // left by another map, is simply not taken); entries and capacity are not changed.
+    // Find (for an id above 0), trying the hint first: when it names an entry that holds
+    // id, that entry's cell without a probe; when it names a lent cell that lentIds gives
+    // to id, that cell, without reading the entries at all. Else the probe, and what it
+    // found becomes the hint: the lent cell when the member has one, else its entry. Any
+    // hint is safe (one past the capacity, or left by another map, is simply not taken);
+    // entries and capacity are not changed.
     RValue* FindHinted(int32_t id, uint32_t& hint) const {
         if (hint < capacity) {
             const VarHashEntry& e = entries[hint];
             if (e.id == id && e.hash != 0) return e.cell;
+        } else if (hint - kLentHint < kLendableCells && lentIds[hint - kLentHint] == id) {
+            return static_cast<RValue*>(const_cast<void*>(LentStorage(hint - kLentHint)));
         }
         const int64_t index = IndexOf(id);
         if (index < 0) return nullptr;
-        hint = static_cast<uint32_t>(index);
-        return entries[index].cell;
+        RValue* cell = entries[index].cell;
+        hint = LendsCell(cell) && lentIds[LentIndexOf(cell)] == id ? kLentHint + LentIndexOf(cell)
+                                                                    : static_cast<uint32_t>(index);
+        return cell;
     }
     // Inserts or replaces (the callback sees the replaced entry; the count is unchanged);
     // false when the map could not grow (out of memory) and nothing was stored.
@@ -110,20 +135,30 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     }
     // Stores id's cell at entry `at`, which must be empty, in a map being filled by a layout
     // worked out beforehand by the same insertions (code/object_member_layout.h).
+    // A lent cell so stored is noted in lentIds.
     void StoreLaidOut(uint32_t at, int32_t id, RValue* cell) {
         entries[at] = VarHashEntry{cell, id, VarHashMap_HashOf(id)};
         ++count;
+        if (id > 0 && LendsCell(cell)) lentIds[LentIndexOf(cell)] = id;
     }
     // Removes id (callback on its entry, later entries shifted back); false when absent.
     bool Remove(int32_t id);
     // Empties every entry without callbacks; capacity kept.
-    void Clear() { ClearEntries(); }
+    void Clear() {
+        ForgetLentCells();
+        ClearEntries();
+    }
     // Empties every entry without callbacks, handing each (id, cell) to f once it is out of
     // the map; capacity kept.
     template <class F>
     void Drain(F&& f) {
+        ForgetLentCells();  // first: f may look members up in the map it empties
         DrainEntries([&f](const VarHashEntry& e) { f(e.id, e.cell); });
     }
+    // No lent cell is found through lentIds any more (its entry, if any, still finds it).
+    // Every path that takes a lent cell's entry away, or gives it another cell, calls this
+    // or ForgetLentCell first, so a lentIds entry never names a member its cell left.
+    void ForgetLentCells() { std::memset(lentIds, 0, sizeof lentIds); }
 
     // Hands every live entry's (id, cell) to f in entry order, stopping once the count is
     // reached, and leaves the entries as they are: for a map about to be deleted, whose
@@ -136,16 +171,27 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // Starts loading the map (its head and the entries or lent cells in place) into the cache, for
     // loops over many objects whose maps went cold.
     void Prefetch() const { Prefetch_Record<sizeof(VarHashMap)>(this); }
+    // True when every member is in a cell the map lent and lentIds names (a map filled by
+    // one run): a hinted lookup of any of them reads the map alone (the map must be
+    // loaded).
+    bool AllMembersLent() const {
+        uint32_t lent = 0;
+        for (int32_t id : lentIds) lent += id != 0 ? 1u : 0u;
+        return lent == count;
+    }
     // Starts loading the entries when they are a block of their own (above the in-place
-    // capacity; the map's head must be loaded; entries in place come with Prefetch).
+    // capacity; the map's head must be loaded; entries in place come with Prefetch), unless
+    // no hinted lookup needs them (AllMembersLent).
     void PrefetchEntries() const {
-        if (capacity <= VarHashTraits::kInlineCapacity || entries == nullptr) return;
+        if (capacity <= VarHashTraits::kInlineCapacity || entries == nullptr || AllMembersLent()) return;
         const char* bytes = reinterpret_cast<const char*>(entries);
         for (size_t at = 0; at < capacity * sizeof(VarHashEntry); at += kPrefetchLineBytes)
             Prefetch_Line(bytes + at);
     }
-    // Starts loading every live entry's cell (the map's entries must be loaded).
+    // Starts loading every live entry's cell (the map's entries must be loaded), unless they
+    // all lie in the map (AllMembersLent), which Prefetch loads.
     void PrefetchCells() const {
+        if (AllMembersLent()) return;
         ForEachLiveEntry([](const VarHashEntry& e) { Prefetch_Line(e.cell); });
     }
 
@@ -156,6 +202,12 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     }
 
 private:
+    const void* LentStorage(uint32_t i) const { return static_cast<const char*>(InPlaceStorage()) + i * kCellBytes; }
+    // Forgets the cell's member when the cell is one the map lent.
+    void ForgetLentCell(const RValue* cell) {
+        if (LendsCell(cell)) lentIds[LentIndexOf(cell)] = 0;
+    }
+
     // Calls f(entry) for every live entry in entry order, without changing the map, and
     // stops once the count is reached. The walks over the maps of thousands of dead objects
     // use it: entries are looked at four at a time, the end tested once per four (the
@@ -178,6 +230,10 @@ private:
         }
     }
 };
+
+static_assert(sizeof(VarHashMap) == 32 + VarHashTraits::kInlineCapacity * sizeof(VarHashEntry) +
+                                        VarHashMap::kLendableCells * sizeof(int32_t),
+              "the head and the table's fields in 32 bytes, then the in-place entries, then lentIds");
 
 // ---- Spare maps (main thread only) ---------------------------------------------------
 // Structs filled from data files commonly have 5 to 9 members: a map of 16, which needs a
@@ -214,10 +270,11 @@ inline bool VarHashMap_WouldKeep(const VarHashMap* map) {
     return map->capacity == kVarHashMapSpareCapacity && g_varHashMapSpares.count < kVarHashMapMaxSpares;
 }
 // Deletes the map, or keeps it spare when VarHashMap_WouldKeep; a kept map must be empty
-// (count 0): its callback is cleared.
+// (count 0): its callback and lent ids are cleared.
 inline void VarHashMap_Recycle(VarHashMap* map) {
     if (map != nullptr && map->count == 0 && VarHashMap_WouldKeep(map)) {
         map->callback = nullptr;
+        map->ForgetLentCells();
         g_varHashMapSpares.maps[g_varHashMapSpares.count++] = map;
         return;
     }

@@ -41,6 +41,28 @@ QBObjectBase* Built(const std::vector<std::string>& names) {
     return o;
 }
 
+// A struct given members `names` in one run (as a Create event's run of writes gives them),
+// each the real of its position: a map of 16 or more lends the cells of up to 8.
+QBObjectBase* BuiltInOneRun(const std::vector<std::string>& names) {
+    QBObjectBase* o = NewStruct();
+    std::vector<int32_t> ids;
+    for (const std::string& name : names) ids.push_back(Id(name));
+    std::vector<RValue*> cells(ids.size(), nullptr);
+    o->AllocAbsentSlots(ids.data(), static_cast<uint32_t>(ids.size()), cells.data());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i] == nullptr) {
+            ADD_FAILURE() << names[i] << " got no cell";
+            continue;
+        }
+        Value_InitReal(cells[i], static_cast<double>(i));
+    }
+    return o;
+}
+
+// The hint a read of id should leave: its lent cell's when the map lent it one, else its
+// entry; -1 when the object has no such member.
+int64_t HintAfterRead(const QBObjectBase* o, int32_t id);
+
 // The entry that holds id in the object's own map, or -1.
 int64_t EntryOf(const QBObjectBase* o, int32_t id) {
     const VarHashMap* map = o->members;
@@ -48,6 +70,14 @@ int64_t EntryOf(const QBObjectBase* o, int32_t id) {
     for (uint32_t i = 0; i < map->capacity; ++i)
         if (map->entries[i].hash != 0 && map->entries[i].id == id) return i;
     return -1;
+}
+
+int64_t HintAfterRead(const QBObjectBase* o, int32_t id) {
+    const int64_t entry = EntryOf(o, id);
+    if (entry < 0) return -1;
+    const VarHashMap* map = o->members;
+    const RValue* cell = map->entries[entry].cell;
+    return map->LendsCell(cell) ? VarHashMap::kLentHint + map->LentIndexOf(cell) : entry;
 }
 
 // What a script could see of an object's own map: its capacity, then each entry's id and
@@ -121,6 +151,16 @@ std::vector<Case> Shapes() {
     SetReal(proto, Id("t"), 7.0);
     inheriting->SetPrototype(proto);
     cases.push_back({"the member only on the prototype, another id at the twin's entry", inheriting});
+    cases.push_back({"the twins' members in one run: cells the map lends", BuiltInOneRun(kTwin)});
+    cases.push_back({"a run in another order: other lent cells", BuiltInOneRun({"t", "e", "d", "c", "b", "a"})});
+    QBObjectBase* rewritten = BuiltInOneRun(kTwin);
+    if (!rewritten->members->Remove(Id("t"))) ADD_FAILURE() << "t is missing from the run";
+    SetReal(rewritten, Id("t"), 11.0);
+    cases.push_back({"a run's member removed and written again: a pool cell, its lent one left", rewritten});
+    QBObjectBase* emptied = BuiltInOneRun(kTwin);
+    emptied->members->Drain([map = emptied->members](int32_t, RValue* cell) { VarPool_FreeMemberCell(map, cell, nullptr); });
+    for (const char* name : {"e", "t", "a"}) SetReal(emptied, Id(name), 12.0);
+    cases.push_back({"a run's map emptied and filled again one by one: no cell lent", emptied});
     return cases;
 }
 
@@ -131,6 +171,9 @@ std::vector<uint32_t> HintsFor(const QBObjectBase* o) {
     const uint32_t capacity = o->members != nullptr ? o->members->capacity : 0;
     for (uint32_t e = 0; e <= capacity; ++e) hints.push_back(e);
     hints.push_back(1u << 30);
+    // Every lent cell, whether the map lends it or not, and the first past them.
+    for (uint32_t i = 0; i <= VarHashMap::kLendableCells; ++i) hints.push_back(VarHashMap::kLentHint + i);
+    hints.push_back(UINT32_MAX);
     return hints;
 }
 
@@ -149,6 +192,50 @@ TEST(MemberHint, TakenOnObjectsBuiltAlike) {
     EXPECT_EQ(var.hint, twinEntry);
 }
 
+// Objects made by one run keep each member in the same lent cell: a read finds it through
+// the map's head and the cell, the hint names the cell, and it serves the next object.
+TEST(MemberHint, TakenFromTheLentCellsOnObjectsMadeByOneRun) {
+    const int32_t t = Id("t");
+    QBObjectBase* first = BuiltInOneRun(kTwin);
+    QBObjectBase* second = BuiltInOneRun(kTwin);
+    ASSERT_GT(first->members->capacity, 8u);
+    SetReal(second, t, 9.0);
+    const SlotRef var{nullptr, t};
+    EXPECT_EQ(CompiledRead(first, var), "0/5.000000");
+    const uint32_t lent = VarHashMap::kLentHint + 5;  // t is the run's sixth member
+    EXPECT_EQ(var.hint, lent) << "the hint names the lent cell";
+    EXPECT_EQ(CompiledRead(second, var), "0/9.000000");
+    EXPECT_EQ(var.hint, lent);
+    RValue v{};
+    Value_InitReal(&v, 6.0);
+    Member_Set(second, var, v);
+    EXPECT_EQ(GeneralRead(second, t), "0/6.000000") << "a write through the lent cell is the member's";
+    EXPECT_EQ(GeneralRead(first, t), "0/5.000000") << "and no other object's";
+}
+
+// A map that lent cells and went spare is handed to the next run of 16 whole: the lent
+// cells its old members had must not be found for those members any more, whatever the
+// new run puts in them.
+TEST(MemberHint, ASpareMapForgetsTheCellsItLentBefore) {
+    VarHashMap_DeleteSpares();
+    QBObjectBase* before = BuiltInOneRun(kTwin);
+    const VarHashMap* map = before->members;
+    const SlotRef d{nullptr, Id("d")};
+    EXPECT_EQ(CompiledRead(before, d), "0/3.000000");
+    ASSERT_EQ(d.hint, VarHashMap::kLentHint + 3);
+    before->Release(true, false);
+    ASSERT_EQ(VarHashMap_SpareCount(), 1) << "the emptied map of 16 waits for the next";
+    // Fewer of the same members and others: lent cell 3 now holds another member's value.
+    QBObjectBase* after = BuiltInOneRun({"t", "e", "q", "r", "s", "u"});
+    ASSERT_EQ(after->members, map) << "the spare map is the one reused";
+    const uint32_t stale = d.hint;
+    EXPECT_EQ(GeneralRead(after, Id("d")), "none");
+    EXPECT_EQ(Object_PlainMemberCell(after, d.id, d.hint), nullptr) << "d's old lent cell is q's now";
+    const SlotRef e{nullptr, Id("e")};
+    e.hint = stale;
+    EXPECT_EQ(CompiledRead(after, e), "0/1.000000");
+}
+
 TEST(MemberHint, ReadsAreTheGeneralReadWhateverTheHint) {
     const int32_t t = Id("t");
     std::vector<Case> cases = Shapes();
@@ -163,9 +250,9 @@ TEST(MemberHint, ReadsAreTheGeneralReadWhateverTheHint) {
             var.hint = hint;
             EXPECT_EQ(CompiledRead(c.object, var), GeneralRead(c.object, t)) << c.why << ", hint " << hint;
             EXPECT_EQ(Shape(c.object), before) << c.why << ": a read changes no entry";
-            const int64_t own = EntryOf(c.object, t);
-            if (own >= 0) {
-                EXPECT_EQ(var.hint, own) << c.why << ": the member's entry is the next hint";
+            const int64_t next = HintAfterRead(c.object, t);
+            if (next >= 0) {
+                EXPECT_EQ(var.hint, next) << c.why << ": the member's lent cell or entry is the next hint";
             }
         }
     }
