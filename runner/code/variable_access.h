@@ -57,11 +57,14 @@ bool Object_SetVar(QBObjectBase* object, int32_t id, int32_t index, const RValue
 // whole of such a cell by another such value is a bit copy, and all Object_GetVar and
 // Object_SetVar would do (no property, array, count or barrier is involved): the compiled
 // code's member accesses take it inline and leave everything else to those two.
-// hint: the member-map entry where the member sat last time (VarHashMap::FindHinted), which
-// compiled code keeps in each member name record.
+// hint: the member-map entry (or lent cell) where the member sat last time
+// (VarHashMap::FindHinted), which compiled code keeps in each member name record.
 inline RValue* Object_PlainMemberCell(QBObjectBase* object, int32_t id, uint32_t& hint) {
     if (object == nullptr || id < VARIABLE_SLOT_BASE) return nullptr;
-    RValue* cell = object->slots != nullptr && static_cast<uint32_t>(id) < object->slotCount ? &object->slots[id]
+    // The slot count is tested before the slot array (no array means a count of 0): it sits
+    // in the object record's line beside the member map, and an object without an array
+    // (instances, most structs) then reads neither the array pointer nor its line.
+    RValue* cell = static_cast<uint32_t>(id) < object->slotCount && object->slots != nullptr ? &object->slots[id]
                    : object->members != nullptr ? object->members->FindHinted(id, hint)
                                                 : nullptr;
     return cell != nullptr && !Value_IsCountedKind(cell->kind) ? cell : nullptr;

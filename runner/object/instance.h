@@ -237,7 +237,10 @@ public:
     // record, position, previous position, speed components, friction, gravity, image
     // index and speed, sprite and flags, so each walk loads one line per instance. The
     // second holds what the event passes read besides the flags (stamp, object) and the
-    // rest of motion and drawing. (A test checks that they still fit.)
+    // rest of motion and drawing: scales, angle, alpha, blend, and the skeleton pointer and
+    // frame count seen that every draw of the instance's sprite reads, so a Draw event that
+    // draws the instance reads these two lines and its record's second line (member map,
+    // kind). (A test checks that they still fit.)
     CInstance* next = nullptr;                        // links in the room's active or deactivated list
     std::unique_ptr<PathTimeLineState> pathTimeLine;  // null until first used
     float x = 0.0f;
@@ -263,18 +266,17 @@ public:
     float imageAngle = 0.0f;  // degrees
     float imageAlpha = 1.0f;
     uint32_t imageBlend = 0xFFFFFF;
-    float depth = 0.0f;
-    CObjectKW* object = nullptr;  // the object definition, null when none
-    CInstance* previous = nullptr;
-    // (end of the hot fields)
-    CPhysicsObject* physicsBody = nullptr;  // not owned here: the physics world's
+    // The sprite's frame count at the last image_index read: every draw of a sprite reads
+    // and writes it beside the skeleton pointer it reads too.
+    float frameCountSeen = -1.0f;
+    CObjectKW* object = nullptr;            // the object definition, null when none
     CSkeletonInstance* skeleton = nullptr;  // skeleton animation state (the skeleton module owns it)
+    // (end of the hot fields)
+    CInstance* previous = nullptr;          // the list link back (read when it leaves the list)
+    CPhysicsObject* physicsBody = nullptr;  // not owned here: the physics world's
     QBObjectBase* owner = nullptr;          // the sequence instance that made it for a track, or null
     int32_t id = 0;
-    // The sprite's frame count at the last image_index read: every draw of a sprite reads
-    // and writes it beside the skeleton pointer it reads too, so a draw touches one line
-    // here, not two.
-    float frameCountSeen = -1.0f;
+    float depth = 0.0f;                     // read when it changes, not by the walks
     float sequencePosition = 0.0f;          // head of a sequence-driven sprite
     float sequencePreviousPosition = 0.0f;  // the head before the last move
     float xstart = 0.0f;

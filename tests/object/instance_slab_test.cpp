@@ -3,7 +3,8 @@
 // refused; empty chunks given back but one; frees from another thread; chunks of any slot
 // count, and chunks as big as a huge page placed on one, asked to be huge pages only once a
 // second chunk is needed. And the instances themselves: the
-// fields the walks over a room read share one cache line, the event passes' the next,
+// fields the walks over a room read share one cache line, the event passes' and a sprite
+// draw's the next,
 // instances lie an odd number of lines apart, and a destroyed instance's slot goes to the
 // next instance made.
 #include "object/instance_slab.h"
@@ -285,7 +286,7 @@ size_t At(const CInstance* instance, const Field& field) {
     return Address(&field) - Address(instance);
 }
 
-TEST_F(InstanceSlabTest, TheWalkFieldsShareOneCacheLineAndTheEventFieldsTheNext) {
+TEST_F(InstanceSlabTest, TheWalkFieldsShareOneCacheLineAndTheEventAndDrawFieldsTheNext) {
     auto* instance = new CInstance(0, 0, 1, -1, false);
     ASSERT_TRUE(InstanceSlab().Holds(instance));
     ASSERT_EQ(Address(instance) % 64, 0u);
@@ -299,14 +300,17 @@ TEST_F(InstanceSlabTest, TheWalkFieldsShareOneCacheLineAndTheEventFieldsTheNext)
         At(instance, instance->imageIndex),  At(instance, instance->imageSpeed),
         At(instance, instance->spriteIndex), At(instance, instance->instanceFlags),
     };
-    // What the event passes read besides the flags, and the rest of motion.
+    // What the event passes read besides the flags, the rest of motion, and what a draw of
+    // the instance's sprite reads besides the walk line (its skeleton pointer and the frame
+    // count seen, read and written by every draw).
     const size_t events[] = {
-        At(instance, instance->creationStamp),
-        At(instance, instance->objectIndex),
-        At(instance, instance->speed),
-        At(instance, instance->direction),
-        At(instance, instance->gravityDirection),
-        At(instance, instance->object),
+        At(instance, instance->creationStamp),  At(instance, instance->objectIndex),
+        At(instance, instance->speed),          At(instance, instance->direction),
+        At(instance, instance->gravityDirection), At(instance, instance->object),
+        At(instance, instance->imageXScale),    At(instance, instance->imageYScale),
+        At(instance, instance->imageAngle),     At(instance, instance->imageAlpha),
+        At(instance, instance->imageBlend),     At(instance, instance->skeleton),
+        At(instance, instance->frameCountSeen),
     };
     const size_t line = At(instance, instance->next);
     EXPECT_EQ(line % 64, 0u) << "starts a line";
@@ -318,9 +322,6 @@ TEST_F(InstanceSlabTest, TheWalkFieldsShareOneCacheLineAndTheEventFieldsTheNext)
         EXPECT_GE(offset, line + 64);
         EXPECT_LT(offset, line + 128) << "event field at " << offset;
     }
-    // A sprite's draw reads the skeleton pointer and reads and writes the frame count seen.
-    EXPECT_EQ(At(instance, instance->skeleton) / 64, At(instance, instance->frameCountSeen) / 64)
-        << "the draw's image-index fields share a line";
 }
 
 TEST_F(InstanceSlabTest, InstancesLieAnOddNumberOfLinesApartWhereTheWalksLookAhead) {
