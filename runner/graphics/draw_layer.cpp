@@ -98,8 +98,9 @@ LegacyTile TileOf(const CLayerElement& e) {
 // trip for each of these in turn. So, before an element is drawn, each record is asked for
 // a few elements before it is read, in the order the reads depend on one another: the node
 // five elements on, its instance four on, the member map (with the cells it lends) three
-// on, its entries two on and the cells they name one on, so that each record is in the
-// cache by the step that reads it to go one further.
+// on, its entries two on and the cells they name one on (a map whose members all lie in
+// cells it lent itself needs neither), so that each record is in the cache by the step
+// that reads it to go one further.
 //
 // A Draw may move, unlink or return to the pool any element after the one it draws (the
 // layer built-ins act at once), and instances so taken off may be deleted with their maps,
@@ -129,9 +130,29 @@ void ReadAhead(const CLayerElement* e) {
     if (const VarHashMap* m = MembersOf(ahead[0])) m->PrefetchCells();
 }
 
+// Where the walk goes on after drawing e, whose neighbours were prev and next before its
+// draw. A draw that left e in its place (the usual case) goes on with what follows e now,
+// so elements the draw took off after it are not visited. But a Draw may take e itself off
+// (its instance moved to another layer, or to the front of this one): e's link then leads
+// into another layer or the pool's free list, and the rest of this layer would go
+// undrawn. The walk then goes on with next when that is still on this layer, else with
+// what follows prev, else it ends. Records stay in their pools for the process, so
+// reading a taken one is safe; one freed has no layer.
+CLayerElement* NextAfterDraw(const CLayer* layer, const CLayerElement* e, CLayerElement* prev,
+                             CLayerElement* next) {
+    const CLayerElement* before = prev != nullptr ? prev->next : layer->elements.first;
+    if (e->layer == layer && e->prev == prev && before == e) return e->next;
+    if (next != nullptr && next->layer == layer) return next;
+    if (prev != nullptr && prev->layer == layer) return prev->next;
+    return nullptr;
+}
+
 // The layer's elements front to back, up to the first deactivated instance.
 void DrawElements(const ViewRect& view, CLayer* layer) {
-    for (CLayerElement* e = layer->elements.first; e != nullptr; e = e->next) {
+    for (CLayerElement *e = layer->elements.first, *prev = nullptr, *next = nullptr; e != nullptr;
+         e = NextAfterDraw(layer, e, prev, next)) {
+        prev = e->prev;
+        next = e->next;
         ReadAhead(e);
         switch (e->kind) {
             case LAYER_ELEMENT_BACKGROUND:

@@ -1,7 +1,8 @@
 // The layer walk reads ahead of the element it draws (the nodes, instances, member maps and
 // cells of the next few): a Draw that takes the elements after its own off the layer, and
 // deletes their instances with their member maps, must leave the walk drawing exactly the
-// elements still on the layer, in order, and reading nothing of what was freed.
+// elements still on the layer, in order, and reading nothing of what was freed. A Draw
+// that takes its own element off must leave the walk on the elements after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +23,18 @@ namespace {
 std::vector<int32_t> g_drawn;       // ids of the instances whose Draw event ran, in order
 std::vector<CInstance*> g_victims;  // what the Draw numbered g_takeAt takes off the layer and deletes
 size_t g_takeAt = 0;
+// Where the Draw numbered g_takeAt puts its own instance: nowhere else (null), or on this
+// layer (its element then goes to the layer's front); g_selfOff takes it off its layer first.
+bool g_selfOff = false;
+CLayer* g_selfOnto = nullptr;
 
 RValue* DrawBody(QBObjectBase* self, QBObjectBase*, RValue* result, int, RValue**) {
     g_drawn.push_back(static_cast<CInstance*>(self)->id);
     if (g_drawn.size() != g_takeAt + 1) return result;
     for (CInstance* victim : g_victims) g_CurrentRoom->RemoveInstance(victim, false);
     g_victims.clear();
+    if (g_selfOff) Layer_RemoveInstance(g_CurrentRoom, static_cast<CInstance*>(self));
+    if (g_selfOnto != nullptr) Layer_AddInstanceToLayer(g_CurrentRoom, g_selfOnto, static_cast<CInstance*>(self));
     return result;
 }
 CompiledFunctionEntry g_bodies[] = {{"qvl_DrawLayerWalk_test_draw", DrawBody, nullptr}};
@@ -45,6 +52,8 @@ protected:
         LayerPool_ResetAll();
         g_drawn.clear();
         g_victims.clear();
+        g_selfOff = false;
+        g_selfOnto = nullptr;
         worldtest::On(worldtest::MakeObject(kCopy), EVENT_TYPE_DRAW, 0, 0);
         worldtest::Link();
         layer_ = Layer_Create(room_.get(), 0, "walk");
@@ -121,6 +130,50 @@ TEST_F(DrawLayerWalkTest, ADrawThatDeletesTheElementsAheadLeavesTheWalkOnTheLive
         g_victims.clear();
         Layer_DrawAll(ViewRect{0, 0, 640, 480});
         EXPECT_EQ(g_drawn, expected) << c.name << ", drawn again";
+    }
+}
+
+// A Draw that takes its own element off the layer (its instance off every layer, onto a
+// layer drawn before, or to the front of its own) leaves the walk on the elements after it:
+// each instance is drawn once, in the layer's order of the frame's start.
+TEST_F(DrawLayerWalkTest, ADrawThatTakesItsOwnElementOffLeavesTheWalkOnTheRest) {
+    struct Case {
+        const char* name;
+        int drawer;
+        bool off;
+        bool ontoOther;  // else onto its own layer when not only off
+    };
+    const Case cases[] = {
+        {"the first off every layer", 0, true, false},
+        {"one in the middle off every layer", 5, true, false},
+        {"the last off every layer", 11, true, false},
+        {"one in the middle onto a layer drawn before", 4, true, true},
+        {"one in the middle to the front of its layer", 6, true, false},
+        {"the first to the front of its layer", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        Layer_ClearRoom(room_.get());
+        LayerPool_ResetAll();
+        layer_ = Layer_Create(room_.get(), 0, "walk");
+        CLayer* other = Layer_Create(room_.get(), 100, "drawn before");
+        for (int i = 0; i < 12; ++i) Add(i % 3 == 0 ? 3 : 6);
+        const std::vector<int32_t> before = OnLayer();
+        ASSERT_EQ(before.size(), 12u) << c.name;
+        g_drawn.clear();
+        g_takeAt = static_cast<size_t>(c.drawer);
+        g_selfOff = c.off;
+        const bool toFront = std::string(c.name).find("front") != std::string::npos;
+        g_selfOnto = c.ontoOther ? other : toFront ? layer_ : nullptr;
+        Layer_DrawAll(ViewRect{0, 0, 640, 480});
+        EXPECT_EQ(g_drawn, before) << c.name;
+        g_selfOff = false;
+        g_selfOnto = nullptr;
+        // Where the mover went: off the layer, or to its front.
+        std::vector<int32_t> now = before;
+        const int32_t mover = before[static_cast<size_t>(c.drawer)];
+        now.erase(now.begin() + c.drawer);
+        if (toFront) now.insert(now.begin(), mover);
+        EXPECT_EQ(OnLayer(), now) << c.name;
     }
 }
 
