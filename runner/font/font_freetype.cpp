@@ -50,23 +50,34 @@ std::filesystem::path FindSystemFont(const std::string& name) {
 }
 
 // The file's bytes from the save area, the bundle, then the system fonts ("name", then
-// "name.ttf"); false when none has it. The places are probed quietly: a name the sandbox
-// refuses is a missing font, reported once by the caller.
-bool ReadFontFile(const char* file, LoadSaveBlock* out, size_t* bytes) {
-    int32_t size = 0;
-    LoadSaveBlock block;
+// "name.ttf"), kept in cache for the face's life; false when none has it. The places are
+// probed quietly: a name the sandbox refuses is a missing font, reported once by the caller.
+// A font file is hundreds of kilobytes of which a face reads a few tables and the glyphs
+// drawn, so the bundle's and the system's are mapped (read where the system maps nothing);
+// the save area's are read, as the game itself may rewrite them while the face reads them.
+bool ReadFontFile(const char* file, GlyphCache& cache, const uint8_t** bytes, size_t* size) {
+    int32_t read = 0;
     if (LoadSave_SaveFileExistsQuiet(file)) {
-        block = LoadSave_ReadSaveFile(file, &size);
+        cache.faceFile = LoadSave_ReadSaveFile(file, &read);
     } else if (LoadSave_FileExists(file)) {
-        block = LoadSave_ReadBundleFile(file, &size);
+        cache.faceMapping = LoadSave_MapBundleFile(file);
+        if (!cache.faceMapping) cache.faceFile = LoadSave_ReadBundleFile(file, &read);
     } else {
         std::filesystem::path path = FindSystemFont(file);
         if (path.empty()) path = FindSystemFont(std::string(file) + ".ttf");
-        if (!path.empty()) block = LoadSave_ReadWholeFile(path.c_str(), &size);
+        if (!path.empty()) {
+            cache.faceMapping = LoadSave_MapWholeFile(path.c_str());
+            if (!cache.faceMapping) cache.faceFile = LoadSave_ReadWholeFile(path.c_str(), &read);
+        }
     }
-    if (block == nullptr || size < 0) return false;
-    *out = std::move(block);
-    *bytes = static_cast<size_t>(size);
+    if (cache.faceMapping) {
+        *bytes = cache.faceMapping.data();
+        *size = cache.faceMapping.size();
+        return true;
+    }
+    if (cache.faceFile == nullptr || read < 0) return false;
+    *bytes = reinterpret_cast<const uint8_t*>(cache.faceFile.get());
+    *size = static_cast<size_t>(read);
     return true;
 }
 
@@ -201,12 +212,12 @@ void Font_LoadFreeTypeBytes(CFontKW& font, const uint8_t* data, size_t size) {
 
 void Font_LoadFreeTypeFile(CFontKW& font, const char* file) {
     auto cache = std::make_unique<GlyphCache>();
+    const uint8_t* kept = nullptr;
     size_t size = 0;
-    if (file == nullptr || !ReadFontFile(file, &cache->faceFile, &size)) {
+    if (file == nullptr || !ReadFontFile(file, *cache, &kept, &size)) {
         DebugConsole_Printf("FreeType :: unable to find font file %s\n", file != nullptr ? file : "");
         return Invalid(font);
     }
-    // The block read is what the face keeps: a font file is hundreds of kilobytes.
-    const auto* kept = reinterpret_cast<const uint8_t*>(cache->faceFile.get());
+    // The bytes the cache holds are what the face reads: a font file is hundreds of kilobytes.
     LoadFace(font, std::move(cache), kept, size);
 }

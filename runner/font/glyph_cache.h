@@ -47,8 +47,9 @@ public:
     }
 
     FT_Face face = nullptr;
-    // The font file, kept for the face's life: the block it was read into, or a copy of
-    // the bytes it was given as.
+    // The font file, kept for the face's life: mapped, the block it was read into, or a
+    // copy of the bytes it was given as.
+    HostMappedFile faceMapping;
     LoadSaveBlock faceFile;
     std::vector<uint8_t> faceData;
     // Per glyph: its face glyph index while its metrics are unread, else 0.

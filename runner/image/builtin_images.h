@@ -1,7 +1,7 @@
 // The runner's own image table, compiled into the program: a 32-bit count, count pairs of
-// (size, offset from the table's start) and the images. Images 0..14 are 64 x 64 "RAW "
-// pages (1..14 the particle shapes), 15 the 256 x 128 "RAW " debug font sheet, 16 a 64 x 64
-// PNG particle texture.
+// (size, offset from the table's start) and the images. Images 0..14 are 64 x 64 "fioq"
+// pages (1..14 the particle shapes), 15 the 256 x 128 "fioq" debug font sheet, 16 a 64 x 64
+// PNG particle texture. An image is decoded when its texture is first made.
 //
 // Main thread only.
 #pragma once

@@ -354,6 +354,24 @@ LoadSaveBlock LoadSave_ReadSaveFile(const char* name, int32_t* size) {
     return path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), size);
 }
 
+HostMappedFile LoadSave_MapWholeFile(const char* path) {
+    const std::string full = FileAccess_FullPath(path);
+    if (full.empty()) return {};
+    const RootedPath rooted = RootFor(full);
+    if (rooted.relative.empty()) return {};
+    FILE* stream = Host_OpenFileBeneath(rooted.root.c_str(), rooted.relative.c_str(), "rb", rooted.bundle);
+    if (stream == nullptr) return {};
+    HostMappedFile mapped = Host_MapStream(stream, static_cast<size_t>(INT32_MAX) - 1);
+    std::fclose(stream);
+    return mapped;
+}
+
+HostMappedFile LoadSave_MapBundleFile(const char* name) {
+    if (name == nullptr) return {};
+    const std::string path = ResolveBundle(name);
+    return path.empty() ? HostMappedFile{} : LoadSave_MapWholeFile(path.c_str());
+}
+
 namespace {
 // One queued asynchronous read.
 struct AsyncRead {

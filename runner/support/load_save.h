@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/mapped_file.h"
+
 // ---- Base directories (set up at start-up) ---------------------------------------------
 
 // Records the data file's path: the data-file directory (up to and including its last
@@ -85,6 +87,13 @@ LoadSaveBlock LoadSave_ReadUserFile(const char* path, int32_t* size);
 LoadSaveBlock LoadSave_ReadBundleFile(const char* name, int32_t* size);
 // LoadSave_ReadWholeFile of the save path of name.
 LoadSaveBlock LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// The whole file at a resolved path (as LoadSave_ReadWholeFile opens it) mapped read-only
+// instead of read: for large files that nothing writes while they are in use, of which a
+// reader touches only parts. Empty when it cannot be opened or mapped (or is empty, or
+// 2 GiB or larger); the caller may then read it instead.
+HostMappedFile LoadSave_MapWholeFile(const char* path);
+// LoadSave_MapWholeFile of the bundle path of name.
+HostMappedFile LoadSave_MapBundleFile(const char* name);
 
 // Receives an asynchronous read on the worker thread: the data (the callee owns it; null
 // when the file could not be read), its size and the caller's context.

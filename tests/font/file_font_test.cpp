@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <tuple>
 
 #include "code/console.h"
 #include "font/glyph_cache.h"
@@ -155,6 +158,72 @@ TEST(FileFontSandbox, AMissOrARefusalIsOneLineAndAHitIsSilent) {
                 EXPECT_EQ(log, "FreeType :: unable to find font file " + c.name + "\n");
             }
         }
+    }
+    LoadSave_Reset();
+    fs::remove_all(root);
+}
+
+// The bundle's and the system's font files are mapped, the save area's read (the game may
+// rewrite those): each way the face gives the same glyph records, metrics and kerning, and an
+// empty file is refused alike.
+TEST(FileFontSandbox, MappedAndReadFilesGiveTheSameFace) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("file_font_mapped_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "game");
+    fs::create_directories(root / "save");
+    fs::copy_file(kDejaVu, root / "game" / "bundled.ttf");
+    fs::copy_file(kDejaVu, root / "save" / "saved.ttf");
+    std::ofstream(root / "game" / "empty.ttf").flush();
+    std::ofstream(root / "save" / "empty_saved.ttf").flush();
+    LoadSave_SetDataFilePath((root / "game" / "data.win").c_str());
+    LoadSave_SetSaveDirectory((root / "save").c_str());
+    {
+        FontScope scope;
+        const struct {
+            const char* name;
+            bool mapped;
+        } cases[] = {{"saved.ttf", false}, {"bundled.ttf", true}, {"DejaVuSans.ttf", true}};
+        const CFontKW* read = nullptr;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            CFontKW* font = Font_ByIndex(Font_Add(c.name, 14, false, false, 32, 127));
+            ASSERT_NE(font, nullptr);
+            ASSERT_TRUE(font->HasGlyphCache());
+            EXPECT_EQ(static_cast<bool>(font->cache->faceMapping), c.mapped);
+            EXPECT_EQ(font->cache->faceFile != nullptr, !c.mapped);
+            for (size_t i = 0; i < font->glyphs.size(); ++i) font->cache->ReadMetrics(*font, i);
+            if (read == nullptr) {
+                read = font;
+                continue;
+            }
+            EXPECT_EQ(font->lineHeight, read->lineHeight);
+            ASSERT_EQ(font->glyphs.size(), read->glyphs.size());
+            for (size_t i = 0; i < font->glyphs.size(); ++i) {
+                const FontGlyph &a = font->glyphs[i], &b = read->glyphs[i];
+                ASSERT_EQ(a.character, b.character);
+                EXPECT_EQ(std::tie(a.width, a.height, a.shift, a.offset), std::tie(b.width, b.height, b.shift, b.offset))
+                    << "character " << a.character;
+                ASSERT_EQ(a.kerning.size(), b.kerning.size()) << "character " << a.character;
+                for (size_t k = 0; k < a.kerning.size(); ++k) {
+                    EXPECT_EQ(a.kerning[k].character, b.kerning[k].character);
+                    EXPECT_EQ(a.kerning[k].amount, b.kerning[k].amount);
+                }
+            }
+        }
+        // An empty file maps nothing and is read: FreeType refuses it the same way.
+        std::string logs[2];
+        const char* empties[] = {"empty.ttf", "empty_saved.ttf"};
+        for (int i = 0; i < 2; ++i) {
+            Console_BeginCapture();
+            const CFontKW* font = Font_ByIndex(Font_Add(empties[i], 14, false, false, 32, 127));
+            logs[i] = Console_EndCapture();
+            EXPECT_TRUE(font == nullptr || !font->valid) << empties[i];
+            const size_t at = logs[i].find(empties[i]);
+            if (at != std::string::npos) logs[i].replace(at, std::strlen(empties[i]), "<name>");
+        }
+        EXPECT_NE(logs[0].find("Unable to open font file"), std::string::npos) << logs[0];
+        EXPECT_EQ(logs[0], logs[1]);
     }
     LoadSave_Reset();
     fs::remove_all(root);

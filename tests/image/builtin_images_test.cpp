@@ -1,5 +1,6 @@
-// The built-in image table drawn at build time: its layout, what each image decodes to, the
-// debug font's glyph rectangles against the sheet, and tables that do not fit refused.
+// The built-in image table drawn at build time: its layout, what each image decodes to (the
+// very pixels the generator drew), the debug font's glyph rectangles against the sheet, and
+// tables that do not fit refused.
 #include "image/builtin_images.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "builtin_images/builtin_shapes.h"
 #include "graphics_api/gr_texture.h"
 #include "image/page_pixels.h"
 
@@ -42,7 +44,7 @@ TEST_F(BuiltinImagesTest, TheTableHoldsSeventeenImagesOfTheirSizes) {
         EXPECT_EQ(t->width, n == 15 ? 256 : 64);
         EXPECT_EQ(t->height, n == 15 ? 128 : 64);
         EXPECT_EQ(t->format, 6);
-        EXPECT_EQ(std::memcmp(t->page, n == 16 ? "\x89PNG" : "RAW ", 4), 0);
+        EXPECT_EQ(std::memcmp(t->page, n == 16 ? "\x89PNG" : "fioq", 4), 0);
         EXPECT_TRUE(EmbeddedImage_Contains(t->page));
         GR_Texture_Delete(t);
     }
@@ -50,6 +52,20 @@ TEST_F(BuiltinImagesTest, TheTableHoldsSeventeenImagesOfTheirSizes) {
     EXPECT_EQ(EmbeddedImage_CreateDecoder(-1), nullptr);
     const uint8_t elsewhere = 0;
     EXPECT_FALSE(EmbeddedImage_Contains(&elsewhere));
+}
+
+// The compact pages decode losslessly: every shape and the debug sheet are the generator's
+// pixels, as the raw pages they replace held them.
+TEST_F(BuiltinImagesTest, CompactPagesDecodeToTheGeneratorsPixels) {
+    for (int32_t n = 0; n <= 15; ++n) {
+        SCOPED_TRACE(n);
+        const ShapeImage drawn = n == 15 ? BuiltinDebugFont() : BuiltinShape(n);
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> decoded = Decode(n, &w, &h);
+        EXPECT_EQ(w, drawn.width);
+        EXPECT_EQ(h, drawn.height);
+        EXPECT_TRUE(decoded == drawn.pixels);
+    }
 }
 
 TEST_F(BuiltinImagesTest, ShapesAreWhiteWithTheirShapeInAlpha) {

@@ -1,6 +1,9 @@
 // Writes the runner's built-in image table as a C++ source: a 32-bit count, count pairs of
-// (size, offset from the table's start), then the images. Images 0..14 are 64 x 64 "RAW "
-// shapes, 15 the 256 x 128 "RAW " debug font, 16 a 64 x 64 PNG particle texture.
+// (size, offset from the table's start), then the images. Images 0..14 are 64 x 64 "fioq"
+// shapes, 15 the 256 x 128 "fioq" debug font, 16 a 64 x 64 PNG particle texture. The shapes
+// and the sheet are stored losslessly compact rather than raw: a game draws with one or two
+// of them, and the whole table then fits in a few pages of the program instead of 380 KB
+// of which the system maps 64 KiB around each image read.
 //
 //   make_builtin_images <output.cpp>
 #include <cstdio>
@@ -19,11 +22,10 @@ static std::vector<uint8_t> Table() {
     std::vector<std::vector<uint8_t>> images;
     for (int32_t n = 0; n < 15; ++n) {
         const ShapeImage shape = BuiltinShape(n);
-        images.push_back(
-            PageEncoder_Raw32(shape.pixels.data(), uint32_t(shape.width), uint32_t(shape.height)));
+        images.push_back(PageEncoder_Qoif(shape.pixels.data(), uint16_t(shape.width), uint16_t(shape.height)));
     }
     const ShapeImage font = BuiltinDebugFont();
-    images.push_back(PageEncoder_Raw32(font.pixels.data(), uint32_t(font.width), uint32_t(font.height)));
+    images.push_back(PageEncoder_Qoif(font.pixels.data(), uint16_t(font.width), uint16_t(font.height)));
     const ShapeImage particle = BuiltinParticleTexture();
     images.push_back(
         PageEncoder_Png(particle.pixels.data(), uint32_t(particle.width), uint32_t(particle.height)));
