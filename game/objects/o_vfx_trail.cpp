@@ -3,6 +3,7 @@
 // between the end and start values, shifts its tint from the start colour to the end colour
 // as it fades, and removes itself once within 0.01 of the end opacity, after one last draw.
 #include "code/member_run.h"
+#include "math_near.h"
 #include "member_numbers.h"
 #include "qvl.h"
 
@@ -23,8 +24,12 @@ RValue* qvl_Object_o_vfx_trail_Create_0(QVL_PARAMS) {
     return result;
 }
 
+// Every copy alive runs this every frame. Its frame takes the event form: nothing it calls
+// reads the current arguments (the scripts it calls have frames of their own), so it keeps
+// the caller's instead of switching to an empty list of its own.
 RValue* qvl_Object_o_vfx_trail_Draw_0(QVL_PARAMS) {
-    CompiledFrame f("qvl_Object_o_vfx_trail_Draw_0", self, other, result, argc, args, 0);
+    CompiledFrame f("qvl_Object_o_vfx_trail_Draw_0", self, other);
+    static_cast<void>(argc), static_cast<void>(args);  // the event form reads neither
     Local alpha, decay, lo, hi, near, gone(0.01), ratio, c0, c1, blend;
     QBObjectBase* me = f.self;
     f.line(1);
@@ -32,10 +37,10 @@ RValue* qvl_Object_o_vfx_trail_Draw_0(QVL_PARAMS) {
     f.line(2);
     Member_Get(me, mv::alpha_end, lo);
     Member_Get(me, mv::alpha_init, hi);
-    Builtin(f, bi::clamp, &alpha.v, alpha, lo, hi);
+    BuiltinFast(f, bi::clamp, &alpha.v, alpha, lo, hi);
     Member_Set(me, mv::image_alpha, alpha);
     f.line(3);
-    Script(f, qvl_Script_near, &near.v, alpha, lo, gone);
+    Near(f, &near.v, alpha, lo, gone);
     if (near.Truthy()) {
         Local undefined;
         Script(f, qvl_Script_del, nullptr, undefined, undefined);
@@ -44,16 +49,16 @@ RValue* qvl_Object_o_vfx_trail_Draw_0(QVL_PARAMS) {
     Div(ratio, alpha, hi);
     Member_Get(me, mv::color_init, c0);
     Member_Get(me, mv::color_end, c1);
-    Builtin(f, bi::merge_colour, &blend.v, c1, c0, ratio);
+    BuiltinFast(f, bi::merge_colour, &blend.v, c1, c0, ratio);
     Member_Set(me, mv::image_blend, blend);
     f.line(5);
     Member_Get(me, mv::blend, blend);
     if (blend.Truthy()) {
-        Builtin(f, bi::gpu_set_blendmode, nullptr, 1.0);
-        Builtin(f, bi::draw_self, nullptr);
-        Builtin(f, bi::gpu_set_blendmode, nullptr, 0.0);
+        BuiltinFast(f, bi::gpu_set_blendmode, nullptr, 1.0);
+        BuiltinFast(f, bi::draw_self, nullptr);
+        BuiltinFast(f, bi::gpu_set_blendmode, nullptr, 0.0);
     } else {
-        Builtin(f, bi::draw_self, nullptr);
+        BuiltinFast(f, bi::draw_self, nullptr);
     }
     return result;
 }

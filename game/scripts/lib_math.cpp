@@ -3,6 +3,7 @@
 // so every bound admits values within the comparison epsilon beyond it.
 #include <cmath>
 
+#include "math_near.h"
 #include "qvl.h"
 
 RValue* qvl_GlobalScript_lib_math(QVL_PARAMS) {
@@ -34,14 +35,17 @@ RValue* qvl_Script_round_dec(QVL_PARAMS) {
 
 // near(value, centre, distance): value within distance of centre, both ends included. It
 // calls nothing, so it reads its arguments in place (a trail copy asks it every frame).
+// Three numbers take the arithmetic its callers share (math_near.h).
 RValue* qvl_Script_near(QVL_PARAMS) {
     LeafFrame f("qvl_Script_near", self, other, result, argc, args);
     // Each argument is looked up once: nothing runs meanwhile that could change what it reads.
     const RValue& value = f.arg(0);
     const RValue& centre = f.arg(1);
     const RValue& distance = f.arg(2);
-    Local low, high;
     f.line(1);
+    if (Near_AreNumbers(value, centre, distance))
+        return ReturnBool(f, Near_Numbers(value.real, centre.real, distance.real));
+    Local low, high;
     Sub(low, centre, distance);
     Add(high, centre, distance);
     return ReturnBool(f, Value_GreaterEqual(&value, &low.v) && Value_LessEqual(&value, &high.v));

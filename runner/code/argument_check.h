@@ -84,17 +84,24 @@ inline bool Arg_GetBool(const RValue* args, int index) {
     return Arg_ReadBool(args, index);
 }
 
+// A number within the float range (NaN is not), which a float reader converts plainly.
+inline bool Arg_NumberIsPlainFloat(double d) {
+    return d >= -FLT_MAX && d <= FLT_MAX;
+}
+
+// A number as the 32-bit integer readers give it: the low 32 bits of its 64-bit truncation.
+inline int32_t Arg_NumberToInt32(double d) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncToInt64(d))));
+}
+
 inline float Arg_GetFloat(const RValue* args, int index) {
-    // Within the float range (NaN is not): the plain conversion.
-    if (const RValue* n = Arg_PlainNumber(args, index); n != nullptr && n->real >= -FLT_MAX &&
-                                                        n->real <= FLT_MAX)
+    if (const RValue* n = Arg_PlainNumber(args, index); n != nullptr && Arg_NumberIsPlainFloat(n->real))
         return static_cast<float>(n->real);
     return Arg_ReadFloat(args, index);
 }
 
 inline int32_t Arg_GetInt32(const RValue* args, int index) {
-    if (const RValue* n = Arg_PlainNumber(args, index))
-        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncToInt64(n->real))));
+    if (const RValue* n = Arg_PlainNumber(args, index)) return Arg_NumberToInt32(n->real);
     return Arg_ReadInt32(args, index);
 }
 

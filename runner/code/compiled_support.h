@@ -363,6 +363,33 @@ inline bool IsResult(const RValue*, B) {
     return false;
 }
 
+// ---- Numbers handed to a built-in's fast form (internal) -------------------------------------
+
+// The arguments BuiltinFast takes: values (handed to the fast form when they hold a
+// number) and numbers.
+template <typename T>
+constexpr bool kFastFormArgument =
+    std::is_same_v<std::remove_cvref_t<T>, RValue> || std::is_same_v<std::remove_cvref_t<T>, Local> ||
+    std::is_same_v<std::remove_cvref_t<T>, double> || std::is_same_v<std::remove_cvref_t<T>, int>;
+
+// *slot := the argument's number; false when it is a value holding another kind. A number
+// is the value the general path would make of it (Value_InitReal, Value_InitInt).
+inline bool NumberOf(const RValue& v, double* slot) {
+    *slot = v.real;
+    return Value_Kind(&v) == VALUE_NUMBER;
+}
+inline bool NumberOf(const Local& v, double* slot) {
+    return NumberOf(v.v, slot);
+}
+inline bool NumberOf(double d, double* slot) {
+    *slot = d;
+    return true;
+}
+inline bool NumberOf(int i, double* slot) {
+    *slot = static_cast<double>(i);
+    return true;
+}
+
 }  // namespace compiled_detail
 
 // ---- Calls -----------------------------------------------------------------------------------
@@ -412,6 +439,44 @@ RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
         }
     }
     return compiled_detail::BuiltinByIndex(f, fn, out, std::forward<A>(a)...);
+}
+
+namespace compiled_detail {
+
+// BuiltinFast's way to the handler, out of line so that the fast path stays small.
+template <typename... A>
+[[gnu::noinline]] RValue* BuiltinThroughHandler(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
+    return Builtin(f, fn, out, std::forward<A>(a)...);
+}
+
+}  // namespace compiled_detail
+
+// Builtin for the calls a frame makes thousands of times: a built-in with a fast form,
+// called with numbers only, runs that form directly (no argument frame, no name to set);
+// anything else is the call Builtin makes. The result goes straight to out, which never
+// holds a counted value on that path (its release the general path orders before the
+// call). Only hot call sites use it: each one carries the fast path in line.
+template <typename... A>
+[[gnu::always_inline]] inline RValue* BuiltinFast(CompiledFrame& f, const SlotRef& fn, RValue* out,
+                                                  A&&... a) {
+    constexpr int kCount = static_cast<int>(sizeof...(A));
+    static_assert((compiled_detail::kFastFormArgument<A> && ...), "a fast form takes numbers only");
+    if (static_cast<uint32_t>(fn.id) < static_cast<uint32_t>(g_FunctionTable.count)) {
+        const BuiltinFunction& entry = g_FunctionTable.entries[fn.id];
+        if (entry.fast != nullptr && entry.argumentCount == kCount &&
+            (out == nullptr || !Value_IsCountedKind(out->kind))) {
+            double numbers[kCount > 0 ? kCount : 1] = {};
+            bool allNumbers = true;
+            [[maybe_unused]] int i = 0;
+            ((allNumbers &= compiled_detail::NumberOf(a, &numbers[i++])), ...);
+            RValue produced{{0}, 0, VALUE_UNDEFINED};
+            if (allNumbers && entry.fast(f.self, numbers, &produced)) {
+                if (out != nullptr) *out = produced;
+                return out;
+            }
+        }
+    }
+    return compiled_detail::BuiltinThroughHandler(f, fn, out, std::forward<A>(a)...);
 }
 
 // A script called directly by its compiled function: out := its result.

@@ -104,6 +104,16 @@ FUNCTION_HANDLER(F_MergeColour) {
     Value_SetReal(result, Colour_Merge(ColourArg(argc, args, 0), ColourArg(argc, args, 1), Builtin_Float(argc, args, 2)));
 }
 
+// The colours convert as ColourArg converts numbers; an amount outside the float range
+// takes the handler's reader.
+bool FF_MergeColour(QBObjectBase*, const double* args, RValue* result) {
+    if (!Arg_NumberIsPlainFloat(args[2])) return false;
+    Value_InitReal(
+        result, Colour_Merge(static_cast<uint32_t>(Arg_NumberToInt32(args[0])),
+                             static_cast<uint32_t>(Arg_NumberToInt32(args[1])), static_cast<float>(args[2])));
+    return true;
+}
+
 FUNCTION_HANDLER(F_DrawGetCirclePrecision) {
     Value_SetReal(result, GR_Draw_Get_Circle_Precision());
 }

@@ -92,6 +92,17 @@ FUNCTION_HANDLER(F_DrawSelf) {
     GR_Draw_SelfWithSprite(instance, *sprite);
 }
 
+// The handler's draw for an instance whose sprite exists; a skeleton sprite (whose drawing
+// may raise errors) and the missing-sprite error go to the handler.
+bool FF_DrawSelf(QBObjectBase* self, const double*, RValue*) {
+    if (self == nullptr || self->objectKind != OBJECT_KIND_INSTANCE) return false;
+    CInstance* instance = static_cast<CInstance*>(self);
+    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+    if (sprite == nullptr || sprite->kind == SPRITE_KIND_SKELETON) return false;
+    GR_Draw_SelfWithSprite(instance, *sprite);
+    return true;
+}
+
 FUNCTION_HANDLER(F_DrawSprite) {
     const ArgList a{argc, args};
     const CSprite* sprite = DrawableSprite(a.I(0));

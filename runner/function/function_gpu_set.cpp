@@ -95,28 +95,44 @@ bool ReadInts(int argc, RValue* args, int count, int minElements, bool exact, co
     return true;
 }
 
+// The blend factors of a mode: normal (and any unknown mode), add, subtract, max.
+void BlendMode(int32_t mode, int32_t* src, int32_t* dest) {
+    *src = 5;
+    *dest = 6;
+    switch (mode) {
+        case 1:
+            *dest = 2;
+            break;
+        case 2:
+            *dest = 4;
+            break;
+        case 3:
+            *src = 1;
+            *dest = 4;
+            break;
+        default:
+            break;
+    }
+}
+
 FUNCTION_HANDLER(F_GpuSetBlendMode) {
     Value_SetReal(result, -1.0);
     if (argc != 1) {
         Runtime_ErrorText("gpu_set_blendmode() - should be passed a single parameter");
         return;
     }
-    int32_t src = 5, dest = 6;
-    switch (Arg_GetInt32(args, 0)) {
-        case 1:
-            dest = 2;
-            break;
-        case 2:
-            dest = 4;
-            break;
-        case 3:
-            src = 1;
-            dest = 4;
-            break;
-        default:
-            break;
-    }
+    int32_t src, dest;
+    BlendMode(Arg_GetInt32(args, 0), &src, &dest);
     WriteBlend(src, dest, src, dest, false);
+}
+
+// The handler's path for its one argument, a number (read as Arg_GetInt32 reads it).
+bool FF_GpuSetBlendMode(QBObjectBase*, const double* args, RValue* result) {
+    Value_InitReal(result, -1.0);
+    int32_t src, dest;
+    BlendMode(Arg_NumberToInt32(args[0]), &src, &dest);
+    WriteBlend(src, dest, src, dest, false);
+    return true;
 }
 
 FUNCTION_HANDLER(F_GpuSetBlendModeExt) {
@@ -272,7 +288,7 @@ constexpr BuiltinRow kSetterRows[] = {
     {"gpu_set_zwriteenable", SetOneValue<2>, 1},
     {"gpu_set_fog", F_GpuSetFog, -1},
     {"gpu_set_cullmode", SetOneValue<5>, 1},
-    {"gpu_set_blendmode", F_GpuSetBlendMode, 1},
+    {"gpu_set_blendmode", F_GpuSetBlendMode, 1, FF_GpuSetBlendMode},
     {"gpu_set_blendmode_ext", F_GpuSetBlendModeExt, -1},
     {"gpu_set_blendmode_ext_sepalpha", F_GpuSetBlendModeExtSepAlpha, -1},
     {"gpu_set_colorwriteenable", F_GpuSetColourWriteEnable, -1},

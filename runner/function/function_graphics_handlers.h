@@ -82,6 +82,7 @@ GRAPHICS_HANDLER(F_ColourGetHue);
 GRAPHICS_HANDLER(F_ColourGetSaturation);
 GRAPHICS_HANDLER(F_ColourGetValue);
 GRAPHICS_HANDLER(F_MergeColour);
+bool FF_MergeColour(QBObjectBase* self, const double* args, RValue* result);  // its fast form
 GRAPHICS_HANDLER(F_DrawGetCirclePrecision);
 GRAPHICS_HANDLER(F_DrawSetCirclePrecision);
 GRAPHICS_HANDLER(F_ShaderEnableCornerId);
@@ -164,6 +165,7 @@ GRAPHICS_HANDLER(F_DrawTextExtTransformedColour);
 
 // ---- Sprite drawing ---------------------------------------------------------------------
 GRAPHICS_HANDLER(F_DrawSelf);
+bool FF_DrawSelf(QBObjectBase* self, const double* args, RValue* result);  // its fast form
 GRAPHICS_HANDLER(F_DrawSprite);
 GRAPHICS_HANDLER(F_DrawSpriteExt);
 GRAPHICS_HANDLER(F_DrawSpriteStretched);

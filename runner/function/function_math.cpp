@@ -52,7 +52,7 @@ constexpr BuiltinRow kMathFunctions[] = {
     {"mean", F_Mean, -1},
     {"median", F_Median, -1},
     {"choose", F_Choose, -1},
-    {"clamp", F_Clamp, 3},
+    {"clamp", F_Clamp, 3, FF_Clamp},
     {"lerp", F_Lerp, 3},
     {"real", F_Real, 1},
     {"bool", F_Bool, 1},

@@ -19,6 +19,9 @@ MathHandler F_Abs, F_Round, F_Floor, F_Ceil, F_Sign, F_Frac, F_Sqrt, F_Sqr, F_Ex
     F_DArcCos, F_DArcTan, F_DArcTan2, F_DegToRad, F_RadToDeg, F_Power, F_LogN, F_Clamp, F_Lerp,
     F_MathSetEpsilon, F_MathGetEpsilon, F_IsNaN, F_IsInfinity;
 
+// Fast forms (BuiltinFastForm) of the handlers above that compiled code calls every frame.
+bool FF_Clamp(QBObjectBase* self, const double* args, RValue* result);
+
 // Aggregates (function_math_aggregate.cpp)
 MathHandler F_Min, F_Max, F_Mean, F_Median;
 

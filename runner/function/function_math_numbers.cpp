@@ -175,12 +175,19 @@ FUNCTION_HANDLER(F_LogN) {
     const double n = Builtin_Real(argc, args, 0);
     Value_SetReal(result, std::log(Builtin_Real(argc, args, 1)) / std::log(n));
 }
+// x raised to low, then lowered to high (so high wins when the bounds cross).
+static double Clamped(double x, double low, double high) {
+    const double raised = x < low ? low : x;
+    return raised > high ? high : raised;
+}
 FUNCTION_HANDLER(F_Clamp) {
     const double x = Builtin_Real(argc, args, 0);
     const double low = Builtin_Real(argc, args, 1);
-    const double high = Builtin_Real(argc, args, 2);
-    const double raised = x < low ? low : x;
-    Value_SetReal(result, raised > high ? high : raised);
+    Value_SetReal(result, Clamped(x, low, Builtin_Real(argc, args, 2)));
+}
+bool FF_Clamp(QBObjectBase*, const double* args, RValue* result) {
+    Value_InitReal(result, Clamped(args[0], args[1], args[2]));
+    return true;
 }
 FUNCTION_HANDLER(F_Lerp) {
     const double a = Builtin_Real(argc, args, 0);

@@ -29,7 +29,7 @@ static int32_t Function_FindBuiltin(const char* name) {
     return -1;
 }
 
-bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount) {
+bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount, BuiltinFastForm fast) {
     if (name == nullptr) {
         OutputConsole_Printf("Function_Add: a built-in without a name was not registered\n");
         return false;
@@ -51,12 +51,13 @@ bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCoun
     std::memcpy(entry.name, name, length);
     entry.handler = handler;
     entry.argumentCount = argumentCount;
+    entry.fast = fast;
     ++g_FunctionTable.count;
     return true;
 }
 
 void Function_AddRows(std::span<const BuiltinRow> rows) {
-    for (const BuiltinRow& row : rows) Function_Add(row.name, row.handler, row.argumentCount);
+    for (const BuiltinRow& row : rows) Function_Add(row.name, row.handler, row.argumentCount, row.fast);
 }
 
 bool Function_Find(const char* name, int32_t* id) {
@@ -86,7 +87,10 @@ void Function_GetInfo(int32_t id, const BuiltinFunction** entry, BuiltinHandler*
 void Function_Replace(const char* name, BuiltinHandler handler) {
     if (name == nullptr) return;
     const int32_t index = Function_FindBuiltin(name);
-    if (index >= 0) g_FunctionTable.entries[index].handler = handler;
+    if (index >= 0) {
+        g_FunctionTable.entries[index].handler = handler;
+        g_FunctionTable.entries[index].fast = nullptr;
+    }
 }
 
 void Function_Clear() {

@@ -21,24 +21,36 @@ constexpr int32_t FUNCTION_TABLE_GROWTH = 500;
 constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
 constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 
+// A built-in's fast form, for compiled calls that pass exactly its argument count, all of
+// them numbers: args holds their values and result starts undefined (flags 0). It either
+// does what the handler does for those arguments, leaves in result what the handler would
+// (set with Value_Init*, nothing counted) and returns true, or, for arguments that could
+// raise an error or need the handler's own path, does nothing and returns false, and the
+// call goes to the handler. It never raises an error, so it needs neither the argument
+// frame nor CurrentBuiltinName.
+using BuiltinFastForm = bool (*)(QBObjectBase* self, const double* args, RValue* result);
+
 // One entry of the table.
 struct BuiltinFunction {
     char name[FUNCTION_NAME_SIZE];  // script-visible name, compared byte for byte
     BuiltinHandler handler;         // the native function that implements it
     int32_t argumentCount;          // arguments expected; -1 = any number
+    BuiltinFastForm fast;           // its fast form, or null
 };
 
 // One row of a registrar's table, as the registrar adds it.
 struct BuiltinRow {
     const char* name;
     BuiltinHandler handler;
-    int32_t argumentCount;  // -1: any; never checked on a call
+    int32_t argumentCount;           // -1: any; never checked on a call
+    BuiltinFastForm fast = nullptr;  // the handler's fast form, if it has one
 };
 
 // Appends a built-in; its id is the count before the call. A second registration of a
 // name adds a second entry. A missing name, or one of FUNCTION_NAME_SIZE bytes or more,
 // is refused (never cut) with a message on the output console: false, nothing added.
-bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount);
+bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount,
+                  BuiltinFastForm fast = nullptr);
 // Appends every row with Function_Add, in table order (the order is the table index that
 // compiled code calls).
 void Function_AddRows(std::span<const BuiltinRow> rows);
@@ -50,8 +62,8 @@ bool Function_Find(const char* name, int32_t* id);
 // outputs are skipped). Any other id leaves all outputs as they were.
 void Function_GetInfo(int32_t id, const BuiltinFunction** entry, BuiltinHandler* handler,
                       int32_t* argumentCount);
-// Gives the first built-in called name a new handler (its argument count stays); nothing
-// when no entry has the name.
+// Gives the first built-in called name a new handler (its argument count stays) and no
+// fast form (the old one was the old handler's); nothing when no entry has the name.
 void Function_Replace(const char* name, BuiltinHandler handler);
 // Releases the table (shutdown): count and capacity 0.
 void Function_Clear();

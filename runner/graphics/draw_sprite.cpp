@@ -79,8 +79,22 @@ void GR_Draw_Self(CInstance* self) {
     GR_Draw_SelfWithSprite(self, *sprite);
 }
 
+namespace {
+
+// The instance's frame for the sprite: its image index as it stands when the instance saw
+// the sprite's frame count last time (no skeleton, no rescaling: what GetImageIndexOf then
+// gives and changes nothing), else through GetImageIndexOf.
+float FrameToDraw(CInstance* self, const CSprite& sprite) {
+    if (self->objectKind == OBJECT_KIND_INSTANCE && self->skeleton == nullptr && sprite.frameCount > 0 &&
+        self->frameCountSeen == static_cast<float>(sprite.frameCount)) [[likely]]
+        return self->imageIndex;
+    return self->GetImageIndexOf(&sprite);
+}
+
+}  // namespace
+
 void GR_Draw_SelfWithSprite(CInstance* self, const CSprite& sprite) {
     DrawingInstance drawing(self);
-    sprite.Draw(self->GetImageIndexOf(&sprite), self->x, self->y, self->imageXScale, self->imageYScale,
+    sprite.Draw(FrameToDraw(self, sprite), self->x, self->y, self->imageXScale, self->imageYScale,
                 self->imageAngle, self->imageBlend, self->imageAlpha);
 }

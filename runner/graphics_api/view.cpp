@@ -9,6 +9,8 @@
 #include "graphics_api/state_manager.h"
 #include "graphics_api/vertex_builder.h"
 
+uint32_t g_MatrixGeneration = 1;
+
 namespace {
 
 struct ViewState {
@@ -29,6 +31,8 @@ ViewState& State() {
 
 void Derive(ViewState& s, bool worldOrView) {
     s.worldScaleStale = true;
+    // Never 0, a reader's first copy.
+    if (++g_MatrixGeneration == 0) g_MatrixGeneration = 1;
     if (worldOrView)
         Matrix_Multiply(s.matrices[MATRIX_WORLD_VIEW], s.matrices[MATRIX_WORLD], s.matrices[MATRIX_VIEW]);
     Matrix_Multiply(s.matrices[MATRIX_WORLD_VIEW_PROJECTION], s.matrices[MATRIX_WORLD_VIEW],

@@ -51,6 +51,9 @@ struct WorldCull {
     float scale;
 };
 WorldCull GR_D3D_GetWorldCull();
+// A number that changes whenever any matrix is set, so that a reader of the matrices, the
+// planes or the world scale can keep what it derived from them until it changes.
+inline uint32_t GR_D3D_MatrixGeneration();
 void Frustum_FromMatrix(FrustumPlanes* planes, const float* m);
 
 // Sets view and projection for the room area (x, y, w, h) turned by angle degrees, with y
@@ -79,3 +82,12 @@ void GR_D3D_ApplyViewport(int32_t x, int32_t y, int32_t w, int32_t h);
 // The viewport as set, and as last sent to the device.
 const ViewportRect& GR_Get_Viewport();
 const ViewportRect& GR_D3D_GetDeviceViewport();
+
+// ---- Inline definitions ----------------------------------------------------------------------
+
+// Written only by view.cpp's matrix setters; starts at 1 (a reader's first copy is 0).
+extern uint32_t g_MatrixGeneration;
+
+inline uint32_t GR_D3D_MatrixGeneration() {
+    return g_MatrixGeneration;
+}

@@ -68,12 +68,67 @@ bool Sprite_IsCullingOff() {
     return g_cullingOff;
 }
 
+namespace {
+
+// The culling test's terms for the usual 2D drawing, worked out once per matrix change: an
+// identity world matrix and planes that each test one axis (an unturned view). There the
+// test of plane i, ((p0 * c0 + p1 * c1) + p2 * c2) + p3 < -r on the transformed centre c,
+// is exactly a[i] * v[axis[i]] + d[i] < -r on the untransformed one for finite
+// coordinates: the identity gives c = v, and each zero coefficient adds only a zero.
+struct AxisCull {
+    uint32_t generation = 0;  // the matrices it was worked out for (they start at 1)
+    bool axisAligned = false;
+    float scale = 0.0f;  // the world's, 1 for the identity
+    int8_t axis[6] = {};
+    float a[6] = {}, d[6] = {};
+};
+
+bool IsIdentity(const float* m) {
+    for (int i = 0; i < 16; ++i)
+        if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+    return true;
+}
+
+void Derive(AxisCull& c) {
+    c.generation = GR_D3D_MatrixGeneration();
+    const WorldCull world = GR_D3D_GetWorldCull();
+    const FrustumPlanes& planes = GR_D3D_GetFrustumPlanes();
+    c.scale = world.scale;
+    c.axisAligned = IsIdentity(world.world);
+    for (int i = 0; i < 6 && c.axisAligned; ++i) {
+        const float* p = planes.plane[i];
+        const int nonZero = (p[0] != 0.0f) + (p[1] != 0.0f) + (p[2] != 0.0f);
+        c.axis[i] = static_cast<int8_t>(p[1] != 0.0f ? 1 : p[2] != 0.0f ? 2 : 0);
+        c.a[i] = p[c.axis[i]];
+        c.d[i] = p[3];
+        c.axisAligned = nonZero <= 1;
+    }
+}
+
+const AxisCull& CurrentAxisCull() {
+    static AxisCull cull;
+    if (cull.generation != GR_D3D_MatrixGeneration()) Derive(cull);
+    return cull;
+}
+
+}  // namespace
+
 bool Sprite_SphereVisible(float x, float y, float radius) {
     if (g_cullingOff) return true;
-    // Every sprite drawn asks: the matrix's scale is worked out once per matrix change.
+    const float depth = Draw_State().depth;
+    // Every sprite drawn asks: an unturned 2D view tests each plane on one coordinate.
+    if (const AxisCull& cull = CurrentAxisCull();
+        cull.axisAligned && std::isfinite(x) && std::isfinite(y) && std::isfinite(depth)) {
+        const float v[3] = {x, y, depth};
+        const float r = radius * cull.scale;
+        for (int i = 0; i < 6; ++i)
+            if (cull.a[i] * v[cull.axis[i]] + cull.d[i] < -r) return false;
+        return true;
+    }
+    // The matrix's scale is worked out once per matrix change.
     const WorldCull world = GR_D3D_GetWorldCull();
     float centre[3];
-    Matrix_TransformPoint(world.world, x, y, Draw_State().depth, centre);
+    Matrix_TransformPoint(world.world, x, y, depth, centre);
     const float r = radius * world.scale;
     const FrustumPlanes& planes = GR_D3D_GetFrustumPlanes();
     for (const auto& p : planes.plane)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -598,6 +599,87 @@ TEST_F(CompiledCallTest, CompiledHelperKeepsTheChecksOfACallByIndex) {
     Builtin(f, record, &result.v, one);
     EXPECT_EQ(std::count(g_slots.kinds.begin(), g_slots.kinds.end(), static_cast<uint32_t>(VALUE_UNDEFINED)),
               BUILTIN_READABLE_ARGUMENTS - 1);
+}
+
+// A fast form that halves its number and declines negative ones; one that leaves its result
+// undefined, as a built-in without a result does.
+int g_fastCalls = 0;
+bool Halves(QBObjectBase*, const double* args, RValue* result) {
+    ++g_fastCalls;
+    if (args[0] < 0) return false;
+    Value_InitReal(result, args[0] / 2);
+    return true;
+}
+bool NoResult(QBObjectBase*, const double*, RValue*) {
+    ++g_fastCalls;
+    return true;
+}
+
+// BuiltinFast runs a fast form only for exactly its count of numbers and a result holding
+// nothing counted, without the argument frame or the built-in's name; everything else, and
+// what the form declines, reaches the handler; a replaced handler loses its fast form.
+TEST_F(CompiledCallTest, FastFormsRunOnlyForNumbersAndLeaveTheRestToTheHandler) {
+    Function_Add("cc_fast", Sum, 1, Halves);
+    Function_Add("cc_fast_none", Sum, 0, NoResult);
+    Function_Add("cc_fast_any", Sum, -1, Halves);
+    SlotRef fast{"cc_fast", IdOf("cc_fast")}, none{"cc_fast_none", IdOf("cc_fast_none")};
+    SlotRef any{"cc_fast_any", IdOf("cc_fast_any")};
+    CompiledFrame f("qvl_Script_cc_caller", nullptr, nullptr);
+    RValue* frame = g_BuiltinArgumentFrames.top;
+    Local result, six(6.0), text;
+    text.Take(Text("text"));
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int fastCalls, handlerCalls;
+        double result;
+    };
+    g_fastCalls = 0;
+    const Case cases[] = {
+        {"a number", [&] { BuiltinFast(f, fast, &result.v, six); }, 1, 0, 3},
+        {"a literal", [&] { BuiltinFast(f, fast, &result.v, 5.0); }, 1, 0, 2.5},
+        {"an integer literal", [&] { BuiltinFast(f, fast, &result.v, 8); }, 1, 0, 4},
+        {"declined", [&] { BuiltinFast(f, fast, &result.v, -4.0); }, 1, 1, -4},
+        {"a string", [&] { BuiltinFast(f, fast, &result.v, text); }, 0, 1, 0},
+        {"another count", [&] { BuiltinFast(f, fast, &result.v, six, six); }, 0, 1, 12},
+        {"any count", [&] { BuiltinFast(f, any, &result.v, six); }, 0, 1, 6},
+        {"dropped", [&] { BuiltinFast(f, fast, nullptr, six); }, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        g_fastCalls = 0;
+        g_log.calls = 0;
+        CurrentBuiltinName = "outer";
+        Value_SetReal(&result.v, 99);
+        c.call();
+        EXPECT_EQ(g_fastCalls, c.fastCalls) << c.what;
+        EXPECT_EQ(g_log.calls, c.handlerCalls) << c.what;
+        if (std::string(c.what) != "dropped") {
+            EXPECT_EQ(Value_Kind(&result.v), static_cast<uint32_t>(VALUE_NUMBER)) << c.what;
+            EXPECT_EQ(result.v.real, c.result) << c.what;
+            EXPECT_EQ(result.v.flags, 0u) << c.what;
+        }
+        EXPECT_STREQ(CurrentBuiltinName, "outer") << c.what;
+        EXPECT_EQ(g_BuiltinArgumentFrames.top, frame) << c.what;
+        EXPECT_EQ(Value_Kind(&frame[0]), static_cast<uint32_t>(VALUE_UNDEFINED)) << c.what;
+    }
+    // A result holding a string takes the handler, which releases it first.
+    g_fastCalls = 0;
+    result.Take(Text("held"));
+    BuiltinFast(f, fast, &result.v, six);
+    EXPECT_EQ(g_fastCalls, 0);
+    EXPECT_EQ(result.v.real, 6.0);
+    // A form without a result leaves the result undefined, as its handler would.
+    BuiltinFast(f, none, &result.v);
+    EXPECT_EQ(g_fastCalls, 1);
+    EXPECT_EQ(Value_Kind(&result.v), static_cast<uint32_t>(VALUE_UNDEFINED));
+    // A new handler drops the old handler's fast form.
+    Function_Replace("cc_fast", Sum);
+    g_log.calls = 0;
+    BuiltinFast(f, fast, &result.v, six);
+    EXPECT_EQ(g_fastCalls, 1);
+    EXPECT_EQ(g_log.calls, 1);
+    EXPECT_EQ(result.v.real, 6.0);
+    CurrentBuiltinName = nullptr;
 }
 
 // A dropped result is a value of the call's own: the handler finds it undefined, what it

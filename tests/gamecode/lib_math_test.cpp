@@ -2,11 +2,15 @@
 // runner's seeded generator, number ranges and wrap, with the warnings of the inputs that
 // would never end.
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 
+#include "../script_error_support.h"
 #include "code/console.h"
 #include "game_test_support.h"
+#include "math_near.h"
 
 namespace lib_math_test {
 
@@ -88,6 +92,48 @@ TEST_F(LibMathTest, NearAndBetweenIncludeTheirBoundsWithinEpsilon) {
         EXPECT_EQ(near.Truthy(), c.near) << "near(" << c.value << ", " << c.a << ", " << c.b << ")";
         EXPECT_EQ(between.Truthy(), c.between) << "between(" << c.value << ", " << c.a << ", " << c.b << ")";
     }
+}
+
+// near's number path (the script's and the one its callers take in line) against the
+// value model's own arithmetic and comparisons, which the script applies to everything else:
+// the same answer for numbers at the epsilon's edges, infinities and NaN; other kinds reach
+// the script, with its result or its error; past the depth limit the overflow is raised.
+TEST_F(LibMathTest, NearInLineAnswersAsTheScriptAndTheValueModel) {
+    const double kInf = std::numeric_limits<double>::infinity(), kNaN = std::nan("");
+    const double kNumbers[] = {0, -0.0, 1, -1, 0.01, 1e-5, 1.5e-5, 0.99999, 2, 3, 1e300, kInf, -kInf, kNaN};
+    CompiledFrame f("qvl_Script_near_test", nullptr, nullptr);
+    for (double v : kNumbers)
+        for (double c : kNumbers)
+            for (double d : kNumbers) {
+                Local value(v), centre(c), distance(d), low, high, inLine, script;
+                Sub(low, centre, distance);
+                Add(high, centre, distance);
+                const bool expected =
+                    Value_GreaterEqual(&value.v, &low.v) && Value_LessEqual(&value.v, &high.v);
+                Near(f, &inLine.v, value, centre, distance);
+                Call(qvl_Script_near, script, v, c, d);
+                ASSERT_EQ(Value_Kind(&inLine.v), static_cast<uint32_t>(VALUE_BOOL));
+                ASSERT_EQ(inLine.Truthy(), expected) << "near(" << v << ", " << c << ", " << d << ")";
+                ASSERT_EQ(std::memcmp(&inLine.v, &script.v, sizeof(RValue)), 0)
+                    << "near(" << v << ", " << c << ", " << d << ")";
+            }
+    Local text("3"), yes, one(1.0), two(2.0), inLine, script;
+    Value_InitBool(&yes.v, true);
+    for (const Local* odd : {std::addressof(text), std::addressof(yes)}) {
+        const std::string inLineError = errortest::ErrorOf([&] { Near(f, &inLine.v, *odd, one, two); });
+        Exception_Reset();
+        const std::string scriptError =
+            errortest::ErrorOf([&] { Call(qvl_Script_near, script, *odd, one, two); });
+        Exception_Reset();
+        EXPECT_EQ(inLineError, scriptError) << "an argument of kind " << Value_Kind(&odd->v);
+        EXPECT_EQ(std::memcmp(&inLine.v, &script.v, sizeof(RValue)), 0)
+            << "an argument of kind " << Value_Kind(&odd->v);
+    }
+    CompiledCall_SetMaxDepth(CompiledCall_GetDepth());
+    const std::string overflow = errortest::ErrorOf([&] { Near(f, &inLine.v, one, one, two); });
+    CompiledCall_SetMaxDepth(COMPILED_CALL_DEFAULT_MAX_DEPTH);
+    Exception_Reset();
+    EXPECT_NE(overflow.find("Stack overflow"), std::string::npos) << overflow;
 }
 
 TEST_F(LibMathTest, RngIsTrueOnlyWhenTheDrawIsTwoEpsilonsBelowTheChance) {

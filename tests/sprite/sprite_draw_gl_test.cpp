@@ -2,7 +2,9 @@
 // scale and rotation, nine-slice columns (stretched, squeezed, mirrored, changed through the
 // struct's script properties), the stretched draw's origin, tiling over the view, culling,
 // and the error line of a missing frame.
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "code/array.h"
@@ -344,6 +346,70 @@ TEST_F(SpriteDrawGLTest, CullingFollowsEveryChangeOfTheWorldMatrix) {
         EXPECT_TRUE(Sprite_SphereVisible(5.0f, 2.0f, 1.0f)) << "inside the view either way";
     }
     GR_D3D_SetMatrix(MATRIX_WORLD, identity);
+}
+
+// The culling test against the planes' own formula on the transformed centre, on both sides
+// of every edge of the view, at several depths, for unturned views (where each plane tests
+// one coordinate), a turned one and a scaled world, with infinite and NaN coordinates.
+TEST_F(SpriteDrawGLTest, CullingAgreesWithThePlanesOfEveryViewAndWorld) {
+    auto planes = [](float x, float y, float radius) {
+        const WorldCull world = GR_D3D_GetWorldCull();
+        float centre[3];
+        Matrix_TransformPoint(world.world, x, y, Draw_State().depth, centre);
+        const float r = radius * world.scale;
+        for (const auto& p : GR_D3D_GetFrustumPlanes().plane)
+            if (p[0] * centre[0] + p[1] * centre[1] + p[2] * centre[2] + p[3] < -r) return false;
+        return true;
+    };
+    float identity[16], grown[16];
+    Matrix_Identity(identity);
+    Matrix_Identity(grown);
+    grown[0] = grown[5] = grown[10] = 2.0f;
+    grown[13] = -7.0f;
+    const struct {
+        float x, y, w, h, angle;
+        const float* world;
+    } kViews[] = {{0, 0, 64, 16, 0, identity},
+                  {10.5f, -3.25f, 37, 21, 0, identity},
+                  {-100, 40, 384, 216, 0, identity},
+                  {0, 0, 64, 16, 30, identity},
+                  {0, 0, 64, 16, 0, grown}};
+    const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::nanf("");
+    const float kOffsets[] = {-2, -0.5f, -1e-3f, 0, 1e-3f, 0.5f, 2};
+    const float kRadii[] = {0, 0.5f, 3};
+    const float kDepths[] = {0, -15999, 15999, 40000};
+    DrawState& state = Draw_State();
+    const float savedDepth = state.depth;
+    int differences = 0, culled = 0, visible = 0;
+    for (const auto& v : kViews) {
+        GR_Set_View_Area(v.x, v.y, v.w, v.h, v.angle);
+        GR_D3D_SetMatrix(MATRIX_WORLD, v.world);
+        std::vector<float> xs = {kInf, -kInf, kNaN}, ys = {kInf, -kInf, kNaN};
+        for (float edge : {v.x, v.x + v.w})
+            for (float o : kOffsets) xs.push_back(edge + o);
+        for (float edge : {v.y, v.y + v.h})
+            for (float o : kOffsets) ys.push_back(edge + o);
+        xs.push_back(std::nextafter(v.x, -kInf));
+        ys.push_back(std::nextafter(v.y + v.h, kInf));
+        for (float depth : kDepths) {
+            state.depth = depth;
+            for (float x : xs)
+                for (float y : ys)
+                    for (float r : kRadii) {
+                        const bool expected = planes(x, y, r);
+                        (expected ? visible : culled)++;
+                        if (Sprite_SphereVisible(x, y, r) != expected && ++differences <= 5)
+                            ADD_FAILURE()
+                                << "view at " << v.x << ", " << v.y << " turned " << v.angle << ": (" << x
+                                << ", " << y << ") radius " << r << " depth " << depth;
+                    }
+        }
+    }
+    state.depth = savedDepth;
+    GR_D3D_SetMatrix(MATRIX_WORLD, identity);
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(culled, 0);
+    EXPECT_GT(visible, 0);
 }
 
 TEST_F(SpriteDrawGLTest, AMissingFrameWritesItsErrorLineAndAMissingSpriteRaises) {
