@@ -1,7 +1,7 @@
-// Compiled code's member reads and writes try the member-map entry where the member sat
-// last time before they probe: on objects built by the same writes the entry is right, on
-// every other shape the read and the write must be what the probe alone gives, and
-// neither may change any map's entries or capacity.
+// Compiled code's member reads and writes try the member-map entry (or the cell the map
+// lent) where the member sat last time before they probe: on objects built by the same
+// writes the entry or cell is right, on every other shape the read and the write must be
+// what the probe alone gives, and neither may change any map's entries or capacity.
 #include <gtest/gtest.h>
 
 #include <string>
