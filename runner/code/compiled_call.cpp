@@ -310,15 +310,29 @@ static RValue* CallCompiledMethod(CScriptRef* method, QBObjectBase* self, QBObje
     return result;
 }
 
+// A compiled method called for its effect: its result goes to a value of its own, released
+// after the call, as the general path gives it. Out of line, so that the value's clean-up
+// costs the common call nothing.
+[[gnu::noinline]] static RValue* CallCompiledMethodForEffect(CScriptRef* method, QBObjectBase* self,
+                                                             QBObjectBase* other, int argc, RValue** args) {
+    LocalValue dropped;
+    CallCompiledMethod(method, self, other, &dropped.value, argc, args);
+    return nullptr;
+}
+
 RValue* Method_CallValue(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc,
                          const RValue* callee, RValue** args) {
     if (argc < 0) argc = 0;
-    // The common call, a method value over compiled code, goes straight to it.
-    if (result != nullptr && IsMethodValue(callee)) {
+    // The common calls, a method value over compiled code with its result wanted or
+    // dropped, go straight to it.
+    if (IsMethodValue(callee)) {
         auto* method = static_cast<CScriptRef*>(callee->obj);
-        if (method->compiledFunction != nullptr && !ResultIsArgument(result, argc, args)) {
-            Value_SetUndefined(result);
-            return CallCompiledMethod(method, self, other, result, argc, args);
+        if (method->compiledFunction != nullptr) {
+            if (result == nullptr) return CallCompiledMethodForEffect(method, self, other, argc, args);
+            if (!ResultIsArgument(result, argc, args)) {
+                Value_SetUndefined(result);
+                return CallCompiledMethod(method, self, other, result, argc, args);
+            }
         }
     }
     return Method_CallValueGeneral(self, other, result, argc, callee, args);

@@ -40,6 +40,13 @@ void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
     if (CInstance* instance = MemberBuiltinOwner(object, id); instance != nullptr && !Rollback_IsProtectionOn())
         [[likely]] {
         if (Variable_SetHot(instance, id, &value)) return;
+        // Object_SetVar's own path for a built-in with protection off: the setter (which only
+        // reads the value; the table's signature predates const), else its read-only error.
+        const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
+        if (entry != nullptr && entry->canSet) {
+            entry->setter(instance, ARRAY_NO_INDEX, const_cast<RValue*>(&value));
+            return;
+        }
     }
     Object_SetVar(object, id, ARRAY_NO_INDEX, &value);
 }

@@ -113,14 +113,28 @@ void RememberChildren(QBObjectBase* holder) {
     for (int32_t g = storedGeneration + 1; g < holderGeneration; ++g) RememberAfterCollection(s, g, holder);
 }
 
-// The collector state as the barrier reads it: set by the first barrier, so that the quick
-// tests below read it through a plain pointer. (GC_State's first-use guard would make the
-// compiler save registers on every call, for a path taken once.)
+// The collector state and the generation records as the barrier reads them: set by the
+// first barrier, so that the quick tests below read them through plain pointers.
+// (GC_State's and the records' first-use guards would make the compiler save registers on
+// every call, for a path taken once.) Neither ever moves.
 static GCState* s_barrierState = nullptr;
+static GCGeneration* s_barrierRecords = nullptr;
 
 [[gnu::noinline]] static void WriteBarrierFirst(QBObjectBase* holder, QBObjectBase* stored) {
+    s_barrierRecords = GC_GetGeneration(0);
     s_barrierState = &GC_State();
     GC_WriteBarrier(holder, stored);
+}
+
+// WriteBarrierSlow between collections, for generations already clamped with stored's
+// below holder's: nothing is marking, nothing is to be promoted and no set is to shift,
+// so only the generational part applies, on the records directly. Every object made is
+// stored in the object container, an old holder, which comes here.
+[[gnu::noinline]] static void WriteBarrierIdle(QBObjectBase* holder, QBObjectBase* stored,
+                                               int32_t storedGeneration, int32_t holderGeneration) {
+    GCGeneration* records = s_barrierRecords;
+    records[storedGeneration].Remember(stored);
+    for (int32_t g = storedGeneration + 1; g < holderGeneration; ++g) records[g].Remember(holder);
 }
 
 void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
@@ -136,9 +150,12 @@ void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     if (!s->inProgress) {
         const int32_t storedGeneration = stored->generation;
         const int32_t holderGeneration = holder->generation;
-        if (storedGeneration >= holderGeneration ||
-            GC_ClampGeneration(storedGeneration) >= GC_ClampGeneration(holderGeneration))
-            return;
+        if (storedGeneration >= holderGeneration) return;
+        const int32_t storedClamped = GC_ClampGeneration(storedGeneration);
+        const int32_t holderClamped = GC_ClampGeneration(holderGeneration);
+        if (storedClamped >= holderClamped) return;
+        WriteBarrierIdle(holder, stored, storedClamped, holderClamped);
+        return;
     }
     WriteBarrierSlow(*s, holder, stored);
 }

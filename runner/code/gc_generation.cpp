@@ -81,13 +81,7 @@ void GCGeneration::RemoveObject(QBObjectBase* object) {
     if (object != nullptr && remembered->count != 0) remembered->Remove(object);
 }
 
-void GCGeneration::Remember(QBObjectBase* object) {
-    // Stores into one old holder come in runs (the object container takes every instance
-    // made), and each remembers the holder again: finding it still at the entry it took
-    // last time settles such a store without a probe, since inserting it would change
-    // nothing. (The hint is checked against the entry, so any change to the set since
-    // leaves it harmless.)
-    if (remembered->callback == nullptr && remembered->EntryHolds(lastRememberedAt, object)) return;
+void GCGeneration::RememberProbing(QBObjectBase* object) {
     const uint32_t before = remembered->count;
     if (!remembered->Insert(object, object) || remembered->count != before) return;
     // Only an object met again is worth finding: most are remembered once.

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "code/gc.h"
-
-struct PtrHashMap;
+#include "code/ptr_hash_map.h"
 
 struct GCGeneration {
     PtrHashMap* remembered = nullptr;  // objects older objects refer to, and such older holders
@@ -41,12 +40,24 @@ struct GCGeneration {
     // Removes object from the remembered set (null ignored).
     void RemoveObject(QBObjectBase* object);
     // Inserts object (key and value) in the remembered set; nothing changes when it is there.
-    void Remember(QBObjectBase* object);
+    // Stores into one old holder come in runs (the object container takes every instance
+    // made), and each remembers the holder again: finding it still at the entry it took
+    // last time settles such a store without a probe, since inserting it would change
+    // nothing. (The hint is checked against the entry, so any change to the set since
+    // leaves it harmless.) Inline: the barrier makes several such checks for one store.
+    void Remember(QBObjectBase* object) {
+        if (remembered->callback == nullptr && remembered->EntryHolds(lastRememberedAt, object)) return;
+        RememberProbing(object);
+    }
     // Resets every figure, the bounds and the root list; the remembered set and the
     // traversal time are kept.
     void ResetFigures();
     // Shrinks a mostly empty remembered set: capacity above 16 and count below capacity / 16.
     void TrimRememberedSet();
+
+private:
+    // Remember past the hint: the set's insertion.
+    void RememberProbing(QBObjectBase* object);
 };
 
 // The five records (made on first use, numbered 0 to 4, remembered sets of capacity 16).

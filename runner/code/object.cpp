@@ -187,6 +187,7 @@ static bool Object_FillWithLentCells(QBObjectBase* object, VarHashMap* map, cons
         Object_InitCellValue(object, cells[i]);
         map->StoreLaidOut(layout.entries[i], ids[i], cells[i]);
     }
+    map->NoteLentRun(ObjectMemberLayout_LentRun(&layout));
     return true;
 }
 

@@ -63,6 +63,7 @@ bool Compute(const int32_t* ids, uint32_t count, ObjectMemberLayout* layout) {
                                                   ObjectMemberLayout* slot) {
     if (!ValidSequence(ids, count)) return nullptr;
     slot->count = 0;  // not a layout until complete
+    slot->lentRun = 0;
     if (!Compute(ids, count, slot)) return nullptr;
     slot->hash = hash;
     return slot;
@@ -76,4 +77,10 @@ const ObjectMemberLayout* ObjectMemberLayout_Find(const int32_t* ids, uint32_t c
     ObjectMemberLayout& slot = s_cache[hash % kCacheSlots];
     if (SameSequence(slot, ids, count, hash)) return &slot;
     return Learn(ids, count, hash, &slot);
+}
+
+uint32_t ObjectMemberLayout_LentRun(const ObjectMemberLayout* layout) {
+    // Kept in the cache's slot: worked out once, however many objects take the layout.
+    if (layout->lentRun == 0) layout->lentRun = VarHashMap_LentRunOf(layout->ids, layout->count);
+    return layout->lentRun;
 }

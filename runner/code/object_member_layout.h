@@ -18,6 +18,9 @@ struct ObjectMemberLayout {
     uint32_t count = 0;     // ids in the sequence
     uint32_t capacity = 0;  // the member map's capacity once they are all in
     uint32_t hash = 0;      // of the sequence (the cache's key)
+    // The run of lent cells of a map of the layout that lends them all
+    // (VarHashMap_LentRunOf), 0 until first asked for; see ObjectMemberLayout_LentRun.
+    mutable uint32_t lentRun = 0;
     int32_t ids[OBJECT_LAYOUT_MAX_MEMBERS] = {};
     uint8_t entries[OBJECT_LAYOUT_MAX_MEMBERS] = {};  // the map entry of ids[i]
 };
@@ -27,3 +30,5 @@ struct ObjectMemberLayout {
 // is negative or repeated, or when memory runs out. The result stays valid until the next
 // call.
 const ObjectMemberLayout* ObjectMemberLayout_Find(const int32_t* ids, uint32_t count);
+// The layout's run of lent cells (its ids in order), found once per layout.
+uint32_t ObjectMemberLayout_LentRun(const ObjectMemberLayout* layout);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/memory_manager.h"
 #include "platform/prefetch.h"
@@ -42,12 +41,32 @@ struct VarHashTraits {
     static bool Matches(const VarHashEntry& e, int32_t id) { return e.id == id; }
 };
 
-// The map's first field, ahead of the table: the table's in-place entries then start 32
-// bytes in, on a 16-byte boundary, so the cells lent from them (below) lie whole in the
-// map's first three cache lines, the first two beside the head, and the ids of the lent
-// cells end the map in the third.
+// ---- Runs of lent cells (main thread only) --------------------------------------------
+// The member ids of a run whose cells a map lent (VarHashMap::LentCellStorage): ids[i]
+// holds lent cell i. Runs are kept once each in a table all maps share, never removed, so
+// a map names its run by a number in its first line, and a hinted read checks a member
+// against the shared table (in cache while many maps made by that run are read) instead
+// of the map's entries.
+struct VarHashLentRun {
+    uint32_t count = 0;  // 0: no run
+    int32_t ids[8] = {};
+};
+// The runs kept; number 0 is none (its ids are all 0, which no member id is).
+constexpr uint32_t kVarHashMaxLentRuns = 256;
+extern VarHashLentRun g_varHashLentRuns[kVarHashMaxLentRuns];
+// The number of the run of ids[0..count-1] (count 1 to 8, ids above 0), kept on first
+// use; 0 when the table is full or the run is not one.
+uint32_t VarHashMap_LentRunOf(const int32_t* ids, uint32_t count);
+
+// The map's first field, ahead of the table (which starts 8 bytes in, at its own
+// alignment): the table's in-place entries then start 32 bytes in, on a 16-byte boundary,
+// so the cells lent from them (below) lie whole in the map's first three cache lines, the
+// first two beside the head and the number of their run.
 struct VarHashMapHead {
-    VarHashMapCallback callback = nullptr;
+    // The run whose cells the map lent (g_varHashLentRuns), or 0: every member of the run
+    // is in its lent cell while this is set. Set when the run fills the empty map; cleared
+    // by any change that takes a lent cell's member away or gives it another cell.
+    uint32_t lentRun = 0;
 };
 
 struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHashTraits> {
@@ -61,9 +80,10 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // A map whose entries are a block of their own (capacity above 8) never uses its
     // in-place entries again. Their bytes serve instead as value cells for the members that
     // fill the empty map in one run (QBObjectBase::AllocAbsentSlots): beside the map's head
-    // rather than wherever the pool's free list hands cells out, and found from the map's
-    // lentIds through a hint, so a pass over many objects reads head and values in three
-    // lines and no entry. A lent cell keeps its address
+    // rather than wherever the pool's free list hands cells out, and found through a hint
+    // and the map's run (lentRun) without its entries, so a pass over many objects made by
+    // one run reads each one's head and values in two or three lines and no entry. A lent
+    // cell keeps its address
     // while the map lives and goes with the map: freeing it releases only its value
     // (VarPool_FreeMemberCell). The map lends only while it is empty, when no entry can
     // hold a cell lent before.
@@ -90,12 +110,7 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
         return static_cast<uint32_t>((at - reinterpret_cast<uintptr_t>(InPlaceStorage())) / kCellBytes);
     }
 
-    // lentIds[i]: the id whose entry holds lent cell i, or 0 (ids that lend are above 0).
-    // Read through a hint (FindHinted), it finds a lent member from the map alone, without
-    // its entry block: a pass over many objects made by the same run reads their members in
-    // three lines of each map and none of the block. (After the table, so that maps of 8,
-    // which lend nothing, keep their head and first entries in one line.)
-    int32_t lentIds[kLendableCells] = {};
+    VarHashMapCallback callback = nullptr;  // after the table: rarely set, never on a hot path
 
     // An empty map of the given capacity (rounded up to a power of two, at least 8).
     explicit VarHashMap(uint32_t initialCapacity) : RobinHoodTable(initialCapacity) {}
@@ -106,8 +121,8 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
         return index < 0 ? nullptr : entries[index].cell;
     }
     // Find (for an id above 0), trying the hint first: when it names an entry that holds
-    // id, that entry's cell without a probe; when it names a lent cell that lentIds gives
-    // to id, that cell, without reading the entries at all. Else the probe, and what it
+    // id, that entry's cell without a probe; when it names a lent cell that the map's run
+    // gives to id, that cell, without reading the entries at all. Else the probe, and what it
     // found becomes the hint: the lent cell when the member has one, else its entry. Any
     // hint is safe (one past the capacity, or left by another map, is simply not taken);
     // entries and capacity are not changed.
@@ -115,14 +130,15 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
         if (hint < capacity) {
             const VarHashEntry& e = entries[hint];
             if (e.id == id && e.hash != 0) return e.cell;
-        } else if (hint - kLentHint < kLendableCells && lentIds[hint - kLentHint] == id) {
+        } else if (hint - kLentHint < kLendableCells && g_varHashLentRuns[lentRun].ids[hint - kLentHint] == id) {
             return static_cast<RValue*>(const_cast<void*>(LentStorage(hint - kLentHint)));
         }
         const int64_t index = IndexOf(id);
         if (index < 0) return nullptr;
         RValue* cell = entries[index].cell;
-        hint = LendsCell(cell) && lentIds[LentIndexOf(cell)] == id ? kLentHint + LentIndexOf(cell)
-                                                                    : static_cast<uint32_t>(index);
+        hint = LendsCell(cell) && g_varHashLentRuns[lentRun].ids[LentIndexOf(cell)] == id
+                   ? kLentHint + LentIndexOf(cell)
+                   : static_cast<uint32_t>(index);
         return cell;
     }
     // Inserts or replaces (the callback sees the replaced entry; the count is unchanged);
@@ -135,12 +151,14 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     }
     // Stores id's cell at entry `at`, which must be empty, in a map being filled by a layout
     // worked out beforehand by the same insertions (code/object_member_layout.h).
-    // A lent cell so stored is noted in lentIds.
     void StoreLaidOut(uint32_t at, int32_t id, RValue* cell) {
         entries[at] = VarHashEntry{cell, id, VarHashMap_HashOf(id)};
         ++count;
-        if (id > 0 && LendsCell(cell)) lentIds[LentIndexOf(cell)] = id;
     }
+    // After a run filled the empty map with its lent cells (each member i of the run in lent
+    // cell i, stored as above): the run (a number from VarHashMap_LentRunOf, 0 for none)
+    // finds them through hints from now on.
+    void NoteLentRun(uint32_t run) { lentRun = run; }
     // Removes id (callback on its entry, later entries shifted back); false when absent.
     bool Remove(int32_t id);
     // Empties every entry without callbacks; capacity kept.
@@ -155,10 +173,10 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
         ForgetLentCells();  // first: f may look members up in the map it empties
         DrainEntries([&f](const VarHashEntry& e) { f(e.id, e.cell); });
     }
-    // No lent cell is found through lentIds any more (its entry, if any, still finds it).
+    // No lent cell is found through the run any more (its entry, if any, still finds it).
     // Every path that takes a lent cell's entry away, or gives it another cell, calls this
-    // or ForgetLentCell first, so a lentIds entry never names a member its cell left.
-    void ForgetLentCells() { std::memset(lentIds, 0, sizeof lentIds); }
+    // or ForgetLentCell first, so the run never names a member its cell left.
+    void ForgetLentCells() { lentRun = 0; }
 
     // Hands every live entry's (id, cell) to f in entry order, stopping once the count is
     // reached, and leaves the entries as they are: for a map about to be deleted, whose
@@ -171,14 +189,10 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // Starts loading the map (its head and the entries or lent cells in place) into the cache, for
     // loops over many objects whose maps went cold.
     void Prefetch() const { Prefetch_Record<sizeof(VarHashMap)>(this); }
-    // True when every member is in a cell the map lent and lentIds names (a map filled by
-    // one run): a hinted lookup of any of them reads the map alone (the map must be
-    // loaded).
-    bool AllMembersLent() const {
-        uint32_t lent = 0;
-        for (int32_t id : lentIds) lent += id != 0 ? 1u : 0u;
-        return lent == count;
-    }
+    // True when every member is in a cell the map lent for its run (a map filled by one
+    // run), or there is none: a hinted lookup of any of them reads the map alone (the map's
+    // head must be loaded).
+    bool AllMembersLent() const { return g_varHashLentRuns[lentRun].count == count; }
     // Starts loading the entries when they are a block of their own (above the in-place
     // capacity; the map's head must be loaded; entries in place come with Prefetch), unless
     // no hinted lookup needs them (AllMembersLent).
@@ -203,9 +217,9 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
 
 private:
     const void* LentStorage(uint32_t i) const { return static_cast<const char*>(InPlaceStorage()) + i * kCellBytes; }
-    // Forgets the cell's member when the cell is one the map lent.
+    // Forgets the map's run when the cell is one the map lent.
     void ForgetLentCell(const RValue* cell) {
-        if (LendsCell(cell)) lentIds[LentIndexOf(cell)] = 0;
+        if (LendsCell(cell)) lentRun = 0;
     }
 
     // Calls f(entry) for every live entry in entry order, without changing the map, and
@@ -231,9 +245,9 @@ private:
     }
 };
 
-static_assert(sizeof(VarHashMap) == 32 + VarHashTraits::kInlineCapacity * sizeof(VarHashEntry) +
-                                        VarHashMap::kLendableCells * sizeof(int32_t),
-              "the head and the table's fields in 32 bytes, then the in-place entries, then lentIds");
+static_assert(sizeof(VarHashMap) == 32 + VarHashTraits::kInlineCapacity * sizeof(VarHashEntry) + 8,
+              "the head and the table's fields in 32 bytes, then the in-place entries, then the callback");
+static_assert(sizeof(VarHashLentRun::ids) / sizeof(int32_t) == VarHashMap::kLendableCells);
 
 // ---- Spare maps (main thread only) ---------------------------------------------------
 // Structs filled from data files commonly have 5 to 9 members: a map of 16, which needs a
@@ -270,7 +284,7 @@ inline bool VarHashMap_WouldKeep(const VarHashMap* map) {
     return map->capacity == kVarHashMapSpareCapacity && g_varHashMapSpares.count < kVarHashMapMaxSpares;
 }
 // Deletes the map, or keeps it spare when VarHashMap_WouldKeep; a kept map must be empty
-// (count 0): its callback and lent ids are cleared.
+// (count 0): its callback and lent run are cleared.
 inline void VarHashMap_Recycle(VarHashMap* map) {
     if (map != nullptr && map->count == 0 && VarHashMap_WouldKeep(map)) {
         map->callback = nullptr;

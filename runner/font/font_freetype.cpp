@@ -53,20 +53,23 @@ std::filesystem::path FindSystemFont(const std::string& name) {
 // "name.ttf"), kept in cache for the face's life; false when none has it. The places are
 // probed quietly: a name the sandbox refuses is a missing font, reported once by the caller.
 // A font file is hundreds of kilobytes of which a face reads a few tables and the glyphs
-// drawn, so the bundle's and the system's are mapped (read where the system maps nothing);
-// the save area's are read, as the game itself may rewrite them while the face reads them.
+// drawn, so the bundle's and the system's are mapped (read where the system maps nothing):
+// the game can write only into its save area, whose files are read, as the game may rewrite
+// them while the face reads them. With the sandbox off a script can write anywhere, so then
+// every font file is read.
 bool ReadFontFile(const char* file, GlyphCache& cache, const uint8_t** bytes, size_t* size) {
+    const bool map = !LoadSave_IsSandboxOff();
     int32_t read = 0;
     if (LoadSave_SaveFileExistsQuiet(file)) {
         cache.faceFile = LoadSave_ReadSaveFile(file, &read);
     } else if (LoadSave_FileExists(file)) {
-        cache.faceMapping = LoadSave_MapBundleFile(file);
+        if (map) cache.faceMapping = LoadSave_MapBundleFile(file);
         if (!cache.faceMapping) cache.faceFile = LoadSave_ReadBundleFile(file, &read);
     } else {
         std::filesystem::path path = FindSystemFont(file);
         if (path.empty()) path = FindSystemFont(std::string(file) + ".ttf");
         if (!path.empty()) {
-            cache.faceMapping = LoadSave_MapWholeFile(path.c_str());
+            if (map) cache.faceMapping = LoadSave_MapWholeFile(path.c_str());
             if (!cache.faceMapping) cache.faceFile = LoadSave_ReadWholeFile(path.c_str(), &read);
         }
     }

@@ -12,6 +12,7 @@
 #include "object/instance_guard.h"
 #include "object/instance_id.h"
 #include "object/instance_iterator.h"
+#include "object/instance_map.h"
 #include "room/room.h"
 #include "room/room_deferred_destroy.h"
 #include "room/room_state.h"
@@ -36,6 +37,9 @@ static CInstance* AsInstance(QBObjectBase* object) {
     if (object == nullptr || object->objectKind != OBJECT_KIND_INSTANCE) return nullptr;
     return static_cast<CInstance*>(object);
 }
+
+// Ids from here on name instances; below, objects.
+static constexpr int32_t kFirstInstanceId = 100000;
 
 bool Instance_IsPresent(const QBObjectBase* object) {
     if (object == nullptr || object->objectKind != OBJECT_KIND_INSTANCE) return false;
@@ -171,8 +175,15 @@ FUNCTION_HANDLER(F_InstanceExists) {
     const uint32_t kind = Value_Kind(Builtin_Arg(argc, args, 0));
     bool found = false;
     if (kind != VALUE_UNDEFINED && kind != VALUE_ARRAY) {
+        const int32_t target = Builtin_Int32(argc, args, 0);
+        // An instance id selects at most that instance, as the iterator would find it: the
+        // common question (does the instance I keep still exist?) without setting one up.
+        if (target >= kFirstInstanceId) {
+            Value_SetReal(result, Instance_IsPresent(Instance_FindById(target)) ? 1.0 : 0.0);
+            return;
+        }
         InstanceIterator it;
-        it.Begin(Builtin_Int32(argc, args, 0), self, other, false);
+        it.Begin(target, self, other, false);
         for (QBObjectBase* current = it.Current(); current != nullptr && !found; current = it.Current()) {
             found = Instance_IsPresent(current);
             it.Next();

@@ -110,9 +110,11 @@ LegacyTile TileOf(const CLayerElement& e) {
 // their maps are consistent), and only the last address of each chain is prefetched. A
 // prefetch that goes stale before it lands is harmless.
 constexpr int kReadAheadElements = 5;
-// The lines of an instance that its draw reads (its record, the hot fields and the image
-// fields after them).
-constexpr size_t kInstanceDrawnBytes = 5 * kPrefetchLineBytes;
+// The lines of an instance that its draw reads: its record's second line (kind, member
+// map, slot count) and the two lines of hot fields after it (flags, position and image
+// fields, object, skeleton); the record's first line is not read.
+constexpr size_t kInstanceDrawnFrom = kPrefetchLineBytes;
+constexpr size_t kInstanceDrawnBytes = 3 * kPrefetchLineBytes;
 
 const VarHashMap* MembersOf(const CLayerElement* e) {
     if (e == nullptr || e->kind != LAYER_ELEMENT_INSTANCE || e->instance == nullptr) return nullptr;
@@ -123,8 +125,8 @@ void ReadAhead(const CLayerElement* e) {
     const CLayerElement* ahead[kReadAheadElements];
     for (const CLayerElement*& a : ahead) a = e = e != nullptr ? e->next : nullptr;
     if (ahead[4] != nullptr) Prefetch_Line(ahead[4]);
-    if (ahead[3] != nullptr && ahead[3]->kind == LAYER_ELEMENT_INSTANCE)
-        Prefetch_Record<kInstanceDrawnBytes>(ahead[3]->instance);
+    if (ahead[3] != nullptr && ahead[3]->kind == LAYER_ELEMENT_INSTANCE && ahead[3]->instance != nullptr)
+        Prefetch_Record<kInstanceDrawnBytes>(reinterpret_cast<const char*>(ahead[3]->instance) + kInstanceDrawnFrom);
     if (const VarHashMap* m = MembersOf(ahead[2])) m->Prefetch();
     if (const VarHashMap* m = MembersOf(ahead[1])) m->PrefetchEntries();
     if (const VarHashMap* m = MembersOf(ahead[0])) m->PrefetchCells();

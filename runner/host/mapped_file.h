@@ -8,9 +8,10 @@
 
 // The bytes of a regular file mapped read-only for as long as the object lives. What is
 // read is the file as it is on disk: a file replaced by another (renamed over it) stays
-// readable as it was, but one cut shorter in place while mapped cannot be read past its new
-// end, so only files that nothing writes while the runner runs (installed fonts, the game's
-// bundle) are read this way.
+// readable as it was, but reading past the new end of one cut shorter in place while mapped
+// stops the process (SIGBUS), so only files that nothing writes while the runner runs
+// (installed fonts, the game's bundle while the sandbox keeps the game's writes in its save
+// area) are read this way.
 class HostMappedFile {
 public:
     HostMappedFile() = default;

@@ -14,6 +14,42 @@ static CInstance* const kNoInstances[SLinkedList::kReadAhead] = {};
 
 SLinkedList::SLinkedList() : walk_(kNoInstances) {}
 
+// Nodes freed by removals, kept for the next insertions: a room of short-lived effects
+// adds and removes two nodes (own and recursive list) for every instance it makes, and the
+// memory manager's allocation and release cost several times a node's few stores. Chained
+// through previous, so that a node given back keeps its next link and instance as a freed
+// block would until reused; at most kMaxSpareNodes are kept, the rest are freed. Per
+// thread, since an instance deleted directly may leave its lists wherever it is deleted.
+namespace {
+constexpr uint32_t kMaxSpareNodes = 4096;
+thread_local SLinkedList::Node* t_spareNodes = nullptr;
+thread_local uint32_t t_spareCount = 0;
+}  // namespace
+
+SLinkedList::Node* SLinkedList::TakeNode(CInstance* instance) {
+    Node* node = t_spareNodes;
+    if (node == nullptr) {
+        node = new Node();
+    } else {
+        t_spareNodes = node->previous;
+        --t_spareCount;
+        node->next = nullptr;
+        node->previous = nullptr;
+    }
+    node->instance = instance;
+    return node;
+}
+
+void SLinkedList::GiveBackNode(Node* node) {
+    if (t_spareCount >= kMaxSpareNodes) {
+        delete node;
+        return;
+    }
+    node->previous = t_spareNodes;
+    t_spareNodes = node;
+    ++t_spareCount;
+}
+
 void SLinkedList::Insert(CInstance* instance) {
     if (nodes_.size() == nodes_.capacity()) {
         // The room left in front by removals first; then, when that leaves too little, more
@@ -35,8 +71,7 @@ void SLinkedList::Insert(CInstance* instance) {
         }
     }
     if (instances_.empty()) instances_.assign(kReadAhead, nullptr);
-    auto* node = new Node();
-    node->instance = instance;
+    Node* node = TakeNode(instance);
     if (Count() > 0) {
         node->previous = nodes_.back();
         nodes_.back()->next = node;
@@ -69,9 +104,10 @@ static void EraseAt(std::vector<T>& entries, size_t head, int32_t at, bool fromF
 bool SLinkedList::Remove(const CInstance* instance) {
     const int32_t at = Find(instance);
     if (at < 0) return false;
-    std::unique_ptr<Node> node(nodes_[head_ + static_cast<size_t>(at)]);
+    Node* node = nodes_[head_ + static_cast<size_t>(at)];
     if (node->previous != nullptr) node->previous->next = node->next;
     if (node->next != nullptr) node->next->previous = node->previous;
+    GiveBackNode(node);
     const bool fromFront = at < Count() / 2;
     EraseAt(instances_, head_, at, fromFront);
     EraseAt(nodes_, head_, at, fromFront);
@@ -91,7 +127,7 @@ bool SLinkedList::Contains(const CInstance* instance) const {
 }
 
 void SLinkedList::Clear() {
-    for (size_t i = head_; i < nodes_.size(); ++i) std::unique_ptr<Node> freed(nodes_[i]);
+    for (size_t i = head_; i < nodes_.size(); ++i) GiveBackNode(nodes_[i]);
     instances_.clear();
     nodes_.clear();
     head_ = 0;

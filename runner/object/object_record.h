@@ -71,6 +71,10 @@ public:
 private:
     // Position of the first node holding instance, or -1.
     int32_t Find(const CInstance* instance) const;
+    // A node holding instance with no links: a spare one when there is one, else a new one.
+    static Node* TakeNode(CInstance* instance);
+    // Keeps a node no list holds any more as a spare (or frees it when enough are kept).
+    static void GiveBackNode(Node* node);
 
     // One entry per node, in list order, in two arrays so that a walk reads only instances.
     // The entries start at head_: a removal moves the shorter side of the arrays, so taking

@@ -46,6 +46,10 @@ void Table_Empty(BuiltinVariableTable& t) {
     t.fastIdCount = 0;
     t.imageAlphaId = -1;
     t.imageBlendId = -1;
+    t.imageXScaleId = -1;
+    t.depthId = -1;
+    t.spriteIndexId = -1;
+    t.imageIndexId = -1;
     Names().names.reset();
     ++Names().changes;
 }
@@ -100,6 +104,10 @@ void Variable_BuiltIn_RegisterGlobals() {
     g_BuiltinVariables.fastIdCount = Table_HasFastIds(g_BuiltinVariables) ? BUILTIN_FAST_ID_COUNT : 0;
     g_BuiltinVariables.imageAlphaId = Variable_StandardImageAlphaId();
     g_BuiltinVariables.imageBlendId = Variable_StandardImageBlendId();
+    g_BuiltinVariables.imageXScaleId = Variable_StandardImageXScaleId();
+    g_BuiltinVariables.depthId = Variable_StandardDepthId();
+    g_BuiltinVariables.spriteIndexId = Variable_StandardSpriteIndexId();
+    g_BuiltinVariables.imageIndexId = Variable_StandardImageIndexId();
     // ---- Global group (variable/global_variables_*.cpp) ----
     Variable_RegisterGlobalVariables();
     // Then the rollback group.

@@ -137,9 +137,12 @@ inline float CInstance::*Variable_FastField(int32_t id);
 // instance (SetPosition), the speeds and direction recompute the other pair, the rest
 // store the field.
 inline void Variable_SetFastField(CInstance* instance, int32_t id, float f);
-// Two more hot variables, whose ids depend on the group's order: image_alpha and image_blend,
-// which every drawn sprite's tint and fade write. Read and written directly while the table
-// holds the group's own accessors for them (Variable_BuiltIn_RegisterGlobals checks).
+// More hot variables, whose ids depend on the group's order: image_alpha and image_blend,
+// which every drawn sprite's tint and fade write, and image_xscale, image_yscale,
+// image_angle, depth, sprite_index and image_index, which effects read and write all the
+// time and which a copy of an instance's look (a trail piece) takes one by one. Read and
+// written directly while the table holds the group's own accessors for them
+// (Variable_BuiltIn_RegisterGlobals checks; sprite_index is only read directly).
 // The hot read of id on instance (an instance): out := the value, true; false for any other id.
 inline bool Variable_GetHot(CInstance* instance, int32_t id, RValue* out);
 // The hot write of id on instance (an instance) with the setter's effects, true; false, with
@@ -188,6 +191,12 @@ struct BuiltinVariableTable {
                             // group's first variables, else 0
     int32_t imageAlphaId = -1;  // image_alpha's id while it has the group's own accessors, else -1
     int32_t imageBlendId = -1;  // image_blend's likewise
+    // image_xscale's id while it, image_yscale and image_angle follow one another with the
+    // group's own accessors (plain float reads, writes through the instance's setters), else -1
+    int32_t imageXScaleId = -1;
+    int32_t depthId = -1;        // depth's id while it has the group's own accessors, else -1
+    int32_t spriteIndexId = -1;  // sprite_index's likewise (read directly; written by the table)
+    int32_t imageIndexId = -1;   // image_index's likewise (read through the instance's rescale)
 };
 extern BuiltinVariableTable g_BuiltinVariables;
 
@@ -273,6 +282,26 @@ inline bool Variable_GetHot(CInstance* instance, int32_t id, RValue* out) {
         Value_InitReal(out, static_cast<double>(instance->imageBlend));
         return true;
     }
+    if (const uint32_t image = static_cast<uint32_t>(id - t.imageXScaleId);
+        t.imageXScaleId >= 0 && image < 3) {
+        const float f = image == 0   ? instance->imageXScale
+                        : image == 1 ? instance->imageYScale
+                                     : instance->imageAngle;
+        Value_InitReal(out, static_cast<double>(f));
+        return true;
+    }
+    if (id == t.depthId) {
+        Value_InitReal(out, static_cast<double>(instance->depth));
+        return true;
+    }
+    if (id == t.spriteIndexId) {
+        Value_InitReal(out, static_cast<double>(instance->spriteIndex));
+        return true;
+    }
+    if (id == t.imageIndexId) {
+        Value_InitReal(out, static_cast<double>(instance->GetImageIndex()));
+        return true;
+    }
     return false;
 }
 
@@ -291,6 +320,26 @@ inline bool Variable_SetHot(CInstance* instance, int32_t id, const RValue* value
     // The setter's colour rule for a number not below 0: the low 32 bits of its truncation.
     if (id == t.imageBlendId && value->real >= 0.0) {
         instance->SetImageBlend(static_cast<uint32_t>(static_cast<uint64_t>(Real_TruncToInt64(value->real))));
+        return true;
+    }
+    if (const uint32_t image = static_cast<uint32_t>(id - t.imageXScaleId);
+        t.imageXScaleId >= 0 && image < 3) {
+        const float f = Variable_NarrowToFloat(value->real);
+        if (image == 0) {
+            instance->SetImageXScale(f);
+        } else if (image == 1) {
+            instance->SetImageYScale(f);
+        } else {
+            instance->SetImageAngle(f);
+        }
+        return true;
+    }
+    if (id == t.depthId) {
+        instance->SetDepth(Variable_NarrowToFloat(value->real));
+        return true;
+    }
+    if (id == t.imageIndexId) {
+        instance->imageIndex = Variable_NarrowToFloat(value->real);
         return true;
     }
     return false;

@@ -20,3 +20,10 @@ void Variable_RegisterInstanceVariables();
 // them (the rules the direct path of variable/builtin_variable.h copies), else -1.
 int32_t Variable_StandardImageAlphaId();
 int32_t Variable_StandardImageBlendId();
+// The id of image_xscale when it, image_yscale and image_angle have consecutive ids and
+// this group's own accessors; the id of depth when it has this group's own accessors; else -1.
+int32_t Variable_StandardImageXScaleId();
+int32_t Variable_StandardDepthId();
+// The ids of sprite_index and image_index when each has this group's own accessors, else -1.
+int32_t Variable_StandardSpriteIndexId();
+int32_t Variable_StandardImageIndexId();

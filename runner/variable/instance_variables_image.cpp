@@ -171,6 +171,31 @@ int32_t Variable_StandardImageAlphaId() {
                            InstVar_SetThrough<&CInstance::SetImageAlpha>);
 }
 
+int32_t Variable_StandardImageXScaleId() {
+    const int32_t id = IdWithAccessors("image_xscale", InstVar_GetFloat<&CInstance::imageXScale>,
+                                       InstVar_SetThrough<&CInstance::SetImageXScale>);
+    const bool followed = id >= 0 &&
+                          IdWithAccessors("image_yscale", InstVar_GetFloat<&CInstance::imageYScale>,
+                                          InstVar_SetThrough<&CInstance::SetImageYScale>) == id + 1 &&
+                          IdWithAccessors("image_angle", InstVar_GetFloat<&CInstance::imageAngle>,
+                                          InstVar_SetThrough<&CInstance::SetImageAngle>) == id + 2;
+    return followed ? id : -1;
+}
+
+// With the image ids: the direct path's ids are all checked here, against one rule.
+int32_t Variable_StandardDepthId() {
+    return IdWithAccessors("depth", InstVar_GetFloat<&CInstance::depth>,
+                           InstVar_SetThrough<&CInstance::SetDepth>);
+}
+
+int32_t Variable_StandardSpriteIndexId() {
+    return IdWithAccessors("sprite_index", GV_SpriteIndex, SV_SpriteIndex);
+}
+
+int32_t Variable_StandardImageIndexId() {
+    return IdWithAccessors("image_index", GV_ImageIndex, InstVar_SetFloat<&CInstance::imageIndex>);
+}
+
 int32_t Variable_StandardImageBlendId() {
     return IdWithAccessors("image_blend", GV_ImageBlend, SV_ImageBlend);
 }

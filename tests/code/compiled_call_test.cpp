@@ -463,6 +463,45 @@ TEST_F(CompiledCallTest, BoundMethodsRunWithTheirSelf) {
     Value_Destroy(&result);
 }
 
+// A body whose result is a counted value: a string only its result holds.
+RValue* TextBody(QBObjectBase* self, QBObjectBase* other, RValue* result, int argc, RValue** args) {
+    CountingBody(self, other, result, argc, args);
+    Value_Destroy(result);
+    Value_InitString(result, "dropped by the caller");
+    return result;
+}
+
+// A method called with no result wanted (a call for its effect), over compiled code, runs
+// with its bound self (else the caller's) and its arguments, and what it gives is released
+// (a leak here is the sanitizer's to find); over native code and by number it does the same
+// through the general path.
+TEST_F(CompiledCallTest, AMethodCalledForItsEffectRunsAsWithAResultAndDropsIt) {
+    QBObjectBase* bound = Struct_CreateObject();
+    QBObjectBase* caller = Struct_CreateObject();
+    RValue seven = Number(7);
+    RValue* args[] = {&seven, &seven};
+    RValue boundText{};
+    Method_Create(&boundText, TextBody, bound);
+    RValue unboundText{};
+    Method_Create(&unboundText, TextBody, nullptr);
+    for (const RValue* callee : {&boundText, &unboundText}) {
+        g_compiled = {};
+        EXPECT_EQ(Method_CallValue(caller, caller, nullptr, 2, callee, args), nullptr);
+        EXPECT_EQ(g_compiled.calls, 1);
+        EXPECT_EQ(g_compiled.self, callee == &boundText ? bound : caller);
+        EXPECT_EQ(g_compiled.argc, 2);
+    }
+    RValue native{};
+    Method_Create(&native, Sum, bound);
+    g_log = {};
+    EXPECT_EQ(Method_CallValue(caller, caller, nullptr, 1, &native, args), nullptr);
+    EXPECT_EQ(g_log.self, bound);
+    RValue byNumber = Number(IdOf("cc_sum2"));
+    g_log = {};
+    EXPECT_EQ(Method_CallValue(caller, caller, nullptr, 2, &byNumber, args), nullptr);
+    EXPECT_EQ(g_log.calls, 1);
+}
+
 // x = f(x) written with one value as result and argument: the callee reads the argument as
 // it was and the value takes the result afterwards. Resetting the result first would hand
 // the callee undefined, or a string already released.

@@ -295,6 +295,57 @@ TEST_F(GcGeneration, ResetKeepsOldToYoungReferencesSafe) {
     EXPECT_TRUE(Tracker::IsAlive(31));
 }
 
+// Between collections the barrier takes its direct path: for every pair of generations
+// (raw numbers outside 0 to 4 included, which count as the nearest), a store remembers the
+// stored object in its generation's set and the holder in each set between the two, and
+// nothing else, as the rule says; a holder stored into twice, or two holders in turn, change
+// nothing more.
+TEST_F(GcGeneration, BetweenCollectionsABarrierRemembersExactlyWhatTheRuleSays) {
+    ASSERT_FALSE(GC_IsCollectionInProgress());
+    const int32_t generations[] = {-1, 0, 1, 2, 3, 4, 7};
+    const auto clamp = [](int32_t g) { return g < 0 ? 0 : (g > 4 ? 4 : g); };
+    auto* holder = new TrackedObject(1);
+    auto* other = new TrackedObject(2);
+    auto* stored = new TrackedObject(3);
+    EngineList roots;
+    for (TrackedObject* o : {holder, other, stored}) roots.Add(o);
+    const int32_t kept[3] = {holder->generation, other->generation, stored->generation};
+    const auto forgetAll = [&] {
+        for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g)
+            for (TrackedObject* o : {holder, other, stored}) GC_GetGeneration(g)->RemoveObject(o);
+    };
+    for (int32_t hg : generations) {
+        for (int32_t sg : generations) {
+            SCOPED_TRACE("holder " + std::to_string(hg) + ", stored " + std::to_string(sg));
+            forgetAll();
+            uint32_t before[GC_GENERATION_COUNT];
+            for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g)
+                before[g] = GC_GetGeneration(g)->remembered->count;
+            holder->generation = other->generation = hg;
+            stored->generation = sg;
+            for (int twice = 0; twice < 2; ++twice) {
+                GC_WriteBarrier(holder, stored);
+                GC_WriteBarrier(other, stored);
+            }
+            const bool remembers = sg < hg && clamp(sg) < clamp(hg);
+            for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
+                const PtrHashMap* set = GC_GetGeneration(g)->remembered;
+                const bool between = remembers && g > clamp(sg) && g < clamp(hg);
+                EXPECT_EQ(set->Contains(stored), remembers && g == clamp(sg)) << "set " << g;
+                EXPECT_EQ(set->Contains(holder), between) << "set " << g;
+                EXPECT_EQ(set->Contains(other), between) << "set " << g;
+                EXPECT_EQ(set->count - before[g],
+                          (remembers && g == clamp(sg) ? 1u : 0u) + (between ? 2u : 0u))
+                    << "set " << g;
+            }
+        }
+    }
+    forgetAll();
+    holder->generation = kept[0];
+    other->generation = kept[1];
+    stored->generation = kept[2];
+}
+
 // Remembering, removing and shrinking in a fixed pseudo-random order, with runs of the same
 // object remembered again (as stores into one holder do), keeps the set equal to a plain
 // set of the same operations: an object remembered twice is held once, a removed one comes

@@ -259,6 +259,33 @@ TEST(VarHashMap, ForEachBeforeDeleteSeesEveryEntryOnceInOrderAndChangesNothing) 
     EXPECT_GT(lastPositionSeen, 5) << "the rounds include maps whose last entry is in use";
 }
 
+// A run of lent cells is one number for the same ids in the same order, another for any
+// other sequence, and none for what no run can be; the table keeps each run's ids.
+TEST(VarHashMap, LentRunsAreNumberedByTheirIdsInOrder) {
+    const int32_t run[] = {910001, 910002, 910003, 910004, 910005, 910006};
+    const int32_t reversed[] = {910006, 910005, 910004, 910003, 910002, 910001};
+    const uint32_t number = VarHashMap_LentRunOf(run, 6);
+    ASSERT_NE(number, 0u);
+    EXPECT_EQ(VarHashMap_LentRunOf(run, 6), number) << "the same run, the same number";
+    const uint32_t others[] = {VarHashMap_LentRunOf(run, 5), VarHashMap_LentRunOf(reversed, 6),
+                               VarHashMap_LentRunOf(run + 1, 5)};
+    for (uint32_t other : others) {
+        EXPECT_NE(other, 0u);
+        EXPECT_NE(other, number);
+    }
+    EXPECT_NE(others[0], others[2]);
+    EXPECT_EQ(g_varHashLentRuns[number].count, 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g_varHashLentRuns[number].ids[i], run[i]) << i;
+    const int32_t nine[] = {910001, 910002, 910003, 910004, 910005, 910006, 910007, 910008, 910009};
+    const int32_t withZero[] = {910001, 0, 910003};
+    const int32_t withNegative[] = {910001, -5};
+    EXPECT_EQ(VarHashMap_LentRunOf(run, 0), 0u) << "empty";
+    EXPECT_EQ(VarHashMap_LentRunOf(nine, 9), 0u) << "more ids than a map lends cells";
+    EXPECT_EQ(VarHashMap_LentRunOf(withZero, 3), 0u) << "an id of 0";
+    EXPECT_EQ(VarHashMap_LentRunOf(withNegative, 2), 0u) << "a negative id";
+    for (int32_t id : g_varHashLentRuns[0].ids) EXPECT_EQ(id, 0) << "run 0 names no member";
+}
+
 TEST(StrHashMap, NamesMatchByHashAndTextAndReplacingNeverGrows) {
     // Two names of one hash (MurmurHash3 with the top bit cleared) are two keys.
     const char* a = "name_4098";

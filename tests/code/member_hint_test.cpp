@@ -1,7 +1,7 @@
-// Compiled code's member reads and writes try the member-map entry where the member sat
-// last time before they probe: on objects built by the same writes the entry is right, on
-// every other shape the read and the write must be what the probe alone gives, and
-// neither may change any map's entries or capacity.
+// Compiled code's member reads and writes try the member-map entry (or the cell the map
+// lent) where the member sat last time before they probe: on objects built by the same
+// writes the entry or cell is right, on every other shape the read and the write must be
+// what the probe alone gives, and neither may change any map's entries or capacity.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -201,6 +201,7 @@ TEST(MemberHint, TakenFromTheLentCellsOnObjectsMadeByOneRun) {
     ASSERT_GT(first->members->capacity, 8u);
     SetReal(second, t, 9.0);
     const SlotRef var{nullptr, t};
+    var.hint = UINT32_MAX;
     EXPECT_EQ(CompiledRead(first, var), "0/5.000000");
     const uint32_t lent = VarHashMap::kLentHint + 5;  // t is the run's sixth member
     EXPECT_EQ(var.hint, lent) << "the hint names the lent cell";
@@ -221,6 +222,7 @@ TEST(MemberHint, ASpareMapForgetsTheCellsItLentBefore) {
     QBObjectBase* before = BuiltInOneRun(kTwin);
     const VarHashMap* map = before->members;
     const SlotRef d{nullptr, Id("d")};
+    d.hint = UINT32_MAX;  // none: the read probes, and leaves the lent cell's hint
     EXPECT_EQ(CompiledRead(before, d), "0/3.000000");
     ASSERT_EQ(d.hint, VarHashMap::kLentHint + 3);
     before->Release(true, false);
@@ -250,7 +252,10 @@ TEST(MemberHint, ReadsAreTheGeneralReadWhateverTheHint) {
             var.hint = hint;
             EXPECT_EQ(CompiledRead(c.object, var), GeneralRead(c.object, t)) << c.why << ", hint " << hint;
             EXPECT_EQ(Shape(c.object), before) << c.why << ": a read changes no entry";
-            const int64_t next = HintAfterRead(c.object, t);
+            // A hint at the member's own entry is taken as it is; any other leaves the
+            // member's lent cell, or else its entry.
+            const int64_t own = EntryOf(c.object, t);
+            const int64_t next = own >= 0 && hint == own ? own : HintAfterRead(c.object, t);
             if (next >= 0) {
                 EXPECT_EQ(var.hint, next) << c.why << ": the member's lent cell or entry is the next hint";
             }

@@ -211,6 +211,14 @@ TEST(FileFontSandbox, MappedAndReadFilesGiveTheSameFace) {
                 }
             }
         }
+        // With the sandbox off a script may write anywhere, so the bundle's file is read.
+        LoadSave_SetSandboxOff(true);
+        CFontKW* unsandboxed = Font_ByIndex(Font_Add("bundled.ttf", 14, false, false, 32, 127));
+        LoadSave_SetSandboxOff(false);
+        ASSERT_NE(unsandboxed, nullptr);
+        EXPECT_FALSE(unsandboxed->cache->faceMapping);
+        EXPECT_NE(unsandboxed->cache->faceFile, nullptr);
+        EXPECT_EQ(unsandboxed->glyphs.size(), read->glyphs.size());
         // An empty file maps nothing and is read: FreeType refuses it the same way.
         std::string logs[2];
         const char* empties[] = {"empty.ttf", "empty_saved.ttf"};

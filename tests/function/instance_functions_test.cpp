@@ -16,6 +16,7 @@
 #include "object/event_lists.h"
 #include "object/instance_commands.h"
 #include "object/instance_id.h"
+#include "object/instance_map.h"
 #include "object/object_event.h"
 #include "room/layer.h"
 
@@ -298,6 +299,54 @@ TEST_F(InstanceFunctionsTest, ExistsAndNumberOverEveryKindOfTarget) {
     EXPECT_EQ(CallReal(F_InstanceExists, me, {-1}), 0.0);
     EXPECT_EQ(CallReal(F_InstanceNumber, me, {-1}), 0.0);
     EXPECT_FALSE(Instance_Exists(me, child, -1));
+}
+
+// An instance id is answered from the id map, as the selection of that one instance would
+// be: a live instance by number and by reference, one destroyed this step (still in the map
+// until the step ends), one gone from the map, and its id once used again by another; the
+// numbers just below the first instance id still name objects.
+TEST_F(InstanceFunctionsTest, ExistsOfAnInstanceIdFollowsTheInstanceItNames) {
+    CInstance* me = At(kParent, 0, 0);
+    CInstance* live = At(kChild, 0, 0);
+    CInstance* destroyed = At(kChild, 0, 0);
+    CInstance* gone = At(kOther, 0, 0);
+    const auto exists = [me](RValue target) {
+        Result r;
+        CallInto(r, F_InstanceExists, me, {target});
+        EXPECT_EQ(Value_Kind(&r.v), static_cast<uint32_t>(VALUE_NUMBER));
+        return r.v.real;
+    };
+    const auto ref = [](int32_t id) {
+        RValue v{};
+        v.i64 = static_cast<int64_t>(0x7FF8000000000000ull | static_cast<uint32_t>(id));
+        v.kind = VALUE_REF;
+        return v;
+    };
+    destroyed->instanceFlags |= INSTANCE_FLAG_DELETED;
+    const int32_t goneId = gone->id;
+    ASSERT_TRUE(Instance_Unregister(gone));
+    for (CInstance* i : {live, destroyed}) {
+        const double expected = i == live ? 1.0 : 0.0;
+        EXPECT_EQ(exists(Num(i->id)), expected) << i->id;
+        EXPECT_EQ(exists(ref(i->id)), expected) << i->id;
+        EXPECT_EQ(Instance_Exists(me, nullptr, i->id), expected == 1.0) << i->id;
+    }
+    EXPECT_EQ(exists(Num(goneId)), 0.0);
+    EXPECT_EQ(exists(ref(goneId)), 0.0);
+    // The id taken by another instance now names that one.
+    const int32_t reusedFrom = live->id;
+    live->id = goneId;
+    Instance_Unregister(live);
+    Instance_Register(live);
+    EXPECT_EQ(exists(Num(goneId)), 1.0);
+    EXPECT_EQ(exists(Num(reusedFrom)), 0.0);
+    Instance_Unregister(live);
+    live->id = reusedFrom;
+    Instance_Register(live);
+    Instance_Register(gone);
+    // 99999 is an object index (none here).
+    EXPECT_EQ(exists(Num(99999)), 0.0);
+    EXPECT_EQ(exists(Num(kChild)), 1.0);
 }
 
 TEST_F(InstanceFunctionsTest, FindWalksPresentInstancesInOrder) {

@@ -111,6 +111,41 @@ TEST_F(InstanceTest, AnInstanceListUsedAsAQueueStaysInStepThroughItsCompactions)
     }
 }
 
+// An object's own list and its recursive list take and give back nodes in turn (each
+// instance made joins both, each destroyed one leaves both), so a node one list gave back
+// is soon another's: random runs over two lists, with clears, keep both in step, every
+// node's links its own list's.
+TEST_F(InstanceTest, TwoInstanceListsSharingSpareNodesStayInStep) {
+    for (uint32_t seed : {5u, 6u, 7u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        SLinkedList lists[2];
+        std::vector<CInstance*> models[2];
+        for (int step = 0; step < 3000; ++step) {
+            const int which = std::uniform_int_distribution<int>(0, 1)(random);
+            SLinkedList& list = lists[which];
+            std::vector<CInstance*>& model = models[which];
+            const int op = std::uniform_int_distribution<int>(0, 99)(random);
+            if (op < 50) {
+                CInstance* instance = Pick(random);
+                list.Insert(instance);
+                model.push_back(instance);
+            } else if (op < 98) {
+                CInstance* instance = Pick(random);
+                const auto at = std::find(model.begin(), model.end(), instance);
+                EXPECT_EQ(list.Remove(instance), at != model.end());
+                if (at != model.end()) model.erase(at);
+            } else {
+                list.Clear();
+                model.clear();
+            }
+            ExpectInStep(lists[0], models[0]);
+            ExpectInStep(lists[1], models[1]);
+            if (HasFatalFailure() || HasFailure()) return;
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace object_record_list_test

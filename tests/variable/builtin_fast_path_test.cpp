@@ -1,5 +1,6 @@
 // The direct reads and writes of the instance group's hot variables (x, y, the motion
-// fields, image_alpha and image_blend) against the table's own getters and setters: for every
+// fields, image_alpha, image_blend, image_xscale, image_yscale, image_angle and depth) against
+// the table's own getters and setters: for every
 // such variable and a table of values (the awkward ones included) both paths leave twin
 // instances bit for bit alike, with the same box, dirty-list, plain-draw and skeleton
 // behaviour; values of other kinds, selves that are not instances and a table not filled by
@@ -23,7 +24,9 @@
 #include "code/variable_access.h"
 #include "multiplayer/rollback_protection.h"
 #include "object/instance_test_support.h"
+#include "run/pending_lists.h"
 #include "variable/builtin_variable.h"
+#include "variable/instance_variables_internal.h"
 
 namespace builtin_fast_path_test {
 
@@ -38,8 +41,14 @@ struct InstanceDigest {
     uint32_t alpha;
     uint32_t blend;
     uint32_t xscale;
+    uint32_t yscale;
+    uint32_t angle;
+    uint32_t depth;
+    uint32_t imageIndex;
+    int32_t spriteIndex;
     uint32_t flags;
     bool inDirtyList;
+    bool inDepthList;
 
     bool operator==(const InstanceDigest&) const = default;
 };
@@ -51,8 +60,14 @@ InstanceDigest Digest(CInstance* instance) {
     d.alpha = std::bit_cast<uint32_t>(instance->imageAlpha);
     d.blend = instance->imageBlend;
     d.xscale = std::bit_cast<uint32_t>(instance->imageXScale);
+    d.yscale = std::bit_cast<uint32_t>(instance->imageYScale);
+    d.angle = std::bit_cast<uint32_t>(instance->imageAngle);
+    d.depth = std::bit_cast<uint32_t>(instance->depth);
+    d.imageIndex = std::bit_cast<uint32_t>(instance->imageIndex);
+    d.spriteIndex = instance->spriteIndex;
     d.flags = instance->instanceFlags;
     d.inDirtyList = instance->inDirtyList;
+    d.inDepthList = DepthChangeList.Contains(instance);
     return d;
 }
 
@@ -60,8 +75,13 @@ std::string Describe(const InstanceDigest& d) {
     std::string text;
     for (uint32_t bits : d.fields) text += std::to_string(std::bit_cast<float>(bits)) + " ";
     text += "alpha " + std::to_string(std::bit_cast<float>(d.alpha)) + " blend " + std::to_string(d.blend) +
-            " xscale " + std::to_string(std::bit_cast<float>(d.xscale));
-    return text + " flags " + std::to_string(d.flags) + (d.inDirtyList ? " dirty" : "");
+            " xscale " + std::to_string(std::bit_cast<float>(d.xscale)) + " yscale " +
+            std::to_string(std::bit_cast<float>(d.yscale)) + " angle " +
+            std::to_string(std::bit_cast<float>(d.angle)) + " depth " +
+            std::to_string(std::bit_cast<float>(d.depth)) + " image " +
+            std::to_string(std::bit_cast<float>(d.imageIndex)) + " sprite " + std::to_string(d.spriteIndex);
+    return text + " flags " + std::to_string(d.flags) + (d.inDirtyList ? " dirty" : "") +
+           (d.inDepthList ? " depth-list" : "");
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -99,6 +119,7 @@ protected:
         sprite->kind = SPRITE_KIND_SKELETON;
     }
     void TearDown() override {
+        DepthChangeList.Clear();
         Variable_FreeBuiltins();
         Error_ResetStateForTest();
         InstanceTest::TearDown();
@@ -157,13 +178,19 @@ TEST_F(BuiltinFastPath, WritesLeaveTheInstanceAsTheSetterDoes) {
     }
 }
 
-// The image variables' ids depend on the group's order: the table finds them as it fills.
+// The image variables' and depth's ids depend on the group's order: the table finds them as
+// it fills.
 TEST_F(BuiltinFastPath, TheImageTintAndFadeAreHotWhileTheyHaveTheGroupsAccessors) {
     const int32_t alpha = Variable_FindBuiltinId("image_alpha");
     const int32_t blend = Variable_FindBuiltinId("image_blend");
     ASSERT_GE(alpha, BUILTIN_FAST_ID_COUNT);
     EXPECT_EQ(g_BuiltinVariables.imageAlphaId, alpha);
     EXPECT_EQ(g_BuiltinVariables.imageBlendId, blend);
+    const int32_t xscale = Variable_FindBuiltinId("image_xscale");
+    EXPECT_EQ(g_BuiltinVariables.imageXScaleId, xscale);
+    EXPECT_EQ(Variable_FindBuiltinId("image_yscale"), xscale + 1);
+    EXPECT_EQ(Variable_FindBuiltinId("image_angle"), xscale + 2);
+    EXPECT_EQ(g_BuiltinVariables.depthId, Variable_FindBuiltinId("depth"));
     CInstance* instance = Twin(100001, false);
     RValue out{};
     RValue negative{};
@@ -173,6 +200,8 @@ TEST_F(BuiltinFastPath, TheImageTintAndFadeAreHotWhileTheyHaveTheGroupsAccessors
     EXPECT_FALSE(Variable_SetHot(instance, -1, &negative));
     Variable_FreeBuiltins();
     EXPECT_EQ(g_BuiltinVariables.imageAlphaId, -1);
+    EXPECT_EQ(g_BuiltinVariables.imageXScaleId, -1);
+    EXPECT_EQ(g_BuiltinVariables.depthId, -1);
     EXPECT_FALSE(Variable_GetHot(instance, -1, &out));
     // The name alone is not enough: another getter keeps the table's path.
     ASSERT_TRUE(Variable_AddBuiltin("image_alpha", CustomGetterForTest, nullptr));
@@ -183,9 +212,49 @@ TEST_F(BuiltinFastPath, TheImageTintAndFadeAreHotWhileTheyHaveTheGroupsAccessors
     EXPECT_EQ(g_BuiltinVariables.imageAlphaId, alpha);
 }
 
+// The scale and angle are hot only as a run of three with the group's accessors: a table
+// where image_yscale has another getter, or where the three do not follow one another,
+// leaves all three (and a depth of another getter) to the table.
+TEST_F(BuiltinFastPath, TheScaleAngleRunAndDepthAreHotOnlyAsTheGroupRegistersThem) {
+    CInstance* instance = Twin(100001, false);
+    RValue out{};
+    // The three with their own accessors, but another variable between the first two.
+    Variable_FreeBuiltins();
+    ASSERT_TRUE(Variable_AddBuiltin("image_xscale", InstVar_GetFloat<&CInstance::imageXScale>,
+                                    InstVar_SetThrough<&CInstance::SetImageXScale>));
+    ASSERT_TRUE(Variable_AddBuiltin("between", CustomGetterForTest, nullptr));
+    ASSERT_TRUE(Variable_AddBuiltin("image_yscale", InstVar_GetFloat<&CInstance::imageYScale>,
+                                    InstVar_SetThrough<&CInstance::SetImageYScale>));
+    ASSERT_TRUE(Variable_AddBuiltin("image_angle", InstVar_GetFloat<&CInstance::imageAngle>,
+                                    InstVar_SetThrough<&CInstance::SetImageAngle>));
+    ASSERT_TRUE(Variable_AddBuiltin("depth", CustomGetterForTest, nullptr));
+    Variable_BuiltIn_RegisterGlobals();
+    EXPECT_EQ(g_BuiltinVariables.imageXScaleId, -1);
+    EXPECT_EQ(g_BuiltinVariables.depthId, -1);
+    for (int32_t id = 0; id < 5; ++id) EXPECT_FALSE(Variable_GetHot(instance, id, &out)) << id;
+    // In a row, but the middle one read another way.
+    Variable_FreeBuiltins();
+    ASSERT_TRUE(Variable_AddBuiltin("image_xscale", InstVar_GetFloat<&CInstance::imageXScale>,
+                                    InstVar_SetThrough<&CInstance::SetImageXScale>));
+    ASSERT_TRUE(Variable_AddBuiltin("image_yscale", CustomGetterForTest,
+                                    InstVar_SetThrough<&CInstance::SetImageYScale>));
+    ASSERT_TRUE(Variable_AddBuiltin("image_angle", InstVar_GetFloat<&CInstance::imageAngle>,
+                                    InstVar_SetThrough<&CInstance::SetImageAngle>));
+    ASSERT_TRUE(Variable_AddBuiltin("depth", InstVar_GetFloat<&CInstance::depth>,
+                                    InstVar_SetThrough<&CInstance::SetDepth>));
+    Variable_BuiltIn_RegisterGlobals();
+    EXPECT_EQ(g_BuiltinVariables.imageXScaleId, -1);
+    EXPECT_EQ(g_BuiltinVariables.depthId, 3) << "depth keeps its own accessors";
+    for (int32_t id = 0; id < 3; ++id) EXPECT_FALSE(Variable_GetHot(instance, id, &out)) << id;
+    Variable_BuiltIn_Init();
+    EXPECT_GE(g_BuiltinVariables.imageXScaleId, 0);
+    EXPECT_GE(g_BuiltinVariables.depthId, 0);
+}
+
 TEST_F(BuiltinFastPath, ImageWritesAndReadsAreTheGettersAndSetters) {
     int32_t nextId = 100001;
-    for (const char* name : {"image_alpha", "image_blend"}) {
+    for (const char* name : {"image_alpha", "image_blend", "image_xscale", "image_yscale", "image_angle",
+                             "depth", "image_index"}) {
         const int32_t id = Variable_FindBuiltinId(name);
         const BuiltinVariable* entry = Variable_GetBuiltinEntry(id);
         ASSERT_NE(entry, nullptr);
@@ -194,11 +263,18 @@ TEST_F(BuiltinFastPath, ImageWritesAndReadsAreTheGettersAndSetters) {
         for (double d : numbers) {
             CInstance* viaTable = Twin(nextId++, false);
             CInstance* direct = Twin(nextId++, false);
-            // From the plain draw (white, opaque) and from a tinted, faded start.
+            // From the plain draw (white, opaque, unscaled, unturned) and from a tinted,
+            // faded, scaled, turned start; depth from 0, or from where the write takes it.
             for (CInstance* i : {viaTable, direct}) {
                 i->SetImageAlpha(d == 1.0 ? 0.5f : 1.0f);
                 i->SetImageBlend(d == 16777215.0 ? 0x123456 : 0xFFFFFF);
+                i->SetImageXScale(d == 1.0 ? 2.0f : 1.0f);
+                i->SetImageYScale(d == 1.0 ? -1.0f : 1.0f);
+                i->SetImageAngle(d == 0.0 ? 90.0f : 0.0f);
+                i->depth = d == 0.0 ? 0.0f : -25.0f;
+                i->imageIndex = d == 0.0 ? 2.0f : 0.0f;
             }
+            DepthChangeList.Clear();
             RValue value{};
             Value_InitReal(&value, d);
             ASSERT_TRUE(entry->setter(viaTable, ARRAY_NO_INDEX, &value));
@@ -213,6 +289,42 @@ TEST_F(BuiltinFastPath, ImageWritesAndReadsAreTheGettersAndSetters) {
             ASSERT_TRUE(Variable_GetBuiltin(direct, id, ARRAY_NO_INDEX, &readDirect));
             EXPECT_EQ(readDirect.kind, read.kind) << name << " after " << d;
             EXPECT_EQ(readDirect.i64, read.i64) << name << " after " << d;
+        }
+    }
+}
+
+// sprite_index is read directly (its writes take the table), and image_index through the
+// instance's rescale: after the sprite's frame count changes, both reads give the rescaled
+// frame, and leave the instance alike.
+TEST_F(BuiltinFastPath, SpriteAndFrameReadsAreTheGetters) {
+    const int32_t spriteId = Variable_FindBuiltinId("sprite_index");
+    const int32_t imageId = Variable_FindBuiltinId("image_index");
+    EXPECT_EQ(g_BuiltinVariables.spriteIndexId, spriteId);
+    EXPECT_EQ(g_BuiltinVariables.imageIndexId, imageId);
+    const int32_t animated = Sprite_AddEmpty();
+    Sprite_Get(animated)->frameCount = 4;
+    int32_t nextId = 100001;
+    for (int32_t sprite : {-1, 0, animated, 99999}) {
+        for (float frame : {0.0f, 1.5f, 3.0f, -2.0f}) {
+            CInstance* viaTable = Twin(nextId++, false);
+            CInstance* direct = Twin(nextId++, false);
+            for (CInstance* i : {viaTable, direct}) {
+                i->spriteIndex = sprite;
+                i->imageIndex = frame;
+                (void)i->GetImageIndex();  // the frame count it has seen
+            }
+            if (sprite == animated) Sprite_Get(animated)->frameCount = 8;
+            for (int32_t id : {spriteId, imageId}) {
+                RValue viaGetter{};
+                RValue viaHot{};
+                Value_InitUnset(&viaGetter);
+                ASSERT_TRUE(Variable_GetBuiltinEntry(id)->getter(viaTable, ARRAY_NO_INDEX, &viaGetter));
+                ASSERT_TRUE(Variable_GetBuiltin(direct, id, ARRAY_NO_INDEX, &viaHot));
+                EXPECT_EQ(viaHot.kind, viaGetter.kind) << id << " sprite " << sprite << " frame " << frame;
+                EXPECT_EQ(viaHot.i64, viaGetter.i64) << id << " sprite " << sprite << " frame " << frame;
+            }
+            EXPECT_EQ(Digest(viaTable), Digest(direct)) << Describe(Digest(direct));
+            Sprite_Get(animated)->frameCount = 4;
         }
     }
 }
@@ -329,7 +441,8 @@ TEST_F(BuiltinFastPath, ATableFilledAnotherWayHasNoDirectPath) {
 }
 
 // Compiled code's member access against the general one, on twin instances: every hot
-// variable, a built-in the table serves (image_xscale), a read-only one, values of other
+// variable, built-ins the table serves (sprite_index, image_index, image_speed, whose setters
+// compiled code calls directly), a read-only one, values of other
 // kinds and a global built-in's id (a member on an instance) end alike, reads and errors
 // included; under rollback protection a refused write is refused by both.
 TEST_F(BuiltinFastPath, CompiledMemberAccessOfBuiltinsEndsAsTheGeneralAccess) {
@@ -349,7 +462,9 @@ TEST_F(BuiltinFastPath, CompiledMemberAccessOfBuiltinsEndsAsTheGeneralAccess) {
     };
     std::vector<int32_t> ids;
     for (int32_t id = 0; id < BUILTIN_FAST_ID_COUNT; ++id) ids.push_back(id);
-    for (const char* name : {"image_alpha", "image_blend", "image_xscale", "image_number", "undefined"})
+    for (const char* name :
+         {"image_alpha", "image_blend", "image_xscale", "image_yscale", "image_angle", "depth",
+          "sprite_index", "image_index", "image_speed", "image_number", "undefined"})
         ids.push_back(Variable_FindBuiltinId(name));
     RValue values[6]{};
     Value_InitReal(&values[0], 2.5);
