@@ -83,10 +83,9 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // rather than wherever the pool's free list hands cells out, and found through a hint
     // and the map's run (lentRun) without its entries, so a pass over many objects made by
     // one run reads each one's head and values in two or three lines and no entry. A lent
-    // cell keeps its address
-    // while the map lives and goes with the map: freeing it releases only its value
-    // (VarPool_FreeMemberCell). The map lends only while it is empty, when no entry can
-    // hold a cell lent before.
+    // cell keeps its address while the map lives and goes with the map: freeing it
+    // releases only its value (VarPool_FreeMemberCell). The map lends only while it is
+    // empty, when no entry can hold a cell lent before.
     static constexpr uint32_t kCellBytes = 16;  // sizeof(RValue), checked where cells are made
     static constexpr uint32_t kLendableCells = VarHashTraits::kInlineCapacity * sizeof(VarHashEntry) / kCellBytes;
     // Hints from kLentHint up name lent cells (hint - kLentHint); below, map entries. Never
