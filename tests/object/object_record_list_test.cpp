@@ -56,6 +56,27 @@ CInstance* Pick(std::mt19937& random) {
     return k >= kCandidates ? nullptr : Candidate(k);
 }
 
+// One random step on list and its model: an append (below insertBelow of 100), a removal of
+// the first node holding a candidate, wherever that is (below removeBelow; false when none
+// does), else a clear.
+void RandomStep(std::mt19937& random, SLinkedList& list, std::vector<CInstance*>& model, int insertBelow,
+                int removeBelow) {
+    const int op = std::uniform_int_distribution<int>(0, 99)(random);
+    if (op < insertBelow) {
+        CInstance* instance = Pick(random);
+        list.Insert(instance);
+        model.push_back(instance);
+    } else if (op < removeBelow) {
+        CInstance* instance = Pick(random);
+        const auto at = std::find(model.begin(), model.end(), instance);
+        EXPECT_EQ(list.Remove(instance), at != model.end());
+        if (at != model.end()) model.erase(at);
+    } else {
+        list.Clear();
+        model.clear();
+    }
+}
+
 TEST_F(InstanceTest, AnInstanceListKeepsItsNodesArrayAndWalkLengthInStep) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
@@ -63,21 +84,7 @@ TEST_F(InstanceTest, AnInstanceListKeepsItsNodesArrayAndWalkLengthInStep) {
         SLinkedList list;
         std::vector<CInstance*> model;
         for (int step = 0; step < 4000; ++step) {
-            const int op = std::uniform_int_distribution<int>(0, 99)(random);
-            if (op < 52) {
-                CInstance* instance = Pick(random);
-                list.Insert(instance);
-                model.push_back(instance);
-            } else if (op < 99) {
-                // Removes the first node holding it, wherever that is; false when none does.
-                CInstance* instance = Pick(random);
-                const auto at = std::find(model.begin(), model.end(), instance);
-                EXPECT_EQ(list.Remove(instance), at != model.end());
-                if (at != model.end()) model.erase(at);
-            } else {
-                list.Clear();
-                model.clear();
-            }
+            RandomStep(random, list, model, 52, 99);
             ExpectInStep(list, model);
             if (HasFatalFailure() || HasFailure()) return;
         }
@@ -123,22 +130,7 @@ TEST_F(InstanceTest, TwoInstanceListsSharingSpareNodesStayInStep) {
         std::vector<CInstance*> models[2];
         for (int step = 0; step < 3000; ++step) {
             const int which = std::uniform_int_distribution<int>(0, 1)(random);
-            SLinkedList& list = lists[which];
-            std::vector<CInstance*>& model = models[which];
-            const int op = std::uniform_int_distribution<int>(0, 99)(random);
-            if (op < 50) {
-                CInstance* instance = Pick(random);
-                list.Insert(instance);
-                model.push_back(instance);
-            } else if (op < 98) {
-                CInstance* instance = Pick(random);
-                const auto at = std::find(model.begin(), model.end(), instance);
-                EXPECT_EQ(list.Remove(instance), at != model.end());
-                if (at != model.end()) model.erase(at);
-            } else {
-                list.Clear();
-                model.clear();
-            }
+            RandomStep(random, lists[which], models[which], 50, 98);
             ExpectInStep(lists[0], models[0]);
             ExpectInStep(lists[1], models[1]);
             if (HasFatalFailure() || HasFailure()) return;
