@@ -173,6 +173,9 @@ void LoadFace(CFontKW& font, std::unique_ptr<GlyphCache> cache, const uint8_t* d
         return Invalid(font);
     }
     FaceCodes codes;  // below 65,536
+    // A face maps about one code per glyph: reserved at that, the list of thousands of codes
+    // is not regrown a dozen times, each growth leaving its old block behind in the heap.
+    codes.reserve(static_cast<size_t>(std::max<FT_Long>(face->num_glyphs, 0)));
     int32_t enumerated = 0;
     FT_UInt index = 0;
     for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {

@@ -1,7 +1,5 @@
 #include "sound/audio_ogg.h"
 
-#include <tremor/ivorbisfile.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -11,6 +9,7 @@
 #include "sound/al.h"
 #include "sound/audio_sound.h"
 #include "sound/audio_voice.h"
+#include "sound/tremor_module.h"
 #include "support/load_save.h"
 
 namespace {
@@ -36,10 +35,10 @@ public:
         source_.data = data;
         source_.size = size;
         std::memset(&file_, 0, sizeof(file_));
-        result_ = ov_open_callbacks(&source_, &file_, nullptr, 0, MemoryCallbacks());
+        result_ = Tremor_OpenCallbacks(&source_, &file_, MemoryCallbacks());
     }
     ~OggMemoryDecoder() {
-        if (result_ == 0) ov_clear(&file_);
+        if (result_ == 0) Tremor_Clear(&file_);
     }
     OggMemoryDecoder(const OggMemoryDecoder&) = delete;
     OggMemoryDecoder& operator=(const OggMemoryDecoder&) = delete;
@@ -59,7 +58,7 @@ int64_t ReadAll(OggVorbis_File* file, uint8_t* block, int64_t size) {
     int bitstream = 0;
     while (done < size) {
         const int chunk = static_cast<int>(std::min<int64_t>(size - done, 1 << 16));
-        const long got = ov_read(file, reinterpret_cast<char*>(block + done), chunk, &bitstream);
+        const long got = Tremor_Read(file, reinterpret_cast<char*>(block + done), chunk, &bitstream);
         if (got == 0) break;
         if (got < 0) {
             DebugConsole_Printf("ov_read error: %d\n", static_cast<int>(got));
@@ -119,7 +118,7 @@ long OggMemory_Tell(void* source) {
 
 int32_t Ogg_OpenMemory(OggMemorySource* source, OggVorbis_File* file) {
     std::memset(file, 0, sizeof(*file));
-    return ov_open_callbacks(source, file, nullptr, 0, MemoryCallbacks());
+    return Tremor_OpenCallbacks(source, file, MemoryCallbacks());
 }
 
 const char* Vorbis_ErrorText(int32_t code) {
@@ -167,9 +166,9 @@ uint32_t DecompressOgg(void*, cAudio_Sound* sound) {
         DebugConsole_Printf("Error %d opening ogg stream for %s\n", decoder.OpenResult(), name);
         return 0;
     }
-    const vorbis_info* info = ov_info(decoder.File(), -1);
+    const vorbis_info* info = Tremor_Info(decoder.File(), -1);
     const int32_t channels = info != nullptr && info->channels == 1 ? 1 : 2;
-    const int64_t frames = ov_pcm_total(decoder.File(), -1);
+    const int64_t frames = Tremor_PcmTotal(decoder.File(), -1);
     const int64_t size = frames > 0 ? frames * channels * 2 : 0;
     // Hardened: a header that promises an absurd length is refused instead of allocated.
     void* block =
@@ -203,9 +202,9 @@ bool Ogg_ReadInfo(const uint8_t* data, uint32_t size, OggStreamInfo* info) {
     if (data == nullptr || size == 0) return false;
     OggMemoryDecoder decoder(data, size);
     if (decoder.OpenResult() != 0) return false;
-    const vorbis_info* vi = ov_info(decoder.File(), -1);
+    const vorbis_info* vi = Tremor_Info(decoder.File(), -1);
     if (vi == nullptr) return false;
-    const int64_t total = ov_pcm_total(decoder.File(), -1);
+    const int64_t total = Tremor_PcmTotal(decoder.File(), -1);
     info->sampleRate = static_cast<int32_t>(vi->rate);
     info->channels = vi->channels;
     info->totalFrames = total;

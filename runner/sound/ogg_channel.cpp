@@ -98,7 +98,7 @@ bool SOggChannel::OpenDecoder(OggWorker& worker, cAudio_Sound* playing) {
         return false;
     }
     decoderOpen = true;
-    const vorbis_info* info = ov_info(&file, -1);
+    const vorbis_info* info = Tremor_Info(&file, -1);
     // Only mono and stereo streams fit the 16-bit formats the halves are uploaded as.
     if (info == nullptr || info->rate <= 0 || info->channels < 1 || info->channels > 2) {
         worker.AppendError("unsupported ogg stream layout for %s\n", playing->name.c_str());
@@ -110,17 +110,17 @@ bool SOggChannel::OpenDecoder(OggWorker& worker, cAudio_Sound* playing) {
 }
 
 void SOggChannel::ClearDecoder() {
-    if (decoderOpen) ov_clear(&file);
+    if (decoderOpen) Tremor_Clear(&file);
     decoderOpen = false;
     fileBytes.reset();
 }
 
 void SOggChannel::ReadStreamInfo() {
     if (!decoderOpen) return;
-    const vorbis_info* info = ov_info(&file, -1);
+    const vorbis_info* info = Tremor_Info(&file, -1);
     channels = info->channels;
     rate = static_cast<int32_t>(info->rate);
-    total = std::max<int64_t>(ov_pcm_total(&file, -1), 0);
+    total = std::max<int64_t>(Tremor_PcmTotal(&file, -1), 0);
 }
 
 void SOggChannel::Start(OggWorker& worker) {
@@ -135,13 +135,13 @@ void SOggChannel::Start(OggWorker& worker) {
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         worker.AppendError("AL Error %x set looping to false", error);
     if (startOffsetMs > 0) {
-        if (startOffsetMs < ov_time_total(&file, -1)) {
-            ov_time_seek(&file, startOffsetMs);
+        if (startOffsetMs < Tremor_TimeTotal(&file, -1)) {
+            Tremor_TimeSeek(&file, startOffsetMs);
         } else {
-            ov_raw_seek(&file, ov_raw_total(&file, -1));
+            Tremor_RawSeek(&file, Tremor_RawTotal(&file, -1));
         }
     }
-    decodePosition = ov_pcm_tell(&file);
+    decodePosition = Tremor_PcmTell(&file);
     {
         MutexGuard hold(worker.Lock());
         if (voice != nullptr) {
@@ -184,13 +184,13 @@ int32_t SOggChannel::Fill(OggWorker& worker, uint32_t buffer, bool looping) {
     std::vector<OggMarker> list{{0, decodePosition}};
     int32_t bytes = 0;
     while (bytes < halfBytes) {
-        const int64_t position = ov_pcm_tell(&file);
+        const int64_t position = Tremor_PcmTell(&file);
         const bool inLoop = looping && position >= start && position < end;
         int64_t wanted = halfBytes - bytes;
         if (inLoop) wanted = std::min<int64_t>(wanted, (end - position) * frameBytes);
         int bitstream = 0;
         const long got =
-            ov_read(&file, reinterpret_cast<char*>(target + bytes), static_cast<int>(wanted), &bitstream);
+            Tremor_Read(&file, reinterpret_cast<char*>(target + bytes), static_cast<int>(wanted), &bitstream);
         if (got < 0) {
             worker.AppendError("ov_read returned %d -> %s\n", static_cast<int>(got),
                                Vorbis_ErrorText(static_cast<int32_t>(got)));
@@ -198,28 +198,28 @@ int32_t SOggChannel::Fill(OggWorker& worker, uint32_t buffer, bool looping) {
         }
         if (got == 0) {
             if (!inLoop) break;
-            const int result = ov_pcm_seek(&file, start);
+            const int result = Tremor_PcmSeek(&file, start);
             if (result != 0) {
                 worker.AppendError("ov_raw_seek returned %d -> %s\n", result, Vorbis_ErrorText(result));
                 break;
             }
-            list.push_back({bytes / frameBytes, ov_pcm_tell(&file)});
+            list.push_back({bytes / frameBytes, Tremor_PcmTell(&file)});
             continue;
         }
         bytes += static_cast<int32_t>(got);
-        if (looping && position < end && ov_pcm_tell(&file) >= end) {
-            const int result = ov_pcm_seek(&file, start);
+        if (looping && position < end && Tremor_PcmTell(&file) >= end) {
+            const int result = Tremor_PcmSeek(&file, start);
             if (result != 0) {
                 worker.AppendError("ov_pcm_seek returned %d -> %s\n", result, Vorbis_ErrorText(result));
                 break;
             }
-            list.push_back({bytes / frameBytes, ov_pcm_tell(&file)});
+            list.push_back({bytes / frameBytes, Tremor_PcmTell(&file)});
         }
     }
     if (bytes > 0) {
         MutexGuard hold(worker.Lock());
         alBufferData(buffer, FormatOf(channels), target, bytes, rate);
-        decodePosition = ov_pcm_tell(&file);
+        decodePosition = Tremor_PcmTell(&file);
         markers.push_back(std::move(list));
     }
     return bytes;
@@ -278,8 +278,8 @@ void SOggChannel::Seek(OggWorker& worker) {
     const int32_t sourceState = SourceInt(source, AL_SOURCE_STATE);
     alSourceStop(source);
     UnqueueAll(worker);
-    ov_time_seek(&file, startOffsetMs);
-    decodePosition = ov_pcm_tell(&file);
+    Tremor_TimeSeek(&file, startOffsetMs);
+    decodePosition = Tremor_PcmTell(&file);
     half = 0;
     if (!PrimeAndPlay(worker)) {
         Close(worker);

@@ -5,8 +5,6 @@
 // uploading under it.
 #pragma once
 
-#include <tremor/ivorbisfile.h>
-
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -16,6 +14,7 @@
 
 #include "platform/mutex.h"
 #include "sound/audio_ogg.h"
+#include "sound/tremor_module.h"
 #include "support/load_save.h"
 
 struct cAudio_Sound;

@@ -221,7 +221,7 @@ int32_t COggSyncGroup::FillChannel(SOggChannel& channel, bool looping) {
     int32_t bytes = 0;
     while (bytes < kOggHalfBytes) {
         int bitstream = 0;
-        const long got = ov_read(&channel.file, reinterpret_cast<char*>(target + bytes),
+        const long got = Tremor_Read(&channel.file, reinterpret_cast<char*>(target + bytes),
                                  kOggHalfBytes - bytes, &bitstream);
         if (got < 0) {
             AppendError("ov_read returned %d -> %s\n", static_cast<int>(got),
@@ -234,7 +234,7 @@ int32_t COggSyncGroup::FillChannel(SOggChannel& channel, bool looping) {
         }
         // The end of the stream: a looping stem starts again, any other ends here.
         if (!looping || channel.syncLength <= 0) break;
-        const int result = ov_pcm_seek(&channel.file, ov_pcm_tell(&channel.file) % channel.syncLength);
+        const int result = Tremor_PcmSeek(&channel.file, Tremor_PcmTell(&channel.file) % channel.syncLength);
         if (result != 0) {
             AppendError("ov_pcm_seek returned %d -> %s\n", result, Vorbis_ErrorText(result));
             break;
@@ -263,8 +263,8 @@ void COggSyncGroup::MixAll() {
         SOggChannel& channel = *channels_[static_cast<size_t>(i)];
         if (!channel.active || !channel.decoderOpen) continue;
         ++channel.refills;
-        if (ov_pcm_tell(&channel.file) != channel.playPosition && channel.playPosition <= channel.syncLength)
-            ov_pcm_seek(&channel.file, channel.playPosition);
+        if (Tremor_PcmTell(&channel.file) != channel.playPosition && channel.playPosition <= channel.syncLength)
+            Tremor_PcmSeek(&channel.file, channel.playPosition);
         if (FillChannel(channel, loop_) <= 0) {
             channel.ClearDecoder();
             channel.state = kOggClosed;
