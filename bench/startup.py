@@ -20,6 +20,14 @@ first frame, to show that two builds present the same picture):
 
 Part of `make bench`, not of `make test`: it prints the medians, their ratios and whether the
 goals (both within 1.5 times the floor, at the first frame) are met, and never fails a build.
+
+It also prints how many entries the GL driver's shader cache gained during the timed runs. The
+software driver compiles code for each draw state it meets and keeps it in that cache under a
+key that includes the number of cores the process may use, so the first runs under a new
+`taskset` (or after a shader changed) compile what later runs read back; and a run stopped at
+its first frame leaves most of what it compiled unwritten, so such a cache fills over many
+runs. Timed runs that added entries timed that compiling: the runner's first frame draws with
+a few dozen pieces of driver code, the drawing floor with three and the floor with none.
 """
 import argparse
 import os
@@ -41,6 +49,24 @@ def peak_rss_kib(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return 0
+
+
+def driver_cache_folder(env):
+    """The folder the GL driver keeps its compiled shaders in for a process with env: its
+    cache's own folder under the one MESA_SHADER_CACHE_DIR names, else under the user's cache."""
+    base = env.get("MESA_SHADER_CACHE_DIR") or env.get("XDG_CACHE_HOME") or \
+        os.path.join(env.get("HOME", "/"), ".cache")
+    return os.path.join(base, "mesa_shader_cache")
+
+
+def driver_cache_entries(folder):
+    """The entries in the driver's cache folder: the files of its subfolders (the top one holds
+    only the cache's index); 0 when there is no such folder."""
+    count = 0
+    for root, _, files in os.walk(folder):
+        if root != folder:
+            count += len(files)
+    return count
 
 
 def run_to_markers(argv, markers, cwd, env, output=None):
@@ -101,6 +127,8 @@ def main():
         env = dict(os.environ, SDL_AUDIODRIVER="dummy", XDG_DATA_HOME=os.path.join(work, "data"),
                    LD_PRELOAD=probe)
         programs = ["runner", "floor", "drawing floor"]
+        cache = driver_cache_folder(env)
+        cache_before = driver_cache_entries(cache)
         for i in range(args.runs):
             # Each program takes each place in the order in turn, so load drifts hit all alike.
             order = programs[i % 3:] + programs[:i % 3]
@@ -115,6 +143,7 @@ def main():
                 for key, (t, rss) in kept.items():
                     results[key][0].append(t * 1000.0)
                     results[key][1].append(rss / 1024.0)
+        cache_added = driver_cache_entries(cache) - cache_before
         if args.hash:
             text = []
             run_to_markers([runner], [PRESENTED], build, dict(env, STARTUP_FRAME_HASH="1"), text)
@@ -138,6 +167,14 @@ def main():
                       f"runner / drawing floor = {medians['runner'][index] / medians[who][index]:.2f}")
             else:
                 print(f"  {what} at the main-loop mark: runner / floor = {ratio:.2f}")
+    if not os.path.isdir(cache):
+        print(f"driver shader cache: none at {cache}")
+    elif cache_added > 0:
+        print(f"driver shader cache ({cache}): {cache_added} entries added during the timed runs: "
+              "they compiled driver code a warm cache would have given back (a first start on this "
+              "number of cores, or after a shader changed)")
+    else:
+        print(f"driver shader cache ({cache}): no entries added during the timed runs")
 
 
 if __name__ == "__main__":
