@@ -144,6 +144,10 @@ Uint32 WindowFlags(const HostWindowDesc& desc) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // The device draws only into textures of its own (their depth and stencil buffers
+        // made where a draw needs them) and copies colour alone into the window: a depth
+        // buffer of the window would be made, cleared and kept for nothing.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     }
     return flags;
 }

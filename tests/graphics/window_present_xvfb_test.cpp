@@ -187,6 +187,32 @@ TEST_F(WindowPresentTest, AWindowOfTheGameSizeShowsTheScreenPixelForPixel) {
     }
 }
 
+// The window's own framebuffer only ever receives the screen's colour (the device draws into
+// textures with depth buffers of their own), so it is made without a depth or stencil buffer:
+// one would be allocated, cleared and kept for nothing. The frame still shows as drawn.
+TEST_F(WindowPresentTest, TheWindowHoldsColourOnlyAndStillShowsTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(Open(kGameW, kGameH));
+    if (IsSkipped()) return;
+    GLint draw = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const struct {
+        GLenum buffer;
+        GLint type;
+    } cases[] = {{GL_BACK_LEFT, GL_FRAMEBUFFER_DEFAULT}, {GL_DEPTH, GL_NONE}, {GL_STENCIL, GL_NONE}};
+    for (const auto& c : cases) {
+        GLint type = -1;
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, c.buffer, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                              &type);
+        EXPECT_EQ(type, c.type) << std::hex << "buffer 0x" << c.buffer;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<uint32_t> screen = Frame(kGameW, kGameH, false);
+    for (uint32_t& p : screen) p |= 0xFF000000u;
+    EXPECT_EQ(Window(kGameW, kGameH), screen);
+}
+
 // The screen is kept in whatever form shows fastest in the window; drawn into exactly as an
 // ordinary surface of its size is, it must read back byte for byte as that surface does, its
 // translucent alpha included, and the window must show it.
