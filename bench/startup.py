@@ -25,7 +25,7 @@ It also prints how many entries the GL driver's shader cache gained during the t
 software driver compiles code for each draw state it meets and keeps it in that cache under a
 key that includes the number of cores the process may use, so the first runs under a new
 `taskset` (or after a shader changed) compile what later runs read back; and a run stopped at
-its first frame leaves most of what it compiled unwritten, so such a cache fills over many
+its first frame leaves the last of what it compiled unwritten, so such a cache fills over many
 runs. Timed runs that added entries timed that compiling: the runner's first frame draws with
 a few dozen pieces of driver code, the drawing floor with three and the floor with none.
 """
