@@ -103,6 +103,12 @@ struct Object {
     bool depthClearPending = false;
     float clearDepth = 1.0f;
     uint8_t clearStencil = 0;
+    // depth holds a stencil buffer alone (a quarter of the size): made so while only stencil
+    // has been used, and widened to depth and stencil at the first use of depth. Until then
+    // no draw has tested or written depth, so its depth is the last depth clear's, if any.
+    bool stencilOnly = false;
+    bool depthCleared = false;
+    float clearedDepth = 1.0f;
     GpuBufferDesc buffer;
     GpuTextureDesc texture;
     GpuBlendDesc blend;
@@ -472,6 +478,7 @@ public:
         const GpuDepthStencilDesc d = o != nullptr ? o->depthStencil : GpuDepthStencilDesc{};
         SetCapability(GL_DEPTH_TEST, d.depthEnable);
         depthStencilUsed_ = d.depthEnable || d.stencilEnable;
+        depthUsed_ = d.depthEnable;
         glDepthFunc(Comparison(d.depthFunc));
         glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
         SetCapability(GL_STENCIL_TEST, d.stencilEnable);
@@ -556,8 +563,8 @@ public:
             SetRenderTarget(slots[0]);
             return;
         }
-        // The set's depth buffer is made, and cleared as asked, before it joins the set.
-        if (Object* o = Find(depth, Kind::Texture)) UseDepthBuffer(*o);
+        // The set's depth buffer is made whole, and cleared as asked, before it joins the set.
+        if (Object* o = Find(depth, Kind::Texture)) UseDepthBuffer(*o, true);
         if (!BindComposite(slots, d)) {
             SetRenderTarget(slots[0]);
             return;
@@ -617,7 +624,7 @@ public:
         if (buffer == nullptr || layout == nullptr || program == nullptr || count == 0) return;
         if (BackBufferWaiting() && !MakeBackBuffer()) return;
         if (depthStencilUsed_ && !composite_) {
-            if (Object* target = Find(target_, Kind::Texture)) UseDepthBuffer(*target);
+            if (Object* target = Find(target_, Kind::Texture)) UseDepthBuffer(*target, depthUsed_);
         }
         glUseProgram(program->name);
         // An offset of whole vertices becomes the first vertex drawn, so the attributes point
@@ -812,9 +819,10 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
 
-    // Readies a target's depth and stencil buffer for a draw or a set of targets that uses it.
-    void UseDepthBuffer(Object& o) {
-        MakeDepthBuffer(o);
+    // Readies a target's depth and stencil buffer for a draw or a set of targets that uses it
+    // (depth: whether depth is used too, or only stencil).
+    void UseDepthBuffer(Object& o, bool depth) {
+        MakeDepthBuffer(o, depth);
         MakePendingClear(o);
     }
 
@@ -827,6 +835,8 @@ private:
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, o.framebuffer);
         ClearBoundDepthStencil(o.clearDepth, o.clearStencil);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        o.depthCleared = true;
+        o.clearedDepth = o.clearDepth;
     }
 
     // Clears ignore the scissor box, as a device clear does; the masks come back after.
@@ -992,18 +1002,89 @@ private:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o->depth);
     }
 
-    // Makes a target's depth and stencil buffer when it has none yet; the framebuffers bound
-    // stay bound. Nothing can have tested or written the buffer before this, so a buffer made
-    // now holds what one made with the target would.
-    static void MakeDepthBuffer(Object& o) {
-        if (!o.texture.depth || o.depth != 0 || o.framebuffer == 0) return;
+    // Makes a target's depth and stencil buffer when it has none yet, or widens a stencil-only
+    // one when depth is used (depth); the framebuffers bound stay bound. Nothing can have
+    // tested or written the buffer before it is made, so a buffer made now holds what one
+    // made with the target would. While only stencil is used, a stencil buffer alone is made
+    // where the driver can widen it exactly (StencilWidens).
+    void MakeDepthBuffer(Object& o, bool depth) {
+        if (!o.texture.depth || o.framebuffer == 0 || (o.depth != 0 && (!o.stencilOnly || !depth))) return;
         GLint draw = 0, read = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
-        AttachDepthBuffer(o.texture, &o);
+        if (o.depth != 0) {
+            WidenStencilBuffer(o);
+        } else if (!depth && StencilWidens()) {
+            MakeStencilBuffer(o);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+            AttachDepthBuffer(o.texture, &o);
+        }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    }
+
+    // Attaches a stencil buffer alone to o's framebuffer, or (where the framebuffer would not
+    // be complete with it) the whole depth and stencil buffer.
+    static void MakeStencilBuffer(Object& o) {
+        glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+        glGenRenderbuffers(1, &o.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, o.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, o.texture.width, o.texture.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, o.depth);
+        o.stencilOnly = true;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &o.depth);
+        o.depth = 0;
+        o.stencilOnly = false;
+        AttachDepthBuffer(o.texture, &o);
+    }
+
+    // Replaces o's stencil-only buffer by a depth and stencil buffer holding the same stencil
+    // and the depth of the last depth clear (none: as made).
+    static void WidenStencilBuffer(Object& o) {
+        GLuint wide = 0, framebuffer = 0;
+        glGenRenderbuffers(1, &wide);
+        glBindRenderbuffer(GL_RENDERBUFFER, wide);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, o.texture.width, o.texture.height);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, wide);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, o.framebuffer);
+        CopyStencil(o.texture.width, o.texture.height, o.depthCleared, o.clearedDepth);
+        glDeleteFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, o.framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, wide);
+        glDeleteRenderbuffers(1, &o.depth);
+        o.depth = wide;
+        o.stencilOnly = false;
+    }
+
+    // Into the bound draw framebuffer's depth and stencil buffer: the depth cleared to depth
+    // (when clear), then the read framebuffer's stencil, whole (no scissor, every bit).
+    static void CopyStencil(int32_t w, int32_t h, bool clear, float depth) {
+        ScopedClearState keep;
+        glStencilMask(0xFF);
+        if (clear) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(depth);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // Whether stencil-only buffers are made: on llvmpipe, whose blit copies stencil from a
+    // stencil buffer into a depth-stencil one exactly (GL leaves a copy between the two
+    // formats to the driver), and whose buffers are the process's own memory. Elsewhere a
+    // target's buffer is always made with depth and stencil.
+    bool StencilWidens() {
+        if (stencilWidens_ == 0) {
+            const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            stencilWidens_ = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr ? 1 : -1;
+        }
+        return stencilWidens_ > 0;
     }
 
     // The multisampled colour (and depth) buffers a render target is drawn into.
@@ -1183,6 +1264,8 @@ private:
     GpuHandle compositeDepth_ = 0;
     bool composite_ = false;
     bool depthStencilUsed_ = false;  // the bound depth-stencil state tests depth or stencil
+    bool depthUsed_ = false;         // ... tests depth
+    int32_t stencilWidens_ = 0;      // StencilWidens: 0 not asked yet, 1 yes, -1 no
     GLuint enabledAttributes_ = 0;
     // What the enabled vertex attributes were last pointed at (all zero: nothing yet): the
     // buffer, its stride and base, and each attribute. Handles are never given out twice, so a

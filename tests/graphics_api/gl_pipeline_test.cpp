@@ -150,6 +150,43 @@ TEST_F(GLPipelineTest, ADepthAndStencilClearHoldsForTheFirstDrawThatTestsThem) {
     Set(RS_ztestenable, 0);
 }
 
+// A target drawn with stencil alone and then with depth too: its buffer may hold stencil
+// only until depth is first used (it does on llvmpipe), and then keeps every stencil bit
+// written before and the depth of the clear before, as one made whole from the start does.
+TEST_F(GLPipelineTest, StencilWrittenBeforeTheFirstDepthTestKeepsEveryBitAndTheDepthClear) {
+    const uint32_t black = 0xFF000000u, blue = 0xFFFF0000u, green = 0xFF00FF00u;
+    const struct {
+        float clearDepth;
+        uint32_t left;  // green where the depth test passes against the clear
+    } cases[] = {{1.0f, green}, {0.0f, blue}};
+    for (const auto& c : cases) {
+        TearDown();  // a new device: the buffer is made afresh in each case
+        SetUp();
+        GR_D3D_Clear(black, 1.0f, 1);
+        GR_D3D_Device()->ClearDepthStencil(c.clearDepth, 0);  // a whole-target clear takes 1.0
+        Set(RS_stencilenable, 1);
+        Set(RS_stencilfunc, 8);  // always
+        Set(RS_stencilpass, 3);  // replace
+        Set(RS_stencilref, 0xA5);
+        Rect(0, 0, 32, 48, blue);  // stencil 0xA5 on the left half; depth is not used
+        VertexBuilder_Flush();
+        Set(RS_ztestenable, 1);
+        Set(RS_zwriteenable, 0);
+        Set(RS_zfunc, 2);        // less than the cleared depth
+        Set(RS_stencilfunc, 3);  // equal to 0xA5
+        Set(RS_stencilpass, 1);  // keep
+        Rect(0, 0, 64, 48, green, 0.0f);
+        VertexBuilder_Flush();
+        Set(RS_ztestenable, 0);
+        Set(RS_stencilref, 0xA4);  // one bit off: no pixel matches
+        Rect(0, 0, 64, 48, 0xFF0000FFu);
+        const std::vector<uint32_t> p = Read();
+        EXPECT_EQ(At(p, 8, 24), c.left) << "clear depth " << c.clearDepth;
+        EXPECT_EQ(At(p, 40, 24), black) << "clear depth " << c.clearDepth;
+        Set(RS_stencilenable, 0);
+    }
+}
+
 TEST_F(GLPipelineTest, TheColourWriteMaskKeepsMaskedChannels) {
     const struct {
         int32_t mask;
