@@ -443,6 +443,9 @@ RValue* Builtin(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
 
 namespace compiled_detail {
 
+// Where BuiltinFast's fast forms write a result the call drops (never read).
+inline RValue g_droppedFastResult;
+
 // BuiltinFast's way to the handler, out of line so that the fast path stays small.
 template <typename... A>
 [[gnu::noinline]] RValue* BuiltinThroughHandler(CompiledFrame& f, const SlotRef& fn, RValue* out, A&&... a) {
@@ -469,10 +472,17 @@ template <typename... A>
             bool allNumbers = true;
             [[maybe_unused]] int i = 0;
             ((allNumbers &= compiled_detail::NumberOf(a, &numbers[i++])), ...);
-            RValue produced{{0}, 0, VALUE_UNDEFINED};
-            if (allNumbers && entry.fast(f.self, numbers, &produced)) {
-                if (out != nullptr) *out = produced;
-                return out;
+            if (out == nullptr) {
+                // A dropped result holds nothing counted either, so nothing reads or releases
+                // it: the fast form writes it where the dropped ones go.
+                if (allNumbers && entry.fast(f.self, numbers, &compiled_detail::g_droppedFastResult))
+                    return nullptr;
+            } else {
+                RValue produced{{0}, 0, VALUE_UNDEFINED};
+                if (allNumbers && entry.fast(f.self, numbers, &produced)) {
+                    *out = produced;
+                    return out;
+                }
             }
         }
     }

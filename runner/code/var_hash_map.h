@@ -124,13 +124,15 @@ struct VarHashMap : MemoryManaged, VarHashMapHead, private RobinHoodTable<VarHas
     // gives to id, that cell, without reading the entries at all. Else the probe, and what it
     // found becomes the hint: the lent cell when the member has one, else its entry. Any
     // hint is safe (one past the capacity, or left by another map, is simply not taken);
-    // entries and capacity are not changed.
+    // entries and capacity are not changed. A lent hint is told from an entry's by its value
+    // alone (no capacity reaches kLentHint), so a lent member's read loads no capacity.
     RValue* FindHinted(int32_t id, uint32_t& hint) const {
-        if (hint < capacity) {
+        if (hint - kLentHint < kLendableCells) {
+            if (g_varHashLentRuns[lentRun].ids[hint - kLentHint] == id)
+                return static_cast<RValue*>(const_cast<void*>(LentStorage(hint - kLentHint)));
+        } else if (hint < capacity) {
             const VarHashEntry& e = entries[hint];
             if (e.id == id && e.hash != 0) return e.cell;
-        } else if (hint - kLentHint < kLendableCells && g_varHashLentRuns[lentRun].ids[hint - kLentHint] == id) {
-            return static_cast<RValue*>(const_cast<void*>(LentStorage(hint - kLentHint)));
         }
         const int64_t index = IndexOf(id);
         if (index < 0) return nullptr;

@@ -22,12 +22,13 @@ constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
 constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 
 // A built-in's fast form, for compiled calls that pass exactly its argument count, all of
-// them numbers: args holds their values and result starts undefined (flags 0). It either
-// does what the handler does for those arguments, leaves in result what the handler would
-// (set with Value_Init*, nothing counted) and returns true, or, for arguments that could
-// raise an error or need the handler's own path, does nothing and returns false, and the
-// call goes to the handler. It never raises an error, so it needs neither the argument
-// frame nor CurrentBuiltinName.
+// them numbers: args holds their values and result starts undefined (flags 0), or, where
+// the call drops the result, is a shared value nothing reads (the last dropped result),
+// which the form writes and never reads. It either does what the handler does for those
+// arguments, leaves in result what the handler would (set with Value_Init*, nothing
+// counted) and returns true, or, for arguments that could raise an error or need the
+// handler's own path, does nothing and returns false, and the call goes to the handler.
+// It never raises an error, so it needs neither the argument frame nor CurrentBuiltinName.
 using BuiltinFastForm = bool (*)(QBObjectBase* self, const double* args, RValue* result);
 
 // One entry of the table.

@@ -132,27 +132,15 @@ void ReadAhead(const CLayerElement* e) {
     if (const VarHashMap* m = MembersOf(ahead[0])) m->PrefetchCells();
 }
 
-// Where the walk goes on after drawing e, whose neighbours were prev and next before its
-// draw. A draw that left e in its place (the usual case) goes on with what follows e now,
-// so elements the draw took off after it are not visited. But a Draw may take e itself off
-// (its instance moved to another layer, or to the front of this one): e's link then leads
-// into another layer or the pool's free list, and the rest of this layer would go
-// undrawn. The walk then goes on with next when that is still on this layer, else with
-// what follows prev, else it ends. Records stay in their pools for the process, so
-// reading a taken one is safe; one freed has no layer.
-CLayerElement* NextAfterDraw(const CLayer* layer, const CLayerElement* e, CLayerElement* prev,
-                             CLayerElement* next) {
-    const CLayerElement* before = prev != nullptr ? prev->next : layer->elements.first;
-    if (e->layer == layer && e->prev == prev && before == e) return e->next;
-    if (next != nullptr && next->layer == layer) return next;
-    if (prev != nullptr && prev->layer == layer) return prev->next;
-    return nullptr;
+// True while layer is one of room's layers.
+bool IsRoomLayer(CRoom* room, const CLayer* layer) {
+    return layer != nullptr && Layer_GetFromID(room, layer->id) == layer;
 }
 
 // The layer's elements front to back, up to the first deactivated instance.
 void DrawElements(const ViewRect& view, CLayer* layer) {
     for (CLayerElement *e = layer->elements.first, *prev = nullptr, *next = nullptr; e != nullptr;
-         e = NextAfterDraw(layer, e, prev, next)) {
+         e = Layer_NextAfterDraw(layer, e, prev, next)) {
         prev = e->prev;
         next = e->next;
         ReadAhead(e);
@@ -194,6 +182,25 @@ void DrawElements(const ViewRect& view, CLayer* layer) {
 }
 
 }  // namespace
+
+CLayerElement* Layer_NextAfterDraw(const CLayer* layer, const CLayerElement* e, CLayerElement* prev,
+                                   CLayerElement* next) {
+    const CLayerElement* before = prev != nullptr ? prev->next : layer->elements.first;
+    if (e->layer == layer && e->prev == prev && before == e) return e->next;
+    if (next != nullptr && next->layer == layer) return next;
+    if (prev != nullptr && prev->layer == layer) return prev->next;
+    return nullptr;
+}
+
+CLayer* Layer_NextLayerToWalk(CRoom* room, const CLayer* layer, CLayer* prev, CLayer* next) {
+    const RoomLayers* layers = Room_GetLayers(room);
+    if (layers == nullptr) return nullptr;
+    const CLayer* after = next != nullptr ? next->prev : layers->list.last;
+    if (layer->next == next && after == layer) return layer->prev;
+    if (IsRoomLayer(room, prev)) return prev;
+    if (IsRoomLayer(room, next)) return next->prev;
+    return nullptr;
+}
 
 LayerDrawContext& Layer_DrawContext() {
     static LayerDrawContext context;
@@ -321,7 +328,11 @@ void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const Layer
 
 void Layer_DrawAll(const ViewRect& view) {
     if (g_CurrentRoom == nullptr) return;
-    for (CLayer* layer = g_CurrentRoom->layers.list.last; layer != nullptr; layer = layer->prev) {
+    CRoom* room = g_CurrentRoom;
+    for (CLayer *layer = room->layers.list.last, *prev = nullptr, *next = nullptr; layer != nullptr;
+         layer = Layer_NextLayerToWalk(room, layer, prev, next)) {
+        prev = layer->prev;
+        next = layer->next;
         if (!layer->visible) continue;
         Draw_SetDepth(g_depthForced ? g_forcedDepth : float(layer->depth));
         if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", EVENT_TYPE_DRAW, 0);

@@ -22,6 +22,26 @@ void Layer_DrawAll(const ViewRect& view);
 // offset, or without a sprite the whole render target filled with blend and alpha.
 void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const LayerBackgroundData& background);
 
+// Where a walk over layer's elements goes on after running e, whose neighbours were prev and
+// next before the run. A run that left e in its place (the usual case) goes on with what
+// follows e now, so elements the run took off after it are not visited. But a Draw may take
+// e itself off (its instance moved to another layer, or to the front of this one): e's link
+// then leads into another layer or the pool's free list, and the rest of this layer would
+// be skipped. The walk then goes on with next when that is still on this layer, else with
+// what follows prev, else it ends. Records stay in their pools for the process, so reading
+// a taken one is safe; one freed has no layer.
+CLayerElement* Layer_NextAfterDraw(const CLayer* layer, const CLayerElement* e, CLayerElement* prev,
+                                   CLayerElement* next);
+
+// Where a walk over the room's layers (from the last, the deepest, to the first) goes on
+// after layer's turn, whose neighbours were prev (walked next) and next before it. A layer
+// still in its place goes on with the one before it now. But its turn may have destroyed it,
+// merged it into another or moved it to another depth: its links then lead nowhere or
+// elsewhere in the list, and the rest would be skipped or walked again. The walk then goes
+// on with prev when that is still a layer of the room, else with what precedes next, else it
+// ends. Records stay in their pools for the process, so reading a released one is safe.
+CLayer* Layer_NextLayerToWalk(CRoom* room, const CLayer* layer, CLayer* prev, CLayer* next);
+
 // An instance as a layer draws it, without the visibility checks: its Draw event when its
 // object has one, else its sprite at its position, scale, angle, blend and alpha.
 void Layer_DrawInstanceContent(CInstance* instance);

@@ -106,15 +106,22 @@ void PerformOnLayers(int32_t type, int32_t subtype, bool setDepth, Before&& befo
         EventLists_PerformPass(type, subtype);
         return;
     }
-    for (CLayer* layer = g_CurrentRoom->layers.list.last; layer != nullptr; layer = layer->prev) {
+    CRoom* room = g_CurrentRoom;
+    for (CLayer *layer = room->layers.list.last, *prev = nullptr, *next = nullptr; layer != nullptr;
+         layer = Layer_NextLayerToWalk(room, layer, prev, next)) {
+        prev = layer->prev;
+        next = layer->next;
         if (!layer->visible) continue;
         if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", type, subtype);
         if (layer->shader != -1) Layer_SetShader(layer->shader);
         Layer_RunScript(layer->id, &layer->beginScript, type, subtype);
         if (setDepth)
             Draw_SetDepth(Layer_IsDrawDepthForced() ? Layer_GetForcedDrawDepth() : float(layer->depth));
-        for (CLayerElement* e = layer->elements.first; e != nullptr && e->kind == LAYER_ELEMENT_INSTANCE;
-             e = e->next) {
+        // An event may take its own element or layer away: the walks go on as the draw's do.
+        for (CLayerElement *e = layer->elements.first, *ePrev = nullptr, *eNext = nullptr;
+             e != nullptr && e->kind == LAYER_ELEMENT_INSTANCE; e = Layer_NextAfterDraw(layer, e, ePrev, eNext)) {
+            ePrev = e->prev;
+            eNext = e->next;
             CInstance* instance = e->instance;
             if (instance == nullptr) continue;
             if ((instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0) break;
