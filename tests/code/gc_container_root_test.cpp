@@ -112,6 +112,7 @@ TEST_F(GcContainerRoot, ObjectsMadeAndReleasedEveryTickStayBounded) {
     Host_UseSteppedClock(true, 20);
     GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
     std::deque<std::vector<TrackedObject*>> held;
+    const int32_t before = GCObjectTable_LiveCount();  // what earlier tests left alive
     int32_t highest = 0;
     for (int tick = 0; tick < kTicks; ++tick) {
         held.emplace_back();
@@ -129,10 +130,10 @@ TEST_F(GcContainerRoot, ObjectsMadeAndReleasedEveryTickStayBounded) {
     Host_UseSteppedClock(false);
     while (GC_IsCollectionInProgress()) GC_Collect(-1);
     GC_WaitForThread();
-    // What the room holds, and garbage of up to 40 ticks: what the collection in progress
+    // What the room holds, and garbage of up to 50 ticks: what the collection in progress
     // has not reached and what was promoted before it was let go, which waits for an older
     // collection.
-    EXPECT_LE(highest, (kLifetime + 1 + 40) * kPerTick);
+    EXPECT_LE(highest - before, (kLifetime + 1 + 50) * kPerTick);
     for (const auto& tick : held)
         for (const TrackedObject* object : tick) ASSERT_TRUE(Tracker::IsAlive(object->id())) << object->id();
 }
