@@ -27,6 +27,7 @@
 #include "function/function_display.h"
 #include "function/function_registry.h"
 #include "game.h"
+#include "host/memory_pages.h"
 #include "loader/loader.h"
 #include "loader/loader_state.h"
 #include "object/event_lists.h"
@@ -75,8 +76,10 @@ inline void UseSandboxDataHome() {
 // The game's data file loaded as the runner loads it. The save area is saveDirectory when one
 // is given, else the game's folder inside the benchmark's own data folder (never the user's);
 // it is in place before any of the game's scripts runs. Small blocks come from the
-// allocator's pools, as the runner's start-up has them before it loads a game.
+// allocator's pools, and the C library keeps the memory freed for the next allocations
+// (large blocks from the heap), as the runner's start-up has them before it loads a game.
 inline bool LoadGame(const char* saveDirectory = nullptr) {
+    (void)Host_KeepFreedMemory();
     MemoryManager::Enable();
     std::ifstream in(GAME_DATA_FILE, std::ios::binary);
     std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});

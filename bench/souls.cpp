@@ -6,7 +6,8 @@
 // one that comes within 24 pixels goes back out to the ring, so all 200 stay homing. The
 // built-in motion and the start-of-step positions are applied between the timed parts, as the
 // frame applies them, and are not timed; the one-pixel wait for the device follows the timed
-// parts. Goal: the median timed region under 1 ms.
+// parts, and the frame ends, as the runner's tick does, with a step of the collector (not
+// timed; its median is printed beside). Goal: the median timed region under 1 ms.
 //
 // Beside it, in rounds that take turns, the floor: the same copies made, faded and drawn with
 // hand-made GL (trail_copies_floor.h), timed the same way, and a check frame per round whose
@@ -37,6 +38,7 @@
 #include "room/room_state.h"
 #include "run/room_flow.h"
 #include "run/step_events.h"
+#include "run/tick.h"
 #include "trail_floor_rounds.h"
 
 namespace {
@@ -123,6 +125,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 std::vector<CInstance*> g_trailed;  // the trails' instances, in the controller's order
+std::vector<double> g_collectSeconds;  // each game frame's collector step
 
 // One frame: the timed parts' seconds, those and the wait for the device, and the main
 // thread's CPU seconds over both; what the controller saw of the souls' moves goes to seen.
@@ -148,6 +151,12 @@ bench::FrameTimes Frame(int frame, std::vector<bench::TrailSource>* seen) {
     t.waited = t.timed + Seconds(start);
     t.cpu += bench::ThreadCpuSeconds() - cpu;
     VertexBuilder_EndFrame();
+    // The runner's tick ends with a step of the collector (Run_Tick): without it the copies
+    // destroyed are never freed and every frame's copies take fresh memory. Not timed (no
+    // part of the goal); its figure is printed beside.
+    const auto collect = std::chrono::steady_clock::now();
+    Run_TickCollect();
+    g_collectSeconds.push_back(Seconds(collect));
     return t;
 }
 
@@ -217,6 +226,9 @@ int main() {
     bench::PrintRounds(figures,
                        "the timed region is the souls' Steps, the controller's End Step and the copies' "
                        "Draws with the last draw; the one-pixel wait follows it");
+    std::printf("the collector's step at the end of each game frame (not timed): median %.1f us, slowest %.1f us\n",
+                bench::Median(g_collectSeconds) * 1e6,
+                *std::max_element(g_collectSeconds.begin(), g_collectSeconds.end()) * 1e6);
     std::printf("%zu souls; goal: the game's median timed region under 1000 us\n", g_souls.size());
     std::fflush(stdout);
     bench::StopGameInFolder(previous, dir);

@@ -160,6 +160,15 @@ void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     WriteBarrierSlow(*s, holder, stored);
 }
 
+void GC_RootHolderBarrier(QBObjectBase* holder, QBObjectBase* stored) {
+    GCState& s = GC_State();
+    if (!s.on || !s.inProgress || holder == nullptr || stored == nullptr) return;
+    // The holder may have been traced already in this collection: what it holds now must
+    // not be found dead.
+    if (MayBeCollected(s, stored) && (GCMark_IsMarked(holder) || !GC_InCollectedRange(s, holder)))
+        GC_MarkObject(stored, true);
+}
+
 // Appends to the holder stack when it is full (out of line: the common push stays a few
 // instructions, with no registers to save).
 [[gnu::noinline]] void HolderStack_Grow(QBObjectBase* object) {

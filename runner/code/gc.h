@@ -25,6 +25,12 @@ constexpr int64_t GC_DEFAULT_TARGET_FRAME_TIME = 100;
 // collector that is off are ignored.
 void GC_WriteBarrier(QBObjectBase* holder, QBObjectBase* stored);
 
+// The barrier of a store into a holder that every collection of a younger generation
+// traces as a root (the object container, a root proxy): only the incremental part
+// applies. A remembered-set entry is not needed, and one would outlive the reference: an
+// entry keeps its object alive through every young collection until an older one comes.
+void GC_RootHolderBarrier(QBObjectBase* holder, QBObjectBase* stored);
+
 // Pushes the object whose members are about to be written (the barrier's holder).
 void GCRoot_Push(QBObjectBase* object);
 // Pops n holders; popping more than were pushed leaves the stack empty.

@@ -10,6 +10,7 @@
 #include "code/gc_generation.h"
 #include "code/gc_state.h"
 #include "code/object.h"
+#include "code/object_container.h"
 #include "code/object_table.h"
 #include "code/ptr_hash_map.h"
 #include "platform/timing.h"
@@ -66,6 +67,14 @@ void StartCollection(GCState& s, int32_t g) {
         if (object->generation == g) s.ageFound = std::max(s.ageFound, s.counter - object->creationCounter);
         GC_MarkObject(object, true);
     });
+    // The object container holds every instance and every object kept for the run. It is
+    // traced as a root rather than leaving each object it takes in the remembered set: an
+    // entry there stays after the object leaves the container, and every destroyed
+    // instance was then a root of each young collection until an older one came, so a room
+    // that makes and destroys instances every frame piled up tens of thousands of them and
+    // each young collection marked them all again.
+    GCObjectContainer* container = GCContainer_Get();
+    if (container != nullptr && container->generation > g) GC_MarkObject(container, true);
 }
 
 // The root proxies, pushed with force and traced again even when an earlier step of this

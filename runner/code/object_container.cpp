@@ -64,7 +64,9 @@ void GCContainer_Add(QBObjectBase* object) {
     GCObjectContainer* container = s_container.load();
     if (container == nullptr || object == nullptr) return;
     container->map->Insert(object, object);
-    GC_WriteBarrier(container, object);
+    // The container is a root of every younger collection, so the object needs no entry in
+    // its generation's remembered set (one there would outlive the object's removal).
+    GC_RootHolderBarrier(container, object);
 }
 
 void GCContainer_KeepForRun(QBObjectBase* object) {

@@ -151,8 +151,10 @@ void Instance_Register(CInstance* instance) {
     Append(BucketOf(instance->id), node);
     ++map.count;
     instance->idMapNode = node;
-    // The map holds the instance without a managed holder: tell the collector.
-    GC_WriteBarrier(map.root, instance);
+    // The map holds the instance without a managed holder: tell the collector. Its proxy is
+    // a root of every collection, so the instance needs no remembered-set entry (one would
+    // keep it alive after it left the map).
+    GC_RootHolderBarrier(map.root, instance);
 }
 
 bool Instance_Unregister(CInstance* instance) {
