@@ -97,13 +97,16 @@ void RememberChildren(QBObjectBase* holder) {
 
 // The barrier's work once the quick tests in GC_WriteBarrier have not settled it. Out of
 // line: the quick tests then need no registers saved, and most stores end with them.
+// The barrier's incremental part: nothing marked (or outside the collected range) may come
+// to refer to an object still to be found. True when it queued stored.
+static bool MarkForTracedHolder(GCState& s, QBObjectBase* holder, QBObjectBase* stored) {
+    if (!MayBeCollected(s, stored) || (!GCMark_IsMarked(holder) && GC_InCollectedRange(s, holder))) return false;
+    GC_MarkObject(stored, true);
+    return true;
+}
+
 [[gnu::noinline]] static void WriteBarrierSlow(GCState& s, QBObjectBase* holder, QBObjectBase* stored) {
-    bool queued = false;
-    // Incremental part: nothing marked may come to refer to an object still to be found.
-    if (MayBeCollected(s, stored) && (GCMark_IsMarked(holder) || !GC_InCollectedRange(s, holder))) {
-        GC_MarkObject(stored, true);
-        queued = true;
-    }
+    const bool queued = MarkForTracedHolder(s, holder, stored);
     // Generational part: an older holder makes stored a root of its generation's collections.
     const int32_t storedGeneration = BarrierGeneration(s, stored);
     const int32_t holderGeneration = BarrierGeneration(s, holder);
@@ -128,8 +131,7 @@ static GCGeneration* s_barrierRecords = nullptr;
 
 // WriteBarrierSlow between collections, for generations already clamped with stored's
 // below holder's: nothing is marking, nothing is to be promoted and no set is to shift,
-// so only the generational part applies, on the records directly. Every object made is
-// stored in the object container, an old holder, which comes here.
+// so only the generational part applies, on the records directly.
 [[gnu::noinline]] static void WriteBarrierIdle(QBObjectBase* holder, QBObjectBase* stored,
                                                int32_t storedGeneration, int32_t holderGeneration) {
     GCGeneration* records = s_barrierRecords;
@@ -165,8 +167,7 @@ void GC_RootHolderBarrier(QBObjectBase* holder, QBObjectBase* stored) {
     if (!s.on || !s.inProgress || holder == nullptr || stored == nullptr) return;
     // The holder may have been traced already in this collection: what it holds now must
     // not be found dead.
-    if (MayBeCollected(s, stored) && (GCMark_IsMarked(holder) || !GC_InCollectedRange(s, holder)))
-        GC_MarkObject(stored, true);
+    MarkForTracedHolder(s, holder, stored);
 }
 
 // Appends to the holder stack when it is full (out of line: the common push stays a few
