@@ -109,6 +109,8 @@ TEST_F(GcContainerRoot, AnObjectItTakesAfterItWasTracedIsKept) {
 // young collection kept all of them, and the count rose to four times what the room held.
 TEST_F(GcContainerRoot, ObjectsMadeAndReleasedEveryTickStayBounded) {
     constexpr int kTicks = 300, kPerTick = 100, kLifetime = 20;
+    // Freeing on this thread makes the collections, and so the count, the same every run.
+    GC_SetThreadedFreeingWanted(false);
     Host_UseSteppedClock(true, 20);
     GC_SetTargetFrameTime(GC_DEFAULT_TARGET_FRAME_TIME);
     std::deque<std::vector<TrackedObject*>> held;
@@ -130,10 +132,12 @@ TEST_F(GcContainerRoot, ObjectsMadeAndReleasedEveryTickStayBounded) {
     Host_UseSteppedClock(false);
     while (GC_IsCollectionInProgress()) GC_Collect(-1);
     GC_WaitForThread();
-    // What the room holds, and garbage of up to 50 ticks: what the collection in progress
+    // What the room holds, and garbage of up to 70 ticks: what the collection in progress
     // has not reached and what was promoted before it was let go, which waits for an older
-    // collection.
-    EXPECT_LE(highest - before, (kLifetime + 1 + 50) * kPerTick);
+    // collection. How soon the older collections come depends on what earlier tests left in
+    // the older generations: from 40 to 57 ticks' worth here, against 88 to 121 when
+    // released objects stayed remembered.
+    EXPECT_LE(highest - before, (kLifetime + 1 + 70) * kPerTick);
     for (const auto& tick : held)
         for (const TrackedObject* object : tick) ASSERT_TRUE(Tracker::IsAlive(object->id())) << object->id();
 }
