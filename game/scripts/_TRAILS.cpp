@@ -38,8 +38,8 @@ namespace {
 // What a copy takes besides its colours and opacities, in the order it takes them: the
 // record's decay and blend, then the instance's frame and how it is turned and scaled. The
 // spawn runs for every moving trail every step, together with the instance creation it
-// calls: copying through these lists keeps its code a fraction of what one write after
-// another inlines, so that the whole path stays in the instruction cache.
+// calls, and that path is larger than the instruction cache: one out-of-line loop over
+// these lists takes less of it than the seven copies of a read and a write inlined.
 const SlotRef* const kFromRecord[] = {&mv::decay, &mv::blend};
 const SlotRef* const kFromInstance[] = {&mv::sprite_index, &mv::image_index, &mv::image_xscale, &mv::image_yscale,
                                         &mv::image_angle};
