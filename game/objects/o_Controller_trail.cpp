@@ -4,6 +4,7 @@
 // instance's trail -1 and drops those marks every 600 steps. Room End empties the list, so
 // no trail outlives the room it was added in.
 #include <cmath>
+#include <cstdint>
 
 #include "qvl.h"
 
@@ -28,6 +29,16 @@ double UsableInterval(const RValue& interval) {
         return 0;
     const double steps = std::round(Value_AsReal(&interval));
     return std::isfinite(steps) && steps >= 1 ? steps : 0;
+}
+
+// Whether step is a multiple of every (a usable interval, so whole and at least 1): in
+// whole numbers when both are whole and exact, which gives fmod's answer without its cost
+// (the End Step asks once per trail per step).
+bool FallsDue(double step, double every) {
+    constexpr double kExact = 9007199254740992.0;  // 2^53: every whole double below is exact
+    if (step >= 0 && step < kExact && every < kExact && step == std::floor(step))
+        return static_cast<int64_t>(step) % static_cast<int64_t>(every) == 0;
+    return std::fmod(step, every) == 0;
 }
 
 // trails_list without its -1 marks, in the same order.
@@ -80,7 +91,7 @@ RValue* qvl_Object_o_Controller_trail_Step_2(QVL_PARAMS) {
             continue;
         }
         const double every = UsableInterval(*Member_Get(trail, mv::interval, interval));
-        if (every == 0 || std::fmod(step, every) != 0) continue;
+        if (every == 0 || !FallsDue(step, every)) continue;
         Member_Get(trail, mv::spawn, spawn);
         CallValue(f, spawn, nullptr);
     }

@@ -1,6 +1,8 @@
 // Script asset _TRAILS: trails of fading copies of a moving instance's sprite frame: the
 // trail record `Trail` with its `spawn` method, and `trail_add`, which registers one trail
 // per instance with the single trail controller (whose End Step calls `spawn`).
+#include <span>
+
 #include "game_assets.h"
 #include "qvl.h"
 
@@ -30,6 +32,25 @@ RValue* qvl_Script_Trail(QVL_PARAMS) {
     Member_Set(f.self, mv::spawn, spawn);
     return result;
 }
+
+namespace {
+
+// What a copy takes besides its colours and opacities, in the order it takes them: the
+// record's decay and blend, then the instance's frame and how it is turned and scaled. The
+// spawn runs for every moving trail every step, together with the instance creation it
+// calls, and that path is larger than the instruction cache: one out-of-line loop over
+// these lists takes less of it than the seven copies of a read and a write inlined.
+const SlotRef* const kFromRecord[] = {&mv::decay, &mv::blend};
+const SlotRef* const kFromInstance[] = {&mv::sprite_index, &mv::image_index, &mv::image_xscale, &mv::image_yscale,
+                                        &mv::image_angle};
+
+// to.var := from.var for each var in order. Out of line, so the lists stay loops.
+[[gnu::noinline]] void CopyMembers(QBObjectBase* to, QBObjectBase* from, std::span<const SlotRef* const> vars) {
+    Local v;
+    for (const SlotRef* var : vars) Member_Set(to, *var, *Member_Get(from, *var, v));
+}
+
+}  // namespace
 
 // Trail.spawn(): one fading copy of the instance's current frame just behind it, or nothing
 // when the instance has not moved this step. Self is the record.
@@ -63,13 +84,8 @@ RValue* qvl_Script_Trail_spawn(QVL_PARAMS) {
     Builtin(f, bi::min, &lower.v, v, a0);
     Member_Set(copy, mv::alpha_init, lower);
     Member_Set(copy, mv::alpha_end, a1);
-    Member_Set(copy, mv::decay, *Member_Get(f.self, mv::decay, v));
-    Member_Set(copy, mv::blend, *Member_Get(f.self, mv::blend, v));
-    Member_Set(copy, mv::sprite_index, *Member_Get(inst, mv::sprite_index, v));
-    Member_Set(copy, mv::image_index, *Member_Get(inst, mv::image_index, v));
-    Member_Set(copy, mv::image_xscale, *Member_Get(inst, mv::image_xscale, v));
-    Member_Set(copy, mv::image_yscale, *Member_Get(inst, mv::image_yscale, v));
-    Member_Set(copy, mv::image_angle, *Member_Get(inst, mv::image_angle, v));
+    CopyMembers(copy, f.self, kFromRecord);
+    CopyMembers(copy, inst, kFromInstance);
     Member_Set(copy, mv::image_alpha, a0);
     Member_Set(copy, mv::image_blend, c0);
     return result;

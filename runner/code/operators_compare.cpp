@@ -246,7 +246,11 @@ static RValue Literal_Int64(int64_t i) {
 bool Value_EqualsGeneral(const RValue* left, const RValue* right) {
     return Compare(left, right, false) == 0;
 }
+// A whole-number value (an int64) against a literal, the commonest test of a state
+// variable, takes the comparison's own int64-with-real case directly instead of working
+// through the general order of kinds to it.
 bool Value_EqualsInt(const RValue* left, int32_t right) {
+    if (Value_Kind(left) == VALUE_INT64) return OrderWithin(static_cast<double>(left->i64) - right, MathEpsilon) == 0;
     const RValue literal = Literal_Number(right);
     return Value_Equals(left, &literal);
 }
@@ -259,6 +263,7 @@ bool Value_NotEqualsGeneral(const RValue* left, const RValue* right) {
     return Compare(left, right, false) != 0;
 }
 bool Value_NotEqualsInt(const RValue* left, int32_t right) {
+    if (Value_Kind(left) == VALUE_INT64) return OrderWithin(static_cast<double>(left->i64) - right, MathEpsilon) != 0;
     const RValue literal = Literal_Number(right);
     return Value_NotEquals(left, &literal);
 }

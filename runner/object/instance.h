@@ -299,6 +299,8 @@ public:
     InstanceIdMapNode* idMapNode = nullptr;  // its node in the instance-id map, null when not in it
     int32_t collisionPassStamp = -1;         // the collision phase's last visit
     int32_t treeProxy = -1;                  // its collision-tree entry, -1 when none
+    // The depth-change list's filling it was last queued in (run/pending_lists.h); 0: never.
+    int64_t depthChangeFilling = 0;
 
     // Instances live in the instance slab (object/instance_slab.h), packed in creation
     // order, not in the general pools.

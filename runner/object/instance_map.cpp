@@ -128,12 +128,40 @@ InstanceNode* NextToTake(uint32_t& chain) {
     return nullptr;
 }
 
-// Takes the node out of the map and frees it; its instance.
+// Nodes taken out of the map wait here for the next registrations (the map, like every
+// use of it, belongs to the main thread), up to a bound: a room that makes and removes
+// hundreds of short-lived instances a frame then allocates and frees no node for them.
+constexpr uint32_t kMaxSpareNodes = 4096;
+InstanceNode* g_spareNodes = nullptr;  // linked through next
+uint32_t g_spareCount = 0;
+
+InstanceNode* TakeNode() {
+    InstanceNode* node = g_spareNodes;
+    if (node == nullptr) return new InstanceNode();
+    g_spareNodes = node->next;
+    --g_spareCount;
+    node->next = nullptr;
+    return node;
+}
+
+void GiveBackNode(InstanceNode* node) {
+    if (g_spareCount >= kMaxSpareNodes) {
+        std::unique_ptr<InstanceNode> freed(node);
+        return;
+    }
+    node->previous = nullptr;
+    node->instance = nullptr;
+    node->next = g_spareNodes;
+    g_spareNodes = node;
+    ++g_spareCount;
+}
+
+// Takes the node out of the map and gives it back; its instance.
 CInstance* TakeOut(InstanceNode* node) {
     Unlink(BucketOf(node->key), node);
     CInstance* instance = node->instance;
     instance->idMapNode = nullptr;
-    std::unique_ptr<InstanceNode> freed(node);
+    GiveBackNode(node);
     return instance;
 }
 
@@ -144,7 +172,7 @@ void Instance_Register(CInstance* instance) {
     EnsureRoot();
     InstanceMap& map = Map();
     if (static_cast<uint32_t>(map.count) >= map.bucketCount) Grow();
-    auto* node = new InstanceNode();
+    InstanceNode* node = TakeNode();
     node->key = instance->id;
     node->serial = map.entered++;
     node->instance = instance;
@@ -164,7 +192,7 @@ bool Instance_Unregister(CInstance* instance) {
     if (node == nullptr) return false;
     instance->idMapNode = nullptr;
     Unlink(BucketOf(node->key), node);
-    std::unique_ptr<InstanceNode> freed(node);
+    GiveBackNode(node);
     return true;
 }
 

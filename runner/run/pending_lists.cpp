@@ -12,7 +12,7 @@
 
 PendingInstanceList ActivationChangeList;
 PendingInstanceList PendingObjectChangeList;
-PendingInstanceList DepthChangeList;
+PendingInstanceList DepthChangeList(&CInstance::depthChangeFilling);
 std::vector<int32_t> ParticleSystemMoveList;
 
 bool CachedActiveListStale = true;
@@ -26,7 +26,12 @@ CInstance* PendingInstanceList::At(int32_t i) const {
     return entries_[static_cast<size_t>(i)];
 }
 
+bool PendingInstanceList::MayHold(const CInstance* instance) const {
+    return mark_ == nullptr || instance == nullptr || instance->*mark_ == filling_;
+}
+
 int32_t PendingInstanceList::IndexOf(const CInstance* instance) const {
+    if (!MayHold(instance)) return -1;
     const auto it = std::find(entries_.begin(), entries_.end(), instance);
     return it == entries_.end() ? -1 : static_cast<int32_t>(it - entries_.begin());
 }
@@ -36,10 +41,15 @@ bool PendingInstanceList::Contains(const CInstance* instance) const {
 }
 
 void PendingInstanceList::Add(CInstance* instance) {
-    if (instance != nullptr) entries_.push_back(instance);
+    if (instance == nullptr) return;
+    entries_.push_back(instance);
+    if (mark_ != nullptr) instance->*mark_ = filling_;
 }
 
+// The mark stays after a removal: the instance may be listed twice (Add takes duplicates),
+// and a mark that outlives its entry costs only the search it would have cost anyway.
 bool PendingInstanceList::Remove(const CInstance* instance) {
+    if (!MayHold(instance)) return false;
     const auto it = std::find(entries_.begin(), entries_.end(), instance);
     if (it == entries_.end()) return false;
     entries_.erase(it);

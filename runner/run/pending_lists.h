@@ -13,9 +13,14 @@
 class CInstance;
 
 // A growable array of instances with a count, in the order they were added.
+//
+// A list made with a mark field keeps in that field of every instance it takes the number
+// of its current filling (which Clear ends): an instance whose field holds another number
+// is not in the list, so asking for it or taking it out costs no search. Removing the
+// destroyed instances of a room asks the depth-change list about every one of them.
 class PendingInstanceList {
 public:
-    PendingInstanceList() { entries_.reserve(32); }
+    explicit PendingInstanceList(int64_t CInstance::*mark = nullptr) : mark_(mark) { entries_.reserve(32); }
 
     int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
     // The entry at i (0 to Count() - 1), null outside.
@@ -28,10 +33,20 @@ public:
     // Takes the first entry holding instance out, keeping the others' order; false when
     // none held it.
     bool Remove(const CInstance* instance);
-    void Clear() { entries_.clear(); }
+    void Clear() {
+        entries_.clear();
+        ++filling_;
+    }
 
 private:
+    // False only when the instance is certainly not in the list (its mark names another
+    // filling); true for every instance of a list without marks.
+    bool MayHold(const CInstance* instance) const;
+
     std::vector<CInstance*> entries_;
+    int64_t CInstance::*mark_ = nullptr;
+    // Starts above the mark a new instance holds, so no instance is taken for listed.
+    int64_t filling_ = 1;
 };
 
 // The index of instance in the list, appending it first when the list does not hold it

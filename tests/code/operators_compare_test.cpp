@@ -254,6 +254,36 @@ TEST_F(CompareTest, LiteralFormsCompareAgainstNumbersOrInt64) {
     Value_Destroy(&fraction);
 }
 
+// The int literal forms take an int64 on the left straight to its case: they must answer as
+// the general comparison with the literal as a real does, for every magnitude (past 2^53 the
+// int64 reads as a rounded real) and tolerance.
+TEST_F(CompareTest, Int64AgainstIntLiteralsAnswersAsTheGeneralComparison) {
+    const double saved = MathEpsilon;
+    const int64_t lefts[] = {0, 4, -4, 5, (int64_t{1} << 53) + 1, INT64_MAX, INT64_MIN, 2147483647};
+    const int32_t rights[] = {0, 4, -4, 2147483647, -2147483647 - 1};
+    for (double epsilon : {0.0, 0.00001, 1.5}) {
+        MathEpsilon = epsilon;
+        for (int64_t a : lefts) {
+            for (int32_t b : rights) {
+                RValue l{}, r{};
+                Value_InitInt64(&l, a);
+                Value_InitReal(&r, b);
+                EXPECT_EQ(Value_EqualsInt(&l, b), Value_EqualsGeneral(&l, &r)) << a << " == " << b << " eps " << epsilon;
+                EXPECT_EQ(Value_NotEqualsInt(&l, b), Value_NotEqualsGeneral(&l, &r))
+                    << a << " != " << b << " eps " << epsilon;
+            }
+        }
+    }
+    MathEpsilon = saved;
+    RValue five{};
+    Value_InitInt64(&five, 5);
+    MathEpsilon = 1.5;
+    EXPECT_TRUE(Value_EqualsInt(&five, 4)) << "within the tolerance";
+    MathEpsilon = saved;
+    EXPECT_FALSE(Value_EqualsInt(&five, 4));
+    EXPECT_TRUE(Value_NotEqualsInt(&five, 4));
+}
+
 // ---- Texts read as values ------------------------------------------------------------------
 
 TEST(VMStringConvert, ReadsTextsAndReportsFailures) {

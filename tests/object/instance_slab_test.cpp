@@ -93,11 +93,14 @@ TEST(SlotSlabTest, TheLowestFreedSlotIsReusedFirstAndComesBackCleared) {
     for (size_t i : freed) ASSERT_TRUE(slab.Free(slots[i]));
     EXPECT_EQ(slab.UsedSlots(), SlotSlab::kDefaultSlotsPerChunk + 7);
 
-    // The lowest chunk first, lowest slot first, then the next chunk, then past the end.
+    // The lowest chunk with room first, lowest slot first, then the next chunk. Which chunk
+    // lies lower is the system's choice: when the first does, its two freed slots come first,
+    // then the second chunk's; when the second does, its freed slot and then its room never
+    // used come before anything of the first.
     const bool lowFirst = Address(slots[0]) < Address(slots[SlotSlab::kDefaultSlotsPerChunk]);
-    const size_t expected[] = {lowFirst ? 5 : kSecond + 4, lowFirst ? size_t{70} : size_t{5},
-                               lowFirst ? kSecond + 4 : 70};
-    for (size_t i = 0; i < 3; ++i) {
+    std::vector<size_t> expected = {kSecond + 4};
+    if (lowFirst) expected = {5, 70, kSecond + 4};
+    for (size_t i = 0; i < expected.size(); ++i) {
         void* again = slab.Alloc();
         EXPECT_EQ(again, slots[expected[i]]) << "reuse " << i;
         const auto* bytes = static_cast<const unsigned char*>(again);

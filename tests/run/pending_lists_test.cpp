@@ -120,6 +120,73 @@ TEST_F(PendingListsTest, ActivationChangesMoveInstancesBetweenTheRoomsLists) {
     EXPECT_EQ(ActivationChangeList.Count(), 0);
 }
 
+// A list that marks its instances answers every query as a plain list would, through
+// duplicates, removals, re-additions and fillings ended by Clear: a random run of operations
+// on both, with the answers and contents compared after each one. (A mark that said "not
+// listed" of a listed instance would leave it behind when it is freed.)
+TEST_F(PendingListsTest, AMarkingListAnswersAsAPlainListDoes) {
+    std::vector<CInstance*> pool;
+    for (int i = 0; i < 6; ++i) pool.push_back(Make());
+    PendingInstanceList marked(&CInstance::depthChangeFilling);
+    PendingInstanceList plain;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        CInstance* inst = pool[next(static_cast<uint32_t>(pool.size()))];
+        switch (next(10)) {
+            case 0:
+                marked.Clear();
+                plain.Clear();
+                break;
+            case 1:
+            case 2:
+                marked.Add(inst);
+                plain.Add(inst);
+                break;
+            case 3:
+            case 4:
+                ASSERT_EQ(PtrList_AddUnique(&marked, inst), PtrList_AddUnique(&plain, inst)) << "step " << step;
+                break;
+            default:
+                ASSERT_EQ(marked.Remove(inst), plain.Remove(inst)) << "step " << step;
+                break;
+        }
+        ASSERT_EQ(marked.Count(), plain.Count()) << "step " << step;
+        for (int32_t i = 0; i < plain.Count(); ++i) ASSERT_EQ(marked.At(i), plain.At(i)) << "step " << step;
+        for (CInstance* each : pool) {
+            ASSERT_EQ(marked.IndexOf(each), plain.IndexOf(each)) << "step " << step;
+            ASSERT_EQ(marked.Contains(each), plain.Contains(each)) << "step " << step;
+        }
+    }
+}
+
+// The depth-change list marks what it takes: an instance queued by a depth change, processed
+// and queued again, or freed while queued, is found each time it is listed.
+TEST_F(PendingListsTest, TheDepthChangeListFindsWhatItHoldsAcrossItsFillings) {
+    CInstance* a = Make();
+    CInstance* b = Make();
+    a->SetDepth(5);
+    a->SetDepth(6);
+    EXPECT_EQ(DepthChangeList.Count(), 1) << "queued once";
+    EXPECT_FALSE(DepthChangeList.Contains(b));
+    UpdateActiveLists();  // processed: the filling ends
+    EXPECT_EQ(DepthChangeList.Count(), 0);
+    EXPECT_FALSE(DepthChangeList.Contains(a));
+    a->SetDepth(7);
+    b->SetDepth(7);
+    EXPECT_EQ(DepthChangeList.IndexOf(a), 0);
+    EXPECT_EQ(DepthChangeList.IndexOf(b), 1);
+    Run_ForgetInstance(a);
+    EXPECT_EQ(DepthChangeList.Count(), 1);
+    EXPECT_EQ(DepthChangeList.At(0), b);
+    EXPECT_FALSE(DepthChangeList.Remove(a));
+    EXPECT_TRUE(DepthChangeList.Remove(b));
+    EXPECT_EQ(DepthChangeList.Count(), 0);
+}
+
 // What the later stages see when they run.
 struct Seen {
     bool activationDoneBeforeParticles = false;
