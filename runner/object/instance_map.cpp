@@ -131,7 +131,7 @@ InstanceNode* NextToTake(uint32_t& chain) {
 // Nodes taken out of the map wait here for the next registrations (the map, like every
 // use of it, belongs to the main thread), up to a bound: a room that makes and removes
 // hundreds of short-lived instances a frame then allocates and frees no node for them.
-constexpr uint32_t kMaxSpareNodes = 4096;
+constexpr uint32_t kMaxSpareMapNodes = 4096;
 InstanceNode* g_spareNodes = nullptr;  // linked through next
 uint32_t g_spareCount = 0;
 
@@ -145,7 +145,7 @@ InstanceNode* TakeNode() {
 }
 
 void GiveBackNode(InstanceNode* node) {
-    if (g_spareCount >= kMaxSpareNodes) {
+    if (g_spareCount >= kMaxSpareMapNodes) {
         std::unique_ptr<InstanceNode> freed(node);
         return;
     }
