@@ -70,7 +70,10 @@ typename RTREE_QUAL::Node* RTREE_QUAL::AllocNode(int32_t level) {
         freeList_ = node->branch[0].child;
     } else {
         if (blockUsed_ == kBlockNodes) {
-            blocks_.push_back(std::make_unique<Node[]>(kBlockNodes));
+            // Left unwritten: a node's entries are written before they are read (as in a
+            // reused node), so a block takes memory only for the nodes handed out, not its
+            // whole 200 KB for the few nodes of a small room.
+            blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kBlockNodes));
             blockUsed_ = 0;
         }
         node = &blocks_.back()[blockUsed_++];

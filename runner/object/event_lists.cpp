@@ -1,5 +1,6 @@
 #include "object/event_lists.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,12 +22,6 @@ struct EventObjectList {
 };
 
 using ListsOfType = std::vector<EventObjectList>;
-
-// The lists, made on first use: [type][subtype].
-std::vector<ListsOfType>& Lists() {
-    static std::vector<ListsOfType> lists(EVENT_LIST_TYPES, ListsOfType(EVENT_LIST_SUBTYPES));
-    return lists;
-}
 
 bool InSlots(int32_t type, int32_t subtype) {
     return type >= 0 && type < EVENT_LIST_TYPES && subtype >= 0 && subtype < EVENT_LIST_SUBTYPES;
@@ -60,6 +55,27 @@ int32_t LastBuiltSubtype(int32_t type) {
     }
 }
 
+// The lists, made on first use: [type][subtype], each type holding its built subtypes
+// alone. A slot above them would only ever hold an empty list: the few hundred lists that
+// can fill stand in for the 3,840 slots (90 KB of empty lists made at start-up).
+std::vector<ListsOfType>& Lists() {
+    static std::vector<ListsOfType> lists = [] {
+        std::vector<ListsOfType> made(EVENT_LIST_TYPES);
+        for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type)
+            made[type].resize(static_cast<size_t>(std::max(LastBuiltSubtype(type) + 1, 0)));
+        return made;
+    }();
+    return lists;
+}
+
+// The list of a slot, or null for a slot without one (outside the slots, or above its
+// type's built subtypes: an empty list).
+const EventObjectList* ListAt(int32_t type, int32_t subtype) {
+    if (!InSlots(type, subtype)) return nullptr;
+    const ListsOfType& lists = Lists()[type];
+    return static_cast<size_t>(subtype) < lists.size() ? &lists[subtype] : nullptr;
+}
+
 }  // namespace
 
 uint64_t EventListsGeneration = 0;
@@ -67,7 +83,6 @@ uint64_t EventListsGeneration = 0;
 void Object_BuildEventLists() {
     ++EventListsGeneration;
     for (int32_t type = 0; type < EVENT_LIST_TYPES; ++type) {
-        if (LastBuiltSubtype(type) == -2) continue;
         for (EventObjectList& list : Lists()[type]) list.entries.clear();
     }
     // Objects in ascending index order, so each list comes out sorted.
@@ -92,16 +107,18 @@ void EventLists_Free() {
 }
 
 int32_t EventLists_Count(int32_t type, int32_t subtype) {
-    return InSlots(type, subtype) ? static_cast<int32_t>(Lists()[type][subtype].entries.size()) : 0;
+    const EventObjectList* list = ListAt(type, subtype);
+    return list != nullptr ? static_cast<int32_t>(list->entries.size()) : 0;
 }
 
 int32_t EventLists_At(int32_t type, int32_t subtype, int32_t i) {
-    if (!InSlots(type, subtype) || i < 0 || i >= EventLists_Count(type, subtype)) return -1;
-    return Lists()[type][subtype].entries[static_cast<size_t>(i)];
+    if (i < 0 || i >= EventLists_Count(type, subtype)) return -1;
+    return ListAt(type, subtype)->entries[static_cast<size_t>(i)];
 }
 
 int32_t EventLists_Capacity(int32_t type, int32_t subtype) {
-    return InSlots(type, subtype) ? static_cast<int32_t>(Lists()[type][subtype].entries.capacity()) : 0;
+    const EventObjectList* list = ListAt(type, subtype);
+    return list != nullptr ? static_cast<int32_t>(list->entries.capacity()) : 0;
 }
 
 namespace {

@@ -41,6 +41,8 @@ struct JobWorker : MemoryManaged {
     int32_t index = 0;
     std::atomic<int32_t> state{JobWorkerState_New};
     std::atomic<int64_t> currentJob{-1};
+    // Set once the pool has started this worker's thread (until the pool shuts down).
+    std::atomic<bool> hasThread{false};
     Mutex mutex;  // "JobWorker": guards the ring
     // An idle worker sleeps here until a job is queued or it is asked to stop.
     std::mutex wakeMutex;
@@ -78,10 +80,20 @@ public:
     void Init();
     // Makes workerCount workers (at least 1; threads not started).
     void Init(int32_t workerCount);
-    // Starts every worker's thread.
+    // Lets the workers run. A worker's thread starts with its first job, not here: a game
+    // that queues no work at start-up (or keeps it to a few workers) pays no stack, signal
+    // stack or allocator arena for the idle rest. Workers already holding jobs (queued
+    // before Start) get their threads now.
     void Start();
-    // Queues a job on the least busy of up to 8 probed workers; the job id, or -1.
+    // Queues a job on the least busy of up to 8 probed workers; the job id, or -1. Once
+    // the pool is started, a job is queued only on a worker whose thread runs (started here
+    // when it has none), so an accepted job always runs; -1 when that thread cannot start.
+    // Before Start, jobs wait in their queues.
     int64_t Submit(JobFunction function, int64_t value, void* data);
+    // True between Start and Shutdown (with at least one worker): submitted jobs run.
+    bool Running() const { return started_.load(std::memory_order_acquire) && count_ > 0; }
+    // Worker threads started so far (none before the first job after Start).
+    int32_t ThreadsStarted() const { return threadsStarted_.load(std::memory_order_acquire); }
     // The frame loop's wait budget (microseconds) less the time taken here while the
     // first worker has queued jobs; never below 0.
     int64_t AdjustWait(int64_t budget);
@@ -96,8 +108,15 @@ public:
     void SetRandomSource(int (*random)()) { random_ = random; }
 
 private:
+    // Starts the worker's thread unless it has one or the pool is not started; false when
+    // it has none afterwards.
+    bool StartThread(JobWorker* worker);
+
     std::unique_ptr<std::unique_ptr<JobWorker>[]> workers_;
     int32_t count_ = 0;
+    std::mutex startLock_;  // held while a thread is started, and while Shutdown stops the pool
+    std::atomic<bool> started_{false};
+    std::atomic<int32_t> threadsStarted_{0};
     int (*random_)() = nullptr;
 };
 

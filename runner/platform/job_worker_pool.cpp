@@ -41,20 +41,30 @@ void JobWorkerPool::Init(int32_t workerCount) {
 }
 
 void JobWorkerPool::Start() {
-    for (int32_t i = 0; i < count_; ++i) {
-        JobWorker* worker = workers_[i].get();
-        if (worker->thread.handle != nullptr) continue;
-        // A worker whose thread cannot start keeps its queue; jobs sent to it wait for
-        // a later Start and are released at shutdown.
-        if (!Thread_Start(&worker->thread, JobWorker_ThreadMain, worker, "Job Worker Thread",
-                          ThreadPriority_Normal))
-            DebugConsole_Printf("Job worker %d could not start (error %d)\n", i,
-                                static_cast<int>(worker->thread.lastError));
+    started_.store(true, std::memory_order_release);
+    // A worker whose thread cannot start keeps the jobs queued before now; they wait for a
+    // later Start and are released at shutdown.
+    for (int32_t i = 0; i < count_; ++i)
+        if (workers_[i]->queued.load() > 0) StartThread(workers_[i].get());
+}
+
+bool JobWorkerPool::StartThread(JobWorker* worker) {
+    if (worker->hasThread.load(std::memory_order_acquire)) return true;
+    std::lock_guard<std::mutex> hold(startLock_);
+    if (worker->hasThread.load(std::memory_order_relaxed)) return true;
+    if (!started_.load(std::memory_order_relaxed)) return false;
+    if (!Thread_Start(&worker->thread, JobWorker_ThreadMain, worker, "Job Worker Thread", ThreadPriority_Normal)) {
+        DebugConsole_Printf("Job worker %d could not start (error %d)\n", worker->index,
+                            static_cast<int>(worker->thread.lastError));
+        return false;
     }
+    worker->hasThread.store(true, std::memory_order_release);
+    threadsStarted_.fetch_add(1, std::memory_order_acq_rel);
+    return true;
 }
 
 int64_t JobWorkerPool::Submit(JobFunction function, int64_t value, void* data) {
-    if (count_ == 0) return -1;
+    if (count_ == 0 || function == nullptr) return -1;
     const int32_t probes = std::min(count_, kMaxProbes);
     JobWorker* chosen = nullptr;
     int32_t fewest = 0;
@@ -71,6 +81,8 @@ int64_t JobWorkerPool::Submit(JobFunction function, int64_t value, void* data) {
             fewest = queued;
         }
     }
+    // Started before the job is queued, so a job is never left on a worker without a thread.
+    if (started_.load(std::memory_order_acquire) && !StartThread(chosen)) return -1;
     return chosen->Enqueue(function, value, data);
 }
 
@@ -85,6 +97,11 @@ int64_t JobWorkerPool::AdjustWait(int64_t budget) {
 
 void JobWorkerPool::Shutdown() {
     if (count_ == 0) return;
+    {
+        // No thread starts from here on; one being started is joined below.
+        std::lock_guard<std::mutex> hold(startLock_);
+        started_.store(false, std::memory_order_release);
+    }
     // Ask every worker first, then join them, so they wind down together.
     for (int32_t i = 0; i < count_; ++i) {
         JobWorker* worker = workers_[i].get();
@@ -100,4 +117,5 @@ void JobWorkerPool::Shutdown() {
     }
     workers_.reset();
     count_ = 0;
+    threadsStarted_.store(0, std::memory_order_release);
 }

@@ -3,10 +3,22 @@
 #include <cstdlib>
 #include <new>
 
+#include "host/memory_pages.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The leak checker reads no mapped pages of their own: a leaf is named to it as a place
+// that holds pointers, or the block records it alone points to would count as leaked.
+#define INDEX_LEAF_MAPPED(leaf, bytes) __lsan_register_root_region(leaf, bytes)
+#else
+#define INDEX_LEAF_MAPPED(leaf, bytes) ((void)(leaf), (void)(bytes))
+#endif
+
 using namespace pool_index_map;
 
-// Leaves come zeroed from calloc (the system hands out untouched pages lazily, so a
-// leaf costs only the pages its blocks touch).
+// Leaves are fresh zero pages from the system, so a leaf (2 MiB of slots) costs only the
+// pages its blocks' slots fall in. From the C library's heap, which keeps large blocks
+// too, a leaf would be zeroed wherever it reused freed memory.
 constinit std::atomic<uintptr_t*> pool_index_map::g_Root[kRootSlots] = {};
 
 static constinit std::atomic<size_t> g_Count{0};
@@ -24,7 +36,12 @@ static uintptr_t* LeafFor(uintptr_t address) {
     std::atomic<uintptr_t*>& root = g_Root[RootSlot(address)];
     uintptr_t* leaf = root.load(std::memory_order_acquire);
     if (leaf != nullptr) return leaf;
-    leaf = static_cast<uintptr_t*>(std::calloc(kLeafSlots, sizeof(uintptr_t)));
+    constexpr size_t kLeafBytes = kLeafSlots * sizeof(uintptr_t);
+    leaf = static_cast<uintptr_t*>(Host_MapZeroedPages(kLeafBytes));
+    if (leaf != nullptr)
+        INDEX_LEAF_MAPPED(leaf, kLeafBytes);
+    else
+        leaf = static_cast<uintptr_t*>(std::calloc(kLeafSlots, sizeof(uintptr_t)));
     if (leaf != nullptr) root.store(leaf, std::memory_order_release);
     return leaf;
 }

@@ -53,12 +53,10 @@ void RunDecode(void* data) {
     decode.done.store(true, std::memory_order_release);
 }
 
-// A job queued on a worker whose thread never started would never run.
+// A job queued before the pool started would wait there; once it has started, a job it
+// accepts runs (the pool refuses one whose worker thread cannot start).
 bool WorkersStarted() {
-    const int32_t count = g_JobWorkerPool.WorkerCount();
-    for (int32_t i = 0; i < count; ++i)
-        if (g_JobWorkerPool.Worker(i)->thread.handle == nullptr) return false;
-    return count > 0;
+    return g_JobWorkerPool.Running();
 }
 
 // The dispatcher's visit of a record whose decode runs: once it is done the record is

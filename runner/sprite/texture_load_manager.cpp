@@ -23,10 +23,9 @@ int32_t NextId(int32_t* counter) {
     return id;
 }
 
+// Jobs run only on started worker threads; none started, none is in flight.
 bool WorkersRunning() {
-    for (int32_t i = 0; i < g_JobWorkerPool.WorkerCount(); ++i)
-        if (g_JobWorkerPool.Worker(i)->thread.handle != nullptr) return true;
-    return false;
+    return g_JobWorkerPool.ThreadsStarted() > 0;
 }
 
 // ---- The texture table's hooks ----------------------------------------------------------

@@ -207,10 +207,65 @@ TEST(JobWorkerThreads, ShutdownWaitsForTheRunningJobAndDropsQueuedOnes) {
     EXPECT_EQ(MemoryManager::GetPoolElementsInUse(), inUse);
 }
 
+// Holds its worker until released, so that the next submissions go to other workers.
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+};
+
+void WaitAtGate(void* data) {
+    auto* gate = static_cast<Gate*>(data);
+    gate->entered = true;
+    while (!gate->open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(JobWorkerThreads, ThreadsStartWithTheirWorkersFirstJob) {
+    JobWorkerPool pool;
+    pool.Init(3);
+    std::atomic<int> runs{0};
+    // Before Start a job waits in its queue, with no thread to run it.
+    ASSERT_GE(pool.Submit(CountUp, 0, &runs), 0);
+    EXPECT_FALSE(pool.Running());
+    EXPECT_EQ(pool.Worker(0)->queued.load(), 1);
+    EXPECT_EQ(pool.Worker(0)->thread.handle, nullptr);
+    // Start gives a thread to that worker alone; idle workers get none.
+    pool.Start();
+    EXPECT_TRUE(pool.Running());
+    EXPECT_EQ(pool.ThreadsStarted(), 1);
+    EXPECT_NE(pool.Worker(0)->thread.handle, nullptr);
+    EXPECT_EQ(pool.Worker(1)->thread.handle, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return runs.load() == 1; }));
+    // While worker 0 is held, one job queues behind it and the next goes to worker 1, whose
+    // thread starts with it; worker 2 still has none.
+    Gate gate;
+    ASSERT_GE(pool.Submit(WaitAtGate, 0, &gate), 0);
+    ASSERT_TRUE(WaitFor([&] { return gate.entered.load(); }));
+    ASSERT_GE(pool.Submit(CountUp, 0, &runs), 0);
+    ASSERT_GE(pool.Submit(CountUp, 0, &runs), 0);
+    EXPECT_EQ(pool.ThreadsStarted(), 2);
+    EXPECT_NE(pool.Worker(1)->thread.handle, nullptr);
+    EXPECT_EQ(pool.Worker(2)->thread.handle, nullptr);
+    gate.open = true;
+    ASSERT_TRUE(WaitFor([&] { return runs.load() == 3; }));
+    pool.Shutdown();
+    EXPECT_FALSE(pool.Running());
+    EXPECT_EQ(pool.ThreadsStarted(), 0);
+}
+
 TEST(JobWorkerThreads, IdleWorkersSleepInsteadOfSpinning) {
     JobWorkerPool pool;
     pool.Init(2);
     pool.Start();
+    // Threads start with jobs: holding worker 0 sends the second job to worker 1.
+    Gate gate;
+    std::atomic<int> runs{0};
+    ASSERT_GE(pool.Submit(WaitAtGate, 0, &gate), 0);
+    ASSERT_TRUE(WaitFor([&] { return gate.entered.load(); }));
+    ASSERT_GE(pool.Submit(CountUp, 0, &runs), 0);
+    ASSERT_GE(pool.Submit(CountUp, 0, &runs), 0);
+    gate.open = true;
+    ASSERT_TRUE(WaitFor([&] { return runs.load() == 2; }));
+    ASSERT_EQ(pool.ThreadsStarted(), 2);
     ASSERT_TRUE(WaitFor([&] {
         return pool.Worker(0)->state.load() == JobWorkerState_Idle &&
                pool.Worker(1)->state.load() == JobWorkerState_Idle;
