@@ -78,13 +78,30 @@ uint32_t Colour_HSVToRGB(const ColourHSV& hsv) {
     return Channel(b) << 16 | Channel(g) << 8 | Channel(r);
 }
 
+namespace {
+
+// nearbyint(v) as an integer. A value in [0, 2^23) is rounded by adding 2^23, where a float's
+// step is 1, so the addition rounds it to a whole number in the current rounding mode as
+// nearbyint does, and taking 2^23 off again is exact; that is the usual case (channels
+// mixed by an amount in [0, 1]) and calls nothing. Anything else takes nearbyint itself.
+int64_t RoundChannel(float v) {
+    constexpr float kWhole = 8388608.0f;  // 2^23
+    if (v >= 0.0f && v < kWhole) [[likely]] {
+        // Not an identity in IEEE arithmetic, so the compiler keeps both steps.
+        return static_cast<int64_t>((v + kWhole) - kWhole);
+    }
+    return static_cast<int64_t>(std::nearbyint(v));
+}
+
+}  // namespace
+
 uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const float ca = static_cast<float>((a >> shift) & 0xFF),
                     cb = static_cast<float>((b >> shift) & 0xFF);
         const float mixed = ca * (1.0f - amount) + cb * amount;
-        const auto channel = static_cast<int64_t>(std::nearbyint(mixed));  // ties to even
+        const int64_t channel = RoundChannel(mixed);  // ties to even
         out |= (static_cast<uint32_t>(channel) & 0xFF) << shift;
     }
     return out;

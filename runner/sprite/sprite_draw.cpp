@@ -145,8 +145,12 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
     }
     // Culled first: most sprites an effect draws lie outside the view, and the frame's
     // number is only needed for those that do not.
-    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
-    if (!Sprite_SphereVisible(x, y, radius)) return;
+    if (IsCulledAt(x, y, xscale, yscale)) return;
+    DrawUnculled(frame, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+void CSprite::DrawUnculled(float frame, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha) const {
     const int64_t number = FrameNumber(frame, true);
     if (!Drawable(*this, number)) return;
     const int32_t f = Wrap(number, frameCount);
