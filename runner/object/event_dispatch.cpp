@@ -91,7 +91,7 @@ void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t
     EventDepthScope depth;
     if (RaiseIfTooDeep()) return;
     CurrentEventScope current(type, subtype, handler->owner);
-    handler->Execute(self, other);
+    handler->Run(self, other);
 }
 
 // Runs one dispatch with script exceptions that nobody caught reported as unhandled, the

@@ -105,17 +105,26 @@ void Derive(AxisCull& c) {
     }
 }
 
+// Found and made when the program starts, so the test every sprite drawn makes tests no
+// guard of a local static (Draw_State makes its state on its first call, whenever that is).
+AxisCull g_axisCull;
+const DrawState& g_drawState = Draw_State();
+
+[[gnu::noinline]] void DeriveAxisCull() {
+    Derive(g_axisCull);
+}
+
 const AxisCull& CurrentAxisCull() {
-    static AxisCull cull;
-    if (cull.generation != GR_D3D_MatrixGeneration()) Derive(cull);
-    return cull;
+    if (g_axisCull.generation != GR_D3D_MatrixGeneration()) [[unlikely]]
+        DeriveAxisCull();
+    return g_axisCull;
 }
 
 }  // namespace
 
 bool Sprite_SphereVisible(float x, float y, float radius) {
     if (g_cullingOff) return true;
-    const float depth = Draw_State().depth;
+    const float depth = g_drawState.depth;
     // Every sprite drawn asks: an unturned 2D view tests each plane on one coordinate.
     if (const AxisCull& cull = CurrentAxisCull();
         cull.axisAligned && std::isfinite(x) && std::isfinite(y) && std::isfinite(depth)) {
