@@ -18,10 +18,13 @@ CurrentEventValues CurrentEvent;
 
 namespace {
 
-// The error reports' event context, found once (every handler's run sets it).
+// The error reports' event context, found when the program starts (every handler's run
+// sets it, so a guard of a local static would be tested every run; Event_Context makes the
+// context on its first call, whenever that is).
+EventContext& g_reportContext = Event_Context();
+
 EventContext& DispatchReportContext() {
-    static EventContext& context = Event_Context();
-    return context;
+    return g_reportContext;
 }
 
 // Sets the current event (and the error reports' copy of it) for one handler's run and
