@@ -351,16 +351,16 @@ TEST_F(SpriteDrawGLTest, DrawSelfCullsAtTheInstancesPositionAndScale) {
         copy->x = c.x;
         copy->imageXScale = c.xscale;
         copy->imageYScale = c.yscale;
-        const int32_t before = VertexBuilder_Stats().count;
+        VertexBuilder_Flush();  // the batch starts empty: a draw that starts a new one counts too
         GR_Draw_Self(copy);
-        EXPECT_EQ(VertexBuilder_Stats().count, before + (c.drawn ? 6 : 0))
+        EXPECT_EQ(VertexBuilder_Stats().count, c.drawn ? 6 : 0)
             << "at " << c.x << " scaled " << c.xscale << " x " << c.yscale;
     }
     Sprite_SetCullingOff(true);
     copy->x = -200, copy->imageXScale = copy->imageYScale = 1;
-    const int32_t before = VertexBuilder_Stats().count;
+    VertexBuilder_Flush();
     GR_Draw_Self(copy);
-    EXPECT_EQ(VertexBuilder_Stats().count, before + 6) << "culling off";
+    EXPECT_EQ(VertexBuilder_Stats().count, 6) << "culling off";
     Sprite_SetCullingOff(false);
     EXPECT_EQ(Console_EndCapture(), "");
     Instance_Destroy(copy);
