@@ -91,7 +91,8 @@ bool RaiseIfTooDeep() {
 // Steps 5 to 7: the nesting limit and the run of a handler found for self's object. In line
 // in each dispatch: a pass makes one per instance, and a call between the lookup and the
 // handler's run would save and restore the dispatch's registers once more.
-[[gnu::always_inline]] inline void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t type, int32_t subtype) {
+[[gnu::always_inline]] inline void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler,
+                                                   int32_t type, int32_t subtype) {
     if (handler == nullptr) return;
     EventDepthScope depth;
     if (RaiseIfTooDeep()) return;
@@ -162,7 +163,8 @@ CEvent* FindHandler(int32_t objectIndex, int32_t type, int32_t subtype) {
 }
 
 // Steps 4 to 7: the handler's lookup, the nesting limit and the run (in line, as above).
-[[gnu::always_inline]] inline void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+[[gnu::always_inline]] inline void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex,
+                                              int32_t type, int32_t subtype) {
     RunFoundHandler(self, other, FindHandler(objectIndex, type, subtype), type, subtype);
 }
 

@@ -116,16 +116,18 @@ TEST(ColourTest, MergeRoundsEveryChannelAsNearbyint) {
     const auto expected = [](uint32_t a, uint32_t b, float amount) {
         uint32_t out = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
-            const float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
+            const float ca = static_cast<float>((a >> shift) & 0xFF),
+                        cb = static_cast<float>((b >> shift) & 0xFF);
             const float mixed = ca * (1.0f - amount) + cb * amount;
             out |= (static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(mixed))) & 0xFF) << shift;
         }
         return out;
     };
     const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x01FF80, 0x7F8081, 0xC80305, 0x10E0F0};
-    const float amounts[] = {0.0f,   1.0f,    0.5f,    0.25f,    0.75f,  1.0f / 3.0f, 0.95f, 0.0001f,
-                             -0.5f,  -2.0f,   1.5f,    2.0f,     70000.0f, -70000.0f, 1e30f, -1e30f,
-                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float amounts[] = {0.0f,  1.0f, 0.5f, 0.25f,    0.75f,     1.0f / 3.0f, 0.95f,  0.0001f,   -0.5f,
+                             -2.0f, 1.5f, 2.0f, 70000.0f, -70000.0f, 1e30f,       -1e30f, kInfinity, kNaN};
     for (uint32_t a : colours)
         for (uint32_t b : colours)
             for (float amount : amounts)

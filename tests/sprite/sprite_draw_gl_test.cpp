@@ -340,10 +340,10 @@ TEST_F(SpriteDrawGLTest, DrawSelfCullsAtTheInstancesPositionAndScale) {
     };
     const float r = static_cast<float>(s->cullRadius);
     const Case cases[] = {
-        {-20, 1, 1, false},                   // its radius ends short of the view
-        {-20, 1, 30 / r, true},               // the larger scale, here y, reaches in
-        {-20, -30 / r, 1, true},              // a mirrored scale counts by its size
-        {2, 1, 1, true},                      // in the view
+        {-20, 1, 1, false},       // its radius ends short of the view
+        {-20, 1, 30 / r, true},   // the larger scale, here y, reaches in
+        {-20, -30 / r, 1, true},  // a mirrored scale counts by its size
+        {2, 1, 1, true},          // in the view
         {-200, 1, 1, false},
     };
     Console_BeginCapture();
