@@ -22,17 +22,35 @@ CInstance* MemberBuiltinOwner(QBObjectBase* object, int32_t id) {
 
 }  // namespace
 
-void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
-    if (CInstance* instance = MemberBuiltinOwner(object, id)) [[likely]] {
-        // Object_GetVar's own path for a built-in: the result reset, then the getter.
-        Value_Destroy(&out);
-        Value_InitUnset(&out);
-        out.flags = 0;
+namespace {
+
+// Member_GetOther past its hot built-ins: out reset as Object_GetVar resets it, then a built-in
+// of an instance through its table, anything else through Object_GetVar. Out of line, so the
+// hot read saves no register for these calls.
+[[gnu::noinline]] void MemberGetRest(QBObjectBase* object, int32_t id, RValue& out) {
+    Value_Destroy(&out);
+    Value_InitUnset(&out);
+    out.flags = 0;
+    if (CInstance* instance = MemberBuiltinOwner(object, id)) {
         if (Variable_GetBuiltin(instance, id, ARRAY_NO_INDEX, &out)) return;
     } else if (object != nullptr && Object_GetVar(object, id, ARRAY_NO_INDEX, &out)) {
         return;
     }
     Variable_ReportUnableToGet(object, id, ARRAY_NO_INDEX);
+}
+
+}  // namespace
+
+void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
+    // A hot built-in (a position, the tint, the fade) read into a value that holds nothing
+    // counted: the reset before the getter would only clear the flags, as the getter writes
+    // the kind and the number itself.
+    if (CInstance* instance = MemberBuiltinOwner(object, id); instance != nullptr && !Value_IsCountedKind(out.kind))
+        [[likely]] {
+        out.flags = 0;
+        if (Variable_GetHot(instance, id, &out)) return;
+    }
+    MemberGetRest(object, id, out);
 }
 
 void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
