@@ -110,30 +110,9 @@ void Derive(AxisCull& c) {
 AxisCull g_axisCull;
 const DrawState& g_drawState = Draw_State();
 
-[[gnu::noinline]] void DeriveAxisCull() {
-    Derive(g_axisCull);
-}
-
-const AxisCull& CurrentAxisCull() {
-    if (g_axisCull.generation != GR_D3D_MatrixGeneration()) [[unlikely]]
-        DeriveAxisCull();
-    return g_axisCull;
-}
-
-}  // namespace
-
-bool Sprite_SphereVisible(float x, float y, float radius) {
-    if (g_cullingOff) return true;
-    const float depth = g_drawState.depth;
-    // Every sprite drawn asks: an unturned 2D view tests each plane on one coordinate.
-    if (const AxisCull& cull = CurrentAxisCull();
-        cull.axisAligned && std::isfinite(x) && std::isfinite(y) && std::isfinite(depth)) {
-        const float v[3] = {x, y, depth};
-        const float r = radius * cull.scale;
-        for (int i = 0; i < 6; ++i)
-            if (cull.a[i] * v[cull.axis[i]] + cull.d[i] < -r) return false;
-        return true;
-    }
+// The test through the world matrix and the frustum planes, for any other view or a
+// coordinate that is not finite.
+[[gnu::noinline]] bool SphereVisibleTransformed(float x, float y, float depth, float radius) {
     // The matrix's scale is worked out once per matrix change.
     const WorldCull world = GR_D3D_GetWorldCull();
     float centre[3];
@@ -143,6 +122,33 @@ bool Sprite_SphereVisible(float x, float y, float radius) {
     for (const auto& p : planes.plane)
         if (p[0] * centre[0] + p[1] * centre[1] + p[2] * centre[2] + p[3] < -r) return false;
     return true;
+}
+
+// Sprite_SphereVisible once the matrices changed: the terms worked out again, then the test.
+[[gnu::noinline]] bool SphereVisibleRederived(float x, float y, float radius) {
+    Derive(g_axisCull);
+    return Sprite_SphereVisible(x, y, radius);
+}
+
+}  // namespace
+
+// Every sprite drawn asks, and most of an effect's copies end here: the usual path calls
+// nothing, so it saves no register and keeps its arguments where they came.
+bool Sprite_SphereVisible(float x, float y, float radius) {
+    if (g_cullingOff) return true;
+    if (g_axisCull.generation != GR_D3D_MatrixGeneration()) [[unlikely]]
+        return SphereVisibleRederived(x, y, radius);
+    const float depth = g_drawState.depth;
+    // An unturned 2D view tests each plane on one coordinate.
+    if (const AxisCull& cull = g_axisCull;
+        cull.axisAligned && std::isfinite(x) && std::isfinite(y) && std::isfinite(depth)) {
+        const float v[3] = {x, y, depth};
+        const float r = radius * cull.scale;
+        for (int i = 0; i < 6; ++i)
+            if (cull.a[i] * v[cull.axis[i]] + cull.d[i] < -r) return false;
+        return true;
+    }
+    return SphereVisibleTransformed(x, y, depth, radius);
 }
 
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
