@@ -5,6 +5,9 @@
 // there itself after its own checks.
 #include "code/compiled_support.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "code/member_names.h"
 #include "code/variable_access.h"
 #include "multiplayer/rollback_protection.h"
@@ -45,18 +48,23 @@ void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
     // A hot built-in (a position, the tint, the fade) read into a value that holds nothing
     // counted: the reset before the getter would only clear the flags, as the getter writes
     // the kind and the number itself.
-    if (CInstance* instance = MemberBuiltinOwner(object, id); instance != nullptr && !Value_IsCountedKind(out.kind))
-        [[likely]] {
+    if (CInstance* instance = MemberBuiltinOwner(object, id);
+        instance != nullptr && !Value_IsCountedKind(out.kind)) [[likely]] {
         out.flags = 0;
         if (Variable_GetHot(instance, id, &out)) return;
     }
     MemberGetRest(object, id, out);
 }
 
-void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
+namespace {
+
+// Member_SetOther past its usual path (a number within the float range written to a hot
+// built-in): the same, then the setter or Object_SetVar. Out of line, so the usual write
+// saves no register for the narrowing of a number beyond the float range or these calls.
+[[gnu::noinline]] void MemberSetRest(QBObjectBase* object, int32_t id, const RValue& value) {
     // Under rollback protection a write may be refused: Object_SetVar makes the checks.
-    if (CInstance* instance = MemberBuiltinOwner(object, id); instance != nullptr && !Rollback_IsProtectionOn())
-        [[likely]] {
+    if (CInstance* instance = MemberBuiltinOwner(object, id);
+        instance != nullptr && !Rollback_IsProtectionOn()) {
         if (Variable_SetHot(instance, id, &value)) return;
         // Object_SetVar's own path for a built-in with protection off: the setter (which only
         // reads the value; the table's signature predates const), else its read-only error.
@@ -67,4 +75,15 @@ void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
         }
     }
     Object_SetVar(object, id, ARRAY_NO_INDEX, &value);
+}
+
+}  // namespace
+
+void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
+    if (CInstance* instance = MemberBuiltinOwner(object, id);
+        instance != nullptr && !Rollback_IsProtectionOn() && Value_Kind(&value) == VALUE_NUMBER &&
+        std::fabs(value.real) <= static_cast<double>(FLT_MAX)) [[likely]] {
+        if (Variable_SetHot(instance, id, &value)) return;
+    }
+    MemberSetRest(object, id, value);
 }
