@@ -5,6 +5,9 @@
 // there itself after its own checks.
 #include "code/compiled_support.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "code/member_names.h"
 #include "code/variable_access.h"
 #include "multiplayer/rollback_protection.h"
@@ -22,12 +25,16 @@ CInstance* MemberBuiltinOwner(QBObjectBase* object, int32_t id) {
 
 }  // namespace
 
-void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
-    if (CInstance* instance = MemberBuiltinOwner(object, id)) [[likely]] {
-        // Object_GetVar's own path for a built-in: the result reset, then the getter.
-        Value_Destroy(&out);
-        Value_InitUnset(&out);
-        out.flags = 0;
+namespace {
+
+// Member_GetOther past its hot built-ins: out reset as Object_GetVar resets it, then a built-in
+// of an instance through its table, anything else through Object_GetVar. Out of line, so the
+// hot read saves no register for these calls.
+[[gnu::noinline]] void MemberGetRest(QBObjectBase* object, int32_t id, RValue& out) {
+    Value_Destroy(&out);
+    Value_InitUnset(&out);
+    out.flags = 0;
+    if (CInstance* instance = MemberBuiltinOwner(object, id)) {
         if (Variable_GetBuiltin(instance, id, ARRAY_NO_INDEX, &out)) return;
     } else if (object != nullptr && Object_GetVar(object, id, ARRAY_NO_INDEX, &out)) {
         return;
@@ -35,10 +42,29 @@ void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
     Variable_ReportUnableToGet(object, id, ARRAY_NO_INDEX);
 }
 
-void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
+}  // namespace
+
+void Member_GetOther(QBObjectBase* object, int32_t id, RValue& out) {
+    // A hot built-in (a position, the tint, the fade) read into a value that holds nothing
+    // counted: the reset before the getter would only clear the flags, as the getter writes
+    // the kind and the number itself.
+    if (CInstance* instance = MemberBuiltinOwner(object, id);
+        instance != nullptr && !Value_IsCountedKind(out.kind)) [[likely]] {
+        out.flags = 0;
+        if (Variable_GetHot(instance, id, &out)) return;
+    }
+    MemberGetRest(object, id, out);
+}
+
+namespace {
+
+// Member_SetOther past its usual path (a number within the float range written to a hot
+// built-in): the same, then the setter or Object_SetVar. Out of line, so the usual write
+// saves no register for the narrowing of a number beyond the float range or these calls.
+[[gnu::noinline]] void MemberSetRest(QBObjectBase* object, int32_t id, const RValue& value) {
     // Under rollback protection a write may be refused: Object_SetVar makes the checks.
-    if (CInstance* instance = MemberBuiltinOwner(object, id); instance != nullptr && !Rollback_IsProtectionOn())
-        [[likely]] {
+    if (CInstance* instance = MemberBuiltinOwner(object, id);
+        instance != nullptr && !Rollback_IsProtectionOn()) {
         if (Variable_SetHot(instance, id, &value)) return;
         // Object_SetVar's own path for a built-in with protection off: the setter (which only
         // reads the value; the table's signature predates const), else its read-only error.
@@ -49,4 +75,15 @@ void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
         }
     }
     Object_SetVar(object, id, ARRAY_NO_INDEX, &value);
+}
+
+}  // namespace
+
+void Member_SetOther(QBObjectBase* object, int32_t id, const RValue& value) {
+    if (CInstance* instance = MemberBuiltinOwner(object, id);
+        instance != nullptr && !Rollback_IsProtectionOn() && Value_Kind(&value) == VALUE_NUMBER &&
+        std::fabs(value.real) <= static_cast<double>(FLT_MAX)) [[likely]] {
+        if (Variable_SetHot(instance, id, &value)) return;
+    }
+    MemberSetRest(object, id, value);
 }

@@ -13,11 +13,14 @@
 
 namespace {
 
-// The cache found once: the blend-mode switches around every sprite an effect draws would
-// otherwise call for it thousands of times a frame.
+// The cache found once, when the program starts (RenderState_Cache makes it on its first
+// call, whenever that is): the blend-mode switches around every sprite an effect draws
+// would otherwise call for it, or test a guard of a local static, thousands of times a
+// frame, and a fast form without either call saves no registers.
+RenderStateCache& g_cache = RenderState_Cache();
+
 RenderStateCache& Cache() {
-    static RenderStateCache& cache = RenderState_Cache();
-    return cache;
+    return g_cache;
 }
 
 void SetRender(int32_t state, int32_t value) {

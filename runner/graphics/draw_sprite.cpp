@@ -93,8 +93,17 @@ float FrameToDraw(CInstance* self, const CSprite& sprite) {
 
 }  // namespace
 
+// The sprite's Draw, its cull made here: an effect's many copies outside the view then cost
+// no call of the draw itself.
 void GR_Draw_SelfWithSprite(CInstance* self, const CSprite& sprite) {
     DrawingInstance drawing(self);
-    sprite.Draw(FrameToDraw(self, sprite), self->x, self->y, self->imageXScale, self->imageYScale,
-                self->imageAngle, self->imageBlend, self->imageAlpha);
+    const float frame = FrameToDraw(self, sprite);
+    if (sprite.kind == SPRITE_KIND_SKELETON) {
+        sprite.Draw(frame, self->x, self->y, self->imageXScale, self->imageYScale, self->imageAngle,
+                    self->imageBlend, self->imageAlpha);
+        return;
+    }
+    if (sprite.IsCulledAt(self->x, self->y, self->imageXScale, self->imageYScale)) return;
+    sprite.DrawUnculled(frame, self->x, self->y, self->imageXScale, self->imageYScale, self->imageAngle,
+                        self->imageBlend, self->imageAlpha);
 }

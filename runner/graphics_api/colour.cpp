@@ -78,15 +78,43 @@ uint32_t Colour_HSVToRGB(const ColourHSV& hsv) {
     return Channel(b) << 16 | Channel(g) << 8 | Channel(r);
 }
 
-uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount) {
+namespace {
+
+constexpr float kWhole = 8388608.0f;  // 2^23: from there on a float's step is 1
+
+// nearbyint(v) as an integer for v in [0, 2^23): adding 2^23 rounds v to a whole number in
+// the current rounding mode as nearbyint does, and taking 2^23 off again is exact. (Not an
+// identity in IEEE arithmetic, so the compiler keeps both steps.)
+int64_t RoundSmall(float v) {
+    return static_cast<int64_t>((v + kWhole) - kWhole);
+}
+
+float Mix(uint32_t a, uint32_t b, int shift, float amount) {
+    const float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
+    return ca * (1.0f - amount) + cb * amount;
+}
+
+// Any amount: each channel rounded by nearbyint (ties to even). Out of line, so the usual
+// merge saves no registers for its calls.
+[[gnu::noinline]] uint32_t MergeAnyAmount(uint32_t a, uint32_t b, float amount) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-        const float ca = static_cast<float>((a >> shift) & 0xFF),
-                    cb = static_cast<float>((b >> shift) & 0xFF);
-        const float mixed = ca * (1.0f - amount) + cb * amount;
-        const auto channel = static_cast<int64_t>(std::nearbyint(mixed));  // ties to even
+        const auto channel = static_cast<int64_t>(std::nearbyint(Mix(a, b, shift, amount)));
         out |= (static_cast<uint32_t>(channel) & 0xFF) << shift;
     }
+    return out;
+}
+
+}  // namespace
+
+uint32_t Colour_Merge(uint32_t a, uint32_t b, float amount) {
+    // An amount in [0, 1] (every fade and blend between two colours) mixes each channel into
+    // about [0, 255], well inside RoundSmall's range: no call and no test per channel.
+    if (!(amount >= 0.0f && amount <= 1.0f)) [[unlikely]]
+        return MergeAnyAmount(a, b, amount);
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= (static_cast<uint32_t>(RoundSmall(Mix(a, b, shift, amount))) & 0xFF) << shift;
     return out;
 }
 

@@ -18,10 +18,13 @@ CurrentEventValues CurrentEvent;
 
 namespace {
 
-// The error reports' event context, found once (every handler's run sets it).
+// The error reports' event context, found when the program starts (every handler's run
+// sets it, so a guard of a local static would be tested every run; Event_Context makes the
+// context on its first call, whenever that is).
+EventContext& g_reportContext = Event_Context();
+
 EventContext& DispatchReportContext() {
-    static EventContext& context = Event_Context();
-    return context;
+    return g_reportContext;
 }
 
 // Sets the current event (and the error reports' copy of it) for one handler's run and
@@ -85,13 +88,16 @@ bool RaiseIfTooDeep() {
     return true;
 }
 
-// Steps 5 to 7: the nesting limit and the run of a handler found for self's object.
-void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler, int32_t type, int32_t subtype) {
+// Steps 5 to 7: the nesting limit and the run of a handler found for self's object. In line
+// in each dispatch: a pass makes one per instance, and a call between the lookup and the
+// handler's run would save and restore the dispatch's registers once more.
+[[gnu::always_inline]] inline void RunFoundHandler(CInstance* self, CInstance* other, CEvent* handler,
+                                                   int32_t type, int32_t subtype) {
     if (handler == nullptr) return;
     EventDepthScope depth;
     if (RaiseIfTooDeep()) return;
     CurrentEventScope current(type, subtype, handler->owner);
-    handler->Execute(self, other);
+    handler->Run(self, other);
 }
 
 // Runs one dispatch with script exceptions that nobody caught reported as unhandled, the
@@ -156,8 +162,9 @@ CEvent* FindHandler(int32_t objectIndex, int32_t type, int32_t subtype) {
     return FindHandlerRemembered(objectIndex, type, subtype);
 }
 
-// Steps 4 to 7: the handler's lookup, the nesting limit and the run.
-void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+// Steps 4 to 7: the handler's lookup, the nesting limit and the run (in line, as above).
+[[gnu::always_inline]] inline void RunHandler(CInstance* self, CInstance* other, int32_t objectIndex,
+                                              int32_t type, int32_t subtype) {
     RunFoundHandler(self, other, FindHandler(objectIndex, type, subtype), type, subtype);
 }
 

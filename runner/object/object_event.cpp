@@ -4,20 +4,6 @@
 #include "object/instance.h"
 
 namespace {
-// Clears argument_relative for a handler's run and puts the old value back on any exit.
-class ArgumentRelativeCleared {
-public:
-    ArgumentRelativeCleared() : saved_(g_CodeRunFlags.argumentRelative) {
-        g_CodeRunFlags.argumentRelative = false;
-    }
-    ~ArgumentRelativeCleared() { g_CodeRunFlags.argumentRelative = saved_; }
-    ArgumentRelativeCleared(const ArgumentRelativeCleared&) = delete;
-    ArgumentRelativeCleared& operator=(const ArgumentRelativeCleared&) = delete;
-
-private:
-    bool saved_;
-};
-
 // The handler's result value, released on any exit.
 class ResultValue {
 public:
@@ -28,6 +14,11 @@ public:
     RValue value;
 };
 }  // namespace
+
+bool object_event_detail::RunRecord(CCode* code, QBObjectBase* self, QBObjectBase* other) {
+    ResultValue result;
+    return Code_ExecuteChecked(self, other, code, &result.value, 1);
+}
 
 CEvent::CEvent(int32_t ownerIndex) : owner(ownerIndex) {}
 
@@ -40,11 +31,5 @@ void CEvent::Load(int32_t codeIndex) {
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {
-    ArgumentRelativeCleared cleared;
-    // A compiled handler (nearly every one) is called as a dispatch pass calls it, without
-    // the result value and the record's run that a script or constant record needs.
-    if (CompiledFunction direct = Code_DirectFunction(code.get())) [[likely]]
-        return Code_ExecuteDirect(direct, self, other);
-    ResultValue result;
-    return Code_ExecuteChecked(self, other, code.get(), &result.value, 1);
+    return Run(self, other);
 }

@@ -6,6 +6,8 @@
 // and life cycle. The SPRT chunk reader is sprite/sprite_chunk.h.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -175,6 +177,13 @@ public:
     // culled with the scaled radius.
     void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
               float alpha) const;
+    // Draw's cull of a sprite that is no skeleton: true when the frame at (x, y) at these
+    // scales lies outside the view (nothing of it would be drawn).
+    bool IsCulledAt(float x, float y, float xscale, float yscale) const;
+    // Draw of a sprite that is no skeleton, past its cull: a caller that culls first skips
+    // the whole draw call for the many sprites an effect leaves outside the view.
+    void DrawUnculled(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                      float alpha) const;
     // The frame (truncated, wrapped) unscaled at (x, y); culled with the plain radius.
     void DrawSimple(float frame, float x, float y) const;
     // What an instance without a Draw event shows through its layer: Draw with the
@@ -410,6 +419,12 @@ bool Sprite_IsCullingOff();
 // Whether a sphere at (x, y, draw depth) of radius, placed by the world matrix, reaches into
 // the view frustum.
 bool Sprite_SphereVisible(float x, float y, float radius);
+
+// Inline: a draw culls first, and most of an effect's sprites end there.
+inline bool CSprite::IsCulledAt(float x, float y, float xscale, float yscale) const {
+    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
+    return !Sprite_SphereVisible(x, y, radius);
+}
 
 // ---- Options the collision code shares -------------------------------------------------
 

@@ -105,26 +105,14 @@ void Derive(AxisCull& c) {
     }
 }
 
-const AxisCull& CurrentAxisCull() {
-    static AxisCull cull;
-    if (cull.generation != GR_D3D_MatrixGeneration()) Derive(cull);
-    return cull;
-}
+// Found and made when the program starts, so the test every sprite drawn makes tests no
+// guard of a local static (Draw_State makes its state on its first call, whenever that is).
+AxisCull g_axisCull;
+const DrawState& g_drawState = Draw_State();
 
-}  // namespace
-
-bool Sprite_SphereVisible(float x, float y, float radius) {
-    if (g_cullingOff) return true;
-    const float depth = Draw_State().depth;
-    // Every sprite drawn asks: an unturned 2D view tests each plane on one coordinate.
-    if (const AxisCull& cull = CurrentAxisCull();
-        cull.axisAligned && std::isfinite(x) && std::isfinite(y) && std::isfinite(depth)) {
-        const float v[3] = {x, y, depth};
-        const float r = radius * cull.scale;
-        for (int i = 0; i < 6; ++i)
-            if (cull.a[i] * v[cull.axis[i]] + cull.d[i] < -r) return false;
-        return true;
-    }
+// The test through the world matrix and the frustum planes, for any other view or a
+// coordinate that is not finite.
+[[gnu::noinline]] bool SphereVisibleTransformed(float x, float y, float depth, float radius) {
     // The matrix's scale is worked out once per matrix change.
     const WorldCull world = GR_D3D_GetWorldCull();
     float centre[3];
@@ -136,6 +124,33 @@ bool Sprite_SphereVisible(float x, float y, float radius) {
     return true;
 }
 
+// Sprite_SphereVisible once the matrices changed: the terms worked out again, then the test.
+[[gnu::noinline]] bool SphereVisibleRederived(float x, float y, float radius) {
+    Derive(g_axisCull);
+    return Sprite_SphereVisible(x, y, radius);
+}
+
+}  // namespace
+
+// Every sprite drawn asks, and most of an effect's copies end here: the usual path calls
+// nothing, so it saves no register and keeps its arguments where they came.
+bool Sprite_SphereVisible(float x, float y, float radius) {
+    if (g_cullingOff) return true;
+    if (g_axisCull.generation != GR_D3D_MatrixGeneration()) [[unlikely]]
+        return SphereVisibleRederived(x, y, radius);
+    const float depth = g_drawState.depth;
+    // An unturned 2D view tests each plane on one coordinate.
+    if (const AxisCull& cull = g_axisCull;
+        cull.axisAligned && std::isfinite(x) && std::isfinite(y) && std::isfinite(depth)) {
+        const float v[3] = {x, y, depth};
+        const float r = radius * cull.scale;
+        for (int i = 0; i < 6; ++i)
+            if (cull.a[i] * v[cull.axis[i]] + cull.d[i] < -r) return false;
+        return true;
+    }
+    return SphereVisibleTransformed(x, y, depth, radius);
+}
+
 void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
     if (kind == SPRITE_KIND_SKELETON) {
@@ -145,8 +160,12 @@ void CSprite::Draw(float frame, float x, float y, float xscale, float yscale, fl
     }
     // Culled first: most sprites an effect draws lie outside the view, and the frame's
     // number is only needed for those that do not.
-    const float radius = static_cast<float>(cullRadius) * std::max(std::fabs(xscale), std::fabs(yscale));
-    if (!Sprite_SphereVisible(x, y, radius)) return;
+    if (IsCulledAt(x, y, xscale, yscale)) return;
+    DrawUnculled(frame, x, y, xscale, yscale, angle, colour, alpha);
+}
+
+void CSprite::DrawUnculled(float frame, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha) const {
     const int64_t number = FrameNumber(frame, true);
     if (!Drawable(*this, number)) return;
     const int32_t f = Wrap(number, frameCount);

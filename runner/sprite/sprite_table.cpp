@@ -22,9 +22,24 @@ struct SpriteTable {
     std::unordered_map<uint32_t, int32_t> byHash;
 };
 
-SpriteTable& Table() {
+// The table, made on first use (its maps must exist before any code asks). g_table points
+// at it once made, so Sprite_Get, which every sprite drawn calls, tests a pointer instead of
+// the guard of a local static, and its path for a made table needs no saved register.
+SpriteTable* g_table = nullptr;
+
+[[gnu::noinline]] SpriteTable& MakeTable() {
     static SpriteTable table;
+    g_table = &table;
     return table;
+}
+
+SpriteTable& Table() {
+    return g_table != nullptr ? *g_table : MakeTable();
+}
+
+// Sprite_Get before anything made the table.
+[[gnu::noinline]] CSprite* GetMakingTable(int32_t index) {
+    return MakeTable().sprites.Get(static_cast<uint64_t>(index));
 }
 
 // An owned copy of text.
@@ -61,7 +76,9 @@ void ForgetName(const char* name, int32_t index) {
 
 CSprite* Sprite_Get(int32_t index) {
     if (index < 0) return nullptr;
-    return Table().sprites.Get(static_cast<uint64_t>(index));
+    if (g_table == nullptr) [[unlikely]]
+        return GetMakingTable(index);
+    return g_table->sprites.Get(static_cast<uint64_t>(index));
 }
 
 bool Sprite_Exists(int32_t index) {

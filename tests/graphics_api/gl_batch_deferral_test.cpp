@@ -14,6 +14,7 @@
 #include "graphics_api/gl_fixture.h"
 #include "graphics_api/gr_texture.h"
 #include "graphics_api/shader_table.h"
+#include "graphics_api/view.h"
 #include "graphics/filter_shader_fixture.h"
 #include "shader_test_support.h"
 

@@ -2,7 +2,10 @@
 // light table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "gpu_fake_support.h"
 #include "graphics_api/colour.h"
@@ -104,6 +107,41 @@ TEST(ColourTest, ConversionsFromTheTable) {
     EXPECT_EQ(Colour_Merge(0x000000, 0x0000FF, 0.5f), 128u) << "127.5 rounds to even";
     EXPECT_EQ(Colour_Merge(0x000000, 0x0000C8, 2.0f), 144u) << "400 keeps its low byte";
     EXPECT_EQ(Colour_FromBGR(Colour_MakeBGR(1, 2, 3)), 0x030201u);
+}
+
+// Each channel of a merge is ca x (1 - amount) + cb x amount rounded by nearbyint: the
+// merge must give exactly that, ties included, for amounts inside [0, 1] and outside it
+// (negative mixes, mixes past 2^23, infinities and NaN).
+TEST(ColourTest, MergeRoundsEveryChannelAsNearbyint) {
+    const auto expected = [](uint32_t a, uint32_t b, float amount) {
+        uint32_t out = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const float ca = static_cast<float>((a >> shift) & 0xFF),
+                        cb = static_cast<float>((b >> shift) & 0xFF);
+            const float mixed = ca * (1.0f - amount) + cb * amount;
+            out |= (static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(mixed))) & 0xFF) << shift;
+        }
+        return out;
+    };
+    const uint32_t colours[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x01FF80, 0x7F8081, 0xC80305, 0x10E0F0};
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float amounts[] = {0.0f,  1.0f, 0.5f, 0.25f,    0.75f,     1.0f / 3.0f, 0.95f,  0.0001f,   -0.5f,
+                             -2.0f, 1.5f, 2.0f, 70000.0f, -70000.0f, 1e30f,       -1e30f, kInfinity, kNaN};
+    for (uint32_t a : colours)
+        for (uint32_t b : colours)
+            for (float amount : amounts)
+                EXPECT_EQ(Colour_Merge(a, b, amount), expected(a, b, amount))
+                    << std::hex << a << " to " << b << " by " << amount;
+    // Every tie of one channel between 0 and 255: x.5 goes to the even neighbour.
+    for (uint32_t c = 0; c < 255; ++c) {
+        const uint32_t tie = Colour_Merge(c, c + 1, 0.5f);
+        EXPECT_EQ(tie, c % 2 == 0 ? c : c + 1) << c;
+        EXPECT_EQ(tie, expected(c, c + 1, 0.5f));
+    }
+    // The fading of a tint, step by step as a trail copy's Draw asks it.
+    for (float alpha = 1.0f; alpha > 0.01f; alpha *= 0.95f)
+        EXPECT_EQ(Colour_Merge(0x000000, 0xFFC040, alpha), expected(0x000000, 0xFFC040, alpha)) << alpha;
 }
 
 TEST(LightTest, DefinitionsFillTheTableAndMarkTheLights) {

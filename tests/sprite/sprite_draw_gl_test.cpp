@@ -326,6 +326,46 @@ TEST_F(SpriteDrawGLTest, NothingIsDrawnOffTheViewUnlessCullingIsOff) {
     EXPECT_EQ(Console_EndCapture(), "") << "culling writes no error";
 }
 
+// draw_self culls before it draws, with the instance's own position and larger scale: off
+// the view nothing is drawn, a scale that reaches into the view draws, and so does anything
+// once culling is off.
+TEST_F(SpriteDrawGLTest, DrawSelfCullsAtTheInstancesPositionAndScale) {
+    const CSprite* s = Make({0}, 4, 4);
+    const int32_t index = Sprite_GetCount() - 1;
+    auto* copy = new CInstance(-20, 2, 100003, -1, false);
+    copy->spriteIndex = index;
+    struct Case {
+        float x, xscale, yscale;
+        bool drawn;
+    };
+    const float r = static_cast<float>(s->cullRadius);
+    const Case cases[] = {
+        {-20, 1, 1, false},       // its radius ends short of the view
+        {-20, 1, 30 / r, true},   // the larger scale, here y, reaches in
+        {-20, -30 / r, 1, true},  // a mirrored scale counts by its size
+        {2, 1, 1, true},          // in the view
+        {-200, 1, 1, false},
+    };
+    Console_BeginCapture();
+    for (const Case& c : cases) {
+        copy->x = c.x;
+        copy->imageXScale = c.xscale;
+        copy->imageYScale = c.yscale;
+        VertexBuilder_Flush();  // the batch starts empty: a draw that starts a new one counts too
+        GR_Draw_Self(copy);
+        EXPECT_EQ(VertexBuilder_Stats().count, c.drawn ? 6 : 0)
+            << "at " << c.x << " scaled " << c.xscale << " x " << c.yscale;
+    }
+    Sprite_SetCullingOff(true);
+    copy->x = -200, copy->imageXScale = copy->imageYScale = 1;
+    VertexBuilder_Flush();
+    GR_Draw_Self(copy);
+    EXPECT_EQ(VertexBuilder_Stats().count, 6) << "culling off";
+    Sprite_SetCullingOff(false);
+    EXPECT_EQ(Console_EndCapture(), "");
+    Instance_Destroy(copy);
+}
+
 // Culling grows the radius by the world matrix's scale, which is worked out once per matrix
 // change: each change of the world matrix is seen by the next test.
 TEST_F(SpriteDrawGLTest, CullingFollowsEveryChangeOfTheWorldMatrix) {

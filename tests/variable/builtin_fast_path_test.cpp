@@ -442,9 +442,10 @@ TEST_F(BuiltinFastPath, ATableFilledAnotherWayHasNoDirectPath) {
 
 // Compiled code's member access against the general one, on twin instances: every hot
 // variable, built-ins the table serves (sprite_index, image_index, image_speed, whose setters
-// compiled code calls directly), a read-only one, values of other
-// kinds and a global built-in's id (a member on an instance) end alike, reads and errors
-// included; under rollback protection a refused write is refused by both.
+// compiled code calls directly), a read-only one, values of other kinds and a global
+// built-in's id (a member on an instance) end alike, reads and errors included, whether the
+// read's result held nothing, a flagged number or a string; under rollback protection a
+// refused write is refused by both.
 TEST_F(BuiltinFastPath, CompiledMemberAccessOfBuiltinsEndsAsTheGeneralAccess) {
     struct Form {
         const char* name;
@@ -480,12 +481,23 @@ TEST_F(BuiltinFastPath, CompiledMemberAccessOfBuiltinsEndsAsTheGeneralAccess) {
             for (const RValue& value : values) {
                 std::string line = std::to_string(id) + " := " + std::to_string(value.kind) + ": ";
                 line += errortest::ErrorOf([&] { forms[f].set(instance, id, &value); });
-                RValue read{};
-                Value_InitUnset(&read);
-                line += " / " + errortest::ErrorOf([&] { forms[f].get(instance, id, &read); }) + " -> " +
-                        std::to_string(read.kind) + "/" + std::to_string(read.flags) + "/" +
-                        (Value_Kind(&read) == VALUE_STRING ? std::string(read.str->text) : std::to_string(read.i64));
-                Value_Free(&read);
+                // Each read lands in a value that held nothing, a number carrying attribute
+                // bits (which the read clears) or a string (which the read releases).
+                for (int prior = 0; prior < 3; ++prior) {
+                    RValue read{};
+                    Value_InitUnset(&read);
+                    if (prior == 1) {
+                        Value_InitReal(&read, 9.0);
+                        read.flags = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_WRITABLE;
+                    } else if (prior == 2) {
+                        Value_InitString(&read, "before");
+                    }
+                    line += " / " + errortest::ErrorOf([&] { forms[f].get(instance, id, &read); }) + " -> " +
+                            std::to_string(read.kind) + "/" + std::to_string(read.flags) + "/" +
+                            (Value_Kind(&read) == VALUE_STRING ? std::string(read.str->text)
+                                                               : std::to_string(read.i64));
+                    Value_Free(&read);
+                }
                 line += " | " + Describe(Digest(instance));
                 seen[f].push_back(line);
             }
