@@ -47,8 +47,7 @@ bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCoun
         return false;
     }
     BuiltinFunction& entry = g_FunctionTable.entries[g_FunctionTable.count];
-    std::memset(entry.name, 0, sizeof(entry.name));
-    std::memcpy(entry.name, name, length);
+    entry.name = name;
     entry.handler = handler;
     entry.argumentCount = argumentCount;
     entry.fast = fast;

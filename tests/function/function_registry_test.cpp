@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "code/console.h"
 #include "script/script.h"
@@ -67,9 +68,10 @@ TEST_F(FunctionRegistryTest, MissingNamesAndShadowingByScripts) {
 }
 
 TEST_F(FunctionRegistryTest, GrowthKeepsEveryEntryAndClearStartsOver) {
-    for (int i = 0; i < 500; ++i) {
-        ASSERT_TRUE(Function_Add(("f" + std::to_string(i)).c_str(), i % 2 ? HandlerA : HandlerB, i));
-    }
+    // The table keeps the registration's strings, so they live as long as the table does.
+    std::vector<std::string> names;
+    for (int i = 0; i < 500; ++i) names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(Function_Add(names[i].c_str(), i % 2 ? HandlerA : HandlerB, i));
     EXPECT_EQ(Function_GetCapacity(), 500);
     ASSERT_TRUE(Function_Add("f500", HandlerC, -1));
     EXPECT_EQ(Function_GetCapacity(), 1000);
