@@ -15,7 +15,11 @@
 
 // Bytes a built-in's name may take: 63 characters and the terminating zero.
 constexpr int32_t FUNCTION_NAME_SIZE = 64;
-// Entries added to the table each time it is full.
+// Entries the table's first block holds: room for every built-in the runner registers, so
+// start-up makes the table once instead of copying it at each growth step and leaving the
+// smaller blocks behind in the heap.
+constexpr int32_t FUNCTION_TABLE_FIRST_CAPACITY = 2560;
+// Entries added to the table each time it is full after that.
 constexpr int32_t FUNCTION_TABLE_GROWTH = 500;
 // First function id of scripts (100000 + script index) and of extension functions.
 constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
