@@ -12,7 +12,8 @@ FunctionTable g_FunctionTable;
 // Makes room for one more entry; false (table unchanged) when memory runs out.
 static bool Function_Grow() {
     if (g_FunctionTable.count < g_FunctionTable.capacity) return true;
-    const int32_t capacity = g_FunctionTable.capacity + FUNCTION_TABLE_GROWTH;
+    const int32_t capacity = g_FunctionTable.capacity == 0 ? FUNCTION_TABLE_FIRST_CAPACITY
+                                                           : g_FunctionTable.capacity + FUNCTION_TABLE_GROWTH;
     void* block =
         MemoryManager::Realloc(g_FunctionTable.entries, sizeof(BuiltinFunction) * capacity, __FILE__, __LINE__);
     if (block == nullptr) return false;
@@ -47,8 +48,7 @@ bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCoun
         return false;
     }
     BuiltinFunction& entry = g_FunctionTable.entries[g_FunctionTable.count];
-    std::memset(entry.name, 0, sizeof(entry.name));
-    std::memcpy(entry.name, name, length);
+    entry.name = name;
     entry.handler = handler;
     entry.argumentCount = argumentCount;
     entry.fast = fast;

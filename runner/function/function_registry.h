@@ -13,9 +13,13 @@
 
 #include "code/object.h"
 
-// Bytes of a built-in's name field: 63 characters and the terminating zero.
+// Bytes a built-in's name may take: 63 characters and the terminating zero.
 constexpr int32_t FUNCTION_NAME_SIZE = 64;
-// Entries added to the table each time it is full.
+// Entries the table's first block holds: room for every built-in the runner registers, so
+// start-up makes the table once instead of copying it at each growth step and leaving the
+// smaller blocks behind in the heap.
+constexpr int32_t FUNCTION_TABLE_FIRST_CAPACITY = 2560;
+// Entries added to the table each time it is full after that.
 constexpr int32_t FUNCTION_TABLE_GROWTH = 500;
 // First function id of scripts (100000 + script index) and of extension functions.
 constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
@@ -33,7 +37,7 @@ using BuiltinFastForm = bool (*)(QBObjectBase* self, const double* args, RValue*
 
 // One entry of the table.
 struct BuiltinFunction {
-    char name[FUNCTION_NAME_SIZE];  // script-visible name, compared byte for byte
+    const char* name;               // script-visible name, compared byte for byte
     BuiltinHandler handler;         // the native function that implements it
     int32_t argumentCount;          // arguments expected; -1 = any number
     BuiltinFastForm fast;           // its fast form, or null
@@ -50,6 +54,9 @@ struct BuiltinRow {
 // Appends a built-in; its id is the count before the call. A second registration of a
 // name adds a second entry. A missing name, or one of FUNCTION_NAME_SIZE bytes or more,
 // is refused (never cut) with a message on the output console: false, nothing added.
+// The entry keeps name itself, not a copy (copies of some two thousand names made the
+// table a fifth of a megabyte at start-up), so name must stay valid and unchanged until
+// Function_Clear: registrars pass string literals or static tables of them.
 bool Function_Add(const char* name, BuiltinHandler handler, int32_t argumentCount,
                   BuiltinFastForm fast = nullptr);
 // Appends every row with Function_Add, in table order (the order is the table index that

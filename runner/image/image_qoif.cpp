@@ -1,12 +1,11 @@
 #include "image/image_qoif.h"
 
-#include <bzlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "image/bzip2_module.h"
 #include "image/image_limits.h"
 
 namespace {
@@ -78,12 +77,12 @@ bool Unpack(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
     if (unpacked < kQoifHeaderSize || unpacked > limit) return false;
     const size_t packed = size - kQoifHeaderSize;
     if (packed > std::numeric_limits<unsigned>::max()) return false;
+    const RunnerBzip2ModuleTable* bzip2 = Bzip2Module_Table();
+    if (bzip2 == nullptr) return false;
     out->resize(unpacked);
     unsigned length = unpacked;
-    const int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out->data()), &length,
-                                              const_cast<char*>(reinterpret_cast<const char*>(data) + 12),
-                                              static_cast<unsigned>(packed), 1, 0);
-    if (rc != BZ_OK) return false;
+    if (!bzip2->unpack(out->data(), &length, data + kQoifHeaderSize, static_cast<unsigned>(packed)))
+        return false;
     out->resize(length);
     return true;
 }

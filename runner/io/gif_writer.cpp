@@ -1,26 +1,19 @@
 #include "io/gif_writer.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "buffer/buffer.h"
 #include "buffer/buffer_table.h"
+#include "image/gif_module.h"
 
 namespace {
 
-// The application extension that makes a GIF loop forever: its identifier and the
-// sub-block (1, then a loop count of 0 as 16 bits).
-constexpr char kLoopIdentifier[] = "NETSCAPE2.0";
-constexpr int kLoopIdentifierLength = 11;
-constexpr GifByteType kLoopForever[3] = {1, 0, 0};
-constexpr int kColourResolution = 8;
 constexpr int32_t kMaxDelay = 65535;
 
 struct GifFrame {
-    std::vector<GifByteType> indexes;  // width x height palette positions
+    std::vector<uint8_t> indexes;  // width x height palette positions
     GifRgb palette[GIF_PALETTE_SIZE];
     int32_t delay = 0;
 };
@@ -181,10 +174,10 @@ GifAddResult GifWriter_AddFrame(int32_t gif, const uint32_t* pixels, int32_t sur
     return GifAddResult::Added;
 }
 
-// giflib's output callback: appends the bytes to the GIF's buffer; a short count tells
-// giflib the write failed.
-static int WriteToBuffer(GifFileType* file, const GifByteType* bytes, int count) {
-    auto* target = static_cast<OutputTarget*>(file->UserData);
+// The encoder's output: appends the bytes to the GIF's buffer; a short count tells the
+// encoder the write failed.
+static int WriteToBuffer(void* output, const uint8_t* bytes, int count) {
+    auto* target = static_cast<OutputTarget*>(output);
     IBuffer* buffer = Buffer_GetIfGeneration(target->index, target->generation);
     if (buffer == nullptr || count < 0 || buffer->WriteRaw(BUFFER_U8, bytes, count) != BUFFER_OK) {
         target->failed = true;
@@ -193,82 +186,30 @@ static int WriteToBuffer(GifFileType* file, const GifByteType* bytes, int count)
     return count;
 }
 
-// A giflib colour map of the palette (null when out of memory); the caller frees it.
-static ColorMapObject* MakeColourMap(const GifRgb* palette) {
-    GifColorType colours[GIF_PALETTE_SIZE];
-    for (int32_t i = 0; i < GIF_PALETTE_SIZE; ++i)
-        colours[i] = GifColorType{palette[i].red, palette[i].green, palette[i].blue};
-    return GifMakeMapObject(GIF_PALETTE_SIZE, colours);
-}
-
-// The two extension blocks every frame carries: loop forever, then its delay.
-static bool PutFrameExtensions(GifFileType* file, const GifFrame& frame) {
-    if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(file, kLoopIdentifierLength, kLoopIdentifier) != GIF_OK ||
-        EGifPutExtensionBlock(file, sizeof kLoopForever, kLoopForever) != GIF_OK ||
-        EGifPutExtensionTrailer(file) != GIF_OK)
+// Encodes gif into its buffer through the GIF module; false with *detail when the module,
+// giflib or the buffer failed.
+static bool Encode(GifRecord& gif, std::string* detail) {
+    const RunnerGifModuleTable* module = GifModule_Table();
+    if (module == nullptr) {
+        *detail = std::string("the encoder could not start (") + kGifModuleName + " could not be loaded)";
         return false;
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSAL_UNSPECIFIED;
-    control.UserInputFlag = false;
-    control.DelayTime = frame.delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType bytes[4];
-    const size_t length = EGifGCBToExtension(&control, bytes);
-    return EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), bytes) == GIF_OK;
-}
-
-static bool PutFrame(GifFileType* file, const GifRecord& gif, GifFrame& frame) {
-    if (!PutFrameExtensions(file, frame)) return false;
-    ColorMapObject* map = MakeColourMap(frame.palette);
-    if (map == nullptr) return false;
-    // giflib keeps its own copy of the map.
-    const bool described = EGifPutImageDesc(file, 0, 0, gif.width, gif.height, false, map) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!described) return false;
-    for (int32_t row = 0; row < gif.height; ++row) {
-        if (EGifPutLine(file, frame.indexes.data() + int64_t{row} * gif.width, gif.width) != GIF_OK)
-            return false;
     }
-    return true;
-}
-
-// Writes screen and frames through an open encoder; false at the first failure.
-static bool PutAll(GifFileType* file, GifRecord& gif) {
-    // Frames carry extension blocks, which need the newer version of the format.
-    EGifSetGifVersion(file, true);
     GifRgb cube[GIF_PALETTE_SIZE];
     for (int32_t i = 0; i < GIF_PALETTE_SIZE; ++i) cube[i] = GifWriter_CubeColour(i);
-    ColorMapObject* map = MakeColourMap(cube);
-    if (map == nullptr) return false;
-    const bool screen =
-        EGifPutScreenDesc(file, gif.width, gif.height, kColourResolution, gif.background, map) == GIF_OK;
-    GifFreeMapObject(map);
-    if (!screen) return false;
+    std::vector<GifModuleFrame> frames;
+    frames.reserve(gif.frames.size());
     for (GifFrame& frame : gif.frames)
-        if (!PutFrame(file, gif, frame)) return false;
-    return true;
-}
-
-// Encodes gif into its buffer; false with *detail when giflib or the buffer failed.
-static bool Encode(GifRecord& gif, std::string* detail) {
+        frames.push_back(GifModuleFrame{frame.indexes.data(), frame.palette, frame.delay});
+    const GifModuleImage image{gif.width, gif.height, gif.background, cube, frames.data(), frames.size()};
     OutputTarget target{gif.bufferIndex, gif.bufferGeneration};
-    int error = 0;
-    GifFileType* file = EGifOpen(&target, WriteToBuffer, &error);
-    if (file == nullptr) {
-        *detail = GifErrorString(error) != nullptr ? GifErrorString(error) : "the encoder could not start";
-        return false;
-    }
-    const bool written = PutAll(file, gif);
-    const int putError = file->Error;
-    // Closing writes the trailer and frees everything giflib holds, also after a failure.
-    int closeError = 0;
-    const bool closed = EGifCloseFile(file, &closeError) == GIF_OK;
-    if (written && closed && !target.failed) return true;
-    const int code = !written ? putError : closeError;
-    const char* text = GifErrorString(code);
-    *detail = target.failed ? "the gif's buffer could not take the bytes"
-                            : (text != nullptr ? text : "write failed");
+    bool started = false;
+    const char* reason = nullptr;
+    if (module->write(&image, WriteToBuffer, &target, &started, &reason) && !target.failed) return true;
+    if (!started)
+        *detail = reason != nullptr ? reason : "the encoder could not start";
+    else
+        *detail = target.failed ? "the gif's buffer could not take the bytes"
+                                : (reason != nullptr ? reason : "write failed");
     return false;
 }
 

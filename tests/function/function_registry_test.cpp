@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "code/console.h"
 #include "script/script.h"
@@ -67,14 +68,17 @@ TEST_F(FunctionRegistryTest, MissingNamesAndShadowingByScripts) {
 }
 
 TEST_F(FunctionRegistryTest, GrowthKeepsEveryEntryAndClearStartsOver) {
-    for (int i = 0; i < 500; ++i) {
-        ASSERT_TRUE(Function_Add(("f" + std::to_string(i)).c_str(), i % 2 ? HandlerA : HandlerB, i));
-    }
-    EXPECT_EQ(Function_GetCapacity(), 500);
-    ASSERT_TRUE(Function_Add("f500", HandlerC, -1));
-    EXPECT_EQ(Function_GetCapacity(), 1000);
-    EXPECT_EQ(Function_GetCount(), 501);
-    for (int i = 0; i < 501; ++i) {
+    // The table keeps the registration's strings, so they live as long as the table does.
+    constexpr int kFirst = FUNCTION_TABLE_FIRST_CAPACITY;
+    std::vector<std::string> names;
+    for (int i = 0; i <= kFirst; ++i) names.push_back("f" + std::to_string(i));
+    for (int i = 0; i < kFirst; ++i)
+        ASSERT_TRUE(Function_Add(names[i].c_str(), i % 2 ? HandlerA : HandlerB, i));
+    EXPECT_EQ(Function_GetCapacity(), kFirst);
+    ASSERT_TRUE(Function_Add(names[kFirst].c_str(), HandlerC, -1));
+    EXPECT_EQ(Function_GetCapacity(), kFirst + FUNCTION_TABLE_GROWTH);
+    EXPECT_EQ(Function_GetCount(), kFirst + 1);
+    for (int i = 0; i <= kFirst; ++i) {
         int32_t id = -1;
         ASSERT_TRUE(Function_Find(("f" + std::to_string(i)).c_str(), &id));
         EXPECT_EQ(id, i);
@@ -84,8 +88,8 @@ TEST_F(FunctionRegistryTest, GrowthKeepsEveryEntryAndClearStartsOver) {
         Function_GetInfo(id, &entry, &handler, &count);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(std::string(entry->name), "f" + std::to_string(i));
-        EXPECT_EQ(handler, i == 500 ? HandlerC : (i % 2 ? HandlerA : HandlerB));
-        EXPECT_EQ(count, i == 500 ? -1 : i);
+        EXPECT_EQ(handler, i == kFirst ? HandlerC : (i % 2 ? HandlerA : HandlerB));
+        EXPECT_EQ(count, i == kFirst ? -1 : i);
     }
 
     Function_Clear();
@@ -94,7 +98,7 @@ TEST_F(FunctionRegistryTest, GrowthKeepsEveryEntryAndClearStartsOver) {
     int32_t id = 0;
     EXPECT_FALSE(Function_Find("f3", &id));
     ASSERT_TRUE(Function_Add("again", HandlerA, 1));
-    EXPECT_EQ(Function_GetCapacity(), 500);
+    EXPECT_EQ(Function_GetCapacity(), kFirst);
     EXPECT_TRUE(Function_Find("again", &id));
     EXPECT_EQ(id, 0);
 }

@@ -1,12 +1,14 @@
 // The runner's own modules open from its executable's folder, and nothing else does: the zip,
-// JPEG and Ogg decoder modules open there and are the ones the runner's code reads through;
-// names that leave the folder, name a full path or name no file open nothing.
+// JPEG, bzip2, GIF and Ogg decoder modules open there and are the ones the runner's code
+// reads through; names that leave the folder, name a full path or name no file open nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "host/library.h"
+#include "image/bzip2_module.h"
+#include "image/gif_module.h"
 #include "image/jpeg_module.h"
 #include "io/zip_module.h"
 #include "sound/tremor_module.h"
@@ -50,6 +52,10 @@ TEST(LibraryBesideRunnerTest, DecoderModulesGiveTheTablesTheRunnerUses) {
     const Case cases[] = {
         {kJpegModuleName, "RunnerJpegModule_Table", [] { return static_cast<const void*>(JpegModule_Table()); },
          sizeof(RunnerJpegModuleTable) / sizeof(void*)},
+        {kBzip2ModuleName, "RunnerBzip2Module_Table", [] { return static_cast<const void*>(Bzip2Module_Table()); },
+         sizeof(RunnerBzip2ModuleTable) / sizeof(void*)},
+        {kGifModuleName, "RunnerGifModule_Table", [] { return static_cast<const void*>(GifModule_Table()); },
+         sizeof(RunnerGifModuleTable) / sizeof(void*)},
         {kTremorModuleName, "RunnerTremorModule_Table",
          [] { return static_cast<const void*>(TremorModule_Table()); },
          sizeof(RunnerTremorModuleTable) / sizeof(void*)},
