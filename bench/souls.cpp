@@ -28,12 +28,15 @@
 
 #include "game_assets.h"
 #include "game_bench_support.h"
+#include "graphics/draw_layer.h"
 #include "graphics_api/gr_frame.h"
 #include "graphics_api/vertex_builder.h"
+#include "graphics_api/view.h"
 #include "headless_device.h"
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "qvl.h"
+#include "room/layer.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/room_flow.h"
@@ -113,11 +116,29 @@ void Motion() {
     Instance_PerformEvent(g_controller, g_controller, EVENT_TYPE_STEP, STEP_EVENT_END);
 }
 
+// The copies' layer (their depth is their owner's plus one; no other instance stands on it),
+// drawn as the room's draw walks every layer: with its read-ahead over the elements.
+CLayer* CopiesLayer() {
+    return g_copies.empty() ? nullptr : Layer_GetFromID(g_CurrentRoom, g_copies.front()->layerId);
+}
+
 [[gnu::noinline]] void CopiesDraw() {
-    for (CInstance* copy : g_copies)
-        if ((copy->instanceFlags & INSTANCE_FLAG_DELETED) == 0)
-            Instance_PerformEvent(copy, copy, EVENT_TYPE_DRAW, 0);
+    Layer_Draw(GR_Get_View_Rect(), CopiesLayer());
     VertexBuilder_Flush();
+}
+
+// True when the copies' layer holds the copies the last Draw walk met and nothing else, so
+// its walk draws exactly them (checked outside the timed parts: the walk would warm the
+// cache). Those the walk's Draws removed are still on it until the next frame's start.
+bool CopiesAloneOnTheirLayer() {
+    const CLayer* layer = CopiesLayer();
+    if (layer == nullptr) return false;
+    size_t copies = 0;
+    for (const CLayerElement* e = layer->elements.first; e != nullptr; e = e->next, ++copies)
+        if (e->kind != LAYER_ELEMENT_INSTANCE || e->instance == nullptr ||
+            e->instance->objectIndex != static_cast<int32_t>(kCopy))
+            return false;
+    return copies == g_copies.size();
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -211,6 +232,10 @@ int main() {
     Start_Frame();
     std::vector<std::vector<bench::TrailSource>> settling(kSettleFrames);
     for (auto& seen : settling) GameFrame(&seen);
+    if (!CopiesAloneOnTheirLayer()) {
+        std::fprintf(stderr, "the copies' layer holds more than the %zu copies drawn\n", g_copies.size());
+        return 1;
+    }
     bench::FloorSprite sprite;
     if (!bench::ReadFloorSprite(g_souls[0]->spriteIndex, &sprite)) {
         std::fprintf(stderr, "the souls' sprite is not on one loaded page\n");
@@ -221,6 +246,7 @@ int main() {
     bench::TrailCopiesFloor floor(sprite, trails, bench::CurrentView(), MathEpsilon, kWidth, kHeight);
     const bench::RoundFigures figures =
         bench::GrowAndRunRounds(floor, settling, GameFrame, g_copies, kRounds, kFrames / kRounds, kWidth, kHeight);
+    const bool alone = CopiesAloneOnTheirLayer();
     GR_D3D_EndFrame();
     std::printf("Load average: %s", bench::LoadAverage().c_str());
     bench::PrintRounds(figures,
@@ -232,6 +258,10 @@ int main() {
     std::printf("%zu souls; goal: the game's median timed region under 1000 us\n", g_souls.size());
     std::fflush(stdout);
     bench::StopGameInFolder(previous, dir);
+    if (!alone) {
+        std::fprintf(stderr, "the copies' layer came to hold more than the copies\n");
+        return 1;
+    }
     if (!figures.AllSame()) {
         std::fprintf(stderr, "the floor's check frames differ from the game's: its figures are no floor\n");
         return 1;

@@ -333,15 +333,19 @@ void Layer_DrawAll(const ViewRect& view) {
          layer = Layer_NextLayerToWalk(room, layer, prev, next)) {
         prev = layer->prev;
         next = layer->next;
-        if (!layer->visible) continue;
-        Draw_SetDepth(g_depthForced ? g_forcedDepth : float(layer->depth));
-        if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", EVENT_TYPE_DRAW, 0);
-        if (layer->shader != -1) Layer_SetShader(layer->shader);
-        Layer_RunScript(layer->id, &layer->beginScript, EVENT_TYPE_DRAW, 0);
-        DrawElements(view, layer);
-        Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
-        if (layer->shader != -1) Shader_SetCurrent(-1);
-        if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_end", EVENT_TYPE_DRAW, 0);
+        Layer_Draw(view, layer);
     }
     VertexBuilder_Flush();
+}
+
+void Layer_Draw(const ViewRect& view, CLayer* layer) {
+    if (layer == nullptr || !layer->visible) return;
+    Draw_SetDepth(g_depthForced ? g_forcedDepth : float(layer->depth));
+    if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_begin", EVENT_TYPE_DRAW, 0);
+    if (layer->shader != -1) Layer_SetShader(layer->shader);
+    Layer_RunScript(layer->id, &layer->beginScript, EVENT_TYPE_DRAW, 0);
+    DrawElements(view, layer);
+    Layer_RunScript(layer->id, &layer->endScript, EVENT_TYPE_DRAW, 0);
+    if (layer->shader != -1) Shader_SetCurrent(-1);
+    if (layer->effectEnabled) Layer_CallEffectCallback(layer, "layer_end", EVENT_TYPE_DRAW, 0);
 }

@@ -18,6 +18,10 @@
 // Every visible layer of the current room, culled against the view rectangle; nothing
 // without a current room. The batch is flushed at the end.
 void Layer_DrawAll(const ViewRect& view);
+// One layer's turn in Layer_DrawAll (nothing for an invisible layer or null): its depth, its
+// effect's begin, shader and begin script, its elements in order, then the same undone. The
+// batch is not flushed.
+void Layer_Draw(const ViewRect& view, CLayer* layer);
 // One background element: its sprite tiled or stretched over the view from the layer's
 // offset, or without a sprite the whole render target filled with blend and alpha.
 void Layer_DrawBackground(const ViewRect& view, const CLayer& layer, const LayerBackgroundData& background);
