@@ -12,6 +12,7 @@
 
 #include "code/gc.h"
 #include "code/value.h"
+#include "code/var_hash_map.h"
 
 // A value whose release must happen on the main thread. The value is copied, because
 // the storage it came from (a slot array, an array's elements) may be freed before the
@@ -45,7 +46,25 @@ struct GCFreeBatch {
     std::vector<QBObjectBase*> arrays;
     // Kinds 0, 2 and 4 are parked instead of deleted.
     GCKindBatchList kinds[GC_OBJECT_KIND_COUNT];
+    // Member maps of the spare capacity, emptied, for the main thread's spare maps (at most
+    // as many as that list holds): instances made and destroyed every frame are freed on the
+    // collector thread, and without these the spares never refilled.
+    std::vector<VarHashMap*> maps;
+
+    GCFreeBatch() = default;
+    GCFreeBatch(const GCFreeBatch&) = delete;
+    GCFreeBatch& operator=(const GCFreeBatch&) = delete;
+    // Maps nobody took are deleted.
+    ~GCFreeBatch() {
+        for (VarHashMap* map : maps) VarHashMap_Destroy(map);
+    }
 };
+
+// True when the batch takes the emptied map of a dead object for the spare maps.
+inline bool GCFreeBatch_TakesMap(const GCFreeBatch* batch, const VarHashMap* map) {
+    return map->capacity == kVarHashMapSpareCapacity &&
+           batch->maps.size() < static_cast<size_t>(kVarHashMapMaxSpares);
+}
 
 // True when releasing v must wait for the main thread: strings, arrays and owned
 // pointers (whose destructors may touch engine state).

@@ -165,8 +165,8 @@ bool BatchOut(const CollectorThread& c) {
 
 // The main thread's part of a freed batch: releases the deferred values (a few hundred
 // between readings of the clock, so a big batch takes several steps unless forced), then
-// parks released objects on their free lists, returns the cells, and holds the freed
-// arrays. False while values are left.
+// parks released objects on their free lists, returns the cells, makes the emptied maps
+// spare and holds the freed arrays. False while values are left.
 bool FinishBatch(CollectorThread& c, bool force, int64_t* handled) {
     GCFreeBatch& batch = c.batch;
     int64_t released = 0;
@@ -192,6 +192,8 @@ bool FinishBatch(CollectorThread& c, bool force, int64_t* handled) {
     batch.cellHead = nullptr;
     batch.cellTail = nullptr;
     batch.cellCount = 0;
+    VarHashMap_RecycleMany(batch.maps.data(), batch.maps.size());
+    batch.maps.clear();
     c.heldArrays.insert(c.heldArrays.end(), batch.arrays.begin(), batch.arrays.end());
     batch.arrays.clear();
     c.toFree.clear();

@@ -494,18 +494,20 @@ static void Object_FreeSlotArray(QBObjectBase* object, GCFreeBatch* batch) {
     VarHashMap*& members = object->members;
     if (members != nullptr) {
         const bool dropMap = !keepMap || members->capacity > kKeptMapCapacity;
-        // The spare maps belong to the main thread: the collector thread deletes its maps.
+        // The spare maps belong to the main thread: the collector thread leaves a map it
+        // would keep in its batch, which the main thread's part of the batch makes spare.
         // (No batch means the main thread: the collector thread frees members only into its
-        // batch, which drops every map of 16, so its deletions find none.)
+        // batch, so its deletions find none.)
         const bool onMainThread = batch == nullptr || batch->releaseAtOnce;
         const bool spare = dropMap && onMainThread && VarHashMap_WouldKeep(members);
+        const bool handedOver = dropMap && !onMainThread && GCFreeBatch_TakesMap(batch, members);
         if (dropMap && batch != nullptr) {
             // Released into the batch for a dead object: no release can reach its map, so
             // the entries of a map that goes away need not be emptied one by one (a spare
             // map is cleared whole afterwards, cheaper for the half-empty maps of 16).
             const VarHashMap* map = members;
             map->ForEachBeforeDelete([map, batch](int32_t, RValue* cell) { VarPool_FreeMemberCell(map, cell, batch); });
-            if (spare) members->Clear();
+            if (spare || handedOver) members->Clear();
         } else {
             // Emptied entry by entry: a kept map is then ready for reuse with no clear, and
             // a release on the main thread finds the map consistent whatever it does.
@@ -514,6 +516,10 @@ static void Object_FreeSlotArray(QBObjectBase* object, GCFreeBatch* batch) {
         }
         if (spare) {
             VarHashMap_Recycle(members);  // emptied above, as a kept map is
+            members = nullptr;
+        } else if (handedOver) {
+            members->callback = nullptr;  // emptied above; the main thread recycles it
+            batch->maps.push_back(members);
             members = nullptr;
         } else if (dropMap) {
             std::unique_ptr<VarHashMap> drop(members);

@@ -65,6 +65,10 @@ void VarHashMap_Destroy(VarHashMap* map) {
     std::unique_ptr<VarHashMap> drop(map);
 }
 
+void VarHashMap_RecycleMany(VarHashMap* const* maps, size_t count) {
+    for (size_t i = 0; i < count; ++i) VarHashMap_Recycle(maps[i]);
+}
+
 int32_t VarHashMap_SpareCount() {
     return g_varHashMapSpares.count;
 }

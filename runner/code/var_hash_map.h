@@ -3,6 +3,7 @@
 // passes 60 % of it, a stored hash of 0 marking an empty entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/memory_manager.h"
@@ -295,6 +296,9 @@ inline void VarHashMap_Recycle(VarHashMap* map) {
     }
     VarHashMap_Destroy(map);
 }
+// Keeps each of the emptied maps of the spare capacity spare while there is room (the
+// collector thread's, handed over with its free batch) and deletes the rest.
+void VarHashMap_RecycleMany(VarHashMap* const* maps, size_t count);
 // Number of spare maps.
 int32_t VarHashMap_SpareCount();
 // Deletes every spare map (shutdown; tests).

@@ -277,13 +277,16 @@ static void SpliceBatch(GCFreeBatch& batch) {
     VarPool_PushFreeList(batch.cellHead, batch.cellTail, batch.cellCount);
     Object_PushFreeList(OBJECT_KIND_PLAIN, batch.kinds[OBJECT_KIND_PLAIN].head,
                         batch.kinds[OBJECT_KIND_PLAIN].tail, batch.kinds[OBJECT_KIND_PLAIN].count);
+    VarHashMap_RecycleMany(batch.maps.data(), batch.maps.size());
+    batch.maps.clear();
 }
 
 // A struct of 6 to 9 members has a map of 16, which is not kept when it is released: it
 // waits spare for the next such struct instead of going back to the memory manager. A
 // struct given a spare map must get the map a new one would be: empty, nothing of the
-// earlier struct's members left, the same entry order. Only the main thread keeps spares
-// (a release into a batch of the collector thread deletes the map), and only so many.
+// earlier struct's members left, the same entry order. Only the main thread keeps spares,
+// and only so many: a release into a batch of the collector thread leaves the map, emptied,
+// in the batch, and the main thread's part of the batch makes it spare.
 TEST(ObjectMembers, AMapOfSixteenFreedOnTheMainThreadIsReusedEmpty) {
     std::vector<int32_t> first;
     std::vector<int32_t> second;
@@ -326,16 +329,59 @@ TEST(ObjectMembers, AMapOfSixteenFreedOnTheMainThreadIsReusedEmpty) {
         SpliceBatch(batch);
     }
 
-    // The collector thread's release deletes the map: the spares are the main thread's.
+    // The collector thread's release leaves the map in its batch (the spares are the main
+    // thread's), emptied; spliced, it is spare and the next struct of 16 takes it.
     QBObjectBase* threaded = NewStruct(VALUE_UNDEFINED);
-    fill(threaded, second);
+    cells = fill(threaded, first);
+    Value_InitString(cells[1], "a member value the main thread releases");
+    VarHashMap* threadedMap = threaded->members;
     EXPECT_EQ(VarHashMap_SpareCount(), 0);
     GCObjectTable_Remove(threaded);
-    GCFreeBatch batch;
-    threaded->ThreadFree(true, &batch);
-    EXPECT_EQ(threaded->members, nullptr);
-    EXPECT_EQ(VarHashMap_SpareCount(), 0);
-    SpliceBatch(batch);
+    {
+        GCFreeBatch batch;
+        threaded->ThreadFree(true, &batch);
+        EXPECT_EQ(threaded->members, nullptr);
+        EXPECT_EQ(VarHashMap_SpareCount(), 0);
+        ASSERT_EQ(batch.maps.size(), 1u);
+        EXPECT_EQ(batch.maps[0], threadedMap);
+        EXPECT_EQ(batch.maps[0]->count, 0u);
+        EXPECT_EQ(batch.deferred.size(), 1u) << "the string waits for the main thread";
+        for (GCDeferredValue& d : batch.deferred) Value_Free(&d.value);
+        batch.deferred.clear();
+        SpliceBatch(batch);
+    }
+    EXPECT_EQ(VarHashMap_SpareCount(), 1);
+    QBObjectBase* after = NewStruct(VALUE_UNDEFINED);
+    cells = fill(after, second);
+    EXPECT_EQ(after->members, threadedMap);
+    EXPECT_EQ(Picture(after).order, Picture(reference).order);
+    ExpectCellsFound(after, second, cells, VALUE_UNDEFINED, "map from the collector thread");
+    for (const int32_t id : first) EXPECT_EQ(after->FindOwnVar(id), nullptr) << "left over: " << id;
+
+    // A batch takes at most as many maps as the spares hold, and deletes those nobody took
+    // (the sanitized build reports a map lost instead).
+    {
+        GCFreeBatch full;
+        for (int32_t i = 0; i < kVarHashMapMaxSpares; ++i) full.maps.push_back(VarHashMap_New(kVarHashMapSpareCapacity));
+        QBObjectBase* over = NewStruct(VALUE_UNDEFINED);
+        fill(over, second);
+        GCObjectTable_Remove(over);
+        over->ThreadFree(true, &full);
+        EXPECT_EQ(over->members, nullptr);
+        EXPECT_EQ(full.maps.size(), static_cast<size_t>(kVarHashMapMaxSpares));
+        SpliceBatch(full);
+    }
+    QBObjectBase* dropped = NewStruct(VALUE_UNDEFINED);
+    fill(dropped, second);
+    const int32_t spares = VarHashMap_SpareCount();
+    GCObjectTable_Remove(dropped);
+    {
+        GCFreeBatch unfinished;
+        dropped->ThreadFree(true, &unfinished);
+        EXPECT_EQ(unfinished.maps.size(), 1u);
+    }
+    EXPECT_EQ(VarHashMap_SpareCount(), spares) << "an unfinished batch's maps are deleted, not made spare";
+    VarHashMap_DeleteSpares();
 
     // Bounded; maps of other capacities and maps still holding entries are deleted.
     std::vector<VarHashMap*> maps;
