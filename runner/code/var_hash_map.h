@@ -259,8 +259,11 @@ static_assert(sizeof(VarHashLentRun::ids) / sizeof(int32_t) == VarHashMap::kLend
 
 // The capacity of the maps kept spare.
 constexpr uint32_t kVarHashMapSpareCapacity = 16;
-// The most maps kept spare.
-constexpr int32_t kVarHashMapMaxSpares = 1024;
+// The most maps kept spare (about 1.7 MB of them): the collector frees instances made
+// every frame in bursts of a few thousand, ten or more frames apart, and a list shorter
+// than a burst runs dry before the next one (at 1,024, half of a room's 200 trail copies a
+// frame took fresh maps; at 4,096 about one in seven).
+constexpr int32_t kVarHashMapMaxSpares = 4096;
 
 // The spare maps, all empty, of the spare capacity (read by the inline paths below).
 struct VarHashMapSpares {
