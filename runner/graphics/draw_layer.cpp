@@ -67,18 +67,18 @@ bool Drawable(const CInstance* instance) {
 // A layer holds thousands of instances of a few objects in a row, each asking the same
 // questions of its object (has it a Draw event, which handler runs it): the answers are
 // kept while the instance's object, its index and the handlers' generation stay the same.
-// A compiled handler runs through an event batch, which sets the current event once for
-// the run of instances rather than once per instance and puts it back when the run ends;
-// anything else drawn between them (another element, an instance drawn by default, a
-// handler that is not called directly) ends the run first, so it sees the current event
-// as the walk found it.
+// The handler runs through an event batch, which sets the current event once for the run
+// of instances rather than once per instance and puts it back when the run ends (a handler
+// it cannot call directly it runs as the dispatch does); anything else drawn between them
+// (another element, an instance drawn by default) ends the run first, so it sees the
+// current event as the walk found it.
 class InstanceDraws {
 public:
     void Draw(CInstance* instance) {
         if (instance->object != object_ || instance->objectIndex != objectIndex_ ||
             generation_ != g_EventHandlersGeneration)
             Ask(instance);
-        if (!hasDraw_ || handler_ == nullptr || Code_DirectFunction(handler_->code.get()) == nullptr) {
+        if (!hasDraw_ || handler_ == nullptr) {
             End();
             Layer_DrawInstanceContent(instance);
             return;
