@@ -53,6 +53,9 @@ void FillTarget(uint32_t colour) {
     RenderStateManager::PopState(RenderState_Manager(), RenderState_Cache());
 }
 
+// What an instance without a Draw event shows: its sprite, drawn from its own fields.
+void DrawInstanceByDefault(CInstance* instance);
+
 bool Drawable(const CInstance* instance) {
     const uint32_t f = instance->instanceFlags;
     if ((f & INSTANCE_FLAG_VISIBLE) == 0) return false;
@@ -78,7 +81,12 @@ public:
         if (instance->object != object_ || instance->objectIndex != objectIndex_ ||
             generation_ != g_EventHandlersGeneration)
             Ask(instance);
-        if (!hasDraw_ || handler_ == nullptr) {
+        if (!hasDraw_) {
+            End();
+            DrawInstanceByDefault(instance);
+            return;
+        }
+        if (handler_ == nullptr) {
             End();
             Layer_DrawInstanceContent(instance);
             return;
@@ -293,6 +301,12 @@ void Layer_DrawInstanceContent(CInstance* instance) {
         Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
         return;
     }
+    DrawInstanceByDefault(instance);
+}
+
+namespace {
+
+void DrawInstanceByDefault(CInstance* instance) {
     const CSprite* sprite = Sprite_Get(instance->spriteIndex);
     if (sprite == nullptr) return;
     if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
@@ -300,6 +314,8 @@ void Layer_DrawInstanceContent(CInstance* instance) {
     else
         sprite->DrawInstance(instance);
 }
+
+}  // namespace
 
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
     InstalledServices_Note(__func__);
