@@ -480,7 +480,14 @@ template <typename... A>
             } else {
                 RValue produced{{0}, 0, VALUE_UNDEFINED};
                 if (allNumbers && entry.fast(f.self, numbers, &produced)) {
-                    *out = produced;
+                    // Field by field: the form has just stored the value and the kind apart,
+                    // and a load of both (or of the kind with the flags) would wait for the
+                    // stores to reach the cache instead of taking each from the store queue.
+                    // The form sets the result with Value_Init*, which leave the flags as
+                    // they start, 0.
+                    out->i64 = produced.i64;
+                    out->flags = 0;
+                    out->kind = produced.kind;
                     return out;
                 }
             }

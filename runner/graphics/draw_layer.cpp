@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "code/method_call.h"
 #include "code/script_error.h"
@@ -13,8 +14,11 @@
 #include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
 #include "object/event_dispatch.h"
+#include "object/event_map.h"
+#include "object/object_event.h"
 #include "object/instance.h"
 #include "object/object_record.h"
+#include "object/object_table.h"
 #include "platform/installed_services.h"
 #include "platform/prefetch.h"
 #include "room/camera.h"
@@ -49,6 +53,9 @@ void FillTarget(uint32_t colour) {
     RenderStateManager::PopState(RenderState_Manager(), RenderState_Cache());
 }
 
+// What an instance without a Draw event shows: its sprite, drawn from its own fields.
+void DrawInstanceByDefault(CInstance* instance);
+
 bool Drawable(const CInstance* instance) {
     const uint32_t f = instance->instanceFlags;
     if ((f & INSTANCE_FLAG_VISIBLE) == 0) return false;
@@ -59,9 +66,59 @@ bool Drawable(const CInstance* instance) {
     return (f & kSequenceDrawn) != kSequenceDrawn && instance->object != nullptr;
 }
 
-void DrawInstance(CInstance* instance) {
-    if (Drawable(instance)) Layer_DrawInstanceContent(instance);
-}
+// The Draws of a walk's consecutive instances, each as Layer_DrawInstanceContent draws it.
+// A layer holds thousands of instances of a few objects in a row, each asking the same
+// questions of its object (has it a Draw event, which handler runs it): the answers are
+// kept while the instance's object, its index and the handlers' generation stay the same.
+// The handler runs through an event batch, which sets the current event once for the run
+// of instances rather than once per instance and puts it back when the run ends (a handler
+// it cannot call directly it runs as the dispatch does); anything else drawn between them
+// (another element, an instance drawn by default) ends the run first, so it sees the
+// current event as the walk found it.
+class InstanceDraws {
+public:
+    void Draw(CInstance* instance) {
+        if (instance->object != object_ || instance->objectIndex != objectIndex_ ||
+            generation_ != g_EventHandlersGeneration)
+            Ask(instance);
+        if (!hasDraw_) {
+            End();
+            DrawInstanceByDefault(instance);
+            return;
+        }
+        if (handler_ == nullptr) {
+            End();
+            Layer_DrawInstanceContent(instance);
+            return;
+        }
+        if (!batch_.has_value()) {
+            batch_.emplace(handler_, EVENT_TYPE_DRAW, 0);
+        } else if (batch_->Handler() != handler_) {
+            batch_->SetHandler(handler_);
+        }
+        batch_->Run(instance);
+    }
+    void End() { batch_.reset(); }
+
+private:
+    // The object's answers, as Layer_DrawInstanceContent and the dispatch find them: whether
+    // the instance's object has a Draw event, and the handler of its object index.
+    void Ask(const CInstance* instance) {
+        object_ = instance->object;
+        objectIndex_ = instance->objectIndex;
+        generation_ = g_EventHandlersGeneration;
+        hasDraw_ = object_->HasEvent(EVENT_TYPE_DRAW, 0);
+        const CObjectKW* record = hasDraw_ ? Object_FindRecord(objectIndex_) : nullptr;
+        handler_ = record != nullptr ? record->GetEvent(EVENT_TYPE_DRAW, 0) : nullptr;
+    }
+
+    const CObjectKW* object_ = nullptr;
+    int32_t objectIndex_ = -1;
+    uint64_t generation_ = 0;
+    bool hasDraw_ = false;
+    CEvent* handler_ = nullptr;
+    std::optional<EventBatch> batch_;
+};
 
 // A tile: culled by its own rectangle (without the layer offset), drawn with it.
 void DrawTile(const ViewRect& view, const CLayer& layer, const LegacyTile& t) {
@@ -116,6 +173,18 @@ constexpr int kReadAheadElements = 5;
 constexpr size_t kInstanceDrawnFrom = kPrefetchLineBytes;
 constexpr size_t kInstanceDrawnBytes = 3 * kPrefetchLineBytes;
 
+// Starts loading the lines of an element that the walk reads: its kind, layer and links
+// and its instance (the first fields of the record, up to the instance pointer). The
+// records lie in the pools' arrays at any offset from a line's start, so these fields
+// span two or three lines; asking for the first line alone leaves the links half the time,
+// and the instance pointer always, to a full memory round trip when the walk reads them.
+void PrefetchWalkedFields(const CLayerElement* e) {
+    const char* from = reinterpret_cast<const char*>(e);
+    const char* to = reinterpret_cast<const char*>(&e->instance + 1);
+    for (const char* at = from; at < to; at += kPrefetchLineBytes) Prefetch_Line(at);
+    Prefetch_Line(to - 1);
+}
+
 const VarHashMap* MembersOf(const CLayerElement* e) {
     if (e == nullptr || e->kind != LAYER_ELEMENT_INSTANCE || e->instance == nullptr) return nullptr;
     return e->instance->members;
@@ -124,7 +193,7 @@ const VarHashMap* MembersOf(const CLayerElement* e) {
 void ReadAhead(const CLayerElement* e) {
     const CLayerElement* ahead[kReadAheadElements];
     for (const CLayerElement*& a : ahead) a = e = e != nullptr ? e->next : nullptr;
-    if (ahead[4] != nullptr) Prefetch_Line(ahead[4]);
+    if (ahead[4] != nullptr) PrefetchWalkedFields(ahead[4]);
     if (ahead[3] != nullptr && ahead[3]->kind == LAYER_ELEMENT_INSTANCE && ahead[3]->instance != nullptr)
         Prefetch_Record<kInstanceDrawnBytes>(reinterpret_cast<const char*>(ahead[3]->instance) + kInstanceDrawnFrom);
     if (const VarHashMap* m = MembersOf(ahead[2])) m->Prefetch();
@@ -139,11 +208,13 @@ bool IsRoomLayer(CRoom* room, const CLayer* layer) {
 
 // The layer's elements front to back, up to the first deactivated instance.
 void DrawElements(const ViewRect& view, CLayer* layer) {
+    InstanceDraws draws;
     for (CLayerElement *e = layer->elements.first, *prev = nullptr, *next = nullptr; e != nullptr;
          e = Layer_NextAfterDraw(layer, e, prev, next)) {
         prev = e->prev;
         next = e->next;
         ReadAhead(e);
+        if (e->kind != LAYER_ELEMENT_INSTANCE) draws.End();
         switch (e->kind) {
             case LAYER_ELEMENT_BACKGROUND:
                 if (e->background != nullptr) Layer_DrawBackground(view, *layer, *e->background);
@@ -152,7 +223,7 @@ void DrawElements(const ViewRect& view, CLayer* layer) {
                 if (e->instance == nullptr) break;
                 // Deactivated instances lie at the tail: nothing after them is drawn.
                 if ((e->instance->instanceFlags & INSTANCE_FLAG_DEACTIVATED) != 0) return;
-                DrawInstance(e->instance);
+                if (Drawable(e->instance)) draws.Draw(e->instance);
                 break;
             case LAYER_ELEMENT_SPRITE:
                 if (const CSprite* s = Sprite_Get(e->spriteIndex))
@@ -230,6 +301,12 @@ void Layer_DrawInstanceContent(CInstance* instance) {
         Instance_PerformEvent(instance, instance, EVENT_TYPE_DRAW, 0);
         return;
     }
+    DrawInstanceByDefault(instance);
+}
+
+namespace {
+
+void DrawInstanceByDefault(CInstance* instance) {
     const CSprite* sprite = Sprite_Get(instance->spriteIndex);
     if (sprite == nullptr) return;
     if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
@@ -237,6 +314,8 @@ void Layer_DrawInstanceContent(CInstance* instance) {
     else
         sprite->DrawInstance(instance);
 }
+
+}  // namespace
 
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
     InstalledServices_Note(__func__);

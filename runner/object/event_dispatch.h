@@ -96,6 +96,7 @@ public:
 
     // Switches to another handler of the same event (the object's lists were rebuilt).
     void SetHandler(CEvent* handler);
+    CEvent* Handler() const { return handler_; }
     // Instance_PerformHandler(instance, handler, type, subtype).
     inline void Run(CInstance* instance);
     // The handler's function when runs may go straight to Event_RunDirect (a directly called
