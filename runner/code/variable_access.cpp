@@ -271,7 +271,12 @@ void Object_SetNewMembers(QBObjectBase* object, const int32_t* ids, const RValue
     object->AllocAbsentSlots(ids, count, cells);
     for (uint32_t i = 0; i < count; ++i) {
         if (cells[i] != nullptr) {
-            Value_Assign(cells[i], values[i]);
+            // The value holds no reference (IsFreshPlainRun) and the new cell only the
+            // default kind: its release and the value's counts are no-ops, leaving the copy.
+            if (Value_IsCountedKind(cells[i]->kind))
+                Value_Assign(cells[i], values[i]);
+            else
+                *cells[i] = *values[i];
         } else {  // memory ran out for this cell: the write one by one tries again
             Object_SetVar(object, ids[i], ARRAY_NO_INDEX, values[i]);
         }

@@ -51,6 +51,38 @@ void SLinkedList::GiveBackNode(Node* node) {
 }
 
 void SLinkedList::Insert(CInstance* instance) {
+    // The usual insertion: a spare node, room in both arrays, which are in use already.
+    // Everything else takes the full path, out of line, so that this one saves no registers.
+    Node* node = t_spareNodes;
+    if (node == nullptr || nodes_.size() == nodes_.capacity() || instances_.empty() ||
+        instances_.size() == instances_.capacity()) [[unlikely]] {
+        InsertFull(instance);
+        return;
+    }
+    t_spareNodes = node->previous;
+    --t_spareCount;
+    node->next = nullptr;
+    node->previous = nullptr;
+    node->instance = instance;
+    Append(node);
+}
+
+// Links node after the last one and enters it in both arrays, which have room.
+inline void SLinkedList::Append(Node* node) {
+    CInstance* const instance = node->instance;
+    if (Count() > 0) {
+        node->previous = nodes_.back();
+        nodes_.back()->next = node;
+    }
+    // One null entry more at the end; the first of them becomes the new node's.
+    instances_.push_back(nullptr);
+    instances_[instances_.size() - 1 - kReadAhead] = instance;
+    nodes_.push_back(node);
+    walk_ = instances_.data() + head_;
+    if (instance != nullptr && walkLength_ == Count() - 1) ++walkLength_;
+}
+
+[[gnu::noinline]] void SLinkedList::InsertFull(CInstance* instance) {
     if (nodes_.size() == nodes_.capacity()) {
         // The room left in front by removals first; then, when that leaves too little, more
         // room in both arrays, so that a failed allocation leaves the nodes and arrays in step.
@@ -71,17 +103,7 @@ void SLinkedList::Insert(CInstance* instance) {
         }
     }
     if (instances_.empty()) instances_.assign(kReadAhead, nullptr);
-    Node* node = TakeNode(instance);
-    if (Count() > 0) {
-        node->previous = nodes_.back();
-        nodes_.back()->next = node;
-    }
-    // One null entry more at the end; the first of them becomes the new node's.
-    instances_.push_back(nullptr);
-    instances_[instances_.size() - 1 - kReadAhead] = instance;
-    nodes_.push_back(node);
-    walk_ = instances_.data() + head_;
-    if (instance != nullptr && walkLength_ == Count() - 1) ++walkLength_;
+    Append(TakeNode(instance));
 }
 
 int32_t SLinkedList::Find(const CInstance* instance) const {

@@ -73,6 +73,10 @@ private:
     int32_t Find(const CInstance* instance) const;
     // A node holding instance with no links: a spare one when there is one, else a new one.
     static Node* TakeNode(CInstance* instance);
+    // Insert's path when it needs room, a new node or the arrays' first entries.
+    void InsertFull(CInstance* instance);
+    // Links the unlinked node at the end and enters it in the arrays.
+    void Append(Node* node);
     // Keeps a node no list holds any more as a spare (or frees it when enough are kept).
     static void GiveBackNode(Node* node);
 

@@ -104,6 +104,7 @@ bool Layer_HasScriptEnd(const CLayer* layer) {
 // ---- The room's layer list ----------------------------------------------------------------
 
 void LayerList_Unlink(LayerList* list, CLayer* layer) {
+    if (list->depthLayerHint == layer) list->depthLayerHint = nullptr;
     if (layer->prev != nullptr)
         layer->prev->next = layer->next;
     else

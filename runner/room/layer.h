@@ -207,6 +207,10 @@ struct LayerList {
     CLayer* first = nullptr;
     CLayer* last = nullptr;
     int32_t count = 0;
+    // The depth layer an instance was last put on by depth: instances made one after
+    // another at one depth ask for it each time. Only a hint (Layer_AddInstance checks it
+    // before use); cleared when that layer leaves the list.
+    CLayer* depthLayerHint = nullptr;
 };
 
 using LayerIdMap = RoomLayerMap<CLayer>;

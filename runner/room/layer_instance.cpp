@@ -56,19 +56,28 @@ static int32_t LayerDepthOf(const CInstance* instance) {
 
 // ---- Adding and removing ------------------------------------------------------------------------
 
+// The first dynamic layer of that depth from the head, or null. The list's hint answers
+// when it is such a layer and the layer before it lies at a lower depth: the list is kept
+// in depth order, so no layer of that depth comes before it and the walk would stop there.
+static CLayer* FirstDepthLayer(const LayerList& list, int32_t depth) {
+    CLayer* hint = list.depthLayerHint;
+    if (hint != nullptr && hint->dynamic && hint->depth == depth &&
+        (hint->prev == nullptr || hint->prev->depth < depth))
+        return hint;
+    for (CLayer* l = list.first; l != nullptr && l->depth <= depth; l = l->next)
+        if (l->dynamic && l->depth == depth) return l;
+    return nullptr;
+}
+
 void Layer_AddInstance(CRoom* room, CInstance* instance) {
     RoomLayers* layers = Room_GetLayers(room);
     if (!Header_IsNewerRuntime() || layers == nullptr || instance == nullptr || OnLayer(instance)) return;
     CLayer* layer = instance->layerId != -1 ? layers->layerMap.Find(instance->layerId) : nullptr;
     if (layer == nullptr) {
         const int32_t depth = LayerDepthOf(instance);
-        for (CLayer* l = layers->list.first; l != nullptr && l->depth <= depth; l = l->next) {
-            if (l->dynamic && l->depth == depth) {
-                layer = l;
-                break;
-            }
-        }
+        layer = FirstDepthLayer(layers->list, depth);
         if (layer == nullptr) layer = Layer_CreateDepthLayer(room, depth);
+        layers->list.depthLayerHint = layer;
     }
     Layer_AddInstanceToLayer(room, layer, instance);
 }

@@ -39,6 +39,53 @@ TEST_F(LayerTest, AnInstanceGoesOnADynamicLayerAtItsTruncatedDepth) {
     EXPECT_EQ(c->depth, -5.0f);
 }
 
+// Instances made one after another at a depth go where the walk from the head would put
+// them, whatever became of the layer the last one went on.
+TEST_F(LayerTest, EachInstanceByDepthGoesOnTheFirstDynamicLayerOfItsDepth) {
+    CRoom* room = NewRoom();
+    Layer_Create(room, 5, "Lower");
+    CInstance* a = NewInstance(100001, 10.0f);
+    Layer_AddInstance(room, a);
+    CLayer* first = Layer_GetFromID(room, a->layerId);
+    ASSERT_NE(first, nullptr);
+
+    // A dynamic layer moved to that depth without merging lands in front of the first.
+    CLayer* moved = Layer_CreateDepthLayer(room, 20);
+    Layer_SetDepth(room, moved, 10, false);
+    ASSERT_EQ(moved->next, first);
+    CInstance* b = NewInstance(100002, 10.0f);
+    Layer_AddInstance(room, b);
+    EXPECT_EQ(b->layerId, moved->id);
+
+    // The layer the last instance went on is destroyed: the next one finds the other.
+    Layer_Destroy(room, moved->id);
+    CInstance* c = NewInstance(100003, 10.0f);
+    Layer_AddInstance(room, c);
+    EXPECT_EQ(c->layerId, first->id);
+
+    // Destroyed too: a new depth layer is made, in the room's list.
+    const int32_t firstId = first->id;
+    Layer_Destroy(room, firstId);
+    CInstance* d = NewInstance(100004, 10.0f);
+    Layer_AddInstance(room, d);
+    CLayer* made = Layer_GetFromID(room, d->layerId);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(d->layerId, firstId);
+    EXPECT_TRUE(made->dynamic);
+    EXPECT_EQ(made->depth, 10);
+
+    // Its depth changed where it stands: an instance at the old depth gets a layer of its own.
+    Layer_SetDepth(room, made, 11, false);
+    CInstance* e = NewInstance(100005, 10.0f);
+    Layer_AddInstance(room, e);
+    CLayer* own = Layer_GetFromID(room, e->layerId);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, made);
+    EXPECT_EQ(own->depth, 10);
+    EXPECT_EQ(InstanceIdsOn(own), (std::vector<int32_t>{100005}));
+    EXPECT_EQ(InstanceIdsOn(made), (std::vector<int32_t>{100004}));
+}
+
 TEST_F(LayerTest, WithoutTheNewerRuntimeInstancesStayOffLayers) {
     layertest::UseHeader(false);
     CRoom* room = NewRoom();
