@@ -15,10 +15,8 @@
 #include "graphics_api/vertex_builder.h"
 #include "object/event_dispatch.h"
 #include "object/event_map.h"
-#include "object/object_event.h"
 #include "object/instance.h"
 #include "object/object_record.h"
-#include "object/object_table.h"
 #include "platform/installed_services.h"
 #include "platform/prefetch.h"
 #include "room/camera.h"
@@ -54,7 +52,14 @@ void FillTarget(uint32_t colour) {
 }
 
 // What an instance without a Draw event shows: its sprite, drawn from its own fields.
-void DrawInstanceByDefault(CInstance* instance);
+void DrawInstanceByDefault(CInstance* instance) {
+    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
+    if (sprite == nullptr) return;
+    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
+        sprite->DrawInstanceSimple(instance);
+    else
+        sprite->DrawInstance(instance);
+}
 
 bool Drawable(const CInstance* instance) {
     const uint32_t f = instance->instanceFlags;
@@ -108,8 +113,7 @@ private:
         objectIndex_ = instance->objectIndex;
         generation_ = g_EventHandlersGeneration;
         hasDraw_ = object_->HasEvent(EVENT_TYPE_DRAW, 0);
-        const CObjectKW* record = hasDraw_ ? Object_FindRecord(objectIndex_) : nullptr;
-        handler_ = record != nullptr ? record->GetEvent(EVENT_TYPE_DRAW, 0) : nullptr;
+        handler_ = hasDraw_ ? Event_FindHandler(objectIndex_, EVENT_TYPE_DRAW, 0) : nullptr;
     }
 
     const CObjectKW* object_ = nullptr;
@@ -303,19 +307,6 @@ void Layer_DrawInstanceContent(CInstance* instance) {
     }
     DrawInstanceByDefault(instance);
 }
-
-namespace {
-
-void DrawInstanceByDefault(CInstance* instance) {
-    const CSprite* sprite = Sprite_Get(instance->spriteIndex);
-    if (sprite == nullptr) return;
-    if ((instance->instanceFlags & INSTANCE_FLAG_PLAIN_DRAW) != 0)
-        sprite->DrawInstanceSimple(instance);
-    else
-        sprite->DrawInstance(instance);
-}
-
-}  // namespace
 
 void Layer_SetParticleSystemDrawHook(LayerElementDrawHook hook) {
     InstalledServices_Note(__func__);

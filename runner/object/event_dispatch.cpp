@@ -189,6 +189,10 @@ void PerformEventUnchecked(QBObjectBase* self, CInstance* other, int32_t objectI
     RunHandler(static_cast<CInstance*>(self), other, objectIndex, type, subtype);
 }
 
+CEvent* Event_FindHandler(int32_t objectIndex, int32_t type, int32_t subtype) {
+    return FindHandler(objectIndex, type, subtype);
+}
+
 void Instance_PerformEvent(CInstance* instance, CInstance* other, int32_t type, int32_t subtype) {
     if (instance == nullptr) return;
     CatchUnhandled([&] { PerformEvent(instance, other, instance->objectIndex, type, subtype); });

@@ -79,6 +79,8 @@ void PerformEventUnchecked(QBObjectBase* self, CInstance* other, int32_t objectI
 // Engine-driven dispatch: PerformEvent on the instance's own object; a script error ends the
 // game through the uncaught-exception path. Nothing for a null instance.
 void Instance_PerformEvent(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
+// The handler of (type, subtype) for object objectIndex, as the dispatch finds it, or null.
+CEvent* Event_FindHandler(int32_t objectIndex, int32_t type, int32_t subtype);
 // Instance_PerformEvent with the handler of the instance's object already found (null:
 // none): the dispatch pass looks it up once per object instead of once per instance.
 void Instance_PerformHandler(CInstance* instance, CEvent* handler, int32_t type, int32_t subtype);

@@ -24,18 +24,23 @@ namespace {
 constexpr uint32_t kMaxSpareNodes = 4096;
 thread_local SLinkedList::Node* t_spareNodes = nullptr;
 thread_local uint32_t t_spareCount = 0;
+
+// A spare node, unlinked and holding instance; null when none is kept.
+inline SLinkedList::Node* PopSpareNode(CInstance* instance) {
+    SLinkedList::Node* node = t_spareNodes;
+    if (node == nullptr) return nullptr;
+    t_spareNodes = node->previous;
+    --t_spareCount;
+    node->next = nullptr;
+    node->previous = nullptr;
+    node->instance = instance;
+    return node;
+}
 }  // namespace
 
 SLinkedList::Node* SLinkedList::TakeNode(CInstance* instance) {
-    Node* node = t_spareNodes;
-    if (node == nullptr) {
-        node = new Node();
-    } else {
-        t_spareNodes = node->previous;
-        --t_spareCount;
-        node->next = nullptr;
-        node->previous = nullptr;
-    }
+    if (Node* spare = PopSpareNode(instance)) return spare;
+    Node* node = new Node();
     node->instance = instance;
     return node;
 }
@@ -53,18 +58,12 @@ void SLinkedList::GiveBackNode(Node* node) {
 void SLinkedList::Insert(CInstance* instance) {
     // The usual insertion: a spare node, room in both arrays, which are in use already.
     // Everything else takes the full path, out of line, so that this one saves no registers.
-    Node* node = t_spareNodes;
-    if (node == nullptr || nodes_.size() == nodes_.capacity() || instances_.empty() ||
+    if (t_spareNodes == nullptr || nodes_.size() == nodes_.capacity() || instances_.empty() ||
         instances_.size() == instances_.capacity()) [[unlikely]] {
         InsertFull(instance);
         return;
     }
-    t_spareNodes = node->previous;
-    --t_spareCount;
-    node->next = nullptr;
-    node->previous = nullptr;
-    node->instance = instance;
-    Append(node);
+    Append(PopSpareNode(instance));
 }
 
 // Links node after the last one and enters it in both arrays, which have room.
