@@ -28,17 +28,18 @@ static void SetFlag(uint8_t* flag, uint8_t value) {
     std::atomic_ref<uint8_t>(*flag).store(value, std::memory_order_relaxed);
 }
 
-// The memory of the next block: the spare made ahead of need when there is one. A block
-// made without one has its pages written in by the preparer while the pool carves it
-// (prefault), so the faults of its first writes mostly fall on that thread.
-static void* NewBlockMemory(void** spare, size_t bytes, bool prefault) {
+// The memory of the next block: the spare made ahead of need when there is one. A further
+// block of a pool (grown) made without one lies in the huge-page regions, like the spares,
+// and has its pages written in by the preparer while the pool carves it, so the faults of
+// its first writes mostly fall on that thread.
+static void* NewBlockMemory(void** spare, size_t bytes, bool grown) {
     void* raw = *spare;
     *spare = nullptr;
     if (raw != nullptr) {
         if (void* block = MemoryManager_RecordRawPoolBlock(raw, bytes)) return block;
     }
-    void* block = MemoryManager_AllocPoolBlock(bytes);
-    if (block != nullptr && prefault) PoolBlockPreparer_Prefault(block, bytes);
+    void* block = MemoryManager_AllocPoolBlock(bytes, grown);
+    if (block != nullptr && grown) PoolBlockPreparer_Prefault(block, bytes);
     return block;
 }
 

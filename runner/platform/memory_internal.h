@@ -49,20 +49,23 @@ RecursiveLock& MemoryManager_Lock();
 // The allocator pool of a slot (0 to kMemoryPoolCount - 1).
 CBucketBase& MemoryManager_Pool(int slot);
 // A tracked system block for a pool block: never from a pool, no out-of-memory report;
-// aligned to, and padded to a whole number of, pool index chunks.
-void* MemoryManager_AllocPoolBlock(size_t bytes);
+// aligned to, and padded to a whole number of, pool index chunks. A block of a pool that
+// already holds one (grown) lies in the huge-page regions when they have room.
+void* MemoryManager_AllocPoolBlock(size_t bytes, bool grown);
 // Gives back a pool block that could not be put to use.
 void MemoryManager_FreePoolBlock(void* block);
-// The C run-time memory of a pool block of bytes, not recorded (no lock taken): a spare
-// made ahead of need, which counts nowhere until a pool takes it. Null when out of memory.
+// The memory of a pool block of bytes, not recorded (no lock taken): a spare made ahead of
+// need, which counts nowhere until a pool takes it. Spares are made for pools that have
+// grown only, so it lies in the huge-page regions when they have room. Null when out of
+// memory.
 void* MemoryManager_AllocRawPoolBlock(size_t bytes);
 // The bytes of that memory a block of bytes uses (its header included).
 size_t MemoryManager_RawPoolBlockSpan(size_t bytes);
 // Records raw memory from MemoryManager_AllocRawPoolBlock(bytes) as a tracked pool block
 // and returns the block; null (the memory freed) when it cannot be recorded.
 void* MemoryManager_RecordRawPoolBlock(void* raw, size_t bytes);
-// Frees raw memory that no pool took.
-void MemoryManager_FreeRawPoolBlock(void* raw);
+// Frees raw memory of a block of bytes that no pool took.
+void MemoryManager_FreeRawPoolBlock(void* raw, size_t bytes);
 // Sets the corruption flag, reports the text on stderr and the debug console, and
 // stops the process.
 [[noreturn, gnu::format(printf, 1, 2)]] void MemoryManager_Fatal(const char* format, ...);

@@ -14,6 +14,7 @@
 #include "platform/memory_internal.h"
 #include "platform/memory_stats.h"
 #include "platform/memory_trace.h"
+#include "platform/pool_block_regions.h"
 #include "platform/pool_index.h"
 #include "platform/pool_thread_cache.h"
 
@@ -146,6 +147,18 @@ void* PoolAlloc(size_t size, bool clear) {
     return element;
 }
 
+// The memory a pool block of size takes: whole pool index chunks, its header included.
+size_t PoolBlockRawBytes(size_t size) {
+    constexpr size_t kChunk = kPoolIndexChunkBytes;
+    return (size + kHeaderBytes + kChunk - 1) & ~(kChunk - 1);
+}
+
+// Gives back the memory of a tracked block of size: a grown pool's block goes back to its
+// region, anything else to the C run time.
+void FreeRaw(unsigned char* raw, size_t size) {
+    if (!PoolBlockRegions_Shared().Free(raw, PoolBlockRawBytes(size))) std::free(raw);
+}
+
 // Writes the header in front of a new C run-time block and records it (lock held).
 void* RecordTracked(unsigned char* raw, size_t size) {
     unsigned char* block = raw + kHeaderBytes;
@@ -154,7 +167,7 @@ void* RecordTracked(unsigned char* raw, size_t size) {
     WriteWord32(raw + 12, kHeaderMagicA);
     WriteWord32(raw + 16, kHeaderMagicB);
     if (!g_Registry.Insert(block, BlockRecord{nullptr, size, BlockKind::Tracked, false})) {
-        std::free(raw);
+        FreeRaw(raw, size);
         return nullptr;
     }
     g_TrackedBytes += static_cast<int64_t>(size);
@@ -170,18 +183,22 @@ void* TrackedAlloc(size_t size, bool clear) {
     return raw == nullptr ? nullptr : RecordTracked(raw, size);
 }
 
-// The C run-time memory of a pool block: it starts on a pool index chunk and fills whole
-// chunks, so that no other block shares a chunk with it. Not recorded yet.
-unsigned char* PoolBlockRawAlloc(size_t size) {
-    constexpr size_t kChunk = kPoolIndexChunkBytes;
-    if (size > SIZE_MAX - kHeaderBytes - kChunk) return nullptr;
-    const size_t bytes = (size + kHeaderBytes + kChunk - 1) & ~(kChunk - 1);
-    return static_cast<unsigned char*>(std::aligned_alloc(kChunk, bytes));
+// The memory of a pool block: it starts on a pool index chunk and fills whole chunks, so
+// that no other block shares a chunk with it. The blocks of a pool that has grown (grown)
+// come from the huge-page regions when there is room; the rest from the C run time. Not
+// recorded yet.
+unsigned char* PoolBlockRawAlloc(size_t size, bool grown) {
+    if (size > SIZE_MAX - kHeaderBytes - kPoolIndexChunkBytes) return nullptr;
+    const size_t bytes = PoolBlockRawBytes(size);
+    if (grown) {
+        if (void* raw = PoolBlockRegions_Shared().Alloc(bytes)) return static_cast<unsigned char*>(raw);
+    }
+    return static_cast<unsigned char*>(std::aligned_alloc(kPoolIndexChunkBytes, bytes));
 }
 
 // A tracked block for a pool block.
-void* PoolBlockAlloc(size_t size) {
-    unsigned char* raw = PoolBlockRawAlloc(size);
+void* PoolBlockAlloc(size_t size, bool grown) {
+    unsigned char* raw = PoolBlockRawAlloc(size, grown);
     return raw == nullptr ? nullptr : RecordTracked(raw, size);
 }
 
@@ -195,7 +212,7 @@ void* SystemAlloc(size_t size, bool clear) {
 void ReleaseTracked(void* block, const BlockRecord& record) {
     g_TrackedBytes -= static_cast<int64_t>(record.size);
     --g_TrackedBlocks;
-    std::free(static_cast<unsigned char*>(block) - kHeaderBytes);
+    FreeRaw(static_cast<unsigned char*>(block) - kHeaderBytes, record.size);
 }
 
 // Frees a pool element without the lock; its in-use flag tells a live element from a
@@ -292,9 +309,9 @@ CBucketBase& MemoryManager_Pool(int slot) {
     return *g_Pools[slot];
 }
 
-void* MemoryManager_AllocPoolBlock(size_t bytes) {
+void* MemoryManager_AllocPoolBlock(size_t bytes, bool grown) {
     RecursiveLockGuard guard(g_Lock);
-    return PoolBlockAlloc(bytes);
+    return PoolBlockAlloc(bytes, grown);
 }
 
 void MemoryManager_FreePoolBlock(void* block) {
@@ -302,7 +319,7 @@ void MemoryManager_FreePoolBlock(void* block) {
 }
 
 void* MemoryManager_AllocRawPoolBlock(size_t bytes) {
-    return PoolBlockRawAlloc(bytes);
+    return PoolBlockRawAlloc(bytes, true);
 }
 
 size_t MemoryManager_RawPoolBlockSpan(size_t bytes) {
@@ -314,8 +331,8 @@ void* MemoryManager_RecordRawPoolBlock(void* raw, size_t bytes) {
     return RecordTracked(static_cast<unsigned char*>(raw), bytes);
 }
 
-void MemoryManager_FreeRawPoolBlock(void* raw) {
-    std::free(raw);
+void MemoryManager_FreeRawPoolBlock(void* raw, size_t bytes) {
+    FreeRaw(static_cast<unsigned char*>(raw), bytes);
 }
 
 void MemoryManager_Fatal(const char* format, ...) {

@@ -109,7 +109,7 @@ int PreparerMain(ThreadRecord* record) {
             if (taken) {
                 p.prepared.fetch_add(1, std::memory_order_relaxed);
             } else {
-                MemoryManager_FreeRawPoolBlock(block);
+                MemoryManager_FreeRawPoolBlock(block, request.bytes);
             }
         }
         std::lock_guard<std::mutex> hold(p.lock);
