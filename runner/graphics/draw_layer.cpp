@@ -178,10 +178,10 @@ constexpr size_t kInstanceDrawnFrom = kPrefetchLineBytes;
 constexpr size_t kInstanceDrawnBytes = 3 * kPrefetchLineBytes;
 
 // Starts loading the lines of an element that the walk reads: its kind, layer and links
-// and its instance (the first fields of the record, up to the instance pointer). The
+// and its instance (the first 40 bytes of the record, up to the instance pointer). The
 // records lie in the pools' arrays at any offset from a line's start, so these fields
-// span two or three lines; asking for the first line alone leaves the links half the time,
-// and the instance pointer always, to a full memory round trip when the walk reads them.
+// span one or two lines; asking for the first line alone would leave the rest of them,
+// most of the time, to a full memory round trip when the walk reads them.
 void PrefetchWalkedFields(const CLayerElement* e) {
     const char* from = reinterpret_cast<const char*>(e);
     const char* to = reinterpret_cast<const char*>(&e->instance + 1);

@@ -98,19 +98,22 @@ struct CLayerElement {
     // ---- Header ----
     uint32_t kind = LAYER_ELEMENT_UNDEFINED;
     int32_t id = -1;  // -1 while the record is in its pool
-    bool runtimeDataReady = false;
-    const char* name = nullptr;  // into the game data, into nameStorage, or null
     CLayer* layer = nullptr;
     CLayerElement* next = nullptr;  // the layer's list, or the pool's free list
     CLayerElement* prev = nullptr;
-    std::string nameStorage;  // the element's own copy of its name, when it has one
+    // An instance element's instance (kind data, kept beside the links: a layer's draw
+    // reads the kind, layer, links and instance of every element each frame, and these 40
+    // bytes then share one line unless the record starts late in a line).
+    CInstance* instance = nullptr;
+    bool runtimeDataReady = false;
+    const char* name = nullptr;  // into the game data, into nameStorage, or null
+    std::string nameStorage;     // the element's own copy of its name, when it has one
 
     // ---- Kind data (only the fields of `kind` mean anything) ----
     // Background.
     std::unique_ptr<LayerBackgroundData> background;
     // Instance.
     int32_t instanceId = -1;
-    CInstance* instance = nullptr;
     // Sprite, particle system, tile and sequence share the placement fields below.
     int32_t spriteIndex = -1;        // sprite and tile
     float sequenceHeadPosition = 0;  // sprite
