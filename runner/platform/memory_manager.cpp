@@ -159,7 +159,7 @@ void FreeRaw(unsigned char* raw, size_t size) {
     if (!PoolBlockRegions_Shared().Free(raw, PoolBlockRawBytes(size))) std::free(raw);
 }
 
-// Writes the header in front of a new C run-time block and records it (lock held).
+// Writes the header in front of a new block (C run time or region) and records it (lock held).
 void* RecordTracked(unsigned char* raw, size_t size) {
     unsigned char* block = raw + kHeaderBytes;
     std::memset(raw, 0, 8);

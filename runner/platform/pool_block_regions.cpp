@@ -15,7 +15,7 @@ size_t RoundUp(size_t bytes, size_t unit) {
 }  // namespace
 
 PoolBlockRegions::~PoolBlockRegions() {
-    for (int i = 0; i < regionCount_; ++i) Host_UnmapZeroedPages(mappings_[i].base, mappings_[i].bytes);
+    for (int i = 0; i < regionCount_; ++i) Host_UnmapZeroedPages(regions_[i].mapped, regions_[i].MappedBytes());
 }
 
 void* PoolBlockRegions::Alloc(size_t bytes) {
@@ -49,7 +49,7 @@ bool PoolBlockRegions::InBounds(uintptr_t address) const {
 
 const PoolBlockRegions::Span* PoolBlockRegions::RegionOf(uintptr_t address) const {
     for (int i = 0; i < regionCount_; ++i)
-        if (regions_[i].Holds(address)) return &regions_[i];
+        if (regions_[i].span.Holds(address)) return &regions_[i].span;
     return nullptr;
 }
 
@@ -60,14 +60,12 @@ bool PoolBlockRegions::AddRegion(size_t bytes) {
     const size_t regionBytes = std::max(kRegionBytes, RoundUp(bytes, kHostHugePageBytes));
     // The system aligns a mapping to ordinary pages only: a huge page more leaves room to
     // start on a huge page. The pages around the aligned part are never touched.
-    const size_t mappedBytes = regionBytes + kHostHugePageBytes;
-    void* mapped = Host_MapZeroedPages(mappedBytes);
+    void* mapped = Host_MapZeroedPages(regionBytes + kHostHugePageBytes);
     if (mapped == nullptr) return false;
     const uintptr_t start = RoundUp(reinterpret_cast<uintptr_t>(mapped), kHostHugePageBytes);
     Host_AdviseHugePages(reinterpret_cast<void*>(start), regionBytes);
     const Span region{start, regionBytes};
-    mappings_[regionCount_] = Mapping{mapped, mappedBytes};
-    regions_[regionCount_++] = region;
+    regions_[regionCount_++] = Region{region, mapped};
     pieces_[pieceCount_++] = region;
     if (start < low_.load(std::memory_order_relaxed)) low_.store(start, std::memory_order_release);
     if (region.End() > high_.load(std::memory_order_relaxed)) high_.store(region.End(), std::memory_order_release);
@@ -96,8 +94,9 @@ void PoolBlockRegions::AddPiece(const Span& region, uintptr_t start, size_t byte
     Span freed{start, bytes};
     for (int i = 0; i < pieceCount_;) {
         const Span piece = pieces_[i];
-        const bool before = piece.End() == freed.start && region.Holds(piece.start);
-        const bool after = freed.End() == piece.start && region.Holds(piece.start);
+        const bool sameRegion = region.Holds(piece.start);
+        const bool before = sameRegion && piece.End() == freed.start;
+        const bool after = sameRegion && freed.End() == piece.start;
         if (!before && !after) {
             ++i;
             continue;

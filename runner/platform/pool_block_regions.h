@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "host/memory_pages.h"
+
 class PoolBlockRegions {
 public:
     // Each region holds several of the largest pool blocks (a little over 2 MiB each), so
@@ -47,9 +49,13 @@ private:
         uintptr_t End() const { return start + bytes; }
         bool Holds(uintptr_t address) const { return address >= start && address - start < bytes; }
     };
-    struct Mapping {
-        void* base = nullptr;
-        size_t bytes = 0;
+    // A region's huge-page-aligned span and the mapping it lies in, which is one huge page
+    // longer than the span (MappedBytes).
+    struct Region {
+        Span span;
+        void* mapped = nullptr;
+
+        size_t MappedBytes() const { return span.bytes + kHostHugePageBytes; }
     };
 
     bool InBounds(uintptr_t address) const;
@@ -60,8 +66,7 @@ private:
 
     // Every function takes the lock, so callers may hold the allocator lock or not.
     std::mutex lock_;
-    Span regions_[kMaxRegions] = {};
-    Mapping mappings_[kMaxRegions] = {};
+    Region regions_[kMaxRegions] = {};
     int regionCount_ = 0;
     // The memory in regions that no block uses, taken lowest first.
     Span pieces_[kMaxPieces] = {};
