@@ -152,11 +152,13 @@ std::vector<double> g_collectSeconds;  // each game frame's collector step
 // thread's CPU seconds over both; what the controller saw of the souls' moves goes to seen.
 bench::FrameTimes Frame(int frame, std::vector<bench::TrailSource>* seen) {
     bench::FrameTimes t;
-    auto timed = [&t](void (*part)()) {
+    int index = 0;
+    auto timed = [&t, &index](void (*part)()) {
         const double cpu = bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         part();
-        t.timed += Seconds(start);
+        t.parts[index] = Seconds(start);
+        t.timed += t.parts[index++];
         t.cpu += bench::ThreadCpuSeconds() - cpu;
     };
     BeforeStep(frame);
@@ -255,6 +257,16 @@ int main() {
     std::printf("the collector's step at the end of each game frame (not timed): median %.1f us, slowest %.1f us\n",
                 bench::Median(g_collectSeconds) * 1e6,
                 *std::max_element(g_collectSeconds.begin(), g_collectSeconds.end()) * 1e6);
+    // Which part a slower minute slows most (the parts' medians need not add up to the
+    // region's).
+    double parts[bench::FrameTimes::kParts];
+    for (int p = 0; p < bench::FrameTimes::kParts; ++p) {
+        std::vector<double> seconds;
+        for (const bench::FrameTimes& t : figures.game) seconds.push_back(t.parts[p]);
+        parts[p] = bench::Median(seconds) * 1e6;
+    }
+    std::printf("the timed parts' medians: souls' Steps %.1f us, controller's End Step %.1f us, copies' Draws %.1f us\n",
+                parts[0], parts[1], parts[2]);
     std::printf("%zu souls; goal: the game's median timed region under 1000 us\n", g_souls.size());
     std::fflush(stdout);
     bench::StopGameInFolder(previous, dir);

@@ -87,9 +87,12 @@ inline std::vector<TrailSource> SourcesOf(const std::vector<CInstance*>& instanc
 }
 
 // One timed frame: seconds of the timed region, seconds until its drawing is done (the timed
-// region and the wait), and the calling thread's CPU seconds over both.
+// region and the wait), and the calling thread's CPU seconds over both; a side that times its
+// region in parts also gives each part's seconds, in its order (unused ones stay 0).
 struct FrameTimes {
+    static constexpr int kParts = 3;
     double timed = 0, waited = 0, cpu = 0;
+    double parts[kParts] = {};
 };
 
 inline double ThreadCpuSeconds() {
