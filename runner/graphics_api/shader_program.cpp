@@ -306,6 +306,15 @@ GpuHandle ShaderProgram_GetInputLayout(ShaderProgram& p, int32_t format) {
     return InputLayout_Get(format, &p.lastLayout, &p.layouts, p.inputs, p.vs);
 }
 
+bool ShaderProgram_FitsBuiltinFormat(const ShaderProgram& p, int32_t format) {
+    if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) return false;
+    GpuElementFormat f{};
+    uint32_t offset = 0;
+    for (const ShaderVertexInput& in : p.inputs)
+        if (!BuiltinElement(format, in.usage, &f, &offset)) return false;
+    return true;
+}
+
 void ShaderPrograms_ReleaseDevice() {
     for (auto& p : Programs()) {
         ReleaseDeviceObjects(*p);

@@ -86,6 +86,9 @@ void ShaderProgram_ApplyConstantBuffers(ShaderProgram& p);
 // The input layout of this program for a vertex format id, made once and cached (0 when
 // the format does not fit the shader).
 GpuHandle ShaderProgram_GetInputLayout(ShaderProgram& p, int32_t format);
+// Whether every input of the program's vertex stage is an element of the built-in vertex
+// format (16, 24 or 36), so that a layout of that format feeds it.
+bool ShaderProgram_FitsBuiltinFormat(const ShaderProgram& p, int32_t format);
 // The matching and caching routine behind it, for any vertex shader and input list.
 GpuHandle InputLayout_Get(int32_t format, int32_t* last, std::vector<InputLayoutCacheEntry>* cache,
                           const std::vector<ShaderVertexInput>& inputs, GpuHandle vertexShader);
