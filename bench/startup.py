@@ -27,7 +27,10 @@ key that includes the number of cores the process may use, so the first runs und
 `taskset` (or after a shader changed) compile what later runs read back; and a run stopped at
 its first frame leaves the last of what it compiled unwritten, so such a cache fills over many
 runs. Timed runs that added entries timed that compiling: the runner's first frame draws with
-a few dozen pieces of driver code, the drawing floor with three and the floor with none.
+a few dozen pieces of driver code, the drawing floor with three and the floor with none. The
+runner also keeps the programs it links (their binaries) in a cache of its own, under
+$XDG_CACHE_HOME or ~/.cache, so that a later run reads them back instead of compiling its
+shaders: the first run after a shader changed fills it, like the driver's.
 """
 import argparse
 import os

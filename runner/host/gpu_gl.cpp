@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "host/gl_program_cache.h"
 #include "host/gpu_gl_context.h"
 #include "host/gpu_present.h"
 
@@ -88,6 +90,11 @@ enum class Kind : uint8_t { Buffer, Texture, Blend, DepthStencil, Rasterizer, Sa
 struct Shader {
     GpuStage stage = GpuStage::Vertex;
     GLuint name = 0;
+    // Compiled yet: a shader the program cache knows to compile waits until a program that
+    // has no binary needs it (source kept till then).
+    bool compiled = false;
+    std::string source;
+    GLCacheKey key;
     std::vector<std::pair<std::string, int32_t>> blocks;    // block name with suffix, binding
     std::vector<std::pair<std::string, int32_t>> samplers;  // uniform name, texture unit
     std::vector<std::string> inputs;                        // active "in_*" attributes (vertex stage)
@@ -202,7 +209,8 @@ struct Program {
 
 class GLDevice : public GpuDevice, public GpuTexturePresenter {
 public:
-    GLDevice(std::unique_ptr<GpuGLContext> context, int32_t w, int32_t h) : context_(std::move(context)) {
+    GLDevice(std::unique_ptr<GpuGLContext> context, int32_t w, int32_t h, const std::string& programFolder)
+        : context_(std::move(context)), programCache_(programFolder, DriverName()) {
         glGenVertexArrays(1, &vao_);
         glBindVertexArray(vao_);
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
@@ -393,15 +401,18 @@ public:
         o.kind = Kind::Shader;
         o.shader.stage = stage;
         o.shader.name = glCreateShader(stage == GpuStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-        glShaderSource(o.shader.name, 1, &source, nullptr);
-        glCompileShader(o.shader.name);
-        GLint ok = GL_FALSE;
-        glGetShaderiv(o.shader.name, GL_COMPILE_STATUS, &ok);
-        if (ok != GL_TRUE) {
-            glDeleteShader(o.shader.name);
-            return HR_E_INVALIDARG;
+        o.shader.key = programCache_.ShaderKey(stage == GpuStage::Vertex ? 0 : 1, source);
+        if (std::optional<std::vector<std::string>> known = programCache_.FindShader(o.shader.key)) {
+            o.shader.source = source;
+            o.shader.inputs = std::move(*known);
+        } else {
+            if (!Compile(o.shader, source)) {
+                glDeleteShader(o.shader.name);
+                return HR_E_INVALIDARG;
+            }
+            if (stage == GpuStage::Vertex) o.shader.inputs = ActiveInputs(o.shader.name);
+            programCache_.KeepShader(o.shader.key, o.shader.inputs);
         }
-        if (stage == GpuStage::Vertex) o.shader.inputs = ActiveInputs(o.shader.name);
         const char* suffix = stage == GpuStage::Vertex ? "_vs" : "_ps";
         const int32_t base = stage == GpuStage::Vertex ? 0 : 16;
         for (int32_t i = 0; i < count; ++i) {
@@ -1123,16 +1134,12 @@ private:
         auto it = programs_.find(key);
         if (it != programs_.end()) return it->second.name != 0 ? &it->second : nullptr;
         Program& p = programs_[key];
-        const Object* v = Find(vs, Kind::Shader);
-        const Object* f = Find(ps, Kind::Shader);
+        Object* v = Find(vs, Kind::Shader);
+        Object* f = Find(ps, Kind::Shader);
         if (v == nullptr || f == nullptr) return nullptr;
         p.name = glCreateProgram();
-        glAttachShader(p.name, v->shader.name);
-        glAttachShader(p.name, f->shader.name);
-        glLinkProgram(p.name);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE) {
+        const GLCacheKey cached = GLProgramCache::ProgramKey(v->shader.key, f->shader.key);
+        if (!programCache_.LoadProgram(cached, p.name) && !Link(p.name, v->shader, f->shader, cached)) {
             glDeleteProgram(p.name);
             p.name = 0;
             return nullptr;
@@ -1149,6 +1156,46 @@ private:
             p.attributes[name] = glGetAttribLocation(p.name, name);
         }
         return &p;
+    }
+
+    // Compiles the shader from source; false when it does not compile.
+    static bool Compile(Shader& shader, const char* source) {
+        glShaderSource(shader.name, 1, &source, nullptr);
+        glCompileShader(shader.name);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(shader.name, GL_COMPILE_STATUS, &ok);
+        shader.compiled = ok == GL_TRUE;
+        shader.source.clear();
+        shader.source.shrink_to_fit();
+        return shader.compiled;
+    }
+
+    // Links program from the two shaders (compiling those the cache let wait) and keeps its
+    // binary under key; false when a shader does not compile or the program does not link.
+    bool Link(GLuint program, Shader& vertex, Shader& pixel, const GLCacheKey& key) {
+        for (Shader* s : {&vertex, &pixel}) {
+            if (!s->compiled && !Compile(*s, s->source.c_str())) return false;
+        }
+        glAttachShader(program, vertex.name);
+        glAttachShader(program, pixel.name);
+        if (programCache_.Enabled()) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        glLinkProgram(program);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (ok != GL_TRUE) return false;
+        programCache_.KeepProgram(key, program);
+        return true;
+    }
+
+    // The driver the program cache's records hold for.
+    static std::string DriverName() {
+        std::string name;
+        for (GLenum what : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION}) {
+            const auto* text = reinterpret_cast<const char*>(glGetString(what));
+            name += text != nullptr ? text : "";
+            name += '\n';
+        }
+        return name;
     }
 
     // The attributes a vertex shader reads, from a separable program of that stage alone
@@ -1249,6 +1296,7 @@ private:
     }
 
     std::unique_ptr<GpuGLContext> context_;
+    GLProgramCache programCache_;
     std::unordered_map<GpuHandle, Object> objects_;
     std::unordered_map<uint64_t, Program> programs_;
     GpuHandle next_ = 1;
@@ -1285,7 +1333,8 @@ private:
 }  // namespace
 
 std::unique_ptr<GpuDevice> GpuDevice_CreateGL(bool useWindow, int32_t width, int32_t height,
-                                              std::string* where, std::string* error) {
+                                              std::string* where, std::string* error,
+                                              const std::string& programFolder) {
     std::string why;
     std::unique_ptr<GpuGLContext> context = GpuGLContext_Create(useWindow, &why);
     if (context == nullptr) {
@@ -1293,5 +1342,6 @@ std::unique_ptr<GpuDevice> GpuDevice_CreateGL(bool useWindow, int32_t width, int
         return nullptr;
     }
     if (where != nullptr) *where = context->Kind();
-    return std::make_unique<GLDevice>(std::move(context), width > 0 ? width : 1, height > 0 ? height : 1);
+    return std::make_unique<GLDevice>(std::move(context), width > 0 ? width : 1, height > 0 ? height : 1,
+                                      programFolder);
 }

@@ -16,5 +16,8 @@
 // A GL device with a back buffer of width x height: on the SDL window's context when
 // useWindow and the window has GL, else headless. Null with *error when no context can be
 // made. *where names the context ("SDL window", "EGL surfaceless", "SDL offscreen").
+// programFolder, when not empty, keeps the linked programs between runs
+// (host/gl_program_cache.h).
 std::unique_ptr<GpuDevice> GpuDevice_CreateGL(bool useWindow, int32_t width, int32_t height,
-                                              std::string* where, std::string* error);
+                                              std::string* where, std::string* error,
+                                              const std::string& programFolder = {});

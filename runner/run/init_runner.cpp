@@ -25,6 +25,7 @@
 #include "graphics_api/render_state.h"
 #include "graphics_api/shader_table.h"
 #include "graphics_api/vertex_builder.h"
+#include "host/gl_program_cache.h"
 #include "host/gpu_frame_skip.h"
 #include "host/gpu_gl.h"
 #include "host/message_box.h"
@@ -239,7 +240,8 @@ bool InitGraphics() {
     std::string where, error;
     // A still picture is not drawn again each frame.
     std::unique_ptr<GpuDevice> device =
-        GpuFrameSkip_Wrap(GpuDevice_CreateGL(true, header.windowWidth, header.windowHeight, &where, &error));
+        GpuFrameSkip_Wrap(GpuDevice_CreateGL(true, header.windowWidth, header.windowHeight, &where, &error,
+                                             GLProgramCache_UserFolder()));
     if (device != nullptr) {
         DebugConsole_Printf("Graphics device: %s\n", device->Describe().c_str());
     } else {
