@@ -1,5 +1,7 @@
 // Bodies and fixtures of instances, and the collision categories their filters take.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "code/script_error.h"
 #include "object/collision_pairs.h"
@@ -124,14 +126,16 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex) {
 }
 
 void CPhysicsWorld::RefilterAll() {
-    for (auto& [raw, record] : records_) {
-        if (record->category < 0) continue;
-        const PhysicsCollisionCategory& slot = categories[record->category];
-        for (b2Fixture* f = record->body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
-            const PhysicsFilterWords words = PhysicsFilter_Get(f);
-            if (words.category != slot.bit || words.mask != slot.mask)
-                PhysicsFilter_Set(f, {slot.bit, slot.mask});
-        }
+    for (auto& [raw, record] : records_) Refilter(*record);
+    std::copy(std::begin(categories), std::end(categories), std::begin(refilteredCategories_));
+}
+
+void CPhysicsWorld::Refilter(CPhysicsObject& record) {
+    if (record.category < 0) return;
+    const PhysicsCollisionCategory& slot = categories[record.category];
+    for (b2Fixture* f = record.body->GetFixtureList(); f != nullptr; f = f->GetNext()) {
+        const PhysicsFilterWords words = PhysicsFilter_Get(f);
+        if (words.category != slot.bit || words.mask != slot.mask) PhysicsFilter_Set(f, {slot.bit, slot.mask});
     }
 }
 
@@ -201,6 +205,14 @@ int32_t CPhysicsWorld::CreateBodyForInstance(CPhysicsFixture* fixture, CInstance
         return -1;
     }
     const int32_t id = record->AddFixture(made);
-    RefilterAll();
+    // Every other body's fixtures filter by their category's words as they stood at the last
+    // walk over all bodies: only a category made or a mask grown since makes them stale, and
+    // walking every body for each body made would make a scene of n bodies cost n * n. This
+    // body's own category may be new to it.
+    if (!std::equal(std::begin(categories), std::end(categories), std::begin(refilteredCategories_))) {
+        RefilterAll();
+    } else {
+        Refilter(*record);
+    }
     return id;
 }

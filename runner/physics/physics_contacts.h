@@ -22,6 +22,7 @@ struct PhysicsCollisionCategory {
     int32_t objectIndex = -1;  // the object that owns the slot; -1 when free
     uint32_t bit = 0;          // 1 << slot index
     uint32_t mask = 0;         // categories this one collides with
+    bool operator==(const PhysicsCollisionCategory&) const = default;
 };
 
 // The 32-bit filter words of a fixture, kept in its user data.

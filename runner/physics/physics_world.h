@@ -71,6 +71,8 @@ public:
     int32_t AssignCollisionCategory(int32_t objectIndex);
     // Rewrites the filters of every fixture whose instance has a category.
     void RefilterAll();
+    // The same for the fixtures of one body.
+    void Refilter(CPhysicsObject& record);
     // Clears a fixture from the pending contacts, the one being run included (before it is
     // destroyed).
     void ForgetFixture(const b2Fixture* fixture);
@@ -119,6 +121,8 @@ private:
 
     std::unique_ptr<b2World> world_;
     std::unique_ptr<CRunnerContactListener> contactListener_;
+    // The categories as they stood when every body's fixtures were last refiltered.
+    PhysicsCollisionCategory refilteredCategories_[kPhysicsCategoryCount];
     std::unique_ptr<CRunnerContactFilter> contactFilter_;
     std::unique_ptr<CPhysicsDebugRender> debugRender_;
     std::map<CPhysicsObject*, std::unique_ptr<CPhysicsObject>> records_;

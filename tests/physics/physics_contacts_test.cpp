@@ -74,6 +74,23 @@ TEST_F(PhysicsContactTest, TheThirtyThirdObjectGetsNoCategoryAndCollidesWithNoth
     EXPECT_EQ(World()->categories[31].bit, 0x80000000u) << "all 32 bits in use";
 }
 
+// A body made before its partner's category existed filters by the words it has once the
+// partner's body makes that category; a later body of a known category changes nobody's.
+TEST_F(PhysicsContactTest, BodiesMadeBeforeAPartnersCategoryTakeItsBitWhenItIsMade) {
+    TwoObjects();
+    CInstance* first = Box(0, 0.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    auto words = [](CInstance* i) { return PhysicsFilter_Get(i->physicsBody->body->GetFixtureList()); };
+    EXPECT_EQ(words(first).mask, 0u) << "no partner category yet";
+    CInstance* floor = Box(1, 0.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    CInstance* second = Box(0, 50.0f, 0.0f, 5.0f, 5.0f, 1.0f);
+    for (CInstance* box : {first, second}) {
+        EXPECT_EQ(words(box).category, 1u);
+        EXPECT_EQ(words(box).mask, 2u);
+    }
+    EXPECT_EQ(words(floor).category, 2u);
+    EXPECT_EQ(words(floor).mask, 1u);
+}
+
 TEST_F(PhysicsContactTest, TheFilterRuleUsesGroupsThenBothWords) {
     struct Case {
         int16 groupA, groupB;
