@@ -592,9 +592,9 @@ int64_t Host_ReadStreamInPieces(FILE* stream, void* buffer, size_t size, int pie
     return total;
 }
 
-std::string Host_UserDataDirectory() {
-    const char* xdg = getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
+// The user's home folder (from $HOME, else the password entry) without a trailing '/' (the
+// root gives an empty text); nothing when none is known.
+static std::optional<std::string> HomeFolder() {
     std::string home;
     const char* homeVariable = getenv("HOME");
     if (homeVariable != nullptr && homeVariable[0] == '/') {
@@ -607,9 +607,25 @@ std::string Host_UserDataDirectory() {
             found->pw_dir != nullptr && found->pw_dir[0] == '/')
             home = found->pw_dir;
     }
-    if (home.empty()) return {};
+    if (home.empty()) return std::nullopt;
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return (home == "/" ? std::string() : home) + "/.local/share";
+    return home == "/" ? std::string() : home;
+}
+
+// $variable when it is a full path, else the home folder's below (empty without a home).
+static std::string UserDirectory(const char* variable, const char* below) {
+    const char* xdg = getenv(variable);
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const std::optional<std::string> home = HomeFolder();
+    return home ? *home + below : std::string();
+}
+
+std::string Host_UserDataDirectory() {
+    return UserDirectory("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string Host_UserCacheDirectory() {
+    return UserDirectory("XDG_CACHE_HOME", "/.cache");
 }
 
 // ---- Listings, attributes, folders and renames beneath a root ----------------------------

@@ -88,6 +88,9 @@ void Host_ForceBeneathWalkForTest(bool force);
 // The per-user data folder: $XDG_DATA_HOME when it is a full path, else ~/.local/share;
 // no trailing '/'; empty when no home folder is known.
 std::string Host_UserDataDirectory();
+// The per-user cache folder: $XDG_CACHE_HOME when it is a full path, else ~/.cache; the
+// same form.
+std::string Host_UserCacheDirectory();
 
 // ---- Listings, attributes, folders and renames beneath a root ---------------------------
 // The same rules as above: relative paths cannot leave the root, and nothing is followed

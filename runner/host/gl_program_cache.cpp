@@ -2,19 +2,17 @@
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "host/filesystem.h"
 
 namespace {
 
 // The largest record read back: a program binary is a few kilobytes.
-constexpr long kMaxRecordBytes = 16L << 20;
+constexpr int64_t kMaxRecordBytes = int64_t{16} << 20;
 constexpr char kShaderMark[] = "compiled\n";
 
 uint64_t Fnv1a(uint64_t hash, const void* data, size_t size) {
@@ -35,29 +33,18 @@ GLCacheKey KeyOf(const std::string& bytes) {
 
 // The whole file, or nothing when it cannot be read or is larger than any record.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = Host_OpenFile(path.c_str(), "rb");
     if (f == nullptr) return std::nullopt;
     std::string bytes;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= kMaxRecordBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    const int64_t size = Host_StreamFileSize(f);
+    bool ok = size >= 0 && size <= kMaxRecordBytes;
     if (ok) {
         bytes.resize(static_cast<size_t>(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = Host_ReadStreamWhole(f, bytes.data(), bytes.size()) == size;
     }
     std::fclose(f);
     if (!ok) return std::nullopt;
     return bytes;
-}
-
-// Makes folder and the folders above it (the existing ones are left as they are).
-bool MakeFolders(const std::string& folder) {
-    for (size_t at = 1; at <= folder.size(); ++at) {
-        if (at != folder.size() && folder[at] != '/') continue;
-        const std::string part = folder.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -79,26 +66,27 @@ GLCacheKey GLProgramCache::ProgramKey(const GLCacheKey& vertex, const GLCacheKey
     return KeyOf(std::string(reinterpret_cast<const char*>(words), sizeof words));
 }
 
-std::string GLProgramCache::PathOf(const GLCacheKey& key, const char* suffix) const {
+std::string GLProgramCache::NameOf(const GLCacheKey& key, const char* suffix) {
     char name[48];
-    std::snprintf(name, sizeof name, "/%016llx%016llx", static_cast<unsigned long long>(key.a),
+    std::snprintf(name, sizeof name, "%016llx%016llx", static_cast<unsigned long long>(key.a),
                   static_cast<unsigned long long>(key.b));
-    return folder_ + name + suffix;
+    return name + std::string(suffix);
 }
 
-void GLProgramCache::Write(const std::string& path, const std::string& bytes) const {
-    if (!MakeFolders(folder_)) return;
-    const std::string temporary = path + ".part" + std::to_string(::getpid());
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-    std::remove(temporary.c_str());
+void GLProgramCache::Write(const std::string& name, const std::string& bytes) const {
+    // The folder and those above it, each made when missing (links on the way are followed,
+    // as the user's own cache folder may be one).
+    for (size_t at = folder_.find('/', 1);; at = folder_.find('/', at + 1)) {
+        const std::string part = folder_.substr(0, at);
+        if (!Host_IsDirectory(part.c_str()) && !Host_MakeDirectory(part.c_str())) return;
+        if (at == std::string::npos) break;
+    }
+    (void)Host_WriteFileBeneath(folder_.c_str(), name.c_str(), bytes.data(), bytes.size());
 }
 
 std::optional<std::vector<std::string>> GLProgramCache::FindShader(const GLCacheKey& key) const {
     if (!Enabled()) return std::nullopt;
-    const std::optional<std::string> bytes = ReadWhole(PathOf(key, ".shader"));
+    const std::optional<std::string> bytes = ReadWhole(folder_ + "/" + NameOf(key, ".shader"));
     if (!bytes || bytes->compare(0, sizeof kShaderMark - 1, kShaderMark) != 0) return std::nullopt;
     // One input name a line after the mark; a record cut short (no last newline) is none.
     if (bytes->back() != '\n') return std::nullopt;
@@ -118,12 +106,12 @@ void GLProgramCache::KeepShader(const GLCacheKey& key, const std::vector<std::st
         if (input.empty() || input.find('\n') != std::string::npos) return;
         bytes += input + '\n';
     }
-    Write(PathOf(key, ".shader"), bytes);
+    Write(NameOf(key, ".shader"), bytes);
 }
 
 bool GLProgramCache::LoadProgram(const GLCacheKey& key, uint32_t program) const {
     if (!Enabled()) return false;
-    const std::optional<std::string> bytes = ReadWhole(PathOf(key, ".program"));
+    const std::optional<std::string> bytes = ReadWhole(folder_ + "/" + NameOf(key, ".program"));
     if (!bytes || bytes->size() <= sizeof(uint32_t)) return false;
     uint32_t format = 0;
     std::memcpy(&format, bytes->data(), sizeof format);
@@ -152,19 +140,10 @@ void GLProgramCache::KeepProgram(const GLCacheKey& key, uint32_t program) const 
     const auto word = static_cast<uint32_t>(format);
     std::memcpy(bytes.data(), &word, sizeof word);
     bytes.resize(sizeof(uint32_t) + static_cast<size_t>(written));
-    Write(PathOf(key, ".program"), bytes);
+    Write(NameOf(key, ".program"), bytes);
 }
 
 std::string GLProgramCache_UserFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    std::string base;
-    if (xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] != '/') return {};
-        base = std::string(home) + "/.cache";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/quib-runner/gl-programs";
+    const std::string base = Host_UserCacheDirectory();
+    return base.empty() ? std::string() : base + "/quib-runner/gl-programs";
 }

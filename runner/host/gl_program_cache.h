@@ -48,13 +48,16 @@ public:
     bool Enabled() const { return !folder_.empty(); }
 
 private:
-    std::string PathOf(const GLCacheKey& key, const char* suffix) const;
-    void Write(const std::string& path, const std::string& bytes) const;
+    // The record's file name in the folder.
+    static std::string NameOf(const GLCacheKey& key, const char* suffix);
+    // Replaces the record called name through Host_WriteFileBeneath, making the folder first
+    // when it is missing.
+    void Write(const std::string& name, const std::string& bytes) const;
 
     std::string folder_;
     std::string driver_;
 };
 
-// The folder programs are kept in for this user: under $XDG_CACHE_HOME, else ~/.cache;
-// empty when neither names an absolute folder.
+// The folder programs are kept in for this user, under Host_UserCacheDirectory; empty when
+// there is none.
 std::string GLProgramCache_UserFolder();
