@@ -89,17 +89,22 @@ std::unique_ptr<Scene> RunnerPyramid(int rows) {
     return scene;
 }
 
+// Where the runner puts a body made at (x, y) metres: its instance holds the place in pixels.
+b2Vec2 ThroughPixels(float x, float y) {
+    return b2Vec2((x / kScale) * kScale, (y / kScale) * kScale);
+}
+
 std::unique_ptr<b2World> LibraryPyramid(int rows) {
     auto world = std::make_unique<b2World>(b2Vec2(0.0f, 10.0f));
     b2PolygonShape shape;
     b2BodyDef def;
-    def.position.Set(0.0f, 31.0f);
+    def.position = ThroughPixels(0.0f, 31.0f);
     shape.SetAsBox(0.6f * static_cast<float>(rows) + 28.0f, 1.0f);
     world->CreateBody(&def)->CreateFixture(&shape, 0.0f);
     def.type = b2_dynamicBody;
     shape.SetAsBox(kHalf, kHalf);
     for (const b2Vec2& p : PyramidPlaces(rows)) {
-        def.position = p;
+        def.position = ThroughPixels(p.x, p.y);
         world->CreateBody(&def)->CreateFixture(&shape, 1.0f);
     }
     return world;

@@ -10,6 +10,17 @@ namespace {
 constexpr int32_t kFirstCapacity = 10;
 constexpr size_t kFirstPairSlots = 32;
 
+// The contact's manifold as the world has it now.
+void Capture(b2Contact* contact, PhysicsManifoldPoints* to) {
+    b2WorldManifold world;
+    world.normal.SetZero();
+    for (b2Vec2& point : world.points) point.SetZero();
+    contact->GetWorldManifold(&world);
+    to->pointCount = contact->GetManifold()->pointCount;
+    to->normal = world.normal;
+    std::copy(std::begin(world.points), std::end(world.points), std::begin(to->points));
+}
+
 // The home slot of a fixture pair (low < high) in a table of mask + 1 slots.
 size_t PairHome(const b2Fixture* low, const b2Fixture* high, size_t mask) {
     const uint64_t a = reinterpret_cast<uintptr_t>(low);
@@ -49,25 +60,17 @@ PhysicsContactStack::PhysicsContactStack() : pairs_(kFirstPairSlots) {
 // Doubles the room (10 records at first), or makes room for atLeast when that is more.
 // Growing by a fixed step would copy the whole stack once every few contacts: a big pile of
 // bodies gathers thousands of pairs in its first step, and the copies alone took seconds.
-// The new records are left as they come (each is written when pushed), and only the
-// manifolds a record holds are copied.
+// The new records are left as they come (each is written when pushed).
 void PhysicsContactStack::Grow(int32_t atLeast) {
     const int32_t capacity = std::max(atLeast, capacity_ == 0 ? kFirstCapacity : capacity_ * 2);
     std::unique_ptr<PhysicsContact[]> bigger(new PhysicsContact[static_cast<size_t>(capacity)]);
-    for (int32_t i = 0; i < count_; ++i) {
-        const PhysicsContact& from = records_[i];
-        PhysicsContact& to = bigger[i];
-        to.manifoldCount = from.manifoldCount;
-        to.fixtureA = from.fixtureA;
-        to.fixtureB = from.fixtureB;
-        std::copy_n(from.manifolds, from.manifoldCount, to.manifolds);
-        std::copy_n(from.worldManifolds, from.manifoldCount, to.worldManifolds);
-    }
+    std::copy_n(records_.get(), count_, bigger.get());
     records_ = std::move(bigger);
     capacity_ = capacity;
 }
 
-int32_t PhysicsContactStack::FindOrAddPair(const b2Fixture* a, const b2Fixture* b, bool* fresh) {
+int32_t PhysicsContactStack::FindOrAddPair(const b2Fixture* a, const b2Fixture* b, int32_t newRecord,
+                                           bool* fresh) {
     const b2Fixture* low = a < b ? a : b;
     const b2Fixture* high = a < b ? b : a;
     if (2 * (pairCount_ + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
@@ -75,10 +78,10 @@ int32_t PhysicsContactStack::FindOrAddPair(const b2Fixture* a, const b2Fixture* 
     for (size_t i = PairHome(low, high, mask);; i = (i + 1) & mask) {
         PairSlot& slot = pairs_[i];
         if (slot.generation != generation_) {
-            slot = PairSlot{low, high, count_, generation_};
+            slot = PairSlot{low, high, newRecord, generation_};
             ++pairCount_;
             *fresh = true;
-            return count_;
+            return newRecord;
         }
         if (slot.low == low && slot.high == high) {
             *fresh = false;
@@ -101,6 +104,9 @@ void PhysicsContactStack::GrowPairs() {
 }
 
 void PhysicsContactStack::ForgetPairs() {
+    extrasUsed_ = 0;
+    repeatsExpected_ = false;
+    indexed_ = false;
     pairCount_ = 0;
     if (++generation_ != 0) return;
     // After 2^32 generations the stamps start over: every slot is made empty for real.
@@ -108,29 +114,61 @@ void PhysicsContactStack::ForgetPairs() {
     generation_ = 1;
 }
 
+void PhysicsContactStack::AddManifold(PhysicsContact& r, b2Contact* contact) {
+    if (r.manifoldCount >= kPhysicsMaxManifolds) {
+        DebugConsole_Printf("WARNING: Too many manifolds in collision\n");
+        return;
+    }
+    if (r.manifoldCount == 1) {
+        if (extrasUsed_ == extras_.size()) extras_.push_back(std::make_unique<PhysicsExtraManifolds>());
+        r.extra = extras_[extrasUsed_++].get();
+    }
+    Capture(contact, &r.extra->manifolds[r.manifoldCount - 1]);
+    ++r.manifoldCount;
+}
+
+// Each record's home slot is fetched some records ahead of its entry, as the entries do not
+// wait on each other; the table is first made big enough for all of them, so no home moves.
+void PhysicsContactStack::IndexRecords() {
+    constexpr int32_t kAhead = 16;
+    while (2 * (pairCount_ + count_ + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
+    const size_t mask = pairs_.size() - 1;
+    const auto home = [&](const PhysicsContact& r) {
+        const bool aFirst = r.fixtureA < r.fixtureB;
+        return PairHome(aFirst ? r.fixtureA : r.fixtureB, aFirst ? r.fixtureB : r.fixtureA, mask);
+    };
+    for (int32_t i = 0; i < count_; ++i) {
+        if (i + kAhead < count_) __builtin_prefetch(&pairs_[home(records_[i + kAhead])]);
+        bool fresh = false;
+        FindOrAddPair(records_[i].fixtureA, records_[i].fixtureB, i, &fresh);
+    }
+    indexed_ = true;
+}
+
 void PhysicsContactStack::AddContact(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    bool fresh = false;
-    const int32_t at = FindOrAddPair(a, b, &fresh);
-    if (!fresh) {
-        PhysicsContact& r = records_[at];
-        if (r.manifoldCount >= kPhysicsMaxManifolds) {
-            DebugConsole_Printf("WARNING: Too many manifolds in collision\n");
+    // The library makes one contact for each pair of shape children, and reports a contact
+    // once a step unless told otherwise: a first-child contact before then is a new pair,
+    // with no search through a table that would miss the cache once for each contact.
+    if (repeatsExpected_ || contact->GetChildIndexA() != 0 || contact->GetChildIndexB() != 0) {
+        if (!indexed_) IndexRecords();
+        bool fresh = false;
+        const int32_t at = FindOrAddPair(a, b, count_, &fresh);
+        if (!fresh) {
+            AddManifold(records_[at], contact);
             return;
         }
-        r.manifolds[r.manifoldCount] = *contact->GetManifold();
-        contact->GetWorldManifold(&r.worldManifolds[r.manifoldCount]);
-        ++r.manifoldCount;
-        return;
     }
     if (count_ == capacity_) Grow();
     PhysicsContact& r = records_[count_++];
-    r.manifoldCount = 1;
     r.fixtureA = a;
     r.fixtureB = b;
-    r.manifolds[0] = *contact->GetManifold();
-    contact->GetWorldManifold(&r.worldManifolds[0]);
+    r.bodyA = a->GetBody();
+    r.bodyB = b->GetBody();
+    r.extra = nullptr;
+    r.manifoldCount = 1;
+    Capture(contact, &r.first);
 }
 
 void PhysicsContactStack::Forget(const b2Fixture* fixture) {
@@ -145,6 +183,13 @@ void PhysicsContactStack::Forget(const b2Fixture* fixture) {
 void CRunnerContactListener::BeginContact(b2Contact* contact) {
     if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
         world_->contacts.AddContact(contact);
+}
+
+// The library updates a contact, and calls this for it, before it solves the contact again
+// in the same step (the sub-steps of a body's time of impact), so a contact reported before
+// this may be reported again.
+void CRunnerContactListener::PreSolve(b2Contact*, const b2Manifold*) {
+    if (world_->contacts.Count() > 0) world_->contacts.ExpectRepeats();
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {

@@ -36,13 +36,31 @@ void PhysicsFilter_Set(b2Fixture* fixture, PhysicsFilterWords words);
 // otherwise both category & mask tests must pass.
 bool PhysicsFilter_ShouldCollide(const b2Fixture* a, const b2Fixture* b);
 
+// What a collision event can ask of one manifold: how many points it has, where they are in
+// the world, and the normal.
+struct PhysicsManifoldPoints {
+    int32_t pointCount = 0;
+    b2Vec2 normal{0.0f, 0.0f};
+    b2Vec2 points[b2_maxManifoldPoints] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
+};
+
+// Room for the second to last manifolds of one pair: most pairs report one manifold a
+// step, so a record carries its first and only the few that report more take one of these.
+struct PhysicsExtraManifolds {
+    PhysicsManifoldPoints manifolds[kPhysicsMaxManifolds - 1];
+};
+
 // The manifolds of one fixture pair gathered during one update.
 struct PhysicsContact {
-    int32_t manifoldCount = 0;
     b2Fixture* fixtureA = nullptr;  // cleared when the fixture is removed before replay
     b2Fixture* fixtureB = nullptr;
-    b2Manifold manifolds[kPhysicsMaxManifolds];
-    b2WorldManifold worldManifolds[kPhysicsMaxManifolds];
+    b2Body* bodyA = nullptr;  // the fixtures' bodies, there while the fixtures are
+    b2Body* bodyB = nullptr;
+    PhysicsExtraManifolds* extra = nullptr;  // the second manifold on; set when there is one
+    int32_t manifoldCount = 0;
+    PhysicsManifoldPoints first;
+
+    const PhysicsManifoldPoints& Manifold(int32_t m) const { return m == 0 ? first : extra->manifolds[m - 1]; }
 };
 
 // A growable stack of contact records: room for 10 at first, doubling when full, or made
@@ -51,8 +69,12 @@ class PhysicsContactStack {
 public:
     PhysicsContactStack();
     // Records the contact's current manifold under its fixture pair (either order); a ninth
-    // manifold of one pair is dropped with a warning on the debug log.
+    // manifold of one pair is dropped with a warning on the debug log. A pair is looked for
+    // among the records only once ExpectRepeats was called or a contact of a shape's child
+    // other than the first came: until then each contact is a pair of its own.
     void AddContact(b2Contact* contact);
+    // From now until the stack is emptied, contacts may come again.
+    void ExpectRepeats() { repeatsExpected_ = true; }
     // The top record, in place (count above 0), and its removal.
     const PhysicsContact& Top() const { return records_[count_ - 1]; }
     void DropTop() {
@@ -86,11 +108,15 @@ private:
 
     // Doubles the room, or more to hold atLeast records.
     void Grow(int32_t atLeast = 0);
-    // The record of the pair (a, b) in either order, or a new one made for it; fresh tells
-    // which.
-    int32_t FindOrAddPair(const b2Fixture* a, const b2Fixture* b, bool* fresh);
+    // The record of the pair (a, b) in either order, or newRecord entered for it; fresh
+    // tells which.
+    int32_t FindOrAddPair(const b2Fixture* a, const b2Fixture* b, int32_t newRecord, bool* fresh);
     void GrowPairs();
+    // Forgets the pairs and hands every extra block back, as the stack is empty.
     void ForgetPairs();
+    void AddManifold(PhysicsContact& r, b2Contact* contact);
+    // Puts every record in the pair table, from when a pair may come again.
+    void IndexRecords();
 
     std::unique_ptr<PhysicsContact[]> records_;
     int32_t count_ = 0;
@@ -98,6 +124,13 @@ private:
     std::vector<PairSlot> pairs_;  // a power of two in size
     int32_t pairCount_ = 0;
     uint32_t generation_ = 1;
+    // Blocks made once and handed out again every step; the first extrasUsed_ are taken.
+    std::vector<std::unique_ptr<PhysicsExtraManifolds>> extras_;
+    size_t extrasUsed_ = 0;
+    // Whether a pair may be reported again before the stack is emptied, and whether the
+    // pair table holds every record.
+    bool repeatsExpected_ = false;
+    bool indexed_ = false;
 };
 
 // Gathers contacts into the world's stack: sensor contacts when they begin, solid ones after
@@ -107,7 +140,7 @@ public:
     explicit CRunnerContactListener(CPhysicsWorld* world) : world_(world) {}
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact*) override {}
-    void PreSolve(b2Contact*, const b2Manifold*) override {}
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
     void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override;
 
 private:

@@ -167,8 +167,10 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t gameSpeed, bool anyInstanc
     world->Synchronise();
     float remaining = static_cast<float>(world->updateSpeed) / static_cast<float>(gameSpeed);
     const float dt = 1.0f / static_cast<float>(world->updateSpeed);
-    while (remaining > 0.0f) {
+    for (bool first = true; remaining > 0.0f; first = false) {
         const float step = remaining > 1.0f ? dt : remaining * dt;
+        // Each step reports its contacts again, into the same records.
+        if (!first) world->contacts.ExpectRepeats();
         world->world_->Step(step, world->iterations, world->iterations);
         world->particles.Step(world->world_.get(), step, world->Gravity());
         remaining -= 1.0f;
@@ -191,8 +193,8 @@ void CPhysicsWorld::ReplayContacts() {
             }
         } drop{this};
         if (r.fixtureA == nullptr || r.fixtureB == nullptr) continue;
-        CInstance* a = InstanceOf(r.fixtureA->GetBody());
-        CInstance* b = InstanceOf(r.fixtureB->GetBody());
+        CInstance* a = InstanceOf(r.bodyA);
+        CInstance* b = InstanceOf(r.bodyB);
         if (a == nullptr || b == nullptr) continue;
         constexpr uint32_t kGone = INSTANCE_FLAG_DELETED | INSTANCE_FLAG_DESTROY_PENDING;
         if (((a->instanceFlags | b->instanceFlags) & kGone) != 0) continue;
@@ -210,22 +212,20 @@ namespace {
 // Whether the reported contact concerns instance.
 bool Concerns(const PhysicsContact* r, const CInstance* instance) {
     if (r == nullptr || instance == nullptr) return false;
-    const b2Fixture* fixtures[2] = {r->fixtureA, r->fixtureB};
-    for (const b2Fixture* f : fixtures)
-        if (f != nullptr && InstanceOf(f->GetBody()) == instance) return true;
-    return false;
+    return (r->fixtureA != nullptr && InstanceOf(r->bodyA) == instance) ||
+           (r->fixtureB != nullptr && InstanceOf(r->bodyB) == instance);
 }
 
 // The manifold that holds point index and the point's place in it; false when beyond.
 bool FindPoint(const PhysicsContact* r, int32_t index, int32_t* manifold, int32_t* point) {
     if (index < 0) return false;
     for (int32_t m = 0; m < r->manifoldCount; ++m) {
-        if (index < r->manifolds[m].pointCount) {
+        if (index < r->Manifold(m).pointCount) {
             *manifold = m;
             *point = index;
             return true;
         }
-        index -= r->manifolds[m].pointCount;
+        index -= r->Manifold(m).pointCount;
     }
     return false;
 }
@@ -236,23 +236,23 @@ int32_t CPhysicsWorld::GetContactPointCount(const CInstance* instance) const {
     if (!Concerns(reportedContact, instance)) return 0;
     int32_t n = 0;
     for (int32_t m = 0; m < reportedContact->manifoldCount; ++m)
-        n += reportedContact->manifolds[m].pointCount;
+        n += reportedContact->Manifold(m).pointCount;
     return n;
 }
 
 bool CPhysicsWorld::GetContactPoint(const CInstance* instance, int32_t index, float* x, float* y) const {
     int32_t m = 0, p = 0;
     if (!Concerns(reportedContact, instance) || !FindPoint(reportedContact, index, &m, &p)) return false;
-    *x = reportedContact->worldManifolds[m].points[p].x / scale;
-    *y = reportedContact->worldManifolds[m].points[p].y / scale;
+    *x = reportedContact->Manifold(m).points[p].x / scale;
+    *y = reportedContact->Manifold(m).points[p].y / scale;
     return true;
 }
 
 bool CPhysicsWorld::GetContactNormal(const CInstance* instance, int32_t index, float* x, float* y) const {
     int32_t m = 0, p = 0;
     if (!Concerns(reportedContact, instance) || !FindPoint(reportedContact, index, &m, &p)) return false;
-    *x = reportedContact->worldManifolds[m].normal.x;
-    *y = reportedContact->worldManifolds[m].normal.y;
+    *x = reportedContact->Manifold(m).normal.x;
+    *y = reportedContact->Manifold(m).normal.y;
     return true;
 }
 

@@ -164,6 +164,48 @@ TEST_F(PhysicsContactTest, ANinthManifoldIsDroppedWithAWarningAndTheEventsStillR
     EXPECT_EQ(g_Hits[0].points, 16);
 }
 
+// A box a twentieth of a pixel above the floor is touching when the step solves it, then
+// reaches the floor inside the step and is solved again at that time of impact: the second
+// report of the same contact joins its record instead of making a pair of its own.
+TEST_F(PhysicsContactTest, AContactSolvedAgainAtItsTimeOfImpactAddsAManifoldToItsRecord) {
+    TwoObjects();
+    Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    CInstance* box = Box(0, 100.0f, 89.95f, 5.0f, 5.0f, 1.0f);
+    box->physicsBody->body->SetLinearVelocity(b2Vec2(0.0f, 1.0f));
+    static std::vector<int32_t> counts;
+    counts.clear();
+    phystest::g_OnHit = [](CInstance*, CInstance*) {
+        counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
+    };
+    Run(1);
+    ASSERT_EQ(g_Hits.size(), 2u) << "one record: one event each way";
+    EXPECT_EQ(counts, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(g_Hits[0].points, 4);
+}
+
+// A box across the joint of two edges of one chain touches both: two contacts of one
+// fixture pair, so one record with a manifold from each.
+TEST_F(PhysicsContactTest, TheEdgesOfOneChainTouchingABoxMakeOneRecord) {
+    TwoObjects();
+    CInstance* floor = worldtest::MakeInstance(1, 0.0f, 100.0f);
+    CPhysicsFixture* chain = PhysicsFixture_Create();
+    chain->SetChain(false);
+    for (float x : {0.0f, 100.0f, 200.0f}) ASSERT_TRUE(chain->AddPoint(x * World()->scale, 0.0f));
+    ASSERT_GE(World()->CreateBodyForInstance(chain, floor, 0.0f, 0.0f, false), 0);
+    PhysicsFixture_Delete(chain->id);
+    Box(0, 100.0f, 95.0f, 5.0f, 5.0f, 1.0f);
+    static std::vector<int32_t> counts;
+    counts.clear();
+    phystest::g_OnHit = [](CInstance*, CInstance*) {
+        counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
+    };
+    Run(1);
+    ASSERT_EQ(g_Hits.size(), 2u) << "one record: one event each way";
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_GE(counts[0], 2) << "a manifold from each edge";
+    EXPECT_EQ(counts[1], counts[0]);
+}
+
 TEST_F(PhysicsContactTest, TheStackDoublesWhenAnEleventhPairIsRecorded) {
     TwoObjects();
     Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);
@@ -202,6 +244,7 @@ protected:
 TEST_F(PhysicsContactStackTest, RecordsKeepTheirManifoldsAndPairsWhileTheStackDoubles) {
     ASSERT_EQ(touching_.size(), static_cast<size_t>(kBoxes));
     PhysicsContactStack stack;
+    stack.ExpectRepeats();
     // The first pair reported three times before the stack first grows.
     for (int32_t i = 0; i < 3; ++i) stack.AddContact(touching_[0]);
     std::vector<int32_t> capacities{stack.Capacity()};
@@ -219,21 +262,25 @@ TEST_F(PhysicsContactStackTest, RecordsKeepTheirManifoldsAndPairsWhileTheStackDo
         ASSERT_EQ(r.manifoldCount, i == 0 ? 4 : 1) << i;
         b2WorldManifold expected;
         c->GetWorldManifold(&expected);
+        EXPECT_EQ(r.bodyA, c->GetFixtureA()->GetBody()) << i;
+        EXPECT_EQ(r.bodyB, c->GetFixtureB()->GetBody()) << i;
         for (int32_t m = 0; m < r.manifoldCount; ++m) {
-            EXPECT_EQ(r.manifolds[m].pointCount, c->GetManifold()->pointCount) << i;
-            EXPECT_EQ(r.manifolds[m].localNormal.y, c->GetManifold()->localNormal.y) << i;
-            EXPECT_EQ(r.worldManifolds[m].points[0].x, expected.points[0].x) << i;
-            EXPECT_EQ(r.worldManifolds[m].normal.y, expected.normal.y) << i;
+            EXPECT_EQ(r.Manifold(m).pointCount, c->GetManifold()->pointCount) << i;
+            EXPECT_EQ(r.Manifold(m).points[0].x, expected.points[0].x) << i;
+            EXPECT_EQ(r.Manifold(m).points[1].y, expected.points[1].y) << i;
+            EXPECT_EQ(r.Manifold(m).normal.y, expected.normal.y) << i;
         }
     }
 }
 
 
-// Pairs are found again however many there are (the pair table grows past its first size
-// here), and emptying the stack forgets them, so the next step starts every pair afresh.
+// Contacts recorded before repeats were expected are found again after (the pair table is
+// filled from the records and grows past its first size here), and emptying the stack
+// forgets them, so the next step starts every pair afresh.
 TEST_F(PhysicsContactStackTest, EveryPairIsFoundAgainUntilTheStackIsEmptied) {
     PhysicsContactStack stack;
     for (b2Contact* c : touching_) stack.AddContact(c);
+    stack.ExpectRepeats();
     for (auto c = touching_.rbegin(); c != touching_.rend(); ++c) stack.AddContact(*c);
     ASSERT_EQ(stack.Count(), kBoxes);
     for (int32_t i = 0; i < kBoxes; ++i) {
@@ -241,6 +288,7 @@ TEST_F(PhysicsContactStackTest, EveryPairIsFoundAgainUntilTheStackIsEmptied) {
         EXPECT_EQ(stack.At(i).manifoldCount, 2) << i;
     }
     const auto refill = [&] {
+        stack.ExpectRepeats();
         for (b2Contact* c : touching_) stack.AddContact(c);
         EXPECT_EQ(stack.Count(), kBoxes);
         for (int32_t i = 0; i < kBoxes; ++i) EXPECT_EQ(stack.At(i).manifoldCount, 1) << i;
@@ -250,6 +298,7 @@ TEST_F(PhysicsContactStackTest, EveryPairIsFoundAgainUntilTheStackIsEmptied) {
     while (stack.Count() > 0) stack.DropTop();  // as the replay empties it
     refill();
 }
+
 TEST_F(PhysicsContactTest, RemovingAFixtureInAnEventSkipsItsLaterRecords) {
     TwoObjects();
     Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);
@@ -283,14 +332,19 @@ TEST_F(PhysicsContactTest, PointsAndNormalsCountAcrossManifoldsInTheOrderAdded) 
     CInstance* b = Box(0, 50.0f, 0.0f, 5.0f, 5.0f, 1.0f);
     CInstance* c = Box(0, 90.0f, 0.0f, 5.0f, 5.0f, 1.0f);
     PhysicsContact r;
+    PhysicsExtraManifolds extra;
     r.fixtureA = a->physicsBody->body->GetFixtureList();
     r.fixtureB = b->physicsBody->body->GetFixtureList();
+    r.bodyA = a->physicsBody->body;
+    r.bodyB = b->physicsBody->body;
     r.manifoldCount = 2;
-    for (int m = 0; m < 2; ++m) {
-        r.manifolds[m].pointCount = 1;
-        r.worldManifolds[m].points[0] = b2Vec2(1.0f + m, 2.0f);
-        r.worldManifolds[m].normal = b2Vec2(0.0f, m == 0 ? 1.0f : -1.0f);
-    }
+    r.extra = &extra;
+    r.first.pointCount = 1;
+    r.first.points[0] = b2Vec2(1.0f, 2.0f);
+    r.first.normal = b2Vec2(0.0f, 1.0f);
+    extra.manifolds[0].pointCount = 1;
+    extra.manifolds[0].points[0] = b2Vec2(2.0f, 2.0f);
+    extra.manifolds[0].normal = b2Vec2(0.0f, -1.0f);
     World()->reportedContact = &r;
     float x = 0, y = 0;
     EXPECT_EQ(World()->GetContactPointCount(a), 2);
