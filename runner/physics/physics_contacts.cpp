@@ -105,8 +105,9 @@ void PhysicsContactStack::GrowPairs() {
 
 void PhysicsContactStack::ForgetPairs() {
     extrasUsed_ = 0;
-    repeatsExpected_ = false;
-    indexed_ = false;
+    repeats_ = PhysicsRepeats::kNone;
+    indexed_ = PhysicsRepeats::kNone;
+    solvedAgainAtImpact_.clear();
     pairCount_ = 0;
     if (++generation_ != 0) return;
     // After 2^32 generations the stamps start over: every slot is made empty for real.
@@ -129,21 +130,42 @@ void PhysicsContactStack::AddManifold(PhysicsContact& r, b2Contact* contact) {
 
 // Each record's home slot is fetched some records ahead of its entry, as the entries do not
 // wait on each other; the table is first made big enough for all of them, so no home moves.
-void PhysicsContactStack::IndexRecords() {
-    constexpr int32_t kAhead = 16;
-    while (2 * (pairCount_ + count_ + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
+// A record entered before is found, and stays as it is.
+void PhysicsContactStack::IndexRecords(PhysicsRepeats repeats) {
+    if (indexed_ >= repeats) return;
+    const bool all = repeats == PhysicsRepeats::kAny;
+    const auto n = static_cast<int32_t>(all ? count_ : solvedAgainAtImpact_.size());
+    const auto record = [&](int32_t i) -> const PhysicsContact& {
+        return records_[all ? i : solvedAgainAtImpact_[static_cast<size_t>(i)]];
+    };
+    while (2 * (pairCount_ + n + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
     const size_t mask = pairs_.size() - 1;
     const auto home = [&](const PhysicsContact& r) {
         const bool aFirst = r.fixtureA < r.fixtureB;
         return PairHome(aFirst ? r.fixtureA : r.fixtureB, aFirst ? r.fixtureB : r.fixtureA, mask);
     };
-    for (int32_t i = 0; i < count_; ++i) {
-        if (i + kAhead < count_) __builtin_prefetch(&pairs_[home(records_[i + kAhead])]);
+    constexpr int32_t kAhead = 16;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&pairs_[home(record(i + kAhead))]);
+        const PhysicsContact& r = record(i);
         bool fresh = false;
-        FindOrAddPair(records_[i].fixtureA, records_[i].fixtureB, i, &fresh);
+        FindOrAddPair(r.fixtureA, r.fixtureB, static_cast<int32_t>(&r - records_.get()), &fresh);
     }
-    indexed_ = true;
+    indexed_ = repeats;
 }
+
+namespace {
+
+// Whether a sub-step at a time of impact may solve the contact of a and b again, or a
+// chain's later edge report under their pair. Reads only lines the record's manifold needs
+// anyway: the bodies' transforms and the shapes' radii lie beside their types and flags.
+bool MayComeAgain(const b2Fixture* a, const b2Fixture* b) {
+    const auto impact = [](const b2Body* body) { return body->GetType() != b2_dynamicBody || body->IsBullet(); };
+    return impact(a->GetBody()) || impact(b->GetBody()) || a->GetType() == b2Shape::e_chain ||
+           b->GetType() == b2Shape::e_chain;
+}
+
+}  // namespace
 
 void PhysicsContactStack::AddContact(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
@@ -151,8 +173,10 @@ void PhysicsContactStack::AddContact(b2Contact* contact) {
     // The library makes one contact for each pair of shape children, and reports a contact
     // once a step unless told otherwise: a first-child contact before then is a new pair,
     // with no search through a table that would miss the cache once for each contact.
-    if (repeatsExpected_ || contact->GetChildIndexA() != 0 || contact->GetChildIndexB() != 0) {
-        if (!indexed_) IndexRecords();
+    const bool laterChild = contact->GetChildIndexA() != 0 || contact->GetChildIndexB() != 0;
+    const PhysicsRepeats repeats = laterChild ? std::max(repeats_, PhysicsRepeats::kTimeOfImpact) : repeats_;
+    if (repeats != PhysicsRepeats::kNone) {
+        IndexRecords(repeats);
         bool fresh = false;
         const int32_t at = FindOrAddPair(a, b, count_, &fresh);
         if (!fresh) {
@@ -161,6 +185,7 @@ void PhysicsContactStack::AddContact(b2Contact* contact) {
         }
     }
     if (count_ == capacity_) Grow();
+    if (MayComeAgain(a, b)) solvedAgainAtImpact_.push_back(count_);
     PhysicsContact& r = records_[count_++];
     r.fixtureA = a;
     r.fixtureB = b;
@@ -187,9 +212,9 @@ void CRunnerContactListener::BeginContact(b2Contact* contact) {
 
 // The library updates a contact, and calls this for it, before it solves the contact again
 // in the same step (the sub-steps of a body's time of impact), so a contact reported before
-// this may be reported again.
+// this may be reported again if such a sub-step may solve it.
 void CRunnerContactListener::PreSolve(b2Contact*, const b2Manifold*) {
-    if (world_->contacts.Count() > 0) world_->contacts.ExpectRepeats();
+    if (world_->contacts.Count() > 0) world_->contacts.ExpectRepeats(PhysicsRepeats::kTimeOfImpact);
 }
 
 void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*) {

@@ -8,6 +8,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -63,6 +64,16 @@ struct PhysicsContact {
     const PhysicsManifoldPoints& Manifold(int32_t m) const { return m == 0 ? first : extra->manifolds[m - 1]; }
 };
 
+// Which contacts may be reported again before the contact stack is emptied.
+enum class PhysicsRepeats {
+    kNone,
+    // Those a sub-step at a body's time of impact solves again: the library solves there only
+    // contacts with a body that is not dynamic or is a bullet. Contacts of a chain's edges
+    // count among them too, as a chain's later edges report under the same fixture pair.
+    kTimeOfImpact,
+    kAny,
+};
+
 // A growable stack of contact records: room for 10 at first, doubling when full, or made
 // room for a whole step at once.
 class PhysicsContactStack {
@@ -70,11 +81,11 @@ public:
     PhysicsContactStack();
     // Records the contact's current manifold under its fixture pair (either order); a ninth
     // manifold of one pair is dropped with a warning on the debug log. A pair is looked for
-    // among the records only once ExpectRepeats was called or a contact of a shape's child
-    // other than the first came: until then each contact is a pair of its own.
+    // only among the records that ExpectRepeats said may come again, and those of chains
+    // when a chain's later edge comes: any other contact is a pair of its own.
     void AddContact(b2Contact* contact);
-    // From now until the stack is emptied, contacts may come again.
-    void ExpectRepeats() { repeatsExpected_ = true; }
+    // From now until the stack is emptied, the contacts repeats names may come again.
+    void ExpectRepeats(PhysicsRepeats repeats) { repeats_ = std::max(repeats_, repeats); }
     // The top record, in place (count above 0), and its removal.
     const PhysicsContact& Top() const { return records_[count_ - 1]; }
     void DropTop() {
@@ -115,8 +126,8 @@ private:
     // Forgets the pairs and hands every extra block back, as the stack is empty.
     void ForgetPairs();
     void AddManifold(PhysicsContact& r, b2Contact* contact);
-    // Puts every record in the pair table, from when a pair may come again.
-    void IndexRecords();
+    // Puts the records that repeats names in the pair table, from when they may come again.
+    void IndexRecords(PhysicsRepeats repeats);
 
     std::unique_ptr<PhysicsContact[]> records_;
     int32_t count_ = 0;
@@ -127,10 +138,11 @@ private:
     // Blocks made once and handed out again every step; the first extrasUsed_ are taken.
     std::vector<std::unique_ptr<PhysicsExtraManifolds>> extras_;
     size_t extrasUsed_ = 0;
-    // Whether a pair may be reported again before the stack is emptied, and whether the
-    // pair table holds every record.
-    bool repeatsExpected_ = false;
-    bool indexed_ = false;
+    // Which contacts may be reported again before the stack is emptied, and which records the
+    // pair table holds; the records a time-of-impact sub-step may solve again.
+    PhysicsRepeats repeats_ = PhysicsRepeats::kNone;
+    PhysicsRepeats indexed_ = PhysicsRepeats::kNone;
+    std::vector<int32_t> solvedAgainAtImpact_;
 };
 
 // Gathers contacts into the world's stack: sensor contacts when they begin, solid ones after

@@ -170,7 +170,7 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t gameSpeed, bool anyInstanc
     for (bool first = true; remaining > 0.0f; first = false) {
         const float step = remaining > 1.0f ? dt : remaining * dt;
         // Each step reports its contacts again, into the same records.
-        if (!first) world->contacts.ExpectRepeats();
+        if (!first) world->contacts.ExpectRepeats(PhysicsRepeats::kAny);
         world->world_->Step(step, world->iterations, world->iterations);
         world->particles.Step(world->world_.get(), step, world->Gravity());
         remaining -= 1.0f;

@@ -183,27 +183,61 @@ TEST_F(PhysicsContactTest, AContactSolvedAgainAtItsTimeOfImpactAddsAManifoldToIt
     EXPECT_EQ(g_Hits[0].points, 4);
 }
 
-// A box across the joint of two edges of one chain touches both: two contacts of one
-// fixture pair, so one record with a manifold from each.
-TEST_F(PhysicsContactTest, TheEdgesOfOneChainTouchingABoxMakeOneRecord) {
+// The same for a bullet just above a box resting on the floor: a sub-step at a bullet's time
+// of impact solves its contacts with dynamic bodies too.
+TEST_F(PhysicsContactTest, ABulletsContactSolvedAgainAtItsTimeOfImpactJoinsItsRecord) {
     TwoObjects();
-    CInstance* floor = worldtest::MakeInstance(1, 0.0f, 100.0f);
-    CPhysicsFixture* chain = PhysicsFixture_Create();
-    chain->SetChain(false);
-    for (float x : {0.0f, 100.0f, 200.0f}) ASSERT_TRUE(chain->AddPoint(x * World()->scale, 0.0f));
-    ASSERT_GE(World()->CreateBodyForInstance(chain, floor, 0.0f, 0.0f, false), 0);
-    PhysicsFixture_Delete(chain->id);
-    Box(0, 100.0f, 95.0f, 5.0f, 5.0f, 1.0f);
+    worldtest::On(worldtest::MakeObject(2), 4, 0);
+    worldtest::On(Object_FindRecord(0), 4, 2);
+    worldtest::Link();
+    CollisionPairs_Build(true);
+    Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
+    CInstance* box = Box(0, 100.0f, 90.0f, 5.0f, 5.0f, 1.0f);
+    Run(30);
+    CInstance* bullet = Box(2, 100.0f, box->y - 10.05f, 5.0f, 5.0f, 1.0f);
+    bullet->physicsBody->body->SetBullet(true);
+    bullet->physicsBody->body->SetLinearVelocity(b2Vec2(0.0f, 1.0f));
     static std::vector<int32_t> counts;
     counts.clear();
-    phystest::g_OnHit = [](CInstance*, CInstance*) {
-        counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
+    phystest::g_OnHit = [](CInstance* self, CInstance* other) {
+        if (self->objectIndex == 2 || other->objectIndex == 2)
+            counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
     };
+    g_Hits.clear();
     Run(1);
-    ASSERT_EQ(g_Hits.size(), 2u) << "one record: one event each way";
-    ASSERT_EQ(counts.size(), 2u);
-    EXPECT_GE(counts[0], 2) << "a manifold from each edge";
-    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_EQ(g_Hits.size(), 4u) << "the bullet and the box, the box and the floor";
+    EXPECT_EQ(counts, (std::vector<int32_t>{2, 2}));
+}
+
+// A box across the joint of two edges of one chain touches both: two contacts of one
+// fixture pair, so one record with a manifold from each, whether the chain's body is static
+// or dynamic (drifting without gravity).
+TEST_F(PhysicsContactTest, TheEdgesOfOneChainTouchingABoxMakeOneRecord) {
+    for (const b2BodyType type : {b2_staticBody, b2_dynamicBody}) {
+        SCOPED_TRACE(type);
+        TearDown();
+        SetUp();
+        TwoObjects();
+        CInstance* floor = worldtest::MakeInstance(1, 0.0f, 100.0f);
+        CPhysicsFixture* chain = PhysicsFixture_Create();
+        chain->SetChain(false);
+        for (float x : {0.0f, 100.0f, 200.0f}) ASSERT_TRUE(chain->AddPoint(x * World()->scale, 0.0f));
+        ASSERT_GE(World()->CreateBodyForInstance(chain, floor, 0.0f, 0.0f, false), 0);
+        PhysicsFixture_Delete(chain->id);
+        floor->physicsBody->body->SetType(type);
+        floor->physicsBody->body->SetGravityScale(0.0f);
+        Box(0, 100.0f, 95.0f, 5.0f, 5.0f, 1.0f);
+        static std::vector<int32_t> counts;
+        counts.clear();
+        phystest::g_OnHit = [](CInstance*, CInstance*) {
+            counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
+        };
+        Run(1);
+        ASSERT_EQ(g_Hits.size(), 2u) << "one record: one event each way";
+        ASSERT_EQ(counts.size(), 2u);
+        EXPECT_GE(counts[0], 2) << "a manifold from each edge";
+        EXPECT_EQ(counts[1], counts[0]);
+    }
 }
 
 TEST_F(PhysicsContactTest, TheStackDoublesWhenAnEleventhPairIsRecorded) {
@@ -244,7 +278,7 @@ protected:
 TEST_F(PhysicsContactStackTest, RecordsKeepTheirManifoldsAndPairsWhileTheStackDoubles) {
     ASSERT_EQ(touching_.size(), static_cast<size_t>(kBoxes));
     PhysicsContactStack stack;
-    stack.ExpectRepeats();
+    stack.ExpectRepeats(PhysicsRepeats::kAny);
     // The first pair reported three times before the stack first grows.
     for (int32_t i = 0; i < 3; ++i) stack.AddContact(touching_[0]);
     std::vector<int32_t> capacities{stack.Capacity()};
@@ -280,7 +314,7 @@ TEST_F(PhysicsContactStackTest, RecordsKeepTheirManifoldsAndPairsWhileTheStackDo
 TEST_F(PhysicsContactStackTest, EveryPairIsFoundAgainUntilTheStackIsEmptied) {
     PhysicsContactStack stack;
     for (b2Contact* c : touching_) stack.AddContact(c);
-    stack.ExpectRepeats();
+    stack.ExpectRepeats(PhysicsRepeats::kAny);
     for (auto c = touching_.rbegin(); c != touching_.rend(); ++c) stack.AddContact(*c);
     ASSERT_EQ(stack.Count(), kBoxes);
     for (int32_t i = 0; i < kBoxes; ++i) {
@@ -288,7 +322,7 @@ TEST_F(PhysicsContactStackTest, EveryPairIsFoundAgainUntilTheStackIsEmptied) {
         EXPECT_EQ(stack.At(i).manifoldCount, 2) << i;
     }
     const auto refill = [&] {
-        stack.ExpectRepeats();
+        stack.ExpectRepeats(PhysicsRepeats::kAny);
         for (b2Contact* c : touching_) stack.AddContact(c);
         EXPECT_EQ(stack.Count(), kBoxes);
         for (int32_t i = 0; i < kBoxes; ++i) EXPECT_EQ(stack.At(i).manifoldCount, 1) << i;
