@@ -25,6 +25,19 @@ protected:
         worldtest::Link();
         CollisionPairs_Build(true);
     }
+    // From now on, the manifold count of the contact each collision event reports, in order
+    // (of the events involving an instance of object only, when it is given).
+    static std::vector<int32_t>& ManifoldCountsOfHits(int32_t object = -1) {
+        static std::vector<int32_t> counts;
+        static int32_t only;
+        counts.clear();
+        only = object;
+        phystest::g_OnHit = [](CInstance* self, CInstance* other) {
+            if (only < 0 || self->objectIndex == only || other->objectIndex == only)
+                counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
+        };
+        return counts;
+    }
 };
 
 TEST_F(PhysicsContactTest, ObjectsWithEventsGetCategoriesThatSeeEachOther) {
@@ -172,11 +185,7 @@ TEST_F(PhysicsContactTest, AContactSolvedAgainAtItsTimeOfImpactAddsAManifoldToIt
     Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
     CInstance* box = Box(0, 100.0f, 89.95f, 5.0f, 5.0f, 1.0f);
     box->physicsBody->body->SetLinearVelocity(b2Vec2(0.0f, 1.0f));
-    static std::vector<int32_t> counts;
-    counts.clear();
-    phystest::g_OnHit = [](CInstance*, CInstance*) {
-        counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
-    };
+    const std::vector<int32_t>& counts = ManifoldCountsOfHits();
     Run(1);
     ASSERT_EQ(g_Hits.size(), 2u) << "one record: one event each way";
     EXPECT_EQ(counts, (std::vector<int32_t>{2, 2}));
@@ -197,12 +206,7 @@ TEST_F(PhysicsContactTest, ABulletsContactSolvedAgainAtItsTimeOfImpactJoinsItsRe
     CInstance* bullet = Box(2, 100.0f, box->y - 10.05f, 5.0f, 5.0f, 1.0f);
     bullet->physicsBody->body->SetBullet(true);
     bullet->physicsBody->body->SetLinearVelocity(b2Vec2(0.0f, 1.0f));
-    static std::vector<int32_t> counts;
-    counts.clear();
-    phystest::g_OnHit = [](CInstance* self, CInstance* other) {
-        if (self->objectIndex == 2 || other->objectIndex == 2)
-            counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
-    };
+    const std::vector<int32_t>& counts = ManifoldCountsOfHits(2);
     g_Hits.clear();
     Run(1);
     EXPECT_EQ(g_Hits.size(), 4u) << "the bullet and the box, the box and the floor";
@@ -227,11 +231,7 @@ TEST_F(PhysicsContactTest, TheEdgesOfOneChainTouchingABoxMakeOneRecord) {
         floor->physicsBody->body->SetType(type);
         floor->physicsBody->body->SetGravityScale(0.0f);
         Box(0, 100.0f, 95.0f, 5.0f, 5.0f, 1.0f);
-        static std::vector<int32_t> counts;
-        counts.clear();
-        phystest::g_OnHit = [](CInstance*, CInstance*) {
-            counts.push_back(PhysicsWorld_Current()->reportedContact->manifoldCount);
-        };
+        const std::vector<int32_t>& counts = ManifoldCountsOfHits();
         Run(1);
         ASSERT_EQ(g_Hits.size(), 2u) << "one record: one event each way";
         ASSERT_EQ(counts.size(), 2u);
