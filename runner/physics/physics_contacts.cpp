@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "code/console.h"
 #include "physics/physics_world.h"
@@ -28,6 +29,11 @@ size_t PairHome(const b2Fixture* low, const b2Fixture* high, size_t mask) {
     uint64_t h = (a ^ (b << 29 | b >> 35)) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 32;
     return static_cast<size_t>(h) & mask;
+}
+
+// A pair's fixtures in the table's order: the lower address first.
+std::pair<const b2Fixture*, const b2Fixture*> Ordered(const b2Fixture* a, const b2Fixture* b) {
+    return a < b ? std::pair{a, b} : std::pair{b, a};
 }
 }  // namespace
 
@@ -71,8 +77,7 @@ void PhysicsContactStack::Grow(int32_t atLeast) {
 
 int32_t PhysicsContactStack::FindOrAddPair(const b2Fixture* a, const b2Fixture* b, int32_t newRecord,
                                            bool* fresh) {
-    const b2Fixture* low = a < b ? a : b;
-    const b2Fixture* high = a < b ? b : a;
+    const auto [low, high] = Ordered(a, b);
     if (2 * (pairCount_ + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
     const size_t mask = pairs_.size() - 1;
     for (size_t i = PairHome(low, high, mask);; i = (i + 1) & mask) {
@@ -141,8 +146,8 @@ void PhysicsContactStack::IndexRecords(PhysicsRepeats repeats) {
     while (2 * (pairCount_ + n + 1) > static_cast<int32_t>(pairs_.size())) GrowPairs();
     const size_t mask = pairs_.size() - 1;
     const auto home = [&](const PhysicsContact& r) {
-        const bool aFirst = r.fixtureA < r.fixtureB;
-        return PairHome(aFirst ? r.fixtureA : r.fixtureB, aFirst ? r.fixtureB : r.fixtureA, mask);
+        const auto [low, high] = Ordered(r.fixtureA, r.fixtureB);
+        return PairHome(low, high, mask);
     };
     constexpr int32_t kAhead = 16;
     for (int32_t i = 0; i < n; ++i) {
