@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "code/console.h"
+#include "platform/prefetch.h"
 #include "physics/physics_world.h"
 
 namespace {
@@ -109,6 +111,8 @@ void PhysicsContactStack::GrowPairs() {
 }
 
 void PhysicsContactStack::ForgetPairs() {
+    lastSolved_.swap(solved_);
+    solved_.clear();
     extrasUsed_ = 0;
     repeats_ = PhysicsRepeats::kNone;
     indexed_ = PhysicsRepeats::kNone;
@@ -201,6 +205,32 @@ void PhysicsContactStack::AddContact(b2Contact* contact) {
     Capture(contact, &r.first);
 }
 
+void PhysicsContactStack::AddSolvedContact(b2Contact* contact) {
+    // A record reads its contact's fixture pointers and child indices, which lie just before
+    // the manifold, and the manifold; then the fixtures, and through them the bodies and the
+    // shapes.
+    constexpr size_t kContactsAhead = 12, kRecordsAhead = 6;
+    constexpr size_t kBeforeManifold = 2 * sizeof(b2Fixture*) + 2 * sizeof(int32);
+    if (manifoldOffset_ < 0)
+        manifoldOffset_ = reinterpret_cast<const char*>(contact->GetManifold()) - reinterpret_cast<const char*>(contact);
+    const size_t at = solved_.size();
+    if (at + kContactsAhead < lastSolved_.size()) {
+        const char* later = reinterpret_cast<const char*>(lastSolved_[at + kContactsAhead].contact);
+        Prefetch_Record<kBeforeManifold + sizeof(b2Manifold)>(later + manifoldOffset_ - kBeforeManifold);
+    }
+    if (at + kRecordsAhead < lastSolved_.size()) {
+        for (const b2Shape* shape : lastSolved_[at + kRecordsAhead].shapes) Prefetch_Line(shape);
+        const size_t record = static_cast<size_t>(count_) + kRecordsAhead;
+        if (record < static_cast<size_t>(capacity_)) {
+            const PhysicsContact& r = records_[record];
+            for (const void* line : std::initializer_list<const void*>{r.fixtureA, r.fixtureB, r.bodyA, r.bodyB})
+                Prefetch_Line(line);
+        }
+    }
+    solved_.push_back({contact, {contact->GetFixtureA()->GetShape(), contact->GetFixtureB()->GetShape()}});
+    AddContact(contact);
+}
+
 void PhysicsContactStack::Forget(const b2Fixture* fixture) {
     for (int32_t i = 0; i < count_; ++i) {
         if (records_[i].fixtureA == fixture) records_[i].fixtureA = nullptr;
@@ -226,5 +256,5 @@ void CRunnerContactListener::PostSolve(b2Contact* contact, const b2ContactImpuls
     // A step records at most one record per contact the library holds: room for all of them
     // at once spares a big pile's first step a dozen doublings, each a copy and fresh pages.
     world_->contacts.Reserve(world_->World()->GetContactCount());
-    world_->contacts.AddContact(contact);
+    world_->contacts.AddSolvedContact(contact);
 }

@@ -84,6 +84,12 @@ public:
     // only among the records that ExpectRepeats said may come again, and those of chains
     // when a chain's later edge comes: any other contact is a pair of its own.
     void AddContact(b2Contact* contact);
+    // AddContact for a contact the library has just solved. The library reports a step's
+    // solved contacts in the same order step after step while the bodies rest, so the lines
+    // the contacts some places further on will need are asked for now: their contacts as the
+    // last step reported them with their shapes, and the fixtures and bodies of the records
+    // standing there from the last step.
+    void AddSolvedContact(b2Contact* contact);
     // From now until the stack is emptied, the contacts repeats names may come again.
     void ExpectRepeats(PhysicsRepeats repeats) { repeats_ = std::max(repeats_, repeats); }
     // The top record, in place (count above 0), and its removal.
@@ -143,6 +149,14 @@ private:
     PhysicsRepeats repeats_ = PhysicsRepeats::kNone;
     PhysicsRepeats indexed_ = PhysicsRepeats::kNone;
     std::vector<int32_t> solvedAgainAtImpact_;
+    // The solved contacts of this gathering and of the last, in the order reported, with
+    // their shapes (only read ahead from, never followed: a contact may have gone since).
+    struct SolvedContact {
+        const b2Contact* contact;
+        const b2Shape* shapes[2];
+    };
+    std::vector<SolvedContact> solved_, lastSolved_;
+    ptrdiff_t manifoldOffset_ = -1;  // from a contact to its manifold; -1 before the first
 };
 
 // Gathers contacts into the world's stack: sensor contacts when they begin, solid ones after
