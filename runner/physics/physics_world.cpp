@@ -8,6 +8,7 @@
 #include "object/instance.h"
 #include "object/instance_motion.h"
 #include "option/header.h"
+#include "platform/prefetch.h"
 #include "physics/physics_checks.h"
 #include "physics/physics_debug_draw.h"
 #include "physics/physics_joint.h"
@@ -180,10 +181,41 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t gameSpeed, bool anyInstanc
     world->ReplayContacts();
 }
 
+namespace {
+
+// A record still to be replayed whose fixtures are both there has live bodies (a body goes
+// only after its fixtures are cleared from the records): its replay reads the bodies'
+// instance pointers first, then the instances' flags and object indices. These ask for
+// those lines some records ahead, as each record otherwise waits on both in turn.
+bool StillReplayed(const PhysicsContact& r) {
+    return r.fixtureA != nullptr && r.fixtureB != nullptr;
+}
+
+void ReadAheadBodies(const PhysicsContact& r) {
+    if (!StillReplayed(r)) return;
+    Prefetch_Line(&const_cast<b2Body*>(r.bodyA)->GetUserData());
+    Prefetch_Line(&const_cast<b2Body*>(r.bodyB)->GetUserData());
+}
+
+void ReadAheadInstances(const PhysicsContact& r) {
+    if (!StillReplayed(r)) return;
+    for (const b2Body* body : {r.bodyA, r.bodyB})
+        if (const CInstance* instance = InstanceOf(body)) {
+            Prefetch_Line(&instance->instanceFlags);
+            Prefetch_Line(&instance->objectIndex);
+        }
+}
+
+}  // namespace
+
 void CPhysicsWorld::ReplayContacts() {
+    constexpr int32_t kBodiesAhead = 8, kInstancesAhead = 4;
     // Records are run in place from the top; handlers add none, and a fixture they remove is
     // cleared from every record, this one included.
     while (contacts.Count() > 0) {
+        const int32_t top = contacts.Count() - 1;
+        if (top >= kBodiesAhead) ReadAheadBodies(contacts.At(top - kBodiesAhead));
+        if (top >= kInstancesAhead) ReadAheadInstances(contacts.At(top - kInstancesAhead));
         const PhysicsContact& r = contacts.Top();
         struct Drop {
             CPhysicsWorld* world;
