@@ -348,6 +348,22 @@ TEST_F(PhysicsContactTest, RemovingAFixtureInAnEventSkipsItsLaterRecords) {
     EXPECT_EQ(g_Hits.size(), 2u) << "only the first pair ran; the second's fixture went";
 }
 
+// Freeing an instance's physics clears its fixtures from the records still waiting, so the
+// replay (which reads ahead of the record it runs) neither reads those bodies nor runs them.
+TEST_F(PhysicsContactTest, BodiesFreedByTheFirstEventLeaveEveryLaterRecordSkipped) {
+    TwoObjects();
+    Box(1, 300.0f, 100.0f, 300.0f, 5.0f, 0.0f);
+    static std::vector<CInstance*> boxes;
+    boxes.clear();
+    for (int i = 0; i < 16; ++i) boxes.push_back(Box(0, 20.0f + 30.0f * i, 90.0f, 5.0f, 5.0f, 1.0f));
+    phystest::g_OnHit = [](CInstance*, CInstance*) {
+        for (CInstance* box : boxes) Instance_FreePhysics(box);
+    };
+    Run(1);
+    ASSERT_EQ(g_Hits.size(), 2u) << "the first pair runs both ways; the other 15 lost their bodies";
+    for (const CInstance* box : boxes) EXPECT_EQ(box->physicsBody, nullptr);
+}
+
 TEST_F(PhysicsContactTest, AFixtureRemovedByTheFirstEventLeavesTheSecondWithNoPoints) {
     TwoObjects();
     Box(1, 100.0f, 100.0f, 50.0f, 5.0f, 0.0f);
