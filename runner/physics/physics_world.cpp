@@ -193,8 +193,8 @@ bool StillReplayed(const PhysicsContact& r) {
 
 void ReadAheadBodies(const PhysicsContact& r) {
     if (!StillReplayed(r)) return;
-    Prefetch_Line(&const_cast<b2Body*>(r.bodyA)->GetUserData());
-    Prefetch_Line(&const_cast<b2Body*>(r.bodyB)->GetUserData());
+    Prefetch_Line(&r.bodyA->GetUserData());
+    Prefetch_Line(&r.bodyB->GetUserData());
 }
 
 void ReadAheadInstances(const PhysicsContact& r) {
