@@ -183,14 +183,15 @@ void PhysicsWorldUpdate(CPhysicsWorld* world, int32_t gameSpeed, bool anyInstanc
 
 namespace {
 
-// A record still to be replayed whose fixtures are both there has live bodies (a body goes
-// only after its fixtures are cleared from the records): its replay reads the bodies'
-// instance pointers first, then the instances' flags and object indices. These ask for
-// those lines some records ahead, as each record otherwise waits on both in turn.
+// A record is replayed while both its fixtures are there; its bodies are then live (a body
+// goes only after its fixtures are cleared from the records).
 bool StillReplayed(const PhysicsContact& r) {
     return r.fixtureA != nullptr && r.fixtureB != nullptr;
 }
 
+// A replayed record reads the bodies' instance pointers first, then the instances' flags
+// and object indices. These ask for those lines some records ahead, as each record
+// otherwise waits on both in turn.
 void ReadAheadBodies(const PhysicsContact& r) {
     if (!StillReplayed(r)) return;
     Prefetch_Line(&r.bodyA->GetUserData());
@@ -224,7 +225,7 @@ void CPhysicsWorld::ReplayContacts() {
                 world->contacts.DropTop();
             }
         } drop{this};
-        if (r.fixtureA == nullptr || r.fixtureB == nullptr) continue;
+        if (!StillReplayed(r)) continue;
         CInstance* a = InstanceOf(r.bodyA);
         CInstance* b = InstanceOf(r.bodyB);
         if (a == nullptr || b == nullptr) continue;
