@@ -5,8 +5,14 @@
 // (5,050 boxes) whose first update (every contact of the pile found and recorded at once)
 // and the updates after it are timed apart. Also the making of 2,000 bodies through
 // CreateBodyForInstance, where every new body refilters the others.
+//
+// After the benchmarks the three comparisons run once more in pairs (PairedRatios), a
+// runner pile and a library pile side by side, which a host whose speed drifts over seconds
+// disturbs far less than a ratio of medians taken from runs seconds apart.
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -20,6 +26,7 @@
 #include "physics/physics_world.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -183,6 +190,60 @@ void BM_Create2000Bodies(benchmark::State& state) {
     }
 }
 
+// ---- In pairs --------------------------------------------------------------------------
+
+template <class Step>
+double CpuSecondsOf(Step&& step) {
+    const double start = bench::ThreadCpuSeconds();
+    step();
+    return bench::ThreadCpuSeconds() - start;
+}
+
+// Updates [first, last) of `piles` fresh pyramids of `rows` rows, each made twice, through
+// instances and for the library alone: every timed update of the one is followed at once by
+// the same step of the other (which of them goes first alternates), and each such pair
+// gives the ratio of their CPU times. The two piles move alike, so the pair's steps do the
+// same work.
+std::vector<double> PairedRatios(int rows, int first, int last, int piles) {
+    std::vector<double> ratios;
+    for (int pile = 0; pile < piles; ++pile) {
+        std::unique_ptr<Scene> scene = RunnerPyramid(rows);
+        std::unique_ptr<b2World> world = LibraryPyramid(rows);
+        const auto runner = [&] { PhysicsWorldUpdate(scene->World(), 60, false); };
+        const auto library = [&] { LibraryStep(world.get()); };
+        for (int i = 0; i < first; ++i) {
+            runner();
+            library();
+        }
+        for (int i = first; i < last; ++i) {
+            double ours = 0, theirs = 0;
+            if ((pile + i) % 2 == 0) {
+                ours = CpuSecondsOf(runner);
+                theirs = CpuSecondsOf(library);
+            } else {
+                theirs = CpuSecondsOf(library);
+                ours = CpuSecondsOf(runner);
+            }
+            if (theirs > 0) ratios.push_back(ours / theirs);
+        }
+        benchmark::DoNotOptimize(PhysicsWorld_Hash(scene->World()));
+    }
+    return ratios;
+}
+
+// The value at fraction q of the sorted ratios (nearest rank).
+double Quantile(const std::vector<double>& sorted, double q) {
+    const auto at = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[at];
+}
+
+void PrintPaired(const char* what, std::vector<double> ratios, const char* goal) {
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("in pairs, %-38s = %.2f (goal %s; median of %zu pairs, quartiles %.2f-%.2f)\n", what,
+                Quantile(ratios, 0.5), goal, ratios.size(), Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+}
+
 BENCHMARK(BM_PyramidThroughInstances)->Arg(kSmallRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B2_PyramidDirect)->Arg(kSmallRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PyramidFirstUpdate)->Arg(kLargeRows)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -205,6 +266,9 @@ int main(int argc, char** argv) {
                       "BM_B2_PyramidFirstStep/100/iterations:3", "<= 2");
     bench::PrintRatio(reporter, "BM_PyramidLaterUpdates/100/iterations:2",
                       "BM_B2_PyramidLaterSteps/100/iterations:2", "<= 1.1");
+    PrintPaired("210 boxes, 120 updates", PairedRatios(kSmallRows, 0, kUpdates, 5), "<= 1.1");
+    PrintPaired("5,050 boxes, first update", PairedRatios(kLargeRows, 0, 1, 25), "<= 2");
+    PrintPaired("5,050 boxes, later updates", PairedRatios(kLargeRows, 1, 1 + kLargeUpdates, 10), "<= 1.1");
     benchmark::Shutdown();
     return 0;
 }

@@ -44,13 +44,12 @@
 #define CALLGRIND_START_INSTRUMENTATION
 #endif
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -62,39 +61,34 @@
 #include "game_bench_support.h"
 #include "game_frame.h"
 #include "graphics/surface.h"
-#include "graphics_api/render_state.h"
 #include "graphics_api/device_texture.h"
 #include "graphics_api/gr_texture.h"
+#include "graphics_api/render_state.h"
 #include "graphics_api/vertex_builder.h"
 #include "object/instance.h"
 #include "object/instance_commands.h"
 #include "objects/member_numbers.h"
-#include "qvl.h"
 #include "pools_floor.h"
+#include "qvl.h"
 #include "room/room.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
+#include "thread_cpu.h"
 
 namespace {
 
 constexpr int32_t kSandbox = 4;  // rm_sandbox
-constexpr int kFrames = 600;  // rounds, unless RUNNER_BENCH_POOLS_FRAMES says otherwise
+constexpr int kFrames = 600;     // rounds, unless RUNNER_BENCH_POOLS_FRAMES says otherwise
 constexpr int32_t kPool = game_asset::object_o_Block_Water;
 
 CompiledFunction g_draw = nullptr;
 double g_drawSeconds = 0, g_drawCpuSeconds = 0, g_waitSeconds = 0, g_finishSeconds = 0;
 int g_drawCalls = 0;
 int32_t g_deviceDraws = 0, g_textureBinds = 0;  // issued inside the pools' Draw events
-bool g_inFrame = false;  // the earlier drawing's wait stays in the first pool's figure
-bool g_check = false;              // the floor's pictures compared with ours, round by round
-std::vector<uint8_t> g_scene;      // the application surface before the round's first pool
-std::vector<uint8_t> g_lastPicture;  // and after its last
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+bool g_inFrame = false;                         // the earlier drawing's wait stays in the first pool's figure
+bool g_check = false;                           // the floor's pictures compared with ours, round by round
+std::vector<uint8_t> g_scene;                   // the application surface before the round's first pool
+std::vector<uint8_t> g_lastPicture;             // and after its last
 
 const DeviceTexture* AppSurfaceTexture() {
     return Texture_GetDeviceTexture(GR_Surface_Get_Texture(AppSurface_GetId()));
@@ -115,20 +109,20 @@ void ReadAppSurface(std::vector<uint8_t>* out) {
     const DeviceTexture* app = AppSurfaceTexture();
     if (app == nullptr) return;
     const std::unique_ptr<uint8_t[]> pixels = GR_Texture_ReadRect(app, 0, 0, app->width, app->height);
-    if (pixels != nullptr) out->assign(pixels.get(), pixels.get() + static_cast<size_t>(app->width) * app->height * 4);
+    if (pixels != nullptr)
+        out->assign(pixels.get(), pixels.get() + static_cast<size_t>(app->width) * app->height * 4);
 }
-
 
 RValue* TimedDraw(QVL_PARAMS) {
     if (g_drawCalls == 0 && !g_inFrame) FinishDrawing(&g_waitSeconds);
     if (g_drawCalls == 0 && g_check) ReadAppSurface(&g_scene);
     VertexBuilder_TakeDrawCalls();
     GR_D3D_TakeTextureBinds();
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = bench::ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RValue* out = g_draw(self, other, result, argc, args);
     g_drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_drawCpuSeconds += ThreadCpuSeconds() - cpu;
+    g_drawCpuSeconds += bench::ThreadCpuSeconds() - cpu;
     g_deviceDraws += VertexBuilder_TakeDrawCalls();
     g_textureBinds += GR_D3D_TakeTextureBinds();
     if (++g_drawCalls == 4) {
@@ -209,7 +203,8 @@ pools_floor::Picture ReadPicture(const DeviceTexture* texture) {
     p.width = texture->width;
     p.height = texture->height;
     const std::unique_ptr<uint8_t[]> pixels = GR_Texture_ReadRect(texture, 0, 0, p.width, p.height);
-    if (pixels != nullptr) p.pixels.assign(pixels.get(), pixels.get() + static_cast<size_t>(p.width) * p.height * 4);
+    if (pixels != nullptr)
+        p.pixels.assign(pixels.get(), pixels.get() + static_cast<size_t>(p.width) * p.height * 4);
     return p;
 }
 
@@ -275,8 +270,9 @@ std::unique_ptr<pools_floor::Floor> MakeFloor() {
     const int32_t sprite = static_cast<int32_t>(MemberReal(g_pools.front(), mv::sprite_index));
     const pools_floor::Frame body = FrameOf(sprite, 0, &page), row = FrameOf(sprite, 1, nullptr);
     const pools_floor::Frame overlay = FrameOf(game_asset::sprite_spr_water_reflex_overlay, 0, &overlayPage);
-    return std::make_unique<pools_floor::Floor>(ReadPicture(AppSurfaceTexture()), page, row, body, overlayPage,
-                                                overlay, FrameInputs(true).pools, GR_Get_Texture_Interpolation());
+    return std::make_unique<pools_floor::Floor>(ReadPicture(AppSurfaceTexture()), page, row, body,
+                                                overlayPage, overlay, FrameInputs(true).pools,
+                                                GR_Get_Texture_Interpolation());
 }
 
 // Pixels (RGBA words) that differ between two pictures; every pixel of a size mismatch.
@@ -293,11 +289,11 @@ void FloorRound(pools_floor::Floor& floor, bool reads, double* drawSeconds, doub
                 double* finishSeconds) {
     if (g_check && reads) floor.SetScene(g_scene);
     floor.Prepare(FrameInputs(false));
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = bench::ThreadCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     floor.Draw(reads);
     auto end = std::chrono::steady_clock::now();
-    *cpuSeconds = ThreadCpuSeconds() - cpu;
+    *cpuSeconds = bench::ThreadCpuSeconds() - cpu;
     *drawSeconds = std::chrono::duration<double>(end - start).count();
     floor.Finish();
     *finishSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count();
@@ -310,7 +306,8 @@ void BM_FourPoolsDraw(benchmark::State& state) {
     const std::unique_ptr<pools_floor::Floor> floor = g_pools.size() == 4 ? MakeFloor() : nullptr;
     size_t floorDiffer = 0, roundsDiffering = 0;  // where the floor's pictures are not ours
     CALLGRIND_START_INSTRUMENTATION;
-    std::vector<double> frames, cpuFrames, waits, finishes, floorFrames, floorCpuFrames, floorFinishes, noReadFrames;
+    std::vector<double> frames, cpuFrames, waits, finishes, floorFrames, floorCpuFrames, floorFinishes,
+        noReadFrames;
     for (auto _ : state) {
         g_drawSeconds = g_drawCpuSeconds = g_waitSeconds = g_finishSeconds = 0;
         g_drawCalls = g_deviceDraws = g_textureBinds = 0;
@@ -358,25 +355,29 @@ void BM_FourPoolsDraw(benchmark::State& state) {
         "us)\n",
         median, cpuMedian);
     if (!g_inFrame)
-        std::printf("the earlier drawing finished before the first pool, untimed: median %.0f us\n", waitMedian);
+        std::printf("the earlier drawing finished before the first pool, untimed: median %.0f us\n",
+                    waitMedian);
     if (floor == nullptr) {
         std::printf("no floor: %zu pools in view, not 4\n", g_pools.size());
         return;
     }
     std::printf(
-        "the hand-made GL floor of the same four pools, same rounds: median %.0f us wall, %.0f us main-thread CPU; "
+        "the hand-made GL floor of the same four pools, same rounds: median %.0f us wall, %.0f us "
+        "main-thread CPU; "
         "ours / floor = %.2f wall, %.2f CPU\n",
         floorMedian, floorCpuMedian, floorMedian > 0 ? median / floorMedian : 0.0,
         floorCpuMedian > 0 ? cpuMedian / floorCpuMedian : 0.0);
-    std::printf("finishing the queued work after the last pool: ours %.0f us, the floor's %.0f us (untimed)\n",
-                finishMedian, floorFinishMedian);
     std::printf(
-        "not a floor, what its waits cost: the same draws with the strip copy and the mirror sampling a texture "
+        "finishing the queued work after the last pool: ours %.0f us, the floor's %.0f us (untimed)\n",
+        finishMedian, floorFinishMedian);
+    std::printf(
+        "not a floor, what its waits cost: the same draws with the strip copy and the mirror sampling a "
+        "texture "
         "nothing draws into: median %.0f us\n",
         noReadMedian);
     if (!g_check) return;
-    std::printf("the floor's pictures: %zu of %zu pixels, in %zu of %zu rounds, differ from ours\n", floorDiffer,
-                frames.size() * g_lastPicture.size() / 4, roundsDiffering, frames.size());
+    std::printf("the floor's pictures: %zu of %zu pixels, in %zu of %zu rounds, differ from ours\n",
+                floorDiffer, frames.size() * g_lastPicture.size() / 4, roundsDiffering, frames.size());
 }
 
 }  // namespace

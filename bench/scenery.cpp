@@ -35,7 +35,6 @@
 // directory and the save area).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +60,7 @@
 #include "qvl.h"
 #include "room/room.h"
 #include "scenery_floor.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -74,12 +74,6 @@ constexpr int32_t kMist = game_asset::object_o_evn_Mist;
 constexpr int32_t kBackground = game_asset::object_o_rm_background;
 constexpr int32_t kGenerator = game_asset::object_o_rm_generator_mushroom_glow;
 constexpr int32_t kLightpoint = game_asset::object_parent_Lightpoint;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -116,11 +110,11 @@ RValue* TimedCall(QVL_PARAMS) {
     TimedEvent& e = g_events[N];
     if (!g_timing || g_eventDepth > 0) return e.original(self, other, result, argc, args);
     ++g_eventDepth;
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = bench::ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RValue* out = e.original(self, other, result, argc, args);
     e.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    e.cpu += ThreadCpuSeconds() - cpu;
+    e.cpu += bench::ThreadCpuSeconds() - cpu;
     ++e.calls;
     --g_eventDepth;
     return out;
@@ -150,10 +144,10 @@ struct TimerCost {
 TimerCost MeasureTimerCost() {
     std::vector<double> wall, cpu;
     for (int i = 0; i < 2001; ++i) {
-        const double c0 = ThreadCpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         const auto w0 = std::chrono::steady_clock::now();
         const auto w1 = std::chrono::steady_clock::now();
-        cpu.push_back(ThreadCpuSeconds() - c0);
+        cpu.push_back(bench::ThreadCpuSeconds() - c0);
         wall.push_back(std::chrono::duration<double>(w1 - w0).count());
     }
     return {Median(wall), Median(cpu)};
@@ -353,13 +347,13 @@ struct FloorTimes {
 
 template <typename Frame>
 void TimeFloorFrame(bench::scenery_floor::Floor& floor, FloorTimes& times, Frame frame) {
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = bench::ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     frame();
     const auto issued = std::chrono::steady_clock::now();
     floor.Finish();
     const auto waited = std::chrono::steady_clock::now();
-    times.cpu.push_back((ThreadCpuSeconds() - cpu) * 1e6);
+    times.cpu.push_back((bench::ThreadCpuSeconds() - cpu) * 1e6);
     times.issued.push_back(std::chrono::duration<double>(issued - start).count() * 1e6);
     times.waited.push_back(std::chrono::duration<double>(waited - start).count() * 1e6);
 }
@@ -406,12 +400,14 @@ void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* f
     if (floor == nullptr) return;
     PrintFloorScene(floor->scene());
     for (const FloorTimes* t : {&least, &paired, &inOrder, &whole})
-        std::printf("  floor, %-46s median frame: %6.0f us issued, %6.0f us to the end of the wait, %6.0f us "
-                    "main-thread CPU\n",
-                    t->name, Median(t->issued), Median(t->waited), Median(t->cpu));
+        std::printf(
+            "  floor, %-46s median frame: %6.0f us issued, %6.0f us to the end of the wait, %6.0f us "
+            "main-thread CPU\n",
+            t->name, Median(t->issued), Median(t->waited), Median(t->cpu));
     const double issued = Median(least.issued), waited = Median(least.waited);
     std::printf(
-        "  the scenery's events (%.0f us wall) against the floor of their draws: %.2f times its issue (%.0f us), "
+        "  the scenery's events (%.0f us wall) against the floor of their draws: %.2f times its issue (%.0f "
+        "us), "
         "%.2f times its frame to the end of the wait (%.0f us); goal 2000 us\n",
         figures->eventsWall, issued > 0 ? figures->eventsWall / issued : 0.0, issued,
         waited > 0 ? figures->eventsWall / waited : 0.0, waited);
@@ -426,12 +422,12 @@ void BM_RoomFrame(benchmark::State& state) {
     for (int i = 0; i < g_settle; ++i) bench::GameFrame();
     std::vector<double> wall, cpu;
     for (auto _ : state) {
-        const double cpuStart = ThreadCpuSeconds();
+        const double cpuStart = bench::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         bench::GameFrame();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu.push_back((ThreadCpuSeconds() - cpuStart) * 1e6);
+        cpu.push_back((bench::ThreadCpuSeconds() - cpuStart) * 1e6);
         state.SetIterationTime(seconds);
         wall.push_back(seconds * 1e6);
     }

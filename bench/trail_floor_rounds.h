@@ -5,8 +5,6 @@
 // cleared target and the two read-backs are hashed and compared.
 #pragma once
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,6 +26,7 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "qvl.h"
+#include "thread_cpu.h"
 #include "trail_copies_floor.h"
 
 namespace bench {
@@ -94,12 +93,6 @@ struct FrameTimes {
     double timed = 0, waited = 0, cpu = 0;
     double parts[kParts] = {};
 };
-
-inline double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // Times the region, then the wait that follows it.
 template <typename Region, typename Wait>
@@ -233,9 +226,11 @@ inline std::vector<uint32_t> ScreenPixels(int w, int h) {
 
 // The floor's copies grown from the moves the game's frames saw before the rounds, then the
 // rounds on the game's w x h screen; copies is the game's list of copies, counted at the end.
-inline RoundFigures GrowAndRunRounds(TrailCopiesFloor& floor, const std::vector<std::vector<TrailSource>>& grown,
+inline RoundFigures GrowAndRunRounds(TrailCopiesFloor& floor,
+                                     const std::vector<std::vector<TrailSource>>& grown,
                                      const std::function<FrameTimes(std::vector<TrailSource>*)>& gameFrame,
-                                     const std::vector<CInstance*>& copies, int rounds, int frames, int w, int h) {
+                                     const std::vector<CInstance*>& copies, int rounds, int frames, int w,
+                                     int h) {
     for (const auto& seen : grown) {
         floor.Spawn(seen);
         floor.Draw();
