@@ -13,7 +13,8 @@
 // Each frame costs about fixed + N x per-sprite. The paths are timed in rounds, taking turns
 // (each round starts one path further on), at two sprite counts; the medians over the rounds
 // give each path's fixed and per-sprite cost, and from them the largest N at 60 frames per
-// second. It prints them and the sprite path's ratio to each reference. For example:
+// second. It prints them and the sprite path's ratio to each reference, and that ratio once
+// more as the median of each round's own. For example:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
 //   LP_NUM_THREADS=2 taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_bunnymark
 //   bench_bunnymark [--rounds 7] [--offscreen | --window]
@@ -268,6 +269,11 @@ double Median(std::vector<double> v) {
     return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
+// The value at fraction q of sorted values (nearest rank).
+double Quantile(const std::vector<double>& sorted, double q) {
+    return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)];
+}
+
 // A path's cost from the medians at the two counts: fixed milliseconds a frame, microseconds
 // a sprite, and the largest N within a 60 fps frame.
 struct Cost {
@@ -323,6 +329,21 @@ void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
         std::printf(" ratio to %s %.2fx;", series[i].name, reference > 0 ? costs[0].at60 / reference : 0.0);
     }
     std::printf("\n");
+    // The same ratios round by round, whose paths ran one after another: a host whose speed
+    // drifts over the minutes of the run moves a round's two sides alike.
+    for (size_t i = 1; i < series.size(); ++i) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < series[i].ms[0].size(); ++r) {
+            const double reference = CostOf(series[i].ms[0][r], series[i].ms[1][r]).at60;
+            if (reference > 0)
+                ratios.push_back(CostOf(series[0].ms[0][r], series[0].ms[1][r]).at60 / reference);
+        }
+        if (ratios.empty()) continue;
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%s, round by round: ratio to %s %.2fx (median of %zu rounds, quartiles %.2f-%.2f)\n",
+                    where, series[i].name, Median(ratios), ratios.size(), Quantile(ratios, 0.25),
+                    Quantile(ratios, 0.75));
+    }
     std::fflush(stdout);
 }
 
