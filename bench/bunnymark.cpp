@@ -45,6 +45,7 @@
 #include "host/gpu_gl.h"
 #include "host/window.h"
 #include "raw_gl_target.h"
+#include "sample_stats.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 
@@ -269,11 +270,6 @@ double Median(std::vector<double> v) {
     return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-// The value at fraction q of sorted values (nearest rank).
-double Quantile(const std::vector<double>& sorted, double q) {
-    return sorted[static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)];
-}
-
 // A path's cost from the medians at the two counts: fixed milliseconds a frame, microseconds
 // a sprite, and the largest N within a 60 fps frame.
 struct Cost {
@@ -341,8 +337,8 @@ void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
         if (ratios.empty()) continue;
         std::sort(ratios.begin(), ratios.end());
         std::printf("%s, round by round: ratio to %s %.2fx (median of %zu rounds, quartiles %.2f-%.2f)\n",
-                    where, series[i].name, Median(ratios), ratios.size(), Quantile(ratios, 0.25),
-                    Quantile(ratios, 0.75));
+                    where, series[i].name, Median(ratios), ratios.size(), bench::Quantile(ratios, 0.25),
+                    bench::Quantile(ratios, 0.75));
     }
     std::fflush(stdout);
 }

@@ -26,6 +26,7 @@
 #include "physics/physics_world.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "sample_stats.h"
 #include "thread_cpu.h"
 
 namespace {
@@ -231,17 +232,12 @@ std::vector<double> PairedRatios(int rows, int first, int last, int piles) {
     return ratios;
 }
 
-// The value at fraction q of the sorted ratios (nearest rank).
-double Quantile(const std::vector<double>& sorted, double q) {
-    const auto at = static_cast<size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted[at];
-}
-
 void PrintPaired(const char* what, std::vector<double> ratios, const char* goal) {
     if (ratios.empty()) return;
     std::sort(ratios.begin(), ratios.end());
     std::printf("in pairs, %-38s = %.2f (goal %s; median of %zu pairs, quartiles %.2f-%.2f)\n", what,
-                Quantile(ratios, 0.5), goal, ratios.size(), Quantile(ratios, 0.25), Quantile(ratios, 0.75));
+                bench::Quantile(ratios, 0.5), goal, ratios.size(), bench::Quantile(ratios, 0.25),
+                bench::Quantile(ratios, 0.75));
 }
 
 BENCHMARK(BM_PyramidThroughInstances)->Arg(kSmallRows)->Unit(benchmark::kMillisecond);
