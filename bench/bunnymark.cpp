@@ -264,12 +264,6 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
     return timing.End(kNames[static_cast<int>(target)], n);
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
-}
-
 // A path's cost from the medians at the two counts: fixed milliseconds a frame, microseconds
 // a sprite, and the largest N within a 60 fps frame.
 struct Cost {
@@ -313,7 +307,7 @@ void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
         std::fflush(stdout);
     }
     std::vector<Cost> costs;
-    for (const Series& x : series) costs.push_back(CostOf(Median(x.ms[0]), Median(x.ms[1])));
+    for (const Series& x : series) costs.push_back(CostOf(bench::Median(x.ms[0]), bench::Median(x.ms[1])));
     std::printf("%s, medians of %d rounds:", where, rounds);
     for (size_t i = 0; i < series.size(); ++i) {
         const Cost& c = costs[i];
@@ -337,7 +331,7 @@ void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
         if (ratios.empty()) continue;
         std::sort(ratios.begin(), ratios.end());
         std::printf("%s, round by round: ratio to %s %.2fx (median of %zu rounds, quartiles %.2f-%.2f)\n",
-                    where, series[i].name, Median(ratios), ratios.size(), bench::Quantile(ratios, 0.25),
+                    where, series[i].name, bench::Median(ratios), ratios.size(), bench::Quantile(ratios, 0.25),
                     bench::Quantile(ratios, 0.75));
     }
     std::fflush(stdout);

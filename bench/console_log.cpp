@@ -51,6 +51,7 @@
 #include "room/room_state.h"
 #include "run/room_flow.h"
 #include "run/step_events.h"
+#include "sample_stats.h"
 
 namespace {
 
@@ -193,11 +194,6 @@ bench::ConsoleFrameShape FrameShape() {
     return s;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The open console's frame and its floor, one after the other for each round.
 void CompareWithFloor() {
     const std::string blur = bench::ReadTextFile(CONSOLE_BLUR_SHADER);
@@ -230,7 +226,7 @@ void CompareWithFloor() {
     }
     Console_EndCapture();
     GR_D3D_EndFrame();
-    const double a = Median(ours), b = Median(least);
+    const double a = bench::Median(ours), b = bench::Median(least);
     std::printf("open console frame, %d interleaved rounds, medians: ours %.2f ms, floor %.2f ms (hand-made GL of "
                 "the same passes), ratio %.2f; goal 1 ms\n",
                 kRounds, a, b, b > 0 ? a / b : 0.0);

@@ -35,6 +35,7 @@
 #include "room/room_state.h"
 #include "run/frame_loop.h"
 #include "run/tick.h"
+#include "sample_stats.h"
 #include "sprite/sprite.h"
 
 namespace {
@@ -140,13 +141,6 @@ void RecordFrameStart() {
     Run_Tick();
 }
 
-// The value below which fraction of the sorted values lie.
-double Percentile(const std::vector<double>& sorted, double fraction) {
-    if (sorted.empty()) return 0.0;
-    const auto at = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted[std::min(at, sorted.size() - 1)];
-}
-
 // |start - (previous start + period)| for every frame after the first, sorted.
 std::vector<double> StartErrors(const std::vector<int64_t>& starts) {
     std::vector<double> errors;
@@ -182,8 +176,8 @@ void BM_FrameStartJitter(benchmark::State& state) {
         RunPacedFrames(seconds * kJitterRate);
         errors = StartErrors(g_FrameStarts);
     }
-    const double p50 = Percentile(errors, 0.50);
-    const double p99 = Percentile(errors, 0.99);
+    const double p50 = errors.empty() ? 0.0 : bench::Quantile(errors, 0.50);
+    const double p99 = errors.empty() ? 0.0 : bench::Quantile(errors, 0.99);
     const double worst = errors.empty() ? 0.0 : errors.back();
     state.counters["frames"] = static_cast<double>(errors.size());
     state.counters["p50_us"] = p50;

@@ -43,6 +43,8 @@
 #include "collector_bench_main.h"
 #include "lua.hpp"
 #include "platform/memory_manager.h"
+#include "sample_stats.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -158,9 +160,7 @@ constexpr int kTicks = 3000;
 constexpr auto kRestOfFrame = std::chrono::microseconds(1000);
 
 double ThreadCpuMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    return bench::ThreadCpuSeconds() * 1e6;
 }
 
 double WallMicros() {
@@ -262,7 +262,7 @@ constexpr double kSlowedFactor = 4.0;
 double Quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1))];
+    return bench::Quantile(values, q);
 }
 
 // Every tick of every repetition of one case, for the summary at the end.

@@ -71,6 +71,7 @@
 #include "pools_floor.h"
 #include "qvl.h"
 #include "room/room.h"
+#include "sample_stats.h"
 #include "sprite/sprite.h"
 #include "sprite/texture_table.h"
 #include "thread_cpu.h"
@@ -136,12 +137,6 @@ int Rounds() {
     const char* text = std::getenv("RUNNER_BENCH_POOLS_FRAMES");
     const int rounds = text != nullptr ? std::atoi(text) : 0;
     return rounds > 0 ? rounds : kFrames;
-}
-
-double Median(std::vector<double>& values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The pools' Draw event, wherever the runner calls it from, runs through TimedDraw.
@@ -331,19 +326,19 @@ void BM_FourPoolsDraw(benchmark::State& state) {
         FloorRound(*floor, false, &floorSeconds, &floorCpu, &floorFinish);
         noReadFrames.push_back(floorSeconds * 1e6);
     }
-    const double median = Median(frames), cpuMedian = Median(cpuFrames), waitMedian = Median(waits);
-    const double finishMedian = Median(finishes), floorMedian = Median(floorFrames);
-    const double floorFinishMedian = Median(floorFinishes), floorCpuMedian = Median(floorCpuFrames);
+    const double median = bench::Median(frames), cpuMedian = bench::Median(cpuFrames), waitMedian = bench::Median(waits);
+    const double finishMedian = bench::Median(finishes), floorMedian = bench::Median(floorFrames);
+    const double floorFinishMedian = bench::Median(floorFinishes), floorCpuMedian = bench::Median(floorCpuFrames);
     state.counters["pools_in_view"] = static_cast<double>(g_pools.size());
     state.counters["draws_a_frame"] = g_drawCalls;
     state.counters["median_us"] = median;
-    state.counters["max_us"] = frames.empty() ? 0 : frames.back();
+    state.counters["max_us"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
     state.counters["median_cpu_us"] = cpuMedian;
     state.counters["median_earlier_wait_us"] = waitMedian;
     state.counters["median_finish_us"] = finishMedian;
     state.counters["floor_median_us"] = floorMedian;
     state.counters["floor_median_cpu_us"] = floorCpuMedian;
-    const double noReadMedian = Median(noReadFrames);
+    const double noReadMedian = bench::Median(noReadFrames);
     state.counters["floor_without_reads_median_us"] = noReadMedian;
     state.counters["floor_median_finish_us"] = floorFinishMedian;
     // The last frame's device draw calls and texture binds made inside the pools' Draw events

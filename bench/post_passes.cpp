@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -38,7 +37,9 @@
 #include "qvl.h"
 #include "room/room.h"
 #include "room/room_state.h"
+#include "sample_stats.h"
 #include "sprite/texture_table.h"
+#include "thread_cpu.h"
 #include "variable/builtin_variable.h"
 
 namespace {
@@ -204,18 +205,10 @@ void BM_PostPassChain(benchmark::State& state) {
     std::printf("pass %d: picture %016llx\n", only, static_cast<unsigned long long>(PictureHash(chain.a)));
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 // The calling thread's processor time in milliseconds (on llvmpipe the calling thread
 // validates, sets up and bins; its worker threads rasterise and shade).
 double ThreadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    return bench::ThreadCpuSeconds() * 1e3;
 }
 
 // Wall and calling-thread times of one side's frames.
@@ -254,7 +247,7 @@ void BM_ChainAgainstFloor(benchmark::State& state) {
         oursFirst = !oursFirst;
     }
     GR_D3D_EndFrame();
-    const double a = Median(ours.wall), f = Median(floors.wall);
+    const double a = bench::Median(ours.wall), f = bench::Median(floors.wall);
     state.counters["ours_ms"] = a;
     state.counters["floor_ms"] = f;
     state.counters["ratio"] = f > 0 ? a / f : 0;
@@ -267,7 +260,7 @@ void BM_ChainAgainstFloor(benchmark::State& state) {
     std::printf(
         "pass %d: ours %.3f ms (thread %.3f), floor %.3f ms (thread %.3f), ratio %.2f; pictures %016llx and "
         "%016llx, %zu of %zu pixels differ\n",
-        only, a, Median(ours.thread), f, Median(floors.thread), f > 0 ? a / f : 0,
+        only, a, bench::Median(ours.thread), f, bench::Median(floors.thread), f > 0 ? a / f : 0,
         static_cast<unsigned long long>(Hash(mine.get(), pixels * 4)),
         static_cast<unsigned long long>(Hash(theirs.data(), pixels * 4)), differ, pixels);
 }

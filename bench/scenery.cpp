@@ -59,6 +59,7 @@
 #include "objects/member_numbers.h"
 #include "qvl.h"
 #include "room/room.h"
+#include "sample_stats.h"
 #include "scenery_floor.h"
 #include "thread_cpu.h"
 
@@ -74,12 +75,6 @@ constexpr int32_t kMist = game_asset::object_o_evn_Mist;
 constexpr int32_t kBackground = game_asset::object_o_rm_background;
 constexpr int32_t kGenerator = game_asset::object_o_rm_generator_mushroom_glow;
 constexpr int32_t kLightpoint = game_asset::object_parent_Lightpoint;
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // ---- The scenery's events, timed where the runner calls them --------------------------------
 
@@ -150,7 +145,7 @@ TimerCost MeasureTimerCost() {
         cpu.push_back(bench::ThreadCpuSeconds() - c0);
         wall.push_back(std::chrono::duration<double>(w1 - w0).count());
     }
-    return {Median(wall), Median(cpu)};
+    return {bench::Median(wall), bench::Median(cpu)};
 }
 
 // The events' sums since the last reset, less what timing them cost.
@@ -392,8 +387,8 @@ void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* f
         TimeFloorFrame(*floor, inOrder, [&] { floor->EventsFrame(FeetOrder::InOrder, i); });
         TimeFloorFrame(*floor, whole, [&] { floor->AllFrame(i); });
     }
-    figures->eventsWall = Median(wall);
-    figures->eventsCpu = Median(cpu);
+    figures->eventsWall = bench::Median(wall);
+    figures->eventsCpu = bench::Median(cpu);
     std::printf("  (each event's figures less its timer's cost: %.2f us wall, %.2f us CPU)\n",
                 timer.wall * 1e6, timer.cpu * 1e6);
     PrintEvents(frames, timer);
@@ -403,8 +398,8 @@ void TimeEvents(int frames, CaseFigures* figures, bench::scenery_floor::Floor* f
         std::printf(
             "  floor, %-46s median frame: %6.0f us issued, %6.0f us to the end of the wait, %6.0f us "
             "main-thread CPU\n",
-            t->name, Median(t->issued), Median(t->waited), Median(t->cpu));
-    const double issued = Median(least.issued), waited = Median(least.waited);
+            t->name, bench::Median(t->issued), bench::Median(t->waited), bench::Median(t->cpu));
+    const double issued = bench::Median(least.issued), waited = bench::Median(least.waited);
     std::printf(
         "  the scenery's events (%.0f us wall) against the floor of their draws: %.2f times its issue (%.0f "
         "us), "
@@ -432,7 +427,7 @@ void BM_RoomFrame(benchmark::State& state) {
         wall.push_back(seconds * 1e6);
     }
     const char* name = scenery ? "scenery" : "bare";
-    CaseFigures figures{Median(wall), Median(cpu), 0, 0};
+    CaseFigures figures{bench::Median(wall), bench::Median(cpu), 0, 0};
     std::printf("%s room, median frame: %.0f us wall, %.0f us main-thread CPU\n", name, figures.frameWall,
                 figures.frameCpu);
     std::printf("%s room, the scenery's Step and Draw events, over %d more frames:\n", name, g_eventFrames);

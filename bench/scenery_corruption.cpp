@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -39,7 +38,9 @@
 #include "object/object_table.h"
 #include "qvl.h"
 #include "run/room_flow.h"
+#include "sample_stats.h"
 #include "sprite/texture_table.h"
+#include "thread_cpu.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ double NowMs() {
 }
 
 double CpuUs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    return bench::ThreadCpuSeconds() * 1e6;
 }
 
 // The frame's wall time in microseconds; its main-thread CPU time is added to *cpu.
@@ -79,13 +78,6 @@ double TimeUs(Frame&& frame, double* cpu) {
     frame();
     *cpu += CpuUs() - cpuStart;
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The font asset of a text role, as the patches pick their fonts.
@@ -128,16 +120,16 @@ void CompareWithFloor(corruption_floor::Floor& floor, int rounds) {
         out.insert(out.end(), v[1].begin(), v[1].end());
         return out;
     };
-    const double oursAll = Median(all(ours)), rawAll = Median(all(raw));
+    const double oursAll = bench::Median(all(ours)), rawAll = bench::Median(all(raw));
     std::printf("%-34s %10s %10s %8s\n", "median frame (us)", "ours", "floor", "ratio");
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "all frames", oursAll, rawAll, oursAll / rawAll);
-    std::printf("%-34s %10.0f %10.0f %8.2f\n", "repaint frames", Median(ours[0]), Median(raw[0]),
-                Median(ours[0]) / Median(raw[0]));
-    std::printf("%-34s %10.0f %10.0f %8.2f\n", "plain frames", Median(ours[1]), Median(raw[1]),
-                Median(ours[1]) / Median(raw[1]));
+    std::printf("%-34s %10.0f %10.0f %8.2f\n", "repaint frames", bench::Median(ours[0]), bench::Median(raw[0]),
+                bench::Median(ours[0]) / bench::Median(raw[0]));
+    std::printf("%-34s %10.0f %10.0f %8.2f\n", "plain frames", bench::Median(ours[1]), bench::Median(raw[1]),
+                bench::Median(ours[1]) / bench::Median(raw[1]));
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "main-thread CPU a frame, mean (us)", ourCpu / (rounds * 4),
                 rawCpu / (rounds * 4), ourCpu / rawCpu);
-    std::printf("%-34s %10s %10.0f\n", "least frame: one quad and the wait", "", Median(least));
+    std::printf("%-34s %10s %10.0f\n", "least frame: one quad and the wait", "", bench::Median(least));
     std::printf("frames: ours %zu repaint, %zu plain; the floor %zu repaint, %zu plain\n", ours[0].size(),
                 ours[1].size(), raw[0].size(), raw[1].size());
     std::printf(

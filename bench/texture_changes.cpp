@@ -8,8 +8,6 @@
 // read-back of the screen, so the rasteriser's work is inside the wall time.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstdint>
 #include <vector>
 
@@ -22,15 +20,14 @@
 #include "graphics_api/vertex_builder.h"
 #include "headless_device.h"
 #include "sprite/texture_draw.h"
+#include "thread_cpu.h"
 
 namespace {
 
 constexpr int kQuads = 84, kSide = 64;
 
 double ThreadCpuMicroseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    return bench::ThreadCpuSeconds() * 1e6;
 }
 
 const DeviceTexture* MakeTexture(uint32_t colour) {

@@ -26,6 +26,7 @@
 #include "object/instance.h"
 #include "object/instance_map.h"
 #include "qvl.h"
+#include "sample_stats.h"
 #include "thread_cpu.h"
 #include "trail_copies_floor.h"
 
@@ -126,12 +127,6 @@ struct RoundFigures {
     // The floor is only a floor of the game's frames when it drew what they drew.
     bool AllSame() const { return checks > 0 && same == checks; }
 };
-
-inline double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // rounds x frames of each side, the game first in every round (the floor replays its moves),
 // then the check frame.
