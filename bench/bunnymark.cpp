@@ -331,8 +331,8 @@ void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
         if (ratios.empty()) continue;
         std::sort(ratios.begin(), ratios.end());
         std::printf("%s, round by round: ratio to %s %.2fx (median of %zu rounds, quartiles %.2f-%.2f)\n",
-                    where, series[i].name, bench::Median(ratios), ratios.size(), bench::Quantile(ratios, 0.25),
-                    bench::Quantile(ratios, 0.75));
+                    where, series[i].name, bench::Median(ratios), ratios.size(),
+                    bench::Quantile(ratios, 0.25), bench::Quantile(ratios, 0.75));
     }
     std::fflush(stdout);
 }

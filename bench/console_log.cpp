@@ -46,12 +46,12 @@
 #include "object/event_dispatch.h"
 #include "object/instance.h"
 #include "qvl.h"
-#include "sprite/texture_table.h"
 #include "room/room.h"
 #include "room/room_state.h"
 #include "run/room_flow.h"
 #include "run/step_events.h"
 #include "sample_stats.h"
+#include "sprite/texture_table.h"
 
 namespace {
 

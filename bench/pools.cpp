@@ -326,9 +326,10 @@ void BM_FourPoolsDraw(benchmark::State& state) {
         FloorRound(*floor, false, &floorSeconds, &floorCpu, &floorFinish);
         noReadFrames.push_back(floorSeconds * 1e6);
     }
-    const double median = bench::Median(frames), cpuMedian = bench::Median(cpuFrames), waitMedian = bench::Median(waits);
-    const double finishMedian = bench::Median(finishes), floorMedian = bench::Median(floorFrames);
-    const double floorFinishMedian = bench::Median(floorFinishes), floorCpuMedian = bench::Median(floorCpuFrames);
+    const double median = bench::Median(frames), cpuMedian = bench::Median(cpuFrames);
+    const double waitMedian = bench::Median(waits), finishMedian = bench::Median(finishes);
+    const double floorMedian = bench::Median(floorFrames), floorFinishMedian = bench::Median(floorFinishes);
+    const double floorCpuMedian = bench::Median(floorCpuFrames);
     state.counters["pools_in_view"] = static_cast<double>(g_pools.size());
     state.counters["draws_a_frame"] = g_drawCalls;
     state.counters["median_us"] = median;

@@ -123,8 +123,8 @@ void CompareWithFloor(corruption_floor::Floor& floor, int rounds) {
     const double oursAll = bench::Median(all(ours)), rawAll = bench::Median(all(raw));
     std::printf("%-34s %10s %10s %8s\n", "median frame (us)", "ours", "floor", "ratio");
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "all frames", oursAll, rawAll, oursAll / rawAll);
-    std::printf("%-34s %10.0f %10.0f %8.2f\n", "repaint frames", bench::Median(ours[0]), bench::Median(raw[0]),
-                bench::Median(ours[0]) / bench::Median(raw[0]));
+    std::printf("%-34s %10.0f %10.0f %8.2f\n", "repaint frames", bench::Median(ours[0]),
+                bench::Median(raw[0]), bench::Median(ours[0]) / bench::Median(raw[0]));
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "plain frames", bench::Median(ours[1]), bench::Median(raw[1]),
                 bench::Median(ours[1]) / bench::Median(raw[1]));
     std::printf("%-34s %10.0f %10.0f %8.2f\n", "main-thread CPU a frame, mean (us)", ourCpu / (rounds * 4),
