@@ -8,7 +8,9 @@
 // In a window there is a second reference: the same hand-made GL drawing into a target of the
 // window's size and copied into the window with one unfiltered, flipped blit before the swap.
 // That is the least the frame can cost while it is drawn off-screen and copied once into the
-// window's back buffer, as the present does; the direct reference skips that copy.
+// window's back buffer, as the present does; the direct reference skips that copy. A third
+// draws straight into the window in pieces of 1,024 sprites, each flushed when written, as
+// the GL device hands a window's frame to the driver: the direct reference with that gain.
 //
 // Each frame costs about fixed + N x per-sprite. The paths are timed in rounds, taking turns
 // (each round starts one path further on), at two sprite counts; the medians over the rounds
@@ -209,8 +211,12 @@ double SpritePath(Scene& s, int n) {
 }
 
 // Where the hand-made GL draws its frames: into its own framebuffer, straight into the window,
-// or into its own framebuffer copied into the window before each swap.
-enum class RawTarget { Offscreen, Window, CopiedToWindow };
+// into its own framebuffer copied into the window before each swap, or straight into the
+// window in pieces of kPieceSprites, each drawn and flushed as soon as it is written (as the
+// GL device hands a window's frame to the driver), so the driver's workers start on the first
+// piece while the next is written.
+enum class RawTarget { Offscreen, Window, CopiedToWindow, WindowInPieces };
+constexpr int kPieceSprites = 1024;
 
 // One unfiltered copy of the reference's framebuffer into the window, turned the right way up
 // (the window's rows run from the bottom).
@@ -232,14 +238,17 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
     const FrameCounts frames = Frames();
     for (int frame = 0; frame < frames.warm + frames.timed; ++frame) {
         if (frame == frames.warm) timing.Begin();
-        if (target == RawTarget::Window) {
+        const bool pieces = target == RawTarget::WindowInPieces;
+        if (target == RawTarget::Window || pieces) {
             raw.BindWindow();
         } else {
             raw.Bind();
         }
         glClearColor(0.125f, 0.125f, 0.125f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        for (size_t i = 0; i < bunnies.size(); ++i) {
+        const auto bytes = static_cast<GLsizeiptr>(v.size() * sizeof(RawTexturedVertex));
+        if (pieces) glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        for (size_t i = 0, pieceStart = 0; i < bunnies.size(); ++i) {
             Bunny& b = bunnies[i];
             Move(b);
             const int f = static_cast<int>(b.frame) % kFrames;
@@ -249,10 +258,19 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
             RawTexturedVertex* q = &v[i * 6];
             q[0] = {x0, y0, u0, 0, c}, q[1] = {x1, y0, u1, 0, c}, q[2] = {x0, y1, u0, 1, c};
             q[3] = {x0, y1, u0, 1, c}, q[4] = {x1, y0, u1, 0, c}, q[5] = {x1, y1, u1, 1, c};
+            if (pieces && (i + 1 - pieceStart == kPieceSprites || i + 1 == bunnies.size())) {
+                const size_t first = pieceStart * 6, count = (i + 1 - pieceStart) * 6;
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(RawTexturedVertex)),
+                                static_cast<GLsizeiptr>(count * sizeof(RawTexturedVertex)), &v[first]);
+                glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
+                glFlush();
+                pieceStart = i + 1;
+            }
         }
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(RawTexturedVertex)), v.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+        if (!pieces) {
+            glBufferData(GL_ARRAY_BUFFER, bytes, v.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+        }
         if (target == RawTarget::CopiedToWindow) CopyIntoWindow(raw);
         if (target != RawTarget::Offscreen) {
             SDL_GL_SwapWindow(window);
@@ -260,7 +278,7 @@ double RawPath(const std::vector<uint32_t>& page, int n, SDL_Window* window, Raw
             glFlush();
         }
     }
-    static const char* const kNames[] = {"raw GL", "raw GL", "raw GL copied once"};
+    static const char* const kNames[] = {"raw GL", "raw GL", "raw GL copied once", "raw GL in pieces"};
     return timing.End(kNames[static_cast<int>(target)], n);
 }
 
@@ -290,10 +308,14 @@ void Compare(const char* where, Scene& scene, SDL_Window* window, int rounds) {
     const std::vector<uint32_t> page = PagePixels();
     const RawTarget direct = window != nullptr ? RawTarget::Window : RawTarget::Offscreen;
     std::vector<Series> series = {{"sprite path", {}}, {"raw GL", {}}};
-    if (window != nullptr) series.push_back({"raw GL copied once", {}});
+    if (window != nullptr) {
+        series.push_back({"raw GL copied once", {}});
+        series.push_back({"raw GL in pieces", {}});
+    }
     const auto run = [&](size_t path, int n) {
         if (path == 0) return SpritePath(scene, n);
-        return RawPath(page, n, window, path == 1 ? direct : RawTarget::CopiedToWindow);
+        static const RawTarget kWindowTargets[] = {RawTarget::CopiedToWindow, RawTarget::WindowInPieces};
+        return RawPath(page, n, window, path == 1 ? direct : kWindowTargets[path - 2]);
     };
     for (int round = 0; round < rounds; ++round) {
         for (size_t turn = 0; turn < series.size(); ++turn) {

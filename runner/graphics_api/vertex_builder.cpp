@@ -21,6 +21,11 @@ namespace {
 
 constexpr uint32_t kRingBufferSize = 0x90000;
 constexpr int32_t kRegrowLimit = 16384;
+// The most vertices a batch takes before it is drawn (a single larger reservation still
+// gets a batch of its own). A driver that rasterises on worker threads starts on a drawn
+// batch while the next one is written (the GL device asks it to once about this many
+// vertices are handed over), instead of starting on the frame's sprites after the last one.
+constexpr int32_t kMostBatchVertices = 6 * 1024;
 // The most CPU vertex memory one batch may ask for; callers reserve at most 16384 vertices
 // at a time, so only a broken count reaches it.
 constexpr int64_t kMostBatchBytes = int64_t{1} << 28;
@@ -113,6 +118,11 @@ bool JoinsNothing(int32_t type) {
     return type == PRIMITIVE_LINE_STRIP || type == PRIMITIVE_TRIANGLE_STRIP || type == PRIMITIVE_TRIANGLE_FAN;
 }
 
+// How many vertices of stride bytes a batch in memoryBytes of memory takes before it is drawn.
+int32_t BatchCapacity(int64_t memoryBytes, int32_t stride) {
+    return static_cast<int32_t>(std::min<int64_t>(memoryBytes / stride, kMostBatchVertices));
+}
+
 void Grow(Builder& b, int64_t bytes) {
     if (bytes > b.memorySize) {
         int64_t size = 1;
@@ -120,7 +130,7 @@ void Grow(Builder& b, int64_t bytes) {
         b.memory = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
         b.memorySize = static_cast<int32_t>(size);
     }
-    b.capacity = b.memorySize / b.stride;
+    b.capacity = BatchCapacity(b.memorySize, b.stride);
 }
 
 // A ring buffer that can take bytes more this frame, of vertices of stride bytes: the current
@@ -270,14 +280,16 @@ void* StartMappedBatch(Builder& b, int32_t type, const DeviceTexture* texture, i
     b.stride = stride;
     // Room for as many vertices as one staged batch would take, so a run moves on to a
     // fresh buffer rather than splitting into small draws at a nearly full one's end.
-    const int64_t wanted = std::min<int64_t>(most, std::max(1, kRegrowLimit / unit)) * unit * stride;
+    const int64_t wanted = std::min<int64_t>(most, std::max(1, kMostBatchVertices / unit)) * unit * stride;
     RingBuffer* r = ChooseBuffer(b, static_cast<uint32_t>(wanted), stride, format);
     if (r == nullptr) return nullptr;
     void* mapped = nullptr;
     const GpuMapMode mode = r->used == 0 ? GpuMapMode::WriteDiscard : GpuMapMode::WriteNoOverwrite;
     if (HR_Failed(device->Map(r->buffer, mode, &mapped)) || mapped == nullptr) return nullptr;
     r->lastFrame = b.frame;
-    const int64_t room = (r->size - r->used) / static_cast<uint32_t>(stride);
+    // At least one group, however large, as the buffer was chosen to hold.
+    const int64_t room = std::min<int64_t>((r->size - r->used) / static_cast<uint32_t>(stride),
+                                           std::max(kMostBatchVertices, unit));
     b.type = type;
     b.texture = texture;
     b.noAppend = false;
@@ -358,7 +370,7 @@ void Resume(Builder& b) {
     std::swap(p.memory, b.memory);
     std::swap(p.memorySize, b.memorySize);
     b.type = p.type, b.texture = p.texture, b.format = p.format, b.stride = p.stride, b.count = p.count;
-    b.capacity = b.memorySize / b.stride;
+    b.capacity = BatchCapacity(b.memorySize, b.stride);
     b.noAppend = false;
     p.held = false;
     p.resumed = true;
@@ -477,7 +489,7 @@ void* VertexBuilder_Alloc(int32_t type, const DeviceTexture* texture, int32_t fo
         // After an overflow the next batch gets room for the one that overflowed as well.
         extra = overflowed ? oldCount : 0;
         if (extra + n > kRegrowLimit) extra = 0;
-        b.capacity = b.memorySize / b.stride;
+        b.capacity = BatchCapacity(b.memorySize, b.stride);
     }
     int64_t bytes = (extra + n) * b.stride;
     if (bytes > kMostBatchBytes) extra = 0, bytes = static_cast<int64_t>(n) * b.stride;

@@ -19,6 +19,14 @@ namespace {
 // The largest side of a texture or back buffer made here.
 constexpr int32_t kLargestSide = 16384;
 
+// The vertices drawn into a window's frame after which the driver is asked to start on them
+// (glFlush). A software driver rasterises on its worker threads only once asked (a flush or
+// the swap), and the swap waits for the whole frame: asked every few thousand vertices, the
+// workers draw the frame's first sprites while its later ones are still written and set up,
+// instead of all of them after the last. Offscreen presents wait for nothing, so the workers
+// already draw one frame while the next is written, and more pieces would only cost more.
+constexpr uint32_t kStartDriverVertices = 6 * 1024;
+
 GLenum BlendFactor(int32_t code) {
     switch (code) {
         case 2:
@@ -658,6 +666,11 @@ public:
         }
         const uint32_t first = start + (whole ? offset_ / stride_ : 0);
         glDrawArrays(Topology(topology_), static_cast<GLint>(first), static_cast<GLsizei>(count));
+        verticesUnflushed_ += count;
+        if (verticesUnflushed_ >= kStartDriverVertices && context_->HasWindow()) {
+            glFlush();
+            verticesUnflushed_ = 0;
+        }
     }
 
     // Each set draws one triangle of three equal vertices, which covers no pixel, into a
@@ -731,6 +744,7 @@ public:
         } else {
             glFlush();
         }
+        verticesUnflushed_ = 0;
         return glGetError() == GL_OUT_OF_MEMORY ? HR_E_OUTOFMEMORY : HR_S_OK;
     }
 
@@ -772,6 +786,7 @@ public:
         } else {
             glFlush();
         }
+        verticesUnflushed_ = 0;
         RebindTargets();
         return glGetError() == GL_OUT_OF_MEMORY ? HR_E_OUTOFMEMORY : HR_S_OK;
     }
@@ -1314,6 +1329,7 @@ private:
     bool depthStencilUsed_ = false;  // the bound depth-stencil state tests depth or stencil
     bool depthUsed_ = false;         // ... tests depth
     int32_t stencilWidens_ = 0;      // StencilWidens: 0 not asked yet, 1 yes, -1 no
+    uint32_t verticesUnflushed_ = 0;  // drawn since the driver was last asked to start on them
     GLuint enabledAttributes_ = 0;
     // What the enabled vertex attributes were last pointed at (all zero: nothing yet): the
     // buffer, its stride and base, and each attribute. Handles are never given out twice, so a

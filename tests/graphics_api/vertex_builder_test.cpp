@@ -131,6 +131,41 @@ TEST_F(VertexBuilderTest, ABatchLargerThanARingBufferGetsOneOfExactlyItsSize) {
     EXPECT_EQ(gpu_.device->BufferSize(gpu_.device->draws[0].buffer), static_cast<uint32_t>(n * 36));
 }
 
+// A long run of one kind is drawn in batches of at most 6,144 vertices, so the device can
+// draw the first while the next is written, whether the quads come one by one or as one
+// reservation of many; a single reservation above that is still drawn whole.
+TEST_F(VertexBuilderTest, ALongRunOfOneKindIsDrawnInBatchesOfAtMost6144Vertices) {
+    const DeviceTexture page{.width = 1, .height = 1, .handle = 7};
+    auto quadsOneByOne = [&page](int quads) {
+        for (int i = 0; i < quads; ++i)
+            ASSERT_NE(VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, &page, VERTEX_FORMAT_TEXTURED, 6),
+                      nullptr);
+    };
+    auto counts = [this] {
+        std::vector<int32_t> out;
+        for (const auto& b : gpu_.Batches()) out.push_back(b.count);
+        gpu_.Clear();
+        return out;
+    };
+    // The batch memory grows over its first overflows: after one such run it holds the limit.
+    quadsOneByOne(2500);
+    counts();
+    quadsOneByOne(2500);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{6144, 6144, 2712}));
+
+    int32_t groups = 0;
+    for (int left = 2500; left > 0; left -= groups) {
+        ASSERT_NE(VertexBuilder_AllocGroups(PRIMITIVE_TRIANGLE_LIST, &page, VERTEX_FORMAT_TEXTURED, 6, left,
+                                            &groups),
+                  nullptr);
+        ASSERT_GT(groups, 0);
+    }
+    EXPECT_EQ(counts(), (std::vector<int32_t>{6144, 6144, 2712}));
+
+    ASSERT_NE(VertexBuilder_Alloc(PRIMITIVE_TRIANGLE_LIST, &page, VERTEX_FORMAT_TEXTURED, 9000), nullptr);
+    EXPECT_EQ(counts(), (std::vector<int32_t>{9000}));
+}
+
 TEST_F(VertexBuilderTest, RefusedAllocationsChangeNothing) {
     Console_BeginCapture();
     EXPECT_EQ(Alloc(PRIMITIVE_LINE_LIST, 0), nullptr);
