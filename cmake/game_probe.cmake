@@ -37,12 +37,9 @@ if(RUNNER_BUILD_TESTS AND TARGET game_data)
     endif()
     add_test(NAME GameProbe.${name}.Offscreen
              COMMAND ${WORLD_CHECK} offscreen $<TARGET_FILE:game_probe> ${script} -game ${GAME_DATA_FILE})
-    # Leaks are looked for, but not in the threads' dynamic TLS blocks: the sanitizer's
-    # tracking of those mistakes a block that happens to start 16 bytes into a page for an
-    # old C library's layout, reads a bogus range and crashes at exit, after a run that
-    # passed (the GL driver's libraries make such blocks, where they land varies by build).
+    # Leaks are looked for, with the leak-checked runs' options (RUNNER_LEAK_CHECK_ENV).
     set_tests_properties(GameProbe.${name}.Offscreen PROPERTIES LABELS gamecode TIMEOUT ${timeout}
-      ENVIRONMENT "LP_NUM_THREADS=4;ASAN_OPTIONS=intercept_tls_get_addr=0")
+      ENVIRONMENT "LP_NUM_THREADS=4;${RUNNER_LEAK_CHECK_ENV}")
     file(STRINGS ${script} expected_errors REGEX "^# error:")
     if(RUNNER_XVFB_RUN AND NOT expected_errors)
       add_test(NAME GameProbe.${name}.InAWindow
